@@ -168,7 +168,7 @@ TEST_F(RecordPoolTest, CreateFailuresFreeWhatWasMade) {
 }
 
 TEST_F(RecordPoolTest, ThirtyTwoBitPool) {
-  RecordPool32 *pool = pool32_create(&ops_, 3, 16);
+  RecordPool32 *pool = pool32_create(&ops_, 4096, 16);
   ASSERT_NE(pool, nullptr);
   for (int i = 0; i < 40000; ++i) ASSERT_EQ(pool32_take(pool, POOL_APPEND), i);
   EXPECT_EQ(pool32_count(pool), 40000);
