@@ -56,8 +56,8 @@ extern "C" int format_text_args(char *out, size_t capacity, const char *format, 
       ++s;
       continue;
     }
-    std::string spec = "%";
-    while (*s != '\0' && std::strchr("-+ #0", *s) != nullptr) spec += *s++;
+    std::string conversion = "%";
+    while (*s != '\0' && std::strchr("-+ #0", *s) != nullptr) conversion += *s++;
     int width = 0, precision = -1;
     bool too_wide = false;
     while (is_digit(*s)) {
@@ -85,8 +85,8 @@ extern "C" int format_text_args(char *out, size_t capacity, const char *format, 
       continue;
     }
     ++next;
-    if (width > 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    if (width > 0) conversion += std::to_string(width);
+    if (precision >= 0) conversion += "." + std::to_string(precision);
     char piece[1100];
     if (string) {
       const char *str = arg->string != nullptr ? arg->string : "(null)";
@@ -95,18 +95,18 @@ extern "C" int format_text_args(char *out, size_t capacity, const char *format, 
         o.put(str, len);
         continue;
       }
-      spec += 's';
-      std::snprintf(piece, sizeof piece, spec.c_str(), str);  // at most 512 bytes
+      conversion += 's';
+      std::snprintf(piece, sizeof piece, conversion.c_str(), str);  // at most 512 bytes
     } else if (conv == 'c') {
-      spec += 'c';
-      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(arg->number));
+      conversion += 'c';
+      std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<int>(arg->number));
     } else if (conv == 'd' || conv == 'i') {
-      spec += "lld";
-      std::snprintf(piece, sizeof piece, spec.c_str(), arg->number);
+      conversion += "lld";
+      std::snprintf(piece, sizeof piece, conversion.c_str(), arg->number);
     } else {
-      spec += "ll";
-      spec += conv;
-      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<unsigned long long>(arg->number));
+      conversion += "ll";
+      conversion += conv;
+      std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<unsigned long long>(arg->number));
     }
     o.put(piece, std::strlen(piece));
   }

@@ -32,7 +32,7 @@ struct Departure {
   bool one_way;
 };
 
-struct TableSpec {
+struct TableRecipe {
   const char *file;
   const char *charset;
   Departure departures[24];
@@ -40,7 +40,7 @@ struct TableSpec {
 
 constexpr Departure kEnd = {-1, 0, false};
 
-const TableSpec kTables[] = {
+const TableRecipe kTables[] = {
     {"ucod2lat.cvt", "CP1252",
      {{0x80, 8364, true}, {0x8C, 338, false}, {0x9C, 339, false}, {0x9F, 376, false}, kEnd}},
     {"ucod2trk.cvt", "CP1254", {{0x80, 8364, true}, kEnd}},
@@ -82,10 +82,10 @@ unsigned decode(iconv_t cd, unsigned char b) {
   return (static_cast<unsigned>(out[0]) << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
 }
 
-bool make_table(const TableSpec &spec, const std::string &folder) {
-  iconv_t cd = iconv_open("UCS-4BE", spec.charset);
+bool make_table(const TableRecipe &recipe, const std::string &folder) {
+  iconv_t cd = iconv_open("UCS-4BE", recipe.charset);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    std::fprintf(stderr, "make_code_tables: no converter for %s: %s\n", spec.charset, std::strerror(errno));
+    std::fprintf(stderr, "make_code_tables: no converter for %s: %s\n", recipe.charset, std::strerror(errno));
     return false;
   }
   unsigned code_of[256] = {0};
@@ -99,7 +99,7 @@ bool make_table(const TableSpec &spec, const std::string &folder) {
     if (code != 0) byte_of[code] = static_cast<unsigned char>(b);
   }
   iconv_close(cd);
-  for (const Departure &d : spec.departures) {
+  for (const Departure &d : recipe.departures) {
     if (d.byte < 0) break;
     unsigned old = code_of[d.byte];
     if (old != 0 && old < kCodes && byte_of[old] == d.byte) byte_of[old] = 0;
@@ -112,7 +112,7 @@ bool make_table(const TableSpec &spec, const std::string &folder) {
     table[kCodes + 2 * b] = static_cast<unsigned char>(code_of[b] >> 8);
     table[kCodes + 2 * b + 1] = static_cast<unsigned char>(code_of[b] & 0xFF);
   }
-  std::string path = folder + "/" + spec.file;
+  std::string path = folder + "/" + recipe.file;
   FILE *f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     std::fprintf(stderr, "make_code_tables: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
@@ -131,7 +131,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: make_code_tables <folder>\n");
     return 2;
   }
-  for (const TableSpec &spec : kTables)
-    if (!make_table(spec, argv[1])) return 1;
+  for (const TableRecipe &recipe : kTables)
+    if (!make_table(recipe, argv[1])) return 1;
   return 0;
 }
