@@ -1,0 +1,659 @@
+/*
+ * binarize.cpp: grey and colour pages to bilevel.
+ *
+ *   binarize_page, binarize_adaptive, binarize_fixed, binarize_create, binarize_destroy,
+ *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled
+ *
+ * Notes
+ *  1. Adaptive method. The area is read twice. The first pass builds a threshold surface with one
+ *     byte per 4 x 4 tile from edge statistics; the second thresholds every pixel with its tile's
+ *     value. Only three rows, three tile rows of statistics and the 1/16-size surfaces are held.
+ *  2. Edge pixels. A pixel (not in the first or last column) is an edge pixel when the range of
+ *     its 3 x 3 neighbourhood reaches the contrast threshold and one of its four directional
+ *     gradients (right minus left column, lower minus upper row, and the two diagonal halves)
+ *     reaches 3 x the edge threshold. Each tile sums, over its edge pixels, the neighbourhood
+ *     minima and maxima and their squares, and over all its pixels the grey values.
+ *  3. Tile thresholds. With K = (H - 1) / 4 (or (H - 2) / 4 with smoothing, which reads one row
+ *     further ahead) tile rows are filled from rows 0 .. 4K - 1, and thresholds are computed for
+ *     tile rows 1 .. K - 2 and tile columns 1 .. tw - 2 from the tile and its eight neighbours:
+ *     the mean of the average minimum and maximum, moved by the deviation factor times their
+ *     standard deviations. Every row this needs lies inside the area, so the reader is never
+ *     asked for a row beyond it; an area too small to have such a tile is not read in this pass.
+ *     A tile without edge pixels that is dark on average gets the default threshold in a second
+ *     surface.
+ *  4. Filling a surface. Tiles without a value take the largest value of their 3 x 3 block (rows
+ *     1 .. th - 2), then the rest are set to 255 and lowered to the smallest value reachable
+ *     through a forward and a backward pass. The final threshold is the larger of the two
+ *     surfaces, raised to the floor.
+ *  5. Up-scaling. The whole area is held as grey, doubled d times in place (working from the last
+ *     row upward, each row from its right end, so no unread value is overwritten) by linear
+ *     interpolation, and thresholded with one level: the fixed one or Otsu's. A page that is more
+ *     than half darker than the level is taken as white on black and inverted.
+ */
+#include "imaging/binarize.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int kMaxBlocks = 16;
+
+/* The blocks of one call, released together through the caller's free callback. */
+class Blocks {
+ public:
+  Blocks(BinarizeAlloc alloc, BinarizeFree free) : alloc_(alloc), free_(free) {}
+  ~Blocks() {
+    for (int i = n_ - 1; i >= 0; --i) free_(list_[i]);
+  }
+  Blocks(const Blocks &) = delete;
+  Blocks &operator=(const Blocks &) = delete;
+  template <typename T = unsigned char>
+  T *get(size_t bytes) {
+    if (n_ == kMaxBlocks) return nullptr;
+    void *p = alloc_(bytes);
+    if (p != nullptr) list_[n_++] = p;
+    return static_cast<T *>(p);
+  }
+
+ private:
+  BinarizeAlloc alloc_;
+  BinarizeFree free_;
+  void *list_[kMaxBlocks] = {};
+  int n_ = 0;
+};
+
+struct Area {
+  int kind, row_width, x0, x1, y0, y1;
+  int w() const { return x1 - x0; }
+  int h() const { return y1 - y0; }
+  int bpp() const { return kind == BINARIZE_GREY ? 1 : 3; }
+  size_t row_bytes() const { return static_cast<size_t>(row_width) * bpp(); }
+};
+
+bool area_ok(const Area &a) {
+  return a.x0 >= 0 && a.x1 >= 0 && a.y0 >= 0 && a.y1 >= 0 && a.row_width > 0 && a.x1 > a.x0 &&
+         a.y1 > a.y0 && a.x1 <= a.row_width &&
+         (a.kind == BINARIZE_GREY || a.kind == BINARIZE_BGR || a.kind == BINARIZE_RGB);
+}
+
+inline size_t out_stride(int64_t w) { return static_cast<size_t>((w + 31) / 32 * 4); }
+
+/* Delivers the rows of the area in order as grey values at the start of the caller's buffer. */
+class GreyRows {
+ public:
+  GreyRows(RowReader reader, void *source, const Area &a, int cap)
+      : reader_(reader), source_(source), a_(a), cap_(cap) {}
+
+  void read(unsigned char *buf) {
+    if (next_ == 0) {
+      reader_(source_, 0, buf);
+      for (int k = 0; k < a_.y0; ++k) reader_(source_, 1, buf);  // rows before the area
+    } else {
+      reader_(source_, 1, buf);
+    }
+    ++next_;
+    const int w = a_.w();
+    if (a_.kind == BINARIZE_GREY) {
+      if (a_.x0 > 0) std::memmove(buf, buf + a_.x0, static_cast<size_t>(w));
+    } else {
+      const unsigned char *px = buf + static_cast<size_t>(a_.x0) * 3;
+      const bool rgb = a_.kind == BINARIZE_RGB;
+      for (int x = 0; x < w; ++x, px += 3) {
+        const unsigned red = rgb ? px[0] : px[2];
+        const unsigned green = px[1];
+        const unsigned blue = rgb ? px[2] : px[0];
+        buf[x] = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue) / 1000);
+      }
+    }
+    if (cap_ != 0) {
+      const unsigned char top = static_cast<unsigned char>(255 - cap_);
+      for (int x = 0; x < w; ++x) {
+        if (buf[x] > top) buf[x] = top;
+      }
+    }
+  }
+
+ private:
+  RowReader reader_;
+  void *source_;
+  Area a_;
+  int cap_;
+  int next_ = 0;
+};
+
+/* 3 x 3 smoothing of row `cur` with centre weight 256 - s (the row itself stands in for a missing
+ * row above or below). */
+void smooth_row(const unsigned char *up, const unsigned char *cur, const unsigned char *dn,
+                unsigned char *out, int w, int s) {
+  const int b = 256 - s;
+  const int div = b + 8;
+  if (w == 1) {
+    out[0] = static_cast<unsigned char>(((b + 6) * cur[0] + up[0] + dn[0]) / div);
+    return;
+  }
+  out[0] = static_cast<unsigned char>(((b + 3) * cur[0] + up[0] + up[1] + cur[1] + dn[0] + dn[1]) / div);
+  for (int x = 1; x < w - 1; ++x) {
+    const int sum = up[x - 1] + up[x] + up[x + 1] + cur[x - 1] + cur[x + 1] + dn[x - 1] + dn[x] + dn[x + 1];
+    out[x] = static_cast<unsigned char>((b * cur[x] + sum) / div);
+  }
+  const int l = w - 1;
+  out[l] = static_cast<unsigned char>(((b + 3) * cur[l] + up[l - 1] + up[l] + cur[l - 1] + dn[l - 1] + dn[l]) / div);
+}
+
+struct TileStats {
+  int32_t sum_min, sum_max, sq_min, sq_max, edges, grey;
+};
+
+inline int iabs(int v) { return v < 0 ? -v : v; }
+inline int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+inline int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+
+/* Adds the edge statistics of one row to its tile row (note 2). */
+void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned char *dn, int w,
+               int contrast, int edge3, TileStats *tiles, unsigned char *vmin, unsigned char *vmax) {
+  for (int x = 0; x < w; ++x) tiles[x >> 2].grey += cur[x];
+  for (int x = 0; x < w; ++x) {
+    vmin[x] = static_cast<unsigned char>(min3(up[x], cur[x], dn[x]));
+    vmax[x] = static_cast<unsigned char>(max3(up[x], cur[x], dn[x]));
+  }
+  for (int x = 1; x < w - 1; ++x) {
+    const int mn = min3(vmin[x - 1], vmin[x], vmin[x + 1]);
+    const int mx = max3(vmax[x - 1], vmax[x], vmax[x + 1]);
+    if (mx - mn < contrast) continue;
+    const int nw = up[x - 1], n = up[x], ne = up[x + 1];
+    const int we = cur[x - 1], e = cur[x + 1];
+    const int sw = dn[x - 1], s = dn[x], se = dn[x + 1];
+    const bool edge = iabs((ne + e + se) - (nw + we + sw)) >= edge3 ||
+                      iabs((sw + s + se) - (nw + n + ne)) >= edge3 ||
+                      iabs((e + s + se) - (nw + we + n)) >= edge3 ||
+                      iabs((n + ne + e) - (we + sw + s)) >= edge3;
+    if (!edge) continue;
+    TileStats &t = tiles[x >> 2];
+    t.sum_min += mn;
+    t.sum_max += mx;
+    t.sq_min += mn * mn;
+    t.sq_max += mx * mx;
+    ++t.edges;
+  }
+}
+
+/* Thresholds of tile row `tr` (columns 1 .. tw - 2) from three tile rows of statistics (note 3). */
+void tile_thresholds(const BinarizeContext &c, const TileStats *above, const TileStats *row,
+                     const TileStats *below, int tw, unsigned char *s1, unsigned char *s2) {
+  const double f = static_cast<int8_t>(c.deviation_factor) / 128.0;
+  for (int tc = 1; tc < tw - 1; ++tc) {
+    const TileStats &own = row[tc];
+    if (own.edges == 0) {
+      if (own.grey <= 16 * static_cast<int32_t>(c.default_threshold)) s2[tc] = c.default_threshold;
+      continue;
+    }
+    int64_t n = 0, smin = 0, smax = 0, qmin = 0, qmax = 0, g = 0;
+    for (const TileStats *r : {above, row, below}) {
+      for (int k = tc - 1; k <= tc + 1; ++k) {
+        n += r[k].edges;
+        smin += r[k].sum_min;
+        smax += r[k].sum_max;
+        qmin += r[k].sq_min;
+        qmax += r[k].sq_max;
+        g += r[k].grey;
+      }
+    }
+    if (n <= 8) continue;
+    const int64_t m = (smin + smax) / (2 * n);
+    int64_t var_min = n * qmin - smin * smin;
+    int64_t var_max = n * qmax - smax * smax;
+    if (var_min < 0) var_min = 0;
+    if (var_max < 0) var_max = 0;
+    const double dmin = f * std::sqrt(static_cast<double>(var_min));
+    const double dmax = f * std::sqrt(static_cast<double>(var_max));
+    int64_t t;
+    if (g / 16 > m) {
+      const int64_t a = static_cast<int64_t>(std::trunc(static_cast<double>(smin) + dmin));
+      const int64_t b = static_cast<int64_t>(std::trunc(static_cast<double>(smax) + dmax));
+      t = (a + b) / (2 * n);
+    } else {
+      const int64_t a = static_cast<int64_t>(std::trunc(static_cast<double>(smin) - dmin));
+      const int64_t b = static_cast<int64_t>(std::trunc(static_cast<double>(smax) - dmax));
+      t = (a + b) / (2 * n);
+    }
+    if (t > 255) t = 255;
+    if (t < 0) t = 0;
+    s1[tc] = static_cast<unsigned char>(t);
+    s2[tc] = static_cast<unsigned char>(t);
+  }
+}
+
+/* Fills the tiles of a surface that have no value (note 4); `scratch` holds tw x th bytes. */
+void fill_surface(unsigned char *s, int tw, int th, unsigned char *scratch) {
+  const size_t n = static_cast<size_t>(tw) * th;
+  bool any = false;
+  for (size_t i = 0; i < n && !any; ++i) any = s[i] >= 1 && s[i] <= 254;
+  if (!any) return;
+  std::memcpy(scratch, s, n);
+  for (int r = 1; r < th - 1; ++r) {
+    for (int c = 0; c < tw; ++c) {
+      if (scratch[static_cast<size_t>(r) * tw + c] != 0) continue;
+      int m = 0;
+      for (int rr = r - 1; rr <= r + 1; ++rr) {
+        for (int cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < tw; ++cc) {
+          const int v = scratch[static_cast<size_t>(rr) * tw + cc];
+          if (v > m) m = v;
+        }
+      }
+      s[static_cast<size_t>(r) * tw + c] = static_cast<unsigned char>(m);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    scratch[i] = s[i] == 0;  // marks
+    if (scratch[i]) s[i] = 255;
+  }
+  auto at = [&](int r, int c) -> unsigned char & { return s[static_cast<size_t>(r) * tw + c]; };
+  for (int r = 0; r < th; ++r) {
+    for (int c = 0; c < tw; ++c) {
+      if (!scratch[static_cast<size_t>(r) * tw + c]) continue;
+      int v = at(r, c);
+      if (r == 0) {
+        if (c > 0 && at(r, c - 1) < v) v = at(r, c - 1);
+      } else if (c == 0) {
+        if (at(r - 1, c) < v) v = at(r - 1, c);
+      } else {
+        v = min3(v, at(r, c - 1), at(r - 1, c));
+        if (at(r - 1, c - 1) < v) v = at(r - 1, c - 1);
+      }
+      at(r, c) = static_cast<unsigned char>(v);
+    }
+  }
+  for (int r = th - 1; r >= 0; --r) {
+    for (int c = tw - 1; c >= 0; --c) {
+      if (!scratch[static_cast<size_t>(r) * tw + c]) continue;
+      int v = at(r, c);
+      if (r == th - 1) {
+        if (c < tw - 1 && at(r, c + 1) < v) v = at(r, c + 1);
+      } else if (c == tw - 1) {
+        if (at(r + 1, c) < v) v = at(r + 1, c);
+      } else {
+        v = min3(v, at(r, c + 1), at(r + 1, c));
+        if (at(r + 1, c + 1) < v) v = at(r + 1, c + 1);
+      }
+      at(r, c) = static_cast<unsigned char>(v);
+    }
+  }
+}
+
+/* Sets the bits of one output row: pixel x is black when black(x, grey[x]). */
+template <typename Black>
+void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black) {
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    unsigned v = 0;
+    for (int k = 0; k < 8; ++k) v |= static_cast<unsigned>(black(x + k, grey[x + k])) << (7 - k);
+    out[x >> 3] = static_cast<unsigned char>(v);
+  }
+  for (; x < w; ++x) {
+    if (black(x, grey[x])) out[x >> 3] = static_cast<unsigned char>(out[x >> 3] | (0x80u >> (x & 7)));
+  }
+}
+
+/*
+ * Streams the area's rows (smoothed when s != 0) to `use(i, up, cur, dn)` for rows 0 .. last,
+ * reading at most one row (two with smoothing) beyond `last`, and never beyond the area. `raw`
+ * holds three row buffers, `sm` three smoothed rows when smoothing.
+ */
+template <typename Use>
+void stream_rows(GreyRows &src, int h, int last, int w, int s, unsigned char *const raw[3],
+                 unsigned char *const sm[3], Use use) {
+  auto R = [&](int i) { return raw[i % 3]; };
+  if (s == 0) {
+    src.read(R(0));
+    for (int i = 0; i <= last; ++i) {
+      if (i + 1 < h) src.read(R(i + 1));
+      const unsigned char *up = R(i > 0 ? i - 1 : 0);
+      const unsigned char *dn = i + 1 < h ? R(i + 1) : R(i);
+      use(i, up, R(i), dn);
+    }
+    return;
+  }
+  auto S = [&](int i) { return sm[i % 3]; };
+  src.read(R(0));
+  if (h > 1) src.read(R(1));
+  smooth_row(R(0), R(0), h > 1 ? R(1) : R(0), S(0), w, s);
+  for (int i = 0; i <= last; ++i) {
+    if (i + 1 < h) {
+      if (i + 2 < h) src.read(R(i + 2));
+      smooth_row(R(i), R(i + 1), i + 2 < h ? R(i + 2) : R(i + 1), S(i + 1), w, s);
+    }
+    const unsigned char *up = S(i > 0 ? i - 1 : 0);
+    const unsigned char *dn = i + 1 < h ? S(i + 1) : S(i);
+    use(i, up, S(i), dn);
+  }
+}
+
+int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *output) {
+  const int w = a.w(), h = a.h();
+  const int tw = (w + 3) / 4, th = (h + 3) / 4;
+  const int s = c->smoothing;
+  const int k = s != 0 ? (h - 2) / 4 : (h - 1) / 4;
+  const size_t tiles = static_cast<size_t>(tw) * th;
+  Blocks blocks(c->alloc, c->free);
+  unsigned char *raw[3], *sm[3] = {nullptr, nullptr, nullptr};
+  for (auto &r : raw) {
+    if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
+  }
+  if (s != 0) {
+    for (auto &r : sm) {
+      if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
+    }
+  }
+  unsigned char *s1 = blocks.get(tiles);
+  unsigned char *s2 = blocks.get(tiles);
+  unsigned char *scratch = blocks.get(tiles);
+  if (s1 == nullptr || s2 == nullptr || scratch == nullptr) return -1;
+  std::memset(s1, 0, tiles);
+  std::memset(s2, 0, tiles);
+
+  if (k >= 3 && tw >= 3) {
+    auto *stats = blocks.get<TileStats>(3 * static_cast<size_t>(tw) * sizeof(TileStats));
+    unsigned char *vmin = blocks.get(static_cast<size_t>(w));
+    unsigned char *vmax = blocks.get(static_cast<size_t>(w));
+    if (stats == nullptr || vmin == nullptr || vmax == nullptr) return -1;
+    GreyRows src(c->reader, source, a, c->grey_cap);
+    auto slot = [&](int t) { return stats + static_cast<size_t>(t % 3) * tw; };
+    const int edge3 = 3 * c->edge_threshold;
+    stream_rows(src, h, 4 * k - 1, w, s, raw, sm,
+                [&](int i, const unsigned char *up, const unsigned char *cur, const unsigned char *dn) {
+                  const int t = i / 4;
+                  if (i % 4 == 0) std::memset(slot(t), 0, static_cast<size_t>(tw) * sizeof(TileStats));
+                  row_stats(up, cur, dn, w, c->contrast_threshold, edge3, slot(t), vmin, vmax);
+                  if (i % 4 == 3 && t >= 2) {
+                    const size_t at = static_cast<size_t>(t - 1) * tw;
+                    tile_thresholds(*c, slot(t - 2), slot(t - 1), slot(t), tw, s1 + at, s2 + at);
+                  }
+                });
+  }
+  fill_surface(s1, tw, th, scratch);
+  fill_surface(s2, tw, th, scratch);
+  for (size_t i = 0; i < tiles; ++i) {
+    unsigned char v = s1[i] > s2[i] ? s1[i] : s2[i];
+    if (v < c->threshold_floor) v = c->threshold_floor;
+    s1[i] = v;
+  }
+
+  const size_t os = out_stride(w);
+  std::memset(output, 0, os * static_cast<size_t>(h));
+  GreyRows src(c->reader, source, a, 0);
+  stream_rows(src, h, h - 1, w, s, raw, sm,
+              [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
+                const unsigned char *thr = s1 + static_cast<size_t>(i / 4) * tw;
+                pack_row(cur, w, output + os * i, [thr](int x, int g) { return g < thr[x >> 2]; });
+              });
+  return 0;
+}
+
+int fixed(BinarizeContext *c, void *source, const Area &a, unsigned char *output) {
+  const int w = a.w(), h = a.h();
+  const int s = c->smoothing;
+  Blocks blocks(c->alloc, c->free);
+  unsigned char *raw[3], *sm[3] = {nullptr, nullptr, nullptr};
+  for (auto &r : raw) {
+    if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
+  }
+  if (s != 0) {
+    for (auto &r : sm) {
+      if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
+    }
+  }
+  const size_t os = out_stride(w);
+  std::memset(output, 0, os * static_cast<size_t>(h));
+  const int level = c->level;
+  GreyRows src(c->reader, source, a, 0);
+  stream_rows(src, h, h - 1, w, s, raw, sm,
+              [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
+                pack_row(cur, w, output + os * i, [level](int, int g) { return g < level; });
+              });
+  return 0;
+}
+
+/* Doubles a w x h grey image stored row after row in place (note 5). */
+void double_image(unsigned char *g, size_t w, size_t h) {
+  const size_t w2 = 2 * w;
+  for (size_t i = h; i-- > 0;) {
+    const unsigned char *in = g + i * w;
+    unsigned char *out = g + 2 * i * w2;
+    for (size_t j = w; j-- > 1;) {
+      const unsigned a = in[j - 1], b = in[j];
+      out[2 * j + 1] = static_cast<unsigned char>(b);
+      out[2 * j] = static_cast<unsigned char>((a + b) / 2);
+    }
+    const unsigned char first = in[0];
+    out[0] = out[1] = first;
+    unsigned char *odd = out + w2;
+    if (i + 1 < h) {
+      const unsigned char *next = out + 2 * w2;
+      for (size_t x = 0; x < w2; ++x) odd[x] = static_cast<unsigned char>((out[x] + next[x]) / 2);
+    } else {
+      std::memcpy(odd, out, w2);
+    }
+  }
+}
+
+/* Otsu's level over a histogram: the first k with the highest between-class score. */
+int otsu_level(const uint64_t hist[256], uint64_t total) {
+  long double sum = 0;
+  for (int v = 0; v < 256; ++v) sum += static_cast<long double>(hist[v]) * v;
+  const double m = static_cast<double>(sum / static_cast<long double>(total));
+  double best = -1.0;
+  int level = 0;
+  uint64_t c_lo = 0;
+  double s_lo = 0;
+  for (int k = 0; k < 256; ++k) {
+    c_lo += hist[k];
+    s_lo += static_cast<double>(hist[k]) * k;
+    const uint64_t c_hi = total - c_lo;
+    const double s_hi = static_cast<double>(sum) - s_lo;
+    const double mean_lo = c_lo != 0 ? s_lo / static_cast<double>(c_lo) : 0.0;
+    const double mean_hi = c_hi != 0 ? s_hi / static_cast<double>(c_hi) : 0.0;
+    const double score = static_cast<double>(c_lo) * (mean_lo - m) * (mean_lo - m) +
+                         static_cast<double>(c_hi) * (mean_hi - m) * (mean_hi - m);
+    if (score > best) {
+      best = score;
+      level = k;
+    }
+  }
+  return level;
+}
+
+BinarizeContext *set_engine_parameters(BinarizeContext *c, int smooth) {
+  c->smoothing = smooth ? 252 : 0;
+  c->edge_threshold = 40;
+  c->contrast_threshold = 32;
+  c->default_threshold = 128;
+  c->threshold_floor = 96;
+  c->grey_cap = 0;
+  c->deviation_factor = 127;
+  return c;
+}
+
+int set_byte(BinarizeContext *c, uint8_t BinarizeContext::*field, int value) {
+  if (c == nullptr) return -1;
+  c->*field = static_cast<uint8_t>(value & 0xFF);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+BinarizeContext *binarize_create(BinarizeAlloc alloc, BinarizeFree free, RowReader reader) {
+  if (alloc == nullptr || free == nullptr || reader == nullptr) return nullptr;
+  auto *c = static_cast<BinarizeContext *>(alloc(sizeof(BinarizeContext)));
+  if (c == nullptr) return nullptr;
+  std::memset(static_cast<void *>(c), 0, sizeof *c);
+  c->alloc = alloc;
+  c->free = free;
+  c->reader = reader;
+  c->level = 128;
+  c->edge_threshold = 40;
+  c->contrast_threshold = 32;
+  return c;
+}
+
+int binarize_destroy(BinarizeContext *context) {
+  if (context == nullptr || context->free == nullptr) return -1;
+  return context->free(context);
+}
+
+int binarize_set_smoothing(BinarizeContext *c, int v) { return set_byte(c, &BinarizeContext::smoothing, v); }
+int binarize_set_level(BinarizeContext *c, int v) { return set_byte(c, &BinarizeContext::level, v); }
+int binarize_set_edge_threshold(BinarizeContext *c, int v) {
+  return set_byte(c, &BinarizeContext::edge_threshold, v);
+}
+int binarize_set_contrast_threshold(BinarizeContext *c, int v) {
+  return set_byte(c, &BinarizeContext::contrast_threshold, v);
+}
+int binarize_set_default_threshold(BinarizeContext *c, int v) {
+  return set_byte(c, &BinarizeContext::default_threshold, v);
+}
+int binarize_set_threshold_floor(BinarizeContext *c, int v) {
+  return set_byte(c, &BinarizeContext::threshold_floor, v);
+}
+int binarize_set_grey_cap(BinarizeContext *c, int v) { return set_byte(c, &BinarizeContext::grey_cap, v); }
+int binarize_set_deviation_factor(BinarizeContext *c, int v) {
+  return set_byte(c, &BinarizeContext::deviation_factor, v);
+}
+
+int binarize_image(BinarizeContext *context, void *source, int kind, int row_width, int x0, int x1,
+                   int y0, int y1, unsigned char *output) {
+  const Area a{kind, row_width, x0, x1, y0, y1};
+  if (context == nullptr || context->alloc == nullptr || context->free == nullptr ||
+      context->reader == nullptr || output == nullptr || !area_ok(a)) {
+    return -1;
+  }
+  return adaptive(context, source, a, output);
+}
+
+int binarize_image_fixed(BinarizeContext *context, void *source, int kind, int row_width, int x0,
+                         int x1, int y0, int y1, unsigned char *output) {
+  const Area a{kind, row_width, x0, x1, y0, y1};
+  if (context == nullptr || context->alloc == nullptr || context->free == nullptr ||
+      context->reader == nullptr || output == nullptr || !area_ok(a)) {
+    return -1;
+  }
+  return fixed(context, source, a, output);
+}
+
+int binarize_adaptive(int smooth, BinarizeAlloc alloc, BinarizeFree free, RowReader reader,
+                      void *source, int kind, int row_width, int x0, int x1, int y0, int y1,
+                      unsigned char *output) {
+  const Area a{kind, row_width, x0, x1, y0, y1};
+  if (output == nullptr || !area_ok(a)) return -1;
+  BinarizeContext *c = binarize_create(alloc, free, reader);
+  if (c == nullptr) return -1;
+  const int rc = adaptive(set_engine_parameters(c, smooth), source, a, output);
+  binarize_destroy(c);
+  return rc;
+}
+
+int binarize_fixed(int smooth, int level, BinarizeAlloc alloc, BinarizeFree free, RowReader reader,
+                   void *source, int kind, int row_width, int x0, int x1, int y0, int y1,
+                   unsigned char *output) {
+  const Area a{kind, row_width, x0, x1, y0, y1};
+  if (output == nullptr || !area_ok(a)) return -1;
+  BinarizeContext *c = binarize_create(alloc, free, reader);
+  if (c == nullptr) return -1;
+  c->smoothing = smooth ? 252 : 0;
+  c->level = static_cast<uint8_t>(level & 0xFF);
+  const int rc = fixed(c, source, a, output);
+  binarize_destroy(c);
+  return rc;
+}
+
+int binarize_upscaled(int fixed_level, int threshold, int doublings, BinarizeAlloc alloc,
+                      BinarizeFree free, RowReader reader, void *source, int kind, int row_width,
+                      int x0, int x1, int y0, int y1, unsigned char *output) {
+  const Area a{kind, row_width, x0, x1, y0, y1};
+  if (alloc == nullptr || free == nullptr || reader == nullptr || output == nullptr || !area_ok(a) ||
+      doublings < 0 || doublings > 16) {
+    return -1;
+  }
+  const uint64_t w = static_cast<uint64_t>(a.w());
+  const uint64_t h = static_cast<uint64_t>(a.h());
+  const uint64_t w2 = w << doublings;
+  const uint64_t h2 = h << doublings;
+  if (w2 > INT_MAX || h2 > INT_MAX || w2 * h2 / w2 != h2 || w2 * h2 > SIZE_MAX / 2) return -1;
+  Blocks blocks(alloc, free);
+  unsigned char *grey = blocks.get(static_cast<size_t>(w2 * h2));
+  unsigned char *row = blocks.get(a.row_bytes());
+  if (grey == nullptr || row == nullptr) return -1;
+  GreyRows src(reader, source, a, 0);
+  for (uint64_t i = 0; i < h; ++i) {
+    src.read(row);
+    std::memcpy(grey + i * w, row, static_cast<size_t>(w));
+  }
+  for (int d = 0; d < doublings; ++d) double_image(grey, static_cast<size_t>(w << d), static_cast<size_t>(h << d));
+
+  const uint64_t total = w2 * h2;
+  int level;
+  bool inverted = false;
+  if (fixed_level) {
+    level = threshold & 0xFF;
+  } else {
+    uint64_t hist[256] = {};
+    for (uint64_t i = 0; i < total; ++i) ++hist[grey[i]];
+    level = otsu_level(hist, total);
+    uint64_t darker = 0;
+    for (int v = 0; v < level; ++v) darker += hist[v];
+    inverted = 2 * darker > total;
+  }
+  const size_t os = out_stride(static_cast<int64_t>(w2));
+  std::memset(output, 0, os * static_cast<size_t>(h2));
+  for (uint64_t y = 0; y < h2; ++y) {
+    const unsigned char *g = grey + y * w2;
+    unsigned char *out = output + os * y;
+    if (inverted) {
+      // White text on black: the light pixels become the ink.
+      pack_row(g, static_cast<int>(w2), out, [level](int, int v) { return v >= level; });
+    } else {
+      pack_row(g, static_cast<int>(w2), out, [level](int, int v) { return v < level; });
+    }
+  }
+  return 0;
+}
+
+int binarize_page(int mode, int threshold, int option, int upscale, BinarizeAlloc alloc,
+                  BinarizeFree free, RowReader reader, void *source, int kind, int height, int width,
+                  unsigned char **bitmap, unsigned char *scale) {
+  if (bitmap == nullptr || scale == nullptr) return -1;
+  *bitmap = nullptr;
+  if (alloc == nullptr || free == nullptr || reader == nullptr || height <= 0 || width <= 0 ||
+      (kind != BINARIZE_GREY && kind != BINARIZE_BGR && kind != BINARIZE_RGB)) {
+    return -1;
+  }
+  if (!upscale && mode != 0 && mode != 1) return -1;
+  const int f = upscale ? 4 : 1;
+  if (static_cast<int64_t>(width) * f > INT_MAX || static_cast<int64_t>(height) * f > INT_MAX) return -1;
+  const size_t bytes = out_stride(static_cast<int64_t>(width) * f) * static_cast<size_t>(height) * f;
+  auto *bm = static_cast<unsigned char *>(alloc(bytes));
+  if (bm == nullptr) return -1;
+  int rc;
+  if (upscale) {
+    rc = binarize_upscaled(mode == 1, threshold, 2, alloc, free, reader, source, kind, width, 0, width,
+                           0, height, bm);
+  } else if (mode == 0) {
+    rc = binarize_adaptive(option, alloc, free, reader, source, kind, width, 0, width, 0, height, bm);
+  } else {
+    rc = binarize_fixed(option, threshold, alloc, free, reader, source, kind, width, 0, width, 0,
+                        height, bm);
+  }
+  if (rc != 0) {
+    free(bm);
+    return -1;
+  }
+  *bitmap = bm;
+  *scale = static_cast<unsigned char>(f);
+  return 0;
+}
+
+}  // extern "C"
