@@ -124,23 +124,32 @@ class GreyRows {
   int next_ = 0;
 };
 
+/* Division by a small constant as a multiplication: exact for numerators below 2^32 / d. */
+struct Divider {
+  uint64_t magic;
+  explicit Divider(unsigned d) : magic(((uint64_t{1} << 40) + d - 1) / d) {}
+  unsigned operator()(unsigned n) const { return static_cast<unsigned>((n * magic) >> 40); }
+};
+
 /* 3 x 3 smoothing of row `cur` with centre weight 256 - s (the row itself stands in for a missing
- * row above or below). */
+ * row above or below). `colsum` holds w values of scratch. */
 void smooth_row(const unsigned char *up, const unsigned char *cur, const unsigned char *dn,
-                unsigned char *out, int w, int s) {
-  const int b = 256 - s;
-  const int div = b + 8;
+                unsigned char *out, int w, int s, uint16_t *colsum) {
+  const unsigned b = 256u - static_cast<unsigned>(s);
+  const Divider div(b + 8);
   if (w == 1) {
-    out[0] = static_cast<unsigned char>(((b + 6) * cur[0] + up[0] + dn[0]) / div);
+    out[0] = static_cast<unsigned char>(div((b + 6) * cur[0] + up[0] + dn[0]));
     return;
   }
-  out[0] = static_cast<unsigned char>(((b + 3) * cur[0] + up[0] + up[1] + cur[1] + dn[0] + dn[1]) / div);
+  for (int x = 0; x < w; ++x) colsum[x] = static_cast<uint16_t>(up[x] + cur[x] + dn[x]);
+  out[0] = static_cast<unsigned char>(div((b + 3) * cur[0] + up[0] + up[1] + cur[1] + dn[0] + dn[1]));
+  const unsigned centre = b - 1;  // the column sums hold the centre once already
   for (int x = 1; x < w - 1; ++x) {
-    const int sum = up[x - 1] + up[x] + up[x + 1] + cur[x - 1] + cur[x + 1] + dn[x - 1] + dn[x] + dn[x + 1];
-    out[x] = static_cast<unsigned char>((b * cur[x] + sum) / div);
+    const unsigned sum = static_cast<unsigned>(colsum[x - 1]) + colsum[x] + colsum[x + 1];
+    out[x] = static_cast<unsigned char>(div(centre * cur[x] + sum));
   }
   const int l = w - 1;
-  out[l] = static_cast<unsigned char>(((b + 3) * cur[l] + up[l - 1] + up[l] + cur[l - 1] + dn[l - 1] + dn[l]) / div);
+  out[l] = static_cast<unsigned char>(div((b + 3) * cur[l] + up[l - 1] + up[l] + cur[l - 1] + dn[l - 1] + dn[l]));
 }
 
 struct TileStats {
@@ -151,18 +160,39 @@ inline int iabs(int v) { return v < 0 ? -v : v; }
 inline int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
 inline int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
-/* Adds the edge statistics of one row to its tile row (note 2). */
+/* Adds the edge statistics of one row to its tile row (note 2). `scratch` holds 4 x w bytes. */
 void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned char *dn, int w,
-               int contrast, int edge3, TileStats *tiles, unsigned char *vmin, unsigned char *vmax) {
-  for (int x = 0; x < w; ++x) tiles[x >> 2].grey += cur[x];
-  for (int x = 0; x < w; ++x) {
+               int contrast, int edge3, TileStats *tiles, unsigned char *scratch) {
+  unsigned char *vmin = scratch, *vmax = scratch + w, *rmin = scratch + 2 * w, *rmax = scratch + 3 * w;
+  int x = 0;
+  for (; x + 4 <= w; x += 4) tiles[x >> 2].grey += cur[x] + cur[x + 1] + cur[x + 2] + cur[x + 3];
+  for (; x < w; ++x) tiles[x >> 2].grey += cur[x];
+  for (x = 0; x < w; ++x) {
     vmin[x] = static_cast<unsigned char>(min3(up[x], cur[x], dn[x]));
     vmax[x] = static_cast<unsigned char>(max3(up[x], cur[x], dn[x]));
   }
-  for (int x = 1; x < w - 1; ++x) {
-    const int mn = min3(vmin[x - 1], vmin[x], vmin[x + 1]);
-    const int mx = max3(vmax[x - 1], vmax[x], vmax[x + 1]);
-    if (mx - mn < contrast) continue;
+  // Minimum and maximum of each 3 x 3 neighbourhood, and a flag for the pixels whose range
+  // reaches the contrast threshold (the only ones that can be edge pixels).
+  for (x = 1; x < w - 1; ++x) {
+    rmin[x] = static_cast<unsigned char>(min3(vmin[x - 1], vmin[x], vmin[x + 1]));
+    rmax[x] = static_cast<unsigned char>(max3(vmax[x - 1], vmax[x], vmax[x + 1]));
+  }
+  rmin[0] = rmax[0] = 0;
+  rmin[w - 1] = rmax[w - 1] = 0;
+  unsigned char *flag = vmax;  // vmax is not needed once rmax is made
+  for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast && x > 0 && x < w - 1);
+  for (x = 1; x < w - 1; ++x) {
+    if ((x & 7) == 0 && x + 8 <= w) {
+      uint64_t eight;
+      std::memcpy(&eight, flag + x, sizeof eight);
+      if (eight == 0) {
+        x += 7;  // none of the next eight pixels is a candidate
+        continue;
+      }
+    }
+    if (!flag[x]) continue;
+    const int mn = rmin[x];
+    const int mx = rmax[x];
     const int nw = up[x - 1], n = up[x], ne = up[x + 1];
     const int we = cur[x - 1], e = cur[x + 1];
     const int sw = dn[x - 1], s = dn[x], se = dn[x + 1];
@@ -232,53 +262,60 @@ void fill_surface(unsigned char *s, int tw, int th, unsigned char *scratch) {
   bool any = false;
   for (size_t i = 0; i < n && !any; ++i) any = s[i] >= 1 && s[i] <= 254;
   if (!any) return;
+  const size_t stride = static_cast<size_t>(tw);
+  // 1. Empty tiles of rows 1 .. th - 2 take the largest value of their 3 x 3 block as it was.
   std::memcpy(scratch, s, n);
   for (int r = 1; r < th - 1; ++r) {
+    const unsigned char *up = scratch + (r - 1) * stride;
+    const unsigned char *mid = up + stride;
+    const unsigned char *dn = mid + stride;
+    unsigned char *out = s + r * stride;
     for (int c = 0; c < tw; ++c) {
-      if (scratch[static_cast<size_t>(r) * tw + c] != 0) continue;
+      if (mid[c] != 0) continue;
+      const int lo = c > 0 ? c - 1 : 0;
+      const int hi = c + 1 < tw ? c + 1 : c;
       int m = 0;
-      for (int rr = r - 1; rr <= r + 1; ++rr) {
-        for (int cc = c > 0 ? c - 1 : 0; cc <= c + 1 && cc < tw; ++cc) {
-          const int v = scratch[static_cast<size_t>(rr) * tw + cc];
-          if (v > m) m = v;
-        }
-      }
-      s[static_cast<size_t>(r) * tw + c] = static_cast<unsigned char>(m);
+      for (int cc = lo; cc <= hi; ++cc) m = max3(m, max3(up[cc], mid[cc], dn[cc]), 0);
+      out[c] = static_cast<unsigned char>(m);
     }
   }
+  // 2. The rest are marked and set to 255, then lowered through a forward and a backward pass.
   for (size_t i = 0; i < n; ++i) {
-    scratch[i] = s[i] == 0;  // marks
+    scratch[i] = s[i] == 0;
     if (scratch[i]) s[i] = 255;
   }
-  auto at = [&](int r, int c) -> unsigned char & { return s[static_cast<size_t>(r) * tw + c]; };
   for (int r = 0; r < th; ++r) {
+    unsigned char *row = s + r * stride;
+    const unsigned char *above = r > 0 ? row - stride : nullptr;
+    const unsigned char *mark = scratch + r * stride;
     for (int c = 0; c < tw; ++c) {
-      if (!scratch[static_cast<size_t>(r) * tw + c]) continue;
-      int v = at(r, c);
+      if (!mark[c]) continue;
+      int v = row[c];
       if (r == 0) {
-        if (c > 0 && at(r, c - 1) < v) v = at(r, c - 1);
+        if (c > 0) v = v < row[c - 1] ? v : row[c - 1];
       } else if (c == 0) {
-        if (at(r - 1, c) < v) v = at(r - 1, c);
+        v = v < above[c] ? v : above[c];
       } else {
-        v = min3(v, at(r, c - 1), at(r - 1, c));
-        if (at(r - 1, c - 1) < v) v = at(r - 1, c - 1);
+        v = min3(v, row[c - 1], min3(above[c], above[c - 1], 255));
       }
-      at(r, c) = static_cast<unsigned char>(v);
+      row[c] = static_cast<unsigned char>(v);
     }
   }
   for (int r = th - 1; r >= 0; --r) {
+    unsigned char *row = s + r * stride;
+    const unsigned char *below = r < th - 1 ? row + stride : nullptr;
+    const unsigned char *mark = scratch + r * stride;
     for (int c = tw - 1; c >= 0; --c) {
-      if (!scratch[static_cast<size_t>(r) * tw + c]) continue;
-      int v = at(r, c);
+      if (!mark[c]) continue;
+      int v = row[c];
       if (r == th - 1) {
-        if (c < tw - 1 && at(r, c + 1) < v) v = at(r, c + 1);
+        if (c < tw - 1) v = v < row[c + 1] ? v : row[c + 1];
       } else if (c == tw - 1) {
-        if (at(r + 1, c) < v) v = at(r + 1, c);
+        v = v < below[c] ? v : below[c];
       } else {
-        v = min3(v, at(r, c + 1), at(r + 1, c));
-        if (at(r + 1, c + 1) < v) v = at(r + 1, c + 1);
+        v = min3(v, row[c + 1], min3(below[c], below[c + 1], 255));
       }
-      at(r, c) = static_cast<unsigned char>(v);
+      row[c] = static_cast<unsigned char>(v);
     }
   }
 }
@@ -300,11 +337,11 @@ void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black)
 /*
  * Streams the area's rows (smoothed when s != 0) to `use(i, up, cur, dn)` for rows 0 .. last,
  * reading at most one row (two with smoothing) beyond `last`, and never beyond the area. `raw`
- * holds three row buffers, `sm` three smoothed rows when smoothing.
+ * holds three row buffers; with smoothing `sm` holds three smoothed rows and `colsum` w sums.
  */
 template <typename Use>
 void stream_rows(GreyRows &src, int h, int last, int w, int s, unsigned char *const raw[3],
-                 unsigned char *const sm[3], Use use) {
+                 unsigned char *const sm[3], uint16_t *colsum, Use use) {
   auto R = [&](int i) { return raw[i % 3]; };
   if (s == 0) {
     src.read(R(0));
@@ -319,11 +356,11 @@ void stream_rows(GreyRows &src, int h, int last, int w, int s, unsigned char *co
   auto S = [&](int i) { return sm[i % 3]; };
   src.read(R(0));
   if (h > 1) src.read(R(1));
-  smooth_row(R(0), R(0), h > 1 ? R(1) : R(0), S(0), w, s);
+  smooth_row(R(0), R(0), h > 1 ? R(1) : R(0), S(0), w, s, colsum);
   for (int i = 0; i <= last; ++i) {
     if (i + 1 < h) {
       if (i + 2 < h) src.read(R(i + 2));
-      smooth_row(R(i), R(i + 1), i + 2 < h ? R(i + 2) : R(i + 1), S(i + 1), w, s);
+      smooth_row(R(i), R(i + 1), i + 2 < h ? R(i + 2) : R(i + 1), S(i + 1), w, s, colsum);
     }
     const unsigned char *up = S(i > 0 ? i - 1 : 0);
     const unsigned char *dn = i + 1 < h ? S(i + 1) : S(i);
@@ -342,10 +379,12 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   for (auto &r : raw) {
     if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
   }
+  uint16_t *colsum = nullptr;
   if (s != 0) {
     for (auto &r : sm) {
       if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
     }
+    if ((colsum = blocks.get<uint16_t>(static_cast<size_t>(w) * sizeof(uint16_t))) == nullptr) return -1;
   }
   unsigned char *s1 = blocks.get(tiles);
   unsigned char *s2 = blocks.get(tiles);
@@ -356,17 +395,16 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
 
   if (k >= 3 && tw >= 3) {
     auto *stats = blocks.get<TileStats>(3 * static_cast<size_t>(tw) * sizeof(TileStats));
-    unsigned char *vmin = blocks.get(static_cast<size_t>(w));
-    unsigned char *vmax = blocks.get(static_cast<size_t>(w));
-    if (stats == nullptr || vmin == nullptr || vmax == nullptr) return -1;
+    unsigned char *range = blocks.get(4 * static_cast<size_t>(w));
+    if (stats == nullptr || range == nullptr) return -1;
     GreyRows src(c->reader, source, a, c->grey_cap);
     auto slot = [&](int t) { return stats + static_cast<size_t>(t % 3) * tw; };
     const int edge3 = 3 * c->edge_threshold;
-    stream_rows(src, h, 4 * k - 1, w, s, raw, sm,
+    stream_rows(src, h, 4 * k - 1, w, s, raw, sm, colsum,
                 [&](int i, const unsigned char *up, const unsigned char *cur, const unsigned char *dn) {
                   const int t = i / 4;
                   if (i % 4 == 0) std::memset(slot(t), 0, static_cast<size_t>(tw) * sizeof(TileStats));
-                  row_stats(up, cur, dn, w, c->contrast_threshold, edge3, slot(t), vmin, vmax);
+                  row_stats(up, cur, dn, w, c->contrast_threshold, edge3, slot(t), range);
                   if (i % 4 == 3 && t >= 2) {
                     const size_t at = static_cast<size_t>(t - 1) * tw;
                     tile_thresholds(*c, slot(t - 2), slot(t - 1), slot(t), tw, s1 + at, s2 + at);
@@ -384,7 +422,7 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
   GreyRows src(c->reader, source, a, 0);
-  stream_rows(src, h, h - 1, w, s, raw, sm,
+  stream_rows(src, h, h - 1, w, s, raw, sm, colsum,
               [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
                 const unsigned char *thr = s1 + static_cast<size_t>(i / 4) * tw;
                 pack_row(cur, w, output + os * i, [thr](int x, int g) { return g < thr[x >> 2]; });
@@ -400,16 +438,18 @@ int fixed(BinarizeContext *c, void *source, const Area &a, unsigned char *output
   for (auto &r : raw) {
     if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
   }
+  uint16_t *colsum = nullptr;
   if (s != 0) {
     for (auto &r : sm) {
       if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
     }
+    if ((colsum = blocks.get<uint16_t>(static_cast<size_t>(w) * sizeof(uint16_t))) == nullptr) return -1;
   }
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
   const int level = c->level;
   GreyRows src(c->reader, source, a, 0);
-  stream_rows(src, h, h - 1, w, s, raw, sm,
+  stream_rows(src, h, h - 1, w, s, raw, sm, colsum,
               [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
                 pack_row(cur, w, output + os * i, [level](int, int g) { return g < level; });
               });
