@@ -34,8 +34,14 @@
 #include <cstring>
 
 #include "imaging/imaging_error.h"
+#include "imaging/structure_views.h"
 
 namespace {
+
+using imaging_views::BlockView;
+using imaging_views::CellView;
+using imaging_views::ComponentView;
+using imaging_views::LineView;
 
 inline int md(int64_t a, int64_t b) {
   const int64_t q = (a * b) / 512;
@@ -148,7 +154,7 @@ Rec &rec(RecordPool *pool, int i) {
 }
 
 /* Moves one member back and widens the running box (note 4). */
-void member_back(const Frame &f, AreaComponent &m, int &bl, int &br, int &bt, int &bb) {
+void member_back(const Frame &f, ComponentView &m, int &bl, int &br, int &bt, int &bb) {
   const int mv = md(f.s, (m.left + m.right) / 2) - f.o.ov;
   const int top = m.top - mv;
   const int bottom = m.bottom - mv;
@@ -171,18 +177,18 @@ int lines_members_back(const Frame &f, RecordPool *lines, RecordPool *members, i
   int moved = 0;
   int guard = pool_high_water(lines) + 1;  // a damaged chain cannot loop forever
   for (int li = first_line; li >= 0 && li < pool_high_water(lines) && guard-- > 0;
-       li = rec<TextLine>(lines, li).next_line) {
+       li = rec<LineView>(lines, li).next_line) {
     int mguard = pool_high_water(members) + 1;
-    for (int mi = rec<TextLine>(lines, li).first_member; mi >= 0 && mi < pool_high_water(members) && mguard-- > 0;
-         mi = rec<AreaComponent>(members, mi).next_member) {
-      member_back(f, rec<AreaComponent>(members, mi), bl, br, bt, bb);
+    for (int mi = rec<LineView>(lines, li).first_member; mi >= 0 && mi < pool_high_water(members) && mguard-- > 0;
+         mi = rec<ComponentView>(members, mi).next_member) {
+      member_back(f, rec<ComponentView>(members, mi), bl, br, bt, bb);
       ++moved;
     }
   }
   return moved;
 }
 
-void store_box(LayoutComponent &b, int l, int r, int t, int bo, const Box16 &clamp) {
+void store_box(BlockView &b, int l, int r, int t, int bo, const Box16 &clamp) {
   clamp_box(l, r, t, bo, clamp);
   b.left = clamp16(l);
   b.right = clamp16(r);
@@ -227,10 +233,10 @@ int skew_estimate(const AnalysisContext *context, const RecordPool *components, 
     }
     std::memset(profile, 0, static_cast<size_t>(len) * n * sizeof(uint32_t));
     for (int i = pool_first(store); i >= 0; i = pool_next(store, i)) {
-      const AreaComponent &c = *static_cast<const AreaComponent *>(pool_record(store, i));
+      const ComponentView &c = *static_cast<const ComponentView *>(pool_record(store, i));
       const int w = c.right - c.left;
       const int h = c.bottom - c.top;
-      if (c.pixel_count <= 16 || c.component_class != COMPONENT_CLASS_ORDINARY || w >= max_char ||
+      if (c.pixel_count <= 16 || c.component_class != imaging_views::kClassOrdinary || w >= max_char ||
           h <= 6 || h >= max_char) {
         continue;
       }
@@ -403,12 +409,12 @@ int blocks_deskew(int slope, int height, int stride, const Box16 *clamp, RecordP
   if (clamp == nullptr || blocks == nullptr || lines == nullptr || members == nullptr) return -1;
   const Frame f{slope, offsets(slope, height, stride)};
   for (int bi = pool_first(blocks); bi >= 0; bi = pool_next(blocks, bi)) {
-    LayoutComponent &b = rec<LayoutComponent>(blocks, bi);
-    if (b.type & LAYOUT_TYPE_TABLE) continue;
+    BlockView &b = rec<BlockView>(blocks, bi);
+    if (b.type & imaging_views::kTypeTable) continue;
     int l = 32767, r = -32767, t = 32767, bo = -32767;
     const int moved = lines_members_back(f, lines, members, b.first_member, l, r, t, bo);
-    LayoutComponent &blk = rec<LayoutComponent>(blocks, bi);
-    if ((blk.type & LAYOUT_TYPE_RULED) || moved == 0) {
+    BlockView &blk = rec<BlockView>(blocks, bi);
+    if ((blk.type & imaging_views::kTypeRuled) || moved == 0) {
       unskew_corners(f, blk.left, blk.right, blk.top, blk.bottom, l, r, t, bo);
     }
     store_box(blk, l, r, t, bo, *clamp);
@@ -423,8 +429,8 @@ int lines_deskew(int slope, int height, int stride, const Box16 *clamp, RecordPo
   }
   const Frame f{slope, offsets(slope, height, stride)};
   for (int bi = pool_first(blocks); bi >= 0; bi = pool_next(blocks, bi)) {
-    const LayoutComponent b = rec<LayoutComponent>(blocks, bi);
-    if (!(b.type & LAYOUT_TYPE_TABLE)) continue;
+    const BlockView b = rec<BlockView>(blocks, bi);
+    if (!(b.type & imaging_views::kTypeTable)) continue;
     int l = 32767, r = -32767, t = 32767, bo = -32767;
     int moved = 0;
     // Cell boxes move by the offsets at the block's top-left corner.
@@ -432,16 +438,16 @@ int lines_deskew(int slope, int height, int stride, const Box16 *clamp, RecordPo
     const int dh = f.o.oh - md(slope, b.top);
     int guard = pool_high_water(cells) + 1;
     for (int ci = b.first_member; ci >= 0 && ci < pool_high_water(cells) && guard-- > 0;
-         ci = rec<LayoutBlock>(cells, ci).next_cell) {
-      moved += lines_members_back(f, lines, members, rec<LayoutBlock>(cells, ci).first_line, l, r, t, bo);
-      LayoutBlock &cell = rec<LayoutBlock>(cells, ci);
+         ci = rec<CellView>(cells, ci).next_cell) {
+      moved += lines_members_back(f, lines, members, rec<CellView>(cells, ci).first_line, l, r, t, bo);
+      CellView &cell = rec<CellView>(cells, ci);
       cell.top = clamp16(cell.top - dv);
       cell.bottom = clamp16(cell.bottom - dv);
       cell.left = clamp16(cell.left - dh);
       cell.right = clamp16(cell.right - dh);
     }
-    LayoutComponent &blk = rec<LayoutComponent>(blocks, bi);
-    if ((blk.type & LAYOUT_TYPE_RULED) || moved == 0) {
+    BlockView &blk = rec<BlockView>(blocks, bi);
+    if ((blk.type & imaging_views::kTypeRuled) || moved == 0) {
       unskew_corners(f, blk.left, blk.right, blk.top, blk.bottom, l, r, t, bo);
     }
     store_box(blk, l, r, t, bo, *clamp);

@@ -24,7 +24,7 @@
 
 #include "imaging/bilevel.h"
 #include "imaging/box_store.h"
-#include "imaging/layout_records.h"
+#include "imaging/analysis_context.h"
 #include "imaging/mem_callbacks.h"
 #include "imaging/record_pool.h"
 
@@ -39,7 +39,8 @@ int mul_div512(int a, int b);
 void shear_offsets(int slope, int height, int stride, int *oh, int *ov);
 
 /*
- * Slope of the text in the area (left, right, top, bottom) from the AreaComponent store: of the
+ * Slope of the text in the area (left, right, top, bottom) from a store of the engine's area
+ * components (links, box, run and split counts, pixel count, perimeter, class byte ...): of the
  * slopes 0, +-4 ... +-64 the one whose row profile of component boxes is sharpest, then refined by
  * +-1 to +-3. Only ordinary components with more than 16 pixels, a width below max_char_size and
  * a height between 6 and max_char_size (exclusive) count. Answers 0 with the slope (0 when nothing
@@ -79,9 +80,11 @@ int box_unskew_corners(int slope, int height, int stride, int left, int right, i
 /*
  * Move the structure of a straightened area back into page coordinates. height and stride are
  * those of the straightened image (they give Oh and Ov); every box made is clamped to `clamp`.
- * blocks_deskew takes the LayoutComponent blocks without the table bit, lines_deskew those with
- * it (their cells are the LayoutBlock records of `cells`). Every member (AreaComponent) of every
- * TextLine of a block (of every cell, for a table) is moved back and the block's box is rebuilt
+ * The stores hold the engine's page-analysis records: blocks (type bits 1 text, 2 table, 4 ruled;
+ * first member, next sibling), table cells (first line, next cell), text lines (first member,
+ * next line) and area components (next member), laid out as imaging/structure_views.h shows.
+ * blocks_deskew takes the blocks without the table bit, lines_deskew those with it. Every member
+ * of every line of a block (of every cell, for a table) is moved back and the block's box is rebuilt
  * around its members; ruled blocks, and blocks without any member, take box_unskew_corners of
  * their own box. A table's cell boxes move by the offsets at the block's top-left corner.
  * boxes_unskew applies box_unskew_corners and the clamp to every box of a plain store.

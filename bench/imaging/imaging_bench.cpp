@@ -11,10 +11,11 @@
 
 #include "imaging/binarize.h"
 #include "imaging/components.h"
-#include "imaging/layout_records.h"
+#include "imaging/analysis_context.h"
 #include "imaging/record_pool.h"
 #include "imaging/rotate.h"
 #include "imaging/shear.h"
+#include "imaging/structure_views.h"
 
 namespace {
 
@@ -160,11 +161,11 @@ void BM_SkewEstimate(benchmark::State &state) {
   BilevelPage &page = bilevel_page();
   RecordPool *boxes = find_components(&kOps, page.bits, page.stride, 0, kWidth, 0, kHeight, 0,
                                       record_all, nullptr);
-  RecordPool *store = pool_create(&kOps, 1024, sizeof(AreaComponent));
+  RecordPool *store = pool_create(&kOps, 1024, sizeof(imaging_views::ComponentView));
   for (int i = pool_first(boxes); i >= 0; i = pool_next(boxes, i)) {
     const ComponentBox b = *static_cast<ComponentBox *>(pool_record(boxes, i));
     const int k = pool_take(store, POOL_APPEND);
-    auto *c = static_cast<AreaComponent *>(pool_record(store, k));
+    auto *c = static_cast<imaging_views::ComponentView *>(pool_record(store, k));
     const PoolLinks links{c->prev, c->next};
     std::memset(static_cast<void *>(c), 0, sizeof *c);
     c->prev = links.prev;

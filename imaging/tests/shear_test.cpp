@@ -8,12 +8,21 @@
 #include <cstring>
 
 #include "imaging/shear.h"
+#include "imaging/structure_views.h"
 #include "imaging/tests/test_support.h"
 
 using imaging_test::Bitmap;
 using imaging_test::ErrorLog;
 using imaging_test::Heap;
 using imaging_test::pixel_of;
+using AreaComponent = imaging_views::ComponentView;
+using LayoutComponent = imaging_views::BlockView;
+using LayoutBlock = imaging_views::CellView;
+using TextLine = imaging_views::LineView;
+constexpr int LAYOUT_TYPE_TEXT = imaging_views::kTypeText;
+constexpr int LAYOUT_TYPE_TABLE = imaging_views::kTypeTable;
+constexpr int LAYOUT_TYPE_RULED = imaging_views::kTypeRuled;
+constexpr int COMPONENT_CLASS_NOISE = imaging_views::kClassNoise;
 
 namespace {
 
