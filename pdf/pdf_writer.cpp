@@ -19,6 +19,7 @@
 #include "pdf/pdf_writer.h"
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "pdf/pdf_services.h"
@@ -69,9 +70,9 @@ int PDFWriter::pdf_writer_run() {
   } catch (...) {
     return PDF_ERR_OPEN;
   }
-  StateSnapshot *snapshot = nullptr;
+  std::unique_ptr<StateSnapshot> snapshot;
   try {
-    snapshot = new StateSnapshot(*state);
+    snapshot = std::make_unique<StateSnapshot>(*state);
   } catch (...) {
     return PDF_ERR_OPEN;
   }
@@ -90,7 +91,6 @@ int PDFWriter::pdf_writer_run() {
       state->start_afresh();  // never keep numbers of objects that are not in the file
     }
   }
-  delete snapshot;
   return result;
 }
 

@@ -143,6 +143,9 @@ TEST(PdfAppend, PagesAppendedToOurOwnFile) {
   EXPECT_EQ(bytes.compare(first.size(), 1, "\n"), 0);
   expect_valid(path);
   EXPECT_EQ(page_count(path), 3);
+  std::string info = run_command("pdfinfo '" + path + "'");
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       595 x 841 pts"), std::string::npos) << info;
   EXPECT_EQ(words(pdftotext(path)),
             (std::vector<std::string>{"first", "page", "words", "second", "scanned", "page",
                                       "third", "page", "words"}));
