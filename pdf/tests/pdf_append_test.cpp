@@ -427,7 +427,9 @@ TEST(PdfAppend, PendingBookmarksJoinTheTreeAtTheThresholdAndOnTheLastPage) {
     pdf_plugin_state().bookmarks.KillLastItems(pdf_plugin_state().bookmarks.count());
     return r;
   };
-  pdf_bookmark_add("A", 0, 0);
+  char title[] = "A";
+  pdf_bookmark_add(title, 0, 0);
+  title[0] = 'Z';  // the list keeps its own copy
   pdf_bookmark_add("A1", 1, 2);
   pdf_bookmark_add("B", 0, 0);
   pdf_bookmark_add("C", 0, 0);  // the third top-level entry: A, A1 and B join the tree
@@ -449,6 +451,13 @@ TEST(PdfAppend, PendingBookmarksJoinTheTreeAtTheThresholdAndOnTheLastPage) {
   EXPECT_EQ(pdf_plugin_state().pending.count(), 0u);
   EXPECT_EQ(page_count(path), 2);
   EXPECT_NE(run_command("pdfinfo '" + path + "'").find("288 x 216 pts"), std::string::npos);
+
+  // Pending bookmarks belong to their file: a run on another file starts without them.
+  pdf_bookmark_add("E", 0, 0);
+  ASSERT_EQ(run_page(1, 0), 1);
+  EXPECT_EQ(pdf_plugin_state().pending.count(), 1u);
+  ASSERT_EQ(write_words(dir + "/other.pdf", "other", 0), 1);
+  EXPECT_EQ(pdf_plugin_state().pending.count(), 0u);
   pdf_set_pending_threshold(old_threshold);
 }
 
