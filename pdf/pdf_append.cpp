@@ -140,8 +140,7 @@ bool read_section(void *file, int64_t at, int64_t file_length, int32_t number, S
     }
     pos = start + static_cast<size_t>(span);
   }
-  size_t open = pos = trailer + 7;
-  PDFToken dict = pdf_next_token(text, open, startxref);
+  PDFToken dict = pdf_next_token(text, trailer + 7, startxref);
   if (dict.kind != PDF_TOKEN_DICT_OPEN) return false;
   PDFDictEntry prev;
   std::string trailer_text = text.substr(dict.start, startxref - dict.start);
