@@ -168,6 +168,40 @@ TEST_F(SetParamTest, RowSourceAndGetImageWithoutPage) {
   EXPECT_EQ(session_->page_bits, nullptr);
 }
 
+// A grey page of 64 x 48 pixels: white, with a black square at columns 16..31 of rows 8..23.
+struct GreyPage {
+  int row = 0;
+  static int read(void *source, int next, unsigned char *buffer) {
+    auto *page = static_cast<GreyPage *>(source);
+    page->row = next ? page->row + 1 : 0;
+    for (int x = 0; x < 64; ++x) buffer[x] = (page->row >= 8 && page->row < 24 && x >= 16 && x < 32) ? 10 : 240;
+    return 0;
+  }
+};
+
+TEST_F(SetParamTest, GreyRowsAreConvertedWhenThePageIsAskedFor) {
+  GreyPage grey;
+  ASSERT_EQ(set_param(session_, PARAM_IMAGE_GREY_ROWS, GreyPage::read, &grey, 64, 48, PARAM_CONVERSION, 1, 128, 0), 0);
+  void *bits = nullptr;
+  int w = 0, h = 0, bpr = 0;
+  ASSERT_EQ(lyn_get_image(session_, &bits, &w, &h, &bpr), 0);
+  EXPECT_EQ(session_->owns_page, 1);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(bpr, 8);
+  const auto *row = static_cast<const unsigned char *>(bits);
+  EXPECT_EQ(row[0 * bpr + 2], 0x00) << "white rows stay white";
+  EXPECT_EQ(row[10 * bpr + 2], 0xFF) << "the square is black";
+  EXPECT_EQ(row[10 * bpr + 1], 0x00);
+
+  // Up-scaling makes the bits four times larger both ways; the page keeps its own size.
+  ASSERT_EQ(set_param(session_, PARAM_IMAGE_GREY_ROWS, GreyPage::read, &grey, 64, 48, PARAM_UPSCALE, 1, 0), 0);
+  ASSERT_EQ(lyn_get_image(session_, &bits, &w, &h, &bpr), 0);
+  EXPECT_EQ(session_->scale, 4);
+  EXPECT_EQ(bpr, 32);
+  EXPECT_EQ(h, 48);
+}
+
 TEST_F(SetParamTest, AllowedCharacters) {
   const uint16_t list[] = {65, 8364, 2000, 0};
   ASSERT_EQ(set_param(session_, 35, list, 0), 0);
