@@ -30,7 +30,9 @@ typedef struct PpHostTable {
   int (*free_2)(MemBlock *block);
   size_t (*realloc_3)(MemBlock *block, size_t size);
   long (*decision_read)(void *buffer, long offset, long count, int flag);
-  void *unset[3];
+  ProgressCallback progress;  /* slot 13, installed by the post-processor's command 14 */
+  LearnCallback learning;     /* slot 14, installed by its command 13 */
+  void *unused;               /* slot 15 */
   long (*file_read)(void *buffer, long count, int file);
   int (*file_seek_to)(long offset, int file);
   MemBlock module;  /* the module's block, filled by pp_open */

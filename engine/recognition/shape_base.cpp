@@ -1,7 +1,8 @@
 /*
  * shape_base.cpp: the session's store of shapes.
  *
- *   shapebase_create, shapebase_destroy, shapebase_clear, shapebase_load, shapebase_save
+ *   shapebase_create, shapebase_destroy, shapebase_clear, shapebase_load, shapebase_save,
+ *   shape_get, shapebase_count, shape_index_at, shapebase_lock_all, shapebase_unlock_all
  *
  * The store keeps no shapes: page 0 is always empty, and learned-shapes files can be neither
  * read nor written.
@@ -44,5 +45,25 @@ int shapebase_save(ShapeBase *, const char *) {
   engine_error(MOD_SHAPES, SEV_ERROR, 709);
   return 0;
 }
+
+void *shape_get(int, int *status) {
+  if (status != nullptr) *status = -1;
+  engine_error(MOD_SHAPES, SEV_ERROR, 685);
+  return nullptr;
+}
+
+int shapebase_count(int16_t *count) {
+  if (count != nullptr) *count = 0;
+  return 0;
+}
+
+int shape_index_at(int i, int16_t *entry) {
+  if (entry != nullptr) *entry = static_cast<int16_t>(i);
+  return 0;
+}
+
+int shapebase_lock_all(void) { return 0; }
+
+int shapebase_unlock_all(void) { return 0; }
 
 }  // extern "C"

@@ -185,10 +185,12 @@ TEST_F(FileLayerTest, DecisionReaderErrors) {
     EXPECT_EQ(decision_ctl_read(c.buffer, c.offset, c.count, c.flag), -1);
     EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, c.code)) << c.code;
   }
+  // Without the run-time copy the library's own decision tables are read.
   resource_unregister("CTL", "DECISION");
   ErrorLog::clear();
-  EXPECT_EQ(decision_ctl_read(buf, 0, 4, 0), -1);
-  EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 374));
+  EXPECT_EQ(decision_ctl_read(buf, 0, 4, 0), 4);
+  EXPECT_EQ(buf[0], 0x5A);
+  EXPECT_TRUE(ErrorLog::reports().empty());
 }
 
 TEST(EngineMemoryBlocks, AllocReallocFreeAndTheirErrors) {

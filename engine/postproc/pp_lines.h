@@ -1,0 +1,170 @@
+/*
+ * pp_lines.h: line entries, line records and their cells, the word store and the word index.
+ *
+ *   LineEntry, LineBlock          the line table of a run and its blocks
+ *   LineRecord, LineCell          the work record of one line, one cell per character
+ *   pp_stream_lock, pp_stream_unlock   the run's locked layout stream (record field input)
+ *   line_load_cells, line_read_boxes, line_word_extents, line_copy_texts, line_next_word
+ *   ustr_count_variant1           codes of a list's string whose variant group is active, kind 1
+ *   wordstore_prepare, wordstore_add, wordstore_flush_to, wordstore_clear, wordstore_release
+ *   wordindex_create, wordindex_alloc, wordindex_release
+ *   lines_free_words, entry_copy_tail, pp_line_table_free
+ *
+ * Contracts: the operations work on a session whose record and tables are locked (a run, or
+ * between commands 1 and 2). Every failure is an allocation failure and answers -1; a full word
+ * store answers -2. A line never holds more cells than a record has room for.
+ */
+#ifndef QUILLORA_ENGINE_POSTPROC_PP_LINES_H
+#define QUILLORA_ENGINE_POSTPROC_PP_LINES_H
+
+#include <stdint.h>
+
+#include "engine/postproc/pp_session.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  PP_LINE_ITEMS_MAX = 54,
+  PP_LINE_CELLS = 134,
+  PP_CELL_TEXT = 64,      /* codes of a cell text, terminator included */
+  PP_LINE_TEXT = 256,     /* codes of a line text, terminator included */
+  PP_WORDS_PER_LINE = 128,
+  PP_STORE_STEP = 1024,
+  PP_COMPANION_PER_BYTE = 524,
+  PP_WORD_INDEX_ENTRY = 10,
+  PP_NO_ENTRY = 0xFFFF
+};
+
+/* Layout flags of a line entry. */
+enum {
+  LINE_ENDS_TEXT_LINE = 1u << 24,
+  LINE_BEGINS_TEXT_LINE = 1u << 25,
+  LINE_FIRST_OF_BLOCK = 1u << 26,
+  LINE_LAST_OF_BLOCK = 1u << 27
+};
+
+/* Style flags written by the cell load. */
+enum { LINE_STYLE_CLASS10 = 1u << 8, LINE_STYLE_MARKED = 1u << 9 };
+
+struct LineEntry {
+  int32_t number;
+  uint16_t average_height[2];
+  uint16_t start;           /* item position of the first item */
+  uint16_t items;           /* at most 54 */
+  uint16_t content_class;   /* 28 letters, 32 digits, 0 */
+  uint32_t layout_flags;
+  uint32_t decision_flags;  /* line class in bits 22-24 */
+  uint32_t style_flags;
+  uint16_t width_sum;
+  int16_t lead_edge;
+  int16_t working;
+  uint8_t geometry;
+  uint16_t last_char;
+  uint16_t sub_slot;        /* 0, or a 1-based slot of the side table */
+  uint8_t line_value;
+  MemBlock words;           /* {16-bit byte count, word records} */
+  uint16_t word_count;
+};
+
+struct LineBlock {
+  uint16_t first_row;
+  uint16_t row_count;
+  MemBlock next_handle;
+  LineBlock *next;
+};
+
+typedef struct LineCell {
+  uint16_t code;            /* the stream word: an index into the result tables */
+  uint16_t entry;           /* its shape, PP_NO_ENTRY for a separator */
+  uint8_t score2;
+  uint32_t decision;        /* kind 0-3, top class 14-21, bottom class 22-29, twin 30, anchor 31 */
+  uint32_t flags;
+  uint16_t text[PP_CELL_TEXT];
+  uint16_t text2[PP_CELL_TEXT];
+  uint16_t saved_text[PP_CELL_TEXT];
+  int16_t bottom_offset;
+  int16_t top_relative;     /* top relative to the word */
+  int16_t word_height;
+  int16_t cell_height;
+  int16_t word_top;         /* the word's smallest box top */
+  int16_t scaled_value;
+  uint16_t word_flags;
+  uint16_t kind;
+  uint8_t links[3];
+  uint16_t kept_start[2];
+  uint32_t flags2, flags3;
+  uint16_t top_nibble_max, bottom_nibble_max;
+  uint32_t flags4;
+  int16_t expected_top_step, measured_top_step, expected_bottom_step, measured_bottom_step;
+  uint16_t decided_code;
+  uint16_t first_test_mark;
+  int16_t box[4];           /* left, top, right, bottom */
+  uint16_t chosen_alternative;
+  uint16_t alternative_end;
+  uint16_t attribute;
+  uint8_t first_test_alternative;
+  uint16_t run_number;
+  uint16_t script_class;
+  uint16_t shape_height;
+  uint16_t further;
+  uint8_t lexcell[PP_LEXCELL_BYTES];
+  uint16_t start_mask[2];
+} LineCell;
+
+typedef struct LineRecord {
+  int32_t search_first_cell;
+  int32_t cell_count;
+  int32_t jitter;
+  int16_t neighbour_tall, neighbour_x, tall_height, x_height;
+  int32_t word_start, word_end;
+  uint8_t counters[32];
+  uint16_t text_a[PP_CELL_TEXT], text_b[PP_CELL_TEXT];
+  int16_t decided_mark, cur, anchor, further_cell;
+  uint32_t line_flags;
+  int16_t reference_height;
+  uint16_t family, letter_form, digit_form, back_code, forward_code;
+  uint16_t line_text[PP_LINE_TEXT];
+  int16_t per_cell_a[PP_LINE_CELLS];
+  int16_t per_cell_b[PP_LINE_CELLS];
+  LineCell *previous_cell;
+  LineCell *next_cell;
+  LineCell cells[PP_LINE_CELLS];
+  uint16_t scratch[PP_CELL_TEXT];
+  int32_t marked_entry;
+  int32_t capital_l;
+  int32_t entry_number;
+  int32_t decision_result;
+} LineRecord;
+
+/* Locks the layout stream given with command 4 into the record's input field; 0 or -1. */
+int pp_stream_lock(PpSession *session);
+void pp_stream_unlock(PpSession *session);
+
+int line_load_cells(PpSession *session, LineEntry *entry, LineRecord *record);
+int line_read_boxes(PpSession *session, LineRecord *record);
+int line_word_extents(LineRecord *record);
+int line_copy_texts(PpSession *session, LineRecord *record);
+/* The next word of the record from word_start: 1 with word_end set (the first separator cell, or
+ * the cell count), 0 when word_start is not below the cell count. */
+int line_next_word(LineRecord *record);
+int ustr_count_variant1(PpSession *session, CandidateList *list);
+
+int wordstore_prepare(PpSession *session);
+int wordstore_add(PpSession *session, const uint8_t *bytes, int length, int tag);
+int wordstore_flush_to(PpSession *session, LineEntry *entry);
+void wordstore_clear(PpSession *session);
+void wordstore_release(PpSession *session);
+int wordindex_create(PpSession *session);
+int wordindex_alloc(PpSession *session);
+void wordindex_release(PpSession *session);
+void lines_free_words(PpSession *session, LineEntry *entries, int n);
+int entry_copy_tail(PpSession *session, LineEntry *entry, int start, int position);
+void pp_line_table_free(PpSession *session);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,60 @@
+// Support for the post-processor's tests: a host table over the engine's memory blocks that counts
+// live blocks, can refuse the n-th allocation and serves decision data and language files from
+// memory; a fake shape base and character table; and a fixture that opens a module per test.
+#ifndef QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
+#define QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/postproc/candidate_list.h"
+#include "engine/postproc/pp_module.h"
+#include "engine/postproc/pp_services.h"
+#include "engine/postproc/pp_session.h"
+
+struct TestHost {
+  static TestHost *current;
+  std::vector<uint8_t> decision;                         // served by the decision read
+  std::map<std::string, std::vector<uint8_t>> files;     // kind-25 files by name
+  int live = 0;          // blocks allocated and not freed
+  int alloc_calls = 0;
+  int fail_alloc_at = -1;  // the alloc call (counted from 1) that fails; -1 none
+  int fail_realloc_2 = 0;  // non-zero: the result block cannot grow
+  PpHostTable table();
+};
+
+// The generated decision tables compiled into the engine.
+std::vector<uint8_t> decision_resource();
+
+// A shape base of candidate lists and a character table: character n uses shape shapes_of[n]
+// (-1 a separator) and has box boxes[n].
+struct FakeEngine {
+  static FakeEngine *current;
+  std::vector<CandidateList> lists;
+  std::vector<int> shape_of;
+  std::vector<std::array<int16_t, 4>> boxes;
+  std::vector<std::vector<int8_t>> geometry;  // records of 3 x 1,280 signed bytes
+  int to_latin_calls = 0;
+  PpServices services();
+};
+
+// A candidate list with the given alternatives (scores 0, 1, 2, ...).
+CandidateList make_list(std::initializer_list<std::u16string> alternatives, int klass = 5);
+std::vector<uint16_t> codes(const std::u16string &s);  // 0-terminated
+
+class PpTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  PpSession *create(int language);
+  PpHostTable table_{};
+  TestHost host_;
+  FakeEngine fake_;
+};
+
+#endif
