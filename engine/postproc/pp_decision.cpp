@@ -245,11 +245,14 @@ void pp_allowed_rebuild(const uint8_t *allowed, PpSessionRecord *rec, PpRuleReco
   }
   uint16_t *b3 = rec->block3;
   if (b3 == nullptr || rec->variant_index == nullptr || rec->confusion_index == nullptr) return;
+  // Groups were checked at load, but damaged data may let groups overlap, so that rewriting one
+  // group's slots changes another's member count: every group is checked again before it is used.
+  const uint32_t n = rec->block3_words;
 
   // 2. Variant groups: the slots name the allowed members.
   for (int k = 0; k < PP_CODES; ++k) {
     const uint32_t v = rec->variant_index[k];
-    if (v == 0) continue;
+    if (v == 0 || v + 8 > n || b3[v + 1] > 6 || v + 8 + b3[v + 1] > n) continue;
     uint16_t *g = b3 + v;
     const uint16_t kind = g[0] & 0x0F;
     g[0] = kind | 0x8000;
@@ -276,6 +279,10 @@ void pp_allowed_rebuild(const uint8_t *allowed, PpSessionRecord *rec, PpRuleReco
     rec->confusion_index[k] &= 0x7FFF;
     const uint32_t e = rec->confusion_index[k];
     if (e == 0) continue;
+    if (e >= n || e + 2 + 2 * static_cast<uint32_t>(b3[e] & 0xFF) > n) {
+      rec->confusion_index[k] |= 0x8000;
+      continue;
+    }
     uint16_t *g = b3 + e;
     const int m = g[0] & 0xFF;
     int c = 0;
@@ -288,7 +295,7 @@ void pp_allowed_rebuild(const uint8_t *allowed, PpSessionRecord *rec, PpRuleReco
   // 4. The stroke (1) and the g reading (2): an empty second slot takes the first slot's member.
   for (int code = 1; code <= 2; ++code) {
     const uint32_t v = rec->variant_index[code];
-    if (v == 0) continue;
+    if (v == 0 || v + 8 > n || b3[v + 1] > 6 || v + 8 + b3[v + 1] > n) continue;
     uint16_t *g = b3 + v;
     const bool active = (g[0] & 0x8000) != 0;
     const int kind = g[0] & 0x0F;

@@ -71,6 +71,36 @@ TEST_F(PpDecisionTest, DamagedDataFailsWithItsCode) {
   EXPECT_NE(create(1), nullptr);
 }
 
+// Random damage to the indexes, the rule record and block 3: the load either refuses the data or
+// gives tables that the rebuild walks without leaving them (the sanitizers watch every access).
+TEST_F(PpDecisionTest, RandomDamageIsRefusedOrStaysInsideTheTables) {
+  const std::vector<uint8_t> good = host_.decision;
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  int loaded = 0, refused = 0;
+  uint8_t all[1280];
+  std::memset(all, 1, sizeof all);
+  for (int round = 0; round < 300; ++round) {
+    host_.decision = good;
+    for (int k = 0; k < 4; ++k) {
+      const size_t at = DEC_BLOCK2_AT + next() % (good.size() - DEC_BLOCK2_AT);
+      host_.decision[at] = static_cast<uint8_t>(next());
+    }
+    ErrorLog::clear();
+    PpSession *s = create(1);
+    if (s == nullptr) {
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    EXPECT_EQ(pp_command(s, 7, reinterpret_cast<intptr_t>(all), 0), 0);
+    EXPECT_EQ(pp_command(s, 7, 0, 0), 0);
+    pp_session_destroy(s);
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(PpDecisionTest, RulesFollowTheAllowedCodes) {
   PpSession *s = create(1);
   ASSERT_NE(s, nullptr);
