@@ -1,0 +1,762 @@
+/*
+ * ocr_data.cpp: loading, parking, preparing and freeing the recognition data of a script.
+ *
+ *   ocrdata_load, ocr_data_open, ocrdata_lock, ocrdata_unlock, ocrdata_prepare, ocrdata_free,
+ *   ocrdata_geom_count, ocrdata_geom_record, ocrdata_common_table, ocrdata_group_count,
+ *   ocrdata_group, group_shape_count, group_shape, shape_rows, shape_plane, group_string_count,
+ *   group_string, group_tree, group_shape_add, group_tree_walk
+ *
+ * The resource (all numbers big-endian):
+ *   header   "velaocr", 4 ignored bytes, the section count as one digit "0".."9"
+ *   section  "velafbt", 4 ignored bytes, pairing byte ("1": every shape is two records, its
+ *            bitmap and its second plane), magic 67 4C C4 76, record count (16 bits), 4 bytes not
+ *            read, group flags (byte), group byte, 8 bytes not read; then the records; then one
+ *            reference-tree block for each group the section created, in creation order
+ *   record   text (4 bytes), 4 bytes not read, width, height (16 bits each), 2 bytes not read,
+ *            class byte, 5 bytes not read, length L (16 bits), L bytes of coded bitmap
+ *   tree     positions P (16), 4 bytes not read, node count n (16), 4 bytes not read, program
+ *            length (32), 16 bytes not read, n nodes of 12 bytes, the program bytes
+ *   trailer  "velatop", 2 ignored bytes, table count T as two digits, version digit "0"/"1";
+ *            then T tables of 1,280 bytes
+ *
+ * Notes
+ *  1. Headers and records are read through a 32,000-byte buffer; a request the buffer cannot
+ *     hold fails. Tree blocks and trailer tables are read straight into their own blocks after
+ *     what is left in the buffer, which empties it. Nothing is sized by a count before the bytes
+ *     behind the count have been seen: the program bytes grow with what the file delivers.
+ *  2. A coded bitmap is one Modified Huffman line of ceil(width / 8) x 8 x height pixels whose
+ *     rows (after the first) were XORed with the row above; the loader decodes the line, undoes
+ *     the XOR and keeps every row as one 32-bit word.
+ *  3. Every count and index of the resource is checked against what was read and allocated
+ *     (module 0x1A40, code 151): widths 1..32, heights 2..64, at most 32 groups and 500 strings
+ *     a group, P = height x width, node indexes inside the tree, a parent for every node but the
+ *     root, leaves that name shapes of the group, node programs that end inside the program bytes
+ *     and address only positions below 2P, and no walk that can come back to a node (the child
+ *     and next links form no cycle). A walk over a loaded tree therefore ends, lists each leaf at
+ *     most once and reads only the cost vector's 2P entries.
+ *  4. A failure is reported by the step that failed and then by the step around it (a tree's
+ *     151 is followed by 99, a record's 0x1A31 code by 35), and everything built is freed.
+ *  5. Loading fills every enable array with 1, so that a group the page preparation skips (the
+ *     accent groups) stays usable, and every score array with 1.
+ */
+#include "engine/recognition/ocr_data.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/host_services.h"
+#include "engine/recognition/bit_planes.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/mh_codes.h"
+#include "engine/recognition/text_notation.h"
+
+static_assert(sizeof(TreeNode) == 12, "a tree node is 12 bytes");
+static_assert(sizeof(ShapeEntry) == OCR_SHAPE_HEAD, "a shape entry's head is 20 bytes");
+static_assert(offsetof(ShapeEntry, codes) == 2 && offsetof(ShapeEntry, next) == 10 &&
+              offsetof(ShapeEntry, class_byte) == 12);
+static_assert(sizeof(CharGeometry) == 3 * OCR_TABLE_BYTES, "a geometry record is three tables");
+
+namespace {
+
+constexpr long kBufferSize = 32000;
+constexpr int kFileKindOcr = 5;
+constexpr size_t kProgramStep = 1 << 20;  // first allocation of program bytes (note 1)
+constexpr int kMaxNodes = 32767;          // node indexes are 16-bit
+constexpr int kMaxShapes = 32767;         // shape links are 16-bit
+constexpr int kCommonBytes = OCR_COMMON_TABLES * OCR_TABLE_BYTES;
+
+bool fail(int code) {
+  engine_error(MOD_OCRDATA, SEV_ERROR, code);
+  return false;
+}
+
+uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t be32(const uint8_t *p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// The buffered reader of note 1.
+struct Reader {
+  int file;
+  OcrFileRead read;
+  uint8_t *buffer;
+  long start = 0, end = 0;  // unread bytes [start, end)
+
+  // Reads up to `count` bytes into dest straight from the file; answers the bytes read.
+  long fetch(uint8_t *dest, long count) {
+    long got = 0;
+    while (got < count) {
+      const long n = read(file, dest + got, count - got);
+      if (n <= 0 || n > count - got) break;
+      got += n;
+    }
+    return got;
+  }
+
+  // `count` contiguous bytes from the buffer, or NULL when the file ends first or the request is
+  // larger than the buffer.
+  const uint8_t *take(long count) {
+    if (count < 0 || count > kBufferSize) return nullptr;
+    if (end - start < count) {
+      const long left = end - start;
+      std::memmove(buffer, buffer + start, static_cast<size_t>(left));
+      start = 0;
+      end = left + fetch(buffer + left, kBufferSize - left);
+      if (end < count) return nullptr;
+    }
+    const uint8_t *p = buffer + start;
+    start += count;
+    return p;
+  }
+
+  // Exactly `count` bytes into dest: the buffered ones first, then straight from the file (the
+  // buffer is then empty).
+  bool direct(uint8_t *dest, long count) {
+    if (end - start >= count) {
+      std::memcpy(dest, buffer + start, static_cast<size_t>(count));
+      start += count;
+      return true;
+    }
+    const long from_buffer = end - start;
+    std::memcpy(dest, buffer + start, static_cast<size_t>(from_buffer));
+    start = end = 0;
+    return fetch(dest + from_buffer, count - from_buffer) == count - from_buffer;
+  }
+};
+
+// One record: the shape's text, size, class byte and its rows.
+struct Record {
+  char text[NOTATION_TEXT_BYTES];
+  int width = 0, height = 0;
+  int class_byte = 0;
+  uint32_t rows[OCR_MAX_HEIGHT];
+};
+
+bool record_fail(int code) {
+  engine_error(MOD_SHAPE_RECORDS, SEV_ERROR, code);
+  return fail(OCR_ERR_RECORD);
+}
+
+bool read_record(Reader &in, Record &rec) {
+  const uint8_t *h = in.take(22);
+  if (h == nullptr) return record_fail(OCR_ERR_RECORD_HEADER);
+  std::memcpy(rec.text, h, NOTATION_TEXT_BYTES);
+  rec.width = be16(h + 8);
+  rec.height = be16(h + 10);
+  rec.class_byte = h[14];
+  const long length = be16(h + 20);
+  if (rec.width < 1 || rec.width > OCR_MAX_WIDTH || rec.height < 2 || rec.height > OCR_MAX_HEIGHT)
+    return fail(OCR_ERR_FORMAT);
+  const uint8_t *code = in.take(length);
+  if (code == nullptr) return record_fail(OCR_ERR_RECORD_DATA);
+
+  // Note 2: decode the line, undo the row XOR, one word per row.
+  const int row_bits = (rec.width + 7) / 8 * 8;
+  uint32_t line[OCR_MAX_HEIGHT + 1] = {};
+  int32_t pixels = row_bits * rec.height;
+  if (decode_run_bitmap(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  uint32_t previous = 0;
+  for (int r = 0; r < rec.height; ++r) {
+    const long at = static_cast<long>(r) * row_bits;
+    const uint64_t pair = (static_cast<uint64_t>(line[at / 32]) << 32) | line[at / 32 + 1];
+    const uint32_t bits = static_cast<uint32_t>((pair << (at % 32)) >> 32);  // pixel at bit 31
+    const uint32_t row = bits & (row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits));
+    rec.rows[r] = r == 0 ? row : row ^ previous;
+    previous = rec.rows[r];
+  }
+  return true;
+}
+
+void free_tree(GroupTree *t) {
+  if (t == nullptr) return;
+  hblock_free(t->nodes);
+  hblock_free(t->program);
+  hblock_free(t->enable);
+  hblock_free(t->score);
+  hblock_free(t);
+}
+
+void free_group(ShapeGroup &g) {
+  GroupData *d = g.data;
+  if (d != nullptr) {
+    free_tree(d->tree);
+    varray_free(d->shapes);
+    hblock_free(d->strings);
+    hblock_free(d);
+  }
+  g.data = nullptr;
+  g.data_handle = nullptr;
+}
+
+// A new, empty group of the set; false when memory is short (the set is unchanged).
+bool create_group(OcrData *set, int flags, int group_byte, int height, int width) {
+  auto *d = static_cast<GroupData *>(hblock_alloc(sizeof(GroupData)));
+  if (d == nullptr) return false;
+  d->shapes = varray_create(VARRAY_STEP, OCR_SHAPE_HEAD + 8 * height);
+  d->strings = static_cast<GroupStrings *>(hblock_alloc(sizeof(GroupStrings)));
+  ShapeGroup g{};
+  g.data = d;
+  if (d->shapes == nullptr || d->strings == nullptr) {
+    free_group(g);
+    return false;
+  }
+  d->shapes_handle = hblock_handle(d->shapes);
+  d->strings_handle = hblock_handle(d->strings);
+  d->height = height;
+  d->first_shape = d->last_shape = -1;
+  d->cursor = -1;
+  g.flags = static_cast<uint16_t>(flags);
+  g.height = static_cast<int16_t>(height);
+  g.width = static_cast<int16_t>(width);
+  g.group_byte = static_cast<int16_t>(group_byte);
+  g.data_handle = hblock_handle(d);
+  set->groups[set->group_count++] = g;
+  return true;
+}
+
+// Checks of note 3 on a tree whose group holds `shapes` shapes. `work` has room for
+// 2 x max(node_count, program_length) 32-bit values.
+bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
+  const int n = t.node_count;
+  const int root = n - 1;
+  for (int i = 0; i < n; ++i) {
+    const TreeNode &node = t.nodes[i];
+    if (node.first_child < -1 || node.first_child >= n || node.next < -1 || node.next >= n) return false;
+    if (node.offset >= static_cast<uint32_t>(t.program_length)) return false;
+    if (i != root && (node.parent < 0 || node.parent >= n)) return false;
+    if (i != root && node.first_child == -1 && i >= shapes) return false;  // a leaf without its shape
+  }
+  // No cycle through the child and next links: remove nodes without incoming links until none
+  // is left (Kahn's order); work[0, n) holds the incoming counts, work[n, 2n) a stack of nodes.
+  int32_t *incoming = work;
+  int32_t *stack = work + n;
+  std::memset(incoming, 0, sizeof(int32_t) * n);
+  for (int i = 0; i < n; ++i) {
+    if (t.nodes[i].first_child >= 0) ++incoming[t.nodes[i].first_child];
+    if (t.nodes[i].next >= 0) ++incoming[t.nodes[i].next];
+  }
+  int stack_top = 0, removed = 0;
+  for (int i = 0; i < n; ++i)
+    if (incoming[i] == 0) stack[stack_top++] = i;
+  while (stack_top > 0) {
+    const int v = stack[--stack_top];
+    ++removed;
+    for (int to : {static_cast<int>(t.nodes[v].first_child), static_cast<int>(t.nodes[v].next)}) {
+      if (to >= 0 && --incoming[to] == 0) stack[stack_top++] = to;
+    }
+  }
+  if (removed != n) return false;
+
+  // Programs: for each byte, the highest position read from there to the program's end, or -2
+  // when no end byte follows (positions saturate at 2^30, far above any 2P).
+  const int32_t kNoEnd = -2, kNone = -1, kCap = 1 << 30;
+  int32_t *reach = work;
+  for (int i = t.program_length - 1; i >= 0; --i) {
+    const uint8_t b = t.program[i];
+    const int32_t after = i + 1 < t.program_length ? reach[i + 1] : kNoEnd;
+    if (b == 255) reach[i] = kNone;
+    else if (after == kNoEnd) reach[i] = kNoEnd;
+    else if (b == 254) reach[i] = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
+    else reach[i] = after > b ? after : b;
+  }
+  const int32_t positions = 2 * t.positions;
+  for (int i = 0; i < n; ++i) {
+    const int32_t r = reach[t.nodes[i].offset];
+    if (r == kNoEnd || r >= positions) return false;
+  }
+  return true;
+}
+
+// Reads the tree block of group `g` (note 1, 3); reports its own failure code.
+bool load_tree(Reader &in, OcrData *set, int g) {
+  ShapeGroup &group = set->groups[g];
+  uint8_t head[32];
+  if (!in.direct(head, sizeof head)) return fail(OCR_ERR_FORMAT);
+  const int positions = be16(head);
+  const int n = be16(head + 6);
+  const uint32_t program_length = be32(head + 12);
+  if (positions != group.height * group.width || n < 1 || n > kMaxNodes || program_length > INT32_MAX)
+    return fail(OCR_ERR_FORMAT);
+
+  auto *t = static_cast<GroupTree *>(hblock_alloc(sizeof(GroupTree)));
+  if (t == nullptr) return fail(OCR_ERR_MEMORY);
+  t->positions = positions;
+  t->node_count = n;
+  t->program_length = static_cast<int32_t>(program_length);
+  auto abandon = [t](int code) {
+    free_tree(t);
+    return fail(code);
+  };
+
+  auto *raw = static_cast<uint8_t *>(hblock_alloc(static_cast<size_t>(n) * 12));
+  t->nodes = static_cast<TreeNode *>(hblock_alloc(sizeof(TreeNode) * n));
+  if (raw == nullptr || t->nodes == nullptr) {
+    hblock_free(raw);
+    return abandon(OCR_ERR_MEMORY);
+  }
+  const bool got_nodes = in.direct(raw, static_cast<long>(n) * 12);
+  for (int i = 0; got_nodes && i < n; ++i) {
+    const uint8_t *p = raw + 12 * i;
+    t->nodes[i] = TreeNode{be32(p), static_cast<int16_t>(be16(p + 4)), static_cast<int16_t>(be16(p + 6)),
+                           static_cast<int16_t>(be16(p + 8)), static_cast<int16_t>(be16(p + 10))};
+  }
+  hblock_free(raw);
+  if (!got_nodes) return abandon(OCR_ERR_FORMAT);
+
+  // The program bytes grow with what the file delivers (note 1).
+  size_t room = program_length < kProgramStep ? program_length : kProgramStep;
+  t->program = static_cast<uint8_t *>(hblock_alloc(room > 0 ? room : 1));
+  if (t->program == nullptr) return abandon(OCR_ERR_MEMORY);
+  size_t got = 0;
+  while (got < program_length) {
+    if (got == room) {
+      room = program_length - room < room ? program_length : room * 2;
+      auto *grown = static_cast<uint8_t *>(hblock_realloc(t->program, room));
+      if (grown == nullptr) return abandon(OCR_ERR_MEMORY);
+      t->program = grown;
+    }
+    if (!in.direct(t->program + got, static_cast<long>(room - got))) return abandon(OCR_ERR_FORMAT);
+    got = room;
+  }
+
+  t->enable = static_cast<uint8_t *>(hblock_alloc(n));
+  t->score = static_cast<uint8_t *>(hblock_alloc(n));
+  const size_t work_values = 2 * static_cast<size_t>(n > t->program_length ? n : t->program_length);
+  auto *work = static_cast<int32_t *>(hblock_alloc(work_values * sizeof(int32_t)));
+  if (t->enable == nullptr || t->score == nullptr || work == nullptr) {
+    hblock_free(work);
+    return abandon(OCR_ERR_MEMORY);
+  }
+  const bool sound = tree_is_sound(*t, group_shape_count(group.data), work);
+  hblock_free(work);
+  if (!sound) return abandon(OCR_ERR_FORMAT);
+  std::memset(t->enable, 1, n);  // note 5
+  std::memset(t->score, 1, n);
+  for (int i = 0; i < n - 1; ++i)
+    if (t->nodes[i].first_child == -1) ++t->leaf_count;
+  t->nodes_handle = hblock_handle(t->nodes);
+  t->program_handle = hblock_handle(t->program);
+  t->enable_handle = hblock_handle(t->enable);
+  t->score_handle = hblock_handle(t->score);
+  group.data->tree = t;
+  group.data->tree_handle = hblock_handle(t);
+  group.data->has_tree = 1;
+  return true;
+}
+
+// The internal codes take the geometry of the letters they stand for.
+void copy_geometry_table(int8_t *t) {
+  t[1] = t[108];
+  t[11] = t[106];
+  t[976] = t[948];
+  if (t[951] != 0) t[1016] = t[110];
+  t[1017] = t[940];
+  if (t[967] != 0) t[1018] = t[120];
+  t[3] = t[1074];
+  t[4] = t[1075];
+  t[5] = t[1073];
+  t[6] = t[1080];
+  t[7] = t[1081];
+  t[8] = t[1087];
+  t[9] = t[1090];
+  t[10] = t[1107];
+  t[12] = t[48];
+}
+
+// Reads the trailer; reports its own failure code (or none for a table count that is no number).
+bool load_trailer(Reader &in, OcrData *set) {
+  const uint8_t *tag = in.take(12);
+  if (tag == nullptr || std::memcmp(tag, "velatop", 7) != 0) return fail(OCR_ERR_FORMAT);
+  if (tag[11] != '0' && tag[11] != '1') return fail(OCR_ERR_FORMAT);
+  if (tag[9] < '0' || tag[9] > '9' || tag[10] < '0' || tag[10] > '9') return false;
+  const int tables = (tag[9] - '0') * 10 + (tag[10] - '0');
+  const int version = tag[11] - '0';
+  if (tables <= OCR_COMMON_TABLES || (tables - OCR_COMMON_TABLES) % 3 != 0) return fail(OCR_ERR_FORMAT);
+  const long bytes = static_cast<long>(tables) * OCR_TABLE_BYTES;
+  auto *block = static_cast<uint8_t *>(hblock_alloc(bytes));
+  if (block == nullptr) return fail(OCR_ERR_MEMORY);
+  if (!in.direct(block, bytes)) {
+    hblock_free(block);
+    return fail(OCR_ERR_FORMAT);
+  }
+  // Fixed copies in the common table (records of six bytes): 1017 takes 942's, 10 takes 1107's.
+  std::memcpy(block + 6 * 1017, block + 6 * 942, 6);
+  std::memcpy(block + 6 * 10, block + 6 * 1107, 6);
+  for (long at = kCommonBytes; at < bytes; at += OCR_TABLE_BYTES) copy_geometry_table(reinterpret_cast<int8_t *>(block + at));
+  set->trailer = block;
+  set->trailer_handle = hblock_handle(block);
+  set->table_count = tables;
+  set->version = version;
+  set->geom_count = (tables - OCR_COMMON_TABLES) / 3;
+  set->geom = reinterpret_cast<CharGeometry *>(block + kCommonBytes);
+  return true;
+}
+
+// Reads one section (note 3, 4).
+bool load_section(Reader &in, OcrData *set) {
+  const uint8_t *tag = in.take(12);
+  if (tag == nullptr || std::memcmp(tag, "velafbt", 7) != 0) return fail(OCR_ERR_FORMAT);
+  const bool paired = tag[11] == '1';
+  const uint8_t *h = in.take(20);
+  static const uint8_t kMagic[4] = {0x67, 0x4C, 0xC4, 0x76};
+  if (h == nullptr || std::memcmp(h, kMagic, 4) != 0) return fail(OCR_ERR_SECTION_HEADER);
+  const int records = be16(h + 4);
+  const int shapes = paired ? records / 2 : records;
+  const int flags = h[10], group_byte = h[11];
+  const int first_group = set->group_count;
+
+  Record rec, second;
+  for (int i = 0; i < shapes; ++i) {
+    if (!read_record(in, rec)) return false;
+    if (paired) {
+      if (!read_record(in, second)) return false;
+      if (second.width != rec.width || second.height != rec.height) return fail(OCR_ERR_FORMAT);
+    }
+    int g = first_group;
+    while (g < set->group_count && (set->groups[g].height != rec.height || set->groups[g].width != rec.width)) ++g;
+    if (g == set->group_count) {
+      if (set->group_count == OCR_MAX_GROUPS) return fail(OCR_ERR_FORMAT);
+      if (!create_group(set, flags, group_byte, rec.height, rec.width)) return fail(OCR_ERR_GROUP);
+    }
+    uint16_t codes[OCR_STRING_CODES];
+    if (notation_parse(rec.text, NOTATION_TEXT_BYTES, codes, OCR_STRING_CODES) < 0) return fail(OCR_ERR_TEXT);
+    uint32_t rows[2 * OCR_MAX_HEIGHT];
+    std::memcpy(rows, rec.rows, sizeof(uint32_t) * rec.height);
+    if (paired) std::memcpy(rows + rec.height, second.rows, sizeof(uint32_t) * rec.height);
+    else if ((flags & OCR_GROUP_DEGRADED_PLANE) != 0) plane_second_degraded(rec.rows, rec.height, rec.width, rows + rec.height);
+    else plane_second(rec.rows, rec.height, rec.width, rows + rec.height);
+    if (group_shape_add(set->groups[g].data, rows, rec.height, codes, rec.class_byte) < 0) return fail(OCR_ERR_ADD_SHAPE);
+  }
+  for (int g = first_group; g < set->group_count; ++g)
+    if (!load_tree(in, set, g)) return fail(OCR_ERR_TREE);
+  return true;
+}
+
+bool load_all(Reader &in, OcrData *set) {
+  const uint8_t *head = in.take(12);
+  if (head == nullptr || std::memcmp(head, "velaocr", 7) != 0 || head[11] < '0' || head[11] > '9')
+    return fail(OCR_ERR_FORMAT);
+  const int sections = head[11] - '0';
+  for (int s = 0; s < sections; ++s)
+    if (!load_section(in, set)) return false;
+  if (!load_trailer(in, set)) return fail(OCR_ERR_TRAILER);
+  return true;
+}
+
+// Relocks (lock) or parks (!lock) every block of a set, in the order trailer, then each group's
+// data, shape table, tree with its arrays and string table; parking goes the other way round.
+bool relock_all(OcrData *set) {
+  if (set->trailer_handle != nullptr) {
+    set->trailer = static_cast<uint8_t *>(hblock_relock(set->trailer_handle));
+    if (set->trailer == nullptr) return false;
+    set->geom = set->geom_count > 0 ? reinterpret_cast<CharGeometry *>(set->trailer + kCommonBytes) : nullptr;
+  }
+  for (int g = 0; g < set->group_count; ++g) {
+    ShapeGroup &group = set->groups[g];
+    GroupData *d = static_cast<GroupData *>(hblock_relock(group.data_handle));
+    if (d == nullptr) return false;
+    group.data = d;
+    if ((d->shapes = varray_lock(d->shapes_handle)) == nullptr) return false;
+    if (d->tree_handle != nullptr) {
+      GroupTree *t = static_cast<GroupTree *>(hblock_relock(d->tree_handle));
+      if (t == nullptr) return false;
+      d->tree = t;
+      t->nodes = static_cast<TreeNode *>(hblock_relock(t->nodes_handle));
+      t->program = static_cast<uint8_t *>(hblock_relock(t->program_handle));
+      t->enable = static_cast<uint8_t *>(hblock_relock(t->enable_handle));
+      t->score = static_cast<uint8_t *>(hblock_relock(t->score_handle));
+      if (t->nodes == nullptr || t->program == nullptr || t->enable == nullptr || t->score == nullptr) return false;
+    }
+    if ((d->strings = static_cast<GroupStrings *>(hblock_relock(d->strings_handle))) == nullptr) return false;
+  }
+  return true;
+}
+
+bool park_all(OcrData *set) {
+  for (int g = set->group_count - 1; g >= 0; --g) {
+    GroupData *d = set->groups[g].data;
+    if (d == nullptr) continue;
+    if (hblock_unlock(d->strings_handle) != 0) return false;
+    if (d->tree_handle != nullptr) {
+      GroupTree *t = d->tree;
+      if (hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0 ||
+          hblock_unlock(t->program_handle) != 0 || hblock_unlock(t->nodes_handle) != 0 ||
+          hblock_unlock(d->tree_handle) != 0)
+        return false;
+    }
+    if (hblock_unlock(d->shapes_handle) != 0 || hblock_unlock(set->groups[g].data_handle) != 0) return false;
+  }
+  if (set->trailer_handle != nullptr && hblock_unlock(set->trailer_handle) != 0) return false;
+  return true;
+}
+
+// Frees every block of a locked (or partly built) set, and the set.
+void free_set(OcrData *set) {
+  for (int g = 0; g < set->group_count; ++g) free_group(set->groups[g]);
+  hblock_free(set->trailer);
+  hblock_free(set);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ocr_data_open(OcrFileOpen open, const char *name) {
+  if (open == nullptr || name == nullptr) return 0;
+  return open(kFileKindOcr, 0, name);
+}
+
+OcrData *ocrdata_load(const char *name, OcrFileOpen open, OcrFileClose close, OcrFileRead read) {
+  if (name == nullptr || open == nullptr || close == nullptr || read == nullptr) {
+    fail(OCR_ERR_OPEN);
+    return nullptr;
+  }
+  auto *set = static_cast<OcrData *>(hblock_alloc(sizeof(OcrData)));
+  if (set == nullptr) {
+    fail(OCR_ERR_MEMORY);
+    return nullptr;
+  }
+  set->locks = 1;
+  const int file = ocr_data_open(open, name);
+  if (file == 0) {
+    free_set(set);
+    fail(OCR_ERR_OPEN);
+    return nullptr;
+  }
+  auto *buffer = static_cast<uint8_t *>(hblock_alloc(kBufferSize));
+  if (buffer == nullptr) {
+    close(file);
+    free_set(set);
+    fail(OCR_ERR_MEMORY);
+    return nullptr;
+  }
+  Reader in{file, read, buffer};
+  const bool loaded = load_all(in, set);
+  hblock_free(buffer);
+  close(file);
+  if (!loaded) {
+    free_set(set);
+    return nullptr;
+  }
+  if (ocrdata_unlock(set) != 0) {
+    ocrdata_free(set);
+    return nullptr;
+  }
+  return set;
+}
+
+int ocrdata_lock(OcrData *set) {
+  if (set == nullptr) return -1;
+  if (set->locks > 0) {
+    ++set->locks;
+    return 0;
+  }
+  if (!relock_all(set)) return -1;
+  set->locks = 1;
+  return 0;
+}
+
+int ocrdata_unlock(OcrData *set) {
+  if (set == nullptr) return -1;
+  if (set->locks == 0) return 0;
+  if (set->locks > 1) {
+    --set->locks;
+    return 0;
+  }
+  if (!park_all(set)) return -1;
+  set->locks = 0;
+  return 0;
+}
+
+int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
+  if (set == nullptr || allowed == nullptr) return -1;
+  if (ocrdata_lock(set) != 0) return -1;
+  if (allowed_prepare(allowed) != 0) {
+    ocrdata_unlock(set);
+    return -1;
+  }
+  int result = 0;
+  for (int g = 0; g < set->group_count && result == 0; ++g) {
+    const ShapeGroup &group = set->groups[g];
+    GroupData *d = group.data;
+    if ((group.flags & OCR_GROUP_NO_PREPARE) != 0 || d == nullptr || d->tree == nullptr) continue;
+    GroupTree *t = d->tree;
+    const int n = t->node_count;
+    std::memset(t->enable, 0, n);
+    const int shapes = group_shape_count(d);
+    for (int i = 0; i < shapes; ++i) {
+      const int ok = ustr_allowed_work(group_shape(d, i)->codes);
+      if (ok < 0) {
+        result = -1;
+        break;
+      }
+      if (ok == 1 && i < n) t->enable[i] = 1;
+    }
+    // Every enabled node enables its parent; nodes are numbered before their parents.
+    if (n < 2) {
+      t->enable[0] = 1;
+    } else {
+      for (int i = 0; i <= n - 2; ++i)
+        if (t->enable[i] == 1) t->enable[t->nodes[i].parent] = 1;
+      t->enable[n - 1] = 1;
+    }
+  }
+  allowed_release();
+  if (ocrdata_unlock(set) != 0) return -1;
+  return result;
+}
+
+int ocrdata_free(OcrData *set) {
+  if (set == nullptr) return 0;
+  if (set->locks == 0 && !relock_all(set)) return -1;
+  free_set(set);
+  return 0;
+}
+
+int ocrdata_geom_count(const OcrData *set, int *count) {
+  if (set == nullptr || count == nullptr) return -1;
+  *count = set->geom_count;
+  return 0;
+}
+
+const CharGeometry *ocrdata_geom_record(const OcrData *set, int n) {
+  if (set == nullptr || set->geom == nullptr || n < 0 || n >= set->geom_count) return nullptr;
+  return set->geom + n;
+}
+
+const int8_t *ocrdata_common_table(const OcrData *set) {
+  return set != nullptr ? reinterpret_cast<const int8_t *>(set->trailer) : nullptr;
+}
+
+int ocrdata_group_count(const OcrData *set) { return set != nullptr ? set->group_count : -1; }
+
+ShapeGroup *ocrdata_group(OcrData *set, int n) {
+  if (set == nullptr || n < 0 || n >= set->group_count) return nullptr;
+  return &set->groups[n];
+}
+
+int group_shape_count(const GroupData *group) { return group != nullptr ? varray_count(group->shapes) : -1; }
+
+ShapeEntry *group_shape(GroupData *group, int n) {
+  return group != nullptr ? static_cast<ShapeEntry *>(varray_item(group->shapes, n)) : nullptr;
+}
+
+uint32_t *shape_rows(ShapeEntry *shape) {
+  return shape != nullptr ? reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(shape) + OCR_SHAPE_HEAD) : nullptr;
+}
+
+uint32_t *shape_plane(ShapeEntry *shape, int height) {
+  return shape != nullptr ? shape_rows(shape) + height : nullptr;
+}
+
+int group_string_count(const GroupData *group) {
+  return group != nullptr && group->strings != nullptr ? group->strings->count : -1;
+}
+
+const uint16_t *group_string(const GroupData *group, int n) {
+  if (group == nullptr || group->strings == nullptr || n < 0 || n >= group->strings->count) return nullptr;
+  return group->strings->codes[n];
+}
+
+GroupTree *group_tree(GroupData *group) {
+  return group != nullptr && group->has_tree ? group->tree : nullptr;
+}
+
+int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {
+  const int length = wstr_len(codes);
+  if (group == nullptr || group->shapes == nullptr || group->strings == nullptr || rows == nullptr ||
+      height != group->height || length < 0 || length > OCR_STRING_CODES - 1) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_ENTRY);
+    return -1;
+  }
+  GroupStrings *strings = group->strings;
+  int string_index = 0;
+  while (string_index < strings->count && wstr_cmp(strings->codes[string_index], codes) != 0) ++string_index;
+  if (string_index == strings->count && strings->count == OCR_MAX_STRINGS) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_FORMAT);  // more distinct strings than a group holds
+    return -1;
+  }
+  if (varray_count(group->shapes) >= kMaxShapes) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
+    return -1;
+  }
+  int index = varray_add(group->shapes);
+  if (index < 0) {
+    VArray *grown = varray_grow(group->shapes);
+    if (grown == nullptr) {
+      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_TABLE_FULL);
+      return -1;
+    }
+    group->shapes = grown;
+    group->shapes_handle = hblock_handle(grown);
+    index = varray_add(grown);
+    if (index < 0) {
+      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
+      return -1;
+    }
+  }
+  auto *entry = static_cast<ShapeEntry *>(varray_item(group->shapes, index));
+  std::memset(entry, 0, OCR_SHAPE_HEAD);
+  if (string_index == strings->count) wstr_copy(strings->codes[strings->count++], codes);
+  entry->string_index = static_cast<int16_t>(string_index);
+  wstr_copy(entry->codes, codes);
+  entry->next = -1;
+  entry->class_byte = static_cast<uint8_t>(class_byte);
+  std::memcpy(shape_rows(entry), rows, sizeof(uint32_t) * 2 * height);
+  if (group->first_shape < 0) group->first_shape = index;
+  else group_shape(group, group->last_shape)->next = static_cast<int16_t>(index);
+  group->last_shape = index;
+  return index;
+}
+
+int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *results) {
+  if (tree == nullptr || costs == nullptr || results == nullptr || budget < 0 || budget > 255) return -1;
+  const TreeNode *nodes = tree->nodes;
+  const int root = tree->node_count - 1;
+  int count = 0;
+  tree->score[root] = 0;
+  int node = nodes[root].first_child;
+  while (node != -1) {
+    const TreeNode &v = nodes[node];
+    if (tree->enable[node] == 0) {
+      node = v.next;
+      continue;
+    }
+    long long c = budget - tree->score[v.parent];
+    long base = 0;
+    bool pruned = false;
+    for (const uint8_t *p = tree->program + v.offset;; ++p) {
+      if (*p < 254) {
+        c -= costs[base + *p];
+        if (c < 0) {
+          pruned = true;
+          break;
+        }
+      } else if (*p == 254) {
+        base += 254;
+      } else {
+        break;
+      }
+    }
+    if (pruned) {
+      node = v.next;
+      continue;
+    }
+    const int score = static_cast<int>(budget - c);
+    tree->score[node] = static_cast<uint8_t>(score);
+    if (v.first_child != -1) {
+      node = v.first_child;
+    } else {
+      results[1 + 2 * count] = node;
+      results[2 + 2 * count] = score;
+      ++count;
+      node = v.next;
+    }
+  }
+  results[0] = count;
+  return count;
+}
+
+}  // extern "C"

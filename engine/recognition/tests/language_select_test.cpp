@@ -1,0 +1,166 @@
+// Selecting the recognition language: the language table, the steps before the post-processor's
+// language session, the recognition data attached to the engine, and the outside Asian library.
+//
+// Whether a language session can be made depends on the post-processor and its decision tables;
+// the tests accept both outcomes and check what each of them must leave behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/language_select.h"
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/recognition/tests/ocr_test_data.h"
+
+namespace {
+
+std::vector<uint8_t> script_data(int tables, char version) {
+  ocrpack::Container c = ocrtest::one_section({ocrtest::drawn_shape("a", 24, 30, 1), ocrtest::drawn_shape("o", 16, 10, 2)});
+  c.tables = tables;
+  c.version = version;
+  c.trailer = ocrtest::zero_trailer(tables);
+  return ocrtest::packed(c);
+}
+
+class LanguageSelection : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    latin_ = script_data(27, '0');
+    resource_register("OCR", "LATIN", latin_.data(), latin_.size());
+  }
+  void TearDown() override {
+    for (const char *name : {"LATIN", "CYRILLIC", "E13B"}) resource_unregister("OCR", name);
+    EngineTest::TearDown();
+  }
+  std::vector<uint8_t> latin_;
+};
+
+TEST(LanguageSelectionWithoutSession, AnswersMinusOne) {
+  ASSERT_EQ(engine_globals()->session, nullptr);
+  EXPECT_EQ(set_lyn_language(nullptr, 9), -1);
+}
+
+TEST(LanguageTable, ScriptsCodeTablesAndOptions) {
+  const struct {
+    std::vector<int> codes;
+    const char *script, *table;
+    int font_type, euro;
+    bool index_is_code;
+  } rows[] = {
+      {{17}, "greek", "ucod2grk", 0, 128, true},
+      {{18, 19, 20, 21, 22, 23, 25, 128}, "latin", "ucod2eas", 0, 128, true},
+      {{24, 32, 33, 34, 35, 36}, "cyrillic", "ucod2cyr", 0, 136, true},
+      {{30, 68}, "latin", "ucod2trk", 0, 128, true},
+      {{38, 39, 40, 119, 124}, "latin", "ucod2bal", 0, 128, true},
+      {{93}, "e13b", "ucod2lat", 12, 128, false},
+      {{104}, "cmc7", "ucod2lat", 15, 128, false},
+      {{1, 9, 26, 31, 41, 54, 58, 79, 127, 129, 135}, "latin", "ucod2lat", 0, 128, true},
+  };
+  for (const auto &row : rows) {
+    for (int code : row.codes) {
+      const LanguageEntry e = language_entry(code);
+      ASSERT_NE(e.script, nullptr) << code;
+      EXPECT_STREQ(e.script, row.script) << code;
+      EXPECT_STREQ(e.code_table, row.table) << code;
+      EXPECT_EQ(e.font_type, row.font_type) << code;
+      EXPECT_EQ(e.euro_byte, row.euro) << code;
+      EXPECT_EQ(e.index, row.index_is_code ? code : 0) << code;
+    }
+  }
+  const struct {
+    int code;
+    const char *prefix;
+  } asian[] = {{37, "jap"}, {55, "kor"}, {56, "sch"}, {57, "tch"}};
+  for (const auto &a : asian) {
+    const LanguageEntry e = language_entry(a.code);
+    EXPECT_EQ(e.script, nullptr) << a.code;
+    EXPECT_STREQ(e.prefix, a.prefix) << a.code;
+  }
+}
+
+TEST_F(LanguageSelection, AsianLanguagesNeedTheOutsideLibrary) {
+  for (int code : {37, 55, 56, 57}) {
+    ErrorLog::clear();
+    EXPECT_EQ(set_lyn_language(session_, code), -4) << code;
+    EXPECT_TRUE(ErrorLog::contains(MOD_HOST, SEV_ERROR, 51)) << code;
+    EXPECT_EQ(engine_globals()->current_language, -2) << "the engine stays without a language";
+    EXPECT_EQ(engine_globals()->asian_active, 0);
+  }
+}
+
+TEST_F(LanguageSelection, MissingRecognitionDataAfterTheOptions) {
+  resource_unregister("OCR", "LATIN");
+  EXPECT_EQ(set_lyn_language(session_, 9), -6);
+  EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, 33));
+  EXPECT_EQ(engine_globals()->current_language, -2);
+  EXPECT_EQ(engine_globals()->ocr_data, nullptr);
+  EXPECT_EQ(session_->learning_flag, 1) << "the options come first";
+  EXPECT_EQ(session_->learning_value, 5);
+
+  EXPECT_EQ(set_lyn_language(session_, 93), -6) << "no E13B data either";
+  EXPECT_EQ(session_->font_type, 12);
+  EXPECT_EQ(session_->learning_value, 10) << "magnetic-ink fonts send key 42 with (1, 10)";
+  EXPECT_EQ(set_lyn_language(session_, 104), -6);
+  EXPECT_EQ(session_->font_type, 15);
+}
+
+TEST_F(LanguageSelection, EuroByteFollowsTheScript) {
+  const std::vector<uint8_t> cyrillic = script_data(27, '0');
+  resource_register("OCR", "CYRILLIC", cyrillic.data(), cyrillic.size());
+  const short euro[] = {8364, 0};
+  char out[4];
+  const int cyr = set_lyn_language(session_, 24);
+  EXPECT_TRUE(cyr == 0 || cyr == -7) << cyr;
+  ASSERT_EQ(cvt_codes_to_bytes(euro, out, 0), 0);
+  EXPECT_EQ(std::string(out), "\x88");
+  const int lat = set_lyn_language(session_, 9);
+  EXPECT_TRUE(lat == 0 || lat == -7) << lat;
+  ASSERT_EQ(cvt_codes_to_bytes(euro, out, 0), 0);
+  EXPECT_EQ(std::string(out), "\x80");
+}
+
+TEST_F(LanguageSelection, TheScriptDataStaysAttachedAndASecondCallLoadsNothing) {
+  EngineGlobals *g = engine_globals();
+  const int first = set_lyn_language(session_, 9);
+  ASSERT_TRUE(first == 0 || first == -7) << first;
+  ASSERT_NE(g->ocr_data, nullptr) << "the LATIN data is loaded in either case";
+  resource_unregister("OCR", "LATIN");  // a second load would now fail
+
+  if (first == -7) {
+    // No language session: the selection failed after the data was loaded, which stays attached
+    // until the next selection, and the next call does everything again.
+    EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 1793));
+    EXPECT_EQ(g->current_language, -2);
+    EXPECT_EQ(set_lyn_language(session_, 9), -6) << "the same code is selected again in full";
+    EXPECT_EQ(g->ocr_data, nullptr) << "the old data went with the new attempt";
+    return;
+  }
+  EXPECT_EQ(g->current_language, 9);
+  EXPECT_EQ(session_->ocr_data, g->ocr_data) << "key 53";
+  EXPECT_EQ(session_->language_session, g->language_session) << "key 54";
+  EXPECT_EQ(session_->result_path, 0);
+  const short e_acute[] = {233, 0};
+  char out[4];
+  cvt_codes_to_bytes(e_acute, out, 0);
+  EXPECT_EQ(std::string(out), "\xe9") << "the Latin code table is loaded";
+  OcrData *loaded = g->ocr_data;
+  EXPECT_EQ(set_lyn_language(session_, 9), 0);
+  EXPECT_EQ(g->ocr_data, loaded) << "the same code loads nothing";
+}
+
+TEST_F(LanguageSelection, ReleasingTheLanguageFreesItsData) {
+  const int r = set_lyn_language(session_, 9);
+  ASSERT_TRUE(r == 0 || r == -7) << r;
+  ASSERT_NE(engine_globals()->ocr_data, nullptr);
+  language_resources_free(session_);
+  EXPECT_EQ(engine_globals()->ocr_data, nullptr);
+  EXPECT_EQ(session_->ocr_data, nullptr) << "the session does not keep a freed set";
+  EXPECT_EQ(engine_globals()->language_session, nullptr);
+  // Selecting again and ending the session (the fixture's lyn7_upset) frees the new data: the
+  // leak checker of the test run sees anything left behind.
+  set_lyn_language(session_, 9);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Handle blocks, record arrays and 16-bit code strings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/recognition/ocr_blocks.h"
+
+namespace {
+
+TEST(HandleBlocks, KeepTheirHandleAndComeBackAfterParking) {
+  auto *p = static_cast<uint8_t *>(hblock_alloc(100));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 100), std::vector<uint8_t>(100, 0)) << "new blocks are zero";
+  std::memset(p, 7, 100);
+  MemBlock handle = hblock_handle(p);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(hblock_unlock(handle), 0);
+  auto *q = static_cast<uint8_t *>(hblock_relock(handle));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q[99], 7);
+  auto *r = static_cast<uint8_t *>(hblock_realloc(q, 5000));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[0], 7);
+  EXPECT_EQ(r[99], 7);
+  EXPECT_EQ(hblock_free(r), 0);
+  EXPECT_EQ(hblock_free(nullptr), 0);
+  EXPECT_EQ(hblock_relock(nullptr), nullptr);
+  EXPECT_EQ(hblock_alloc(SIZE_MAX - 4), nullptr);
+}
+
+TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
+  VArray *a = varray_create(0, 12);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->capacity, VARRAY_STEP) << "capacity 0 means one step";
+  for (int i = 0; i < 300; ++i) {
+    int n = varray_add(a);
+    if (n < 0) {
+      VArray *g = varray_grow(a);
+      ASSERT_NE(g, nullptr);
+      a = g;
+      n = varray_add(a);
+    }
+    ASSERT_EQ(n, i);
+    auto *record = static_cast<uint8_t *>(varray_item(a, n));
+    EXPECT_EQ(record[0], 0) << "grown records are zero";
+    std::memset(record, i & 0xFF, 12);
+  }
+  EXPECT_EQ(a->capacity, 3 * VARRAY_STEP);
+  EXPECT_EQ(varray_count(a), 300);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, i))[11], i & 0xFF);
+  EXPECT_EQ(varray_item(a, 300), nullptr);
+  EXPECT_EQ(varray_item(a, -1), nullptr);
+  const MemBlock handle = hblock_handle(a);
+  EXPECT_EQ(varray_unlock(a), 0);
+  a = varray_lock(handle);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, 299))[0], 299 & 0xFF);
+  EXPECT_EQ(varray_free(a), 0);
+
+  VArray *small = varray_create(2, 4);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(varray_add(small), 0);
+  EXPECT_EQ(varray_add(small), 1);
+  EXPECT_EQ(varray_add(small), -1) << "a full array answers -1 until it grows";
+  varray_free(small);
+  EXPECT_EQ(varray_create(-1, 4), nullptr);
+  EXPECT_EQ(varray_create(1, 0), nullptr);
+}
+
+TEST(CodeStrings, LengthCopyCatAndCompare) {
+  const uint16_t abc[] = {97, 98, 99, 0};
+  const uint16_t abd[] = {97, 98, 100, 0};
+  const uint16_t ab[] = {97, 98, 0};
+  const uint16_t high[] = {97, 0xFFFF, 0};
+  const uint16_t empty[] = {0};
+  EXPECT_EQ(wstr_len(abc), 3);
+  EXPECT_EQ(wstr_len(empty), 0);
+  EXPECT_EQ(wstr_len(nullptr), -1);
+
+  const struct {
+    const uint16_t *a, *b;
+    int whole, first2;
+  } compares[] = {
+      {abc, abc, 0, 0}, {abc, abd, -1, 0}, {abd, abc, 1, 0}, {ab, abc, -1, 0},
+      {abc, ab, 1, 0},  {high, abc, 1, 1}, {empty, ab, -1, -1}, {empty, empty, 0, 0},
+  };
+  for (const auto &c : compares) {
+    EXPECT_EQ(wstr_cmp(c.a, c.b), c.whole);
+    EXPECT_EQ(wstr_cmp_n(c.a, c.b, 2), c.first2);
+  }
+  EXPECT_EQ(wstr_cmp(nullptr, abc), -1);
+  EXPECT_EQ(wstr_cmp(abc, nullptr), -1);
+
+  uint16_t buffer[8];
+  EXPECT_EQ(wstr_copy(buffer, abc), buffer);
+  EXPECT_EQ(wstr_cmp(buffer, abc), 0);
+  EXPECT_EQ(wstr_cat(buffer, ab), buffer);
+  const uint16_t joined[] = {97, 98, 99, 97, 98, 0};
+  EXPECT_EQ(wstr_cmp(buffer, joined), 0);
+  EXPECT_EQ(wstr_copy_n(buffer, abc, 2), buffer);
+  EXPECT_EQ(wstr_cmp(buffer, ab), 0) << "a cut copy is terminated";
+  EXPECT_EQ(wstr_copy_n(buffer, ab, 5), buffer);
+  EXPECT_EQ(wstr_cmp(buffer, ab), 0);
+  EXPECT_EQ(wstr_copy(nullptr, abc), nullptr);
+  EXPECT_EQ(wstr_copy(buffer, nullptr), nullptr);
+  EXPECT_EQ(wstr_cat(buffer, nullptr), nullptr);
+  EXPECT_EQ(wstr_copy_n(buffer, abc, -1), nullptr);
+}
+
+}  // namespace
