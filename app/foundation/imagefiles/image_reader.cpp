@@ -330,10 +330,8 @@ void position_at(ReaderState *st, int64_t pos, int64_t limit) {
 // Coded bits available to the next row: in the buffer and inside the current strip.
 int64_t budget_bits(const ReaderState *st) {
   int64_t end = st->valid_bits;
-  if (st->strip_limit < kUnlimited) {
-    const int64_t strip_end = (st->strip_limit - st->buf_pos) * 8;
-    if (strip_end < end) end = strip_end;
-  }
+  const int64_t strip_bytes = st->strip_limit - st->buf_pos;
+  if (strip_bytes < (end >> 3) + 1) end = strip_bytes < 0 ? 0 : strip_bytes * 8;
   return end - st->bit_pos;
 }
 
@@ -833,6 +831,9 @@ int32_t setup_strips(ReaderState *st) {
     st->counts_value = st->compression == kCompNone ? ((st->width + 7) / 8) * st->height : kUnlimited;
   }
   if (st->kind != kKindTiff) st->counts_count = 0;  // one strip up to the end of the file
+  // A single strip's offset and count stand in the directory entry and may come from a signed
+  // type: negative ones are refused with the rest.
+  if (st->offsets_value < 0 || st->counts_value < 0) return -1;
   if (st->spp != 1 || st->bps != 1 || st->strip_count < 1 ||
       (st->kind == kKindTiff && st->counts_count != st->strip_count))
     return -1;

@@ -316,6 +316,19 @@ TEST_F(ImageReaderTest, HandMadeStripLayouts) {
     }
     EXPECT_EQ(take_reports(), c.reports) << c.name;
   }
+  // A strip offset of a signed type that comes out negative.
+  Bytes negative = build_tiff(no_counts);
+  for (size_t at = 10; at + 12 <= negative.size(); at += 12) {
+    if (negative[at] == 0x11 && negative[at + 1] == 0x01) {  // tag 273
+      put16(negative, at + 2, 9);
+      put32(negative, at + 8, static_cast<uint32_t>(-10));
+      break;
+    }
+  }
+  ASSERT_TRUE(write_file(path("negative.tif"), negative));
+  Picture back;
+  EXPECT_EQ(read_through_source(path("negative.tif"), &back), IMAGE_READ_BAD_FILE);
+  EXPECT_EQ(take_reports(), std::vector<int>{6187});
 }
 
 // A Windows bitmap of 1 bit per pixel, bottom-up or top-down, with a 40- or 12-byte header and
