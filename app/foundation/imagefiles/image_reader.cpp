@@ -34,7 +34,8 @@
  *     never receives more than bytes_per_row bytes.
  *  6. A TIFF file's directory chain is followed to the requested page (0 at creation), or, after
  *     an open, to the first directory that is neither a reduced image nor a mask. The chain may
- *     not hold more than 4,096 directories (a loop in a damaged file ends there).
+ *     not hold more than 4,096 directories nor more than 2^20 entries in all, so that a loop in a
+ *     damaged file ends soon.
  */
 #include "app/foundation/imagefiles/image_reader.h"
 
@@ -63,6 +64,7 @@ constexpr int64_t kUnlimited = INT64_MAX / 4;
 constexpr int32_t kMaxWidth = 65520;     // rows the Group 4 codec and the row buffer can hold
 constexpr int32_t kMaxRowBytes = 16384;  // the longest decoded row (PCX bytes per line)
 constexpr int kMaxDirectories = 4096;
+constexpr int64_t kMaxDirectoryEntries = 1 << 20;  // entries read over the whole chain
 
 constexpr uint32_t kSeverity = 0xC0;
 
@@ -757,8 +759,9 @@ int32_t tiff_header(ReaderState *st) {
   uint32_t magic = 0, ifd = 0;
   if (!hdr_u16(st, &magic) || magic != 42 || !hdr_u32(st, &ifd)) return IMAGE_READ_BAD_FILE;
   const int32_t page = st->requested_page;
+  int64_t entries_read = 0;
   for (int index = 0;; ++index) {
-    if (ifd == 0 || index >= kMaxDirectories) {
+    if (ifd == 0 || index >= kMaxDirectories || entries_read > kMaxDirectoryEntries) {
       report(IMAGE_REPORT_BAD_DIRECTORY);
       return IMAGE_READ_BAD_FILE;
     }
@@ -769,6 +772,7 @@ int32_t tiff_header(ReaderState *st) {
       report(IMAGE_REPORT_BAD_DIRECTORY);
       return IMAGE_READ_BAD_FILE;
     }
+    entries_read += entries;
     for (uint32_t i = 0; i < entries; ++i) {
       if (!read_entry(st, static_cast<int64_t>(ifd) + 2 + 12 * static_cast<int64_t>(i))) {
         report(IMAGE_REPORT_BAD_DIRECTORY);

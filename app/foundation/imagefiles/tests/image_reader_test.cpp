@@ -329,6 +329,23 @@ TEST_F(ImageReaderTest, HandMadeStripLayouts) {
   Picture back;
   EXPECT_EQ(read_through_source(path("negative.tif"), &back), IMAGE_READ_BAD_FILE);
   EXPECT_EQ(take_reports(), std::vector<int>{6187});
+
+  // A chain of reduced images that leads back to itself: the search for a full page ends.
+  Bytes loop = build_tiff(no_counts);
+  const uint32_t entries = loop[8] | loop[9] << 8;
+  for (size_t at = 10; at < 10 + 12 * entries; at += 12) {
+    if (loop[at] == 0x15 && loop[at + 1] == 0x01) {  // tag 277 becomes NewSubfileType 1
+      put16(loop, at, 254);
+      put16(loop, at + 2, 4);
+      put32(loop, at + 8, 1);
+    }
+  }
+  put32(loop, 10 + 12 * entries, 8);
+  ASSERT_TRUE(write_file(path("loop.tif"), loop));
+  EXPECT_EQ(read_through_source(path("loop.tif"), &back, -1), IMAGE_READ_BAD_FILE);
+  EXPECT_EQ(take_reports(), (std::vector<int>{6208, 6186}));
+  EXPECT_EQ(read_through_source(path("loop.tif"), &back, 0), 0);  // page 0 itself is readable
+  EXPECT_TRUE(back == page);
 }
 
 // A Windows bitmap of 1 bit per pixel, bottom-up or top-down, with a 40- or 12-byte header and
