@@ -3,6 +3,7 @@
  *
  *   LineEntry, LineBlock          the line table of a run and its blocks
  *   LineRecord, LineCell          the work record of one line, one cell per character
+ *   LineHeightPair, LineCounters  the line's height statistics inside its 32 bytes of counters
  *   pp_stream_lock, pp_stream_unlock   the run's locked layout stream (record field input)
  *   line_load_cells, line_read_boxes, line_word_extents, line_copy_texts, line_next_word
  *   ustr_count_variant1           codes of a list's string whose variant group is active, kind 1
@@ -75,6 +76,24 @@ struct LineBlock {
   LineBlock *next;
 };
 
+/* Height statistics of a line: count and value pairs for tall cells, tall words, x-height cells
+ * and x-height words. A value holds a sum of heights until it is divided by its count. */
+typedef struct LineHeightPair {
+  uint16_t count;
+  uint16_t value;
+} LineHeightPair;
+
+enum { LINE_TALL = 0, LINE_TALL_WORDS = 1, LINE_X = 2, LINE_X_WORDS = 3 };
+
+/* The 32 bytes of line counters cleared by the line preparation. */
+typedef struct LineCounters {
+  LineHeightPair heights[4];
+  uint8_t spare[16];
+} LineCounters;
+#ifdef __cplusplus
+static_assert(sizeof(LineCounters) == 32, "32 bytes of line counters");
+#endif
+
 typedef struct LineCell {
   uint16_t code;            /* the stream word: an index into the result tables */
   uint16_t entry;           /* its shape, PP_NO_ENTRY for a separator */
@@ -111,6 +130,15 @@ typedef struct LineCell {
   uint16_t further;
   uint8_t lexcell[PP_LEXCELL_BYTES];
   uint16_t start_mask[2];
+  /* sizes and places */
+  int32_t gap;              /* the gap before the cell */
+  int32_t top_offset;       /* box top minus the lowest box top of its word run */
+  int32_t learning_gap;
+  int16_t x_position;       /* running horizontal place on the line */
+  uint16_t width;           /* shape width */
+  uint16_t scale_shift;
+  uint16_t second_scaled_value;
+  uint16_t raw_word_flags;
 } LineCell;
 
 typedef struct LineRecord {
@@ -119,7 +147,7 @@ typedef struct LineRecord {
   int32_t jitter;
   int16_t neighbour_tall, neighbour_x, tall_height, x_height;
   int32_t word_start, word_end;
-  uint8_t counters[32];
+  LineCounters counters;
   uint16_t text_a[PP_CELL_TEXT], text_b[PP_CELL_TEXT];
   int16_t decided_mark, cur, anchor, further_cell;
   uint32_t line_flags;
@@ -136,6 +164,7 @@ typedef struct LineRecord {
   int32_t capital_l;
   int32_t entry_number;
   int32_t decision_result;
+  int32_t mixed_case;       /* the line mixes cases (set by the page line passes) */
 } LineRecord;
 
 /* Locks the layout stream given with command 4 into the record's input field; 0 or -1. */

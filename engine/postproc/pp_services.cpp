@@ -1,11 +1,17 @@
 /*
  * pp_services.cpp: the table of what the post-processor uses of the engine's other parts.
  *
- *   pp_services, pp_services_install, pp_engine_services
+ *   pp_services, pp_services_install, pp_engine_services, pp_char_read, pp_char_write
  *
  * The engine's own table reaches the shape base through its accessors. Parts of the engine that
  * are not linked in yet answer as an empty service: no geometry records, no script rewriting,
  * no character table.
+ *
+ * Notes
+ *  1. The accessors answer a character's shape, -1 both for a missing character and for one
+ *     without a shape. A read is taken as done when the text buffer was written (its first code
+ *     no longer holds the marker no code can have); a write that answers -1 with a non-empty text
+ *     is taken as done when reading back gives the text and attribute just stored.
  */
 #include "engine/postproc/pp_services.h"
 
@@ -75,6 +81,32 @@ PpServices pp_engine_services(void) {
 }
 
 const PpServices *pp_services(void) { return &g_services; }
+
+int pp_char_read(void *tables, int n, uint16_t *text, uint16_t *attr) {
+  if (text == nullptr || attr == nullptr || n < 0) return -1;
+  constexpr uint16_t kUnwritten = 0xFFFF;  // note 1
+  text[0] = kUnwritten;
+  const int shape = g_services.char_text_attr(tables, n, text, attr);
+  if (shape < 0 && text[0] == kUnwritten) {
+    text[0] = 0;
+    return -1;
+  }
+  text[PP_CHAR_TEXT - 1] = 0;
+  return 0;
+}
+
+int pp_char_write(void *tables, int n, const uint16_t *text, uint16_t attr) {
+  if (text == nullptr || text[0] == 0 || n < 0) return -1;
+  if (g_services.char_set_text_attr(tables, n, text, attr) >= 0) return 0;
+  uint16_t back[PP_CHAR_TEXT];
+  uint16_t back_attr = 0;
+  if (pp_char_read(tables, n, back, &back_attr) != 0 || back_attr != attr) return -1;
+  for (int i = 0; i < PP_CHAR_TEXT - 1; ++i) {
+    if (back[i] != text[i]) return -1;
+    if (text[i] == 0) return 0;
+  }
+  return 0;  // the stored text keeps its first 15 codes
+}
 
 void pp_services_install(const PpServices *services) {
   g_services = services != nullptr ? *services : pp_engine_services();

@@ -20,6 +20,13 @@
  *   char_text_attr(tables, n, text, &attr) -> shape or negative: text of at most 15 codes
  *   char_set_text_attr(tables, n, text, attr) -> shape or -1 (empty text stores nothing)
  *   char_value(tables, n, &v), char_line_value(tables, n, &v) -> shape or -1
+ *
+ * The character accessors answer the character's shape, and a character whose image found no
+ * place in the shape base (shape -1) answers like a missing one. pp_char_read and pp_char_write
+ * tell the two apart, so that such characters are read and written like any other:
+ *   pp_char_read(tables, n, text, &attr) -> 0, or -1 when the character is missing; text holds
+ *     PP_CHAR_TEXT codes and receives the character's text with its terminator
+ *   pp_char_write(tables, n, text, attr) -> 0, or -1 when the character is missing or text is empty
  */
 #ifndef QUILLORA_ENGINE_POSTPROC_PP_SERVICES_H
 #define QUILLORA_ENGINE_POSTPROC_PP_SERVICES_H
@@ -49,6 +56,11 @@ typedef struct PpServices {
   int (*char_value)(void *tables, int n, int16_t *value);
   int (*char_line_value)(void *tables, int n, int16_t *value);
 } PpServices;
+
+enum { PP_CHAR_TEXT = 16 }; /* codes of a character's text, terminator included */
+
+int pp_char_read(void *tables, int n, uint16_t *text, uint16_t *attr);
+int pp_char_write(void *tables, int n, const uint16_t *text, uint16_t attr);
 
 const PpServices *pp_services(void);
 void pp_services_install(const PpServices *services);

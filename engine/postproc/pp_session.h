@@ -236,6 +236,8 @@ typedef struct PpSessionRecord {
   int32_t learning_mark;
   /* the cell currently being loaded notes its entry here (the run's current line record) */
   int32_t current_entry;
+  /* characters given a following space (result attribute 0x100) during the run */
+  uint16_t spaced_chars;
 } PpSessionRecord;
 
 struct PpSession {
