@@ -107,6 +107,26 @@ TEST_F(LineTableTest, CutsRowsAndMarksBlocksAndTextLines) {
   }
 }
 
+TEST(StreamStepTo, TagsFromDFFFStepOneWordAndPayloadsStopAtTheEnd) {
+  const uint16_t s[] = {0xDFFF, 0xFFFF, 0xE123, 0xA405, 1, 2};
+  const uint16_t *end = s + 6;
+  const uint16_t *p = s;
+  int n = -5;
+  for (uint16_t expected : {0xDFFF, 0xFFFF, 0xE123}) {
+    EXPECT_EQ(pp_stream_step_to(&p, end, 1, 0, &n), expected);
+    EXPECT_EQ(n, 1) << std::hex << expected;
+  }
+  EXPECT_EQ(pp_stream_step_to(&p, end, 1, 1, &n), 0xA405);
+  EXPECT_EQ(n, 3) << "a peek gives the words left, not the five the tag names";
+  pp_stream_step_to(&p, end, 1, 0, &n);
+  EXPECT_EQ(p, end);
+  EXPECT_EQ(pp_stream_step_to(&p, end, 1, 0, &n), 0) << "nothing is read at the end";
+  EXPECT_EQ(n, 0);
+  p = s + 2;
+  pp_stream_step_to(&p, end, -1, 0, &n);
+  EXPECT_EQ(p, s + 1);
+}
+
 size_t refuse_realloc(MemBlock *, size_t) { return 0; }
 
 TEST_F(LineTableTest, GrowsBy2048RowsAndStopsWhenItCannot) {
