@@ -221,7 +221,7 @@ long builtin_read(int file, void *buffer, long count) {
   if (slot.handle == -2) {
     long n = slot.size - slot.position;
     if (n > count) n = count;
-    if (n < 0) n = 0;
+    if (n <= 0) return 0;
     std::memcpy(buffer, slot.base + slot.position, static_cast<size_t>(n));
     slot.position += n;
     return n;
