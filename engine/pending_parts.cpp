@@ -73,3 +73,111 @@ int cell_read_box(PpSession *, LineRecord *) { return -1; }
 void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 }  // extern "C"
+
+/* ---- page analysis: passes of other parts of the layout analysis (engine/layout/analysis_passes.h).
+ * Until a pass is built it answers as it does for an area without such content: no pictures, no
+ * white-on-black areas, no underlines, no rule lines or frames, no tables, nothing to merge. */
+#include "engine/layout/analysis_passes.h"
+#include "engine/layout/layout_records.h"
+
+#include <cstring>
+#include <initializer_list>
+
+extern "C" {
+
+/* Picture mask: no texture, so the reduced image stays empty and there are no mask blocks. */
+int layout_reduce_and_segment(const AnalysisContext *context, int, const ImageRecord *, const ZoneRecord *,
+                              const RecordPool *, ImageRecord *, RecordPool **out_blocks) {
+  if (context == nullptr || out_blocks == nullptr) return -1;
+  *out_blocks = pool_create(context->ops, 1, sizeof(AreaComponent));
+  return *out_blocks != nullptr ? 0 : -1;
+}
+/* Orientation: no decision, the assumed orientation stays. */
+int layout_detect_orientation(const AnalysisContext *context, const unsigned char *, int, int, RecordPool *) {
+  return context != nullptr && context->settings != nullptr ? context->settings->orientation : -1;
+}
+/* White-on-black areas and underlined words: none. */
+int layout_analyse_components(const AnalysisContext *, int, int, const ImageRecord *, RecordPool *) { return 0; }
+int layout_split_underlined(const AnalysisContext *, int, int, const ImageRecord *, RecordPool *) { return 0; }
+int layout_smear_zone(const AnalysisContext *, int, int, const ImageRecord *, ImageRecord *, const Box16 *,
+                      RecordPool *) {
+  return 0;
+}
+int layout_inverse_to_blocks(const AnalysisContext *, RecordPool *, ImageRecord *, const Box16 *, RecordPool *) {
+  return 0;
+}
+/* Rule lines: none; the rule image and the two work images are blank images of the reduced size. */
+int layout_find_rule_lines(const AnalysisContext *context, ImageRecord *reduced, int, int, int, int, RecordPool *,
+                           RecordPool *, RecordPool **out_horizontal, RecordPool **out_vertical,
+                           ImageRecord **out_rule_image, ImageRecord **out_horizontal_image,
+                           ImageRecord **out_vertical_image) {
+  if (context == nullptr || reduced == nullptr || out_horizontal == nullptr || out_vertical == nullptr ||
+      out_rule_image == nullptr || out_horizontal_image == nullptr || out_vertical_image == nullptr) {
+    return -1;
+  }
+  *out_horizontal = pool_create(context->ops, RULE_STORE_GROWTH, sizeof(RuleLine));
+  *out_vertical = pool_create(context->ops, RULE_STORE_GROWTH, sizeof(RuleLine));
+  ImageRecord **images[3] = {out_rule_image, out_horizontal_image, out_vertical_image};
+  for (ImageRecord **out : images) {
+    *out = image_record_copy(context->ops, reduced);
+    if (*out != nullptr) std::memset((*out)->rows, 0, static_cast<size_t>((*out)->height) * (*out)->stride);
+  }
+  if (*out_horizontal != nullptr && *out_vertical != nullptr && *out_rule_image != nullptr &&
+      *out_horizontal_image != nullptr && *out_vertical_image != nullptr) {
+    return 0;
+  }
+  for (RecordPool **p : {out_horizontal, out_vertical}) {
+    if (*p != nullptr) pool_destroy(*p);
+    *p = nullptr;
+  }
+  for (ImageRecord **out : images) {
+    if (*out != nullptr) handle_free(context->ops, *out);
+    *out = nullptr;
+  }
+  return -1;
+}
+void blocks_paint_empty_ruled(const AnalysisContext *, RecordPool *, ImageRecord *, ImageRecord *) {}
+/* Block passes: no frames to analyse again, no white-on-black blocks, no stray marks. */
+int blocks_reanalyse(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *, RecordPool *) {
+  return 0;
+}
+int blocks_collect_members(const AnalysisContext *, RecordPool *, RecordPool *) { return 0; }
+int blocks_drop_stray_marks(RecordPool *, RecordPool *) { return 0; }
+/* Pictures: no candidates. */
+int layout_separate_pictures(const AnalysisContext *context, ImageRecord *, ImageRecord *, ImageRecord *, int, int,
+                             int, int, RecordPool *, RecordPool *, RecordPool **out_pictures) {
+  if (context == nullptr || out_pictures == nullptr) return -1;
+  *out_pictures = pool_create(context->ops, 16, sizeof(LayoutComponent));
+  return *out_pictures != nullptr ? 0 : -1;
+}
+/* Tables: no cells can be built, so every table block is dissolved back into its text blocks
+ * (they lose the table and compound bits and their parent, the table block is released). */
+int table_build_cells(const AnalysisContext *, int, int, RecordPool *blocks, RecordPool *, RecordPool *,
+                      RecordPool *, RecordPool *, RecordPool *) {
+  if (blocks == nullptr) return -1;
+  for (int b = pool_first(blocks); b >= 0;) {
+    LayoutComponent *t = static_cast<LayoutComponent *>(pool_record(blocks, b));
+    const int next = t->next;
+    if ((t->type & BLOCK_TABLE) && (t->type & BLOCK_COMPOUND) && t->parent == -1) {
+      for (int s = pool_first(blocks); s >= 0; s = pool_next(blocks, s)) {
+        LayoutComponent *sub = static_cast<LayoutComponent *>(pool_record(blocks, s));
+        if (sub->parent != b) continue;
+        sub->type = static_cast<int16_t>(sub->type & ~(BLOCK_TABLE | BLOCK_COMPOUND));
+        sub->parent = -1;
+        sub->next_sibling = -1;
+      }
+      pool_unlink(blocks, b);
+    }
+    b = next;
+  }
+  return 0;
+}
+int layout_find_table_groups(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *, RecordPool *) {
+  return 0;
+}
+/* Merging of blocks and placing of rule lines: nothing to merge, no rules. */
+int layout_merge_blocks_pass2(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
+int layout_merge_type1_blocks(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
+int layout_assign_lines(RecordPool *, RecordPool *, RecordPool *, RecordPool *) { return 0; }
+
+}  // extern "C"

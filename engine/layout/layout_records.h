@@ -6,6 +6,7 @@
  *   LayoutComponent  a group, block or region record of page analysis
  *   LayoutBlock      a table cell: the block fields up to the member count, then its grid place
  *   TextLine         a text line of a block or cell
+ *   RuleLine         a rule line found by page analysis (one store per direction)
  *
  * All of them live in record pools and refer to each other by 16-bit index (-1 none); every
  * record begins with the pool's two links. Boxes are (left, right, top, bottom).
@@ -48,7 +49,8 @@ typedef struct AreaComponent {
   uint8_t shared_count;
   uint8_t colour;
   uint8_t spare;
-  int32_t first_run;  /* also the nearest horizontal and vertical gaps while lines are built */
+  int32_t first_run;  /* first kept run, -1 none; while blocks are clustered its two 16-bit halves
+                         hold the nearest horizontal and vertical gaps (ComponentGaps below) */
   int16_t attached_to;
   int16_t owner;
   int16_t next_member;
@@ -99,8 +101,41 @@ typedef struct TextLine {
   int16_t member_count;               /* after recognition: word count */
 } TextLine;
 
+/*
+ * A rule line: for a horizontal rule the ends are its left and right and the sides its top and
+ * bottom; for a vertical rule the ends are its top and bottom and the sides its left and right.
+ * position is the middle row (horizontal) or column (vertical); frame is the block that owns it.
+ */
+typedef struct RuleLine {
+  int16_t prev, next;
+  int16_t start, end;
+  int16_t side_low, side_high;
+  int16_t position;
+  int16_t frame;
+} RuleLine;
+
+enum {
+  COMPONENT_STORE_GROWTH = 1024,
+  LAYOUT_POOL_GROWTH = 256,
+  RULE_STORE_GROWTH = 32
+};
+
 #ifdef __cplusplus
 }
+
+/* The nearest horizontal and vertical gaps that block clustering keeps in a component's first-run
+ * field (255 = none seen). */
+struct ComponentGaps {
+  int16_t horizontal;
+  int16_t vertical;
+};
+static_assert(sizeof(ComponentGaps) == sizeof(int32_t), "the gaps share the first-run field");
+
+static_assert(sizeof(AreaComponent) == 40, "area component: 40 bytes");
+static_assert(sizeof(LayoutComponent) == 44, "block record: 44 bytes");
+static_assert(sizeof(LayoutBlock) == 56, "table cell: 56 bytes");
+static_assert(sizeof(TextLine) == 60, "text line: 60 bytes");
+static_assert(sizeof(RuleLine) == 16, "rule line: 16 bytes");
 #endif
 
 #endif

@@ -1,0 +1,115 @@
+// Grouping components into blocks: words joined along a line, a column gutter that keeps them
+// apart, paragraphs as blocks with components as members, leftover specks, and the cluster route
+// of the Asian path with vertical writing.
+#include <algorithm>
+
+#include "engine/interface/engine_error.h"
+#include "engine/layout/area_components.h"
+#include "engine/layout/layout_errors.h"
+#include "engine/layout/line_structure.h"
+#include "engine/layout/tests/layout_test_support.h"
+
+namespace layout_test {
+namespace {
+
+class BlockGroupingTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+    blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+  }
+  void TearDown() override {
+    for (RecordPool *p : {comps_, blocks_}) {
+      if (p != nullptr) pool_destroy(p);
+    }
+    LayoutTest::TearDown();
+  }
+  // A word of n letters (20 wide, 30 high, gaps 4) starting at x on the rows top..top + 30.
+  int word(int n, int x, int top) {
+    for (int k = 0; k < n; ++k) add_component(comps_, x + 24 * k, x + 24 * k + 20, top, top + 30);
+    return x + 24 * n - 4;  // its right
+  }
+  int find_blocks(int size = 30) {
+    EXPECT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
+    return layout_find_blocks(context(), blocks_, comps_, 0, 4000, 0, 4000, size, 1, 1);
+  }
+  const LayoutComponent *b(int i) { return static_cast<const LayoutComponent *>(pool_record(blocks_, i)); }
+  const AreaComponent *c(int i) { return static_cast<const AreaComponent *>(pool_record(comps_, i)); }
+  RecordPool *comps_ = nullptr, *blocks_ = nullptr;
+};
+
+TEST_F(BlockGroupingTest, WordsOfALineJoinAcrossGapsBelowTheCharacterSize) {
+  const int end = word(4, 10, 100);
+  word(5, end + 28, 100);  // gap 28 < 30
+  ASSERT_EQ(find_blocks(), 0);
+  ASSERT_EQ(pool_count(blocks_), 1);
+  const LayoutComponent *blk = b(pool_first(blocks_));
+  EXPECT_EQ(blk->type, BLOCK_TEXT);
+  EXPECT_EQ(blk->member_count, 9);
+  EXPECT_EQ(blk->size, 30);
+  for (int m : member_chain(comps_, blk->first_member)) EXPECT_EQ(c(m)->owner, pool_first(blocks_));
+}
+
+TEST_F(BlockGroupingTest, GapBetweenOneAndTwoSizesFollowsTheColumnsAbove) {
+  // Two columns of lines, the left ending at 318 and the right starting at 350: the gap of 32 lies
+  // between one and two character sizes, and the lines around show a gutter of that width, so
+  // the columns stay apart.
+  for (int row = 0; row < 4; ++row) {
+    word(13, 10, 100 + 45 * row);   // 10 .. 318
+    word(10, 350, 100 + 45 * row);  // 350 .. 586
+  }
+  ASSERT_EQ(find_blocks(), 0);
+  EXPECT_EQ(pool_count(blocks_), 2);
+  // Without the columns above, the same gap joins.
+  pool_destroy(comps_);
+  pool_destroy(blocks_);
+  comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+  blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+  word(13, 10, 100);
+  word(10, 362, 100);  // gap 44 between 318 and 362
+  ASSERT_EQ(find_blocks(), 0);
+  EXPECT_EQ(pool_count(blocks_), 1);
+}
+
+TEST_F(BlockGroupingTest, ParagraphsFarApartAreBlocksAndSpecksAreDropped) {
+  for (int row = 0; row < 3; ++row) word(10, 10, 100 + 40 * row);
+  for (int row = 0; row < 3; ++row) word(10, 10, 600 + 40 * row);
+  const int speck = add_component(comps_, 400, 402, 300, 302, 3);  // 3 pixels, touching no line
+  const int mark = add_component(comps_, 252, 256, 112, 116, 6);    // right of a line, touching it
+  ASSERT_EQ(find_blocks(), 0);
+  ASSERT_EQ(pool_count(blocks_), 2);
+  int members = 0;
+  for (int k : pool_indexes(blocks_)) {
+    members += b(k)->member_count;
+    EXPECT_GE(b(k)->size, 29);  // the mean member height
+  }
+  EXPECT_EQ(members, 61);
+  const std::vector<int> left = pool_indexes(comps_);
+  EXPECT_EQ(std::find(left.begin(), left.end(), speck), left.end());
+  EXPECT_NE(c(mark)->owner, -1);
+}
+
+TEST_F(BlockGroupingTest, ClusterRouteFindsColumnsOfVerticalWriting) {
+  // Asian path: three columns of square characters stacked with small vertical gaps and wide
+  // gaps between the columns; specks of at most 4 x 4 are dropped first.
+  settings_.asian_path = 1;
+  for (int col = 0; col < 3; ++col) {
+    for (int k = 0; k < 8; ++k) add_component(comps_, 100 + 120 * col, 140 + 120 * col, 100 + 46 * k, 140 + 46 * k);
+  }
+  const int speck = add_component(comps_, 20, 23, 20, 23, 9);
+  ASSERT_EQ(find_blocks(40), 0);
+  ASSERT_EQ(pool_count(blocks_), 3);
+  for (int k : pool_indexes(blocks_)) {
+    EXPECT_EQ(b(k)->vertical, 1);
+    EXPECT_EQ(b(k)->member_count, 8);
+    EXPECT_EQ(b(k)->right - b(k)->left, 40);
+  }
+  const std::vector<int> left = pool_indexes(comps_);
+  EXPECT_EQ(std::find(left.begin(), left.end(), speck), left.end());
+  // The first-run fields are given back after the gaps were kept in them.
+  for (int m : left) EXPECT_EQ(c(m)->first_run, -1);
+}
+
+}  // namespace
+}  // namespace layout_test
