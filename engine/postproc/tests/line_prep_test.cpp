@@ -266,3 +266,47 @@ TEST_F(LinePrepTest, LearningTestOnlyInLearningMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinePrepTest, LearningKindsAndThePreparationOfALineToLearn) {
+  std::vector<CandidateList> lists;
+  const int classes[] = {3, 5, 32, 6, 4, 64, 2, 99};
+  for (int k : classes) lists.push_back(make_list({u"a"}, k));
+  start({0x9600, 0x81FC}, 8, lists);
+  cells({1, 1, 1, 1, 1, 1, 1, 1});
+  const struct {
+    int kind, counts;
+    uint32_t entry_flags;  // what the entry keeps of 0x30 | 0x800000
+  } expected[] = {{3, 0, 0x30}, {11, 1, 0x30}, {1, 1, 0x10}, {1, 1, 0x10},
+                  {1, 0, 0x10}, {4, 0, 0x800020}, {4, 0, 0x20}, {1, 0, 0x30}};
+  for (int i = 0; i < 8; ++i) {
+    LineEntry e{};
+    e.layout_flags = 0x30;
+    rec_->cur = static_cast<int16_t>(i);
+    rec_->cells[i].entry = static_cast<uint16_t>(i);
+    EXPECT_EQ(cell_learn_kind(s_, rec_.get(), &fake_.lists[static_cast<size_t>(i)], &e), expected[i].counts) << i;
+    EXPECT_EQ(cell_kind_of(&rec_->cells[i]), expected[i].kind) << "class " << classes[i];
+    EXPECT_EQ(e.layout_flags, expected[i].entry_flags) << "class " << classes[i];
+  }
+  EXPECT_NE(rec_->line_flags & 0x200, 0u);
+  EXPECT_NE(rec_->cells[5].flags & 0x40, 0u);
+
+  // A line of class-3 shapes: "k", "k,", "" and "10"; the one after "k," is empty.
+  cells({1, 1, 1, 1});
+  const char16_t *texts[] = {u"k", u"k,", u"", u"10"};
+  for (int i = 0; i < 4; ++i) set_text(rec_->cells[i], texts[i]);
+  LineEntry e{};
+  int needs = -1;
+  e.layout_flags = 0x10;
+  EXPECT_EQ(line_learn_prepare_cells(s_, rec_.get(), &e, &needs), 0) << "a learned line";
+  e.layout_flags = 0x400 | 0x800000;
+  EXPECT_EQ(line_learn_prepare_cells(s_, rec_.get(), &e, &needs), 2) << "two cells not all letters";
+  EXPECT_EQ(needs, 1) << "kept: the line ends in 0 and has flag 0x400";
+  EXPECT_EQ(e.layout_flags, 0x400u | 0x30u);
+  e.layout_flags = 0;
+  EXPECT_EQ(line_learn_prepare_cells(s_, rec_.get(), &e, &needs), 2);
+  EXPECT_EQ(needs, 0);
+}
+
+}  // namespace
