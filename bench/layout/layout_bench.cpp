@@ -1,5 +1,5 @@
 // Zone segmentation of a 300-dpi A4 page (2480 x 3508 pixels) of body text: 10-point DejaVu Serif
-// (42 pixels per em) in 62 justified-looking lines between 150-pixel margins, one zone over the
+// (42 pixels per em) in lines filled with words between 150-pixel margins, one zone over the
 // text area. Each iteration segments the zone into lines from scratch (area analysis, blocks,
 // lines, pitch, moving the lines back into page coordinates).
 #include <benchmark/benchmark.h>
@@ -72,7 +72,7 @@ quillora_test::BilevelImage body_text_page(int *line_count) {
 }
 
 void BM_ZoneSegmentA4(benchmark::State &state) {
-  int expected_lines = 0;
+  static int expected_lines = 0;
   static quillora_test::BilevelImage page = body_text_page(&expected_lines);
   ImageRecord image = page.record();
   AnalysisSettings settings{};

@@ -216,15 +216,22 @@ TEST_F(AreaComponentsTest, MemoryFailuresAreReportedAndLeaveNothingBehind) {
   const int before = Heap::calls;
   ASSERT_NE(find(image, 0, 0, nullptr, true), nullptr);
   const int needed = Heap::calls - before;
+  int failures = 0;
   for (int fail = 1; fail <= needed; ++fail) {
     ErrorLog::clear();
     Heap::fail_at = Heap::calls + fail;
     RecordPool *r = find(image, 0, 0, nullptr, true);
     Heap::fail_at = 0;
     if (r == nullptr) {
-      EXPECT_FALSE(zone_codes().empty()) << "failure " << fail << " not reported";
+      ++failures;
+      const std::vector<int> codes = zone_codes();
+      ASSERT_FALSE(codes.empty()) << "failure " << fail << " not reported";
+      EXPECT_TRUE(codes.back() == LAYOUT_ERR_LINKING || codes.back() == LAYOUT_ERR_CLOSING ||
+                  codes.back() == LAYOUT_ERR_MEMORY || codes.back() == LAYOUT_ERR_POOL)
+          << codes.back();
     }
   }
+  EXPECT_EQ(failures, needed);  // every allocation of the finder is needed
 }
 
 }  // namespace

@@ -201,6 +201,7 @@ TEST_F(LineStructureTest, StructureFailuresReportTheirTrailAndLeaveNoLeaks) {
   ASSERT_EQ(layout_build_structure(context(), 30, blocks_, cells_, lines_, comps_, nullptr, nullptr), 0);
   const int needed = Heap::calls - start;
   ASSERT_GT(needed, 0);
+  int failures = 0;
   for (int fail = 1; fail <= needed; ++fail) {
     pool_destroy(comps_);
     pool_destroy(blocks_);
@@ -216,12 +217,14 @@ TEST_F(LineStructureTest, StructureFailuresReportTheirTrailAndLeaveNoLeaks) {
     const int r = layout_build_structure(context(), 30, blocks_, cells_, lines_, comps_, nullptr, nullptr);
     Heap::fail_at = 0;
     if (r != 0) {
+      ++failures;
       const std::vector<int> codes = zone_codes();
       ASSERT_GE(codes.size(), 2u) << "failure " << fail;
       const int last = codes.back();
       EXPECT_TRUE(last == LAYOUT_ERR_BLOCK_SORT || last == LAYOUT_ERR_BUILD_LINES || last == LAYOUT_ERR_PITCH) << last;
     }
   }
+  EXPECT_EQ(failures, needed);
 }
 
 }  // namespace

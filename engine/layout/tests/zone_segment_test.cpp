@@ -215,6 +215,24 @@ TEST_F(ZoneSegmentTest, EveryMemoryFailureLeavesTheZoneWithoutLinesAndNothingAll
   EXPECT_GT(failures, needed / 2);
 }
 
+TEST_F(ZoneSegmentTest, ZoneReachingOutsideThePageOrWithABrokenOutlineIsReadSafely) {
+  TextPage page = text_page("DejaVuSans.ttf", 40, {"text near the edge"}, 500, 120, 10, 70, 0);
+  // Far beyond the right and the bottom of the page: only the page's pixels are read.
+  const int wide = rect_zone(0, 3000, 0, 900);
+  ASSERT_EQ(segment(page.image, wide), 0);
+  ASSERT_EQ(zone(wide)->line_count, 1);
+  EXPECT_EQ(line(zone(wide)->first_line)->left, page.lines[0].left);
+  pool_destroy(members_);
+  members_ = nullptr;
+  // An outline that never closes (three edges) ends at the last edge's row.
+  int16_t z = -1;
+  ASSERT_EQ(zone_create(zones_, ZONE_TEXT, 1, &z), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, z, 0, 0, 500), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, z, 60, 500, 250), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, z, 110, 250, 0), 0);
+  ASSERT_EQ(segment(page.image, z), 0);
+}
+
 TEST_F(ZoneSegmentTest, FreeContentsReleasesLinesAndMembers) {
   RecordPool *blocks = pool_create(Heap::ops(), 4, sizeof(LayoutComponent));
   members_ = pool_create(Heap::ops(), 16, sizeof(AreaComponent));
