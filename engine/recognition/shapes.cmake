@@ -1,0 +1,21 @@
+# The shape base and its files, shape matching, the split pixel search and the shape tree of a
+# page (included from this folder's CMakeLists.txt).
+target_sources(lyn832_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/block_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/candidate_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_match.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/split_pixel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_file.cpp
+)
+
+quillora_add_test(shapes_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shape_images.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/block_table_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shape_base_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shape_match_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/split_pixel_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shape_tree_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shape_file_test.cpp
+  LIBS engine_test_support lyn832_core)
