@@ -5,6 +5,18 @@
  */
 #include "engine/layout/run_params.h"
 
+#include <cstddef>
+
+// The view must agree with the pipeline's record wherever that record is built.
+#if __has_include("engine/interface/recognition_params.h")
+#include "engine/interface/recognition_params.h"
+static_assert(sizeof(RunParamsView) == sizeof(RecognitionParams), "run parameters: size");
+static_assert(offsetof(RunParamsView, pitch_kind) == offsetof(RecognitionParams, pitch_kind) &&
+                  offsetof(RunParamsView, pitch_value) == offsetof(RecognitionParams, pitch_value) &&
+                  offsetof(RunParamsView, font_type) == offsetof(RecognitionParams, font_type),
+              "run parameters: the fields layout analysis reads");
+#endif
+
 namespace {
 
 const RunParamsView *view(const AnalysisContext *context) {

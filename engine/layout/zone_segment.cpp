@@ -228,7 +228,7 @@ int zone_segment(const AnalysisContext *context, int dense, const ImageRecord *p
     zone->kind = ZONE_TABLE;
   } else {
     zone->kind = ZONE_TEXT;
-    zone->inverse = (first->type & BLOCK_RULED) ? 1 : 0;
+    if (first->type & BLOCK_RULED) zone->inverse = 1;
   }
   zone->skew = clamp16(slope);
   zone->first_line = first->first_member;
