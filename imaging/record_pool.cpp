@@ -85,13 +85,15 @@ Pool *create(const MemCallbacks *ops, int64_t growth, int64_t record_size) {
   return pool;
 }
 
+// A pool whose growth failed has no locked storage but still owns its storage block (a failed
+// reallocation leaves the block as it was): it is released like any other, so it cannot leak.
 template <typename Pool>
 int destroy(Pool *pool) {
-  if (pool == nullptr || pool->storage == nullptr) return -1;
+  if (pool == nullptr) return -1;
   MemCallbacks ops = pool->ops;
   MemBlock header_block = pool->self;
-  ops.unlock(&pool->storage_block);
-  ops.free(&pool->storage_block);
+  if (pool->storage != nullptr) ops.unlock(&pool->storage_block);
+  if (pool->storage_block != nullptr) ops.free(&pool->storage_block);
   ops.unlock(&header_block);
   ops.free(&header_block);
   return 0;
@@ -273,7 +275,10 @@ void *handle_realloc(const MemCallbacks *ops, void *address, size_t size) {
   MemBlock block;
   std::memcpy(&block, static_cast<unsigned char *>(address) - kHandleRoom, sizeof block);
   ops->unlock(&block);
-  if (ops->realloc(&block, size + kHandleRoom) != size + kHandleRoom) return nullptr;
+  if (ops->realloc(&block, size + kHandleRoom) != size + kHandleRoom) {
+    ops->lock(&block);  // the old block stays as it was, locked for the caller
+    return nullptr;
+  }
   auto *base = static_cast<unsigned char *>(ops->lock(&block));
   if (base == nullptr) return nullptr;
   std::memcpy(base, &block, sizeof block);

@@ -17,7 +17,7 @@
  *
  * Contract: every operation answers -1 or NULL on failure and reports nothing; callers report
  * with their own module. An address from pool_record is valid only until the next pool_take.
- * A failed growth leaves the pool unusable (no storage) until it is destroyed.
+ * A failed growth leaves the pool unusable (no storage); pool_destroy still releases it.
  */
 #ifndef QUILLORA_IMAGING_RECORD_POOL_H
 #define QUILLORA_IMAGING_RECORD_POOL_H

@@ -153,10 +153,7 @@ TEST_F(RecordPoolTest, FailedGrowthLeavesPoolUnusable) {
   EXPECT_EQ(pool_take(pool, POOL_APPEND), -1);
   EXPECT_EQ(pool_take(pool, POOL_APPEND), -1);
   EXPECT_EQ(pool_unlink(pool, 0), -1);
-  // An unusable pool cannot be destroyed through its storage; free its blocks by hand.
-  MemBlock header = pool->self;
-  ops_.free(&pool->storage_block);
-  ops_.free(&header);
+  EXPECT_EQ(pool_destroy(pool), 0) << "an unusable pool is still released whole";
 }
 
 TEST_F(RecordPoolTest, CreateFailuresFreeWhatWasMade) {
