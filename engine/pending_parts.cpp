@@ -74,6 +74,62 @@ void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 }  // extern "C"
 
+/* ---- page pipeline: layout analysis, line recognition and the outside Asian library
+ * (engine/interface/pipeline_steps.h). Until a step is built it answers as it does for a page
+ * without such content: no zones, no lines, no characters. */
+#include "engine/interface/engine_error.h"
+#include "engine/interface/pipeline_steps.h"
+
+extern "C" {
+
+/* Automatic zoning: no zones, upright, no skew, no cells, lines or members. */
+int zones_from_page(AnalysisContext *, const ImageRecord *, const ImageRecord *, int, int, int, int, RecordPool *zones,
+                    RecordPool *edges, RecordPool **cells, RecordPool **lines, RecordPool **members, int *skew,
+                    int *orientation) {
+  if (zones == nullptr || edges == nullptr) return -1;
+  if (cells != nullptr) *cells = nullptr;
+  if (lines != nullptr) *lines = nullptr;
+  if (members != nullptr) *members = nullptr;
+  if (skew != nullptr) *skew = 0;
+  if (orientation != nullptr) *orientation = 0;
+  return 0;
+}
+/* Rule pieces and attached marks: nothing found, the line image stays as it is. */
+int line_split_rule_members(AnalysisContext *, unsigned char *, int, ZoneRecord *, RecordPool *, RecordPool *,
+                            RecordPool *) {
+  return 0;
+}
+int area_fill_column_gaps(const MemCallbacks *, unsigned char *, int, int, int, int, int, int) { return 0; }
+/* Grey line images: the output stays background. */
+int area_to_grey(const unsigned char *, int, int kind, int, int, int, int, int, unsigned char *, int, int) {
+  return kind >= 1 && kind <= 4 ? 0 : -1;
+}
+int area_background_mask(const unsigned char *, int, int, int, int, int, int, const unsigned char *, unsigned char *,
+                         int, int) {
+  return 0;
+}
+/* Line recognition: no characters. */
+int recognise_line(const MemCallbacks *, CharCallback, void *, RecognitionParams *, unsigned char *, uint32_t *, int,
+                   int, int, int) {
+  return 0;
+}
+/* The outside Asian library's path: the library is not there, so the page cannot be read. */
+int ocr_run_asian(EngineSession *) {
+  engine_error(MOD_SESSION, SEV_ERROR, 8);
+  return -1;
+}
+int asian_import_piece(const MemCallbacks *, RecognitionParams *, const unsigned char *, int, int, int, RecordPool *) {
+  return 0;
+}
+int char_result_asian_count(RecordPool *characters, int n) { return char_result_live(characters, n) ? 0 : -1; }
+int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_t *confidence) {
+  if (code != nullptr) *code = 0;
+  if (confidence != nullptr) *confidence = 255;
+  return -1;
+}
+
+}  // extern "C"
+
 /* ---- page analysis: passes of other parts of the layout analysis (engine/layout/analysis_passes.h).
  * Until a pass is built it answers as it does for an area without such content: no pictures, no
  * white-on-black areas, no underlines, no rule lines or frames, no tables, nothing to merge. */

@@ -1,0 +1,1115 @@
+/*
+ * page_pipeline.cpp: recognition of a page zone by zone.
+ *
+ *   Page:     page_recognize
+ *   Zone:     zone_recognize, zone_postpass, zone_finish
+ *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images
+ *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
+ *             line_spacing_estimate
+ *
+ * Notes
+ *  1. A zone's lines form one chain (a table zone: one chain per cell). The pipeline walks every
+ *     chain through records in use and for at most as many steps as the line store has records,
+ *     so a damaged chain ends the walk. Record addresses are taken again after every step that
+ *     may add records to a store (a store may move when it grows).
+ *  2. Members that may belong to two lines (the shared-count byte set by line building) are first
+ *     recognised alone. One character recognised well enough keeps the member whole; otherwise
+ *     the member is cut at the middle of its height and its lower half joins the next line.
+ *  3. Pieces: a shared member opens a piece of its own and takes in a neighbour that hangs into
+ *     it; every other member opens a piece that runs on over the following members of its own
+ *     colour. Each piece is cut out of the page (halved when taller than 128 rows), turned into
+ *     the recogniser's row form and recognised; its characters come back in image coordinates
+ *     and are placed on the page: x = first image column's page column + x x factor, y likewise.
+ *  4. During recognition a line's first-member field holds its first character and the
+ *     characters are chained through their next-character links; the word pass then cuts that
+ *     chain into words and the field holds the line's first word.
+ *  5. Words: a character starts a new word when the line's word-gap threshold is below its gap
+ *     less an allowance for narrow characters ("1", "l", dotless i), whose gaps look wider than
+ *     they are. Fixed-pitch lines take 3/4 of the character width as threshold; proportional
+ *     lines read it from the histogram of their gaps (the class where the gaps inside words end).
+ *  6. Line spacing: the lines of a chain are grouped by similar height; each group's spacing is
+ *     the period that best fits the distances between its lines' middles, in units of c = a
+ *     32nd of the group's height (at least 1).
+ */
+#include "engine/interface/page_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/pipeline_steps.h"
+#include "engine/interface/zone_measure.h"
+#include "engine/layout/layout_records.h"
+#include "engine/layout/line_structure.h"
+#include "engine/layout/pitch.h"
+#include "engine/layout/zone_segment.h"
+#include "engine/recognition/shape_base.h"
+#include "imaging/components.h"
+#include "imaging/shear.h"
+
+namespace {
+
+constexpr uint16_t kCodeDotlessI = 1;
+
+int fail(int code) {
+  engine_error(MOD_ZONES, SEV_ERROR, code);
+  return -1;
+}
+
+template <typename T>
+T *rec(RecordPool *pool, int n) {
+  return static_cast<T *>(pool_record(pool, n));
+}
+
+bool live(RecordPool *pool, int n) { return char_result_live(pool, n) != 0; }
+
+int steps_of(RecordPool *pool) { return pool != nullptr ? pool_high_water(pool) : 0; }
+
+const MemCallbacks *ops_of(const PipelineRun *run) { return run->context->ops; }
+RecognitionParams *params_of(const PipelineRun *run) { return run->context->params; }
+bool alternative_path(const PipelineRun *run) { return run->context->settings->asian_path != 0; }
+
+bool progress(PipelineRun *run, int done) {
+  ProgressCallback p = params_of(run)->progress;
+  return p == nullptr || p(1, done, run->total) >= 0;
+}
+
+// A growable array in handle blocks of the run's memory services.
+template <typename T>
+class Work {
+ public:
+  explicit Work(const MemCallbacks *ops) : ops_(ops) {}
+  ~Work() {
+    if (data_ != nullptr) handle_free(ops_, data_);
+  }
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+
+  bool push(T value) {
+    if (size_ == room_) {
+      const int room = room_ == 0 ? 32 : room_ * 2;
+      void *grown = data_ == nullptr ? handle_alloc(ops_, sizeof(T) * static_cast<size_t>(room))
+                                     : handle_realloc(ops_, data_, sizeof(T) * static_cast<size_t>(room));
+      if (grown == nullptr) return false;
+      data_ = static_cast<T *>(grown);
+      room_ = room;
+    }
+    data_[size_++] = value;
+    return true;
+  }
+  bool resize(int n, T fill) {
+    while (size_ < n)
+      if (!push(fill)) return false;
+    size_ = n;
+    return true;
+  }
+  T *data() { return data_; }
+  T &operator[](int i) { return data_[i]; }
+  int size() const { return size_; }
+
+ private:
+  const MemCallbacks *ops_;
+  T *data_ = nullptr;
+  int size_ = 0, room_ = 0;
+};
+
+// ---- line chains --------------------------------------------------------------------------
+
+struct Chain {
+  bool cell;  // the lines of a table cell, else of a text zone
+  int owner;
+};
+
+int chain_first(PipelineRun *run, const Chain &c) {
+  return c.cell ? rec<LayoutBlock>(run->cells, c.owner)->first_line : rec<ZoneRecord>(run->zones, c.owner)->first_line;
+}
+
+// Calls fn(chain) for the zone's chain or the chains of its cells; stops at a non-zero answer.
+template <typename Fn>
+int for_each_chain(PipelineRun *run, int zone, Fn fn) {
+  const ZoneRecord *z = rec<ZoneRecord>(run->zones, zone);
+  if (z->kind != ZONE_TABLE) return fn(Chain{false, zone});
+  int steps = steps_of(run->cells);
+  for (int cell = z->first_line; cell != -1 && steps-- > 0 && live(run->cells, cell);) {
+    const int next = rec<LayoutBlock>(run->cells, cell)->next_cell;
+    const int r = fn(Chain{true, cell});
+    if (r != 0) return r;
+    cell = next;
+  }
+  return 0;
+}
+
+// The lines of a chain, in order.
+bool chain_lines(PipelineRun *run, const Chain &c, Work<int16_t> &out) {
+  int steps = steps_of(run->lines);
+  for (int line = chain_first(run, c); line != -1 && steps-- > 0 && live(run->lines, line);
+       line = rec<TextLine>(run->lines, line)->next_line)
+    if (!out.push(static_cast<int16_t>(line))) return false;
+  return true;
+}
+
+// The members of a line, in order.
+bool line_members(PipelineRun *run, int line, Work<int16_t> &out) {
+  if (run->members == nullptr) return true;
+  int steps = steps_of(run->members);
+  for (int m = rec<TextLine>(run->lines, line)->first_member; m != -1 && steps-- > 0 && live(run->members, m);
+       m = rec<AreaComponent>(run->members, m)->next_member)
+    if (!out.push(static_cast<int16_t>(m))) return false;
+  return true;
+}
+
+// Takes a line out of its chain and releases it with the given members.
+void chain_remove_line(PipelineRun *run, const Chain &c, int line, Work<int16_t> &members) {
+  const TextLine l = *rec<TextLine>(run->lines, line);
+  int prev = -1, steps = steps_of(run->lines);
+  for (int x = chain_first(run, c); x != -1 && x != line && steps-- > 0 && live(run->lines, x);
+       x = rec<TextLine>(run->lines, x)->next_line)
+    prev = x;
+  if (prev != -1) {
+    rec<TextLine>(run->lines, prev)->next_line = l.next_line;
+  } else if (c.cell) {
+    rec<LayoutBlock>(run->cells, c.owner)->first_line = l.next_line;
+  } else {
+    rec<ZoneRecord>(run->zones, c.owner)->first_line = l.next_line;
+  }
+  if (live(run->lines, l.next_line)) rec<TextLine>(run->lines, l.next_line)->prev_line = static_cast<int16_t>(prev);
+  if (c.cell) {
+    LayoutBlock *b = rec<LayoutBlock>(run->cells, c.owner);
+    if (b->last_line == line) b->last_line = static_cast<int16_t>(prev);
+    b->line_count = static_cast<int16_t>(std::max(0, b->line_count - 1));
+  } else {
+    ZoneRecord *z = rec<ZoneRecord>(run->zones, c.owner);
+    z->line_count = static_cast<int16_t>(std::max(0, z->line_count - 1));
+  }
+  for (int i = 0; i < members.size(); ++i)
+    if (live(run->members, members[i])) pool_unlink(run->members, members[i]);
+  pool_unlink(run->lines, line);
+}
+
+// The characters of a line (note 4).
+template <typename Fn>
+void for_each_char(RecordPool *lines, RecordPool *chars, int line, Fn fn) {
+  int steps = steps_of(chars);
+  for (int c = rec<TextLine>(lines, line)->first_member; c != -1 && steps-- > 0 && live(chars, c);) {
+    const int next = rec<CharResult>(chars, c)->next_char;
+    fn(c);
+    c = next;
+  }
+}
+
+// ---- grey images --------------------------------------------------------------------------
+
+int grey_bytes(const GreyPage *g) { return g->kind == 1 ? 1 : 3; }
+
+// Row y of the grey page (the reader restarts when an earlier row is wanted); NULL beyond the page
+// or without memory.
+const unsigned char *grey_page_row(PipelineRun *run, int y) {
+  const GreyPage *g = run->grey;
+  if (y < 0 || y >= g->height) return nullptr;
+  if (run->grey_row == nullptr) {
+    run->grey_row = static_cast<unsigned char *>(
+        handle_alloc(ops_of(run), static_cast<size_t>(g->width) * grey_bytes(g) + 1));
+    if (run->grey_row == nullptr) return nullptr;
+    run->grey_have = -1;
+  }
+  if (run->grey_have < 0 || run->grey_have > y) {
+    g->reader(g->source, 0, run->grey_row);
+    run->grey_have = 0;
+  }
+  while (run->grey_have < y) {
+    g->reader(g->source, 1, run->grey_row);
+    ++run->grey_have;
+  }
+  return run->grey_row;
+}
+
+// The grey image of a piece and its background mask; *grey is NULL when the piece does not lie
+// on the page. 0, or -1 after reporting 145.
+int grey_image(PipelineRun *run, const LinePiece *piece, const PieceImage *im, unsigned char **grey) {
+  *grey = nullptr;
+  const GreyPage *g = run->grey;
+  const int h = piece->bottom - piece->top;
+  const int src_cols = im->words * 32 * im->factor;
+  if (piece->top < 0 || piece->bottom > g->height || piece->bottom > run->page->height ||
+      piece->right > run->page->width || piece->right > g->width)
+    return 0;
+  const int bpp = grey_bytes(g);
+  const MemCallbacks *ops = ops_of(run);
+  auto *src = static_cast<unsigned char *>(handle_alloc(ops, static_cast<size_t>(h) * src_cols * bpp));
+  const int out_len = im->words * 32;
+  auto *out = static_cast<unsigned char *>(handle_alloc(ops, static_cast<size_t>(im->height + 1) * out_len));
+  if (src == nullptr || out == nullptr) {
+    if (src != nullptr) handle_free(ops, src);
+    if (out != nullptr) handle_free(ops, out);
+    return fail(PIPE_ERR_MEMORY);
+  }
+  std::memset(src, 255, static_cast<size_t>(h) * src_cols * bpp);
+  std::memset(out, 255, static_cast<size_t>(im->height + 1) * out_len);
+  for (int y = 0; y < h; ++y) {
+    const unsigned char *row = grey_page_row(run, piece->top + y);
+    if (row == nullptr) {
+      handle_free(ops, src);
+      handle_free(ops, out);
+      return fail(PIPE_ERR_MEMORY);
+    }
+    const int cols = std::min(src_cols, g->width - im->x_base);
+    std::memcpy(src + static_cast<size_t>(y) * src_cols * bpp, row + static_cast<size_t>(im->x_base) * bpp,
+                static_cast<size_t>(cols) * bpp);
+  }
+  const int mode = im->factor == 2 ? 2 : 1;
+  const int x0 = piece->left - im->x_base, x1 = piece->right - im->x_base;
+  const ImageRecord *page = run->page;
+  const int r = area_to_grey(src, src_cols, g->kind, piece->inverse, x0, x1, 0, h, out, out_len, mode);
+  handle_free(ops, src);
+  if (r != 0 ||
+      area_background_mask(page->rows + static_cast<size_t>(piece->top) * page->stride + im->x_base / 8,
+                           page->stride, piece->inverse, x0, x1, 0, h, im->rows, out, im->stride, mode) != 0) {
+    handle_free(ops, out);
+    return fail(PIPE_ERR_MEMORY);
+  }
+  *grey = out;
+  return 0;
+}
+
+// ---- two-line members (note 2) -------------------------------------------------------------
+
+bool two_line_flag(RecordPool *members, int m) { return rec<AreaComponent>(members, m)->shared_count != 0; }
+
+// Recognises member m alone; *keep is set when it gives one character recognised well enough.
+int two_line_trial(PipelineRun *run, int m, int grey_mode, bool *keep) {
+  const AreaComponent a = *rec<AreaComponent>(run->members, m);
+  const int16_t list[1] = {static_cast<int16_t>(m)};
+  const LinePiece piece{a.left, a.right, a.top, a.bottom, list, 1, 1, static_cast<uint8_t>(a.colour != 0)};
+  const int before = pool_last(run->characters);
+  PieceImage im{};
+  const int r = zone_cut_line_images(run, &piece, grey_mode, &im);
+  if (r != 0) return r;
+  int count = 0;
+  int32_t confidence = 255;
+  for (int c = before == -1 ? pool_first(run->characters) : pool_next(run->characters, before); c != -1;) {
+    const CharResult *cr = rec<CharResult>(run->characters, c);
+    const int next = cr->next;
+    if (count++ == 0) {
+      if (alternative_path(run)) {
+        confidence = cr->asian_count > 0 ? cr->asian_confidence[0] : 255;
+      } else if (cr->shape >= 0 && shape_get_confidence(params_of(run)->shape_base, cr->shape, &confidence) != 0) {
+        confidence = 255;
+      }
+    }
+    pool_unlink(run->characters, c);
+    c = next;
+  }
+  *keep = count == 1 && confidence <= TWO_LINE_CONFIDENCE;
+  return 0;
+}
+
+// Cuts member m at the middle of its height; the lower half joins line `next`.
+int two_line_split(PipelineRun *run, int m, int next, int skew) {
+  const int n = pool_take(run->members, POOL_APPEND);
+  if (n < 0) return fail(PIPE_ERR_RECORD);
+  AreaComponent *upper = rec<AreaComponent>(run->members, m);
+  AreaComponent *lower = rec<AreaComponent>(run->members, n);
+  const int16_t prev = lower->prev, after = lower->next;
+  *lower = *upper;
+  lower->prev = prev;
+  lower->next = after;
+  const int16_t middle = static_cast<int16_t>((upper->top + upper->bottom) / 2);
+  upper->bottom = middle;
+  upper->shared_count = 0;
+  lower->top = middle;
+  lower->shared_count = 0;
+  lower->owner = -1;
+  lower->next_member = -1;
+  const int16_t shift = static_cast<int16_t>(mul_div512(skew, (lower->left + lower->right) / 2));
+  lower->top = static_cast<int16_t>(lower->top + shift);
+  lower->bottom = static_cast<int16_t>(lower->bottom + shift);
+  line_insert_member(run->lines, run->members, next, n);
+  lower = rec<AreaComponent>(run->members, n);
+  lower->top = static_cast<int16_t>(lower->top - shift);
+  lower->bottom = static_cast<int16_t>(lower->bottom - shift);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int zone_split_shared_members(PipelineRun *run, int zone, int grey_mode) {
+  if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
+  const int skew = rec<ZoneRecord>(run->zones, zone)->skew;
+  return for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops_of(run));
+    if (!chain_lines(run, c, lines)) return fail(PIPE_ERR_RECORD);
+    for (int i = 0; i < lines.size(); ++i) {
+      Work<int16_t> members(ops_of(run));
+      if (!line_members(run, lines[i], members)) return fail(PIPE_ERR_RECORD);
+      const bool last = i + 1 == lines.size();
+      for (int k = 0; k < members.size(); ++k) {
+        const int m = members[k];
+        if (!two_line_flag(run->members, m)) continue;
+        if (last) {
+          rec<AreaComponent>(run->members, m)->shared_count = 0;
+          continue;
+        }
+        bool keep = false;
+        const int r = two_line_trial(run, m, grey_mode, &keep);
+        if (r != 0) return r;
+        if (!keep && two_line_split(run, m, lines[i + 1], skew) != 0) return -1;
+      }
+    }
+    return 0;
+  });
+}
+
+namespace {
+
+// ---- recognising a line --------------------------------------------------------------------
+
+// Places the characters from `first` on: page coordinates, line, gap, flags, text.
+void place_characters(PipelineRun *run, int first, const PieceImage &im, const LinePiece &piece, int line,
+                      bool first_piece, int previous_right, int *last_char) {
+  ShapeBase *base = params_of(run)->shape_base;
+  const int f = im.factor;
+  bool first_of_piece = true;
+  for (int c = first; c != -1;) {
+    CharResult *cr = rec<CharResult>(run->characters, c);
+    cr->left = static_cast<int16_t>(im.x_base + cr->left * f);
+    cr->right = static_cast<int16_t>(im.x_base + cr->right * f);
+    cr->top = static_cast<int16_t>(im.top + cr->top * f);
+    cr->bottom = static_cast<int16_t>(im.top + cr->bottom * f);
+    cr->word = static_cast<int16_t>(line);
+    if (first_of_piece) cr->gap = static_cast<int16_t>(first_piece ? 0 : cr->left - previous_right);
+    else cr->gap = static_cast<int16_t>(cr->gap * f);
+    if (piece.two_line) cr->flags |= CHAR_FLAG_TWO_LINE;
+    if (piece.inverse) cr->flags |= CHAR_FLAG_INVERSE;
+    if (!alternative_path(run) && cr->shape >= 0) {
+      uint16_t text[CHAR_TEXT_SLOTS] = {};
+      if (shape_get_codes(base, cr->shape, text, CHAR_TEXT_SLOTS) == 0) {
+        text[CHAR_TEXT_SLOTS - 1] = 0;
+        std::memcpy(cr->text, text, sizeof text);
+      }
+      if (f == 2) shape_set_scale(base, cr->shape, cr->right - cr->left);
+    }
+    cr->next_char = -1;
+    if (*last_char == -1) rec<TextLine>(run->lines, line)->first_member = static_cast<int16_t>(c);
+    else rec<CharResult>(run->characters, *last_char)->next_char = static_cast<int16_t>(c);
+    *last_char = c;
+    first_of_piece = false;
+    c = cr->next;
+  }
+}
+
+// Pieces of one line cut out, recognised and placed, underlines marked: 0, -1 failure, -2 when
+// the outside library of the alternative path was cancelled.
+int recognise_line_pieces(PipelineRun *run, int line, int grey_mode, Work<int16_t> &members) {
+  const MemCallbacks *ops = ops_of(run);
+  const int n = members.size();
+  Work<int16_t> piece_of(ops), piece_members(ops);
+  Work<uint8_t> two_line(ops), inverse(ops);
+  if (!piece_of.resize(n, 0) || !two_line.resize(n, 0) || !inverse.resize(n, 0)) return fail(PIPE_ERR_RECORD);
+  const int pieces =
+      line_group_pieces(run->members, members.data(), n, piece_of.data(), two_line.data(), inverse.data());
+  rec<TextLine>(run->lines, line)->first_member = -1;
+  int last_char = -1, previous_right = 0;
+  bool first_piece = true;
+  for (int p = 0; p < pieces; ++p) {
+    piece_members.resize(0, 0);
+    LinePiece piece{INT16_MAX, 0, INT16_MAX, 0, nullptr, 0, two_line[p], inverse[p]};
+    for (int i = 0; i < n; ++i) {
+      if (piece_of[i] != p) continue;
+      if (!piece_members.push(members[i])) return fail(PIPE_ERR_RECORD);
+      const AreaComponent *a = rec<AreaComponent>(run->members, members[i]);
+      piece.left = std::min(piece.left, a->left);
+      piece.right = std::max(piece.right, a->right);
+      piece.top = std::min(piece.top, a->top);
+      piece.bottom = std::max(piece.bottom, a->bottom);
+    }
+    piece.members = piece_members.data();
+    piece.count = piece_members.size();
+    if (piece.count == 0 || piece.right <= piece.left || piece.bottom <= piece.top) continue;
+    const int before = pool_last(run->characters);
+    PieceImage im{};
+    const int r = zone_cut_line_images(run, &piece, grey_mode, &im);
+    if (r < 0) return -1;
+    if (r > 0) return -2;
+    const int first = before == -1 ? pool_first(run->characters) : pool_next(run->characters, before);
+    place_characters(run, first, im, piece, line, first_piece, previous_right, &last_char);
+    previous_right = piece.right;
+    first_piece = false;
+  }
+  // Underlined members mark the characters above them.
+  for (int i = 0; i < n; ++i) {
+    const AreaComponent *a = rec<AreaComponent>(run->members, members[i]);
+    if (a->component_class != COMPONENT_UNDERLINED) continue;
+    for_each_char(run->lines, run->characters, line, [&](int c) {
+      CharResult *cr = rec<CharResult>(run->characters, c);
+      if (cr->left < a->right && a->left < cr->right) cr->flags |= CHAR_FLAG_UNDERLINED;
+    });
+  }
+  return 0;
+}
+
+// ---- words (note 5) ------------------------------------------------------------------------
+
+bool narrow(uint16_t code) { return code == '1' || code == 'l' || code == kCodeDotlessI; }
+
+uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
+
+int height_of(const CharResult *c) { return c->bottom - c->top; }
+
+int text_length(const CharResult *c) {
+  int n = 0;
+  while (n < CHAR_TEXT_SLOTS && c->text[n] != 0) ++n;
+  return n;
+}
+
+// Builds the words of a line from its character chain with the threshold.
+int line_build_words(PipelineRun *run, int line, int threshold) {
+  RecordPool *chars = run->characters, *words = run->words;
+  int first_word = -1, word = -1, count = 0, previous = -1;
+  int steps = steps_of(chars);
+  for (int c = rec<TextLine>(run->lines, line)->first_member; c != -1 && steps-- > 0 && live(chars, c);) {
+    CharResult *cr = rec<CharResult>(chars, c);
+    const int next = cr->next_char;
+    bool open = previous == -1;
+    if (!open) {
+      const CharResult *pr = rec<CharResult>(chars, previous);
+      const int allowance = char_gap_allowance(pr, cr);
+      open = threshold < std::max(0, cr->gap - allowance);
+    }
+    if (open) {
+      const int w = pool_take(words, POOL_APPEND);
+      if (w < 0) return fail(PIPE_ERR_RECORD);
+      cr = rec<CharResult>(chars, c);
+      WordRecord *wr = rec<WordRecord>(words, w);
+      const int16_t lp = wr->prev, ln = wr->next;
+      *wr = WordRecord{lp, ln, cr->left, cr->right, cr->top, cr->bottom, static_cast<int16_t>(line),
+                       static_cast<int16_t>(c), -1, 1};
+      if (word != -1) rec<WordRecord>(words, word)->next_word = static_cast<int16_t>(w);
+      else first_word = w;
+      if (previous != -1) rec<CharResult>(chars, previous)->next_char = -1;
+      word = w;
+      ++count;
+    } else {
+      WordRecord *wr = rec<WordRecord>(words, word);
+      wr->right = std::max(wr->right, cr->right);
+      wr->top = std::min(wr->top, cr->top);
+      wr->bottom = std::max(wr->bottom, cr->bottom);
+      ++wr->char_count;
+    }
+    cr->word = static_cast<int16_t>(word);
+    previous = c;
+    c = next;
+  }
+  TextLine *l = rec<TextLine>(run->lines, line);
+  l->first_member = static_cast<int16_t>(first_word);
+  l->member_count = static_cast<int16_t>(count);
+  return 0;
+}
+
+// ---- line spacing (note 6) -----------------------------------------------------------------
+
+int group_mean_height(RecordPool *lines, const int16_t *group, int count) {
+  int64_t weighted = 0, weights = 0, plain = 0;
+  for (int i = 0; i < count; ++i) {
+    const TextLine *l = rec<TextLine>(lines, group[i]);
+    weighted += static_cast<int64_t>(l->typical_height) * l->member_count;
+    weights += l->member_count;
+    plain += l->typical_height;
+  }
+  if (count == 0) return 0;
+  return static_cast<int>(weights > 0 ? weighted / weights : plain / count);
+}
+
+}  // namespace
+
+extern "C" {
+
+int line_group_pieces(RecordPool *members, const int16_t *line_members, int count, int16_t *piece_of,
+                      uint8_t *two_line, uint8_t *inverse) {
+  if (members == nullptr || line_members == nullptr || piece_of == nullptr || two_line == nullptr ||
+      inverse == nullptr || count <= 0)
+    return 0;
+  auto member = [&](int i) { return rec<AreaComponent>(members, line_members[i]); };
+  int pieces = 0;
+  for (int i = 0; i < count;) {
+    const AreaComponent *m = member(i);
+    const int p = pieces++;
+    piece_of[i] = static_cast<int16_t>(p);
+    inverse[p] = m->colour != 0 ? 1 : 0;
+    if (m->shared_count != 0) {
+      two_line[p] = 1;
+      if (i > 0) {
+        const AreaComponent *q = member(i - 1);
+        if ((q->left + q->right) / 2 > m->left && (q->top + q->bottom) / 2 > m->top) piece_of[i - 1] = static_cast<int16_t>(p);
+      }
+      if (i + 1 < count) {
+        const AreaComponent *q = member(i + 1);
+        if ((q->left + q->right) / 2 < m->right && (q->top + q->bottom) / 2 > m->top) {
+          piece_of[i + 1] = static_cast<int16_t>(p);
+          i += 2;
+          continue;
+        }
+      }
+      ++i;
+    } else {
+      two_line[p] = 0;
+      int j = i + 1;
+      while (j < count && member(j)->shared_count == 0 && (member(j)->colour != 0 ? 1 : 0) == inverse[p])
+        piece_of[j++] = static_cast<int16_t>(p);
+      i = j;
+    }
+  }
+  // A piece whose only member was taken in by a shared member's piece is gone: number the pieces
+  // again in the order of their first member.
+  int16_t map[256];
+  int16_t *renumber = pieces <= 256 ? map : nullptr;
+  Work<int16_t> big(&members->ops);
+  if (renumber == nullptr) {
+    if (!big.resize(pieces, -1)) return pieces;
+    renumber = big.data();
+  }
+  for (int p = 0; p < pieces; ++p) renumber[p] = -1;
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    const int p = piece_of[i];
+    if (renumber[p] == -1) {
+      renumber[p] = static_cast<int16_t>(used);
+      two_line[used] = two_line[p];
+      inverse[used] = inverse[p];
+      ++used;
+    }
+    piece_of[i] = renumber[p];
+  }
+  return used;
+}
+
+int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image) {
+  if (run == nullptr || piece == nullptr || image == nullptr || piece->count <= 0 || piece->left < 0 ||
+      piece->right <= piece->left || piece->bottom <= piece->top)
+    return -1;
+  const MemCallbacks *ops = ops_of(run);
+  const ImageRecord *page = run->page;
+  PieceImage im{};
+  const int h = piece->bottom - piece->top;
+  im.factor = h <= PIECE_FULL_ROWS ? 1 : 2;
+  const int f = im.factor;
+  im.x_base = piece->left & ~31;
+  im.top = piece->top;
+  const int width = (piece->right - im.x_base + f - 1) / f;
+  im.words = (width + 31) / 32;
+  im.stride = im.words * 4;
+  im.height = (h + f - 1) / f;
+  im.x_offset = (piece->left - im.x_base) / f;
+  im.width = (piece->right - piece->left + f - 1) / f;
+  const size_t size = static_cast<size_t>(im.stride) * (im.height + 1);
+  im.rows = static_cast<unsigned char *>(handle_alloc(ops, size));
+  if (im.rows == nullptr) return fail(PIPE_ERR_MEMORY);
+  std::memset(im.rows, 0, size);
+  const int page_cols = std::min<int>(page->width, page->stride * 8);
+  for (int k = 0; k < piece->count; ++k) {
+    const AreaComponent *a = rec<AreaComponent>(run->members, piece->members[k]);
+    const unsigned flip = a->colour != 0 ? 1 : 0;
+    const int x0 = std::max<int>({a->left, piece->left, 0}), x1 = std::min<int>({a->right, piece->right, page_cols});
+    const int y0 = std::max<int>({a->top, piece->top, 0}), y1 = std::min<int>({a->bottom, piece->bottom, page->height});
+    for (int y = y0; y < y1; ++y) {
+      const unsigned char *src = page->rows + static_cast<size_t>(y) * page->stride;
+      unsigned char *dst = im.rows + static_cast<size_t>((y - im.top) / f) * im.stride;
+      for (int x = x0; x < x1; ++x) {
+        if ((((src[x >> 3] >> (7 - (x & 7))) & 1u) ^ flip) == 0) continue;
+        const int dx = (x - im.x_base) / f;
+        dst[dx >> 3] = static_cast<unsigned char>(dst[dx >> 3] | (0x80 >> (dx & 7)));
+      }
+    }
+    if (a->component_class == COMPONENT_ATTACHED && x0 < x1 && y0 < y1 &&
+        area_fill_column_gaps(ops, im.rows, im.stride, im.height, (x0 - im.x_base) / f,
+                              (x1 - im.x_base + f - 1) / f, (y0 - im.top) / f, (y1 - im.top + f - 1) / f) != 0) {
+      handle_free(ops, im.rows);
+      return fail(PIPE_ERR_MARKS);
+    }
+  }
+  if (grey_mode == 3) {
+    const ImageRecord record{im.rows, static_cast<uint16_t>(im.height), static_cast<uint16_t>(im.words * 32),
+                             static_cast<uint16_t>(im.stride), 0, 0};
+    if (erase_small_components(ops, SPECK_PIXELS, 0, &record) != 0) {
+      handle_free(ops, im.rows);
+      return fail(PIPE_ERR_SPECKS);
+    }
+  }
+  *image = im;
+  return 0;
+}
+
+void piece_image_to_words(const PieceImage *image, uint32_t *words) {
+  if (image == nullptr || words == nullptr || image->rows == nullptr) return;
+  for (int r = 0; r <= image->height; ++r) {
+    const unsigned char *row = image->rows + static_cast<size_t>(r) * image->stride;
+    uint32_t *out = words + static_cast<size_t>(r) * image->words;
+    for (int k = 0; k < image->words; ++k) {
+      const unsigned char *b = row + 4 * k;
+      out[image->words - 1 - k] = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+                                  static_cast<uint32_t>(b[2]) << 8 | b[3];
+    }
+  }
+}
+
+int zone_cut_line_images(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image) {
+  if (run == nullptr || piece == nullptr || image == nullptr) return -1;
+  const MemCallbacks *ops = ops_of(run);
+  PieceImage im{};
+  if (piece_image_build(run, piece, grey_mode, &im) != 0) return -1;
+  int r = 0;
+  if (alternative_path(run)) {
+    r = asian_import_piece(ops, params_of(run), im.rows, im.stride, im.height, im.words * 32, run->characters);
+    if (r < 0) r = fail(PIPE_ERR_LINE);
+  } else {
+    unsigned char *grey = nullptr;
+    if (run->grey != nullptr && grey_image(run, piece, &im, &grey) != 0) {
+      handle_free(ops, im.rows);
+      return -1;
+    }
+    auto *words = static_cast<uint32_t *>(
+        handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * (im.height + 1)));
+    if (words == nullptr) {
+      r = fail(PIPE_ERR_MEMORY);
+    } else {
+      piece_image_to_words(&im, words);
+      if (recognise_line(ops, char_result_add, run->characters, params_of(run), grey, words, im.height, im.words,
+                         im.x_offset, im.width) != 0)
+        r = fail(PIPE_ERR_LINE);
+      handle_free(ops, words);
+    }
+    if (grey != nullptr) handle_free(ops, grey);
+  }
+  handle_free(ops, im.rows);
+  im.rows = nullptr;
+  *image = im;
+  return r;
+}
+
+int line_measure_characters(RecordPool *lines, RecordPool *characters, int line, int skew) {
+  if (!live(lines, line) || characters == nullptr) return 0;
+  int n = 0, largest = 0;
+  int64_t sum = 0;
+  for_each_char(lines, characters, line, [&](int c) {
+    const int h = height_of(rec<CharResult>(characters, c));
+    sum += h;
+    largest = std::max(largest, h);
+    ++n;
+  });
+  if (n == 0) return 0;
+  // Mean height, then the mean of those above half of it, then of those within half and twice it.
+  auto mean_where = [&](auto keep, int fallback) {
+    int64_t s = 0;
+    int k = 0;
+    for_each_char(lines, characters, line, [&](int c) {
+      const int h = height_of(rec<CharResult>(characters, c));
+      if (keep(h)) {
+        s += h;
+        ++k;
+      }
+    });
+    return k > 0 ? static_cast<int>(s / k) : fallback;
+  };
+  const int h1 = static_cast<int>(sum / n);
+  const int h2 = mean_where([&](int h) { return 2 * h > h1; }, h1);
+  auto typical = [&](int h) { return 2 * h > h2 && h < 2 * h2; };
+  int k = 0;
+  for_each_char(lines, characters, line, [&](int c) { k += typical(height_of(rec<CharResult>(characters, c))) ? 1 : 0; });
+  const int h3 = mean_where(typical, h2);
+  int64_t middles = 0;
+  int counted = 0;
+  for_each_char(lines, characters, line, [&](int c) {
+    const CharResult *cr = rec<CharResult>(characters, c);
+    if (k > 0 && !typical(height_of(cr))) return;
+    const int s = mul_div512(skew, (cr->left + cr->right) / 2);
+    middles += (cr->top + cr->bottom + 2 * s) / 2;
+    ++counted;
+  });
+  TextLine *l = rec<TextLine>(lines, line);
+  l->typical_height = static_cast<int16_t>(h3);
+  l->largest_height = static_cast<int16_t>(largest);
+  l->middle = static_cast<int16_t>(middles / counted);
+  return n;
+}
+
+int zone_recognize(PipelineRun *run, int zone) {
+  if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
+  const MemCallbacks *ops = ops_of(run);
+  const ImageRecord *page = run->page;
+  int32_t span = 0, count = 0;
+  if (zone_measure_masked(ops, page->rows, run->cleaned->rows, page->stride, page->height,
+                          rec<ZoneRecord>(run->zones, zone), run->edges, &span, &count) != 0)
+    return fail(PIPE_ERR_MEASURE);
+  const int grey_mode = static_cast<int64_t>(span) < 170LL * count ? 3 : 0;
+  if (line_split_rule_members(run->context, page->rows, page->stride, rec<ZoneRecord>(run->zones, zone), run->cells,
+                              run->lines, run->members) != 0)
+    return fail(PIPE_ERR_RULES);
+  int r = zone_split_shared_members(run, zone, grey_mode);
+  if (r != 0) return r;
+  const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;
+  const int skew = rec<ZoneRecord>(run->zones, zone)->skew;
+  r = for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops);
+    if (!chain_lines(run, c, lines)) return fail(PIPE_ERR_RECORD);
+    for (int i = 0; i < lines.size(); ++i) {
+      const int line = lines[i];
+      Work<int16_t> members(ops);
+      if (!line_members(run, line, members)) return fail(PIPE_ERR_RECORD);
+      const int got = recognise_line_pieces(run, line, grey_mode, members);
+      if (got == -2) return 1;
+      if (got < 0) return -1;
+      const int bottom = rec<TextLine>(run->lines, line)->bottom;
+      if (line_measure_characters(run->lines, run->characters, line, skew) == 0)
+        chain_remove_line(run, c, line, members);
+      if (!progress(run, run->done + bottom - zone_top)) return 1;
+    }
+    return 0;
+  });
+  if (r != 0) return r;
+  const ZoneRecord *z = rec<ZoneRecord>(run->zones, zone);
+  run->done += z->bottom - z->top;
+  return progress(run, run->done) ? 0 : 1;
+}
+
+int char_gap_allowance(const CharResult *previous, const CharResult *current) {
+  if (previous == nullptr || current == nullptr) return 0;
+  const uint16_t p = single_code(previous), q = single_code(current);
+  if (narrow(p) && narrow(q)) return 96 * height_of(previous) / 256;
+  if (narrow(p) && (q == '-' || q == '.' || q == '0' || (q >= '2' && q <= '9'))) return 48 * height_of(previous) / 256;
+  if (narrow(q) && ((p >= '0' && p <= '9') || p == '$' || p == '-' || p == '.')) return 48 * height_of(current) / 256;
+  return 0;
+}
+
+int line_estimate_pitch(PipelineRun *run, int line, int *pitch) {
+  if (run == nullptr || pitch == nullptr || !live(run->lines, line)) return -1;
+  struct CellBox {
+    int16_t prev, next;
+    int16_t left, right, top, bottom;
+  };
+  RecordPool *cells = pool_create(ops_of(run), 32, sizeof(CellBox));
+  if (cells == nullptr) return fail(PIPE_ERR_STORE);
+  bool ok = true;
+  int64_t sum = 0;
+  int n = 0;
+  for_each_char(run->lines, run->characters, line, [&](int c) {
+    const CharResult *cr = rec<CharResult>(run->characters, c);
+    const int w = cr->right - cr->left, h = height_of(cr);
+    if (!ok || (w <= 1 && h <= 1)) return;
+    const int k = pool_take(cells, POOL_APPEND);
+    if (k < 0) {
+      ok = false;
+      return;
+    }
+    CellBox *b = rec<CellBox>(cells, k);
+    b->left = cr->left;
+    b->right = cr->right;
+    b->top = cr->top;
+    b->bottom = cr->bottom;
+    sum += w;
+    ++n;
+  });
+  if (!ok) {
+    pool_destroy(cells);
+    return fail(PIPE_ERR_RECORD);
+  }
+  if (n == 0) {
+    pool_destroy(cells);
+    *pitch = 0;
+    return 1;
+  }
+  int h = static_cast<int>(sum / n);
+  int64_t near_sum = 0;
+  int k = 0;
+  for (int b = pool_first(cells); b != -1; b = pool_next(cells, b)) {
+    const int w = rec<CellBox>(cells, b)->right - rec<CellBox>(cells, b)->left;
+    if (h < 2 * w && w < 2 * h) {
+      near_sum += w;
+      ++k;
+    }
+  }
+  if (k > 0) h = static_cast<int>(near_sum / k);
+  const TextLine *l = rec<TextLine>(run->lines, line);
+  const int line_height = l->bottom - l->top;
+  int answer = 1;
+  *pitch = 3 * h / 2;
+  if (3 * line_height >= 2 * h || k > 7) {
+    int fitted = *pitch;
+    int32_t error = INT32_MAX;
+    pitch_fit(1, cells, h, &fitted, &error);
+    *pitch = fitted;
+    answer = static_cast<int64_t>(error) < 4LL * fitted * fitted ? 0 : 1;
+  } else {
+    *pitch = line_height;
+  }
+  pool_destroy(cells);
+  return answer;
+}
+
+int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
+  if (!live(lines, line) || characters == nullptr) return -1;
+  int chars = 0, measured = 0;
+  int64_t widths = 0, codes = 0;
+  for_each_char(lines, characters, line, [&](int c) {
+    const CharResult *cr = rec<CharResult>(characters, c);
+    const int n = std::max(1, text_length(cr));
+    ++chars;
+    if (cr->right - cr->left > 8 * n) {
+      widths += cr->right - cr->left;
+      codes += n;
+      ++measured;
+    }
+  });
+  if (chars == 0) return -1;
+  if (measured == 0) return 12;
+  const int e = static_cast<int>(widths / codes);
+  if (measured < 5) return 2 * e / 3;
+  const int u = std::max(1, (e + 63) / 64);
+  int histogram[64] = {};
+  bool first = true;
+  for_each_char(lines, characters, line, [&](int c) {
+    const CharResult *cr = rec<CharResult>(characters, c);
+    const int n = std::max(1, text_length(cr));
+    if (cr->right - cr->left > 8 * n && n > 1) histogram[0] += n - 1;
+    if (first) {
+      first = false;
+      return;
+    }
+    const int k = std::clamp((cr->gap + u - 1) / u, 0, 63);
+    ++histogram[k];
+  });
+  // The gaps inside words gather around the highest class; the turning class is the first class
+  // after it that is empty or lower than the class after it (where the gaps between words begin).
+  int peak = 0;
+  for (int k = 1; k < 64; ++k)
+    if (histogram[k] > histogram[peak]) peak = k;
+  int turn = peak + 1;
+  while (turn < 63 && histogram[turn] != 0 && histogram[turn] >= histogram[turn + 1]) ++turn;
+  return u * std::min(turn, 63) + 1;
+}
+
+int zone_postpass(PipelineRun *run, int zone) {
+  if (run == nullptr || !live(run->zones, zone) || run->words == nullptr) return -1;
+  const RecognitionParams *params = params_of(run);
+  const int p = params->pitch_value;
+  const int d_given = p > 0 ? run->page->resolution / p : 0;
+  return for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops_of(run));
+    if (!chain_lines(run, c, lines)) return fail(PIPE_ERR_RECORD);
+    for (int i = 0; i < lines.size(); ++i) {
+      const int line = lines[i];
+      bool fixed = false;
+      int d = d_given;
+      const int measured = rec<TextLine>(run->lines, line)->pitch;
+      if (params->pitch_kind == PITCH_KIND_FIXED) {
+        fixed = true;
+        if (p == 0) {
+          if (measured > 0) {
+            d = measured;
+          } else if (line_estimate_pitch(run, line, &d) < 0) {
+            return -1;
+          }
+        }
+      } else if (params->pitch_kind != PITCH_KIND_PROPORTIONAL) {
+        if (measured > 0) {
+          fixed = true;
+          d = measured;
+        } else {
+          int estimate = 0;
+          const int r = line_estimate_pitch(run, line, &estimate);
+          if (r < 0) return -1;
+          fixed = r == 0;
+          d = estimate;
+        }
+      }
+      int threshold;
+      TextLine *l = rec<TextLine>(run->lines, line);
+      if (fixed) {
+        l->pitch = static_cast<int16_t>(d);
+        threshold = 3 * d / 4;
+      } else {
+        l->pitch = 0;
+        threshold = std::max(0, line_gap_threshold(run->lines, run->characters, line));
+      }
+      rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
+      if (line_build_words(run, line, threshold) != 0) return -1;
+    }
+    return 0;
+  });
+}
+
+void line_spacing_estimate(RecordPool *lines, const int16_t *group, int count) {
+  if (lines == nullptr || group == nullptr || count <= 0) return;
+  const int b = std::max(16, group_mean_height(lines, group, count));
+  const int c = (b + 31) / 32, m = b / c;
+  auto set_all = [&](int spacing) {
+    const int16_t v = static_cast<int16_t>(std::min(spacing, 32767));
+    for (int i = 0; i < count; ++i) rec<TextLine>(lines, group[i])->spacing = v;
+  };
+  if (count == 1) {
+    set_all(2 * b);
+    return;
+  }
+  int64_t histogram[200] = {};
+  int64_t total = 0;
+  for (int i = 0; i + 1 < count; ++i) {
+    const TextLine *a = rec<TextLine>(lines, group[i]), *n = rec<TextLine>(lines, group[i + 1]);
+    const int k = (n->middle - a->middle) / (2 * c);
+    if (n->middle - a->middle < 0 || k >= 200) continue;
+    const int v = std::min(a->member_count, n->member_count);
+    histogram[k] += v;
+    total += v;
+  }
+  int64_t best = -1;
+  int candidate = m;
+  for (int i = 0; i < 7; ++i) {
+    const int p = m - 6 + 2 * i;
+    if (p <= 0) continue;
+    int64_t score = 0;
+    for (int k = 0; k < 200; ++k)
+      if ((p / 4 + 2 * k) % p < p / 2) score += histogram[k];
+    if (score > best) {
+      best = score;
+      candidate = p;
+    }
+  }
+  const int g = best > total - total / 8 ? candidate : m;
+  int64_t classes[20] = {}, cumulative[20] = {};
+  for (int k = 0; k < 200; ++k) {
+    const int j = (g / 2 + 2 * k) / g;
+    if (j < 20) classes[j] += histogram[k];
+  }
+  for (int j = 0; j < 20; ++j) cumulative[j] = classes[j] + (j > 0 ? cumulative[j - 1] : 0);
+  int l;
+  if (cumulative[4] < cumulative[19] / 4) {
+    l = 2 * g;
+  } else {
+    const int64_t t = classes[2] / 2 + classes[3] / 3 + classes[4] / 4;
+    if (2 * (t / 4) < classes[2]) l = 2 * g;
+    else if (3 * (t / 4) < classes[3]) l = 3 * g;
+    else l = 4 * g;
+  }
+  set_all(l * c);
+}
+
+int zone_finish(PipelineRun *run, int zone) {
+  if (run == nullptr || !live(run->zones, zone)) return -1;
+  return for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops_of(run));
+    if (!chain_lines(run, c, lines)) return fail(PIPE_ERR_RECORD);
+    for (int i = 0; i < lines.size();) {
+      int j = i + 1;
+      while (j < lines.size()) {
+        const int b = group_mean_height(run->lines, lines.data() + i, j - i);
+        const TextLine *n = rec<TextLine>(run->lines, lines[j]), *p = rec<TextLine>(run->lines, lines[j - 1]);
+        const int d = n->typical_height;
+        if (!(2 * d >= b && 2 * b >= d && n->middle - p->middle <= 4 * b)) break;
+        ++j;
+      }
+      line_spacing_estimate(run->lines, lines.data() + i, j - i);
+      i = j;
+    }
+    return 0;
+  });
+}
+
+int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRecord *page,
+                   const ImageRecord *cleaned, RecordPool *zones, RecordPool *edges, RecordPool *cells,
+                   RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
+                   int16_t *first_zone) {
+  if (context == nullptr || context->ops == nullptr || context->params == nullptr || context->settings == nullptr ||
+      page == nullptr || cleaned == nullptr || words == nullptr || characters == nullptr || first_zone == nullptr)
+    return -1;
+  *words = *characters = nullptr;
+  *first_zone = -1;
+  const MemCallbacks *ops = context->ops;
+  PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
+                  nullptr, -1};
+  if (!progress(&run, 0)) return 1;
+  if (zones == nullptr || edges == nullptr || cells == nullptr || lines == nullptr) return -1;
+  run.words = pool_create(ops, WORD_STORE_GROWTH, sizeof(WordRecord));
+  run.characters = pool_create(ops, CHAR_STORE_GROWTH, sizeof(CharResult));
+  auto finish = [&](int answer) {
+    if (run.grey_row != nullptr) handle_free(ops, run.grey_row);
+    if (answer == 0) {
+      *words = run.words;
+      *characters = run.characters;
+    } else {
+      if (run.words != nullptr) pool_destroy(run.words);
+      if (run.characters != nullptr) pool_destroy(run.characters);
+    }
+    return answer;
+  };
+  if (run.words == nullptr || run.characters == nullptr) {
+    fail(PIPE_ERR_STORE);
+    return finish(-1);
+  }
+  if (pool_count(zones) == 0) return finish(0);
+  int16_t first = -1;
+  if (zones_reading_order(ops, zones, &first) != 0) {
+    fail(PIPE_ERR_ORDER);
+    return finish(-1);
+  }
+  for (int z = pool_first(zones); z != -1; z = pool_next(zones, z)) {
+    const ZoneRecord *zr = rec<ZoneRecord>(zones, z);
+    run.total += std::max(0, zr->bottom - zr->top);
+  }
+  if (!progress(&run, 0)) return finish(1);
+  const int m = context->settings->max_char_size;
+  int steps = pool_count(zones);
+  for (int z = first; z != -1 && steps-- > 0 && live(zones, z);) {
+    ZoneRecord *zr = rec<ZoneRecord>(zones, z);
+    const int next = zr->next_zone;
+    const bool has_lines = zr->first_line != -1;
+    if (!has_lines && zone_normalize_outline(ops, zr, edges) != 0) {
+      fail(PIPE_ERR_OUTLINE);
+      return finish(-1);
+    }
+    if (zr->kind == ZONE_GRAPHIC) {
+      z = next;
+      continue;
+    }
+    int r = 0;
+    if (has_lines) {
+      if (members == nullptr) return finish(-1);
+      run.members = members;
+      r = zone_recognize(&run, z);
+    } else {
+      int32_t span = 0, black = 0;
+      int framed = 0;
+      if (zone_measure(ops, page->rows, page->stride, page->height, zr, edges, &span, &black, &framed) != 0) {
+        fail(PIPE_ERR_MEASURE);
+        return finish(-1);
+      }
+      const int64_t w = span, c = black;
+      const int dense = framed ? 2 * c > w : 4 * c > 3 * std::max<int64_t>(w, static_cast<int64_t>(m) * m);
+      RecordPool *zone_members = nullptr;
+      if (zone_segment(context, dense, page, cleaned, zr, edges, cells, lines, &zone_members) != 0) {
+        fail(PIPE_ERR_SEGMENT);
+        return finish(-1);
+      }
+      if (rec<ZoneRecord>(zones, z)->first_line != -1) {
+        if (zone_members == nullptr) {  // lines without members: nothing to cut them from
+          fail(PIPE_ERR_SEGMENT);
+          return finish(-1);
+        }
+        run.members = zone_members;
+        r = zone_recognize(&run, z);
+      }
+      if (zone_members != nullptr) pool_destroy(zone_members);
+      run.members = members;
+    }
+    if (r != 0) return finish(r);
+    if (zone_postpass(&run, z) != 0) {
+      fail(PIPE_ERR_WORDS);
+      return finish(-1);
+    }
+    if (zone_finish(&run, z) != 0) {
+      fail(PIPE_ERR_SPACING);
+      return finish(-1);
+    }
+    z = next;
+  }
+  *first_zone = first;
+  return finish(0);
+}
+
+}  // extern "C"

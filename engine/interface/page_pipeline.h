@@ -1,0 +1,149 @@
+/*
+ * page_pipeline.h: recognition of a page zone by zone.
+ *
+ *   GreyPage, PipelineRun     the page and the stores of one run
+ *   page_recognize            every zone in reading order, into new word and character stores
+ *   zone_recognize            one zone's lines: pieces cut out, recognised, characters placed
+ *   zone_cut_line_images      one piece's image, handed to the line recogniser
+ *   zone_split_shared_members members shared by two lines, kept whole or cut in two
+ *   zone_postpass             words of every line from the character gaps
+ *   zone_finish               line spacing of every line
+ *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
+ *   line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
+ *   line_spacing_estimate
+ *
+ * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
+ * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
+ * spacing, 33 a store, 34 a record, 49 line recognition, 145 memory, 177 attached marks, 178 rule
+ * pieces, 257 specks, 258 zone segmentation, 339 an outline, 341 reading order, 583 measuring.
+ */
+#ifndef QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_H
+#define QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_H
+
+#include <stdint.h>
+
+#include "engine/interface/char_results.h"
+#include "engine/interface/recognition_params.h"
+#include "engine/interface/zone_store.h"
+#include "imaging/analysis_context.h"
+#include "imaging/bilevel.h"
+#include "imaging/row_reader.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum PipelineError {
+  PIPE_ERR_WORDS = 2,
+  PIPE_ERR_SPACING = 20,
+  PIPE_ERR_STORE = 33,
+  PIPE_ERR_RECORD = 34,
+  PIPE_ERR_LINE = 49,
+  PIPE_ERR_MEMORY = 145,
+  PIPE_ERR_MARKS = 177,
+  PIPE_ERR_RULES = 178,
+  PIPE_ERR_SPECKS = 257,
+  PIPE_ERR_SEGMENT = 258,
+  PIPE_ERR_OUTLINE = 339,
+  PIPE_ERR_ORDER = 341,
+  PIPE_ERR_MEASURE = 583
+};
+
+enum {
+  PIECE_FULL_ROWS = 128,       /* taller pieces are halved */
+  TWO_LINE_CONFIDENCE = 64,    /* a shared member recognised at least this well stays whole */
+  SPECK_PIXELS = 3             /* specks erased from the line images of noisy zones */
+};
+
+/* A page that came as grey or colour rows through the host's reader: kind 1 grey (one byte a
+ * pixel) or 3 colour (red, green, blue). */
+typedef struct GreyPage {
+  RowReader reader;
+  void *source;
+  int kind;
+  int width, height;
+} GreyPage;
+
+typedef struct PipelineRun {
+  AnalysisContext *context;     /* memory services, the run's parameters, analysis settings */
+  const ImageRecord *page;      /* page bits at recognition resolution */
+  const ImageRecord *cleaned;   /* the working copy: the page without isolated pixels */
+  const GreyPage *grey;         /* NULL unless grey images of the lines are wanted */
+  RecordPool *zones, *edges, *cells, *lines, *members, *words, *characters;
+  int32_t done, total;          /* progress of phase 1 */
+  unsigned char *grey_row;      /* the row of the grey page read last */
+  int grey_have;                /* its number, -1 none */
+} PipelineRun;
+
+/* A piece of a line: members cut out and recognised together. */
+typedef struct LinePiece {
+  int16_t left, right, top, bottom; /* the union of the members */
+  const int16_t *members;
+  int count;
+  uint8_t two_line;                 /* opened by a member that may belong to two lines */
+  uint8_t inverse;                  /* white on black */
+} LinePiece;
+
+/* The image of a piece: packed rows (leftmost pixel in the most significant bit) of `stride`
+ * bytes, `height` rows and one spare row, in a handle block of the run's memory services. */
+typedef struct PieceImage {
+  unsigned char *rows;
+  int stride, words, height;
+  int factor;          /* 1, or 2 when the piece was halved */
+  int x_base, top;     /* page position of the image's first column (a multiple of 32) and row */
+  int x_offset, width; /* the piece's columns in the image */
+} PieceImage;
+
+/*
+ * Recognises every zone of the page in reading order. Creates the word and character stores and
+ * hands them back in *words and *characters (NULL on any answer but 0); *first_zone receives the
+ * first zone in reading order (-1 without zones). The zone, edge, cell and line stores must be
+ * given; members is the store of the lines that automatic zoning left (NULL when there are none).
+ * Answers 0, 1 when cancelled, -1 after a report.
+ */
+int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRecord *page,
+                   const ImageRecord *cleaned, RecordPool *zones, RecordPool *edges, RecordPool *cells,
+                   RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
+                   int16_t *first_zone);
+
+/* The lines of zone `zone` (its members in run->members): 0, 1 cancelled, -1. */
+int zone_recognize(PipelineRun *run, int zone);
+/* Cuts the piece out of the page and recognises it; the characters are appended to
+ * run->characters with boxes in the image's coordinates; *image receives the image's geometry
+ * (its rows are freed). 0, 1 cancelled, -1. */
+int zone_cut_line_images(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image);
+/* Members that may belong to two lines (their shared-count byte set) are recognised alone; those not
+ * recognised as one good character are cut at the middle of their height, the lower half joining
+ * the next line. 0, 1 cancelled, -1. */
+int zone_split_shared_members(PipelineRun *run, int zone, int grey_mode);
+int zone_postpass(PipelineRun *run, int zone);
+int zone_finish(PipelineRun *run, int zone);
+
+/* Groups a line's members (in their order) into pieces: piece_of[i] receives the piece number of
+ * member i, pieces numbered from 0 in left-to-right order of their first member; *two_line[p] and
+ * *inverse[p] (arrays of `count` bytes) the piece's flags. Answers the number of pieces. */
+int line_group_pieces(RecordPool *members, const int16_t *line_members, int count, int16_t *piece_of,
+                      uint8_t *two_line, uint8_t *inverse);
+/* The image of a piece (with the white-on-black members inverted, attached marks redrawn and,
+ * in grey mode 3, specks erased). 0 or -1. */
+int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image);
+/* The line recogniser's form of the image: `words` 32-bit words a row, in reverse order. */
+void piece_image_to_words(const PieceImage *image, uint32_t *words);
+
+/* Typical and largest character height and middle position of a line (from its characters);
+ * skew in 1/512. Answers the number of characters. */
+int line_measure_characters(RecordPool *lines, RecordPool *characters, int line, int skew);
+/* 0 fixed pitch, 1 proportional, -1 failure; *pitch receives the pitch found. */
+int line_estimate_pitch(PipelineRun *run, int line, int *pitch);
+/* The word-gap threshold of a proportional line; -1 for a line without characters. */
+int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
+/* The allowance for narrow characters in the gap between two characters. */
+int char_gap_allowance(const CharResult *previous, const CharResult *current);
+/* Sets the spacing of the `count` lines of a group. */
+void line_spacing_estimate(RecordPool *lines, const int16_t *group, int count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

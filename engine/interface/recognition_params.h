@@ -1,0 +1,50 @@
+/*
+ * recognition_params.h: the parameters of one recognition or zoning run.
+ *
+ *   RecognitionParams            what the drivers hand to the page pipeline, page analysis, the
+ *                                shape base and the line recogniser for one run
+ *   recognition_params_build     fills it from the session
+ *   analysis_settings_for_ocr    the page-analysis settings of a recognition run
+ *   analysis_settings_for_zones  the page-analysis settings of automatic zoning
+ *
+ * Both records are built on the driver's stack and live for one call of do_ocr or do_zones.
+ */
+#ifndef QUILLORA_ENGINE_INTERFACE_RECOGNITION_PARAMS_H
+#define QUILLORA_ENGINE_INTERFACE_RECOGNITION_PARAMS_H
+
+#include <stdint.h>
+
+#include "engine/interface/session.h"
+#include "imaging/analysis_context.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Pitch kinds of set_param key 40. */
+enum RecognitionPitchKind { PITCH_KIND_FIXED = 0, PITCH_KIND_PROPORTIONAL = 1, PITCH_KIND_AUTOMATIC = 2 };
+
+typedef struct RecognitionParams {
+  ProgressCallback progress;    /* key 65; NULL: no progress is reported */
+  OcrData *ocr_data;            /* key 53 */
+  uint8_t *allowed;             /* the session's 1,280-byte allowed-character table */
+  int32_t resolution;           /* dots per inch of the page as the host gave it (not scaled) */
+  int32_t pitch_kind;           /* RecognitionPitchKind */
+  int32_t pitch_value;          /* characters per inch with fixed pitch, 0 otherwise */
+  int32_t font_type;            /* key 48 */
+  int32_t reserved;             /* always 0 */
+  int16_t pp_value_a, pp_value_b; /* key 16 */
+  PpSession *language_session;  /* key 54 */
+  ShapeBase *shape_base;
+} RecognitionParams;
+
+/* Contract: every pointer argument is valid; nothing is reported. */
+void recognition_params_build(const EngineSession *session, RecognitionParams *params);
+void analysis_settings_for_ocr(const EngineSession *session, AnalysisSettings *settings);
+void analysis_settings_for_zones(const EngineSession *session, AnalysisSettings *settings);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

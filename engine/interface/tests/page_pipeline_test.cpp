@@ -1,0 +1,428 @@
+// The page pipeline: pieces of a line, piece images (placement, white on black, halving, the
+// recogniser's word order, specks), members shared by two lines, lines left without characters,
+// words from character gaps with the narrow-character allowance, the word-gap threshold of
+// proportional lines, line measures and line spacing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/interface/page_pipeline.h"
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/interface/tests/page_tables.h"
+
+namespace {
+
+// The stores, page and parameters of one pipeline run.
+struct PipelineRig {
+  PageTables t;
+  Bitmap page{256, 320}, cleaned{256, 320};
+  ImageRecord page_rec{}, cleaned_rec{};
+  RecognitionParams params{};
+  AnalysisSettings settings{};
+  AnalysisContext context{};
+  PipelineRun run{};
+  std::vector<int> progress_done;
+
+  static PipelineRig *current;
+  static int progress(int, int done, int) {
+    current->progress_done.push_back(done);
+    return 0;
+  }
+
+  PipelineRig() {
+    current = this;
+    params.resolution = 300;
+    params.pitch_kind = PITCH_KIND_AUTOMATIC;
+    settings = AnalysisSettings{0, 4, 256, 0, 0, 32, 8, 324, 0, 0, 3, 32, 128, 1, 0, 0, 0, 0};  // as a run sets them
+    context = AnalysisContext{&t.mem, &params, &settings};
+    page_rec = ImageRecord{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+    cleaned_rec = page_rec;
+    cleaned_rec.rows = cleaned.bytes.data();
+    run = PipelineRun{&context, &page_rec, &cleaned_rec, nullptr, t.zones, t.edges, t.cells, t.lines,
+                      t.members, t.words, t.chars, 0, 0, nullptr, -1};
+  }
+
+  // The characters of a line as the recogniser leaves them: chained from the line's first member.
+  void line_chars(int line, const std::vector<std::vector<int>> &boxes_gaps, const std::vector<std::u16string> &texts) {
+    int last = -1;
+    for (size_t i = 0; i < boxes_gaps.size(); ++i) {
+      const auto &b = boxes_gaps[i];
+      const int c = t.add_char(b[0], b[1], b[2], b[3], -1, b[4]);
+      t.set_text(c, i < texts.size() ? texts[i] : u"x");
+      t.chr(c)->word = int16_t(line);
+      if (last == -1) t.line(line)->first_member = int16_t(c);
+      else t.chr(last)->next_char = int16_t(c);
+      last = c;
+    }
+  }
+};
+PipelineRig *PipelineRig::current = nullptr;
+
+class PipelineTest : public EngineTest {};
+
+TEST(LinePiecesTest, MembersGroupIntoPieces) {
+  struct M {
+    int left, top, right, bottom, shared, colour;
+  };
+  struct Case {
+    const char *what;
+    std::vector<M> members;
+    std::vector<int16_t> piece_of;
+    std::vector<uint8_t> two_line, inverse;
+  };
+  const Case cases[] = {
+      {"plain members make one piece", {{0, 0, 10, 20, 0, 0}, {12, 0, 20, 20, 0, 0}, {25, 0, 30, 20, 0, 0}},
+       {0, 0, 0}, {0}, {0}},
+      {"a change of colour opens a piece", {{0, 0, 10, 20, 0, 0}, {12, 0, 20, 20, 0, 1}, {25, 0, 30, 20, 0, 1}},
+       {0, 1, 1}, {0, 0}, {0, 1}},
+      {"a shared member takes in neighbours that hang into it",
+       {{6, 10, 14, 30, 0, 0}, {8, 5, 40, 60, 1, 0}, {34, 30, 42, 50, 0, 0}, {50, 0, 60, 20, 0, 0}},
+       {0, 0, 0, 1}, {1, 0}, {0, 0}},
+      {"neighbours beside it stay apart",
+       {{0, 0, 6, 20, 0, 0}, {8, 5, 40, 60, 1, 0}, {42, 0, 50, 20, 0, 0}},
+       {0, 1, 2}, {0, 1, 0}, {0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<int16_t> ids;
+    for (const M &m : c.members) ids.push_back(int16_t(t.add_member(-1, m.left, m.top, m.right, m.bottom, m.shared, m.colour)));
+    std::vector<int16_t> piece_of(ids.size(), -1);
+    std::vector<uint8_t> two_line(ids.size(), 9), inverse(ids.size(), 9);
+    const int n = line_group_pieces(t.members, ids.data(), int(ids.size()), piece_of.data(), two_line.data(),
+                                    inverse.data());
+    ASSERT_EQ(n, int(c.two_line.size()));
+    EXPECT_EQ(piece_of, c.piece_of);
+    EXPECT_EQ(std::vector<uint8_t>(two_line.begin(), two_line.begin() + n), c.two_line);
+    EXPECT_EQ(std::vector<uint8_t>(inverse.begin(), inverse.begin() + n), c.inverse);
+  }
+}
+
+TEST(PieceImageTest, PixelsLandByTheImagesFirstWord) {
+  PipelineRig r;
+  r.page.set(40, 10);
+  r.page.set(49, 19);
+  r.page.set(60, 10);  // outside the member
+  const int16_t m = int16_t(r.t.add_member(-1, 35, 8, 50, 20));
+  const LinePiece piece{35, 50, 8, 20, &m, 1, 0, 0};
+  PieceImage im{};
+  ASSERT_EQ(piece_image_build(&r.run, &piece, 0, &im), 0);
+  EXPECT_EQ(im.factor, 1);
+  EXPECT_EQ(im.x_base, 32);
+  EXPECT_EQ(im.top, 8);
+  EXPECT_EQ(im.words, 1);
+  EXPECT_EQ(im.height, 12);
+  EXPECT_EQ(im.x_offset, 3);
+  EXPECT_EQ(im.width, 15);
+  auto bit = [&](int x, int y) { return (im.rows[y * im.stride + x / 8] & (0x80 >> (x % 8))) != 0; };
+  EXPECT_TRUE(bit(8, 2));
+  EXPECT_TRUE(bit(17, 11));
+  EXPECT_FALSE(bit(28, 2));
+  std::vector<uint32_t> words(size_t(im.words) * (im.height + 1));
+  piece_image_to_words(&im, words.data());
+  EXPECT_EQ(words[2], 0x00800000u);
+  handle_free(&r.t.mem, im.rows);
+}
+
+TEST(PieceImageTest, WhiteOnBlackMembersAreInverted) {
+  PipelineRig r;
+  r.page.fill(0, 0, 16, 4);
+  r.page.set(5, 2, false);
+  const int16_t m = int16_t(r.t.add_member(-1, 2, 0, 10, 4, 0, 1));
+  const LinePiece piece{2, 10, 0, 4, &m, 1, 0, 1};
+  PieceImage im{};
+  ASSERT_EQ(piece_image_build(&r.run, &piece, 0, &im), 0);
+  EXPECT_EQ(im.rows[2 * im.stride], 0x04);  // only the white pixel of the box is ink
+  EXPECT_EQ(im.rows[0], 0x00);
+  handle_free(&r.t.mem, im.rows);
+}
+
+TEST(PieceImageTest, TallPiecesAreHalved) {
+  PipelineRig r;
+  r.page.set(41, 11);
+  r.page.set(100, 210);
+  const int16_t m = int16_t(r.t.add_member(-1, 36, 10, 110, 220));
+  const LinePiece piece{36, 110, 10, 220, &m, 1, 0, 0};
+  PieceImage im{};
+  ASSERT_EQ(piece_image_build(&r.run, &piece, 0, &im), 0);
+  EXPECT_EQ(im.factor, 2);
+  EXPECT_EQ(im.height, 105);
+  EXPECT_EQ(im.words, 2);  // (110 - 32) / 2 = 39 columns
+  EXPECT_EQ(im.x_offset, 2);
+  EXPECT_EQ(im.width, 37);
+  auto bit = [&](int x, int y) { return (im.rows[y * im.stride + x / 8] & (0x80 >> (x % 8))) != 0; };
+  EXPECT_TRUE(bit(4, 0));    // (41, 11): any of its 2 x 2 pixels makes a target pixel black
+  EXPECT_TRUE(bit(34, 100));
+  handle_free(&r.t.mem, im.rows);
+}
+
+TEST(PieceImageTest, RecognisersWordOrderPutsTheLeftmostWordLast) {
+  PieceImage im{};
+  unsigned char rows[2 * 8] = {0x80, 0, 0, 0, 0, 0, 0x12, 0x34};
+  im.rows = rows;
+  im.stride = 8;
+  im.words = 2;
+  im.height = 1;
+  uint32_t words[4] = {};
+  piece_image_to_words(&im, words);
+  EXPECT_EQ(words[1], 0x80000000u);
+  EXPECT_EQ(words[0], 0x00001234u);
+}
+
+TEST(PieceImageTest, NoisyZonesLoseTheirSpecks) {
+  PipelineRig r;
+  r.page.fill(10, 10, 12, 11);  // 2 pixels: a speck
+  r.page.fill(20, 10, 25, 11);  // 5 pixels: kept
+  const int16_t m = int16_t(r.t.add_member(-1, 0, 0, 40, 20));
+  const LinePiece piece{0, 40, 0, 20, &m, 1, 0, 0};
+  for (int mode : {0, 3}) {
+    PieceImage im{};
+    ASSERT_EQ(piece_image_build(&r.run, &piece, mode, &im), 0);
+    EXPECT_EQ(im.rows[10 * im.stride + 1] != 0, mode == 0);
+    EXPECT_NE(im.rows[10 * im.stride + 2], 0);
+    handle_free(&r.t.mem, im.rows);
+  }
+}
+
+TEST(PieceImageTest, PiecesWithoutMembersOrPixelsAreRefused) {
+  PipelineRig r;
+  const int16_t m = int16_t(r.t.add_member(-1, 0, 0, 40, 20));
+  PieceImage im{};
+  const LinePiece none{0, 40, 0, 20, &m, 0, 0, 0}, flat{10, 10, 0, 20, &m, 1, 0, 0};
+  EXPECT_EQ(piece_image_build(&r.run, &none, 0, &im), -1);
+  EXPECT_EQ(piece_image_build(&r.run, &flat, 0, &im), -1);
+}
+
+TEST_F(PipelineTest, SharedMembersAreCutInTwoWhenNotRecognisedAsOne) {
+  PipelineRig r;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 200, 100);
+  const int a = r.t.add_line(z, -1, 0, 0, 200, 40);
+  const int b = r.t.add_line(z, -1, 0, 40, 200, 80);
+  r.page.fill(12, 0, 18, 60);
+  const int shared = r.t.add_member(a, 10, 0, 20, 60, 1);
+  r.t.add_member(a, 30, 0, 40, 30);
+  r.t.add_member(b, 5, 45, 9, 70);
+  const int last = r.t.add_member(b, 50, 45, 60, 70, 1);
+  ASSERT_EQ(zone_split_shared_members(&r.run, z, 0), 0);
+  EXPECT_EQ(r.t.member(shared)->bottom, 30);
+  EXPECT_EQ(r.t.member(shared)->shared_count, 0);
+  EXPECT_EQ(r.t.member(last)->shared_count, 0);  // nothing below the last line: only the flag goes
+  EXPECT_EQ(r.t.member(last)->bottom, 70);
+  ASSERT_EQ(r.t.line(b)->member_count, 3);
+  const int lower = r.t.member(r.t.line(b)->first_member)->next_member;  // between lefts 5 and 50
+  EXPECT_EQ(r.t.member(lower)->top, 30);
+  EXPECT_EQ(r.t.member(lower)->bottom, 60);
+  EXPECT_EQ(r.t.member(lower)->left, 10);
+  EXPECT_EQ(r.t.member(lower)->shared_count, 0);
+  EXPECT_EQ(pool_count(r.t.chars), 0);  // the trial's characters are given back
+}
+
+TEST_F(PipelineTest, LinesWithoutCharactersLeaveTheirZone) {
+  PipelineRig r;
+  r.params.progress = PipelineRig::progress;
+  r.run.total = 100;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 10, 200, 110);
+  const int a = r.t.add_line(z, -1, 0, 10, 200, 40);
+  const int b = r.t.add_line(z, -1, 0, 50, 200, 90);
+  r.t.add_member(a, 10, 15, 20, 35);
+  r.t.add_member(b, 10, 55, 20, 85);
+  r.t.add_member(b, 30, 55, 40, 85);
+  ASSERT_EQ(zone_recognize(&r.run, z), 0);
+  EXPECT_EQ(r.t.zone(z)->first_line, -1);
+  EXPECT_EQ(r.t.zone(z)->line_count, 0);
+  EXPECT_EQ(pool_count(r.t.lines), 0);
+  EXPECT_EQ(pool_count(r.t.members), 0);
+  EXPECT_EQ(r.progress_done, (std::vector<int>{30, 80, 100}));  // after each line, then the zone
+  EXPECT_EQ(r.run.done, 100);
+}
+
+TEST_F(PipelineTest, ZoneRecognitionNeedsItsMembers) {
+  PipelineRig r;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 10, 200, 110);
+  r.run.members = nullptr;
+  EXPECT_EQ(zone_recognize(&r.run, z), -1);
+  EXPECT_EQ(zone_recognize(&r.run, 42), -1);
+}
+
+TEST(WordGapTest, AllowanceForNarrowCharacters) {
+  struct Case {
+    std::u16string previous, current;
+    int allowance;
+  };
+  const Case cases[] = {
+      {u"1", u"l", 15},  // 40 x 96 / 256
+      {u"l", u"\x0001", 15},
+      {u"1", u"5", 7},   // 40 x 48 / 256
+      {u"l", u".", 7},
+      {u"1", u"1", 15},
+      {u"7", u"1", 7},   // the following character's height
+      {u"$", u"l", 7},
+      {u"a", u"l", 0},
+      {u"1", u"a", 0},
+      {u"11", u"l", 0},  // a character of two codes is not narrow
+  };
+  for (const Case &c : cases) {
+    CharResult p{}, q{};
+    p.top = q.top = 0;
+    p.bottom = q.bottom = 40;
+    for (size_t i = 0; i < c.previous.size(); ++i) p.text[i] = c.previous[i];
+    for (size_t i = 0; i < c.current.size(); ++i) q.text[i] = c.current[i];
+    EXPECT_EQ(char_gap_allowance(&p, &q), c.allowance);
+  }
+}
+
+TEST_F(PipelineTest, FixedPitchWordsSplitAtThreeQuartersOfTheCharacterWidth) {
+  PipelineRig r;
+  r.params.pitch_kind = PITCH_KIND_FIXED;
+  r.params.pitch_value = 10;  // 300 / 10 = 30 pixels a character, threshold 22
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 300, 50);
+  const int l = r.t.add_line(z, -1, 0, 0, 300, 50);
+  r.line_chars(l, {{0, 0, 20, 30, 0}, {25, 5, 45, 35, 5}, {75, 0, 95, 30, 30}, {117, 0, 137, 30, 22}, {160, 0, 180, 30, 23}},
+               {u"a", u"b", u"c", u"d", u"e"});
+  ASSERT_EQ(zone_postpass(&r.run, z), 0);
+  const TextLine *line = r.t.line(l);
+  EXPECT_EQ(line->word_gap, 22);
+  EXPECT_EQ(line->pitch, 30);
+  EXPECT_EQ(line->member_count, 3);
+  const WordRecord *w = r.t.word(line->first_member);
+  EXPECT_EQ(w->char_count, 2);
+  EXPECT_EQ(w->left, 0);
+  EXPECT_EQ(w->right, 45);
+  EXPECT_EQ(w->bottom, 35);
+  EXPECT_EQ(w->line, l);
+  EXPECT_EQ(r.t.chr(w->first_char)->word, line->first_member);
+  EXPECT_EQ(r.t.chr(1)->next_char, -1);  // the chain is cut between words
+  EXPECT_EQ(r.t.word(w->next_word)->char_count, 2);
+  EXPECT_EQ(r.t.word(r.t.word(w->next_word)->next_word)->next_word, -1);
+}
+
+TEST_F(PipelineTest, TheNarrowAllowanceKeepsDigitsTogether) {
+  PipelineRig r;
+  r.params.pitch_kind = PITCH_KIND_FIXED;
+  r.params.pitch_value = 10;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 300, 50);
+  const int l = r.t.add_line(z, -1, 0, 0, 300, 50);
+  // A gap of 30 after "1" before "l" (height 40, allowance 15): 30 - 15 = 15 stays below 22.
+  r.line_chars(l, {{0, 0, 4, 40, 0}, {34, 0, 38, 40, 30}}, {u"1", u"l"});
+  ASSERT_EQ(zone_postpass(&r.run, z), 0);
+  EXPECT_EQ(r.t.line(l)->member_count, 1);
+}
+
+TEST(GapThresholdTest, ProportionalLines) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> chars;  // width, gap
+    int threshold;
+  };
+  const Case cases[] = {
+      {"no character wider than 8 pixels a code", {{5, 0}, {6, 3}, {4, 9}}, 12},
+      {"fewer than five measured: 2e/3", {{30, 0}, {30, 2}, {30, 3}}, 20},
+      {"gaps inside words gather below the gaps between them",
+       {{20, 0}, {20, 2}, {20, 2}, {20, 12}, {20, 2}, {20, 2}, {20, 12}, {20, 2}, {20, 2}, {20, 3}},
+       5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
+    const int l = t.add_line(z, -1, 0, 0, 1000, 50);
+    int x = 0, last = -1;
+    for (const auto &ch : c.chars) {
+      x += ch[1];
+      const int n = t.add_char(x, 0, x + ch[0], 30, -1, ch[1]);
+      t.set_text(n, u"a");
+      x += ch[0];
+      if (last == -1) t.line(l)->first_member = int16_t(n);
+      else t.chr(last)->next_char = int16_t(n);
+      last = n;
+    }
+    EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.threshold);
+  }
+  PageTables empty;
+  const int z = empty.add_rect_zone(ZONE_TEXT, 0, 0, 0, 10, 10);
+  EXPECT_EQ(line_gap_threshold(empty.lines, empty.chars, empty.add_line(z, -1, 0, 0, 10, 10)), -1);
+}
+
+TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 200, 100);
+  const int l = t.add_line(z, -1, 0, 0, 200, 100);
+  const int heights[] = {20, 20, 20, 4, 60};
+  int last = -1;
+  for (int i = 0; i < 5; ++i) {
+    const int c = t.add_char(20 * i, 10, 20 * i + 10, 10 + heights[i], -1, 0);
+    if (last == -1) t.line(l)->first_member = int16_t(c);
+    else t.chr(last)->next_char = int16_t(c);
+    last = c;
+  }
+  ASSERT_EQ(line_measure_characters(t.lines, t.chars, l, 0), 5);
+  EXPECT_EQ(t.line(l)->typical_height, 20);
+  EXPECT_EQ(t.line(l)->largest_height, 60);
+  EXPECT_EQ(t.line(l)->middle, 20);  // (10 + 30) / 2 over the typical characters
+  // A slope of 1/2 moves each middle down by half its centre column.
+  ASSERT_EQ(line_measure_characters(t.lines, t.chars, l, 256), 5);
+  EXPECT_EQ(t.line(l)->middle, 20 + (5 + 25 + 45) / 3 / 2);
+}
+
+TEST(LineSpacingTest, GroupsGetThePeriodOfTheirLines) {
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 300, 400);
+  std::vector<int16_t> group;
+  for (int i = 0; i < 5; ++i) {
+    const int l = t.add_line(z, -1, 0, 40 * i, 300, 40 * i + 20, 40 * i);
+    t.line(l)->typical_height = 20;
+    t.line(l)->member_count = 3;
+    group.push_back(int16_t(l));
+  }
+  line_spacing_estimate(t.lines, group.data(), 1);
+  EXPECT_EQ(t.line(group[0])->spacing, 40);  // one line: twice its height
+  line_spacing_estimate(t.lines, group.data(), 5);
+  for (int16_t l : group) EXPECT_EQ(t.line(l)->spacing, 42);
+  // Small characters count as 16 rows high.
+  t.line(group[0])->typical_height = 5;
+  line_spacing_estimate(t.lines, group.data(), 1);
+  EXPECT_EQ(t.line(group[0])->spacing, 32);
+}
+
+TEST_F(PipelineTest, LinesOfDifferentSizeAreSpacedApart) {
+  PipelineRig r;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 300, 400);
+  const int a = r.t.add_line(z, -1, 0, 0, 300, 20, 10);
+  const int b = r.t.add_line(z, -1, 0, 40, 300, 60, 50);
+  const int c = r.t.add_line(z, -1, 0, 80, 300, 140, 110);
+  for (int l : {a, b}) r.t.line(l)->typical_height = 20;
+  r.t.line(c)->typical_height = 60;
+  for (int l : {a, b, c}) r.t.line(l)->member_count = 1;
+  ASSERT_EQ(zone_finish(&r.run, z), 0);
+  EXPECT_EQ(r.t.line(a)->spacing, r.t.line(b)->spacing);
+  EXPECT_EQ(r.t.line(c)->spacing, 120);
+}
+
+TEST_F(PipelineTest, PageRecognitionSkipsGraphicZonesAndHandsBackItsStores) {
+  PipelineRig r;
+  r.t.add_rect_zone(ZONE_GRAPHIC, 1, 0, 0, 100, 50);
+  const int text = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 60, 100, 90);
+  r.params.progress = PipelineRig::progress;
+  RecordPool *words = nullptr, *chars = nullptr;
+  int16_t first = -1;
+  ASSERT_EQ(page_recognize(&r.context, nullptr, &r.page_rec, &r.cleaned_rec, r.t.zones, r.t.edges, r.t.cells,
+                           r.t.lines, nullptr, &words, &chars, &first),
+            0)
+      << ::testing::PrintToString(ErrorLog::reports());
+  EXPECT_EQ(first, text);  // reading order by attribute
+  ASSERT_NE(words, nullptr);
+  ASSERT_NE(chars, nullptr);
+  EXPECT_EQ(pool_count(chars), 0);
+  EXPECT_EQ(r.progress_done.front(), 0);
+  pool_destroy(words);
+  pool_destroy(chars);
+  // Zones from automatic zoning keep their lines; without their members nothing can be cut.
+  r.t.add_line(text, -1, 0, 60, 100, 90);
+  EXPECT_EQ(page_recognize(&r.context, nullptr, &r.page_rec, &r.cleaned_rec, r.t.zones, r.t.edges, r.t.cells,
+                           r.t.lines, nullptr, &words, &chars, &first),
+            -1);
+  EXPECT_EQ(words, nullptr);
+  EXPECT_EQ(chars, nullptr);
+}
+
+}  // namespace
