@@ -19,3 +19,20 @@ quillora_add_test(shapes_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/shape_tree_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/shape_file_test.cpp
   LIBS engine_test_support lyn832_core)
+
+# A fuzz target for the reader of learned-shapes files (libFuzzer; built with clang only). The
+# shape sources are compiled into it again with the fuzzer's coverage.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_executable(shapefile_load_fuzz
+    ${CMAKE_CURRENT_LIST_DIR}/tests/shapefile_load_fuzz.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/block_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/candidate_record.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shape_base.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shape_match.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/split_pixel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shape_tree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shape_file.cpp)
+  target_compile_options(shapefile_load_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(shapefile_load_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(shapefile_load_fuzz PRIVATE lyn832_core)
+endif()

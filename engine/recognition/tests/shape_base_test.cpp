@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/interface/engine_error.h"
+#include "engine/interface/host_services.h"
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/tests/shape_images.h"
 
@@ -285,6 +286,35 @@ TEST_F(ShapeBaseTest, ClearingAPageFreesItsRecordsAndResetsItsTree) {
   EXPECT_EQ(shape_tree_current()->header->next_unused, 1);
   EXPECT_EQ(page_next_record(pages(), 0), 0);
   allbunlo(pages(), 0);
+}
+
+// Memory that runs out at any allocation of the base's creation leaves nothing behind (the leak
+// checker watches) and is reported.
+int g_allocs_left = 0;
+void *failing_alloc(size_t size) { return g_allocs_left-- > 0 ? builtin_alloc(size) : nullptr; }
+
+TEST(ShapeBaseMemory, CreationFailsCleanlyAtEveryAllocation) {
+  engine_set_error_handler(ErrorLog::record);
+  const MemCallbacks mem = engine_mem_callbacks();
+  HostServices failing = builtin_host_services();
+  failing.alloc = failing_alloc;
+  int created = 0;
+  for (int budget = 0; budget < 40; ++budget) {
+    g_allocs_left = budget;
+    host_services_install(&failing);
+    ErrorLog::clear();
+    ShapeBase *base = shapebase_create(&mem);
+    const HostServices builtin = builtin_host_services();
+    host_services_install(&builtin);
+    if (base == nullptr) {
+      EXPECT_FALSE(ErrorLog::reports().empty()) << budget;
+      continue;
+    }
+    ++created;
+    EXPECT_EQ(shapebase_destroy(&mem, base), 0);
+  }
+  EXPECT_GT(created, 0);
+  engine_set_error_handler(nullptr);
 }
 
 TEST(ShapeBaseTrial, TrialBaseOpensLockedAndClosesClean) {
