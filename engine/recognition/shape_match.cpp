@@ -161,7 +161,11 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
       row_shift_right(g[GB2].row(y), W, g[GB2].row(y));
     }
   }
-  if (!ff) std::fill(out_mask, out_mask + W, 0u);
+  if (!ff) {
+    // The counting family knows no outside: strokes count wherever they are.
+    std::fill(in_mask, in_mask + W, ~0u);
+    std::fill(out_mask, out_mask + W, 0u);
+  }
   const Grid &A = g[GA], &B = g[GB], &A2 = g[GA2], &B2 = g[GB2];
   Grid D{work, H, W};
   for (int y = 0; y < H; ++y) row_xor(A.row(y), W, B.row(y), W, D.row(y));

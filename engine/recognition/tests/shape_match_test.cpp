@@ -92,6 +92,21 @@ TEST_F(ShapeMatchTest, ThresholdZeroWithOneCountedPixel) {
   EXPECT_EQ(compare(a, b, 1, 1, 7), 8);
 }
 
+TEST_F(ShapeMatchTest, FirstFaultClearsInkBeyondTheWidthOfA) {
+  // Ink past A's width (in the unused columns of its word) is part of A for the counting family
+  // only.
+  TestImage a = blank(12, 10);
+  const TestImage b = a;
+  a.width = 32;
+  for (int y = 5; y <= 7; ++y)
+    for (int x = 18; x <= 20; ++x) a.set(y, x);
+  a.width = 10;
+  set_match(2, 1, MATCH_COUNTING);
+  EXPECT_EQ(compare(a, b), 1);
+  set_match(2, 1, MATCH_FIRST_FAULT);
+  EXPECT_EQ(compare(a, b, 1, 1, 0), 0);
+}
+
 TEST_F(ShapeMatchTest, RuleOneNeedsOppositeDifferingNeighbours) {
   const TestImage b = blank(14, 16);
   TestImage dot = b, run = b;
