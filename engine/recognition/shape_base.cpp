@@ -30,6 +30,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/exports.h"
+#include "engine/interface/recognition_params.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/shape_blocks.h"
 
@@ -709,29 +710,14 @@ int shapebase_page_close(ShapeBase *base, OcrData *data) {
   return result;
 }
 
-/* The run's parameters as the shape base reads them: the record's field order up to the shape
- * base (progress callback, recognition data, allowed characters, five 32-bit values, two 16-bit
- * values, language session, shape base). */
-struct RunParamsShapeView {
-  void *progress;
-  OcrData *ocr_data;
-  uint8_t *allowed;
-  int32_t resolution, pitch_kind, pitch_value, font_type, reserved;
-  int16_t value_a, value_b;
-  void *language_session;
-  ShapeBase *shape_base;
-};
-
 int shapebase_begin_page(const struct RecognitionParams *params) {
   if (params == nullptr) return -1;
-  const auto *p = reinterpret_cast<const RunParamsShapeView *>(params);
-  return shapebase_page_open(p->shape_base, p->ocr_data);
+  return shapebase_page_open(params->shape_base, params->ocr_data);
 }
 
 int shapebase_end_page(const struct RecognitionParams *params) {
   if (params == nullptr) return -1;
-  const auto *p = reinterpret_cast<const RunParamsShapeView *>(params);
-  return shapebase_page_close(p->shape_base, p->ocr_data);
+  return shapebase_page_close(params->shape_base, params->ocr_data);
 }
 
 void shapebase_set_current(ShapeBase *base) { g_current = base; }

@@ -4,6 +4,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
+#include "engine/interface/recognition_params.h"
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/tests/shape_images.h"
 
@@ -176,6 +177,22 @@ TEST_F(ShapeBaseTest, NewPageForgetsShapeNumbersButKeepsPageZero) {
   EXPECT_EQ(shapebase_page_close(base_, nullptr), 0);
   EXPECT_EQ(shape_tree_current(), nullptr);
   EXPECT_EQ(pages()[0].address, nullptr) << "parked between calls";
+}
+
+TEST_F(ShapeBaseTest, RunParametersNameTheBaseOfThePage) {
+  add_record(0, glyph(4));
+  int e = -1;
+  directory_find_or_add(base_, 0, 0, &e);
+  RecognitionParams params{};
+  params.shape_base = base_;
+  ASSERT_EQ(shapebase_begin_page(&params), 0);
+  int n = -1;
+  directory_count(base_, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_NE(pages()[0].address, nullptr);
+  ASSERT_EQ(shapebase_end_page(&params), 0);
+  EXPECT_EQ(pages()[0].address, nullptr);
+  EXPECT_EQ(shapebase_begin_page(nullptr), -1);
 }
 
 TEST_F(ShapeBaseTest, AllblockAndAllbunloLockThePageAndItsTree) {
