@@ -236,6 +236,46 @@ TEST_F(PipelineTest, LinesWithoutCharactersLeaveTheirZone) {
   EXPECT_EQ(r.run.done, 100);
 }
 
+// A grey page that counts how the pipeline reads it.
+struct GreyRows {
+  int restarts = 0, rows_read = 0, last_row = -1;
+  static int read(void *source, int next, unsigned char *row) {
+    auto *g = static_cast<GreyRows *>(source);
+    if (next == 0) {
+      ++g->restarts;
+      g->last_row = 0;
+    } else {
+      ++g->last_row;
+    }
+    ++g->rows_read;
+    row[0] = 200;
+    return 0;
+  }
+};
+
+TEST_F(PipelineTest, GreyRowsAreReadOnwardAndAgainOnlyForRowsAlreadyPassed) {
+  PipelineRig r;
+  GreyRows source;
+  const GreyPage grey{GreyRows::read, &source, 1, r.page.width, r.page.height};
+  r.run.grey = &grey;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 10, 200, 110);
+  const int a = r.t.add_line(z, -1, 0, 10, 200, 40);
+  const int b = r.t.add_line(z, -1, 0, 50, 200, 90);
+  r.t.add_member(a, 10, 15, 20, 35);
+  r.t.add_member(b, 10, 55, 20, 85);
+  ASSERT_EQ(zone_recognize(&r.run, z), 0);
+  EXPECT_EQ(source.restarts, 1);
+  EXPECT_EQ(source.last_row, 84);
+  EXPECT_EQ(source.rows_read, 85);
+  // A zone above the rows already read starts the page again.
+  const int y = r.t.add_rect_zone(ZONE_TEXT, 1, 0, 0, 200, 9);
+  r.t.add_member(r.t.add_line(y, -1, 0, 0, 200, 9), 10, 2, 20, 8);
+  ASSERT_EQ(zone_recognize(&r.run, y), 0);
+  EXPECT_EQ(source.restarts, 2);
+  EXPECT_EQ(source.last_row, 7);
+  handle_free(&r.t.mem, r.run.grey_row);
+}
+
 TEST_F(PipelineTest, ZoneRecognitionNeedsItsMembers) {
   PipelineRig r;
   const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 10, 200, 110);
