@@ -3,9 +3,9 @@
  *
  *   pp_services, pp_services_install, pp_engine_services, pp_char_read, pp_char_write
  *
- * The engine's own table reaches the shape base through its accessors. Parts of the engine that
- * are not linked in yet answer as an empty service: no geometry records, no script rewriting,
- * no character table.
+ * The engine's own table reaches the shape base and the page's character results through their
+ * accessors (the result tables handle is the engine session). Parts of the engine that are not
+ * linked in yet answer as an empty service: no geometry records, no script rewriting.
  *
  * Notes
  *  1. The accessors answer a character's shape, -1 both for a missing character and for one
@@ -15,7 +15,10 @@
  */
 #include "engine/postproc/pp_services.h"
 
+#include "engine/interface/char_results.h"
 #include "engine/recognition/shape_base.h"
+
+static_assert(PP_CHAR_TEXT == CHAR_TEXT_SLOTS, "a character's text has the same room on both sides");
 
 namespace {
 
@@ -49,11 +52,17 @@ const int8_t *no_geometry_record(OcrData *, int) { return nullptr; }
 
 int no_rewrite(int, const uint16_t *, uint16_t *) { return 0; }
 
-int no_char(void *, int) { return -1; }
-int no_char_box(void *, int, int16_t *) { return -1; }
-int no_char_text(void *, int, uint16_t *, uint16_t *) { return -1; }
-int no_char_set_text(void *, int, const uint16_t *, uint16_t) { return -1; }
-int no_char_value(void *, int, int16_t *) { return -1; }
+EngineSession *session_of(void *tables) { return static_cast<EngineSession *>(tables); }
+int engine_char_shape(void *t, int n) { return char_result_shape(session_of(t), n); }
+int engine_char_box(void *t, int n, int16_t *box) { return char_result_box(session_of(t), n, box); }
+int engine_char_text(void *t, int n, uint16_t *text, uint16_t *attr) {
+  return char_result_text_attr(session_of(t), n, text, attr);
+}
+int engine_char_set_text(void *t, int n, const uint16_t *text, uint16_t attr) {
+  return char_result_set_text_attr(session_of(t), n, text, attr);
+}
+int engine_char_value(void *t, int n, int16_t *v) { return char_result_value(session_of(t), n, v); }
+int engine_char_line_value(void *t, int n, int16_t *v) { return char_result_line_value(session_of(t), n, v); }
 
 PpServices g_services = pp_engine_services();
 
@@ -71,12 +80,12 @@ PpServices pp_engine_services(void) {
   s.geom_count = no_geometry;
   s.geom_record = no_geometry_record;
   s.to_latin = no_rewrite;
-  s.char_shape = no_char;
-  s.char_box = no_char_box;
-  s.char_text_attr = no_char_text;
-  s.char_set_text_attr = no_char_set_text;
-  s.char_value = no_char_value;
-  s.char_line_value = no_char_value;
+  s.char_shape = engine_char_shape;
+  s.char_box = engine_char_box;
+  s.char_text_attr = engine_char_text;
+  s.char_set_text_attr = engine_char_set_text;
+  s.char_value = engine_char_value;
+  s.char_line_value = engine_char_line_value;
   return s;
 }
 
