@@ -1,0 +1,264 @@
+/*
+ * group_scoring.cpp: cost vector, reference-tree walk, masked distances, votes and the confidence
+ * tables of the group scorer.
+ *
+ *   confidence_table, confidence_to_score, group_costs, plane_mismatch, group_vote,
+ *   group_candidates, group_score
+ *
+ * Notes
+ *  1. The vote area is one handle block per call: GROUP_VOTES accumulators per class, the listed
+ *     classes, the walk's list (room for every leaf or shape) and one distance per listed shape.
+ *  2. Distances. Every listed shape is first compared unshifted; the running cutoff falls to 16
+ *     above the best distance found, so far shapes are abandoned after a few rows. Groups that are
+ *     not much taller than wide (2W > H and 2H > W) then try the eight one-pixel offsets, each
+ *     costing one point; when one beats the best distance, every shape is compared again at that
+ *     offset and keeps the smaller distance. In normal print the tree cost of a shape counts four
+ *     times; in degraded print it is ignored.
+ *  3. Votes. A shape closer than the cutoff adds the table entry 8 x distance to the accumulators
+ *     its class byte names. The sums saturate at the largest 32-bit value instead of wrapping, so
+ *     that a class with very many exact matches cannot fall back to a small vote.
+ *  4. The confidence tables are computed once in double precision; every entry lies more than
+ *     0.001 away from an integer, so the truncation is the same everywhere.
+ */
+#include "engine/recognition/group_scoring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/bit_planes.h"
+
+namespace {
+
+struct ConfidenceTables {
+  uint32_t normal[CONFIDENCE_ENTRIES];
+  uint32_t degraded[CONFIDENCE_ENTRIES];
+  ConfidenceTables() {
+    for (int k = 0; k < CONFIDENCE_ENTRIES; ++k) {
+      const double base = 1000000.0 / (1.0 + k / 4.0);
+      normal[k] = static_cast<uint32_t>(std::floor(base * std::exp(-static_cast<double>(k) * k / 8192.0)));
+      degraded[k] = static_cast<uint32_t>(std::floor(base * std::exp(-static_cast<double>(k) * k / 32768.0)));
+    }
+  }
+};
+
+const ConfidenceTables &tables() {
+  static const ConfidenceTables t;
+  return t;
+}
+
+inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
+
+int wlen(const uint16_t *s) {
+  int n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint32_t *confidence_table(int degraded) { return degraded != 0 ? tables().degraded : tables().normal; }
+
+int confidence_to_score(uint32_t vote, const uint32_t *t) {
+  if (t == nullptr) return CLASSIFIER_NO_SCORE;
+  if (vote > t[0]) return 0;
+  if (vote < t[CONFIDENCE_ENTRIES - 1]) return CLASSIFIER_NO_SCORE;
+  // Halving search of the falling table; afterwards t[high] > vote > t[low] with low = high + 1.
+  int low = 0, high = CONFIDENCE_ENTRIES - 1;
+  while (low <= high) {
+    const int mid = (low + high) / 2;
+    if (t[mid] == vote) return mid;
+    if (t[mid] > vote) low = mid + 1;
+    else high = mid - 1;
+  }
+  return t[high] - vote < vote - t[low] ? high : low;
+}
+
+int group_costs(const uint32_t *planes, int H, int W, int32_t *costs) {
+  if (planes == nullptr || costs == nullptr || H <= 0 || W <= 0 || W > 32) return -1;
+  const uint32_t *p0 = planes, *p2 = planes + 2 * H, *p3 = planes + 3 * H;
+  const int area = H * W;
+  for (int r = 0; r < H; ++r) {
+    for (int c = 0; c < W; ++c) {
+      const uint32_t bit = 0x80000000u >> c;
+      const int cost = (p2[r] & bit) != 0 ? 4 : (p3[r] & bit) != 0 ? 1 : 0;
+      const bool black = (p0[r] & bit) != 0;
+      costs[r * W + c] = black ? 0 : cost;
+      costs[area + r * W + c] = black ? cost : 0;
+    }
+  }
+  return 0;
+}
+
+int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int offset, int limit, int *count) {
+  if (count != nullptr) *count = 0;
+  if (image == nullptr || reference == nullptr || H <= 0 || offset < OFFSET_NONE || offset > OFFSET_UP_LEFT) return -1;
+  const uint32_t *i0 = image, *i1 = image + H, *r0 = reference, *r1 = reference + H;
+  // Which image row meets which reference row, and which of the two is moved one column right.
+  const int image_row = offset == OFFSET_UP || offset == OFFSET_UP_RIGHT || offset == OFFSET_UP_LEFT ? 1 : 0;
+  const int ref_row = offset == OFFSET_DOWN || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_DOWN_LEFT ? 1 : 0;
+  const int image_shift = offset == OFFSET_RIGHT || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_UP_RIGHT ? 1 : 0;
+  const int ref_shift = offset == OFFSET_LEFT || offset == OFFSET_DOWN_LEFT || offset == OFFSET_UP_LEFT ? 1 : 0;
+  int sum = 0;
+  for (int r = 0; r + 1 < H && sum < limit; ++r) {
+    const int a = r + image_row, b = r + ref_row;
+    const uint32_t x0 = i0[a] >> image_shift, x1 = i1[a] >> image_shift;
+    const uint32_t y0 = r0[b] >> ref_shift, y1 = r1[b] >> ref_shift;
+    sum += __builtin_popcount((x0 ^ y0) & x1 & y1);
+  }
+  if (count != nullptr) *count = sum;
+  return sum;
+}
+
+int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int32_t *walk, const uint32_t *table,
+               int degraded, uint32_t *accumulators, int32_t *distances) {
+  if (group == nullptr || planes == nullptr || walk == nullptr || table == nullptr || accumulators == nullptr ||
+      distances == nullptr || H <= 0)
+    return -1;
+  const int listed = walk[0];
+  const int classes = group_string_count(group);
+  const int weight = degraded != 0 ? 0 : 4;
+  // Every listed shape must be one of the group's, with a class of its string table.
+  for (int i = 0; i < listed; ++i) {
+    const ShapeEntry *e = group_shape(group, walk[1 + 2 * i]);
+    if (e == nullptr || e->string_index < 0 || e->string_index >= classes) {
+      engine_error(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE);
+      return -1;
+    }
+  }
+  auto reference = [&](int i) { return shape_rows(group_shape(group, walk[1 + 2 * i])); };
+
+  // Note 2: unshifted distances.
+  int best = GROUP_MAX_DISTANCE, cutoff = GROUP_MAX_DISTANCE;
+  for (int i = 0; i < listed; ++i) {
+    const int penalty = weight * walk[2 + 2 * i];
+    const int d = plane_mismatch(planes, reference(i), H, OFFSET_NONE, cutoff - penalty, nullptr) + penalty;
+    distances[i] = d;
+    if (d < best) best = d;
+    if (d + 16 < cutoff) cutoff = d + 16;
+  }
+  // Offset search.
+  if (2 * W > H && 2 * H > W) {
+    int best_offset = OFFSET_NONE;
+    for (int offset = OFFSET_DOWN; offset <= OFFSET_UP_LEFT; ++offset) {
+      for (int i = 0; i < listed; ++i) {
+        const int penalty = weight * walk[2 + 2 * i] + 1;
+        const int e = plane_mismatch(planes, reference(i), H, offset, best - penalty, nullptr) + penalty;
+        if (e < best) {
+          best = e;
+          best_offset = offset;
+        }
+      }
+    }
+    if (best_offset != OFFSET_NONE) {
+      cutoff = std::min(cutoff, best + 16);
+      for (int i = 0; i < listed; ++i) {
+        const int penalty = weight * walk[2 + 2 * i] + 1;
+        const int e = plane_mismatch(planes, reference(i), H, best_offset, cutoff - penalty, nullptr) + penalty;
+        distances[i] = std::min(distances[i], e);
+      }
+    }
+  }
+  // Note 3: votes.
+  for (int i = 0; i < listed; ++i) {
+    const int d = distances[i];
+    if (d >= cutoff) continue;
+    const ShapeEntry *e = group_shape(group, walk[1 + 2 * i]);
+    int f = e->class_byte;
+    if ((f & 3) == 0) f = 3;
+    const uint32_t vote = table[8 * d];
+    uint32_t *acc = accumulators + GROUP_VOTES * e->string_index;
+    for (int k = 0; k < GROUP_VOTES; ++k)
+      if ((f & (1 << k)) != 0) acc[k] = add_saturating(acc[k], vote);
+  }
+  return 0;
+}
+
+int group_candidates(const GroupData *group, const uint32_t *accumulators, const uint32_t *table, int room,
+                     ClassifierResult *result) {
+  if (group == nullptr || accumulators == nullptr || table == nullptr || result == nullptr) return -1;
+  classifier_result_clear(result);
+  const int classes = group_string_count(group);
+  if (classes <= 0 || room <= 0) return 0;
+  int order[OCR_MAX_STRINGS];
+  int listed = 0;
+  auto best_vote = [&](int c) {
+    return std::max(accumulators[GROUP_VOTES * c], accumulators[GROUP_VOTES * c + 1]);
+  };
+  for (int c = 0; c < classes && c < OCR_MAX_STRINGS; ++c)
+    if (best_vote(c) > 0) order[listed++] = c;
+  std::stable_sort(order, order + listed, [&](int a, int b) { return best_vote(a) > best_vote(b); });
+  if (listed == 0) return 0;
+  const int take = std::min(listed, std::min(room, static_cast<int>(CLASSIFIER_MAX)));
+  const int cutoff = confidence_to_score(best_vote(order[0]), table) + 128;
+  int slot = 0, count = 0;
+  for (int k = 0; k < take; ++k) {
+    const int c = order[k];
+    const int s = confidence_to_score(best_vote(c), table);
+    if (s >= cutoff) continue;
+    const uint16_t *text = group_string(group, c);
+    const int length = wlen(text);
+    if (slot + length + 1 > CLASSIFIER_CODE_SLOTS) break;
+    std::memcpy(result->codes + slot, text, sizeof(uint16_t) * (length + 1));
+    const uint32_t *acc = accumulators + GROUP_VOTES * c;
+    result->slot[count] = slot;
+    result->score[count] = s;
+    result->margin_a[count] = (confidence_to_score(acc[0], table) - confidence_to_score(acc[1], table)) / 2;
+    result->margin_b[count] = (confidence_to_score(acc[2], table) - confidence_to_score(acc[3], table)) / 2;
+    result->body_height[count] = 0;
+    slot += length + 1;
+    ++count;
+  }
+  result->count = count;
+  if (count == 0) result->score[0] = CLASSIFIER_NO_SCORE;
+  return count;
+}
+
+int group_score(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W,
+                ClassifierResult *result) {
+  if (group == nullptr || settings == nullptr || image == nullptr || result == nullptr || H < 2 ||
+      H > OCR_MAX_HEIGHT || W < 1 || W > OCR_MAX_WIDTH)
+    return -1;
+  const int room = result->count;
+  classifier_result_clear(result);
+  GroupTree *tree = group_tree(group);
+  const int classes = group_string_count(group);
+  const int shapes = group_shape_count(group);
+  if (tree == nullptr || classes <= 0 || shapes <= 0) return 0;
+
+  // Note 1: the vote area.
+  const int listed_room = std::max(shapes, tree->leaf_count);
+  const size_t accumulator_words = static_cast<size_t>(GROUP_VOTES) * classes;
+  const size_t bytes = sizeof(uint32_t) * accumulator_words + sizeof(int32_t) * (1 + 2 * static_cast<size_t>(listed_room)) +
+                       sizeof(int32_t) * static_cast<size_t>(listed_room);
+  uint8_t *area = static_cast<uint8_t *>(hblock_alloc(bytes));
+  if (area == nullptr) return -1;
+  uint32_t *accumulators = reinterpret_cast<uint32_t *>(area);
+  int32_t *walk = reinterpret_cast<int32_t *>(accumulators + accumulator_words);
+  int32_t *distances = walk + 1 + 2 * listed_room;
+
+  // The four planes and the cost vector.
+  const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
+  uint32_t planes[4 * OCR_MAX_HEIGHT] = {};
+  for (int r = 0; r < H; ++r) planes[r] = image[r] & keep;
+  int32_t costs[2 * OCR_MAX_HEIGHT * OCR_MAX_WIDTH];
+  const int degraded = settings->degraded != 0;
+  int answer = 0;
+  if (plane_solid_3x3(planes, H, W, planes + 2 * H) != 0 || plane_solid_pairs(planes, H, W, planes + 3 * H) != 0 ||
+      group_costs(planes, H, W, costs) != 0 || group_tree_walk(tree, costs, settings->budget, walk) < 0) {
+    answer = -1;
+  } else if (walk[0] > 0) {
+    const int second = degraded ? plane_second_degraded(planes, H, W, planes + H) : plane_second(planes, H, W, planes + H);
+    if (second != 0 ||
+        group_vote(group, planes, H, W, walk, confidence_table(degraded), degraded, accumulators, distances) != 0)
+      answer = -1;
+  }
+  if (answer == 0) group_candidates(group, accumulators, confidence_table(degraded), room, result);
+  hblock_free(area);
+  return answer;
+}
+
+}  // extern "C"
