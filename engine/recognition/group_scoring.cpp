@@ -48,6 +48,21 @@ const ConfidenceTables &tables() {
   return t;
 }
 
+// Bit counts of the bytes 0..255: a row's mismatch is counted a byte at a time.
+struct ByteCounts {
+  uint8_t n[256];
+  constexpr ByteCounts() : n() {
+    for (int i = 0; i < 256; ++i) n[i] = static_cast<uint8_t>((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) +
+                                                              (i >> 4 & 1) + (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
+  }
+};
+constexpr ByteCounts kByteCounts;
+
+inline int bits_set(uint32_t x) {
+  return kByteCounts.n[x & 0xFF] + kByteCounts.n[(x >> 8) & 0xFF] + kByteCounts.n[(x >> 16) & 0xFF] +
+         kByteCounts.n[x >> 24];
+}
+
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
 int wlen(const uint16_t *s) {
@@ -107,7 +122,7 @@ int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int 
     const int a = r + image_row, b = r + ref_row;
     const uint32_t x0 = i0[a] >> image_shift, x1 = i1[a] >> image_shift;
     const uint32_t y0 = r0[b] >> ref_shift, y1 = r1[b] >> ref_shift;
-    sum += __builtin_popcount((x0 ^ y0) & x1 & y1);
+    sum += bits_set((x0 ^ y0) & x1 & y1);
   }
   if (count != nullptr) *count = sum;
   return sum;
@@ -129,7 +144,13 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
       return -1;
     }
   }
-  auto reference = [&](int i) { return shape_rows(group_shape(group, walk[1 + 2 * i])); };
+  // The shapes' rows straight from the shape table (every index was checked above).
+  const uint8_t *table_base = group->shapes->data;
+  const size_t record_size = static_cast<size_t>(group->shapes->record_size);
+  auto reference = [&](int i) {
+    return reinterpret_cast<const uint32_t *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size +
+                                              OCR_SHAPE_HEAD);
+  };
 
   // Note 2: unshifted distances.
   int best = GROUP_MAX_DISTANCE, cutoff = GROUP_MAX_DISTANCE;
