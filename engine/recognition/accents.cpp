@@ -17,6 +17,8 @@
  *     placement: 255 - (255 - body)(255 - accent)(255 - placement) / 65,025. A body read as "c"
  *     whose accented form is missing or not allowed is tried as "e" (é, è, ê ... are far more
  *     common than the forms of c). Duplicate codes keep the first one composed.
+ *  4. When the best composed letter scores more than 56 above the weakened body's best score, the
+ *     decomposition is doubtful and the body's own readings are given as well, ahead of it.
  */
 #include "engine/recognition/accents.h"
 

@@ -245,14 +245,18 @@ TEST_F(AccentData, ComposedLettersFarWorseThanTheBodyFollowIt) {
 }
 
 TEST_F(AccentData, ScoresOfBodyAndAccentCombine) {
-  // The body reads "e" at 20 (distance 3 in a 36 x 24 group: 24, scaled by 30 / 36) and the
-  // accent "'" at 42 (distance 4 in a 9 x 12 group: 32, scaled by 12 / 9), 10 after the
-  // division by 4: é scores 255 - 235 x 245 x 255 / 65,025 = 30.
+  // The body reads "e" at 20 (distance 3 in a 36 x 24 group: 24, scaled by 30 / 36); the accent
+  // reads "'" at 40 (two shapes at distances 6 and 7 in a 9 x 12 group: 30, scaled by 12 / 9),
+  // 10 after the division by 4: é scores 255 - 235 x 245 x 255 / 65,025 = 30.
   const auto body = at_distance(normalised(e_, 36, 24), 36, 24, 3);
-  const auto mark = at_distance(normalised(acute_, 9, 12), 9, 12, 4);
+  const auto mark6 = at_distance(normalised(acute_, 9, 12), 9, 12, 6);
+  const auto mark7 = at_distance(normalised(acute_, 9, 12), 9, 12, 7);
   ASSERT_FALSE(body.empty());
-  ASSERT_FALSE(mark.empty());
-  ASSERT_NE(build({Spec{"e", 36, 24, 0, body, 3}, Spec{"'", 9, 12, GROUP_KIND_ACCENT, mark, 3}}), nullptr);
+  ASSERT_FALSE(mark6.empty());
+  ASSERT_FALSE(mark7.empty());
+  ASSERT_NE(build({Spec{"e", 36, 24, 0, body, 3}, Spec{"'", 9, 12, GROUP_KIND_ACCENT, mark6, 3},
+                   Spec{"'", 9, 12, GROUP_KIND_ACCENT, mark7, 3}}),
+            nullptr);
   ClassifierSettings s = settings();
   ClassifierResult part;
   s.group_kind = GROUP_KIND_WHOLE;
@@ -262,7 +266,7 @@ TEST_F(AccentData, ScoresOfBodyAndAccentCombine) {
   s.group_kind = GROUP_KIND_ACCENT;
   ASSERT_EQ(classify_by_groups(set_, &s, 9, 12, acute_.data(), acute_.h, acute_.w, &part), 0);
   ASSERT_EQ(part.count, 1);
-  EXPECT_EQ(part.score[0], 42);
+  EXPECT_EQ(part.score[0], 40);
   const ClassifierResult r = decompose(accented(acute_, 3, e_), 36);
   ASSERT_EQ(r.count, 1);
   EXPECT_EQ(text(r, 0), Codes{233});

@@ -1,6 +1,9 @@
 // Character images drawn in code and recognition data made from them with the packer, for the
-// classifier's tests and benchmark: letters, accent marks and wide shapes, reference shapes made
-// by the engine's own normalisation, and reference trees (flat, or clustered by solid pixels).
+// classifier's tests and benchmark:
+//   Image, paint, crop, glyph, accented, beside   drawn letters, accent marks and wide shapes
+//   normalised, reference, shape_of_rows           reference shapes by the engine's normalisation
+//   at_distance                                    a reference at a chosen scoring distance
+//   solid_sets, clustered_tree                     reference trees clustered by solid pixels
 #ifndef QUILLORA_ENGINE_RECOGNITION_TESTS_CLASSIFIER_TEST_DATA_H
 #define QUILLORA_ENGINE_RECOGNITION_TESTS_CLASSIFIER_TEST_DATA_H
 
