@@ -82,18 +82,6 @@ void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 extern "C" {
 
-/* Automatic zoning: no zones, upright, no skew, no cells, lines or members. */
-int zones_from_page(AnalysisContext *, const ImageRecord *, const ImageRecord *, int, int, int, int, RecordPool *zones,
-                    RecordPool *edges, RecordPool **cells, RecordPool **lines, RecordPool **members, int *skew,
-                    int *orientation) {
-  if (zones == nullptr || edges == nullptr) return -1;
-  if (cells != nullptr) *cells = nullptr;
-  if (lines != nullptr) *lines = nullptr;
-  if (members != nullptr) *members = nullptr;
-  if (skew != nullptr) *skew = 0;
-  if (orientation != nullptr) *orientation = 0;
-  return 0;
-}
 /* Rule pieces and attached marks: nothing found, the line image stays as it is. */
 int line_split_rule_members(AnalysisContext *, unsigned char *, int, ZoneRecord *, RecordPool *, RecordPool *,
                             RecordPool *) {
@@ -147,10 +135,6 @@ int layout_reduce_and_segment(const AnalysisContext *context, int, const ImageRe
   if (context == nullptr || out_blocks == nullptr) return -1;
   *out_blocks = pool_create(context->ops, 1, sizeof(AreaComponent));
   return *out_blocks != nullptr ? 0 : -1;
-}
-/* Orientation: no decision, the assumed orientation stays. */
-int layout_detect_orientation(const AnalysisContext *context, const unsigned char *, int, int, RecordPool *) {
-  return context != nullptr && context->settings != nullptr ? context->settings->orientation : -1;
 }
 /* White-on-black areas and underlined words: none. */
 int layout_analyse_components(const AnalysisContext *, int, int, const ImageRecord *, RecordPool *) { return 0; }

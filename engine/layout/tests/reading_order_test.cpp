@@ -1,0 +1,120 @@
+// Reading order of found zones: columns from the area projection, a heading across columns,
+// side-by-side zones of one column read left to right, the gap projection, and the fallbacks when
+// memory runs out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/layout/reading_order.h"
+#include "engine/layout/tests/layout_test_support.h"
+
+using namespace layout_test;
+
+namespace {
+
+class ReadingOrderTest : public LayoutTest {
+ protected:
+  // Sorts the store as the zoning step does, numbers it, and answers the zones (by the order of
+  // their creation) in reading order.
+  std::vector<int> order(const std::vector<int> &made, int across, int along, int resolution = 300) {
+    EXPECT_EQ(zones_sort_top_left(Heap::ops(), zones_), 0);
+    EXPECT_EQ(zones_find_reading_order(Heap::ops(), zones_, edges_, across, along, resolution), 0);
+    std::vector<int> out(made.size(), -1);
+    for (size_t i = 0; i < made.size(); ++i) {
+      const int a = zone(made[i])->attribute;
+      EXPECT_GE(a, 0);
+      EXPECT_LT(a, static_cast<int>(made.size()));
+      if (a >= 0 && a < static_cast<int>(made.size())) out[a] = static_cast<int>(i);
+    }
+    return out;
+  }
+};
+
+TEST_F(ReadingOrderTest, TwoColumnsWithAHeadingAcrossThem) {
+  // Left column above the heading, right column above it, the heading, then both columns below.
+  const int a1 = rect_zone(100, 800, 100, 400);
+  const int b1 = rect_zone(900, 1600, 100, 400);
+  const int h = rect_zone(100, 1600, 450, 550);
+  const int a2 = rect_zone(100, 800, 600, 1000);
+  const int b2 = rect_zone(900, 1600, 600, 1000);
+  EXPECT_EQ(order({a1, b1, h, a2, b2}, 1200, 1700), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ReadingOrderTest, ColumnsAreReadWholeBeforeTheNext) {
+  // Three zones in each column, the right column's first zone highest on the page.
+  const int r1 = rect_zone(900, 1600, 80, 300);
+  const int l1 = rect_zone(100, 800, 100, 300);
+  const int l2 = rect_zone(100, 800, 350, 600);
+  const int r2 = rect_zone(900, 1600, 350, 600);
+  const int l3 = rect_zone(100, 800, 650, 900);
+  const int r3 = rect_zone(900, 1600, 650, 900);
+  EXPECT_EQ(order({l1, l2, l3, r1, r2, r3}, 1200, 1700), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
+  // The right zone lies a little higher, so the store has it first; its left neighbour still
+  // comes first, then the zone below. On a tall page the narrow gap between them is no gutter.
+  const int right = rect_zone(700, 1200, 90, 310);
+  const int left = rect_zone(100, 600, 100, 300);
+  const int below = rect_zone(100, 1200, 400, 800);
+  EXPECT_EQ(order({left, right, below}, 3300, 1300), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ReadingOrderTest, ZonesInOneColumnFollowTheStoreOrder) {
+  std::vector<int> made;
+  for (int i = 0; i < 5; ++i) made.push_back(rect_zone(100 + 10 * i, 1200, 100 + 200 * i, 250 + 200 * i));
+  EXPECT_EQ(order(made, 1500, 1300), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ReadingOrderTest, ANarrowGapThatRecursDownThePageIsAGutter) {
+  // Left and right zones stand side by side on every band but never leave a valley in the area
+  // projection (the right ones are wider than the gap): the gap projection finds the gutter and
+  // each column is read whole.
+  std::vector<int> left, right;
+  for (int i = 0; i < 4; ++i) {
+    left.push_back(rect_zone(100, 600, 100 + 250 * i, 300 + 250 * i));
+    right.push_back(rect_zone(640, 1200, 100 + 250 * i, 300 + 250 * i));
+  }
+  std::vector<int> made = left;
+  made.insert(made.end(), right.begin(), right.end());
+  EXPECT_EQ(order(made, 1100, 1300), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(ReadingOrderTest, EmptyStoreAndBadArguments) {
+  EXPECT_EQ(zones_find_reading_order(Heap::ops(), zones_, edges_, 100, 100, 300), 0);
+  EXPECT_EQ(zones_find_reading_order(nullptr, zones_, edges_, 100, 100, 300), -1);
+  EXPECT_EQ(zones_find_reading_order(Heap::ops(), nullptr, edges_, 100, 100, 300), -1);
+  // A resolution below 30 dpi still orders (the tolerance is one pixel).
+  const int a = rect_zone(10, 20, 10, 20);
+  const int b = rect_zone(10, 20, 30, 40);
+  EXPECT_EQ(order({a, b}, 50, 40, 10), (std::vector<int>{0, 1}));
+}
+
+TEST_F(ReadingOrderTest, MissingMemoryNumbersInStoreOrderOrFailsCleanly) {
+  const int a1 = rect_zone(100, 800, 100, 400);
+  const int b1 = rect_zone(900, 1600, 100, 400);
+  const int h = rect_zone(100, 1600, 450, 550);
+  const int a2 = rect_zone(100, 800, 600, 1000);
+  ASSERT_EQ(zones_sort_top_left(Heap::ops(), zones_), 0);
+  const std::vector<int> made{a1, b1, h, a2};
+  const int live = Heap::live;
+  for (int k = 1; k < 60; ++k) {
+    for (int z : made) zone(z)->attribute = 0;
+    Heap::calls = 0;
+    Heap::fail_at = k;
+    const int r = zones_find_reading_order(Heap::ops(), zones_, edges_, 1200, 1700, 300);
+    Heap::fail_at = 0;
+    if (r != 0) {
+      EXPECT_EQ(r, -1);
+      continue;
+    }
+    std::vector<int> numbers;
+    for (int z : made) numbers.push_back(zone(z)->attribute);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3})) << "failing allocation " << k;
+  }
+  EXPECT_EQ(Heap::live, live);
+}
+
+}  // namespace
