@@ -442,7 +442,8 @@ int runs_trim_unsupported(unsigned char *image, const unsigned char *seed, int s
   };
   clear_columns(x0, -1);                                        // (5)
   for (int x = x0 + 1; x < x1; ++x) clear_columns(x, x - 1);    // (6)
-  for (int x = x1 - 2; x >= x0; --x) clear_columns(x, x + 1);   // (7)
+  clear_columns(x1 - 1, -1);                                    // (7), the last column as the first
+  for (int x = x1 - 2; x >= x0; --x) clear_columns(x, x + 1);
   return 0;
 }
 
