@@ -204,3 +204,241 @@ TEST_F(DoZonesTest, TwoColumnsAndAPictureGiveTextZonesInReadingOrderAndAGraphicZ
 }
 
 }  // namespace
+
+namespace {
+
+class AutoZoningTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    settings_ = zoning_settings();
+    cells_ = pool_create(Heap::ops(), LAYOUT_POOL_GROWTH, sizeof(LayoutBlock));
+    lines_ = pool_create(Heap::ops(), LAYOUT_POOL_GROWTH, sizeof(TextLine));
+    members_ = pool_create(Heap::ops(), COMPONENT_STORE_GROWTH, sizeof(AreaComponent));
+  }
+  void TearDown() override {
+    for (RecordPool *p : {cells_, lines_, members_}) pool_destroy(p);
+    LayoutTest::TearDown();
+  }
+  struct Box {
+    int left, right, top, bottom;
+    bool operator==(const Box &o) const {
+      return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+    }
+  };
+  Box box(int z) { return Box{zone(z)->left, zone(z)->right, zone(z)->top, zone(z)->bottom}; }
+  // A line of the given member heights (each member 10 wide) in the fixture's stores.
+  int line(std::vector<int> heights, int owner) {
+    const int l = pool_take(lines_, POOL_APPEND);
+    clear_record(static_cast<TextLine *>(pool_record(lines_, l)));
+    static_cast<TextLine *>(pool_record(lines_, l))->block = static_cast<int16_t>(owner);
+    int previous = -1, x = 0;
+    for (int h : heights) {
+      const int c = add_component(members_, x, x + 10, 100 - h, 100);
+      x += 12;
+      auto *a = static_cast<AreaComponent *>(pool_record(members_, c));
+      a->owner = static_cast<int16_t>(l);
+      a->next_member = -1;
+      auto *t = static_cast<TextLine *>(pool_record(lines_, l));
+      if (previous >= 0) static_cast<AreaComponent *>(pool_record(members_, previous))->next_member = static_cast<int16_t>(c);
+      else t->first_member = static_cast<int16_t>(c);
+      t->last_member = static_cast<int16_t>(c);
+      ++t->member_count;
+      previous = c;
+    }
+    return l;
+  }
+  RecordPool *cells_ = nullptr, *lines_ = nullptr, *members_ = nullptr;
+};
+
+TEST_F(AutoZoningTest, ZonesComeBackIntoThePageFrameFromEveryOrientation) {
+  // A zone of the page frame (1400 wide, 1000 high) turned as page analysis turns the page,
+  // numbered and turned back: the same box, also with a mirrored reading order.
+  struct Case {
+    int orientation, other_script;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{1, 1}, Case{3, 1}, Case{2, 1}}) {
+    zones_release_all(zones_, edges_, nullptr, nullptr, nullptr);
+    const int a = rect_zone(100, 300, 200, 400);
+    const int b = rect_zone(500, 1300, 600, 900);
+    const Box a0 = box(a), b0 = box(b);
+    if (c.orientation == 1 || c.orientation == 3) {
+      ASSERT_EQ(zones_rotate_90(Heap::ops(), zones_, edges_, 1000, 1400), 0);
+    }
+    if (c.orientation == 2) {
+      ASSERT_EQ(zones_rotate_180(Heap::ops(), zones_, edges_, 1000, 1400), 0);
+    }
+    if (c.orientation == 3) {
+      ASSERT_EQ(zones_rotate_180(Heap::ops(), zones_, edges_, 1400, 1000), 0);
+    }
+    settings_.other_script_path = static_cast<int16_t>(c.other_script);
+    ASSERT_EQ(zones_order_and_turn_back(context(), c.orientation, zones_, edges_, 1000, 1400, 300, nullptr, nullptr,
+                                        nullptr),
+              0);
+    EXPECT_TRUE(box(a) == a0) << c.orientation << " " << c.other_script;
+    EXPECT_TRUE(box(b) == b0) << c.orientation << " " << c.other_script;
+    // The store is in reading order; numbers 0 and 1.
+    const std::vector<int> order = pool_indexes(zones_);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(zone(order[0])->attribute, 0);
+    EXPECT_EQ(zone(order[1])->attribute, 1);
+  }
+}
+
+TEST_F(AutoZoningTest, ZonesOfTheZoningStepOnlyAreReleasedAtTheEnd) {
+  const int text = rect_zone(100, 300, 100, 300);
+  const int picture_block = rect_zone(100, 300, 400, 600);
+  zone(picture_block)->kind = ZONE_KIND_PICTURE_BLOCK;
+  zone(picture_block)->first_line = static_cast<int16_t>(line({10, 12}, picture_block));
+  ASSERT_EQ(zones_order_and_turn_back(context(), 0, zones_, edges_, 1000, 1000, 300, cells_, lines_, members_), 0);
+  EXPECT_EQ(pool_indexes(zones_), (std::vector<int>{text}));
+  EXPECT_EQ(pool_count(lines_), 0);    // its lines went with it
+  EXPECT_EQ(pool_count(members_), 0);
+}
+
+TEST_F(AutoZoningTest, MeanMemberHeightAndContentCopies) {
+  const int t = rect_zone(0, 100, 0, 100);
+  const int l1 = line({10, 20}, t);
+  const int l2 = line({30}, t);
+  static_cast<TextLine *>(pool_record(lines_, l1))->next_line = static_cast<int16_t>(l2);
+  static_cast<TextLine *>(pool_record(lines_, l1))->framed = 0;
+  zone(t)->first_line = static_cast<int16_t>(l1);
+  zone(t)->line_count = 2;
+  EXPECT_EQ(zone_mean_member_height(zone(t), cells_, lines_, members_), 20);
+  const int g = rect_zone(0, 100, 200, 300, ZONE_GRAPHIC);
+  EXPECT_EQ(zone_mean_member_height(zone(g), cells_, lines_, members_), -1);
+  const int empty = rect_zone(0, 100, 400, 500);
+  EXPECT_EQ(zone_mean_member_height(zone(empty), cells_, lines_, members_), 0);
+  // Copies into other stores: lines chained, owned by the new zone, framed byte flipped, members in
+  // chain order owned by their line.
+  RecordPool *to_lines = pool_create(Heap::ops(), 8, sizeof(TextLine));
+  RecordPool *to_members = pool_create(Heap::ops(), 8, sizeof(AreaComponent));
+  int16_t first = -1, count = 0;
+  ASSERT_EQ(zone_copy_contents(zone(t), cells_, lines_, members_, 7, nullptr, to_lines, to_members, &first, &count), 0);
+  EXPECT_EQ(count, 2);
+  const std::vector<int> copied = line_chain(to_lines, first);
+  ASSERT_EQ(copied.size(), 2u);
+  const auto *c1 = static_cast<TextLine *>(pool_record(to_lines, copied[0]));
+  const auto *c2 = static_cast<TextLine *>(pool_record(to_lines, copied[1]));
+  EXPECT_EQ(c1->block, 7);
+  EXPECT_EQ(c1->framed, 1);
+  EXPECT_EQ(c1->prev_line, -1);
+  EXPECT_EQ(c2->prev_line, copied[0]);
+  const std::vector<int> m = member_chain(to_members, c1->first_member);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(static_cast<AreaComponent *>(pool_record(to_members, m[1]))->bottom -
+                static_cast<AreaComponent *>(pool_record(to_members, m[1]))->top,
+            20);
+  EXPECT_EQ(static_cast<AreaComponent *>(pool_record(to_members, m[0]))->owner, copied[0]);
+  EXPECT_EQ(c1->last_member, m[1]);
+  // A table: cells chained, each owned by the zone, with its lines.
+  const int cell = pool_take(cells_, POOL_APPEND);
+  auto *cr = static_cast<LayoutBlock *>(pool_record(cells_, cell));
+  const int16_t cp = cr->prev, cn = cr->next;
+  *cr = LayoutBlock{};
+  cr->prev = cp;
+  cr->next = cn;
+  cr->next_cell = -1;
+  const int cl = line({8, 8}, cell);
+  static_cast<LayoutBlock *>(pool_record(cells_, cell))->first_line = static_cast<int16_t>(cl);
+  const int table = rect_zone(0, 100, 600, 700, ZONE_TABLE);
+  zone(table)->first_line = static_cast<int16_t>(cell);
+  EXPECT_EQ(zone_mean_member_height(zone(table), cells_, lines_, members_), 8);
+  RecordPool *to_cells = pool_create(Heap::ops(), 8, sizeof(LayoutBlock));
+  ASSERT_EQ(zone_copy_contents(zone(table), cells_, lines_, members_, 9, to_cells, to_lines, to_members, &first, &count),
+            0);
+  EXPECT_EQ(count, 1);
+  const auto *copy = static_cast<LayoutBlock *>(pool_record(to_cells, first));
+  EXPECT_EQ(copy->table, 9);
+  EXPECT_EQ(copy->line_count, 1);
+  EXPECT_EQ(static_cast<TextLine *>(pool_record(to_lines, copy->first_line))->block, first);
+  for (RecordPool *p : {to_lines, to_members, to_cells}) pool_destroy(p);
+}
+
+// A black box with white print in it, and beside it a black box with white specks.
+BilevelImage dense_page() {
+  BilevelImage page(1600, 1000);
+  page.fill(PixelBox{100, 800, 100, 600});
+  TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(12, 300));
+  BilevelImage text(1600, 1000);
+  for (int i = 0; i < 6; ++i) r.draw(text, 160, 200 + 60 * i, "White words on a black ground");
+  for (int y = 0; y < 1000; ++y) {
+    for (int x = 0; x < 1600; ++x) {
+      if (text.pixel(x, y)) page.set(x, y, false);
+    }
+  }
+  page.fill(PixelBox{900, 1500, 100, 600});
+  for (int y = 120; y < 580; y += 9) {
+    for (int x = 920; x < 1480; x += 9) page.fill(PixelBox{x, x + 2, y, y + 2}, false);
+  }
+  return page;
+}
+
+TEST_F(AutoZoningTest, DenseGraphicZonesWithReadableTextBecomeText) {
+  BilevelImage page = dense_page();
+  ImageRecord img = page.record();
+  const int words = rect_zone(100, 800, 100, 600, ZONE_GRAPHIC);
+  const int specks = rect_zone(900, 1500, 100, 600, ZONE_GRAPHIC);
+  const int small = rect_zone(100, 300, 700, 900, ZONE_GRAPHIC);  // not larger than a character
+  ASSERT_EQ(zones_refine_dense_graphics(context(), 0, &img, zones_, edges_, cells_, lines_, members_), 0)
+      << ::testing::PrintToString(zone_codes());
+  // The white print: one text zone in place of the graphic zone, with its lines.
+  std::vector<int> text_zones;
+  for (int z : pool_indexes(zones_)) {
+    if (zone(z)->kind != ZONE_GRAPHIC) text_zones.push_back(z);
+  }
+  ASSERT_FALSE(text_zones.empty());
+  if (text_zones.size() == 1) {
+    EXPECT_EQ(text_zones[0], words);  // in place
+  }
+  for (int z : text_zones) {
+    EXPECT_EQ(zone(z)->kind, ZONE_TEXT);
+    EXPECT_GE(zone(z)->left, 100);
+    EXPECT_LE(zone(z)->right, 800);
+    EXPECT_GT(zone(z)->line_count, 0);
+    EXPECT_GT(zone_mean_member_height(zone(z), cells_, lines_, members_), 4);
+  }
+  // Specks too small to be text and a small zone stay graphic.
+  EXPECT_EQ(zone(specks)->kind, ZONE_GRAPHIC);
+  EXPECT_EQ(zone(small)->kind, ZONE_GRAPHIC);
+}
+
+TEST_F(AutoZoningTest, ZoningFailuresLeaveTheStoresAsTheyWere) {
+  BilevelImage page(700, 500);
+  draw_column(page, {"A short column of text", "in two lines"}, 60, 100);
+  ImageRecord img = page.record();
+  rect_zone(0, 10, 0, 10);  // a zone already in the store
+  const int edges_before = pool_count(edges_);
+  const int live = Heap::live;
+  bool failed = false, done = false;
+  for (int k = 1; k < 3000 && !done; k += (k < 200 ? 1 : 7)) {
+    ErrorLog::clear();
+    Heap::calls = 0;
+    Heap::fail_at = k;
+    RecordPool *cells = nullptr, *lines = nullptr, *members = nullptr;
+    int skew = 0, orientation = 0;
+    const int r = zones_from_page(const_cast<AnalysisContext *>(context()), &img, &img, 0, 700, 0, 500, zones_, edges_,
+                                  &cells, &lines, &members, &skew, &orientation);
+    Heap::fail_at = 0;
+    if (r == 0) {
+      done = true;
+      EXPECT_GT(pool_count(zones_), 1);
+      for (RecordPool *p : {cells, lines, members}) pool_destroy(p);
+      break;
+    }
+    failed = true;
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(cells, nullptr);
+    EXPECT_EQ(pool_count(zones_), 1) << "failing allocation " << k;
+    EXPECT_EQ(pool_count(edges_), edges_before) << "failing allocation " << k;
+    EXPECT_FALSE(zone_codes().empty());
+    EXPECT_LE(Heap::live, live + 2) << "failing allocation " << k;  // the stores may have grown
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(zones_from_page(nullptr, &img, &img, 0, 700, 0, 500, nullptr, edges_, nullptr, nullptr, nullptr, nullptr,
+                            nullptr),
+            -1);
+}
+
+}  // namespace
