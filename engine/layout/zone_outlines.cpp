@@ -8,29 +8,35 @@
  *
  * Notes
  *  1. Profile. Over the rows of a block (top - 4 .. bottom + 4, clipped to the area) every row
- *     keeps the leftmost and the rightmost column of the zone to be: each member of the block's
- *     lines (of its cells' lines for a table) widens the rows from its top - 4 to its bottom + 4
- *     to its columns +- 2. A block without members is its box. Rows that no member reached are
- *     filled from the rows around them: a short gap (at most 3 rows) takes the union of the two
- *     rows around it; in a longer one the union fills only the middle three rows, the rows above
- *     them repeating the row above the gap and the rows below repeating the row below it, so the
- *     outline steps once on each side instead of bulging over the whole gap.
+ *     keeps the leftmost and the rightmost column of the zone to be: each line of the block (of
+ *     its cells for a table) widens the rows from its members' top - 4 to their bottom + 4 to the
+ *     columns of its members +- 2. A line is taken whole, not member by member, so the rows of a
+ *     line's descenders and ascenders are as wide as the line and the outline follows the lines
+ *     rather than the shapes of the letters. A block without lines is its box. Rows that no line
+ *     reached are filled from the rows around them: a short gap (at most 3 rows) takes the union
+ *     of the two rows around it; in a longer one the union fills only the middle three rows, the
+ *     rows above them repeating the row above the gap and the rows below repeating the row below
+ *     it, so the outline steps once on each side instead of bulging over the whole gap.
  *  2. Row spans. Every row of a profile becomes a span [left, right) of its zone; the spans of all
  *     zones are ordered by (row, left), and two spans of one row that belong to different zones
  *     and overlap are cut apart around the middle of the overlap with a gap of 4.
  *  3. Widening. A zone's left edge, over each run of rows with the same left column, moves left
- *     as far as every row of the run allows: up to 16 pixels from the span of another zone on the
- *     left in that row (or to the area's edge), and only over background pixels of the page. The
- *     right edge likewise. The page is read in its own frame: a zone column and row of the turned
- *     frame are mapped back through the page analysis' quarter turns.
- *  4. Notches. Where an edge steps inward for fewer than 32 rows and back out, those rows take the
- *     less outward of the two outer columns, when no neighbour is nearer than 16 there. A filled
- *     notch can open room for widening, so both run once more.
+ *     as far as every row of the run allows: over background pixels of the page only, and no
+ *     further than half way to the facing edge of the neighbouring zone in that row less 8 (or to
+ *     the area's edge where no zone stands beside it). All edges move at once from where they
+ *     stood, so two zones facing each other across a gutter share it and stay at least 16 apart.
+ *     The right edge likewise. The page is read in its own frame: a zone column and row of the
+ *     turned frame are mapped back through the page analysis' quarter turns.
+ *  4. Notches. A row takes the less outward of the columns of two rows around it that lie at most
+ *     32 rows apart, when that is more outward than its own and no neighbour comes nearer than 16:
+ *     an edge that steps inward for fewer than 32 rows and back out is filled, a staircase of
+ *     small steps included. A filled notch can open room for widening, so both run once more.
  *  5. Outline. The spans of a zone trace a closed path of horizontal edges: the top edge from the
  *     first span's right to its left, a step edge down the left side wherever the left column
  *     changes (at the first row of the new column), the bottom edge from left to right one row
  *     below the last span, and a step edge up the right side wherever the right column changes.
- *     Edges of one row that follow each other are merged and empty edges dropped.
+ *     Edges of one row that follow each other are merged and empty edges dropped; a rectangle has
+ *     two edges, as the zones the host draws.
  */
 #include "engine/layout/zone_outlines.h"
 
