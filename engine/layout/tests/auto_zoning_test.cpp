@@ -257,10 +257,14 @@ TEST_F(AutoZoningTest, ZonesComeBackIntoThePageFrameFromEveryOrientation) {
   struct Case {
     int orientation, other_script;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{1, 1}, Case{3, 1}, Case{2, 1}}) {
+  // other_script 2 stands for vertical writing on the Asian path (turned a quarter for the
+  // numbering); without the Asian path the vertical byte is ignored.
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{1, 1}, Case{3, 1}, Case{2, 1}, Case{1, 2},
+                       Case{2, 2}}) {
     zones_release_all(zones_, edges_, nullptr, nullptr, nullptr);
     const int a = rect_zone(100, 300, 200, 400);
     const int b = rect_zone(500, 1300, 600, 900);
+    zone(a)->vertical = 1;
     const Box a0 = box(a), b0 = box(b);
     if (c.orientation == 1 || c.orientation == 3) {
       ASSERT_EQ(zones_rotate_90(Heap::ops(), zones_, edges_, 1000, 1400), 0);
@@ -271,7 +275,8 @@ TEST_F(AutoZoningTest, ZonesComeBackIntoThePageFrameFromEveryOrientation) {
     if (c.orientation == 3) {
       ASSERT_EQ(zones_rotate_180(Heap::ops(), zones_, edges_, 1400, 1000), 0);
     }
-    settings_.other_script_path = static_cast<int16_t>(c.other_script);
+    settings_.other_script_path = static_cast<int16_t>(c.other_script == 1);
+    settings_.asian_path = static_cast<int16_t>(c.other_script == 2);
     ASSERT_EQ(zones_order_and_turn_back(context(), c.orientation, zones_, edges_, 1000, 1400, 300, nullptr, nullptr,
                                         nullptr),
               0);
@@ -401,6 +406,42 @@ TEST_F(AutoZoningTest, DenseGraphicZonesWithReadableTextBecomeText) {
   // Specks too small to be text and a small zone stay graphic.
   EXPECT_EQ(zone(specks)->kind, ZONE_GRAPHIC);
   EXPECT_EQ(zone(small)->kind, ZONE_GRAPHIC);
+}
+
+TEST_F(AutoZoningTest, ADenseGraphicZoneWithSeveralTextsIsReplacedByThem) {
+  // One black box holding two groups of white print far apart.
+  BilevelImage page(1700, 800);
+  page.fill(PixelBox{100, 1600, 100, 600});
+  TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(12, 300));
+  BilevelImage text(1700, 800);
+  for (int i = 0; i < 5; ++i) {
+    r.draw(text, 160, 200 + 60 * i, "White words here");
+    r.draw(text, 1100, 200 + 60 * i, "and more there");
+  }
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1700; ++x) {
+      if (text.pixel(x, y)) page.set(x, y, false);
+    }
+  }
+  ImageRecord img = page.record();
+  const int before = rect_zone(0, 50, 0, 50);
+  rect_zone(100, 1600, 100, 600, ZONE_GRAPHIC);
+  ASSERT_EQ(zones_refine_dense_graphics(context(), 0, &img, zones_, edges_, cells_, lines_, members_), 0)
+      << ::testing::PrintToString(zone_codes());
+  // The graphic zone is gone; its two texts follow the zone before it, each with its outline,
+  // its own index as attribute and its lines.
+  const std::vector<int> zs = pool_indexes(zones_);
+  ASSERT_EQ(zs.size(), 3u);
+  EXPECT_EQ(zs[0], before);
+  for (int k = 1; k < 3; ++k) {
+    const ZoneRecord *z = zone(zs[k]);
+    EXPECT_EQ(z->kind, ZONE_TEXT);
+    EXPECT_EQ(z->attribute, zs[k]);
+    EXPECT_GT(z->line_count, 0);
+    EXPECT_GT(z->edge_count, 0);
+    EXPECT_EQ(static_cast<TextLine *>(pool_record(lines_, z->first_line))->block, zs[k]);
+  }
+  EXPECT_LT(zone(zs[1])->right, zone(zs[2])->left);
 }
 
 TEST_F(AutoZoningTest, ZoningFailuresLeaveTheStoresAsTheyWere) {
