@@ -3,7 +3,7 @@
 //   Image, paint, crop, glyph, accented, beside   drawn letters, accent marks and wide shapes
 //   normalised, reference, shape_of_rows           reference shapes by the engine's normalisation
 //   at_distance                                    a reference at a chosen scoring distance
-//   solid_sets, clustered_tree                     reference trees clustered by solid pixels
+//   solid_sets, clustered_tree                     reference trees clustered by solid pixels (tools/ocrpack)
 #ifndef QUILLORA_ENGINE_RECOGNITION_TESTS_CLASSIFIER_TEST_DATA_H
 #define QUILLORA_ENGINE_RECOGNITION_TESTS_CLASSIFIER_TEST_DATA_H
 
@@ -19,6 +19,7 @@
 #include "engine/recognition/glyph_normalize.h"
 #include "engine/recognition/group_scoring.h"
 #include "tools/ocrpack/ocrpack.h"
+#include "tools/ocrpack/ref_tree.h"
 
 namespace ctest {
 
@@ -208,212 +209,16 @@ inline std::vector<uint32_t> at_distance(const std::vector<uint32_t> &image, int
   return {};
 }
 
-// ---- Clustered reference trees -------------------------------------------------------------
-//
-// Every node's program lists positions that are solid for all shapes below it: the white-side
-// index of a pixel whose 3 x 3 block is black in every member (the image must be black there,
-// else the walk pays), or the black-side index of a pixel whose 3 x 3 block is white in every
-// member. A shape's own image therefore walks to its leaf at no cost.
-
-struct SolidSets {
-  std::vector<uint64_t> black, white;  // bit p: position p solid black / white
-};
-
-inline SolidSets solid_sets(const std::vector<uint32_t> &rows, int H, int W) {
-  const int P = H * W, words = (P + 63) / 64;
-  SolidSets s{std::vector<uint64_t>(words, 0), std::vector<uint64_t>(words, 0)};
-  auto px = [&](int r, int c) { return r >= 0 && r < H && c >= 0 && c < W && ((rows[r] >> (31 - c)) & 1u); };
-  for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) {
-      int black = 0;
-      for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) black += px(r + dr, c + dc);
-      const int p = r * W + c;
-      if (black == 9) s.black[p / 64] |= uint64_t{1} << (p % 64);
-      if (black == 0) s.white[p / 64] |= uint64_t{1} << (p % 64);
-    }
-  return s;
-}
-
-inline int solid_distance(const SolidSets &a, const SolidSets &b) {
-  int d = 0;
-  for (size_t i = 0; i < a.black.size(); ++i)
-    d += __builtin_popcountll(a.black[i] ^ b.black[i]) + __builtin_popcountll(a.white[i] ^ b.white[i]);
-  return d;
-}
-
+// Reference trees clustered by solid pixels: the packer's builder, here clustering even the small
+// groups of the tests (the builder leaves groups of up to 16 shapes flat by default).
 inline ocrpack::Tree clustered_tree(const std::vector<ocrpack::Shape> &shapes, int H, int W) {
-  const int k = static_cast<int>(shapes.size()), P = H * W, words = (P + 63) / 64;
-  std::vector<SolidSets> solid;
-  for (const auto &s : shapes) solid.push_back(solid_sets(s.rows, H, W));
-
-  struct Node {
-    std::vector<int> members;
-    std::vector<int> children;  // indexes into `nodes`
-    int parent = -1;
-    int number = -1;
-    std::vector<int> program;
-  };
-  std::vector<Node> nodes;
-  // Leaves first: node i is shape i.
-  for (int i = 0; i < k; ++i) nodes.push_back(Node{{i}, {}, -1, i, {}});
-
-  // k-medoids split of a member list into up to 8 clusters.
-  auto split = [&](const std::vector<int> &members) {
-    const int m = static_cast<int>(members.size()), parts = std::min(8, m);
-    std::vector<int> medoids{members[0]};
-    while (static_cast<int>(medoids.size()) < parts) {
-      int far = -1, far_d = -1;
-      for (int x : members) {
-        int d = 1 << 30;
-        for (int c : medoids) d = std::min(d, solid_distance(solid[x], solid[c]));
-        if (d > far_d) {
-          far_d = d;
-          far = x;
-        }
-      }
-      medoids.push_back(far);
-    }
-    std::vector<std::vector<int>> clusters;
-    for (int round = 0; round < 5; ++round) {
-      clusters.assign(parts, {});
-      for (int x : members) {
-        int best = 0, best_d = 1 << 30;
-        for (int c = 0; c < parts; ++c) {
-          const int d = solid_distance(solid[x], solid[medoids[c]]);
-          if (d < best_d) {
-            best_d = d;
-            best = c;
-          }
-        }
-        clusters[best].push_back(x);
-      }
-      bool moved = false;
-      for (int c = 0; c < parts; ++c) {
-        if (clusters[c].empty()) continue;
-        int best = clusters[c][0], best_sum = 1 << 30;
-        for (int x : clusters[c]) {
-          int sum = 0;
-          for (int y : clusters[c]) sum += solid_distance(solid[x], solid[y]);
-          if (sum < best_sum) {
-            best_sum = sum;
-            best = x;
-          }
-        }
-        moved = moved || best != medoids[c];
-        medoids[c] = best;
-      }
-      if (!moved) break;
-    }
-    std::vector<std::vector<int>> out;
-    for (auto &c : clusters)
-      if (!c.empty()) out.push_back(std::move(c));
-    return out;
-  };
-
-  // Builds the subtree of `members`; answers its node index.
-  std::function<int(const std::vector<int> &)> build = [&](const std::vector<int> &members) -> int {
-    Node node;
-    node.members = members;
-    if (members.size() <= 8) {
-      for (int x : members) node.children.push_back(x);
-    } else {
-      auto clusters = split(members);
-      if (clusters.size() == 1) {  // identical shapes: split by order
-        clusters.clear();
-        for (size_t i = 0; i < members.size(); i += 8)
-          clusters.emplace_back(members.begin() + i, members.begin() + std::min(members.size(), i + 8));
-      }
-      for (auto &c : clusters) node.children.push_back(c.size() == 1 ? c[0] : build(c));
-    }
-    nodes.push_back(node);
-    const int index = static_cast<int>(nodes.size()) - 1;
-    for (int c : nodes[index].children) nodes[c].parent = index;
-    return index;
-  };
-  std::vector<int> all(k);
-  std::iota(all.begin(), all.end(), 0);
-  const int root = build(all);
-
-  // Post-order numbers for the internal nodes (leaves keep 0..k-1), root last.
-  int next_number = k;
-  std::function<void(int)> number = [&](int v) {
-    for (int c : nodes[v].children)
-      if (c >= k) number(c);
-    nodes[v].number = next_number++;
-  };
-  number(root);
-
-  // Programs: solid positions of all members, not listed higher up, that tell the node from its
-  // siblings (most sibling members of the opposite colour first).
-  std::function<void(int, std::vector<uint8_t> &)> programs = [&](int v, std::vector<uint8_t> &listed) {
-    const Node &node = nodes[v];
-    if (v != root) {
-      std::vector<uint64_t> black(words, ~uint64_t{0}), white(words, ~uint64_t{0});
-      for (int x : node.members)
-        for (int i = 0; i < words; ++i) {
-          black[i] &= solid[x].black[i];
-          white[i] &= solid[x].white[i];
-        }
-      std::vector<std::pair<int, int>> candidates;  // (-score, position index)
-      for (int p = 0; p < P; ++p) {
-        const bool b = (black[p / 64] >> (p % 64)) & 1, w = (white[p / 64] >> (p % 64)) & 1;
-        if (!b && !w) continue;
-        const int index = b ? p : P + p;  // black solid: white-side index; white solid: black-side
-        if (listed[index]) continue;
-        int score = 0;
-        for (int s : nodes[node.parent].children) {
-          if (s == v) continue;
-          for (int x : nodes[s].members) {
-            const bool opposite = b ? ((solid[x].white[p / 64] >> (p % 64)) & 1) : ((solid[x].black[p / 64] >> (p % 64)) & 1);
-            score += opposite;
-          }
-        }
-        if (score > 0) candidates.push_back({-score, index});
-      }
-      std::sort(candidates.begin(), candidates.end());
-      const size_t room = node.children.empty() ? 24 : 96;
-      if (candidates.size() > room) candidates.resize(room);
-      for (auto &c : candidates) nodes[v].program.push_back(c.second);
-      std::sort(nodes[v].program.begin(), nodes[v].program.end());
-    }
-    for (int p : nodes[v].program) listed[p] = 1;
-    for (int c : node.children) programs(c, listed);
-    for (int p : nodes[v].program) listed[p] = 0;
-  };
-  std::vector<uint8_t> listed(2 * P, 0);
-  programs(root, listed);
-
-  // The file's node table, in number order.
-  const int n = static_cast<int>(nodes.size());
-  ocrpack::Tree tree;
-  tree.nodes.resize(n);
-  tree.program.push_back(255);  // the shared empty program
-  std::vector<int> by_number(n);
-  for (int v = 0; v < n; ++v) by_number[nodes[v].number] = v;
-  std::function<int(int)> next_of = [&](int v) -> int {
-    const int parent = nodes[v].parent;
-    if (parent < 0) return -1;
-    const auto &siblings = nodes[parent].children;
-    const auto it = std::find(siblings.begin(), siblings.end(), v);
-    if (it + 1 != siblings.end()) return nodes[*(it + 1)].number;
-    return next_of(parent);
-  };
-  for (int v = 0; v < n; ++v) {
-    ocrpack::TreeNode &t = tree.nodes[nodes[v].number];
-    t.first_child = nodes[v].children.empty() ? -1 : static_cast<int16_t>(nodes[nodes[v].children[0]].number);
-    t.parent = nodes[v].parent < 0 ? -1 : static_cast<int16_t>(nodes[nodes[v].parent].number);
-    t.next = static_cast<int16_t>(next_of(v));
-    if (nodes[v].program.empty()) {
-      t.offset = 0;
-    } else {
-      t.offset = static_cast<uint32_t>(tree.program.size());
-      const auto bytes = ocrpack::encode_program(nodes[v].program);
-      tree.program.insert(tree.program.end(), bytes.begin(), bytes.end());
-    }
-  }
-  return tree;
+  ocrpack::TreeOptions options;
+  options.flat_up_to = 0;
+  return ocrpack::reference_tree(shapes, H, W, options);
 }
+using ocrpack::solid_distance;
+using ocrpack::solid_sets;
+using ocrpack::SolidSets;
 
 }  // namespace ctest
 
