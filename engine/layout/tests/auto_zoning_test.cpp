@@ -13,6 +13,8 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/lyn832.h"
 #include "engine/interface/pipeline_steps.h"
+#include "engine/interface/pp_binding.h"
+#include "engine/recognition/ocr_data.h"
 #include "engine/interface/set_param.h"
 #include "engine/interface/zone_measure.h"
 #include "engine/layout/auto_zoning.h"
@@ -201,6 +203,27 @@ TEST_F(DoZonesTest, TwoColumnsAndAPictureGiveTextZonesInReadingOrderAndAGraphicZ
     }
     GTEST_SKIP() << "page analysis separates no pictures yet: the graphic zone is not checked";
   }
+}
+
+TEST_F(DoZonesTest, AutomaticOrientationKeepsAnUprightPageUpright) {
+  // The trials read the page's characters in four orientations; an upright page stays at 0
+  // (and so does any page while the trials read nothing).
+  BilevelImage page(1700, 800);
+  draw_column(page, kLeftText, 120, 150);
+  draw_column(page, kRightText, 900, 150);
+  set_page(page);
+  OcrData data{};
+  PpSession *language = pp_language_create(session_, 1);
+  ASSERT_NE(language, nullptr);
+  ASSERT_EQ(set_param(session_, PARAM_OCR_DATA, &data, PARAM_LANGUAGE_SESSION, language, PARAM_AUTO_ORIENT, 1,
+                      PARAM_END),
+            0);
+  EXPECT_EQ(do_zones(session_), 0) << ::testing::PrintToString(ErrorLog::reports());
+  int turns = -1;
+  ASSERT_EQ(set_param(session_, PARAM_ORIENTATION, &turns, PARAM_END), 0);
+  EXPECT_EQ(turns, 0);
+  EXPECT_EQ(read_zones().size(), 2u);
+  pp_language_free(session_, language);
 }
 
 }  // namespace
