@@ -96,11 +96,6 @@ int area_background_mask(const unsigned char *, int, int, int, int, int, int, co
                          int, int) {
   return 0;
 }
-/* Line recognition: no characters. */
-int recognise_line(const MemCallbacks *, CharCallback, void *, RecognitionParams *, unsigned char *, uint32_t *, int,
-                   int, int, int) {
-  return 0;
-}
 /* The outside Asian library's path: the library is not there, so the page cannot be read. */
 int ocr_run_asian(EngineSession *) {
   engine_error(MOD_SESSION, SEV_ERROR, 8);
@@ -219,5 +214,41 @@ int layout_find_table_groups(const AnalysisContext *, int, RecordPool *, RecordP
 int layout_merge_blocks_pass2(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
 int layout_merge_type1_blocks(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
 int layout_assign_lines(RecordPool *, RecordPool *, RecordPool *, RecordPool *) { return 0; }
+
+}  // extern "C"
+
+/* ---- word segmentation: cut paths, shape splits, merge rules and the dictionary
+ * (engine/recognition/segmentation_steps.h). Until a step is built it answers as it does for a
+ * word it has nothing to say about: no cut path, no split, no merge, no dictionary. */
+#include "engine/recognition/segmentation_steps.h"
+
+/* A cut map that offers no cut. */
+struct CutMap {
+  int unused;
+};
+
+extern "C" {
+
+CutMap *cut_map_build(const MemCallbacks *, int, const uint32_t *image, int rows, int width, int, int min_part) {
+  static CutMap no_cuts{0};
+  return image != nullptr && rows > 0 && width >= min_part ? &no_cuts : nullptr;
+}
+int cut_map_find(CutMap *, int, const int16_t *, int, const int16_t *, int *, int16_t *, int *, int16_t *) { return 0; }
+int cut_insert_from_path(int, int, int, int, RecordPool *, int, const int16_t *, const int16_t *) { return -1; }
+void cut_map_free(const MemCallbacks *, CutMap *) {}
+int split_by_shapes(ShapeBase *, const ClassifierSettings *, const uint32_t *, int, int, RecordPool *, int,
+                    RecordPool *) {
+  return 0;
+}
+int rule_merge_pair(RecordPool *, int, RecordPool *) { return 0; }
+int rule_merge_triple(RecordPool *, int, RecordPool *) { return 0; }
+int rule_rewrite_pair(RecordPool *, int, RecordPool *, int) { return 0; }
+int rule_merge_pair_cyrillic_greek(RecordPool *, int, RecordPool *) { return 0; }
+/* The lexicon: not ready, nothing confirmed. */
+int lex_ready(PpSession *) { return 0; }
+int lex_lookup_word(PpSession *, const uint16_t *, uint8_t *score) {
+  if (score != nullptr) *score = 255;
+  return 0;
+}
 
 }  // extern "C"

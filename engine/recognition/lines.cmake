@@ -2,9 +2,18 @@
 # lattice of a word and its path search (included from this folder's CMakeLists.txt).
 target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/line_pieces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cell_images.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_recognition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/word_path.cpp
 )
 
+# Unit tests; recognition data is packed by the tests, rendered lines come from test_render_text.
 quillora_add_test(lines_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_pieces_test.cpp
-  LIBS engine_test_support lyn832_core)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/cell_images_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/word_path_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/word_segmentation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_recognition_test.cpp
+  LIBS engine_test_support lyn832_core ocrpack test_render_text)

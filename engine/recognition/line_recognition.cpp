@@ -1,0 +1,696 @@
+/*
+ * line_recognition.cpp: recognition of one text line, and of one character image.
+ *
+ *   line_settings_for_font, recognise_line, line_run
+ *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
+ *   word_rethreshold, words_drop_light_pieces
+ *   recognise_cell, recognise_image, classify_image, classifier_to_candidates,
+ *   candidates_add_e_for_c
+ *
+ * Notes
+ *  1. The word-gap threshold reads the gaps between pieces as a histogram of 64 bins scaled so
+ *     that half the typical character height falls in the lower bins. Each bin is scored by how
+ *     deep a valley of empty bins it lies in (a valley's bins score high near its ends that face
+ *     large gaps), then favoured near half the height and near the valley found among coarse
+ *     classes of the histogram, and finally weighed by the average word length in characters that
+ *     the bin would give as a threshold. The best bin wins.
+ *  2. Grey words are re-thresholded: the threshold that best separates the pixels the line image
+ *     calls black from those it calls white maps to 128, the black mean to 0 and the white mean
+ *     to 255; a piece whose pixels all come out at 128 or lighter is dropped as a shadow.
+ *  3. A character image is recognised at most at 120 rows and 256 words with four spare rows:
+ *     larger images are halved (the widest run of touching pieces with them), images of up to 47
+ *     rows that are too wide are left unrecognised, and images beyond 8,192 words are refused.
+ */
+#include "engine/recognition/line_recognition.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/pipeline_steps.h"
+#include "engine/recognition/cell_images.h"
+#include "engine/recognition/line_pieces.h"
+#include "engine/recognition/shape_tree.h"
+#include "engine/recognition/word_segmentation.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+struct FontSettings {
+  int mode, budget, degraded, union_mode;
+};
+
+FontSettings font_settings(int font_type) {
+  switch (font_type) {
+    case 1: return {3, 2, 0, 1};
+    case 8: return {33, 5, 1, 1};
+    case 9: return {45, 4, 1, 0};
+    case 10:
+    case 11: return {1, 2, 0, 2};
+    case 12: return {137, 2, 0, 4};
+    case 15: return {65, 4, 0, 3};
+    case 16: return {29, 2, 0, 6};
+    default: return {29, 2, 0, 0};
+  }
+}
+
+LinePiece *piece_at(RecordPool *pool, int n) { return static_cast<LinePiece *>(pool_record(pool, n)); }
+LineWord *word_at(RecordPool *pool, int n) { return static_cast<LineWord *>(pool_record(pool, n)); }
+
+int ceil_div(int a, int b) { return (a + b - 1) / b; }
+
+// Note 1, steps 6 and 9: +20 at the bin, two thirds less at each step away from it.
+void favour(int *A, int bin) {
+  if (bin < 0 || bin > 63) return;
+  A[bin] += 20;
+  for (int v = 13, k = bin + 1; v > 0 && k <= 63; v = v * 2 / 3, ++k) A[k] += v;
+  for (int v = 13, k = bin - 1; v > 0 && k >= 1; v = v * 2 / 3, --k) A[k] += v;
+}
+
+constexpr int kClassOf[64] = {0,  2,  5,  7,  8,  9,  10, 11, 12, 12, 13, 14, 14, 15, 15, 15,
+                              16, 16, 16, 17, 17, 17, 17, 18, 18, 18, 18, 19, 19, 19, 19, 19,
+                              20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21, 21, 22, 22, 22,
+                              22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
+constexpr int kWordLengthWeight[32] = {0, 7,  16, 17, 18, 18, 17, 17, 16, 15, 14, 13, 11, 10, 9, 8,
+                                       7, 5,  5,  4,  3,  2,  2,  1,  1,  1,  1,  0,  0,  0,  0, 0};
+
+bool single_code(const CandidateRecord *c, int k, uint16_t code) {
+  const uint16_t *s = candidates_string(c, k);
+  return s != nullptr && s[0] == code && s[1] == 0;
+}
+
+// The image between two blank rows above and two below, handed to the shape base.
+int shape_lookup_image(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                       CandidateRecord *candidates, int *shape) {
+  const int words = image_words(width);
+  uint32_t framed[CELL_IMAGE_MAX_WORDS];
+  if ((rows + 4) * words > CELL_IMAGE_MAX_WORDS) {
+    *shape = -1;
+    return 0;
+  }
+  std::memset(framed, 0, sizeof(uint32_t) * (rows + 4) * words);
+  std::memcpy(framed + 2 * words, image, sizeof(uint32_t) * rows * words);
+  if (shape_find(base, framed, rows + 4, width, halvings, candidates, shape) != 0) return fail(LR_ERR_SHAPE_FIND);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *settings, int *union_mode) {
+  if (params == nullptr || settings == nullptr || union_mode == nullptr) return -1;
+  const FontSettings f = font_settings(params->font_type);
+  std::memset(settings, 0, sizeof *settings);
+  settings->flags = static_cast<uint16_t>(f.mode);
+  settings->group_kind = GROUP_KIND_WHOLE;
+  settings->budget = static_cast<uint16_t>(f.budget);
+  settings->degraded = static_cast<uint16_t>(f.degraded);
+  settings->resolution = static_cast<uint16_t>(std::clamp(params->resolution, 0, 65535));
+  settings->pitch_kind = static_cast<uint16_t>(params->pitch_kind);
+  int pitch = 0;
+  if (params->pitch_value > 0 && params->resolution > 0) pitch = params->resolution / params->pitch_value;
+  settings->pitch_value = static_cast<int16_t>(std::clamp(pitch, 0, 32767));
+  settings->font_value = static_cast<uint16_t>(params->reserved);
+  *union_mode = f.union_mode;
+  return 0;
+}
+
+int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
+                   unsigned char *grey, uint32_t *bits, int rows, int words_per_row, int x_offset, int width) {
+  ClassifierSettings settings;
+  int union_mode = 0;
+  if (mem == nullptr || params == nullptr || bits == nullptr ||
+      line_settings_for_font(params, &settings, &union_mode) != 0)
+    return fail(LR_ERR_LINE);
+  if (line_run(mem, callback, callback_data, params->shape_base, params->ocr_data, params->language_session,
+               &settings, union_mode, grey, bits, rows, words_per_row, x_offset, width) != 0)
+    return fail(LR_ERR_LINE);
+  return 0;
+}
+
+int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
+             PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
+             int rows, int words_per_row, int x_offset, int width) {
+  if (mem == nullptr || settings == nullptr || bits == nullptr || rows < 0 || words_per_row <= 0 || x_offset < 0 ||
+      width < 0 || x_offset + width > 32 * words_per_row)
+    return -1;
+  if (rows == 0 || width == 0 || rows > LINE_MAX_ROWS) return 0;  // such a line has no pieces
+  RecordPool *pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
+  if (pieces == nullptr) return fail(LR_ERR_POOL);
+  RecordPool *words = nullptr;
+  auto finish = [&](int code) {
+    if (words != nullptr) pool_destroy(words);
+    pool_destroy(pieces);
+    return code == 0 ? 0 : fail(code);
+  };
+  if (line_pieces(mem, union_mode, bits, rows, words_per_row, x_offset, width, pieces) != 0)
+    return finish(LR_ERR_PIECES);
+  if (pool_count(pieces) == 0) return finish(0);
+  words = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
+  if (words == nullptr) return finish(LR_ERR_POOL);
+  if (words_from_pieces(pieces, rows, words, settings->pitch_value, union_mode) != 0) return finish(LR_ERR_WORDS);
+
+  if (grey != nullptr) {
+    // Spans from the middle of one word gap to the next, each re-thresholded on its own.
+    const int row_length = 32 * words_per_row;
+    int start = 0;
+    for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
+      const int next = pool_next(words, w);
+      const int end = next == -1 ? row_length : (word_at(words, w)->right + word_at(words, next)->left) / 2;
+      if (end > start) word_rethreshold(grey, rows, row_length, start, end, bits, words_per_row);
+      start = std::max(start, end);
+    }
+    words_drop_light_pieces(words, pieces, rows, grey, row_length);
+  }
+
+  for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
+    LineWord word = *word_at(words, w);
+    const int slant = word_slant(mem, bits, rows, words_per_row, word.left, word.right);
+    if (slant < 0) return finish(LR_ERR_SLANT);
+    word_at(words, w)->slant = word.slant = static_cast<int16_t>(slant);
+    RecordPool *cuts = nullptr, *cells = nullptr;
+    if (word_make_cuts(mem, bits, rows, words_per_row, &word, pieces, &cuts) != 0) return finish(LR_ERR_CUTS);
+    int code = 0;
+    if (segment_word(mem, base, data, lexicon, settings, grey, bits, rows, words_per_row, &word, cuts, &cells) != 0)
+      code = LR_ERR_SEGMENT;
+    else if (deliver_word(mem, callback, callback_data, base, bits, rows, words_per_row, cuts, cells) != 0)
+      code = LR_ERR_DELIVER;
+    if (cells != nullptr) pool_destroy(cells);
+    pool_destroy(cuts);
+    if (code != 0) return finish(code);
+  }
+  return finish(0);
+}
+
+int words_gap_and_width(RecordPool *pieces, int pitch, int *height, int *threshold, int *largest_width) {
+  if (pieces == nullptr || height == nullptr || threshold == nullptr || largest_width == nullptr) return -1;
+  if (pitch > 0) {
+    *height = pitch;
+    *threshold = 3 * pitch / 4;
+    *largest_width = pitch;
+  } else {
+    *height = typical_height(pieces);
+    *threshold = word_gap_threshold(pieces, *height);
+    *largest_width = std::min((7 * *height + 2) / 4, 45);
+  }
+  return 0;
+}
+
+int words_from_pieces(RecordPool *pieces, int rows, RecordPool *words, int pitch, int union_mode) {
+  if (pieces == nullptr || words == nullptr || rows <= 0) return -1;
+  if (pitch > 0 && pieces_merge_for_pitch(pieces, rows, pitch, union_mode != 0 ? 3 : 0) != 0) return -1;
+  int height = 0, threshold = 0, largest = 0;
+  words_gap_and_width(pieces, pitch, &height, &threshold, &largest);
+  int current = -1, prev = -1;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    LinePiece *lp = piece_at(pieces, p);
+    lp->next_in_word = -1;
+    const bool opens =
+        current == -1 || (lp->gap > threshold && lp->left >= piece_at(pieces, prev)->right);
+    if (opens) {
+      const int w = pool_take(words, POOL_APPEND);
+      if (w < 0) return fail(LR_ERR_RECORD);
+      LineWord *word = word_at(words, w);
+      lp = piece_at(pieces, p);
+      word->left = lp->left;
+      word->right = lp->right;
+      word->top = lp->top;
+      word->bottom = lp->bottom;
+      word->gap = current == -1 ? 0 : lp->gap;
+      word->char_height = static_cast<int16_t>(height);
+      word->max_width = static_cast<int16_t>(largest);
+      word->slant = 0;
+      word->first_piece = static_cast<int16_t>(p);
+      word->piece_count = 1;
+      current = w;
+    } else {
+      LineWord *word = word_at(words, current);
+      piece_at(pieces, prev)->next_in_word = static_cast<int16_t>(p);
+      ++word->piece_count;
+      word->right = lp->right;
+      word->top = std::min(word->top, lp->top);
+      word->bottom = std::max(word->bottom, lp->bottom);
+    }
+    piece_at(pieces, p)->word = static_cast<int16_t>(current);
+    prev = p;
+  }
+  return 0;
+}
+
+int typical_height(RecordPool *pieces) {
+  if (pieces == nullptr) return 16;
+  auto mean = [&](auto keep, int fallback) {
+    long sum = 0;
+    int n = 0;
+    for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+      const LinePiece *lp = piece_at(pieces, p);
+      if (!keep(lp)) continue;
+      sum += lp->bottom - lp->top;
+      ++n;
+    }
+    return n > 0 ? static_cast<int>(sum / n) : fallback;
+  };
+  const int h0 = mean([](const LinePiece *lp) { return lp->right - lp->left > 4 || lp->bottom - lp->top > 4; }, 0);
+  const int h1 = mean([&](const LinePiece *lp) { return lp->bottom - lp->top > h0 / 2; }, h0);
+  const int h2 = mean(
+      [&](const LinePiece *lp) {
+        const int h = lp->bottom - lp->top;
+        return h1 / 2 < h && h < 2 * h1;
+      },
+      h1);
+  return std::max(h2, 16);
+}
+
+int word_gap_threshold(RecordPool *pieces, int a) {
+  if (pieces == nullptr || a <= 0) return 12;
+  int H[64] = {}, D[64], A[64] = {}, B[64] = {}, C[24] = {};
+  // 1. Wide pieces count as several characters without gaps.
+  int n = 0;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const LinePiece *lp = piece_at(pieces, p);
+    const int e = ceil_div(std::max(lp->right - lp->left, 0), a);
+    n += e;
+    H[0] += std::max(e - 1, 0);
+  }
+  if (n == 0) return 12;
+  if (n < 5) return 2 * a / 3;
+  // 2. The gaps, in bins of f pixels.
+  const int f = ceil_div(a, 64), m = (a / f) / 2;
+  for (int p = pool_next(pieces, pool_first(pieces)); p != -1; p = pool_next(pieces, p)) {
+    const int gap = std::max<int>(piece_at(pieces, p)->gap, 0);
+    ++H[std::min(63, ceil_div(gap, f))];
+  }
+  ++H[63];
+  // 3. Single empty bins between filled ones count as filled.
+  std::copy(H, H + 64, D);
+  for (int i = 1; i <= 62; ++i)
+    if (H[i] == 0 && H[i - 1] > 0 && H[i + 1] > 0) D[i] = 1;
+  int k0 = 3;
+  if (D[0] + D[1] + D[2] > n / 2) {
+    k0 = 2;
+    if (D[0] + D[1] > n / 2) {
+      k0 = 1;
+      if (D[0] > n / 2) k0 = 0;
+    }
+  }
+  // 4. Valley scores.
+  const int step = 512 / (m + 2);
+  enum { kBefore, kPeak, kRun } state = kBefore;
+  int acc = 0;
+  for (int bin = k0; bin < 64; ++bin) {
+    const bool filled = D[bin] != 0;
+    if (state == kBefore) {
+      if (filled) state = kPeak;
+    } else if (state == kPeak) {
+      if (!filled) {
+        acc = 512;
+        B[bin] = 512 / (bin + 2);
+        state = kRun;
+      } else if (H[bin] == 0) {
+        A[bin] = 512 / (2 * bin + 8);
+      }
+    } else if (!filled) {
+      acc += step;
+      B[bin] = acc / (bin + 2);
+    } else {
+      acc = 512;
+      for (int t = bin - 1; t >= k0; --t) {
+        const int v = acc / (t + 2);
+        if (!(v < B[t])) break;
+        B[t] = v;
+        acc += step;
+      }
+      state = kPeak;
+    }
+  }
+  // 5. Scaled to 1 .. 33.
+  for (int i = 0; i < 64; ++i) A[i] += B[i];
+  int M = 1;
+  for (int i = k0; i < 64; ++i) M = std::max(M, A[i]);
+  for (int i = k0; i < 64; ++i) A[i] = 32 * A[i] / M + 1;
+  // 6. Half the character height.
+  favour(A, m);
+  // 7. Coarse classes.
+  for (int i = 0; i < 64; ++i) C[kClassOf[i]] += H[i];
+  C[1] = C[0];
+  C[3] = C[2];
+  C[4] = C[2];
+  C[6] = C[5];
+  // 8. A valley among the classes.
+  int valley = -1, prev = 0;
+  for (int i = kClassOf[std::min(k0 + 1, 63)]; i <= 22; ++i) {
+    if (i < 2) continue;
+    const int d = C[i] + C[i + 1] - C[i - 2] - C[i - 1];
+    if (prev != 0 && (d + 2 * C[i - 1] < 0 || i - prev > 3)) {
+      int c = i - 1;
+      for (int j = i; j <= std::min(i + 2, 23); ++j) {
+        if (C[j] > C[c]) break;
+        if (C[j] < C[c]) c = j;
+      }
+      valley = c;
+      break;
+    }
+    if (d < 0) prev = i;
+  }
+  int bin = m;
+  if (valley > 0) {
+    bin = -1;
+    for (int k = k0; k < 64; ++k)
+      if (kClassOf[k] == valley) {
+        bin = k;
+        break;
+      }
+    if (bin < 0) {
+      int k = k0;
+      while (k < 64 && kClassOf[k] <= valley) ++k;
+      bin = std::max(k - 1, 0);
+    }
+  }
+  // 9. Favour that bin.
+  favour(A, bin);
+  // 10. The average word length each threshold would give.
+  if (n > 5) {
+    int W[64];
+    W[63] = n;
+    int tail = H[63];
+    for (int j = 62; j >= 0; --j) {
+      W[j] = tail == 0 ? n : n / tail;
+      tail += H[j];
+    }
+    for (int j = 62; j >= 1; --j) {
+      const int u = (W[j - 1] + W[j] + W[j + 1]) / 3;
+      A[j] = u >= 32 ? 0 : kWordLengthWeight[u] * A[j] / 18;
+    }
+  }
+  // 11. The first bin with the best score.
+  int best = -1;
+  for (int j = k0; j < 64; ++j)
+    if (A[j] > 0 && (best < 0 || A[j] > A[best])) best = j;
+  if (best < 0) best = m;  // every score fell to 0: half the character height
+  return (best - 1) * f + 1;
+}
+
+int word_rethreshold(uint8_t *grey, int rows, int row_length, int first_column, int end_column,
+                     const uint32_t *bits, int words_per_row) {
+  if (grey == nullptr || bits == nullptr || rows < 0 || row_length <= 0 || words_per_row <= 0) return -1;
+  const int first = std::max(first_column, 0);
+  const int end = std::min({end_column, row_length, 32 * words_per_row});
+  if (end <= first) return 0;
+  long hb[256] = {}, hw[256] = {};
+  long nb = 0, nw = 0, sb = 0, sw = 0;
+  int black_max = -1, white_min = 256;
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t *g = grey + static_cast<size_t>(r) * row_length;
+    const uint32_t *row = bits + static_cast<size_t>(r) * words_per_row;
+    for (int x = first; x < end; ++x) {
+      const int v = g[x];
+      if (v == 255) continue;
+      if (line_pixel(row, words_per_row, x)) {
+        ++hb[v];
+        ++nb;
+        sb += v;
+        black_max = std::max(black_max, v);
+      } else {
+        ++hw[v];
+        ++nw;
+        sw += v;
+        white_min = std::min(white_min, v);
+      }
+    }
+  }
+  // Note 2.
+  int c = (white_min + black_max) / 2;
+  if (white_min < black_max) {
+    long best = nb;
+    long black_at_least = nb, white_at_most = 0;
+    for (int v = 0; v < 256; ++v) {
+      white_at_most += hw[v];
+      const long err = black_at_least + white_at_most;
+      if (err < best) {
+        best = err;
+        c = v;
+      }
+      black_at_least -= hb[v];
+    }
+  }
+  c = std::clamp(c, 0, 255);
+  const int bm = nb > 0 ? static_cast<int>(sb / nb) : 0;
+  const int wm = nw > 0 ? static_cast<int>(sw / nw) : 255;
+  for (int r = 0; r < rows; ++r) {
+    uint8_t *g = grey + static_cast<size_t>(r) * row_length;
+    const uint32_t *row = bits + static_cast<size_t>(r) * words_per_row;
+    for (int x = first; x < end; ++x) {
+      int v = g[x];
+      const bool black = line_pixel(row, words_per_row, x) != 0;
+      if ((black && v > c) || (!black && v < c)) v = c;
+      if (v <= bm) v = 0;
+      else if (v >= wm) v = 255;
+      else if (v < c) v = 128 * (v - bm) / (c - bm);
+      else v = 128 + 128 * (v - c) / (wm - c);
+      g[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+  }
+  return 0;
+}
+
+int words_drop_light_pieces(RecordPool *words, RecordPool *pieces, int rows, const uint8_t *grey, int row_length) {
+  if (words == nullptr || pieces == nullptr || grey == nullptr || rows <= 0 || row_length <= 0) return 0;
+  int dropped = 0;
+  auto light = [&](LinePiece *lp) {
+    const int16_t *lb = piece_left_border(lp), *rb = piece_right_border(lp, rows);
+    for (int i = 0; i < rows; ++i) {
+      const int a = std::max<int>(lb[i], 0), b = std::min<int>(rb[i], row_length);
+      for (int x = a; x < b; ++x)
+        if (grey[static_cast<size_t>(i) * row_length + x] < 128) return false;
+    }
+    return true;
+  };
+  for (int w = pool_first(words); w != -1;) {
+    const int next_word = pool_next(words, w);
+    LineWord *word = word_at(words, w);
+    int prev = -1, p = word->first_piece;
+    const int count = word->piece_count;
+    for (int k = 0; k < count && p != -1; ++k) {
+      LinePiece *lp = piece_at(pieces, p);
+      const int next = lp->next_in_word;
+      if (light(lp)) {
+        if (prev == -1) {
+          word->first_piece = static_cast<int16_t>(next);
+        } else {
+          piece_at(pieces, prev)->next_in_word = static_cast<int16_t>(next);
+          if (next != -1) {
+            LinePiece *np = piece_at(pieces, next);
+            np->gap = static_cast<int16_t>(std::max<int>(np->gap, np->left - piece_at(pieces, prev)->right));
+          }
+        }
+        --word->piece_count;
+        pool_unlink(pieces, p);
+        ++dropped;
+      } else {
+        prev = p;
+      }
+      p = next;
+    }
+    if (word->piece_count <= 0) pool_unlink(words, w);
+    w = next_word;
+  }
+  return dropped;
+}
+
+int recognise_cell(const MemCallbacks *mem, ShapeBase *base, OcrData *data, const ClassifierSettings *settings,
+                   int direct, const uint8_t *grey, const uint32_t *image, int rows, int width, int run,
+                   CharCell *cell) {
+  if (cell == nullptr) return -1;
+  cell->shape = -1;
+  candidates_clear(&cell->candidates);
+  cell->candidates.run = run;
+  cell->score = CANDIDATE_NO_SCORE;
+  cell->top = 0;
+  cell->bottom = static_cast<int16_t>(rows);
+  if (width == 0) return 0;
+  int shape = -1, top = 0, bottom = rows;
+  if (recognise_image(mem, base, data, settings, direct, grey, image, rows, width, run, &shape, &cell->candidates,
+                      &top, &bottom) != 0)
+    return -1;
+  cell->shape = static_cast<int16_t>(shape);
+  cell->top = static_cast<int16_t>(top);
+  cell->bottom = static_cast<int16_t>(bottom);
+  cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
+  return 0;
+}
+
+int recognise_image(const MemCallbacks *mem, ShapeBase *base, OcrData *data, const ClassifierSettings *settings,
+                    int direct, const uint8_t *grey, const uint32_t *bits, int rows, int width, int run, int *shape,
+                    CandidateRecord *candidates, int *top, int *bottom) {
+  if (mem == nullptr || settings == nullptr || bits == nullptr || shape == nullptr || candidates == nullptr ||
+      top == nullptr || bottom == nullptr || rows < 0 || width < 0)
+    return -1;
+  *shape = -1;
+  candidates_clear(candidates);
+  candidates->run = run;
+  if (width == 0) return 0;
+  int t = 0, b = 0;
+  if (image_rows_extent(bits, rows, width, &t, &b) != 0) return fail(LR_ERR_EMPTY);
+  *top = t;
+  *bottom = b;
+  // Note 3.
+  int h = b - t, w = width, words = image_words(width);
+  if (static_cast<long>(h + 4) * words > RECOGNISE_LIMIT_WORDS) return -1;
+  if (h <= RECOGNISE_SMALL_ROWS && (h + 4) * words > CELL_IMAGE_MAX_WORDS) return 0;
+  const uint32_t *image = bits + static_cast<size_t>(t) * words;
+  const uint8_t *g = grey != nullptr ? grey + static_cast<size_t>(t) * width : nullptr;
+  uint32_t *halved = nullptr;
+  uint8_t *halved_grey = nullptr;
+  int halvings = 0;
+  auto release = [&] {
+    if (halved != nullptr) handle_free(mem, halved);
+    if (halved_grey != nullptr) handle_free(mem, halved_grey);
+  };
+  if (h > RECOGNISE_MAX_ROWS || (h + 4) * words > CELL_IMAGE_MAX_WORDS) {
+    const int h2 = (h + 1) / 2, w2 = (w + 1) / 2;
+    halved = static_cast<uint32_t *>(handle_alloc(mem, sizeof(uint32_t) * h2 * static_cast<size_t>(image_words(w2))));
+    if (g != nullptr) halved_grey = static_cast<uint8_t *>(handle_alloc(mem, static_cast<size_t>(h2) * w2));
+    if (halved == nullptr || (g != nullptr && halved_grey == nullptr)) {
+      release();
+      return fail(LR_ERR_MEMORY);
+    }
+    image_halve(image, h, w, halved);
+    if (g != nullptr) grey_halve(g, h, w, halved_grey);
+    h = h2;
+    w = w2;
+    halvings = 1;
+    run = (run + 1) / 2;
+    while (h > RECOGNISE_MAX_ROWS || (h + 4) * image_words(w) > CELL_IMAGE_MAX_WORDS) {
+      image_halve(halved, h, w, halved);
+      if (halved_grey != nullptr) grey_halve(halved_grey, h, w, halved_grey);
+      h = (h + 1) / 2;
+      w = (w + 1) / 2;
+      ++halvings;
+      run = (run + 1) / 2;
+    }
+    image = halved;
+    g = halved_grey;
+  }
+  candidates->run = run;
+  if (!direct && base != nullptr) {
+    if (shape_lookup_image(base, image, h, w, halvings, candidates, shape) != 0) {
+      release();
+      return fail(LR_ERR_LOOKUP);
+    }
+  }
+  if (candidates->count == 0) {
+    if (classify_image(data, settings, run, direct, g, image, h, w, candidates) != 0) {
+      release();
+      return fail(LR_ERR_CLASSIFY);
+    }
+    candidates_add_e_for_c(candidates);
+  }
+  release();
+  return 0;
+}
+
+int classify_image(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint8_t *grey,
+                   const uint32_t *bits, int rows, int width, CandidateRecord *candidates) {
+  (void)grey;
+  if (settings == nullptr || bits == nullptr || candidates == nullptr || rows < 0 || width < 0) return -1;
+  ClassifierSettings s = *settings;
+  if (direct) {
+    s.flags = static_cast<uint16_t>(s.flags & ~CLASSIFIER_FLAG_ACCENTS);
+    s.group_kind = GROUP_KIND_DIRECT;
+  }
+  const int words = image_words(width);
+  if (static_cast<long>(rows) * words > CLASSIFIER_WORK_WORDS) return fail(LR_ERR_CLASSIFY_IMAGE);
+  uint32_t closed[CLASSIFIER_WORK_WORDS], thick[CLASSIFIER_WORK_WORDS];
+  const uint32_t *image = bits;
+  if (s.flags & LINE_MODE_CLOSE) {
+    image_close_horizontal(bits, closed, CLOSE_GAP, rows, width);
+    image = closed;
+  }
+  candidates_clear(candidates);
+  candidates->run = run;
+  if (classifier_to_candidates(data, &s, direct, image, rows, width, candidates) != 0)
+    return fail(LR_ERR_CLASSIFY_IMAGE);
+  const bool sure = candidates->count > 0 && candidates->score[0] < NOISE_SCORE &&
+                    candidates_string(candidates, 0) != nullptr && candidates_string(candidates, 0)[0] != 0 &&
+                    candidates_string(candidates, 0)[1] == 0;
+  if (sure || !(s.flags & LINE_MODE_THICKEN) || !image_is_light(image, rows, width)) return 0;
+  image_dilate3(image, thick, rows, width);
+  CandidateRecord second;
+  candidates_clear(&second);
+  if (classifier_to_candidates(data, &s, direct, thick, rows, width, &second) != 0)
+    return fail(LR_ERR_CLASSIFY_IMAGE);
+  if (candidates->count == 0) *candidates = second;
+  else if (second.count > 0) candidates_merge(candidates, &second, candidates);
+  return 0;
+}
+
+int classifier_to_candidates(OcrData *data, ClassifierSettings *settings, int direct, const uint32_t *bits, int rows,
+                             int width, CandidateRecord *candidates) {
+  if (settings == nullptr || bits == nullptr || candidates == nullptr) return -1;
+  ClassifierResult r;
+  classifier_result_clear(&r);
+  if (data == nullptr) {
+    // Without recognition data there is nothing to compare with: the image stays unread.
+    candidates_clear(candidates);
+    candidates->run = 0;
+    return 0;
+  }
+  if (direct) {
+    if (classify_by_groups(data, settings, CLASSIFY_GRID_HEIGHT, CLASSIFY_GRID_WIDTH, bits, rows, width, &r) != 0 ||
+        classifier_result_keep_allowed(&r) != 0)
+      return fail(LR_ERR_CLASSIFIER_DIRECT);
+  } else if (classify_char(data, settings, CLASSIFY_GRID_HEIGHT, CLASSIFY_GRID_WIDTH, bits, rows, width, &r) != 0) {
+    return fail(LR_ERR_CLASSIFIER);
+  }
+  std::memset(candidates->codes, 0, sizeof candidates->codes);
+  candidates->count = std::clamp<int32_t>(r.count, 0, CANDIDATES_MAX);
+  std::memcpy(candidates->codes, r.codes, sizeof r.codes);
+  for (int k = 0; k < CANDIDATES_MAX; ++k) {
+    candidates->string_index[k] = r.slot[k];
+    candidates->score[k] = r.score[k];
+    candidates->margin_a[k] = r.margin_a[k];
+    candidates->margin_b[k] = r.margin_b[k];
+    candidates->body_height[k] = r.body_height[k];
+  }
+  if (candidates->count == 0) candidates->score[0] = CANDIDATE_NO_SCORE;
+  candidates->run = r.reserved;
+  return 0;
+}
+
+int candidates_add_e_for_c(CandidateRecord *candidates) {
+  if (candidates == nullptr) return 0;
+  int kc = -1, ke = -1;
+  for (int k = 0; k < candidates->count; ++k) {
+    if (kc < 0 && single_code(candidates, k, 'c')) kc = k;
+    if (ke < 0 && single_code(candidates, k, 'e')) ke = k;
+  }
+  if (kc < 0) return 0;
+  const int score = candidates->score[kc] + 1;
+  if (ke >= 0) {
+    if (candidates->score[ke] <= candidates->score[kc]) return 0;
+    candidates->score[ke] = score;
+    CandidateRecord none;
+    candidates_clear(&none);
+    candidates_merge(candidates, &none, candidates);  // keeps the order by score
+    return 1;
+  }
+  CandidateRecord e;
+  candidates_clear(&e);
+  e.count = 1;
+  e.codes[0] = 'e';
+  e.string_index[0] = 0;
+  e.score[0] = score;
+  e.margin_a[0] = candidates->margin_a[kc];
+  e.margin_b[0] = candidates->margin_b[kc];
+  e.body_height[0] = candidates->body_height[kc];
+  candidates_merge(candidates, &e, candidates);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,213 @@
+// Bitmap operations on cell images: extents and copies, halving, thickening and closing, specks.
+#include "engine/recognition/cell_images.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/recognition/tests/line_test_support.h"
+
+using linetest::LineImage;
+
+namespace {
+
+// A normal-order image from text art ('#' black).
+struct Cell {
+  int rows = 0, width = 0;
+  std::vector<uint32_t> bits;
+  Cell(int r, int w) : rows(r), width(w), bits(static_cast<size_t>(r) * image_words(w) + 1, 0) {}
+  static Cell art(const std::vector<std::string> &lines) {
+    size_t w = 0;
+    for (const auto &l : lines) w = std::max(w, l.size());
+    Cell c(static_cast<int>(lines.size()), static_cast<int>(w));
+    for (size_t y = 0; y < lines.size(); ++y)
+      for (size_t x = 0; x < lines[y].size(); ++x)
+        if (lines[y][x] == '#') c.set(static_cast<int>(x), static_cast<int>(y));
+    return c;
+  }
+  void set(int x, int y) { bits[static_cast<size_t>(y) * image_words(width) + x / 32] |= 0x80000000u >> (x % 32); }
+  bool get(int x, int y) const {
+    return (bits[static_cast<size_t>(y) * image_words(width) + x / 32] >> (31 - x % 32)) & 1u;
+  }
+  std::vector<std::string> text() const {
+    std::vector<std::string> out;
+    for (int y = 0; y < rows; ++y) {
+      std::string s;
+      for (int x = 0; x < width; ++x) s += get(x, y) ? '#' : '.';
+      out.push_back(s);
+    }
+    return out;
+  }
+};
+
+TEST(CellImagesTest, ExtentsOfInkAndOfAnEmptyImage) {
+  Cell c(6, 70);
+  c.set(33, 2);
+  c.set(65, 4);
+  int top = 0, bottom = 0, left = 0, right = 0;
+  ASSERT_EQ(image_rows_extent(c.bits.data(), c.rows, c.width, &top, &bottom), 0);
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(bottom, 5);
+  ASSERT_EQ(image_columns_extent(c.bits.data(), c.rows, c.width, &left, &right), 0);
+  EXPECT_EQ(left, 33);
+  EXPECT_EQ(right, 66);
+  Cell empty(4, 10);
+  EXPECT_EQ(image_rows_extent(empty.bits.data(), 4, 10, &top, &bottom), -1);
+  EXPECT_EQ(image_columns_extent(empty.bits.data(), 4, 10, &left, &right), -1);
+  // A single column is an image.
+  Cell one(3, 5);
+  one.set(4, 1);
+  ASSERT_EQ(image_columns_extent(one.bits.data(), 3, 5, &left, &right), 0);
+  EXPECT_EQ(right - left, 1);
+}
+
+TEST(CellImagesTest, CopiesBetweenProfilesReadTheLineAndAlignAtTheSmallestLimit) {
+  LineImage line(3, 3);
+  for (int x = 20; x < 80; ++x)
+    for (int y = 0; y < 3; ++y) line.set(x, y);
+  const int16_t left[3] = {30, 40, 35}, right[3] = {70, 50, 35};  // the last row has no room
+  std::vector<uint32_t> out(3 * 2, 0xFFFFFFFFu);
+  int width = 0;
+  ASSERT_EQ(rows_between_profiles(left, right, line.bits.data(), 3, 3, out.data(), &width), 0);
+  EXPECT_EQ(width, 40);
+  auto px = [&](int x, int y) { return (out[y * 2 + x / 32] >> (31 - x % 32)) & 1u; };
+  for (int x = 0; x < 40; ++x) {
+    EXPECT_EQ(px(x, 0), 1u) << x;
+    EXPECT_EQ(px(x, 1), x >= 10 && x < 20 ? 1u : 0u) << x;
+    EXPECT_EQ(px(x, 2), 0u) << x;
+  }
+  EXPECT_EQ(out[1] & 0x00FFFFFFu, 0u) << "bits beyond the width are cleared";
+  // Grey bytes between the same limits, 255 outside.
+  std::vector<uint8_t> grey(3 * 96);
+  for (int i = 0; i < 3 * 96; ++i) grey[i] = static_cast<uint8_t>(i % 96);
+  std::vector<uint8_t> gout(3 * 40, 0);
+  ASSERT_EQ(grey_between_profiles(left, right, grey.data(), 3, 96, gout.data(), &width), 0);
+  EXPECT_EQ(width, 40);
+  EXPECT_EQ(gout[0], 30);
+  EXPECT_EQ(gout[40 + 9], 255);
+  EXPECT_EQ(gout[40 + 10], 40);
+  EXPECT_EQ(gout[80 + 5], 255);
+}
+
+TEST(CellImagesTest, ColumnRangesCrossWordBoundariesAndMayWorkInPlace) {
+  Cell c = Cell::art({"..........#.........................#..#", "...........#########################.##."});
+  std::vector<uint32_t> out(2 * 1);
+  int width = 0;
+  ASSERT_EQ(rows_column_range(10, 40, c.bits.data(), 2, image_words(c.width), out.data(), &width), 0);
+  EXPECT_EQ(width, 30);
+  Cell expected = Cell::art({"#.........................#..#", ".#########################.##."});
+  EXPECT_EQ(out[0], expected.bits[0]);
+  EXPECT_EQ(out[1], expected.bits[1]);
+  ASSERT_EQ(rows_column_range(10, 40, c.bits.data(), 2, image_words(c.width), c.bits.data(), &width), 0);
+  EXPECT_EQ(c.bits[0], expected.bits[0]);
+  EXPECT_EQ(c.bits[1], expected.bits[1]);
+  std::vector<uint8_t> grey = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(grey_column_range(1, 3, grey.data(), 2, 4, grey.data(), &width), 0);
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(std::vector<uint8_t>(grey.begin(), grey.begin() + 4), (std::vector<uint8_t>{2, 3, 6, 7}));
+}
+
+TEST(CellImagesTest, HalvingOrsBlocksOfFourAndKeepsOddEdges) {
+  Cell c = Cell::art({
+      "#.....#",
+      ".......",
+      "..#....",
+      "...#...",
+      "......#",
+  });
+  std::vector<uint32_t> out(3, 0);
+  ASSERT_EQ(image_halve(c.bits.data(), 5, 7, out.data()), 0);
+  Cell half(3, 4);
+  half.bits.assign(out.begin(), out.end());
+  EXPECT_EQ(half.text(), (std::vector<std::string>{"#..#", ".#..", "...#"}));
+  // In place gives the same, also across a word boundary.
+  Cell wide(4, 70);
+  for (int x : {0, 31, 32, 63, 64, 69}) wide.set(x, x % 4);
+  std::vector<uint32_t> apart(2 * image_words(35));
+  ASSERT_EQ(image_halve(wide.bits.data(), 4, 70, apart.data()), 0);
+  ASSERT_EQ(image_halve(wide.bits.data(), 4, 70, wide.bits.data()), 0);
+  for (size_t i = 0; i < apart.size(); ++i) EXPECT_EQ(wide.bits[i], apart[i]);
+  // Grey: means of blocks, of pairs at an odd edge, the odd corner copied.
+  const uint8_t grey[3 * 3] = {0, 100, 50, 200, 100, 150, 8, 12, 99};
+  uint8_t g[4];
+  ASSERT_EQ(grey_halve(grey, 3, 3, g), 0);
+  EXPECT_EQ(g[0], 100);  // (0 + 100 + 200 + 100) / 4
+  EXPECT_EQ(g[1], 100);  // (50 + 150) / 2
+  EXPECT_EQ(g[2], 10);   // (8 + 12) / 2
+  EXPECT_EQ(g[3], 99);
+}
+
+TEST(CellImagesTest, ThickeningAndLightness) {
+  Cell c(5, 5);
+  c.set(2, 2);
+  c.set(0, 0);
+  Cell out(5, 5);
+  ASSERT_EQ(image_dilate3(c.bits.data(), out.bits.data(), 5, 5), 0);
+  EXPECT_EQ(out.text(), (std::vector<std::string>{"##...", "####.", ".###.", ".###.", "....."}));
+  EXPECT_EQ(image_is_light(c.bits.data(), 5, 5), 1);
+  EXPECT_EQ(image_is_light(out.bits.data(), 5, 5), 1) << "12 of 25 pixels";
+  Cell dark = Cell::art({"###", "##."});
+  EXPECT_EQ(image_is_light(dark.bits.data(), 2, 3), 0);
+  EXPECT_EQ(image_dilate3(c.bits.data(), c.bits.data(), 5, 5), -1) << "the output must be another image";
+}
+
+TEST(CellImagesTest, HorizontalClosingFillsGapsUpToN) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"##.....##....", "#########...."},  // a gap of 5 closes
+      {"##......##...", "##......##..."},  // a gap of 6 stays
+      {"#......#.....", "#########...."},  // lone pixels first become two: the gap of 6 becomes 5
+      {"#.......#....", "##......##..."},  // a gap of 7 becomes 6 and stays
+      {"......####.##", "......#######"},  // runs at the right edge keep their end
+  };
+  for (const Case &k : cases) {
+    Cell c = Cell::art({k.in});
+    ASSERT_EQ(image_close_horizontal(c.bits.data(), c.bits.data(), 5, 1, c.width), 0);
+    EXPECT_EQ(c.text()[0], k.out) << k.in;
+  }
+}
+
+TEST(CellImagesTest, SpecksAndTrims) {
+  // Groups of few pixels separated by three blank rows are specks; two blank rows join groups.
+  Cell specks = Cell::art({"#.#", "...", "...", "...", ".#.", "..#"});
+  EXPECT_EQ(image_is_specks(specks.bits.data(), 6, 3, 2, 2), 1);
+  EXPECT_EQ(image_is_specks(specks.bits.data(), 6, 3, 2, 1), 0);
+  Cell joined = Cell::art({"#.#", "...", "...", ".#."});
+  EXPECT_EQ(image_is_specks(joined.bits.data(), 4, 3, 2, 2), 0) << "two blank rows do not separate";
+
+  // speck_trim: a dot above a tall stroke, separated by two blank rows, goes.
+  std::vector<std::string> art = {"..#..", ".....", "....."};
+  for (int i = 0; i < 16; ++i) art.push_back("..#..");
+  Cell dotted = Cell::art(art);
+  EXPECT_EQ(speck_trim(dotted.bits.data(), dotted.rows, 5, 2, 8), 1);
+  EXPECT_FALSE(dotted.get(2, 0));
+  EXPECT_TRUE(dotted.get(2, 3));
+  // An image made only of such groups stays.
+  std::vector<std::string> two_dots = {"#"};
+  for (int i = 0; i < 14; ++i) two_dots.push_back(".");
+  two_dots.push_back("#");
+  Cell dots = Cell::art(two_dots);
+  EXPECT_EQ(speck_trim(dots.bits.data(), dots.rows, 1, 2, 8), 0);
+  EXPECT_TRUE(dots.get(0, 0));
+  EXPECT_TRUE(dots.get(0, 15));
+
+  // bottom_trim: a small mark under a tall body goes when the body is four times its rows.
+  std::vector<std::string> body;
+  for (int i = 0; i < 12; ++i) body.push_back("####");
+  body.push_back("....");
+  body.push_back("....");
+  body.push_back(".#..");
+  Cell marked = Cell::art(body);
+  EXPECT_GT(bottom_trim(marked.bits.data(), marked.rows, 4, 2, 4), 0);
+  EXPECT_FALSE(marked.get(1, 14));
+  EXPECT_TRUE(marked.get(1, 11));
+  // With a short body it stays.
+  Cell short_body = Cell::art({"####", "####", "....", "....", ".#.."});
+  EXPECT_EQ(bottom_trim(short_body.bits.data(), 5, 4, 2, 4), 0);
+  EXPECT_TRUE(short_body.get(1, 4));
+}
+
+}  // namespace

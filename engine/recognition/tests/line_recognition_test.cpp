@@ -1,0 +1,465 @@
+// Line recognition: the line settings, words and their gap threshold, grey re-thresholding, the
+// recognition of one image, and whole rendered lines read back against data made from their font.
+#include "engine/recognition/line_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/pipeline_steps.h"
+#include "engine/recognition/line_pieces.h"
+#include "engine/recognition/shape_base.h"
+#include "engine/recognition/shape_tree.h"
+#include "engine/recognition/tests/classifier_fixture.h"
+#include "engine/recognition/tests/lattice_support.h"
+#include "engine/recognition/tests/line_test_support.h"
+#include "tests/support/render_text.h"
+
+using lattice::Reading;
+using linetest::LineImage;
+using linetest::TestMemory;
+
+namespace {
+
+// A pool of pieces drawn by hand (borders: the box in every ink row).
+struct Pieces {
+  explicit Pieces(const MemCallbacks &m, int r = 40) : mem(m), rows(r) {
+    pool = pool_create(&mem, 8, line_piece_record_size(rows));
+  }
+  ~Pieces() { pool_destroy(pool); }
+  int add(int left, int right, int top, int bottom, int gap) {
+    const int p = pool_take(pool, POOL_APPEND);
+    auto *lp = static_cast<LinePiece *>(pool_record(pool, p));
+    std::memset(reinterpret_cast<char *>(lp) + 4, 0, line_piece_record_size(rows) - 4);
+    lp->left = static_cast<int16_t>(left);
+    lp->right = static_cast<int16_t>(right);
+    lp->top = static_cast<int16_t>(top);
+    lp->bottom = static_cast<int16_t>(bottom);
+    lp->gap = static_cast<int16_t>(gap);
+    lp->word = lp->next_in_word = -1;
+    for (int i = 0; i < rows; ++i) {
+      const bool ink = i >= top && i < bottom;
+      piece_left_border(lp)[i] = static_cast<int16_t>(ink ? left : (left + right) / 2);
+      piece_right_border(lp, rows)[i] = static_cast<int16_t>(ink ? right : (left + right) / 2);
+    }
+    return p;
+  }
+  // A line of words: `letters` letters of width w, 2 columns apart inside a word, `space` apart
+  // between words.
+  void line(const std::vector<int> &letters, int w, int h, int inner, int space) {
+    int x = 0;
+    bool first = true;
+    for (int n : letters) {
+      for (int k = 0; k < n; ++k) {
+        const int gap = first ? 0 : (k == 0 ? space : inner);
+        if (!first) x += gap;
+        add(x, x + w, 5, 5 + h, gap);
+        x += w;
+        first = false;
+      }
+    }
+  }
+  MemCallbacks mem;
+  int rows;
+  RecordPool *pool;
+};
+
+class LineRecognitionTest : public ctest::ClassifierFixture {
+ protected:
+  void SetUp() override {
+    ctest::ClassifierFixture::SetUp();
+    mem_ = TestMemory::callbacks();
+    for (int c = 33; c < 127; ++c) session_->allowed_table[c] = 1;
+  }
+  void TearDown() override {
+    if (base_ != nullptr) {
+      shapebase_page_close(base_, nullptr);
+      shapebase_destroy(&mem_, base_);
+    }
+    base_ = nullptr;
+    TestMemory::reset();
+    ctest::ClassifierFixture::TearDown();
+  }
+  void open_base() {
+    base_ = shapebase_create(&mem_);
+    ASSERT_NE(base_, nullptr);
+    ASSERT_EQ(shapebase_page_open(base_, nullptr), 0);
+  }
+  MemCallbacks mem_{};
+  ShapeBase *base_ = nullptr;
+};
+
+TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
+  struct Case {
+    int font, mode, budget, degraded, union_mode;
+  };
+  const Case cases[] = {{1, 3, 2, 0, 1},   {8, 33, 5, 1, 1},   {9, 45, 4, 1, 0},   {10, 1, 2, 0, 2},
+                        {11, 1, 2, 0, 2},  {12, 137, 2, 0, 4}, {15, 65, 4, 0, 3},  {16, 29, 2, 0, 6},
+                        {0, 29, 2, 0, 0},  {7, 29, 2, 0, 0}};
+  for (const Case &c : cases) {
+    RecognitionParams p{};
+    p.font_type = c.font;
+    p.resolution = 300;
+    p.pitch_kind = PITCH_KIND_PROPORTIONAL;
+    ClassifierSettings s;
+    int union_mode = -1;
+    ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags, c.mode) << c.font;
+    EXPECT_EQ(s.budget, c.budget) << c.font;
+    EXPECT_EQ(s.degraded, c.degraded) << c.font;
+    EXPECT_EQ(union_mode, c.union_mode) << c.font;
+    EXPECT_EQ(s.group_kind, 0);
+    EXPECT_EQ(s.resolution, 300);
+    EXPECT_EQ(s.pitch_kind, PITCH_KIND_PROPORTIONAL);
+    EXPECT_EQ(s.pitch_value, 0);
+  }
+  // A fixed pitch of 10 characters per inch at 300 dpi is 30 pixels.
+  RecognitionParams p{};
+  p.resolution = 300;
+  p.pitch_kind = PITCH_KIND_FIXED;
+  p.pitch_value = 10;
+  ClassifierSettings s;
+  int union_mode = 0;
+  ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+  EXPECT_EQ(s.pitch_value, 30);
+}
+
+TEST_F(LineRecognitionTest, GapThresholdAndWidthsWithAndWithoutAPitch) {
+  Pieces few(mem_);
+  few.line({3}, 10, 30, 2, 0);
+  int height = 0, threshold = 0, width = 0;
+  ASSERT_EQ(words_gap_and_width(few.pool, 40, &height, &threshold, &width), 0);
+  EXPECT_EQ(threshold, 30);
+  EXPECT_EQ(width, 40);
+  EXPECT_EQ(height, 40);
+  ASSERT_EQ(words_gap_and_width(few.pool, 0, &height, &threshold, &width), 0);
+  EXPECT_EQ(height, 30);
+  EXPECT_EQ(threshold, 20) << "fewer than 5 characters: 2 a / 3";
+  EXPECT_EQ(width, 45) << "(7 x 30 + 2) / 4 = 53, at most 45";
+  Pieces none(mem_);
+  EXPECT_EQ(word_gap_threshold(none.pool, 16), 12);
+  // Small pieces: the typical height is at least 16, and wide pieces count as several characters.
+  Pieces small(mem_);
+  small.line({2}, 4, 6, 2, 0);
+  EXPECT_EQ(typical_height(small.pool), 16);
+  Pieces wide(mem_);
+  wide.add(0, 70, 5, 35, 0);
+  wide.add(84, 94, 5, 35, 14);
+  EXPECT_EQ(word_gap_threshold(wide.pool, 30), 20) << "a piece 70 wide counts as 3 characters: 4 in all";
+}
+
+TEST_F(LineRecognitionTest, TypicalHeightNarrowsAroundTheBulk) {
+  Pieces p(mem_, 120);
+  for (int k = 0; k < 6; ++k) p.add(20 * k, 20 * k + 10, 10, 40, 4);  // 30 high
+  p.add(200, 203, 10, 12, 4);                                          // a comma, 2 high
+  p.add(220, 230, 0, 110, 4);                                          // a rule, 110 high
+  EXPECT_EQ(typical_height(p.pool), 30);
+}
+
+TEST_F(LineRecognitionTest, WordsOpenAtGapsAboveTheThreshold) {
+  Pieces p(mem_);
+  p.line({4, 3, 5, 2}, 12, 24, 2, 12);
+  const int threshold = word_gap_threshold(p.pool, typical_height(p.pool));
+  EXPECT_GE(threshold, 2);
+  EXPECT_LT(threshold, 12);
+  RecordPool *words = pool_create(&mem_, 8, sizeof(LineWord));
+  ASSERT_EQ(words_from_pieces(p.pool, p.rows, words, 0, 0), 0);
+  std::vector<int> counts, gaps;
+  for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
+    const auto *word = static_cast<const LineWord *>(pool_record(words, w));
+    counts.push_back(word->piece_count);
+    gaps.push_back(word->gap);
+    EXPECT_EQ(word->char_height, 24);
+    EXPECT_EQ(word->max_width, 42);
+  }
+  EXPECT_EQ(counts, (std::vector<int>{4, 3, 5, 2}));
+  EXPECT_EQ(gaps, (std::vector<int>{0, 12, 12, 12}));
+  // A piece that starts left of the previous one's end never opens a word.
+  Pieces overlap(mem_);
+  overlap.line({5}, 12, 24, 2, 0);
+  overlap.add(55, 70, 5, 29, 40);
+  RecordPool *w2 = pool_create(&mem_, 8, sizeof(LineWord));
+  ASSERT_EQ(words_from_pieces(overlap.pool, overlap.rows, w2, 0, 0), 0);
+  EXPECT_EQ(pool_count(w2), 1);
+  pool_destroy(w2);
+  // With a pitch the pieces are grouped for it first; the threshold is 3 pitch / 4.
+  Pieces pitch(mem_);
+  pitch.line({3, 3}, 8, 24, 2, 20);
+  RecordPool *w3 = pool_create(&mem_, 8, sizeof(LineWord));
+  ASSERT_EQ(words_from_pieces(pitch.pool, pitch.rows, w3, 20, 0), 0);
+  EXPECT_EQ(pool_count(w3), 2);
+  EXPECT_EQ(static_cast<const LineWord *>(pool_record(w3, pool_first(w3)))->max_width, 20);
+  pool_destroy(w3);
+  pool_destroy(words);
+}
+
+TEST_F(LineRecognitionTest, RethresholdingMapsTheBestThresholdTo128) {
+  // One row: black pixels 10 and 60, white 200 and 240; a pixel of 255 is not counted.
+  LineImage bits(1, 1);
+  for (int x : {0, 1, 2}) bits.set(x, 0);
+  uint8_t grey[32] = {10, 60, 255, 200, 240, 240};
+  for (int x = 6; x < 32; ++x) grey[x] = 255;
+  ASSERT_EQ(word_rethreshold(grey, 1, 32, 0, 6, bits.bits.data(), 1), 0);
+  // threshold (200 + 60) / 2 = 130, black mean 35, white mean 226.
+  EXPECT_EQ(grey[0], 0);
+  EXPECT_EQ(grey[1], 128 * (60 - 35) / (130 - 35));
+  EXPECT_EQ(grey[2], 128) << "a black pixel lighter than the threshold takes it";
+  EXPECT_EQ(grey[3], 128 + 128 * (200 - 130) / (226 - 130));
+  EXPECT_EQ(grey[4], 255);
+  EXPECT_EQ(grey[6], 255) << "outside the span nothing changes";
+  // Overlapping classes (a white pixel of 100 among blacks up to 200): the threshold is the first
+  // value that separates them best, 61; black mean 51, white mean 222.
+  LineImage b2(1, 1);
+  for (int x = 0; x < 8; ++x) b2.set(x, 0);
+  uint8_t g2[32] = {0, 10, 20, 30, 40, 50, 60, 200, 100, 240, 240, 240, 240, 240, 240, 240};
+  for (int x = 16; x < 32; ++x) g2[x] = 255;
+  ASSERT_EQ(word_rethreshold(g2, 1, 32, 0, 16, b2.bits.data(), 1), 0);
+  EXPECT_EQ(g2[7], 128) << "a shadow pixel lighter than the threshold";
+  EXPECT_EQ(g2[6], 128 * (60 - 51) / (61 - 51));
+  EXPECT_EQ(g2[0], 0);
+  EXPECT_EQ(g2[8], 128 + 128 * (100 - 61) / (222 - 61));
+  EXPECT_EQ(g2[9], 255);
+}
+
+TEST_F(LineRecognitionTest, LightPiecesLeaveTheirWordsAndEmptyWordsTheLine) {
+  Pieces p(mem_, 10);
+  p.line({2, 1}, 5, 4, 2, 12);
+  RecordPool *words = pool_create(&mem_, 8, sizeof(LineWord));
+  ASSERT_EQ(words_from_pieces(p.pool, p.rows, words, 0, 0), 0);
+  ASSERT_EQ(pool_count(words), 2);
+  std::vector<uint8_t> grey(10 * 64, 255);
+  // The first piece is dark, the second and the third (the second word) are light.
+  for (int r = 5; r < 9; ++r)
+    for (int x = 0; x < 5; ++x) grey[r * 64 + x] = 0;
+  for (int r = 5; r < 9; ++r)
+    for (int x = 7; x < 12; ++x) grey[r * 64 + x] = 140;
+  EXPECT_EQ(words_drop_light_pieces(words, p.pool, 10, grey.data(), 64), 2);
+  ASSERT_EQ(pool_count(words), 1);
+  const auto *w = static_cast<const LineWord *>(pool_record(words, pool_first(words)));
+  EXPECT_EQ(w->piece_count, 1);
+  EXPECT_EQ(pool_count(p.pool), 1);
+  pool_destroy(words);
+}
+
+TEST_F(LineRecognitionTest, AnAnswerCBringsE) {
+  struct Case {
+    std::vector<Reading> in, out;
+  };
+  const Case cases[] = {
+      {{{u"c", 20}}, {{u"c", 20}, {u"e", 21}}},
+      {{{u"c", 20}, {u"o", 30}, {u"e", 50}}, {{u"c", 20}, {u"e", 21}, {u"o", 30}}},
+      {{{u"e", 10}, {u"c", 20}}, {{u"e", 10}, {u"c", 20}}},
+      {{{u"o", 5}}, {{u"o", 5}}},
+      {{{u"cc", 5}}, {{u"cc", 5}}},
+  };
+  for (const Case &c : cases) {
+    CandidateRecord r = lattice::candidates(c.in);
+    candidates_add_e_for_c(&r);
+    EXPECT_EQ(lattice::readings_of(r), c.out) << c.in.size();
+  }
+}
+
+TEST_F(LineRecognitionTest, ImagesAreRecognisedWithinTheirLimits) {
+  ASSERT_NE(build({}), nullptr);
+  open_base();
+  ClassifierSettings s = settings();
+  // A block of 10 rows: at 300 columns it is looked up as it is, at 600 it is left unread.
+  auto block = [](int rows, int width, int top = 3) {
+    ctest::Image im(rows + 2 * top, width);
+    for (int r = top; r < top + rows; ++r)
+      for (int c = 0; c < width; ++c) im.set(r, c);
+    return im;
+  };
+  auto enter = [&](const ctest::Image &framed, int halvings, const char16_t *text) {
+    CandidateRecord c = lattice::candidates({{text, 7}}, framed.h - 4);
+    int shape = -1;
+    EXPECT_EQ(shape_add(base_, framed.data(), framed.h, framed.w, halvings, &c, &shape), 0);
+    return shape;
+  };
+  const int bar = enter(block(10, 300, 2), 0, u"=");
+  ctest::Image im = block(10, 300);
+  int shape = -1, top = 0, bottom = 0;
+  CandidateRecord c;
+  ASSERT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, im.data(), im.h, im.w, 300, &shape, &c, &top, &bottom), 0);
+  EXPECT_EQ(shape, bar);
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(bottom, 13);
+  EXPECT_EQ(lattice::readings_of(c), (std::vector<Reading>{{u"=", 7}}));
+  ctest::Image too_wide = block(10, 600);
+  ASSERT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, too_wide.data(), too_wide.h, too_wide.w, 600, &shape,
+                            &c, &top, &bottom),
+            0);
+  EXPECT_EQ(shape, -1);
+  EXPECT_EQ(c.count, 0);
+  // 130 rows are halved once: the base knows the halved image.
+  const int tall = enter(block(65, 10, 2), 1, u"I");
+  ctest::Image high = block(130, 20);
+  ASSERT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, high.data(), high.h, high.w, 20, &shape, &c, &top,
+                            &bottom),
+            0);
+  EXPECT_EQ(shape, tall);
+  EXPECT_EQ(bottom - top, 130) << "ink rows of the image as given";
+  // A direct pass does not ask the shape base.
+  ASSERT_EQ(recognise_image(&mem_, base_, set_, &s, 1, nullptr, im.data(), im.h, im.w, 300, &shape, &c, &top, &bottom),
+            0);
+  EXPECT_EQ(shape, -1);
+  // An empty image is an error; one too large even for halving fails without a report.
+  ErrorLog::clear();
+  ctest::Image empty(20, 20);
+  EXPECT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, empty.data(), 20, 20, 0, &shape, &c, &top, &bottom), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_EMPTY));
+  ErrorLog::clear();
+  ctest::Image huge = block(400, 700, 0);
+  EXPECT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, huge.data(), huge.h, huge.w, 0, &shape, &c, &top, &bottom),
+            -1);
+  EXPECT_TRUE(ErrorLog::reports().empty());
+}
+
+// ---- whole lines -------------------------------------------------------------------------
+
+struct Char {
+  int left, top, right, bottom, shape, gap;
+};
+
+int collect(void *context, int left, int top, int right, int bottom, int shape, int gap, int) {
+  static_cast<std::vector<Char> *>(context)->push_back({left, top, right, bottom, shape, gap});
+  return 0;
+}
+
+ctest::Image glyph(const quillora_test::TextRenderer &r, const std::string &ch) {
+  quillora_test::BilevelImage im(4 * r.pixel_size(), 3 * r.pixel_size());
+  r.draw(im, r.pixel_size(), 2 * r.pixel_size(), ch);
+  const quillora_test::PixelBox b = im.ink_box();
+  ctest::Image g(b.height(), b.width());
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x)
+      if (im.pixel(b.left + x, b.top + y)) g.set(y, x);
+  return g;
+}
+
+class RenderedLineTest : public LineRecognitionTest {
+ protected:
+  static constexpr int kPixels = 36;
+  // Data made of the text's letters rendered alone with the same font and size.
+  bool build_for(const std::string &text) {
+    quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+    if (!r.ok()) return false;
+    std::vector<ctest::Spec> specs;
+    std::set<char> seen;
+    for (char ch : text) {
+      if (ch == ' ' || !seen.insert(ch).second) continue;
+      ctest::append(specs, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
+                                         ctest::whole_sizes()));
+    }
+    return build(specs) != nullptr;
+  }
+  // The line recognised with the shape base; the text read back from the shapes, a space where
+  // the gap before a character is a word gap.
+  std::string read(const quillora_test::BilevelImage &line, std::vector<Char> *chars, bool with_grey = false) {
+    LineImage im = LineImage::from_packed(line.row(0), line.width(), line.height(), line.stride());
+    std::vector<uint8_t> grey;
+    if (with_grey) {
+      grey.assign(static_cast<size_t>(im.rows) * 32 * im.words, 230);
+      for (int y = 0; y < im.rows; ++y)
+        for (int x = 0; x < line.width(); ++x)
+          if (im.get(x, y)) grey[static_cast<size_t>(y) * 32 * im.words + x] = static_cast<uint8_t>(20 + (x * 7 + y) % 40);
+    }
+    RecognitionParams p{};
+    p.ocr_data = set_;
+    p.allowed = session_->allowed;
+    p.resolution = 300;
+    p.pitch_kind = PITCH_KIND_PROPORTIONAL;
+    p.shape_base = base_;
+    EXPECT_EQ(recognise_line(&mem_, collect, chars, &p, with_grey ? grey.data() : nullptr, im.bits.data(), im.rows,
+                             im.words, 0, line.width()),
+              0);
+    std::string text;
+    for (const Char &c : *chars) {
+      if (!text.empty() && c.gap > kPixels / 5) text += ' ';
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      if (c.shape < 0 || shape_get_codes(base_, c.shape, codes, CHAR_TEXT_SLOTS) != 0) {
+        text += '?';
+        continue;
+      }
+      for (int k = 0; codes[k] != 0; ++k) text += static_cast<char>(codes[k]);
+    }
+    return text;
+  }
+};
+
+TEST_F(RenderedLineTest, ALineOfPrintIsReadBackWordByWord) {
+  const std::string text = "the quick brown fox";
+  ASSERT_TRUE(build_for(text)) << "font " << quillora_test::font_file();
+  open_base();
+  std::vector<quillora_test::GlyphInk> ink;
+  const quillora_test::BilevelImage line = quillora_test::render_text_line(quillora_test::font_file(), kPixels, text, 8, &ink);
+  ASSERT_GT(line.width(), 0);
+  std::vector<Char> chars;
+  EXPECT_EQ(read(line, &chars), text);
+  // Every character is delivered with its own ink box.
+  std::vector<quillora_test::PixelBox> boxes;
+  for (const auto &g : ink)
+    if (!g.box.empty()) boxes.push_back(g.box);
+  ASSERT_EQ(chars.size(), boxes.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
+    EXPECT_LE(chars[i].left, boxes[i].left) << i;
+    EXPECT_GE(chars[i].right, boxes[i].right) << i;
+    EXPECT_EQ(chars[i].top, boxes[i].top) << i;
+    EXPECT_EQ(chars[i].bottom, boxes[i].bottom) << i;
+  }
+  // Equal letters share their shape.
+  EXPECT_EQ(chars[10].shape, chars[14].shape) << "the o of brown and of fox";
+}
+
+TEST_F(RenderedLineTest, AGreyLineIsReadTheSame) {
+  const std::string text = "fox jumps";
+  ASSERT_TRUE(build_for(text));
+  open_base();
+  const quillora_test::BilevelImage line = quillora_test::render_text_line(quillora_test::font_file(), kPixels, text);
+  std::vector<Char> chars;
+  EXPECT_EQ(read(line, &chars, true), text);
+}
+
+TEST_F(RenderedLineTest, AnEmptyLineDeliversNothingAndBadArgumentsAreReported) {
+  ASSERT_NE(build({}), nullptr);
+  LineImage empty(30, 4);
+  std::vector<Char> chars;
+  RecognitionParams p{};
+  p.ocr_data = set_;
+  p.resolution = 300;
+  EXPECT_EQ(recognise_line(&mem_, collect, &chars, &p, nullptr, empty.bits.data(), 30, 4, 0, 128), 0);
+  EXPECT_TRUE(chars.empty());
+  EXPECT_TRUE(ErrorLog::reports().empty());
+  EXPECT_EQ(recognise_line(&mem_, collect, &chars, &p, nullptr, nullptr, 30, 4, 0, 128), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_LINE));
+}
+
+TEST_F(RenderedLineTest, ALineFailsCleanlyWhenMemoryRunsOut) {
+  const std::string text = "ox";
+  ASSERT_TRUE(build_for(text));
+  const quillora_test::BilevelImage line = quillora_test::render_text_line(quillora_test::font_file(), kPixels, text);
+  LineImage im = LineImage::from_packed(line.row(0), line.width(), line.height(), line.stride());
+  RecognitionParams p{};
+  p.ocr_data = set_;
+  p.resolution = 300;
+  int failures = 0;
+  for (int allowance = 0; allowance < 400; ++allowance) {
+    std::vector<Char> chars;
+    ErrorLog::clear();
+    TestMemory::allowance() = allowance;
+    const int rc = recognise_line(&mem_, collect, &chars, &p, nullptr, im.bits.data(), im.rows, im.words, 0, line.width());
+    TestMemory::reset();
+    if (rc == 0) {
+      EXPECT_EQ(chars.size(), 2u);
+      break;
+    }
+    ++failures;
+    EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_LINE)) << allowance;
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace

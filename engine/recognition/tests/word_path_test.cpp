@@ -1,0 +1,365 @@
+// The word path search: the string store, the beam search, dictionary rescoring, periods for noise,
+// and the refinements of the chosen path.
+#include "engine/recognition/word_path.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/recognition/tests/lattice_support.h"
+#include "engine/recognition/tests/line_test_support.h"
+#include "engine/recognition/tests/ocr_test_data.h"
+#include "engine/recognition/word_segmentation.h"
+
+using lattice::Lattice;
+using lattice::Reading;
+using linetest::TestMemory;
+
+namespace {
+
+// A dictionary of the test: the words it knows with their scores; every call is counted.
+struct FakeLexicon {
+  static std::map<std::u16string, int> &words() {
+    static std::map<std::u16string, int> w;
+    return w;
+  }
+  static int &ready_answer() {
+    static int r = 1;
+    return r;
+  }
+  static int &lookups() {
+    static int n = 0;
+    return n;
+  }
+  static int ready(PpSession *) { return ready_answer(); }
+  static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
+    ++lookups();
+    *score = 255;
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    const auto it = words().find(w);
+    if (it == words().end()) return 0;
+    *score = static_cast<uint8_t>(it->second);
+    return static_cast<int>(w.size());
+  }
+};
+
+class WordPathTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    mem_ = TestMemory::callbacks();
+    TestMemory::reset();
+    FakeLexicon::words().clear();
+    FakeLexicon::ready_answer() = 1;
+    FakeLexicon::lookups() = 0;
+    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup};
+    word_path_lexicon_install(&calls);
+    for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
+  }
+  void TearDown() override {
+    word_path_lexicon_install(nullptr);
+    if (data_ != nullptr) ocrdata_free(data_);
+    TestMemory::reset();
+    EngineTest::TearDown();
+  }
+  PpSession *lexicon() { return reinterpret_cast<PpSession *>(&lexicon_storage_); }
+  // The readings of the best path of a fresh search (text, score), in their order.
+  std::vector<Reading> best_readings(Lattice &l, int *length = nullptr, bool rescore = false) {
+    RecordPool *paths = nullptr, *lists = nullptr;
+    StringStore *strings = nullptr;
+    int best = -1;
+    EXPECT_EQ(paths_build(&mem_, data_, l.cuts, pool_first(l.cuts), l.cells, &paths, &best, &lists, &strings), 0);
+    if (rescore) EXPECT_EQ(paths_dictionary_rescore(lexicon(), paths, &best, strings), 0);
+    std::vector<Reading> out;
+    const auto *p = static_cast<const CharCell *>(pool_record(paths, best));
+    for (int k = 0; k < p->candidates.count; ++k) {
+      std::u16string s;
+      for (auto *c = static_cast<const uint16_t *>(strings_at(strings, p->candidates.string_index[k])); *c; ++c)
+        s += static_cast<char16_t>(*c);
+      out.emplace_back(s, p->candidates.score[k]);
+    }
+    if (length != nullptr) *length = p->path_length;
+    pool_destroy(paths);
+    pool_destroy(lists);
+    strings_free(strings);
+    return out;
+  }
+  MemCallbacks mem_{};
+  OcrData *data_ = nullptr;
+  int lexicon_storage_ = 0;
+};
+
+TEST_F(WordPathTest, StringStoreGrowsByTheLargerOfSixtyFourAndTheRequest) {
+  StringStore *s = strings_create(&mem_, 64, 2);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(strings_reserve(s, 10), 0);
+  EXPECT_EQ(strings_reserve(s, 50), 10);
+  EXPECT_EQ(s->capacity, 64);
+  static_cast<uint16_t *>(strings_at(s, 10))[0] = 77;
+  EXPECT_EQ(strings_reserve(s, 100), 60);
+  EXPECT_EQ(s->capacity, 164);
+  EXPECT_EQ(static_cast<uint16_t *>(strings_at(s, 10))[0], 77) << "growth keeps what the store holds";
+  EXPECT_EQ(strings_reserve(s, 10), 160);
+  EXPECT_EQ(s->capacity, 228);
+  TestMemory::allowance() = 0;
+  EXPECT_EQ(strings_reserve(s, 100), -1);
+  TestMemory::reset();
+  EXPECT_EQ(static_cast<uint16_t *>(strings_at(s, 10))[0], 77) << "a refused growth keeps the store";
+  strings_free(s);
+}
+
+TEST_F(WordPathTest, TheCheapestChainOfCellsIsWrittenIntoTheCuts) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20});
+  l.add_cell(c[0], c[2], {{u"d", 50}});
+  l.add_cell(c[0], c[1], {{u"a", 10}, {u"o", 30}});
+  l.add_cell(c[1], c[2], {{u"b", 20}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+  EXPECT_EQ(best, 30);
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[1], c[2]}));
+  EXPECT_EQ(best_readings(l), (std::vector<Reading>{{u"ab", 30}, {u"ob", 50}}));
+  // A better whole cell wins.
+  Lattice m(mem_, 10);
+  const auto d = m.add_cuts({0, 10, 20});
+  m.add_cell(d[0], d[2], {{u"d", 25}});
+  m.add_cell(d[0], d[1], {{u"a", 10}});
+  m.add_cell(d[1], d[2], {{u"b", 20}});
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, m.cuts, d[0], m.cells, &best), 0);
+  EXPECT_EQ(best, 25);
+  EXPECT_EQ(m.path(), (std::vector<int>{d[0], d[2]}));
+}
+
+TEST_F(WordPathTest, UnrecognisedCellsCostTheFullScore) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30});
+  l.add_cell(c[0], c[1], {{u"a", 10}});
+  l.add_cell(c[1], c[2], {});
+  l.add_cell(c[2], c[3], {{u"c", 5}});
+  EXPECT_EQ(best_readings(l), (std::vector<Reading>{{u"ac", 270}}));
+  Lattice m(mem_, 10);
+  const auto d = m.add_cuts({0, 10, 20});
+  m.add_cell(d[0], d[1], {});
+  m.add_cell(d[1], d[2], {{u"x", 7}});
+  EXPECT_EQ(best_readings(m), (std::vector<Reading>{{u"x", 262}}));
+}
+
+TEST_F(WordPathTest, OnlyTheTwelveBestPathsSurviveAStep) {
+  // Three stretches with four readings each: 64 complete paths, 12 kept.
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30});
+  for (int s = 0; s < 3; ++s)
+    for (int k = 0; k < 4; ++k) l.add_cell(c[s], c[s + 1], {{std::u16string(1, static_cast<char16_t>('a' + k)), 10 * k + s}});
+  RecordPool *paths = nullptr, *lists = nullptr;
+  StringStore *strings = nullptr;
+  int best = -1;
+  ASSERT_EQ(paths_build(&mem_, nullptr, l.cuts, c[0], l.cells, &paths, &best, &lists, &strings), 0);
+  EXPECT_EQ(pool_count(paths), PATH_BEAM);
+  int previous = -1, n = 0;
+  for (int p = best; p != -1; p = static_cast<CharCell *>(pool_record(paths, p))->next_at_cut, ++n) {
+    const int score = static_cast<CharCell *>(pool_record(paths, p))->score;
+    EXPECT_GE(score, previous);
+    previous = score;
+  }
+  EXPECT_EQ(n, PATH_BEAM) << "the kept paths are chained in score order";
+  EXPECT_EQ(static_cast<CharCell *>(pool_record(paths, best))->score, 0 + 1 + 2);
+  pool_destroy(paths);
+  pool_destroy(lists);
+  strings_free(strings);
+}
+
+TEST_F(WordPathTest, TheDictionaryPenaltyUsesTheBestPathsCellCount) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30});
+  l.add_cell(c[0], c[3], {{u"w", 100}});
+  l.add_cell(c[0], c[1], {{u"a", 10}});
+  l.add_cell(c[1], c[2], {{u"b", 10}});
+  l.add_cell(c[2], c[3], {{u"c", 10}});
+  FakeLexicon::words()[u"w"] = 0;
+  int length = 0;
+  EXPECT_EQ(best_readings(l, &length), (std::vector<Reading>{{u"abc", 30}}));
+  EXPECT_EQ(length, 3);
+  // "abc" is no word: 3 x 255 more; "w" is one at score 0.
+  const auto rescored = best_readings(l, &length, true);
+  EXPECT_EQ(rescored, (std::vector<Reading>{{u"w", 100}}));
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, lexicon(), l.cuts, c[0], l.cells, &best), 0);
+  EXPECT_EQ(best, 30) << "the score before the dictionary";
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[3]}));
+  // Without the dictionary's consent (not ready, or the fallback answer) nothing is looked up.
+  for (int answer : {0, 2}) {
+    FakeLexicon::ready_answer() = answer;
+    FakeLexicon::lookups() = 0;
+    ASSERT_EQ(word_choose_path(&mem_, nullptr, lexicon(), l.cuts, c[0], l.cells, &best), 0);
+    EXPECT_EQ(FakeLexicon::lookups(), 0);
+    EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[1], c[2], c[3]}));
+  }
+  FakeLexicon::ready_answer() = -1;
+  EXPECT_EQ(word_choose_path(&mem_, nullptr, lexicon(), l.cuts, c[0], l.cells, &best), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_DICT_STATE));
+}
+
+TEST_F(WordPathTest, AOneCellWordAndAMixedScriptReading) {
+  Lattice one(mem_, 10);
+  const auto c = one.add_cuts({0, 10});
+  one.add_cell(c[0], c[1], {{u"x", 20}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, lexicon(), one.cuts, c[0], one.cells, &best), 0);
+  EXPECT_EQ(FakeLexicon::lookups(), 0) << "a single path is never rescored";
+  EXPECT_EQ(one.path(), (std::vector<int>{c[0], c[1]}));
+
+  // "qб" belongs to no one script (q has no Cyrillic look-alike): 255 without a look-up.
+  Lattice l(mem_, 10);
+  const auto d = l.add_cuts({0, 10, 20});
+  l.add_cell(d[0], d[1], {{u"q", 10}});
+  l.add_cell(d[1], d[2], {{u"\u0431", 10}, {u"b", 30}});
+  FakeLexicon::words()[u"q\u0431"] = 0;
+  FakeLexicon::words()[u"qb"] = 100;
+  const auto r = best_readings(l, nullptr, true);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], (Reading{u"q\u0431", 20 + 2 * 255})) << "even a word of the dictionary";
+  EXPECT_EQ(r[1], (Reading{u"qb", 40 + 2 * 100}));
+  EXPECT_EQ(FakeLexicon::lookups(), 1);
+}
+
+TEST_F(WordPathTest, ANoiseCellReadsAsAPeriodWhereAPeriodSits) {
+  // One geometry record: letters stand 50 high on the baseline, the period 10.
+  ocrpack::Container c;
+  c.tables = 9;
+  c.trailer = ocrtest::zero_trailer(9);
+  auto geometry = [&](int code, int e1, int e2, int w) {
+    const int v[3] = {e1, e2, w};
+    for (int k = 0; k < 3; ++k) c.trailer[static_cast<size_t>(6 + k) * 1280 + code] = static_cast<uint8_t>(static_cast<int8_t>(v[k]));
+  };
+  geometry('a', 50, 0, 40);
+  geometry('b', 50, 0, 40);
+  geometry('.', 10, 0, 10);
+  data_ = ocrtest::load(c);
+  ASSERT_NE(data_, nullptr);
+  ASSERT_EQ(ocrdata_lock(data_), 0);
+  for (bool low : {true, false}) {
+    Lattice l(mem_, 40);
+    const auto k = l.add_cuts({0, 10, 20, 26});
+    l.add_cell(k[0], k[1], {{u"a", 10}}, 10, 30);
+    l.add_cell(k[1], k[2], {{u"b", 10}}, 10, 30);
+    const int noise = l.add_cell(k[2], k[3], {{u"", NOISE_SCORE}}, low ? 26 : 10, low ? 30 : 14);
+    ASSERT_TRUE(cell_is_noise(l.cell(noise)));
+    int best = 0;
+    ASSERT_EQ(word_choose_path(&mem_, data_, nullptr, l.cuts, k[0], l.cells, &best), 0);
+    EXPECT_EQ(lattice::text_of(l.cell(noise)->candidates, 0), low ? u"." : u"") << (low ? "on the baseline" : "high up");
+    EXPECT_EQ(cell_is_noise(l.cell(noise)), low ? 0 : 1);
+  }
+}
+
+TEST_F(WordPathTest, ACellTakesTheReadingsOfItsSubPaths) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20});
+  const int m = l.add_cell(c[0], c[2], {{u"m", 60}});
+  l.add_cell(c[0], c[1], {{u"r", 10}});
+  l.add_cell(c[1], c[2], {{u"n", 10}});
+  EXPECT_EQ(cell_take_subpaths(&mem_, nullptr, 0, 30, l.cuts, l.cells, m), 0) << "60 - 20 is beyond a margin of 30";
+  EXPECT_EQ(lattice::readings_of(l.cell(m)->candidates), (std::vector<Reading>{{u"m", 60}}));
+  ASSERT_EQ(cell_take_subpaths(&mem_, nullptr, 0, 128, l.cuts, l.cells, m), 1);
+  // 256 - 256 x 246 x 246 / 65536 = 20.
+  EXPECT_EQ(lattice::readings_of(l.cell(m)->candidates), (std::vector<Reading>{{u"rn", 20}, {u"m", 60}}));
+  EXPECT_EQ(l.cell(m)->score, 20);
+  // The newest cell of its cut has no sub-paths to take.
+  EXPECT_EQ(cell_take_subpaths(&mem_, nullptr, 0, 255, l.cuts, l.cells, l.cut(c[0])->first_cell), 0);
+}
+
+TEST_F(WordPathTest, WithCountModeOneACellBringsInAtLeastOneReading) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20});
+  std::vector<Reading> eight;
+  for (int k = 0; k < 8; ++k) eight.emplace_back(std::u16string(1, static_cast<char16_t>('A' + k)), 30 + k);
+  const int m = l.add_cell(c[0], c[2], eight);
+  l.add_cell(c[0], c[1], {{u"r", 5}, {u"i", 8}});
+  l.add_cell(c[1], c[2], {{u"n", 5}});
+  ASSERT_EQ(cell_take_subpaths(&mem_, nullptr, 1, 255, l.cuts, l.cells, m), 1);
+  const auto r = lattice::readings_of(l.cell(m)->candidates);
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0].first, u"rn") << "one reading came in and went first";
+  EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Reading &x) { return x.first == u"in"; }), 0);
+}
+
+TEST_F(WordPathTest, PathStepsMergeIntoTheCellOfAPairAndOfAWholePiece) {
+  // Pairs: the path a|b is replaced by the cell over both when it scores close enough.
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30});
+  const int w = l.add_cell(c[0], c[2], {{u"w", 40}});
+  l.add_cell(c[0], c[1], {{u"v", 10}});
+  l.add_cell(c[1], c[2], {{u"v", 10}});
+  l.add_cell(c[2], c[3], {{u"x", 10}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[1], c[2], c[3]}));
+  ASSERT_EQ(path_merge_cells(&mem_, nullptr, l.cuts, l.cells), 0);
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[2], c[3]}));
+  EXPECT_EQ(lattice::text_of(l.cell(w)->candidates, 0), u"vv");
+
+  // A cell over a pair that scores far worse is not taken, and is not tried again.
+  Lattice m(mem_, 10);
+  const auto d = m.add_cuts({0, 10, 20});
+  const int bad = m.add_cell(d[0], d[2], {{u"d", 200}});
+  m.add_cell(d[0], d[1], {{u"c", 5}});
+  m.add_cell(d[1], d[2], {{u"l", 5}});
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, m.cuts, d[0], m.cells, &best), 0);
+  ASSERT_EQ(path_merge_cells(&mem_, nullptr, m.cuts, m.cells), 0);
+  EXPECT_EQ(m.path(), (std::vector<int>{d[0], d[1], d[2]}));
+  EXPECT_EQ(m.cell(bad)->score, CANDIDATE_NO_SCORE);
+
+  // A whole piece cut in three (inner cuts of gap 0): the path goes through the piece's cell.
+  Lattice p(mem_, 10);
+  const int p0 = p.add_cut(0, 0, 0), p1 = p.add_cut(8, 8, 0), p2 = p.add_cut(16, 16, 0), p3 = p.add_cut(24, 24, 3),
+            p4 = p.add_cut(34, 34, 2);
+  const int whole = p.add_cell(p0, p3, {{u"m", 90}});
+  p.add_cell(p0, p1, {{u"i", 5}});
+  p.add_cell(p1, p2, {{u"i", 5}});
+  p.add_cell(p2, p3, {{u"i", 5}});
+  p.add_cell(p3, p4, {{u"a", 5}});
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, p.cuts, p0, p.cells, &best), 0);
+  EXPECT_EQ(p.path(), (std::vector<int>{p0, p1, p2, p3, p4}));
+  ASSERT_EQ(path_merge_cells(&mem_, nullptr, p.cuts, p.cells), 0);
+  EXPECT_EQ(p.path(), (std::vector<int>{p0, p3, p4}));
+  EXPECT_EQ(lattice::text_of(p.cell(whole)->candidates, 0), u"iii");
+}
+
+TEST_F(WordPathTest, EnrichingGivesAnOlderPathCellTheReadingsOfNewerOnes) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20});
+  const int old_cell = l.add_cell(c[0], c[2], {{u"H", 5}});
+  l.add_cell(c[0], c[1], {{u"l", 90}});
+  l.add_cell(c[1], c[2], {{u"t", 90}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[2]}));
+  ASSERT_EQ(path_enrich_cells(&mem_, nullptr, l.cuts, l.cells), 0);
+  const auto r = lattice::readings_of(l.cell(old_cell)->candidates);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], (Reading{u"H", 5}));
+  EXPECT_EQ(r[1].first, u"lt");
+}
+
+TEST_F(WordPathTest, FailuresAreReportedAndLeaveNothingBehind) {
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20});
+  l.add_cell(c[0], c[1], {{u"a", 10}});
+  l.add_cell(c[1], c[2], {{u"b", 10}});
+  // Every allocation in turn refused: the search fails cleanly (the leak checker sees the rest).
+  for (int allowance = 0; allowance < 40; ++allowance) {
+    TestMemory::allowance() = allowance;
+    int best = 0;
+    const int rc = word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best);
+    TestMemory::reset();
+    if (rc == 0) break;
+    EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_PATH_BUILD)) << allowance;
+    ErrorLog::clear();
+  }
+}
+
+}  // namespace

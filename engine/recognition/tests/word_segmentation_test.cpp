@@ -1,0 +1,377 @@
+// Word segmentation: the split decision, fixed-pitch cuts, noise cells, merges through the shape
+// base, repairs, and the delivery of the chosen characters.
+#include "engine/recognition/word_segmentation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/recognition/line_recognition.h"
+#include "engine/recognition/shape_base.h"
+#include "engine/recognition/shape_tree.h"
+#include "engine/recognition/tests/lattice_support.h"
+#include "engine/recognition/tests/line_test_support.h"
+#include "engine/recognition/tests/ocr_test_data.h"
+
+using lattice::Lattice;
+using lattice::Reading;
+using linetest::LineImage;
+using linetest::TestMemory;
+
+namespace {
+
+struct Delivered {
+  int left, top, right, bottom, shape, gap;
+};
+
+struct Collector {
+  std::vector<Delivered> chars;
+  int fail_at = -1;  // the call (from 1) that answers -1
+  static int add(void *context, int left, int top, int right, int bottom, int shape, int gap, int flag) {
+    auto *c = static_cast<Collector *>(context);
+    EXPECT_EQ(flag, 0);
+    if (static_cast<int>(c->chars.size()) + 1 == c->fail_at) return -1;
+    c->chars.push_back({left, top, right, bottom, shape, gap});
+    return 0;
+  }
+};
+
+class SegmentationTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    mem_ = TestMemory::callbacks();
+    // Recognition data without reference shapes: the classifier reads nothing.
+    ocrpack::Container c;
+    c.tables = 9;
+    c.trailer = ocrtest::zero_trailer(9);
+    data_ = ocrtest::load(c);
+    ASSERT_NE(data_, nullptr);
+    ASSERT_EQ(ocrdata_lock(data_), 0);
+    settings_ = ClassifierSettings{};
+    settings_.flags = 0x1D;
+    settings_.budget = 2;
+    settings_.resolution = 300;
+  }
+  void TearDown() override {
+    if (base_ != nullptr) {
+      shapebase_page_close(base_, nullptr);
+      shapebase_destroy(&mem_, base_);
+    }
+    ocrdata_free(data_);
+    TestMemory::reset();
+    EngineTest::TearDown();
+  }
+  void open_base() {
+    base_ = shapebase_create(&mem_);
+    ASSERT_NE(base_, nullptr);
+    ASSERT_EQ(shapebase_page_open(base_, nullptr), 0);
+  }
+  SegmentContext context(const LineImage &im, int char_height = 20) {
+    return SegmentContext{&mem_, base_, data_, nullptr, &settings_, nullptr, im.bits.data(), im.rows, im.words,
+                          char_height, std::min((7 * char_height + 2) / 4, 45), 0};
+  }
+  MemCallbacks mem_{};
+  OcrData *data_ = nullptr;
+  ShapeBase *base_ = nullptr;
+  ClassifierSettings settings_{};
+};
+
+CharCell recognised(int code, int score, int shape = -1, int ink = 20, int height = 20) {
+  CharCell c{};
+  c.shape = static_cast<int16_t>(shape);
+  c.top = 0;
+  c.bottom = static_cast<int16_t>(ink);
+  if (code >= 0) {
+    std::u16string s;
+    if (code > 0) s += static_cast<char16_t>(code);
+    c.candidates = lattice::candidates({{s, score}}, height);
+  } else {
+    candidates_clear(&c.candidates);
+    c.candidates.body_height[0] = height;
+  }
+  c.score = static_cast<int16_t>(code >= 0 ? score : 255);
+  return c;
+}
+
+TEST_F(SegmentationTest, WhichRecognisedPiecesAreSplit) {
+  struct Case {
+    CharCell cell;
+    int width, mode;
+    int split;
+    const char *why;
+  };
+  const Case cases[] = {
+      {recognised('m', 45), 40, 0x1D, 1, "an m scoring 45 at 40 columns"},
+      {recognised('m', 39), 40, 0x1D, 0, "an m scoring 39"},
+      {recognised('m', 45), 35, 0x1D, 0, "an m of 35 columns"},
+      {recognised(0x152, 10), 30, 0x1D, 1, "Œ always"},
+      {recognised(0x153, 55), 30, 0x1D, 1, "œ always"},
+      {recognised('a', 20), 30, 0x1D, 0, "a sure single code"},
+      {recognised('a', 56), 30, 0x1D, 1, "a score of 56 is not sure"},
+      {recognised('a', 90, 7), 30, 0x1D, 0, "a shape of the shape base"},
+      {recognised('a', 90), 30, 0x19, 0, "splitting off"},
+      {recognised('a', 90), 9, 0x1D, 0, "9 columns"},
+      {recognised('a', 90, -1, 20, 20), 12, 0x1D, 0, "12 columns, height as inked"},
+      {recognised('a', 90, -1, 20, 22), 11, 0x1D, 1, "11 columns, height other than inked"},
+      {recognised('a', 90, -1, 40, 40), 19, 0x1D, 0, "less than half as wide as high"},
+      {recognised(-1, 255), 30, 0x1D, 1, "no candidate"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cell_wants_split(&c.cell, c.width, c.mode), c.split) << c.why;
+  CharCell two = recognised('a', 20);
+  two.candidates = lattice::candidates({{u"ri", 20}}, 20);
+  EXPECT_EQ(cell_wants_split(&two, 30, 0x1D), 1) << "a best candidate of two codes";
+}
+
+TEST_F(SegmentationTest, WidestRunOfTouchingPiecesBetweenCuts) {
+  Lattice l(mem_, 4);
+  const int c0 = l.add_cut(0, 0, 0), c1 = l.add_cut(10, 12, 2), c2 = l.add_cut(20, 20, 0), c3 = l.add_cut(30, 30, 1);
+  EXPECT_EQ(cut_span_max_run(l.cuts, c0, c3), 18) << "the run from 12 goes on over the cut of gap 0";
+  EXPECT_EQ(cut_span_max_run(l.cuts, c0, c1), 10);
+  EXPECT_EQ(cut_span_max_run(l.cuts, c1, c2), 8);
+}
+
+TEST_F(SegmentationTest, RnVariantsAreAddedScoredOneWorse) {
+  CandidateRecord c = lattice::candidates({{u"rn", 10}, {u"arn", 20}, {u"m", 30}, {u"x", 40}});
+  const uint16_t rn[] = {'r', 'n', 0}, m[] = {'m', 0};
+  EXPECT_EQ(cell_add_rn_variant(&c, rn, m), 1) << "m is a candidate already";
+  EXPECT_EQ(lattice::readings_of(c),
+            (std::vector<Reading>{{u"rn", 10}, {u"arn", 20}, {u"am", 21}, {u"m", 30}, {u"x", 40}}));
+}
+
+TEST_F(SegmentationTest, FixedPitchSpansGetThreeCutsAroundEveryBoundary) {
+  // A piece 61 columns wide at column 10; pitch 20.
+  LineImage im(20, 4);
+  im.fill(10, 71, 2, 18);
+  settings_.pitch_value = 20;
+  for (int mode : {0x1D, 0x19}) {
+    settings_.flags = static_cast<uint16_t>(mode);
+    Lattice l(mem_, im.rows);
+    const int f = l.add_cut(0, 10, 0), g = l.add_cut(71, 71, 1);
+    const SegmentContext ctx = context(im);
+    ASSERT_EQ(segment_span_pitch(&ctx, l.cuts, f, l.cells), 0);
+    std::vector<int> columns;
+    for (int c = pool_next(l.cuts, f); c != g; c = pool_next(l.cuts, c)) {
+      EXPECT_EQ(l.cut(c)->left_edge, l.cut(c)->right_edge);
+      EXPECT_EQ(l.cut(c)->gap, 0);
+      columns.push_back(l.cut(c)->left_edge - 10);
+    }
+    if (mode & LINE_MODE_SPLIT) {
+      EXPECT_EQ(columns, (std::vector<int>{18, 20, 22, 39, 41, 43}));
+    } else {
+      EXPECT_TRUE(columns.empty()) << "without splitting the span stays one cell";
+      ASSERT_EQ(l.cut(f)->cell_count, 1);
+      EXPECT_EQ(l.cell(l.cut(f)->first_cell)->score, CANDIDATE_NO_SCORE);
+    }
+  }
+}
+
+TEST_F(SegmentationTest, SpecksAndVeryWideSpansBecomeNoiseThatIsNeverDelivered) {
+  LineImage specks(12, 1);
+  specks.set(5, 0);
+  specks.set(6, 4);
+  specks.set(5, 8);
+  LineImage wide(8, 36);
+  wide.fill(4, 1110, 1, 6);
+  for (LineImage *im : {&specks, &wide}) {
+    Lattice l(mem_, im->rows);
+    const int f = l.add_cut(0, 0, 0), g = l.add_cut(im->width() - 4, im->width() - 4, 1);
+    const SegmentContext ctx = context(*im);
+    ASSERT_EQ(segment_span(&ctx, l.cuts, f, l.cells), 0);
+    ASSERT_EQ(l.cut(f)->cell_count, 1);
+    const int cell = l.cut(f)->first_cell;
+    EXPECT_TRUE(cell_is_noise(l.cell(cell)));
+    EXPECT_EQ(l.cell(cell)->candidates.body_height[0], l.cell(cell)->bottom - l.cell(cell)->top);
+    l.cut(f)->path_next = static_cast<int16_t>(g);
+    Collector got;
+    EXPECT_EQ(deliver_word(&mem_, Collector::add, &got, nullptr, im->bits.data(), im->rows, im->words, l.cuts, l.cells), 0);
+    EXPECT_TRUE(got.chars.empty());
+  }
+}
+
+// Three bars with a cell each on the chosen path.
+struct ThreeBars {
+  LineImage im{12, 1};
+  Lattice l;
+  std::vector<int> cuts;
+  explicit ThreeBars(const MemCallbacks &mem) : l(mem, 12) {
+    for (int i = 0; i < 3; ++i) im.fill(10 * i + 2, 10 * i + 7, 2, 9);
+    cuts = {l.add_cut(0, 0, 0), l.add_cut(10, 10, 3), l.add_cut(20, 20, 3), l.add_cut(30, 30, 3)};
+    for (int i = 0; i < 3; ++i) {
+      l.add_cell(cuts[i], cuts[i + 1], {{std::u16string(1, static_cast<char16_t>('a' + i)), 10}}, 2, 9);
+      l.cut(cuts[i])->path_next = static_cast<int16_t>(cuts[i + 1]);
+    }
+  }
+};
+
+TEST_F(SegmentationTest, DeliveryHandsEveryPathCellToTheCallbackAndStopsWhenItFails) {
+  ThreeBars w(mem_);
+  Collector got;
+  ASSERT_EQ(deliver_word(&mem_, Collector::add, &got, nullptr, w.im.bits.data(), 12, 1, w.l.cuts, w.l.cells), 0);
+  ASSERT_EQ(got.chars.size(), 3u);
+  EXPECT_EQ(got.chars[1].left, 10);
+  EXPECT_EQ(got.chars[1].right, 20);
+  EXPECT_EQ(got.chars[1].top, 2);
+  EXPECT_EQ(got.chars[1].bottom, 9);
+  EXPECT_EQ(got.chars[1].gap, 3);
+  EXPECT_EQ(got.chars[1].shape, -1) << "no shape base";
+  Collector stops;
+  stops.fail_at = 3;
+  EXPECT_EQ(deliver_word(&mem_, Collector::add, &stops, nullptr, w.im.bits.data(), 12, 1, w.l.cuts, w.l.cells), -1);
+  EXPECT_EQ(stops.chars.size(), 2u);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_CALLBACK));
+  // A path through a cut without a cell to the next path cut fails without a report.
+  ErrorLog::clear();
+  w.l.cut(w.cuts[1])->path_next = static_cast<int16_t>(w.cuts[3]);
+  Collector broken;
+  EXPECT_EQ(deliver_word(&mem_, Collector::add, &broken, nullptr, w.im.bits.data(), 12, 1, w.l.cuts, w.l.cells), -1);
+  EXPECT_EQ(broken.chars.size(), 1u);
+  EXPECT_TRUE(ErrorLog::reports().empty());
+}
+
+TEST_F(SegmentationTest, DeliveredCharactersBecomeShapesWithTheirRnVariant) {
+  open_base();
+  ThreeBars w(mem_);
+  for (int i = 0; i < 3; ++i) w.l.cell(w.l.cut(w.cuts[i])->first_cell)->candidates = lattice::candidates({{u"rn", 10}}, 7);
+  Collector got;
+  ASSERT_EQ(deliver_word(&mem_, Collector::add, &got, base_, w.im.bits.data(), 12, 1, w.l.cuts, w.l.cells), 0);
+  ASSERT_EQ(got.chars.size(), 3u);
+  EXPECT_GE(got.chars[0].shape, 0);
+  EXPECT_EQ(got.chars[1].shape, got.chars[0].shape) << "the same bar is the same shape";
+  EXPECT_EQ(got.chars[2].shape, got.chars[0].shape);
+  int n = 0;
+  ASSERT_EQ(shape_alt_count(base_, got.chars[0].shape, &n), 0);
+  ASSERT_EQ(n, 2);
+  uint16_t codes[64];
+  int score = 0;
+  ASSERT_GE(shape_alt_get(base_, got.chars[0].shape, 1, codes, &score), 0);
+  EXPECT_EQ(codes[0], 'm');
+  EXPECT_EQ(codes[1], 0);
+  EXPECT_EQ(score, 11);
+}
+
+TEST_F(SegmentationTest, ATallCharacterIsHalvedForTheShapeBaseWithItsRun) {
+  open_base();
+  LineImage im(256, 1);
+  im.fill(2, 22, 3, 253);
+  Lattice l(mem_, im.rows);
+  const int a = l.add_cut(2, 2, 0), b = l.add_cut(22, 22, 3);
+  l.add_cell(a, b, {{u"I", 10}}, 3, 253);
+  l.cut(a)->path_next = static_cast<int16_t>(b);
+  Collector got;
+  ASSERT_EQ(deliver_word(&mem_, Collector::add, &got, base_, im.bits.data(), im.rows, im.words, l.cuts, l.cells), 0);
+  ASSERT_EQ(got.chars.size(), 1u);
+  ASSERT_GE(got.chars[0].shape, 0);
+  int page = -1, record = -1;
+  ASSERT_EQ(directory_entry(base_, got.chars[0].shape, &page, &record), 0);
+  ShapeRecord *r = shape_record_lock(shapebase_pages(base_), page, record);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->head.scale_shift, 2) << "250 rows are halved twice";
+  EXPECT_EQ(r->head.run_byte, 5) << "the run of 20 columns too";
+  EXPECT_EQ(r->head.width, 5);
+  shape_record_unlock(shapebase_pages(base_), page, record);
+}
+
+TEST_F(SegmentationTest, MergesMakeCellsTheShapeBaseKnowsWithinTheirWidths) {
+  open_base();
+  // Two bars 2 columns apart; the base knows the pair as "u".
+  LineImage im(14, 1);
+  im.fill(2, 5, 2, 12);
+  im.fill(7, 10, 2, 12);
+  std::vector<uint32_t> framed(14, 0);
+  for (int r = 2; r < 12; ++r) framed[r] = 0xE7000000u;  // ###..###
+  CandidateRecord u = lattice::candidates({{u"u", 5}}, 10);
+  u.run = 8;
+  int shape = -1;
+  ASSERT_EQ(shape_add(base_, framed.data(), 14, 8, 0, &u, &shape), 0);
+  ASSERT_GE(shape, 0);
+  for (int max_width : {8, 7}) {
+    Lattice l(mem_, im.rows);
+    const int c0 = l.add_cut(2, 2, 0), c1 = l.add_cut(5, 7, 2), c2 = l.add_cut(10, 10, 2);
+    l.add_cell(c0, c1, {{u"l", 20}}, 2, 12);
+    l.add_cell(c1, c2, {{u"l", 20}}, 2, 12);
+    const SegmentContext ctx = context(im);
+    ASSERT_EQ(merge_pass_pieces(&ctx, 2, 0, max_width, 0, l.cuts, c0, -1, l.cells), 0);
+    ASSERT_EQ(merge_pass_pieces(&ctx, 2, 0, max_width, 0, l.cuts, c0, -1, l.cells), 0);
+    if (max_width == 8) {
+      ASSERT_EQ(l.cut(c0)->cell_count, 2) << "made once";
+      const CharCell *m = l.cell(l.cut(c0)->first_cell);
+      EXPECT_EQ(m->right_cut, c2);
+      EXPECT_EQ(m->shape, shape);
+      EXPECT_EQ(lattice::text_of(m->candidates, 0), u"u");
+    } else {
+      EXPECT_EQ(l.cut(c0)->cell_count, 1) << "8 columns are wider than 7";
+    }
+  }
+}
+
+TEST_F(SegmentationTest, RepairsConnectACutThatStartsNoCell) {
+  LineImage im(10, 1);
+  Lattice l(mem_, im.rows);
+  const int c0 = l.add_cut(0, 0, 0), c1 = l.add_cut(8, 8, 0), c2 = l.add_cut(16, 16, 0), c3 = l.add_cut(40, 40, 0);
+  l.add_cell(c0, c2, {{u"w", 30}});
+  l.add_cell(c2, c3, {{u"o", 30}});
+  const SegmentContext ctx = context(im);
+  ASSERT_EQ(repair_cut_cells(&ctx, 12, l.cuts, c0, c3, l.cells), 0);
+  // The first cell of each walk stays though nothing reads it; the next one (wider than 12) ends
+  // the walk.
+  ASSERT_EQ(l.cut(c1)->cell_count, 1);
+  EXPECT_EQ(l.cell(l.cut(c1)->first_cell)->right_cut, c2);
+  EXPECT_EQ(l.cut(c0)->cell_count, 2);
+  EXPECT_EQ(l.cell(l.cut(c0)->first_cell)->right_cut, c1);
+}
+
+TEST_F(SegmentationTest, CellImagesFollowTheCutProfilesAndTrimSpecks) {
+  // Two pieces overlapping in columns: the left one's lower rows end early, the right one's upper
+  // rows begin late.
+  LineImage im = LineImage::from_art({
+      "######      ",
+      "######  ####",
+      "####    ####",
+      "####  ######",
+      "      ######",
+      "            ",
+      "            ",
+      "  #         ",
+  });
+  Lattice l(mem_, im.rows);
+  const int a = l.add_cut(0, 0, 0), b = l.add_cut(6, 6, 0), c = l.add_cut(12, 12, 1);
+  // The cut between them: overlap of 0 at the edges, the profile follows the borders.
+  uint8_t *before = cut_before(l.cut(b)), *after = cut_after(l.cut(b), im.rows);
+  const int before_rows[8] = {0, 0, 2, 2, 6, 6, 6, 0}, after_rows[8] = {6, 2, 2, 0, 0, 6, 6, 6};
+  for (int i = 0; i < 8; ++i) {
+    before[i] = static_cast<uint8_t>(before_rows[i]);
+    after[i] = static_cast<uint8_t>(after_rows[i]);
+  }
+  l.cut(b)->left_edge = 6;
+  l.cut(b)->right_edge = 6;
+  std::vector<uint32_t> out(im.rows, 0);
+  int width = 0, origin = 0;
+  ASSERT_EQ(cell_image_cut(&mem_, nullptr, im.bits.data(), im.rows, im.words, l.cuts, a, b, nullptr, out.data(), &width,
+                           &origin),
+            0);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(origin, 0);
+  EXPECT_EQ(out[0], 0xFC000000u);
+  EXPECT_EQ(out[3], 0xF0000000u) << "row 3 ends where the left piece ends";
+  EXPECT_EQ(out[7], 0u) << "the speck under the piece is trimmed";
+  ASSERT_EQ(cell_image_cut(&mem_, nullptr, im.bits.data(), im.rows, im.words, l.cuts, b, c, nullptr, out.data(), &width,
+                           &origin),
+            0);
+  EXPECT_EQ(origin, 6);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(out[1], 0x3C000000u) << "..####";
+  EXPECT_EQ(out[0], 0u) << "row 0 belongs to the left piece";
+  // A stretch without ink.
+  Lattice blank(mem_, im.rows);
+  const int x = blank.add_cut(0, 0, 0), y = blank.add_cut(12, 12, 0);
+  LineImage empty(im.rows, 1);
+  EXPECT_EQ(cell_image_cut(&mem_, nullptr, empty.bits.data(), im.rows, 1, blank.cuts, x, y, nullptr, out.data(), &width,
+                           &origin),
+            1);
+}
+
+}  // namespace

@@ -1,0 +1,891 @@
+/*
+ * word_path.cpp: the choice of a word's reading over its segmentation lattice.
+ *
+ *   strings_create, strings_reserve, strings_at, strings_free
+ *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
+ *   paths_keep_best, paths_dictionary_rescore
+ *   path_enrich_cells, path_merge_cells, cell_take_subpaths
+ *   word_path_lexicon_install
+ *
+ * Notes
+ *  1. A path's readings live in the string store of the current step; every extension step makes
+ *     new pools and a new store and copies what survives, so the memory of a step is bounded by
+ *     the beam (12 paths of at most 8 readings).
+ *  2. Combining a reading with a cell candidate first lets the character geometry choose the case
+ *     of the reading's last cell text against the new character (capital twins such as O/o, C/c
+ *     are told apart only by their size and position): the penalty it leaves costs 3 points.
+ *  3. The dictionary score of a complete reading is weighed by the best path's cell count, so that
+ *     a non-word loses as much as every character of it misread by 255.
+ *  4. Sub-paths (cell_take_subpaths) keep their readings in the record's code area like ordinary
+ *     candidates, so that they can be merged into a cell; their scores combine as probabilities:
+ *     256 - (256 - p)(256 - a)(256 - b) / 65536.
+ */
+#include "engine/recognition/word_path.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/char_geometry.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/segmentation_steps.h"
+#include "engine/recognition/word_segmentation.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+// A node of a path's cell list.
+struct ListNode {
+  int16_t prev, next;   // the pool's links
+  int16_t cell;
+  int16_t next_node;
+};
+static_assert(sizeof(ListNode) == 8, "list nodes are 8 bytes");
+
+LexiconCalls g_lexicon = {lex_ready, lex_lookup_word};
+
+constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings
+constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
+
+CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
+CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
+ListNode *node_at(RecordPool *lists, int n) { return static_cast<ListNode *>(pool_record(lists, n)); }
+
+int length(const uint16_t *s) {
+  int n = 0;
+  while (s != nullptr && s[n] != 0) ++n;
+  return n;
+}
+
+// Copies a record's content, keeping the destination's pool links.
+void copy_record(CharCell *to, const CharCell *from) {
+  const PoolLinks links = *reinterpret_cast<const PoolLinks *>(to);
+  std::memcpy(static_cast<void *>(to), from, sizeof(CharCell));
+  *reinterpret_cast<PoolLinks *>(to) = links;
+}
+
+// A one-code text mapped to its small Cyrillic, else Greek, look-alike.
+void map_lookalike(uint16_t *text) {
+  if (text[0] == 0 || text[1] != 0) return;
+  const int c = text[0];
+  int m = lookalike_cyrillic_small(c);
+  if (m == c) m = lookalike_greek_small(c);
+  text[0] = static_cast<uint16_t>(m);
+}
+
+// Note 2: the penalty of the text read so far (its last part `last`, changed in place) against a
+// new character's text, with the boxes of the two.
+int geometry_penalty(OcrData *data, uint16_t *last, const uint16_t *text, int top_s, int bottom_s, int top_t,
+                     int bottom_t) {
+  if (data == nullptr) return 0;
+  const int a = std::max(bottom_s, bottom_t) - std::min(top_s, top_t);
+  if (a <= 0) return 0;
+  uint16_t t[GEOM_MAX_CODES + 1];
+  const int n = std::min(length(text), static_cast<int>(GEOM_MAX_CODES));
+  std::copy(text, text + n, t);
+  t[n] = 0;
+  uint16_t s[GEOM_MAX_CODES + 1];
+  const int ls = std::min(length(last), static_cast<int>(GEOM_MAX_CODES));
+  std::copy(last, last + ls, s);
+  s[ls] = 0;
+  int score = 0;
+  if (geom_choose_case(data, 1, 0, s, t, a, top_s - top_t, bottom_t - bottom_s, &score) != 0) return 0;
+  std::copy(s, s + ls, last);
+  return score;
+}
+
+// A reading under construction.
+struct Reading {
+  int score;
+  int margin_a, margin_b, height;
+  int prefix;                      // codes before the last cell's text
+  int length;
+  uint16_t text[2 * CANDIDATE_USED_SLOTS + 2];
+};
+
+// The readings of a combination, at most 8, ordered by score (a new one after equal scores).
+class ReadingList {
+ public:
+  void insert(const Reading &r) {
+    int at = count_;
+    while (at > 0 && items_[at - 1].score > r.score) --at;
+    if (at >= PATH_READINGS) return;
+    const int end = std::min(count_, PATH_READINGS - 1);
+    for (int i = end; i > at; --i) items_[i] = items_[i - 1];
+    items_[at] = r;
+    if (count_ < PATH_READINGS) ++count_;
+  }
+  int count() const { return count_; }
+  const Reading &operator[](int i) const { return items_[i]; }
+
+ private:
+  Reading items_[PATH_READINGS];
+  int count_ = 0;
+};
+
+// Writes the readings into a path record and its text into the store (note 1).
+int store_readings(const ReadingList &list, StringStore *strings, CharCell *path) {
+  CandidateRecord &r = path->candidates;
+  const int run = r.run;
+  candidates_clear(&r);
+  r.run = run;
+  for (int k = 0; k < list.count(); ++k) {
+    const Reading &x = list[k];
+    const int offset = strings_reserve(strings, x.length + 1);
+    if (offset < 0) return -1;
+    auto *dst = static_cast<uint16_t *>(strings_at(strings, offset));
+    std::copy(x.text, x.text + x.length, dst);
+    dst[x.length] = 0;
+    r.string_index[k] = offset;
+    r.score[k] = x.score;
+    r.margin_a[k] = x.margin_a;
+    r.margin_b[k] = x.margin_b;
+    r.body_height[k] = x.height;
+    r.codes[k] = static_cast<uint16_t>(std::min(x.prefix, 0xFFFF));
+  }
+  r.count = list.count();
+  return 0;
+}
+
+const uint16_t *reading_text(StringStore *strings, const CharCell *path, int k) {
+  return static_cast<const uint16_t *>(strings_at(strings, path->candidates.string_index[k]));
+}
+
+// Paths of a pool in pool order.
+template <typename F>
+void for_each(RecordPool *pool, F f) {
+  for (int p = pool_first(pool); p != -1; p = pool_next(pool, p)) f(p);
+}
+
+// The list of `path` copied into `to`, with `cell` appended when it is not -1: the new head.
+int copy_list(RecordPool *from, int head, RecordPool *to, int cell) {
+  int new_head = -1, tail = -1;
+  auto append = [&](int c) -> bool {
+    const int n = pool_take(to, POOL_APPEND);
+    if (n < 0) return false;
+    ListNode *node = node_at(to, n);
+    node->cell = static_cast<int16_t>(c);
+    node->next_node = -1;
+    if (tail == -1) new_head = n;
+    else node_at(to, tail)->next_node = static_cast<int16_t>(n);
+    tail = n;
+    return true;
+  };
+  for (int n = head; n != -1; n = node_at(from, n)->next_node)
+    if (!append(node_at(from, n)->cell)) return -2;
+  if (cell != -1 && !append(cell)) return -2;
+  return new_head;
+}
+
+// The cell of cut k's chain that ends at cut e (the newest such), -1 none.
+int cell_to(RecordPool *cuts, RecordPool *cells, int k, int e) {
+  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == e) return c;
+  return -1;
+}
+
+void free_search(RecordPool *paths, RecordPool *lists, StringStore *strings) {
+  if (paths != nullptr) pool_destroy(paths);
+  if (lists != nullptr) pool_destroy(lists);
+  if (strings != nullptr) strings_free(strings);
+}
+
+// A sub-path reading's text and its parts, from a record in normal candidate form.
+const uint16_t *candidate_text(const CandidateRecord *c, int k) {
+  static const uint16_t kEmpty[1] = {0};
+  const uint16_t *s = candidates_string(c, k);
+  return s != nullptr ? s : kEmpty;
+}
+
+// Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
+void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCell *out) {
+  ReadingList list;
+  const int top = std::min(p->top, c->top), bottom = std::max(p->bottom, c->bottom);
+  for (int k = 0; k < p->candidates.count; ++k) {
+    const int ps = p->candidates.score[k];
+    if (ps >= CANDIDATE_NO_SCORE) continue;
+    const uint16_t *ptext = candidate_text(&p->candidates, k);
+    const int plen = std::min(length(ptext), static_cast<int>(SUBPATH_TEXT_MAX));
+    const int prefix = std::min<int>(p->candidates.codes[kPrefixSlot + k], plen);
+    for (int j = 0; j < c->candidates.count; ++j) {
+      const int cs = c->candidates.score[j];
+      if (cs >= CANDIDATE_NO_SCORE) continue;
+      Reading r;
+      std::copy(ptext, ptext + plen, r.text);
+      r.text[plen] = 0;
+      const int pen =
+          geometry_penalty(data, r.text + prefix, candidate_text(&c->candidates, j), p->top, p->bottom, c->top, c->bottom);
+      const long combined =
+          256 - static_cast<long>(256 - pen) * (256 - cs) * (256 - ps) / 65536;
+      if (combined >= CANDIDATE_NO_SCORE) continue;
+      const uint16_t *ctext = candidate_text(&c->candidates, j);
+      const int n = std::min(length(ctext), static_cast<int>(SUBPATH_TEXT_MAX) - plen);
+      std::copy(ctext, ctext + std::max(n, 0), r.text + plen);
+      r.length = plen + std::max(n, 0);
+      r.text[r.length] = 0;
+      r.prefix = plen;
+      r.score = static_cast<int>(combined);
+      r.margin_a = (p->candidates.margin_a[k] + c->candidates.margin_a[j]) / 2;
+      r.margin_b = (p->candidates.margin_b[k] + c->candidates.margin_b[j]) / 2;
+      r.height = bottom - std::min(p->bottom - p->candidates.body_height[k], c->bottom - c->candidates.body_height[j]);
+      list.insert(r);
+    }
+  }
+  CandidateRecord &o = out->candidates;
+  candidates_clear(&o);
+  int used = 0;
+  for (int k = 0; k < list.count(); ++k) {
+    const Reading &r = list[k];
+    if (used + r.length + 1 > CANDIDATE_USED_SLOTS) break;
+    std::copy(r.text, r.text + r.length + 1, o.codes + used);
+    o.string_index[o.count] = used;
+    o.score[o.count] = r.score;
+    o.margin_a[o.count] = r.margin_a;
+    o.margin_b[o.count] = r.margin_b;
+    o.body_height[o.count] = r.height;
+    o.codes[kPrefixSlot + o.count] = static_cast<uint16_t>(r.prefix);
+    used += r.length + 1;
+    ++o.count;
+  }
+  out->top = static_cast<int16_t>(top);
+  out->bottom = static_cast<int16_t>(bottom);
+  out->left_cut = p->left_cut;
+  out->right_cut = c->right_cut;
+  out->score = static_cast<int16_t>(o.count > 0 ? o.score[0] : CANDIDATE_NO_SCORE);
+}
+
+}  // namespace
+
+extern "C" {
+
+void word_path_lexicon_install(const LexiconCalls *calls) {
+  g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word};
+}
+
+// ---- string store ------------------------------------------------------------------------
+
+StringStore *strings_create(const MemCallbacks *mem, int capacity, int element_size) {
+  if (mem == nullptr || capacity <= 0 || element_size <= 0) return nullptr;
+  auto *store = static_cast<StringStore *>(handle_alloc(mem, sizeof(StringStore)));
+  if (store == nullptr) return nullptr;
+  std::memset(static_cast<void *>(store), 0, sizeof *store);
+  store->mem = mem;
+  store->element_size = element_size;
+  const size_t bytes = static_cast<size_t>(capacity) * element_size;
+  if (mem->alloc(&store->block, bytes) != bytes) {
+    handle_free(mem, store);
+    return nullptr;
+  }
+  store->data = static_cast<unsigned char *>(mem->lock(&store->block));
+  if (store->data == nullptr) {
+    mem->free(&store->block);
+    handle_free(mem, store);
+    return nullptr;
+  }
+  store->capacity = capacity;
+  return store;
+}
+
+int strings_reserve(StringStore *store, int n) {
+  if (store == nullptr || store->data == nullptr || n < 0) return -1;
+  if (store->used + n > store->capacity) {
+    const long capacity = static_cast<long>(store->capacity) + std::max(64, n);
+    if (capacity > 0x3FFFFFFF / store->element_size) return -1;
+    const size_t bytes = static_cast<size_t>(capacity) * store->element_size;
+    store->mem->unlock(&store->block);
+    store->data = nullptr;
+    if (store->mem->realloc(&store->block, bytes) != bytes) {
+      store->data = static_cast<unsigned char *>(store->mem->lock(&store->block));
+      return -1;
+    }
+    store->data = static_cast<unsigned char *>(store->mem->lock(&store->block));
+    if (store->data == nullptr) return -1;
+    store->capacity = static_cast<int32_t>(capacity);
+  }
+  const int offset = store->used;
+  store->used += n;
+  return offset;
+}
+
+void *strings_at(StringStore *store, int offset) {
+  if (store == nullptr || store->data == nullptr || offset < 0 || offset >= store->capacity) return nullptr;
+  return store->data + static_cast<size_t>(offset) * store->element_size;
+}
+
+void strings_free(StringStore *store) {
+  if (store == nullptr) return;
+  const MemCallbacks *mem = store->mem;
+  if (store->data != nullptr) mem->unlock(&store->block);
+  if (store->block != nullptr) mem->free(&store->block);
+  handle_free(mem, store);
+}
+
+// ---- the beam search ---------------------------------------------------------------------
+
+int path_start(CharCell *path, StringStore *strings) {
+  if (path == nullptr || strings == nullptr) return -1;
+  ReadingList list;
+  const CandidateRecord &c = path->candidates;
+  for (int k = 0; k < c.count; ++k) {
+    Reading r;
+    const uint16_t *s = candidate_text(&c, k);
+    r.length = std::min(length(s), kTextMax);
+    std::copy(s, s + r.length, r.text);
+    r.text[r.length] = 0;
+    map_lookalike(r.text);
+    r.score = c.score[k];
+    r.margin_a = c.margin_a[k];
+    r.margin_b = c.margin_b[k];
+    r.height = c.body_height[k];
+    r.prefix = 0;
+    list.insert(r);
+  }
+  if (store_readings(list, strings, path) != 0) return fail(LR_ERR_STRING_STORE);
+  path->score = static_cast<int16_t>(list.count() > 0 ? list[0].score : CANDIDATE_NO_SCORE);
+  return 0;
+}
+
+int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
+                const CharCell *cell, int next_cut, CharCell *new_path) {
+  if (strings_in == nullptr || strings_out == nullptr || path == nullptr || cell == nullptr || new_path == nullptr)
+    return -1;
+  ReadingList list;
+  const int pr = path->candidates.count, cr = cell->candidates.count;
+  int best = CANDIDATE_NO_SCORE;
+  auto reading_of_path = [&](int k, Reading &r) {
+    const uint16_t *s = reading_text(strings_in, path, k);
+    r.length = std::min(length(s), static_cast<int>(2 * CANDIDATE_USED_SLOTS));
+    std::copy(s, s + r.length, r.text);
+    r.text[r.length] = 0;
+    r.prefix = std::min<int>(path->candidates.codes[k], r.length);
+  };
+  // Combined readings are built in a scratch long enough for any path text.
+  if (pr > 0 && cr > 0) {
+    for (int k = 0; k < pr; ++k) {
+      const uint16_t *s = reading_text(strings_in, path, k);
+      const int ls = length(s);
+      const int prefix = std::min<int>(path->candidates.codes[k], ls);
+      for (int j = 0; j < cr; ++j) {
+        uint16_t t[CANDIDATE_USED_SLOTS + 1];
+        const uint16_t *ct = candidate_text(&cell->candidates, j);
+        const int lt = std::min(length(ct), kTextMax);
+        std::copy(ct, ct + lt, t);
+        t[lt] = 0;
+        map_lookalike(t);
+        uint16_t last[CANDIDATE_USED_SLOTS + 1];
+        const int ll = std::min(ls - prefix, kTextMax);
+        std::copy(s + prefix, s + prefix + ll, last);
+        last[ll] = 0;
+        const int p = geometry_penalty(data, last, t, path->top, path->bottom, cell->top, cell->bottom);
+        const int score = cell->candidates.score[j] + GEOMETRY_WEIGHT * p + path->candidates.score[k];
+        // A reading only enters when it can still be among the 8 best.
+        if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
+        Reading r;
+        const int room = static_cast<int>(sizeof r.text / sizeof r.text[0]) - 1;
+        // Long word texts keep their end: the last cell's text and the new one are what is compared.
+        const int keep_prefix = std::min(prefix, std::max(room - ll - lt, 0));
+        std::copy(s + prefix - keep_prefix, s + prefix, r.text);
+        std::copy(last, last + ll, r.text + keep_prefix);
+        std::copy(t, t + lt, r.text + keep_prefix + ll);
+        r.length = keep_prefix + ll + lt;
+        r.text[r.length] = 0;
+        r.prefix = keep_prefix + ll;
+        r.score = score;
+        r.margin_a = cell->candidates.margin_a[j];
+        r.margin_b = cell->candidates.margin_b[j];
+        r.height = cell->candidates.body_height[j];
+        list.insert(r);
+      }
+    }
+  } else if (pr > 0) {
+    for (int k = 0; k < pr; ++k) {
+      Reading r;
+      reading_of_path(k, r);
+      r.prefix = r.length;
+      r.score = path->candidates.score[k] + CANDIDATE_NO_SCORE;
+      r.margin_a = path->candidates.margin_a[k];
+      r.margin_b = path->candidates.margin_b[k];
+      r.height = path->candidates.body_height[k];
+      list.insert(r);
+    }
+  } else if (cr > 0) {
+    for (int j = 0; j < cr; ++j) {
+      Reading r;
+      const uint16_t *ct = candidate_text(&cell->candidates, j);
+      r.length = std::min(length(ct), kTextMax);
+      std::copy(ct, ct + r.length, r.text);
+      r.text[r.length] = 0;
+      map_lookalike(r.text);
+      r.prefix = 0;
+      r.score = cell->candidates.score[j] + path->score;
+      r.margin_a = cell->candidates.margin_a[j];
+      r.margin_b = cell->candidates.margin_b[j];
+      r.height = cell->candidates.body_height[j];
+      list.insert(r);
+    }
+  } else {
+    best = path->score + CANDIDATE_NO_SCORE;
+  }
+  copy_record(new_path, path);
+  new_path->top = std::min(path->top, cell->top);
+  new_path->bottom = std::max(path->bottom, cell->bottom);
+  new_path->right_cut = static_cast<int16_t>(next_cut);
+  if (store_readings(list, strings_out, new_path) != 0) return fail(LR_ERR_STRING_STORE);
+  if (list.count() > 0) best = list[0].score;
+  new_path->score = static_cast<int16_t>(std::min(best, 32767));
+  return 0;
+}
+
+int path_copy_strings(const CharCell *path, CharCell *new_path, StringStore *strings_in, StringStore *strings_out) {
+  if (path == nullptr || new_path == nullptr || strings_in == nullptr || strings_out == nullptr) return -1;
+  copy_record(new_path, path);
+  for (int k = 0; k < path->candidates.count; ++k) {
+    const int n = length(reading_text(strings_in, path, k));
+    const int offset = strings_reserve(strings_out, n + 1);
+    if (offset < 0) return fail(LR_ERR_STRING_STORE);
+    std::memcpy(strings_at(strings_out, offset), reading_text(strings_in, path, k), sizeof(uint16_t) * (n + 1));
+    new_path->candidates.string_index[k] = offset;
+  }
+  return 0;
+}
+
+int paths_keep_best(RecordPool *paths, int *best) {
+  if (paths == nullptr || best == nullptr) return -1;
+  *best = -1;
+  const int n = pool_count(paths);
+  if (n == 0) return 0;
+  auto *order = static_cast<int16_t *>(handle_alloc(&paths->ops, sizeof(int16_t) * n));
+  if (order == nullptr) return -1;
+  int k = 0;
+  for_each(paths, [&](int p) { order[k++] = static_cast<int16_t>(p); });
+  std::stable_sort(order, order + n, [&](int16_t a, int16_t b) {
+    return static_cast<CharCell *>(pool_record(paths, a))->score < static_cast<CharCell *>(pool_record(paths, b))->score;
+  });
+  pool_clear(paths);
+  for (int i = 0; i < n; ++i) pool_append(paths, order[i]);
+  const int kept = std::min(n, static_cast<int>(PATH_BEAM));
+  for (int i = kept; i < n; ++i) pool_unlink(paths, order[i]);
+  for (int i = 0; i < kept; ++i)
+    static_cast<CharCell *>(pool_record(paths, order[i]))->next_at_cut = static_cast<int16_t>(i + 1 < kept ? order[i + 1] : -1);
+  *best = order[0];
+  handle_free(&paths->ops, order);
+  return 0;
+}
+
+int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                RecordPool **paths, int *best, RecordPool **lists, StringStore **strings) {
+  if (paths != nullptr) *paths = nullptr;
+  if (lists != nullptr) *lists = nullptr;
+  if (strings != nullptr) *strings = nullptr;
+  if (best != nullptr) *best = -1;
+  if (services == nullptr || cuts == nullptr || cells == nullptr || paths == nullptr || best == nullptr ||
+      lists == nullptr || strings == nullptr || first_cut < 0)
+    return -1;
+  RecordPool *P = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+  if (P == nullptr) return fail(LR_ERR_POOL);
+  RecordPool *L = pool_create(services, LINE_POOL_GROWTH, sizeof(ListNode));
+  if (L == nullptr) {
+    free_search(P, nullptr, nullptr);
+    return fail(LR_ERR_POOL);
+  }
+  StringStore *S = strings_create(services, 64, 2);
+  if (S == nullptr) {
+    free_search(P, L, nullptr);
+    return fail(LR_ERR_STRINGS);
+  }
+  auto failed = [&](int code) {
+    free_search(P, L, S);
+    return fail(code);
+  };
+  // One path per cell of the first cut.
+  for (int c = cut_at(cuts, first_cut)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+    const int p = pool_take(P, POOL_APPEND);
+    if (p < 0) return failed(LR_ERR_RECORD);
+    CharCell *path = cell_at(P, p);
+    copy_record(path, cell_at(cells, c));
+    if (path_start(path, S) != 0) return failed(LR_ERR_START);
+    const int head = copy_list(L, -1, L, c);
+    if (head < 0) return failed(LR_ERR_RECORD);
+    path = cell_at(P, p);
+    path->path_cells = static_cast<int16_t>(head);
+    path->path_length = 1;
+    path->next_at_cut = -1;
+  }
+  int b = -1;
+  if (paths_keep_best(P, &b) != 0) return failed(LR_ERR_PRUNE);
+  // Extension steps (note 1).
+  for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
+    RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+    RecordPool *L2 = pool_create(services, LINE_POOL_GROWTH, sizeof(ListNode));
+    StringStore *S2 = strings_create(services, 64, 2);
+    if (P2 == nullptr || L2 == nullptr || S2 == nullptr) {
+      free_search(P2, L2, S2);
+      return failed(P2 == nullptr || L2 == nullptr ? LR_ERR_POOL : LR_ERR_STRINGS);
+    }
+    bool extended = false;
+    int code = 0;
+    for (int p = pool_first(P); p != -1 && code == 0; p = pool_next(P, p)) {
+      const CharCell *path = cell_at(P, p);
+      const int first_cell = cut_at(cuts, path->right_cut)->first_cell;
+      if (first_cell == -1) {
+        const int q = pool_take(P2, POOL_APPEND);
+        if (q < 0) {
+          code = LR_ERR_RECORD;
+          break;
+        }
+        if (path_copy_strings(path, cell_at(P2, q), S, S2) != 0) {
+          code = LR_ERR_COPY;
+          break;
+        }
+        const int head = copy_list(L, path->path_cells, L2, -1);
+        if (head < -1) {
+          code = LR_ERR_RECORD;
+          break;
+        }
+        cell_at(P2, q)->path_cells = static_cast<int16_t>(head);
+        continue;
+      }
+      for (int c = first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+        const int q = pool_take(P2, POOL_APPEND);
+        if (q < 0) {
+          code = LR_ERR_RECORD;
+          break;
+        }
+        const CharCell *cell = cell_at(cells, c);
+        if (path_extend(data, S, S2, path, cell, cell->right_cut, cell_at(P2, q)) != 0) {
+          code = LR_ERR_EXTEND;
+          break;
+        }
+        const int head = copy_list(L, path->path_cells, L2, c);
+        if (head < 0) {
+          code = LR_ERR_RECORD;
+          break;
+        }
+        CharCell *np = cell_at(P2, q);
+        np->path_cells = static_cast<int16_t>(head);
+        np->path_length = static_cast<int16_t>(path->path_length + 1);
+        np->left_cut = path->left_cut;
+        extended = true;
+      }
+    }
+    free_search(P, L, S);
+    P = P2;
+    L = L2;
+    S = S2;
+    if (code != 0) return failed(code);
+    if (paths_keep_best(P, &b) != 0) return failed(LR_ERR_PRUNE);
+    if (!extended) break;
+  }
+  *paths = P;
+  *lists = L;
+  *strings = S;
+  *best = b;
+  return 0;
+}
+
+int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings) {
+  if (paths == nullptr || best == nullptr || strings == nullptr || *best < 0) return -1;
+  const int n = cell_at(paths, *best)->path_length;
+  for (int p = pool_first(paths); p != -1; p = pool_next(paths, p)) {
+    CharCell *path = cell_at(paths, p);
+    int lowest = -1;
+    for (int k = 0; k < path->candidates.count; ++k) {
+      auto *text = static_cast<uint16_t *>(strings_at(strings, path->candidates.string_index[k]));
+      const int script = ustr_unify_script(text);
+      if (script < 0) return -1;
+      int byte = 255;
+      if (script > 0) {
+        uint8_t score = 255;
+        const int matched = g_lexicon.lookup(lexicon, text, &score);
+        if (matched < 0) return fail(LR_ERR_DICT_LOOKUP);
+        if (matched == length(text)) byte = score;
+      }
+      path->candidates.score[k] += n * byte;
+      if (lowest < 0 || path->candidates.score[k] < lowest) lowest = path->candidates.score[k];
+    }
+    if (lowest >= 0) path->score = static_cast<int16_t>(std::min(lowest, 32767));
+  }
+  return paths_keep_best(paths, best);
+}
+
+int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
+                     int first_cut, RecordPool *cells, int *best_score) {
+  if (best_score != nullptr) *best_score = CANDIDATE_NO_SCORE;
+  if (services == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  RecordPool *paths = nullptr, *lists = nullptr;
+  StringStore *strings = nullptr;
+  int best = -1;
+  if (paths_build(services, data, cuts, first_cut, cells, &paths, &best, &lists, &strings) != 0)
+    return fail(LR_ERR_PATH_BUILD);
+  auto failed = [&](int code) {
+    free_search(paths, lists, strings);
+    return fail(code);
+  };
+  if (best >= 0 && best_score != nullptr) *best_score = cell_at(paths, best)->score;
+  // The dictionary (note 3).
+  const int ready = lexicon != nullptr ? g_lexicon.ready(lexicon) : 0;
+  if (ready < 0) return failed(LR_ERR_DICT_STATE);
+  if (ready == 1 && pool_count(paths) >= 2 && paths_dictionary_rescore(lexicon, paths, &best, strings) != 0)
+    return failed(LR_ERR_DICT_RESCORE);
+  for (int c = pool_first(cuts); c != -1; c = pool_next(cuts, c)) cut_at(cuts, c)->path_next = -1;
+  if (best >= 0) {
+    const CharCell *path = cell_at(paths, best);
+    // Noise cells where a period fits read as a period.
+    int top = 32767, bottom = -1;
+    for (int n = path->path_cells; n != -1; n = node_at(lists, n)->next_node) {
+      const CharCell *c = cell_at(cells, node_at(lists, n)->cell);
+      if (cell_is_noise(c)) continue;
+      top = std::min<int>(top, c->top);
+      bottom = std::max<int>(bottom, c->bottom);
+    }
+    if (path->candidates.count > 0 && bottom > top && data != nullptr) {
+      int k0 = 0;  // the best reading (the dictionary may have changed their order)
+      for (int k = 1; k < path->candidates.count; ++k)
+        if (path->candidates.score[k] < path->candidates.score[k0]) k0 = k;
+      const uint16_t *reading = reading_text(strings, path, k0);
+      uint16_t text[GEOM_MAX_CODES + 1];
+      const int n = std::min(length(reading), static_cast<int>(GEOM_MAX_CODES));
+      for (int node = path->path_cells; node != -1; node = node_at(lists, node)->next_node) {
+        CharCell *c = cell_at(cells, node_at(lists, node)->cell);
+        if (!cell_is_noise(c) || n == 0) continue;
+        std::copy(reading, reading + n, text);
+        text[n] = 0;
+        uint16_t period[2] = {'.', 0};
+        const int a = std::max<int>(bottom, c->bottom) - std::min<int>(top, c->top);
+        int score = 0;
+        if (a > 0 && geom_choose_case(data, 0, 0, text, period, a, top - c->top, c->bottom - bottom, &score) == 0 &&
+            score < PERIOD_FITS) {
+          c->candidates.codes[c->candidates.string_index[0]] = '.';
+          c->candidates.codes[c->candidates.string_index[0] + 1] = 0;
+        }
+      }
+    }
+    // The path into the cuts.
+    for (int n = path->path_cells; n != -1; n = node_at(lists, n)->next_node) {
+      const CharCell *c = cell_at(cells, node_at(lists, n)->cell);
+      cut_at(cuts, c->left_cut)->path_next = c->right_cut;
+      cut_at(cuts, c->right_cut)->path_next = -1;
+    }
+  }
+  free_search(paths, lists, strings);
+  return 0;
+}
+
+int span_best_score(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                    int *score) {
+  if (score != nullptr) *score = CANDIDATE_NO_SCORE;
+  if (score == nullptr) return -1;
+  RecordPool *paths = nullptr, *lists = nullptr;
+  StringStore *strings = nullptr;
+  int best = -1;
+  if (paths_build(services, data, cuts, first_cut, cells, &paths, &best, &lists, &strings) != 0) return -1;
+  if (best >= 0) *score = cell_at(paths, best)->score;
+  free_search(paths, lists, strings);
+  return 0;
+}
+
+// ---- refinement of the chosen path ----------------------------------------------------------
+
+int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mode, int margin, RecordPool *cuts,
+                       RecordPool *cells, int cell) {
+  if (services == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
+  const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
+  if (cut_at(cuts, left)->first_cell == cell) return 0;
+  const int high = std::max(pool_high_water(cuts), 1);
+  auto *ordinals = static_cast<int16_t *>(handle_alloc(services, sizeof(int16_t) * high));
+  if (ordinals == nullptr) return fail(LR_ERR_MEMORY);
+  cut_ordinals(cuts, ordinals);
+  const int end = ordinals[right];
+  RecordPool *P = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+  if (P == nullptr) {
+    handle_free(services, ordinals);
+    return fail(LR_ERR_POOL);
+  }
+  auto finish = [&](int answer, int code) {
+    if (P != nullptr) pool_destroy(P);
+    handle_free(services, ordinals);
+    return code != 0 ? fail(code) : answer;
+  };
+  // Sub-paths start with the cells added after this one, up to the first that ends where it does.
+  for (int c = cut_at(cuts, left)->first_cell; c != -1 && c != cell; c = cell_at(cells, c)->next_at_cut) {
+    const CharCell *start = cell_at(cells, c);
+    if (ordinals[start->right_cut] > end) continue;
+    const int p = pool_take(P, POOL_APPEND);
+    if (p < 0) return finish(0, LR_ERR_RECORD);
+    CharCell *path = cell_at(P, p);
+    copy_record(path, cell_at(cells, c));
+    CandidateRecord &r = path->candidates;
+    // Only readings below 255 count, at most 16 codes each.
+    CandidateRecord kept;
+    candidates_clear(&kept);
+    int used = 0;
+    for (int k = 0; k < r.count; ++k) {
+      if (r.score[k] >= CANDIDATE_NO_SCORE) continue;
+      const uint16_t *s = candidate_text(&r, k);
+      const int n = std::min(length(s), static_cast<int>(SUBPATH_TEXT_MAX));
+      if (used + n + 1 > CANDIDATE_USED_SLOTS) break;
+      std::copy(s, s + n, kept.codes + used);
+      kept.codes[used + n] = 0;
+      kept.string_index[kept.count] = used;
+      kept.score[kept.count] = r.score[k];
+      kept.margin_a[kept.count] = r.margin_a[k];
+      kept.margin_b[kept.count] = r.margin_b[k];
+      kept.body_height[kept.count] = r.body_height[k];
+      ++kept.count;
+      used += n + 1;
+    }
+    r = kept;
+    path->score = static_cast<int16_t>(r.count > 0 ? r.score[0] : CANDIDATE_NO_SCORE);
+    if (start->right_cut == right) break;
+  }
+  int best = -1;
+  if (paths_keep_best(P, &best) != 0) return finish(0, LR_ERR_PRUNE);
+  for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
+    RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+    if (P2 == nullptr) return finish(0, LR_ERR_POOL);
+    bool extended = false;
+    for (int p = pool_first(P); p != -1; p = pool_next(P, p)) {
+      const CharCell *path = cell_at(P, p);
+      if (path->right_cut == right) {
+        const int q = pool_take(P2, POOL_APPEND);
+        if (q < 0) {
+          pool_destroy(P2);
+          return finish(0, LR_ERR_RECORD);
+        }
+        copy_record(cell_at(P2, q), path);
+        continue;
+      }
+      // Cells of the path's end, newest first, until one reaches beyond this cell's end.
+      for (int c = cut_at(cuts, path->right_cut)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+        const CharCell *next = cell_at(cells, c);
+        if (ordinals[next->right_cut] > end) break;
+        const int q = pool_take(P2, POOL_APPEND);
+        if (q < 0) {
+          pool_destroy(P2);
+          return finish(0, LR_ERR_RECORD);
+        }
+        CharCell *np = cell_at(P2, q);
+        copy_record(np, path);
+        subpath_extend(data, path, next, np);
+        extended = true;
+      }
+    }
+    pool_destroy(P);
+    P = P2;
+    if (paths_keep_best(P, &best) != 0) return finish(0, LR_ERR_PRUNE);
+    if (!extended) break;
+  }
+  // The best complete sub-path with readings.
+  int chosen = -1;
+  for (int p = pool_first(P); p != -1; p = pool_next(P, p)) {
+    const CharCell *path = cell_at(P, p);
+    if (path->right_cut == right && path->candidates.count > 0) {
+      chosen = p;
+      break;
+    }
+  }
+  if (chosen < 0) return finish(0, 0);
+  CandidateRecord merged = cell_at(P, chosen)->candidates;
+  for (int p = pool_first(P); p != -1; p = pool_next(P, p)) {
+    const CharCell *path = cell_at(P, p);
+    if (p != chosen && path->right_cut == right && path->candidates.count > 0)
+      candidates_merge(&merged, &path->candidates, &merged);
+  }
+  CharCell *target = cell_at(cells, cell);
+  const int sub_score = merged.count > 0 ? merged.score[0] : CANDIDATE_NO_SCORE;
+  if (target->score - sub_score > margin) return finish(0, 0);
+  int bring = merged.count;
+  if (count_mode == 1) {
+    bring = std::max(1, CANDIDATES_MAX - target->candidates.count);
+  } else if (merged.count == CANDIDATES_MAX && target->candidates.count > 0 &&
+             merged.score[CANDIDATES_MAX - 1] < target->candidates.score[0]) {
+    bring = CANDIDATES_MAX - 1;
+  }
+  merged.count = std::min(merged.count, bring);
+  candidates_merge(&target->candidates, &merged, &target->candidates);
+  target->score = static_cast<int16_t>(target->candidates.count > 0 ? target->candidates.score[0] : CANDIDATE_NO_SCORE);
+  return finish(1, 0);
+}
+
+int path_enrich_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells) {
+  if (services == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  int guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    if (c != -1 && c != cut_at(cuts, k)->first_cell &&
+        cell_take_subpaths(services, data, 1, CANDIDATE_NO_SCORE, cuts, cells, c) < 0)
+      return fail(LR_ERR_REFINE);
+    k = e;
+  }
+  return 0;
+}
+
+int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells) {
+  if (services == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  // 1. Whole pieces: path steps inside one piece (cuts of gap 0) become the piece's own cell.
+  int guard = pool_count(cuts);
+  for (int b = pool_first(cuts); b != -1 && guard-- >= 0;) {
+    const int nb = cut_at(cuts, b)->path_next;
+    if (nb == -1) break;
+    if (cut_at(cuts, nb)->gap != 0 || cut_at(cuts, nb)->path_next == -1) {
+      b = nb;
+      continue;
+    }
+    int c = nb;
+    while (cut_at(cuts, c)->gap == 0 && cut_at(cuts, c)->path_next != -1) c = cut_at(cuts, c)->path_next;
+    const int whole = cell_to(cuts, cells, b, c);
+    if (whole == -1) {
+      b = nb;
+      continue;
+    }
+    if (cell_take_subpaths(services, data, 0, CANDIDATE_NO_SCORE, cuts, cells, whole) < 0) return fail(LR_ERR_REFINE);
+    for (int k = nb; k != c;) {
+      const int next = cut_at(cuts, k)->path_next;
+      cut_at(cuts, k)->path_next = -1;
+      k = next;
+    }
+    cut_at(cuts, b)->path_next = static_cast<int16_t>(c);
+    b = c;
+  }
+  // 2. Pairs of steps: the best-scoring cell over two steps, while it takes its sub-paths.
+  for (int rounds = 0; rounds < 4 * pool_count(cells) + 8; ++rounds) {
+    int chosen = -1, from = -1, middle = -1, to = -1, lowest = CANDIDATE_NO_SCORE;
+    int steps = pool_count(cuts);
+    for (int a = pool_first(cuts); a != -1 && steps-- >= 0;) {
+      const int b = cut_at(cuts, a)->path_next;
+      if (b == -1) break;
+      const int c = cut_at(cuts, b)->path_next;
+      if (c != -1) {
+        for (int x = cut_at(cuts, a)->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
+          const CharCell *cell = cell_at(cells, x);
+          if (cell->right_cut == c && cell->score < lowest) {
+            lowest = cell->score;
+            chosen = x;
+            from = a;
+            middle = b;
+            to = c;
+          }
+        }
+      }
+      a = b;
+    }
+    if (chosen == -1) break;
+    const int taken = cell_take_subpaths(services, data, 0, 128, cuts, cells, chosen);
+    if (taken < 0) return fail(LR_ERR_REFINE);
+    if (taken == 1) {
+      cut_at(cuts, from)->path_next = static_cast<int16_t>(to);
+      cut_at(cuts, middle)->path_next = -1;
+    } else {
+      cell_at(cells, chosen)->score = CANDIDATE_NO_SCORE;
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"

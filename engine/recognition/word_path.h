@@ -1,0 +1,120 @@
+/*
+ * word_path.h: the choice of a word's reading over its segmentation lattice.
+ *
+ *   String store:  StringStore, strings_create, strings_reserve, strings_at, strings_free
+ *   Search:        word_choose_path, span_best_score, paths_build, path_start, path_extend,
+ *                  path_copy_strings, paths_keep_best, paths_dictionary_rescore
+ *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths
+ *   Dictionary:    LexiconCalls, word_path_lexicon_install
+ *
+ * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
+ * (segmentation_records.h): top and bottom span its cells, left_cut and right_cut are its ends,
+ * score is its best reading's score, next_at_cut links the paths in score order, path_cells heads
+ * its cell list (nodes of a list pool) and path_length counts its cells. Its CandidateRecord holds
+ * at most 8 readings of the whole path: string_index is the reading's offset in the string store,
+ * score, margin_a and margin_b as for candidates, body_height the last cell's height value, and
+ * codes[k] the length of reading k before the last cell's text.
+ *
+ * The beam search extends all paths by every cell that starts where they end, combines their
+ * readings with the cells' candidates (case fitted by the character geometry, 3 points a penalty
+ * point) and keeps the 12 best paths; complete readings are rescored with the dictionary. The
+ * chosen path is then refined: a path cell takes the readings of finer or coarser segmentations of
+ * its stretch.
+ *
+ * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h); the
+ * pools and the store are freed.
+ */
+#ifndef QUILLORA_ENGINE_RECOGNITION_WORD_PATH_H
+#define QUILLORA_ENGINE_RECOGNITION_WORD_PATH_H
+
+#include <stdint.h>
+
+#include "engine/interface/session.h"
+#include "engine/recognition/segmentation_records.h"
+#include "imaging/mem_callbacks.h"
+#include "imaging/record_pool.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  PATH_BEAM = 12,               /* paths kept after every step */
+  PATH_READINGS = 8,            /* readings of a path */
+  SUBPATH_TEXT_MAX = 16,        /* codes of a sub-path reading */
+  GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
+  PERIOD_FITS = 2               /* a period fits below this penalty */
+};
+
+/* The dictionary calls of the path search (lex_ready and lex_lookup_word of the language session,
+ * segmentation_steps.h). */
+typedef struct LexiconCalls {
+  int (*ready)(PpSession *session);
+  int (*lookup)(PpSession *session, const uint16_t *word, uint8_t *score);
+} LexiconCalls;
+
+/* Installs other dictionary calls (a test's); NULL restores lex_ready and lex_lookup_word. */
+void word_path_lexicon_install(const LexiconCalls *calls);
+
+/* A growable array of elements of element_size bytes in a block of the memory services: 64
+ * elements at first, growing by the larger of 64 and the request. */
+typedef struct StringStore {
+  const MemCallbacks *mem;
+  MemBlock block;
+  unsigned char *data;          /* locked */
+  int32_t element_size;
+  int32_t used, capacity;       /* elements */
+} StringStore;
+
+/* A new store, or NULL when it cannot be made. */
+StringStore *strings_create(const MemCallbacks *mem, int capacity, int element_size);
+/* The offset of n fresh elements (addresses from strings_at may move), -1 when the store cannot
+ * grow. */
+int strings_reserve(StringStore *store, int n);
+void *strings_at(StringStore *store, int offset);
+void strings_free(StringStore *store);
+
+/* The word's reading: paths built from first_cut, rescored with the dictionary, noise cells where
+ * a period fits read as ".", the best path written into the cuts' path_next (the last -1).
+ * *best_score receives the best path's score before the dictionary. */
+int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
+                     int first_cut, RecordPool *cells, int *best_score);
+/* The best path's score from first_cut, without dictionary and without writing the path. */
+int span_best_score(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                    int *score);
+
+/* The beam search. On success *paths (in score order), *lists and *strings are the caller's to
+ * free (pool_destroy, strings_free); *best is the first path. */
+int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                RecordPool **paths, int *best, RecordPool **lists, StringStore **strings);
+/* A one-cell path: `path` holds a copy of its cell; the cell's candidates become readings in the
+ * store (single codes through their small Cyrillic and Greek look-alikes). */
+int path_start(CharCell *path, StringStore *strings);
+/* new_path (a record of the new path pool) := path extended by `cell` (their readings combined);
+ * the path record is read from the old pool, the cell from the cell pool. */
+int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
+                const CharCell *cell, int next_cut, CharCell *new_path);
+/* new_path := path with its readings copied into strings_out. */
+int path_copy_strings(const CharCell *path, CharCell *new_path, StringStore *strings_in, StringStore *strings_out);
+/* Orders the paths by score and keeps the PATH_BEAM best; *best is the first. */
+int paths_keep_best(RecordPool *paths, int *best);
+/* The dictionary's score of every reading, times the best path's cell count, added to it; then
+ * the paths ordered again. Answers 0 or -1 after reporting LR_ERR_DICT_LOOKUP. */
+int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings);
+
+/* Every path cell that is not the newest cell of its cut takes the readings of the newer cells'
+ * sub-paths of its stretch. */
+int path_enrich_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells);
+/* Path steps inside one piece become one cell of the whole piece, and pairs of steps one cell
+ * where that cell, with the readings of its sub-paths, scores well enough. */
+int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells);
+/* The cell takes the readings of the best chain of other cells over its stretch: 1 taken, 0 not,
+ * -1 after reporting. count_mode 1: at most 8 minus its candidates (at least 1) are taken. */
+int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mode, int margin, RecordPool *cuts,
+                       RecordPool *cells, int cell);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

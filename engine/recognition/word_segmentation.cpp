@@ -1,0 +1,865 @@
+/*
+ * word_segmentation.cpp: the segmentation lattice of a word and the delivery of its characters.
+ *
+ *   segment_word, segment_span, segment_span_pitch
+ *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells
+ *   cell_span_width, cell_image_cut, cell_make, cell_recognise, cell_is_noise, cut_span_max_run,
+ *   cell_add_rn_variant, cut_ordinals, deliver_word
+ *
+ * Notes
+ *  1. A span (one piece between two cuts) first gets one cell of the whole piece. Specks become a
+ *     noise cell. A piece the shape base knows, or one the classifier reads well, stands; any other
+ *     piece wide enough is split: by known shapes first, else along cut paths of least ink, cell
+ *     by cell from the left, until every part reads well or no further path is found. The parts
+ *     are then merged again two to five at a time, so that the lattice holds every reasonable
+ *     grouping; a span that still reads poorly gets one more cut between every two of its cuts.
+ *  2. With a fixed pitch a span of n pitches gets three straight cuts around each expected
+ *     character boundary (the pitch ± the tolerance) and cells between all of them; merges of two
+ *     to four stretches within the pitch's tolerance complete the lattice.
+ *  3. Cell images are cut between the two cuts' row profiles, trimmed of specks and stray bottom
+ *     marks and cropped to their ink. A stretch without ink (a blank between two straight cuts)
+ *     gives an unrecognised cell instead of failing the word.
+ *  4. A cut's cell chain lists the newest cell first; cells are only added and unlinked. Record
+ *     addresses are taken again after every pool_take, which may move a pool.
+ */
+#include "engine/recognition/word_segmentation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/cell_images.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/line_recognition.h"
+#include "engine/recognition/segmentation_steps.h"
+#include "engine/recognition/shape_tree.h"
+#include "engine/recognition/word_path.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
+CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
+int prev_of(RecordPool *pool, int n) { return static_cast<const PoolLinks *>(pool_record(pool, n))->prev; }
+
+// Buffers of the memory services, released when the scope ends.
+template <typename T>
+class Buffer {
+ public:
+  Buffer(const MemCallbacks *mem, size_t count) : mem_(mem) {
+    data_ = static_cast<T *>(handle_alloc(mem, sizeof(T) * (count == 0 ? 1 : count)));
+    if (data_ != nullptr) std::memset(data_, 0, sizeof(T) * (count == 0 ? 1 : count));
+  }
+  ~Buffer() {
+    if (data_ != nullptr) handle_free(mem_, data_);
+  }
+  Buffer(const Buffer &) = delete;
+  Buffer &operator=(const Buffer &) = delete;
+  T *get() const { return data_; }
+  bool ok() const { return data_ != nullptr; }
+
+ private:
+  const MemCallbacks *mem_;
+  T *data_;
+};
+
+void link_head(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
+  CutRecord *k = cut_at(cuts, cut);
+  cell_at(cells, cell)->next_at_cut = k->first_cell;
+  k->first_cell = static_cast<int16_t>(cell);
+  ++k->cell_count;
+}
+
+void link_tail(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
+  CutRecord *k = cut_at(cuts, cut);
+  cell_at(cells, cell)->next_at_cut = -1;
+  ++k->cell_count;
+  if (k->first_cell == -1) {
+    k->first_cell = static_cast<int16_t>(cell);
+    return;
+  }
+  int c = k->first_cell;
+  while (cell_at(cells, c)->next_at_cut != -1) c = cell_at(cells, c)->next_at_cut;
+  cell_at(cells, c)->next_at_cut = static_cast<int16_t>(cell);
+}
+
+bool cell_ends_at(RecordPool *cuts, RecordPool *cells, int cut, int end) {
+  for (int c = cut_at(cuts, cut)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == end) return true;
+  return false;
+}
+
+// The k-th cut after h, provided none of the cuts passed on the way is the end cut; -1 otherwise.
+int kth_after(RecordPool *cuts, int h, int k, int end) {
+  int m = h;
+  for (int i = 1; i <= k; ++i) {
+    if (m == end) return -1;
+    m = pool_next(cuts, m);
+    if (m == -1) return -1;
+  }
+  return m;
+}
+
+int string_length(const uint16_t *s) {
+  int n = 0;
+  while (s != nullptr && s[n] != 0) ++n;
+  return n;
+}
+
+bool allowed_string(std::initializer_list<uint16_t> codes) {
+  uint16_t s[8] = {};
+  int n = 0;
+  for (uint16_t c : codes) s[n++] = c;
+  return ustr_make_allowed(s) == 1;
+}
+
+// The best candidate's single code, 0 when it has none or several (or the cell has no candidate).
+int single_best_code(const CharCell *cell) {
+  if (cell->candidates.count <= 0) return 0;
+  const uint16_t *s = candidates_string(&cell->candidates, 0);
+  return s != nullptr && s[0] != 0 && s[1] == 0 ? s[0] : 0;
+}
+
+bool is_suspect(const CharCell *cell) {
+  const int c = single_best_code(cell);
+  switch (c) {
+    case 0x152: case 0x153: case 'd': case 'k': case 'K': case 'X': case 'x': case 0x39E: case 0x3BE:
+    case 0x425: case 0x445: case 0x42B: case 0x44B: case 0x42E: case 0x44E: case 0x42A: case 0x44A:
+      return true;
+    case 'm':
+      return !allowed_string({0x131});
+    default:
+      return false;
+  }
+}
+
+// A cell that reads well: one code (or none) scoring 56 or less, not a suspect.
+bool reads_well(const CharCell *cell) {
+  if (cell->candidates.count <= 0) return false;
+  const uint16_t *s = candidates_string(&cell->candidates, 0);
+  if (s == nullptr || (s[0] != 0 && s[1] != 0)) return false;
+  return cell->candidates.score[0] <= NOISE_SCORE && !is_suspect(cell);
+}
+
+bool reads_poorly(const CharCell *cell) {
+  if (cell->candidates.count <= 0 || cell->score > 55) return true;
+  const uint16_t *s = candidates_string(&cell->candidates, 0);
+  return s == nullptr || (s[0] != 0 && s[1] != 0);
+}
+
+int insert_straight_cut(RecordPool *cuts, int before, int column, int rows) {
+  const int c = pool_take(cuts, before);
+  if (c < 0) return -1;
+  CutRecord *k = cut_at(cuts, c);
+  std::memset(reinterpret_cast<unsigned char *>(k) + sizeof(PoolLinks), 0, cut_record_size(rows) - sizeof(PoolLinks));
+  k->left_edge = k->right_edge = static_cast<int16_t>(column);
+  k->path_next = -1;
+  k->first_cell = -1;
+  return c;
+}
+
+// The row limits of the cell from cut k to cut r over the ink rows top .. top + n - 1, relative
+// to column `origin`, clamped to 0 .. width.
+void cell_limits(RecordPool *cuts, int k, int r, int rows, int top, int n, int origin, int width, int16_t *left,
+                 int16_t *right, int *lowest, int *highest) {
+  CutRecord *kc = cut_at(cuts, k), *rc = cut_at(cuts, r);
+  const uint8_t *after = cut_after(kc, rows), *before = cut_before(rc);
+  *lowest = width;
+  *highest = 0;
+  for (int i = 0; i < n; ++i) {
+    const int row = top + i;
+    const int a = std::clamp(kc->right_edge + after[row] - origin, 0, width);
+    const int b = std::clamp(rc->left_edge - before[row] - origin, 0, width);
+    left[i] = static_cast<int16_t>(a);
+    right[i] = static_cast<int16_t>(b);
+    *lowest = std::min(*lowest, a);
+    *highest = std::max(*highest, b);
+  }
+}
+
+// Shape-split of a new part: its image cut again into the span's buffers.
+int split_part(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int part, uint32_t *image,
+               int ink_height_of_whole) {
+  CharCell *c = cell_at(cells, part);
+  int width = 0, origin = 0;
+  const int left = c->left_cut, right = c->right_cut;
+  if (!reads_poorly(c) || !(ctx->settings->flags & LINE_MODE_SPLIT)) return 0;
+  if (cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right, nullptr, image,
+                     &width, &origin) != 0)
+    return 0;
+  if (width <= 12 || 2 * width < ink_height_of_whole) return 0;
+  if (split_by_shapes(ctx->base, ctx->settings, image, ctx->rows, width, cuts, left, cells) < 0)
+    return fail(LR_ERR_SHAPE_SPLIT);
+  return 0;
+}
+
+// Step 1 to 3 of a span: the whole piece's cell, its image, and the noise test. Answers 1 when
+// the span is done (a noise cell), 0 to go on, -1 after reporting.
+int span_start(const SegmentContext *ctx, RecordPool *cuts, int f, int g, RecordPool *cells, uint32_t *image,
+               uint8_t *grey, int *cell, int *width, int *origin) {
+  *cell = cell_make(cells, f, g);
+  if (*cell < 0) return -1;
+  link_head(cuts, cells, f, *cell);
+  const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, ctx->rows, ctx->words_per_row, cuts, f, g, grey,
+                                image, width, origin);
+  if (rc != 0) return fail(LR_ERR_CELL_IMAGE);
+  const int speck_limit = std::clamp((ctx->char_height - 8) / 2, 4, 8);
+  if (*width > CELL_NOISE_WIDTH || image_is_specks(image, ctx->rows, *width, 2, speck_limit - 1)) {
+    int top = 0, bottom = 0;
+    if (image_rows_extent(image, ctx->rows, *width, &top, &bottom) != 0) return fail(LR_ERR_EMPTY);
+    CharCell *c = cell_at(cells, *cell);
+    candidates_clear(&c->candidates);
+    c->candidates.count = 1;
+    c->candidates.string_index[0] = 0;
+    c->candidates.score[0] = NOISE_SCORE;
+    c->candidates.body_height[0] = bottom - top;
+    c->score = NOISE_SCORE;
+    c->top = static_cast<int16_t>(top);
+    c->bottom = static_cast<int16_t>(bottom);
+    return 1;
+  }
+  return 0;
+}
+
+// Recognises a cell already cut into `image` (width pixels) in place.
+int recognise_cut_cell(const SegmentContext *ctx, RecordPool *cells, int cell, const uint8_t *grey,
+                       const uint32_t *image, int width, int run, int direct) {
+  CharCell *c = cell_at(cells, cell);
+  if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, direct, grey, image, ctx->rows, width, run, c) != 0)
+    return fail(LR_ERR_RECOGNISE);
+  if (c->candidates.count == 0) c->candidates.body_height[0] = c->bottom - c->top;
+  return 0;
+}
+
+// Steps 9 of a span: the merge passes of two to five stretches.
+int span_merges(const SegmentContext *ctx, RecordPool *cuts, int f, int g, RecordPool *cells, int *merge_max) {
+  *merge_max = (7 * ctx->char_height + 2) / 4;
+  const int codes[3] = {LR_ERR_MERGE2, LR_ERR_MERGE3, LR_ERR_MERGE4};
+  for (int k = 2; k <= 4; ++k)
+    if (merge_pass_pieces(ctx, k, 0, *merge_max, 0, cuts, f, g, cells) != 0) return fail(codes[k - 2]);
+  if (merge_pass_pieces(ctx, 5, 0, std::min(*merge_max, static_cast<int>(MERGE_MAX_WIDTH)), 0, cuts, f, g, cells) != 0)
+    return fail(LR_ERR_MERGE4);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int cell_span_width(RecordPool *cuts, int left_cut, int right_cut) {
+  if (cuts == nullptr) return 1;
+  return std::max(1, cut_at(cuts, right_cut)->left_edge - cut_at(cuts, left_cut)->right_edge);
+}
+
+int cell_make(RecordPool *cells, int left_cut, int right_cut) {
+  const int c = pool_take(cells, POOL_APPEND);
+  if (c < 0) return fail(LR_ERR_RECORD);
+  CharCell *cell = cell_at(cells, c);
+  std::memset(reinterpret_cast<unsigned char *>(cell) + sizeof(PoolLinks), 0, sizeof(CharCell) - sizeof(PoolLinks));
+  cell->left_cut = static_cast<int16_t>(left_cut);
+  cell->right_cut = static_cast<int16_t>(right_cut);
+  cell->score = CANDIDATE_NO_SCORE;
+  cell->shape = -1;
+  cell->next_at_cut = -1;
+  cell->path_cells = -1;
+  candidates_clear(&cell->candidates);
+  cell->candidates.run = 0;
+  return c;
+}
+
+int cell_is_noise(const CharCell *cell) {
+  if (cell == nullptr || cell->candidates.count != 1 || cell->candidates.score[0] != NOISE_SCORE) return 0;
+  const uint16_t *s = candidates_string(&cell->candidates, 0);
+  return s != nullptr && s[0] == 0 ? 1 : 0;
+}
+
+int cell_wants_split(const CharCell *cell, int width, int mode) {
+  if (cell == nullptr) return 0;
+  const int ink_height = cell->bottom - cell->top;
+  const int h = cell->candidates.body_height[0];
+  if (cell->shape != -1 || !(mode & LINE_MODE_SPLIT) || width <= 9 || (width <= 12 && h == ink_height)) return 0;
+  if (2 * width < h) return 0;
+  const int code = single_best_code(cell);
+  if (cell->candidates.count > 0 && cell->candidates.score[0] < NOISE_SCORE && code != 0) {
+    if (code == 0x152 || code == 0x153) return 1;
+    return code == 'm' && cell->candidates.score[0] >= 40 && width >= 36 ? 1 : 0;
+  }
+  return 1;
+}
+
+int cell_image_cut(const MemCallbacks *services, const uint8_t *grey, const uint32_t *line_image, int rows,
+                   int words_per_row, RecordPool *cuts, int left_cut, int right_cut, uint8_t *grey_out,
+                   uint32_t *image_out, int *width, int *origin) {
+  if (services == nullptr || line_image == nullptr || cuts == nullptr || image_out == nullptr || width == nullptr ||
+      origin == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0 || (grey != nullptr && grey_out == nullptr))
+    return -1;
+  *width = 0;
+  *origin = 0;
+  CutRecord *l = cut_at(cuts, left_cut), *r = cut_at(cuts, right_cut);
+  const int line_width = 32 * words_per_row;
+  const int base = std::clamp<int>(l->right_edge, 0, line_width), end = std::clamp<int>(r->left_edge, 0, line_width);
+  if (end <= base) return 1;
+  int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS];
+  const uint8_t *after = cut_after(l, rows), *before = cut_before(r);
+  int o = end;
+  for (int i = 0; i < rows; ++i) {
+    left[i] = static_cast<int16_t>(std::clamp(base + after[i], base, end));
+    right[i] = static_cast<int16_t>(std::clamp(end - before[i], base, end));
+    if (right[i] > left[i]) o = std::min<int>(o, left[i]);
+  }
+  int w = 0;
+  if (rows_between_profiles(left, right, line_image, rows, words_per_row, image_out, &w) != 0) return -1;
+  if (w == 0) return 1;
+  if (grey != nullptr) {
+    int gw = 0;
+    if (grey_between_profiles(left, right, grey, rows, line_width, grey_out, &gw) != 0) return -1;
+  }
+  speck_trim(image_out, rows, w, 2, 8);
+  const int trims[4][2] = {{2, 4}, {3, 6}, {4, 8}, {5, 10}};
+  for (const auto &t : trims) bottom_trim(image_out, rows, w, t[0], t[1]);
+  int c0 = 0, c1 = 0;
+  if (image_columns_extent(image_out, rows, w, &c0, &c1) != 0) return 1;
+  if (c0 > 0 || c1 < w) {
+    int nw = 0;
+    rows_column_range(c0, c1, image_out, rows, image_words(w), image_out, &nw);
+    if (grey != nullptr) grey_column_range(c0, c1, grey_out, rows, w, grey_out, &nw);
+    o += c0;
+    w = c1 - c0;
+  }
+  *width = w;
+  *origin = o;
+  return 0;
+}
+
+int cell_recognise(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int direct, int run,
+                   int *width) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || width == nullptr) return -1;
+  *width = 0;
+  const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
+  const int span = cell_span_width(cuts, left, right);
+  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
+  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(ctx->rows) * span : 0);
+  if (!image.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
+  int w = 0, origin = 0;
+  const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right,
+                                ctx->grey != nullptr ? grey.get() : nullptr, image.get(), &w, &origin);
+  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+  if (rc == 1) {
+    CharCell *c = cell_at(cells, cell);
+    c->top = c->bottom = 0;
+    return 1;  // note 3: a blank stretch
+  }
+  *width = w;
+  return recognise_cut_cell(ctx, cells, cell, ctx->grey != nullptr ? grey.get() : nullptr, image.get(), w, run,
+                            direct);
+}
+
+int cut_span_max_run(RecordPool *cuts, int from, int to) {
+  if (cuts == nullptr || from < 0) return 0;
+  int start = cut_at(cuts, from)->right_edge, best = 0;
+  for (int c = pool_next(cuts, from); c != -1; c = pool_next(cuts, c)) {
+    const CutRecord *k = cut_at(cuts, c);
+    best = std::max(best, k->left_edge - start);
+    if (c == to) break;
+    if (k->gap > 0) start = k->right_edge;
+  }
+  return best;
+}
+
+void cut_ordinals(RecordPool *cuts, int16_t *ordinals) {
+  if (cuts == nullptr || ordinals == nullptr) return;
+  for (int i = 0; i < pool_high_water(cuts); ++i) ordinals[i] = -1;
+  int k = 0;
+  for (int c = pool_first(cuts); c != -1; c = pool_next(cuts, c)) ordinals[c] = static_cast<int16_t>(k++);
+}
+
+int cell_add_rn_variant(CandidateRecord *candidates, const uint16_t *from, const uint16_t *to) {
+  if (candidates == nullptr || from == nullptr || to == nullptr) return 0;
+  const int lf = string_length(from), lt = string_length(to);
+  if (lf == 0) return 0;
+  CandidateRecord variants;
+  candidates_clear(&variants);
+  int used = 0;
+  auto known = [](const CandidateRecord *c, const uint16_t *s) {
+    for (int k = 0; k < c->count; ++k) {
+      const uint16_t *t = candidates_string(c, k);
+      if (t == nullptr) continue;
+      int i = 0;
+      while (s[i] != 0 && s[i] == t[i]) ++i;
+      if (s[i] == t[i]) return true;
+    }
+    return false;
+  };
+  for (int k = 0; k < candidates->count && variants.count < CANDIDATES_MAX; ++k) {
+    const uint16_t *s = candidates_string(candidates, k);
+    if (s == nullptr) continue;
+    const int ls = string_length(s);
+    int at = -1;
+    for (int i = 0; i + lf <= ls; ++i)
+      if (std::equal(from, from + lf, s + i)) {
+        at = i;
+        break;
+      }
+    if (at < 0) continue;
+    uint16_t v[CANDIDATE_USED_SLOTS + 1];
+    const int lv = ls - lf + lt;
+    if (lv > CANDIDATE_USED_SLOTS - 1) continue;
+    std::copy(s, s + at, v);
+    std::copy(to, to + lt, v + at);
+    std::copy(s + at + lf, s + ls, v + at + lt);
+    v[lv] = 0;
+    if (known(candidates, v) || known(&variants, v)) continue;
+    if (used + lv + 1 > CANDIDATE_USED_SLOTS) break;
+    const int n = variants.count++;
+    std::copy(v, v + lv + 1, variants.codes + used);
+    variants.string_index[n] = used;
+    variants.score[n] = candidates->score[k] + 1;
+    variants.margin_a[n] = candidates->margin_a[k];
+    variants.margin_b[n] = candidates->margin_b[k];
+    variants.body_height[n] = candidates->body_height[k];
+    used += lv + 1;
+  }
+  if (variants.count > 0) candidates_merge(candidates, &variants, candidates);
+  return variants.count;
+}
+
+int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
+                 const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
+                 int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells) {
+  if (cells != nullptr) *cells = nullptr;
+  if (services == nullptr || settings == nullptr || image == nullptr || word == nullptr || cuts == nullptr ||
+      cells == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0)
+    return -1;
+  SegmentContext ctx{services, base, data, lexicon, settings, grey, image, rows, words_per_row,
+                     word->char_height, word->max_width, word->slant};
+  RecordPool *pool = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+  if (pool == nullptr) return fail(LR_ERR_POOL);
+  auto failed = [&](int code) {
+    pool_destroy(pool);
+    return fail(code);
+  };
+  // Spans in order; the cuts a span inserts are passed over.
+  for (int f = pool_first(cuts); f != -1;) {
+    const int g = pool_next(cuts, f);
+    if (g == -1) break;
+    if (settings->pitch_value != 0) {
+      if (segment_span_pitch(&ctx, cuts, f, pool) != 0) return failed(LR_ERR_SPAN_PITCH);
+    } else if (segment_span(&ctx, cuts, f, pool) != 0) {
+      return failed(LR_ERR_SPAN);
+    }
+    f = g;
+  }
+  const int first = pool_first(cuts);
+  if (pool_count(cuts) == 1) {
+    pool_unlink(cuts, first);
+    *cells = pool;
+    return 0;
+  }
+  if (merge_pass_rule_pairs(&ctx, cuts, first, -1, pool) != 0) return failed(LR_ERR_RULE_PAIRS);
+  if (settings->flags & LINE_MODE_MERGES) {
+    if (merge_pass_pieces(&ctx, 2, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE2);
+    if (merge_pass_pieces(&ctx, 3, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE3);
+    if (merge_pass_pieces(&ctx, 4, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE4);
+    if (merge_pass_piece_groups(&ctx, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0)
+      return failed(LR_ERR_MERGE_GROUPS);
+  }
+  int best = 0;
+  if (word_choose_path(services, data, lexicon, cuts, first, pool, &best) != 0) return failed(LR_ERR_PATH);
+  if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
+  if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
+  *cells = pool;
+  return 0;
+}
+
+int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || f < 0) return -1;
+  const int g = pool_next(cuts, f);
+  if (g == -1) return -1;
+  const int rows = ctx->rows;
+  // 1. Buffers for the widest image of the span.
+  const int span = cell_span_width(cuts, f, g);
+  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  Buffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
+  if (!image.ok() || !part.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
+  uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
+  // 2, 3. The whole piece, or a noise cell.
+  int cell = -1, width = 0, origin = 0;
+  const int started = span_start(ctx, cuts, f, g, cells, image.get(), grey_image, &cell, &width, &origin);
+  if (started != 0) return started > 0 ? 0 : -1;
+  // 4. Recognised with the shape base first.
+  if (recognise_cut_cell(ctx, cells, cell, grey_image, image.get(), width, cut_span_max_run(cuts, f, g), 0) != 0)
+    return -1;
+  // 5. Whether the piece is split.
+  if (!cell_wants_split(cell_at(cells, cell), width, ctx->settings->flags)) return 0;
+  // 6. Known shapes.
+  const int by_shapes = split_by_shapes(ctx->base, ctx->settings, image.get(), rows, width, cuts, f, cells);
+  if (by_shapes < 0) return fail(LR_ERR_SHAPE_SPLIT);
+  int merge_max = 0;
+  if (by_shapes == 1) return span_merges(ctx, cuts, f, g, cells, &merge_max);
+  // 7. Cut paths.
+  int top = 0, bottom = 0;
+  if (image_rows_extent(image.get(), rows, width, &top, &bottom) != 0) return fail(LR_ERR_EMPTY);
+  CutRecord *fc = cut_at(cuts, f);
+  if (fc->hint_row >= bottom) fc->hint_column = fc->hint_row = 0;
+  const int min_part = std::max(3, (ctx->char_height + 4) / 8);
+  if (width <= 2 * min_part) return 0;
+  const int words = image_words(width);
+  const int ink_rows = bottom - top;
+  CutMap *map = cut_map_build(ctx->mem, ctx->slant, image.get() + static_cast<size_t>(top) * words, ink_rows, width,
+                              ctx->char_height, min_part);
+  if (map == nullptr) return fail(LR_ERR_CUT_MAP);
+  struct MapGuard {
+    const MemCallbacks *mem;
+    CutMap *map;
+    ~MapGuard() { cut_map_free(mem, map); }
+  } guard{ctx->mem, map};
+  int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
+  int steps = 0;
+  const int step_limit = 4 * width + 64;
+  for (int k = f; k != g && k != -1 && steps < step_limit; ++steps) {
+    const int n = cut_at(cuts, k)->first_cell;
+    if (n == -1 || reads_well(cell_at(cells, n))) {
+      k = pool_next(cuts, k);
+      continue;
+    }
+    const bool suspect = is_suspect(cell_at(cells, n));
+    const int n_right = cell_at(cells, n)->right_cut;
+    const int n_ink = cell_at(cells, n)->bottom - cell_at(cells, n)->top;
+    int lowest = 0, highest = 0;
+    cell_limits(cuts, k, n_right, rows, top, ink_rows, origin, width, left, right, &lowest, &highest);
+    CutRecord *kc = cut_at(cuts, k);
+    bool found = false;
+    if (kc->hint_column != 0 || kc->hint_row != 0) {
+      // The hint: rows above it go wholly to the left part, then straight down its column.
+      const int column = std::clamp(kc->hint_column - origin, 0, width);
+      for (int i = 0; i < ink_rows; ++i) {
+        const bool above = top + i < kc->hint_row;
+        cut_left[i] = cut_right[i] = above ? right[i] : static_cast<int16_t>(column);
+      }
+      kc->hint_column = kc->hint_row = 0;
+      found = true;
+    } else {
+      int le = 0, re = 0;
+      found = cut_map_find(map, lowest, left, highest, right, &le, cut_left, &re, cut_right) == 1;
+    }
+    if (!found) {
+      k = pool_next(cuts, k);
+      continue;
+    }
+    const int new_cut = cut_insert_from_path(top, bottom, rows, origin, cuts, pool_next(cuts, k), cut_left, cut_right);
+    if (new_cut < 0) return fail(LR_ERR_CUT_INSERT);
+    cut_at(cuts, new_cut)->gap = 0;
+    const int a = cell_make(cells, k, new_cut);
+    if (a < 0) return -1;
+    int wa = 0, wb = 0;
+    if (cell_recognise(ctx, cuts, cells, a, 0, cut_span_max_run(cuts, k, new_cut), &wa) < 0) return -1;
+    link_head(cuts, cells, k, a);
+    const int b = cell_make(cells, new_cut, n_right);
+    if (b < 0) return -1;
+    if (cell_recognise(ctx, cuts, cells, b, 0, cut_span_max_run(cuts, new_cut, n_right), &wb) < 0) return -1;
+    link_head(cuts, cells, new_cut, b);
+    if (split_part(ctx, cuts, cells, a, part.get(), n_ink) != 0) return -1;
+    if (split_part(ctx, cuts, cells, b, part.get(), n_ink) != 0) return -1;
+    if (suspect) k = new_cut;
+  }
+  // 9. Merges.
+  if (span_merges(ctx, cuts, f, g, cells, &merge_max) != 0) return -1;
+  // 10. A span that still reads poorly gets one more cut between every two of its cuts.
+  if (width <= 12) return 0;
+  int best = 0;
+  if (span_best_score(ctx->mem, ctx->data, cuts, f, cells, &best) != 0) return fail(LR_ERR_SPAN_SCORE);
+  if (best <= 95) return 0;
+  int inserted = 0;
+  for (int k = f; k != g && k != -1;) {
+    const int k2 = pool_next(cuts, k);
+    if (k2 == -1) break;
+    int lowest = 0, highest = 0, le = 0, re = 0;
+    cell_limits(cuts, k, k2, rows, top, ink_rows, origin, width, left, right, &lowest, &highest);
+    if (highest > lowest && cut_map_find(map, lowest, left, highest, right, &le, cut_left, &re, cut_right) == 1) {
+      const int new_cut = cut_insert_from_path(top, bottom, rows, origin, cuts, k2, cut_left, cut_right);
+      if (new_cut < 0) return fail(LR_ERR_CUT_INSERT);
+      cut_at(cuts, new_cut)->gap = 0;
+      ++inserted;
+    }
+    k = k2;
+  }
+  if (inserted > 0 && repair_cut_cells(ctx, merge_max, cuts, f, g, cells) != 0) return fail(LR_ERR_REPAIR);
+  return 0;
+}
+
+int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || f < 0) return -1;
+  const int g = pool_next(cuts, f);
+  if (g == -1) return -1;
+  const int rows = ctx->rows, pitch = ctx->settings->pitch_value;
+  if (pitch <= 0) return -1;
+  const int span = cell_span_width(cuts, f, g);
+  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
+  if (!image.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
+  uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
+  int cell = -1, width = 0, origin = 0;
+  const int started = span_start(ctx, cuts, f, g, cells, image.get(), grey_image, &cell, &width, &origin);
+  if (started != 0) return started > 0 ? 0 : -1;
+  // 2. Characters expected in the span.
+  const int n = (width + pitch / 2) / pitch;
+  if (n <= 1) return recognise_cut_cell(ctx, cells, cell, grey_image, image.get(), width, cut_span_max_run(cuts, f, g), 0);
+  // 3. Ink, the split switch, known shapes.
+  int top = 0, bottom = 0;
+  if (image_rows_extent(image.get(), rows, width, &top, &bottom) != 0) return fail(LR_ERR_EMPTY);
+  if (!(ctx->settings->flags & LINE_MODE_SPLIT)) {
+    CharCell *c = cell_at(cells, cell);
+    c->top = static_cast<int16_t>(top);
+    c->bottom = static_cast<int16_t>(bottom);
+    return 0;
+  }
+  const int by_shapes = split_by_shapes(ctx->base, ctx->settings, image.get(), rows, width, cuts, f, cells);
+  if (by_shapes < 0) return fail(LR_ERR_SHAPE_SPLIT);
+  if (by_shapes == 1) return 0;
+  // 4, 5. Note 2: straight cuts around the expected boundaries.
+  int tolerance = std::abs(pitch - (width + n / 2) / n);
+  tolerance = std::max(tolerance, 2);
+  const int w_min = width / n - tolerance, w_max = (width + n - 1) / n + tolerance;
+  for (int j = 1; j < n; ++j) {
+    const int x = (j * width + n / 2) / n;
+    for (int d : {-tolerance, 0, tolerance}) {
+      if (insert_straight_cut(cuts, g, origin + x + d, rows) < 0) return fail(LR_ERR_RECORD);
+    }
+  }
+  // 6. A cell over every stretch.
+  for (int k = f; k != g && k != -1;) {
+    const int next = pool_next(cuts, k);
+    const int c = cell_make(cells, k, next);
+    if (c < 0) return -1;
+    const int left = k, right = next;
+    const int cut_width = cell_span_width(cuts, left, right);
+    Buffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(cut_width));
+    Buffer<uint8_t> part_grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * cut_width : 0);
+    if (!part.ok() || !part_grey.ok()) return fail(LR_ERR_MEMORY);
+    int w = 0, o = 0;
+    const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, rows, ctx->words_per_row, cuts, left, right,
+                                  ctx->grey != nullptr ? part_grey.get() : nullptr, part.get(), &w, &o);
+    if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+    CharCell *cp = cell_at(cells, c);
+    if (rc == 1 || w < w_min) {
+      int t = 0, b = 0;
+      if (rc == 0 && image_rows_extent(part.get(), rows, w, &t, &b) == 0) {
+        cp->top = static_cast<int16_t>(t);
+        cp->bottom = static_cast<int16_t>(b);
+      }
+    } else if (recognise_cut_cell(ctx, cells, c, ctx->grey != nullptr ? part_grey.get() : nullptr, part.get(), w,
+                                  cut_span_max_run(cuts, left, right), 0) != 0) {
+      return -1;
+    }
+    link_head(cuts, cells, k, c);
+    k = next;
+  }
+  // 7. Merges within the pitch's tolerance.
+  const int codes[3] = {LR_ERR_MERGE2, LR_ERR_MERGE3, LR_ERR_MERGE4};
+  for (int k = 2; k <= 4; ++k)
+    if (merge_pass_pieces(ctx, k, w_min, w_max, 0, cuts, f, g, cells) != 0) return fail(codes[k - 2]);
+  return 0;
+}
+
+int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_width, int rule_mode,
+                      RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || k < 2 || k > 5 || first_cut < 0) return -1;
+  for (int h = first_cut; h != -1 && h != end_cut; h = pool_next(cuts, h)) {
+    const int m = kth_after(cuts, h, k, end_cut);
+    if (m == -1) break;
+    const int width = cut_at(cuts, m)->left_edge - cut_at(cuts, h)->right_edge;
+    if (width < min_width || width > max_width) continue;
+    if (cell_ends_at(cuts, cells, h, m)) continue;
+    int direct = 0, run = width;
+    if (rule_mode == 1) {
+      int accepted = 0;
+      if (k == 2) accepted = rule_merge_pair(cuts, h, cells);
+      else if (k == 3) accepted = rule_merge_triple(cuts, h, cells);
+      if (accepted < 0) return -1;
+      run = cut_span_max_run(cuts, h, m);
+      if (accepted == 0) {
+        if (run >= width) continue;  // the stretch is one whole piece already
+        direct = 1;
+      }
+    }
+    const int c = cell_make(cells, h, m);
+    if (c < 0) return -1;
+    int w = 0;
+    if (cell_recognise(ctx, cuts, cells, c, direct, run, &w) < 0) return -1;
+    if (rule_mode == 1 && k == 2 && cell_at(cells, c)->candidates.count > 0 &&
+        rule_rewrite_pair(cuts, h, cells, c) < 0)
+      return -1;
+    if (cell_at(cells, c)->score >= CANDIDATE_NO_SCORE) pool_unlink(cells, c);
+    else link_head(cuts, cells, h, c);
+  }
+  return 0;
+}
+
+int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,
+                            RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  // Whole pieces: from one boundary cut (the first, and every cut with a positive gap) to the next.
+  int b0 = first_cut, parts0 = -1;
+  int b1 = -1, parts1 = 0;
+  int parts = 0;
+  for (int c = pool_next(cuts, first_cut); c != -1; c = pool_next(cuts, c)) {
+    ++parts;
+    const bool last = c == end_cut || pool_next(cuts, c) == -1;
+    if (!last && cut_at(cuts, c)->gap <= 0) continue;
+    // A whole piece ends at c.
+    if (b1 == -1) {
+      b1 = c;
+      parts0 = parts;
+    } else {
+      parts1 = parts;
+      const int s = b0, e = c;
+      if (parts0 + parts1 > 4) {
+        const int width = cut_at(cuts, e)->left_edge - cut_at(cuts, s)->right_edge;
+        if (width >= min_width && width <= max_width && cut_at(cuts, s)->first_cell != -1 &&
+            !cell_ends_at(cuts, cells, s, e)) {
+          const int cell = cell_make(cells, s, e);
+          if (cell < 0) return -1;
+          int w = 0;
+          if (cell_recognise(ctx, cuts, cells, cell, rule_mode == 1 ? 1 : 0, width, &w) < 0) return -1;
+          if (cell_at(cells, cell)->score >= CANDIDATE_NO_SCORE) pool_unlink(cells, cell);
+          else link_tail(cuts, cells, s, cell);
+        }
+      }
+      b0 = b1;
+      parts0 = parts1;
+      b1 = c;
+    }
+    parts = 0;
+    if (last) break;
+  }
+  return 0;
+}
+
+int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first_cut, int end_cut,
+                          RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  for (int h = first_cut; h != -1 && h != end_cut; h = pool_next(cuts, h)) {
+    if (kth_after(cuts, h, 2, end_cut) == -1) break;
+    if (rule_merge_pair_cyrillic_greek(cuts, h, cells) < 0) return -1;
+  }
+  return 0;
+}
+
+int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,
+                     RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  // One cell from `from` to `to`: recognised when narrow enough, kept when first or recognised.
+  auto make = [&](int from, int to, bool first) -> int {
+    if (cell_ends_at(cuts, cells, from, to)) return 0;
+    const int width = cut_at(cuts, to)->left_edge - cut_at(cuts, from)->right_edge;
+    const int c = cell_make(cells, from, to);
+    if (c < 0) return -1;
+    if (width <= max_width) {
+      int w = 0;
+      if (cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, from, to), &w) < 0) return -1;
+    }
+    if (first || cell_at(cells, c)->score < CANDIDATE_NO_SCORE) link_head(cuts, cells, from, c);
+    else pool_unlink(cells, c);
+    return 0;
+  };
+  for (int g = pool_next(cuts, first_cut); g != -1 && g != end_cut; g = pool_next(cuts, g)) {
+    if (cut_at(cuts, g)->first_cell != -1) continue;
+    // Cells ending at g, walking back to the span's start.
+    int made = 0;
+    for (int p = prev_of(cuts, g); p != -1 && made < REPAIR_WALK; p = prev_of(cuts, p)) {
+      const int width = cut_at(cuts, g)->left_edge - cut_at(cuts, p)->right_edge;
+      if (made > 0 && width > max_width) break;
+      if (make(p, g, made == 0) < 0) return -1;
+      ++made;
+      if (p == first_cut) break;
+    }
+    // Cells starting at g, walking on to the span's end.
+    made = 0;
+    for (int q = pool_next(cuts, g); q != -1 && made < REPAIR_WALK; q = pool_next(cuts, q)) {
+      const int width = cut_at(cuts, q)->left_edge - cut_at(cuts, g)->right_edge;
+      if (made > 0 && width > max_width) break;
+      if (make(g, q, made == 0) < 0) return -1;
+      ++made;
+      if (q == end_cut) break;
+    }
+  }
+  return 0;
+}
+
+int deliver_word(const MemCallbacks *services, CharCallback callback, void *context, ShapeBase *base,
+                 const uint32_t *line_image, int rows, int words_per_row, RecordPool *cuts, RecordPool *cells) {
+  if (services == nullptr || line_image == nullptr || cuts == nullptr || cells == nullptr || rows <= 0 ||
+      rows > LINE_MAX_ROWS || words_per_row <= 0)
+    return -1;
+  static const uint16_t kRn[] = {'r', 'n', 0}, kM[] = {'m', 0};
+  int guard = pool_count(cuts);
+  for (int cur = pool_first(cuts); cur != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, cur)->path_next;
+    if (e == -1) return 0;
+    int cell = -1;
+    for (int c = cut_at(cuts, cur)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+      if (cell_at(cells, c)->right_cut == e) {
+        cell = c;
+        break;
+      }
+    if (cell == -1) return -1;  // the path names no cell: the word fails
+    if (cell_is_noise(cell_at(cells, cell))) {
+      cur = e;
+      continue;
+    }
+    // The image of the cell's ink rows between two blank rows above and two below.
+    const int span = cell_span_width(cuts, cur, e);
+    Buffer<uint32_t> image(services, static_cast<size_t>(rows + 4) * image_words(span));
+    if (!image.ok()) return fail(LR_ERR_MEMORY);
+    int width = 0, origin = 0;
+    const int rc =
+        cell_image_cut(services, nullptr, line_image, rows, words_per_row, cuts, cur, e, nullptr, image.get(), &width, &origin);
+    if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+    if (rc == 1) return fail(LR_ERR_EMPTY);
+    CharCell *c = cell_at(cells, cell);
+    const int top = std::clamp<int>(c->top, 0, rows), bottom = std::clamp<int>(c->bottom, top, rows);
+    int h = bottom - top, w = width, words = image_words(width);
+    int t = 0, b = 0;
+    if (h <= 0 || image_rows_extent(image.get() + static_cast<size_t>(top) * words, h, width, &t, &b) != 0)
+      return fail(LR_ERR_EMPTY);
+    uint32_t *rows_of_cell = image.get() + static_cast<size_t>(top) * words;
+    int run = cut_span_max_run(cuts, cur, e), halvings = 0;
+    while (h > RECOGNISE_MAX_ROWS || image_words(w) * (h + 4) > CELL_IMAGE_MAX_WORDS) {
+      image_halve(rows_of_cell, h, w, rows_of_cell);
+      h = (h + 1) / 2;
+      w = (w + 1) / 2;
+      run = (run + 1) / 2;
+      ++halvings;
+    }
+    words = image_words(w);
+    // Frame it: the rows move down by two in the same buffer (it has four spare rows).
+    uint32_t *framed = image.get();
+    std::memmove(framed + 2 * static_cast<size_t>(words), rows_of_cell, sizeof(uint32_t) * h * words);
+    std::memset(framed, 0, sizeof(uint32_t) * 2 * words);
+    std::memset(framed + static_cast<size_t>(h + 2) * words, 0, sizeof(uint32_t) * 2 * words);
+    c->candidates.run = run;
+    int shape = -1;
+    if (base != nullptr) {
+      if (shape_find(base, framed, h + 4, w, halvings, &c->candidates, &shape) != 0) return fail(LR_ERR_SHAPE_FIND);
+      if (shape == -1) {
+        if (allowed_string({'r', 'n'}) && allowed_string({'m'})) cell_add_rn_variant(&c->candidates, kRn, kM);
+        if (shape_add(base, framed, h + 4, w, halvings, &c->candidates, &shape) < 0) return fail(LR_ERR_SHAPE_ADD);
+      }
+    }
+    if (callback != nullptr) {
+      const CutRecord *from = cut_at(cuts, cur), *to = cut_at(cuts, e);
+      if (callback(context, from->right_edge, c->top, to->left_edge, c->bottom, shape, from->gap, 0) < 0)
+        return fail(LR_ERR_CALLBACK);
+    }
+    cur = e;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+/*
+ * word_segmentation.h: the segmentation lattice of a word and the delivery of its characters.
+ *
+ *   SegmentContext                the line and the word a lattice is built for
+ *   Word:       segment_word, deliver_word
+ *   Spans:      segment_span, segment_span_pitch
+ *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells
+ *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_is_noise,
+ *               cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
+ *
+ * A word's lattice: the cut pool made by word_make_cuts (line_pieces.h) holds one cut before each
+ * piece and one after the last; segmentation adds cuts inside pieces where it splits touching
+ * characters, and cells (CharCell) from a cut to a later cut, each recognised. A cut's cells form
+ * a chain from its first_cell through next_at_cut, newest first. The word path search
+ * (word_path.h) chooses a chain of cells from the first cut to the last and leaves it in the
+ * cuts' path_next; deliver_word hands the chosen characters to the shape base and the callback.
+ *
+ * A noise cell (one candidate with an empty string and score 56) stands for specks: it may lie on
+ * the chosen path but is never delivered.
+ *
+ * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h); the
+ * caller frees the word's pools.
+ */
+#ifndef QUILLORA_ENGINE_RECOGNITION_WORD_SEGMENTATION_H
+#define QUILLORA_ENGINE_RECOGNITION_WORD_SEGMENTATION_H
+
+#include <stdint.h>
+
+#include "engine/interface/char_results.h"
+#include "engine/recognition/classifier.h"
+#include "engine/recognition/segmentation_records.h"
+#include "imaging/mem_callbacks.h"
+#include "imaging/record_pool.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  CELL_NOISE_WIDTH = 1024,      /* a span wider than this is noise */
+  MERGE_MAX_WIDTH = 45,         /* the five-piece pass never makes wider cells */
+  REPAIR_WALK = 5               /* cells a repair walk makes at most on each side */
+};
+
+typedef struct SegmentContext {
+  const MemCallbacks *mem;
+  ShapeBase *base;              /* NULL: the shape base is off */
+  OcrData *data;                /* recognition data (locked) */
+  PpSession *lexicon;           /* language session whose dictionary the path search asks */
+  const ClassifierSettings *settings;
+  const uint8_t *grey;          /* NULL, or rows of 32 x words_per_row bytes */
+  const uint32_t *image;        /* the line image, reversed word order */
+  int rows, words_per_row;
+  int char_height;              /* of the word */
+  int max_width;
+  int slant;
+} SegmentContext;
+
+/* Builds the lattice of one word over its cuts, runs the path search and its refinements, and
+ * hands back the cell pool (*cells; the caller destroys it). */
+int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
+                 const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
+                 int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells);
+
+/* The cells of the span from `cut` to the next cut (one piece): proportional text (split where
+ * needed) and fixed pitch. */
+int segment_span(const SegmentContext *ctx, RecordPool *cuts, int cut, RecordPool *cells);
+int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int cut, RecordPool *cells);
+
+/* Cells over k = 2 .. 5 consecutive stretches between first_cut and end_cut (-1: the word's end)
+ * whose width lies within min_width .. max_width. rule_mode 1: the merge rules are asked first and
+ * cells they do not accept are read by the classifier's direct pass; rule_mode 0: shape base
+ * first. */
+int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_width, int rule_mode,
+                      RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells);
+/* Cells over two neighbouring whole pieces that were split into more than four parts together. */
+int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,
+                            RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells);
+/* The Cyrillic and Greek pair rules over every two neighbouring stretches. */
+int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first_cut, int end_cut,
+                          RecordPool *cells);
+/* Cells around the cuts strictly between first_cut and end_cut that start no cell, so that the
+ * lattice stays connected. */
+int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,
+                     RecordPool *cells);
+
+/* Columns the image of a cell between two cuts may span: at least 1. */
+int cell_span_width(RecordPool *cuts, int left_cut, int right_cut);
+/*
+ * The image of the cell between two cuts: each row's pixels between the two cuts' profiles,
+ * specks and stray bottom marks trimmed, cropped to its ink columns. image_out needs rows x
+ * image_words(cell_span_width) words, grey_out (with a grey image) rows x cell_span_width bytes.
+ * *width is the ink width, *origin the line column of the image's first column. Answers 0, 1 when
+ * the image holds no ink (nothing reported), -1 for bad arguments.
+ */
+int cell_image_cut(const MemCallbacks *services, const uint8_t *grey, const uint32_t *line_image, int rows,
+                   int words_per_row, RecordPool *cuts, int left_cut, int right_cut, uint8_t *grey_out,
+                   uint32_t *image_out, int *width, int *origin);
+
+/* A new cell from left_cut to right_cut (unrecognised, not in any cut's chain): its index or -1
+ * after reporting LR_ERR_RECORD. */
+int cell_make(RecordPool *cells, int left_cut, int right_cut);
+/* Cuts the cell's image and recognises it (shape base first unless direct): 0; 1 when its image
+ * holds no ink (the cell stays unrecognised); -1 after reporting. *width receives the ink width. */
+int cell_recognise(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int direct, int run,
+                   int *width);
+/* 1 for a noise cell. */
+int cell_is_noise(const CharCell *cell);
+/* Whether the recognised whole-piece cell of a span (ink width `width`) is split: not when the
+ * shape base knew it, the line's mode lacks LINE_MODE_SPLIT, it is 9 columns or narrower, or 10
+ * to 12 columns with the recogniser's height for it equal to its ink height; not when it is less
+ * than half as wide as that height; not when its best candidate is one code scoring below 56,
+ * except "Œ" and "œ" always and "m" scoring 40 or more at 36 columns or wider. 1 or 0. */
+int cell_wants_split(const CharCell *cell, int width, int mode);
+
+/* The widest run of touching pieces between two cuts. */
+int cut_span_max_run(RecordPool *cuts, int from, int to);
+
+/* Adds, for every candidate containing `from`, the string with its first `from` replaced by `to`
+ * scored one worse (unless it is a candidate already). Answers the number of variants merged. */
+int cell_add_rn_variant(CandidateRecord *candidates, const uint16_t *from, const uint16_t *to);
+
+/* The order of every cut of the pool (ordinals[cut index] = place from 0), for cuts up to the
+ * pool's high water; -1 for records not in the order. ordinals needs pool_high_water entries. */
+void cut_ordinals(RecordPool *cuts, int16_t *ordinals);
+
+/* Walks the chosen path from the first cut: every cell on it but noise goes through the shape
+ * base (looked up, else entered) and to the callback (when given) with its box, shape and gap.
+ * Answers 0; -1 without a report when the path names no cell; -1 after reporting on failure
+ * (LR_ERR_CALLBACK when the callback answered a negative value). */
+int deliver_word(const MemCallbacks *services, CharCallback callback, void *context, ShapeBase *base,
+                 const uint32_t *line_image, int rows, int words_per_row, RecordPool *cuts, RecordPool *cells);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
