@@ -516,7 +516,6 @@ int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, i
     path->next_at_cut = -1;
   }
   int b = -1;
-  if (paths_keep_best(P, &b) != 0) return failed(LR_ERR_PRUNE);
   // Extension steps (note 1).
   for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
     RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));

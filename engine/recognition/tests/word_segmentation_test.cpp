@@ -9,6 +9,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/tests/engine_test_support.h"
+#include "engine/recognition/line_pieces.h"
 #include "engine/recognition/line_recognition.h"
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/shape_tree.h"
@@ -306,6 +307,65 @@ TEST_F(SegmentationTest, MergesMakeCellsTheShapeBaseKnowsWithinTheirWidths) {
       EXPECT_EQ(l.cut(c0)->cell_count, 1) << "8 columns are wider than 7";
     }
   }
+}
+
+TEST_F(SegmentationTest, APieceIsCutAtItsHintWhenItReadsPoorly) {
+  // An overhang over a lower piece with a straight left edge: one piece with a cut hint at
+  // column 8, row 7 (14 columns: wide enough to be split though nothing reads it).
+  LineImage im = LineImage::from_art({
+      "##############  ",
+      "##############  ",
+      "##              ",
+      "##              ",
+      "##              ",
+      "##              ",
+      "##              ",
+      "##      ######  ",
+      "##      ######  ",
+      "##      ######  ",
+      "##      ######  ",
+  });
+  RecordPool *pieces = pool_create(&mem_, 8, line_piece_record_size(im.rows));
+  ASSERT_EQ(line_pieces(&mem_, 0, im.bits.data(), im.rows, im.words, 0, 32, pieces), 0);
+  ASSERT_EQ(pool_count(pieces), 1);
+  const auto *p = static_cast<const LinePiece *>(pool_record(pieces, pool_first(pieces)));
+  ASSERT_EQ(p->hint_column, 8);
+  LineWord word{};
+  word.left = p->left;
+  word.right = p->right;
+  word.first_piece = static_cast<int16_t>(pool_first(pieces));
+  word.piece_count = 1;
+  word.char_height = 20;
+  RecordPool *cuts = nullptr;
+  ASSERT_EQ(word_make_cuts(&mem_, im.bits.data(), im.rows, im.words, &word, pieces, &cuts), 0);
+  RecordPool *cells = pool_create(&mem_, 8, sizeof(CharCell));
+  const SegmentContext ctx = context(im);
+  const int f = pool_first(cuts), g = pool_next(cuts, f);
+  ASSERT_EQ(segment_span(&ctx, cuts, f, cells), 0) << "nothing reads the piece: it is split";
+  const int cut = pool_next(cuts, f);
+  ASSERT_NE(cut, g);
+  const auto *k = static_cast<const CutRecord *>(pool_record(cuts, cut));
+  EXPECT_EQ(k->right_edge, 8);
+  EXPECT_EQ(k->left_edge, 14);
+  EXPECT_EQ(k->gap, 0);
+  // The part right of the cut is the lower piece alone.
+  std::vector<uint32_t> image(im.rows, 0);
+  int width = 0, origin = 0;
+  ASSERT_EQ(cell_image_cut(&mem_, nullptr, im.bits.data(), im.rows, im.words, cuts, cut, g, nullptr, image.data(),
+                           &width, &origin),
+            0);
+  EXPECT_EQ(origin, 8);
+  EXPECT_EQ(width, 6);
+  for (int r = 0; r < im.rows; ++r) EXPECT_EQ(image[r], r >= 7 ? 0xFC000000u : 0u) << r;
+  ASSERT_EQ(cell_image_cut(&mem_, nullptr, im.bits.data(), im.rows, im.words, cuts, f, cut, nullptr, image.data(),
+                           &width, &origin),
+            0);
+  EXPECT_EQ(width, 14);
+  EXPECT_EQ(image[8], 0xC0000000u) << "below the hint the left part is the stroke";
+  EXPECT_EQ(static_cast<const CutRecord *>(pool_record(cuts, f))->hint_row, 0) << "the hint is used up";
+  pool_destroy(cells);
+  pool_destroy(cuts);
+  pool_destroy(pieces);
 }
 
 TEST_F(SegmentationTest, RepairsConnectACutThatStartsNoCell) {
