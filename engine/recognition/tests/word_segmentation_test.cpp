@@ -368,6 +368,43 @@ TEST_F(SegmentationTest, APieceIsCutAtItsHintWhenItReadsPoorly) {
   pool_destroy(pieces);
 }
 
+TEST_F(SegmentationTest, TwoPiecesCutIntoMoreThanFourPartsGetACellOverBoth) {
+  open_base();
+  // Pieces at 2..11 and 14..23, each cut in three; the base knows the two together as "W".
+  LineImage im(14, 1);
+  im.fill(2, 12, 2, 12);
+  im.fill(14, 24, 2, 12);
+  std::vector<uint32_t> framed(14, 0);
+  for (int r = 2; r < 12; ++r) framed[r] = 0xFFCFFC00u;
+  CandidateRecord w = lattice::candidates({{u"W", 9}}, 10);
+  w.run = 22;
+  int shape = -1;
+  ASSERT_EQ(shape_add(base_, framed.data(), 14, 22, 0, &w, &shape), 0);
+  for (int max_width : {22, 21}) {
+    Lattice l(mem_, im.rows);
+    const int c0 = l.add_cut(2, 2, 0);
+    l.add_cut(5, 5, 0);
+    l.add_cut(8, 8, 0);
+    l.add_cut(12, 14, 2);
+    l.add_cut(17, 17, 0);
+    l.add_cut(20, 20, 0);
+    const int c6 = l.add_cut(24, 24, 1);
+    l.add_cell(c0, pool_next(l.cuts, c0), {{u"l", 30}}, 2, 12);
+    const SegmentContext ctx = context(im);
+    ASSERT_EQ(merge_pass_piece_groups(&ctx, 0, max_width, 0, l.cuts, c0, -1, l.cells), 0);
+    if (max_width == 22) {
+      ASSERT_EQ(l.cut(c0)->cell_count, 2);
+      const CharCell *head = l.cell(l.cut(c0)->first_cell);
+      ASSERT_NE(head->next_at_cut, -1);
+      const CharCell *tail = l.cell(head->next_at_cut);
+      EXPECT_EQ(tail->right_cut, c6) << "appended behind the cut's cells";
+      EXPECT_EQ(lattice::text_of(tail->candidates, 0), u"W");
+    } else {
+      EXPECT_EQ(l.cut(c0)->cell_count, 1);
+    }
+  }
+}
+
 TEST_F(SegmentationTest, RepairsConnectACutThatStartsNoCell) {
   LineImage im(10, 1);
   Lattice l(mem_, im.rows);
