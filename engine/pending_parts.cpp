@@ -88,14 +88,6 @@ int line_split_rule_members(AnalysisContext *, unsigned char *, int, ZoneRecord 
   return 0;
 }
 int area_fill_column_gaps(const MemCallbacks *, unsigned char *, int, int, int, int, int, int) { return 0; }
-/* Grey line images: the output stays background. */
-int area_to_grey(const unsigned char *, int, int kind, int, int, int, int, int, unsigned char *, int, int) {
-  return kind >= 1 && kind <= 4 ? 0 : -1;
-}
-int area_background_mask(const unsigned char *, int, int, int, int, int, int, const unsigned char *, unsigned char *,
-                         int, int) {
-  return 0;
-}
 /* The outside Asian library's path: the library is not there, so the page cannot be read. */
 int ocr_run_asian(EngineSession *) {
   engine_error(MOD_SESSION, SEV_ERROR, 8);
@@ -115,7 +107,7 @@ int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_
 
 /* ---- page analysis: passes of other parts of the layout analysis (engine/layout/analysis_passes.h).
  * Until a pass is built it answers as it does for an area without such content: no pictures, no
- * white-on-black areas, no underlines, no rule lines or frames, no tables, nothing to merge. */
+ * white-on-black areas, no underlines, no rule lines or frames. */
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_records.h"
 
@@ -185,35 +177,6 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *, Imag
   *out_pictures = pool_create(context->ops, 16, sizeof(LayoutComponent));
   return *out_pictures != nullptr ? 0 : -1;
 }
-/* Tables: no cells can be built, so every table block is dissolved back into its text blocks
- * (they lose the table and compound bits and their parent, the table block is released). */
-int table_build_cells(const AnalysisContext *, int, int, RecordPool *blocks, RecordPool *, RecordPool *,
-                      RecordPool *, RecordPool *, RecordPool *) {
-  if (blocks == nullptr) return -1;
-  for (int b = pool_first(blocks); b >= 0;) {
-    LayoutComponent *t = static_cast<LayoutComponent *>(pool_record(blocks, b));
-    const int next = t->next;
-    if ((t->type & BLOCK_TABLE) && (t->type & BLOCK_COMPOUND) && t->parent == -1) {
-      for (int s = pool_first(blocks); s >= 0; s = pool_next(blocks, s)) {
-        LayoutComponent *sub = static_cast<LayoutComponent *>(pool_record(blocks, s));
-        if (sub->parent != b) continue;
-        sub->type = static_cast<int16_t>(sub->type & ~(BLOCK_TABLE | BLOCK_COMPOUND));
-        sub->parent = -1;
-        sub->next_sibling = -1;
-      }
-      pool_unlink(blocks, b);
-    }
-    b = next;
-  }
-  return 0;
-}
-int layout_find_table_groups(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *, RecordPool *) {
-  return 0;
-}
-/* Merging of blocks and placing of rule lines: nothing to merge, no rules. */
-int layout_merge_blocks_pass2(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
-int layout_merge_type1_blocks(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *) { return 0; }
-int layout_assign_lines(RecordPool *, RecordPool *, RecordPool *, RecordPool *) { return 0; }
 
 }  // extern "C"
 

@@ -221,7 +221,9 @@ TEST_F(LineStructureTest, StructureFailuresReportTheirTrailAndLeaveNoLeaks) {
       const std::vector<int> codes = zone_codes();
       ASSERT_GE(codes.size(), 2u) << "failure " << fail;
       const int last = codes.back();
-      EXPECT_TRUE(last == LAYOUT_ERR_BLOCK_SORT || last == LAYOUT_ERR_BUILD_LINES || last == LAYOUT_ERR_PITCH) << last;
+      EXPECT_TRUE(last == LAYOUT_ERR_BLOCK_SORT || last == LAYOUT_ERR_BUILD_LINES || last == LAYOUT_ERR_PITCH ||
+                  last == LAYOUT_ERR_MERGE_PASS2 || last == LAYOUT_ERR_MERGE_TYPE1)
+          << last;
     }
   }
   EXPECT_EQ(failures, needed);

@@ -1,0 +1,151 @@
+// Finding table groups: a grid of small text blocks becomes a table group that owns the rules inside
+// it, a block far below it stays out, a column of paragraphs stays text, the raggedness of a node's
+// column profile, and memory failures of the pass.
+#include "engine/interface/engine_error.h"
+#include "engine/layout/analysis_passes.h"
+#include "engine/layout/layout_errors.h"
+#include "engine/layout/table_groups.h"
+#include "engine/layout/tests/structure_fixture.h"
+
+namespace layout_test {
+namespace {
+
+class TableGroupsTest : public StructureTest {
+ protected:
+  // A block of two letter boxes at (x, y): 60 wide, 30 high, size 30.
+  int number_block(int x, int y) { return make_block({add_component(comps_, x, x + 26, y, y + 30),
+                                                      add_component(comps_, x + 34, x + 60, y, y + 30)}); }
+  // Four columns 200 apart by eight rows 50 apart from (10, 100): 660 wide, 380 high.
+  std::vector<int> grid() {
+    std::vector<int> out;
+    for (int r = 0; r < 8; ++r) {
+      for (int k = 0; k < 4; ++k) out.push_back(number_block(10 + 200 * k, 100 + 50 * r));
+    }
+    return out;
+  }
+  int find_groups() { return layout_find_table_groups(context(), 30, blocks_, hrules_, vrules_, cells_); }
+  std::vector<int> rule_owners(RecordPool *rules) {
+    std::vector<int> out;
+    for (int r : pool_indexes(rules)) out.push_back(rule(rules, r)->frame);
+    return out;
+  }
+};
+
+TEST_F(TableGroupsTest, GridOfSmallBlocksBecomesATableGroupOwningItsRules) {
+  const std::vector<int> cells = grid();
+  const int far = number_block(10, 680);  // 200 rows below the last row: never paired
+  const int header_rule = add_rule(hrules_, 5, 675, 138, 142);
+  const int outside_rule = add_rule(hrules_, 5, 675, 598, 602);
+  const int gutter_rule = add_rule(vrules_, 100, 480, 138, 142);
+  ASSERT_EQ(find_groups(), 0);
+  std::vector<int> groups;
+  for (int k : pool_indexes(blocks_)) {
+    EXPECT_NE(b(k)->type, 9) << "a pairing node is left";
+    if (b(k)->type == 11) groups.push_back(k);
+  }
+  ASSERT_EQ(groups.size(), 1u);
+  const LayoutComponent *g = b(groups[0]);
+  EXPECT_EQ(g->parent, -1);
+  EXPECT_EQ(g->member_count, 32);
+  EXPECT_EQ(g->size, 30);
+  EXPECT_EQ(std::vector<int>({g->left, g->right, g->top, g->bottom}), std::vector<int>({10, 670, 100, 480}));
+  EXPECT_EQ(g->sum_runs, 0);
+  std::vector<int> members;
+  for (int m = g->first_member; m >= 0; m = b(m)->next_sibling) {
+    members.push_back(m);
+    EXPECT_EQ(b(m)->parent, groups[0]);
+  }
+  EXPECT_EQ(members.back(), g->last_member);
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, cells);
+  EXPECT_EQ(b(far)->parent, -1);
+  EXPECT_EQ(b(far)->type, BLOCK_TEXT);
+  // The rules inside the group are its own; the lists are ordered by owner, free rules first.
+  EXPECT_EQ(rule(hrules_, header_rule)->frame, groups[0]);
+  EXPECT_EQ(rule(hrules_, outside_rule)->frame, -1);
+  EXPECT_EQ(rule(vrules_, gutter_rule)->frame, groups[0]);
+  EXPECT_EQ(rule_owners(hrules_), std::vector<int>({-1, groups[0]}));
+}
+
+TEST_F(TableGroupsTest, ColumnOfParagraphsStaysText) {
+  for (int r = 0; r < 8; ++r) make_block(letters(15, 10, 100 + 50 * r, 130 + 50 * r));
+  ASSERT_EQ(find_groups(), 0);
+  ASSERT_EQ(pool_count(blocks_), 8);
+  for (int k : pool_indexes(blocks_)) {
+    EXPECT_EQ(b(k)->type, BLOCK_TEXT);
+    EXPECT_EQ(b(k)->parent, -1);
+    EXPECT_EQ(b(k)->next_sibling, -1);
+  }
+}
+
+TEST_F(TableGroupsTest, RaggednessAddsTheSquaredSwingsOfTheColumnProfile) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> leaves;  // left, right, top, bottom, size, member count
+    int raggedness, size;
+  };
+  const Case cases[] = {
+      // Profile 20 x 10, 0 x 20, 20 x 10: a fall and a final rise of 20 each, over a height of 20.
+      {"side by side", {{0, 10, 0, 20, 10, 1}, {30, 40, 0, 20, 20, 3}}, (400 + 400) / 20, 17},
+      // The upper block's span reaches down to the lower one: a flat profile of 70.
+      {"stacked", {{0, 40, 0, 20, 30, 2}, {0, 40, 50, 70, 30, 2}}, 0, 30},
+      // Stacked on the left, one block on the right: 70 x 10, 0 x 20, 20 x 10.
+      {"uneven", {{0, 10, 0, 20, 30, 1}, {0, 10, 50, 70, 30, 1}, {30, 40, 0, 20, 30, 1}}, (4900 + 400) / 70, 30},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    free_pools();
+    make_pools();
+    const int node = make_block({}, BLOCK_PAIR_NODE);
+    b(node)->left = b(node)->top = 32767;
+    b(node)->right = b(node)->bottom = -32768;
+    int previous = -1;
+    for (const auto &v : k.leaves) {
+      const int leaf = make_block({}, BLOCK_TEXT, v[4]);
+      LayoutComponent *x = b(leaf);
+      x->left = int16_t(v[0]), x->right = int16_t(v[1]), x->top = int16_t(v[2]), x->bottom = int16_t(v[3]);
+      x->member_count = int16_t(v[5]);
+      x->parent = int16_t(node);
+      if (previous >= 0) b(previous)->next_sibling = int16_t(leaf);
+      else b(node)->first_member = int16_t(leaf);
+      previous = leaf;
+      LayoutComponent *n = b(node);
+      n->left = std::min(n->left, x->left), n->right = std::max(n->right, x->right);
+      n->top = std::min(n->top, x->top), n->bottom = std::max(n->bottom, x->bottom);
+    }
+    int32_t v = -1;
+    ASSERT_EQ(table_group_raggedness(Heap::ops(), blocks_, node, &v), 0);
+    EXPECT_EQ(v, k.raggedness);
+    EXPECT_EQ(b(node)->size, k.size);
+  }
+}
+
+TEST_F(TableGroupsTest, MemoryFailuresEndTheSearchWithItsCodes) {
+  auto setup = [&] {
+    grid();
+    add_rule(hrules_, 5, 675, 138, 142);
+    add_rule(hrules_, 5, 675, 598, 602);
+  };
+  setup();
+  const int start = Heap::calls;
+  ASSERT_EQ(find_groups(), 0);
+  const int needed = Heap::calls - start;
+  ASSERT_GT(needed, 0);
+  for (int fail = 1; fail <= needed; ++fail) {
+    free_pools();
+    make_pools();
+    setup();
+    ErrorLog::clear();
+    Heap::fail_at = Heap::calls + fail;
+    const int r = find_groups();
+    Heap::fail_at = 0;
+    ASSERT_EQ(r, -1) << "failure " << fail;
+    const std::vector<int> codes = zone_codes();
+    ASSERT_FALSE(codes.empty());
+    const int last = codes.back();
+    EXPECT_TRUE(last == LAYOUT_ERR_RECORD || last == LAYOUT_ERR_RAGGEDNESS || last == LAYOUT_ERR_RULE_SORT) << last;
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
