@@ -1,6 +1,7 @@
 // Table cells and grid: a ruled table of 3 x 2 cells with its grid numbers and borders (also as the
-// layout code stream writes them), a vertical rule cutting a cell block in two, declared tables of
-// one column kept or dissolved, close row lines merged, empty grid places, and memory failures.
+// layout code stream writes them), a drawn ruled table in a table zone beside a text zone, a
+// vertical rule cutting a cell block in two, declared tables of one column kept or dissolved, close
+// row lines merged, empty grid places, and memory failures.
 #include <algorithm>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "engine/layout/line_structure.h"
 #include "engine/layout/table_cells.h"
 #include "engine/layout/tests/structure_fixture.h"
+#include "engine/layout/zone_segment.h"
 
 namespace layout_test {
 namespace {
@@ -135,6 +137,60 @@ TEST_F(TableCellsTest, RuledTableCellsReachTheLayoutCodeStream) {
                                                   {0, 1, 1, 2, 15}, {1, 2, 1, 2, 15}, {2, 3, 1, 2, 15}};
   EXPECT_EQ(tagged, expected);
   Heap::ops()->unlock(&r.block);
+}
+
+// A page with a drawn table of three columns and two rows, ruled all round and between the cells,
+// a word in every cell, and two lines of text below it.
+BilevelImage ruled_table_page() {
+  BilevelImage image(900, 560);
+  for (int y : {100, 180, 260}) image.fill(PixelBox{40, 703, y, y + 3});
+  for (int x : {40, 260, 480, 700}) image.fill(PixelBox{x, x + 3, 100, 263});
+  quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSans.ttf"), 32);
+  EXPECT_TRUE(r.ok());
+  const char *words[2][3] = {{"Item", "Count", "Price"}, {"Pears", "12", "3.50"}};
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 3; ++k) r.draw(image, 70 + 220 * k, 150 + 80 * row, words[row][k]);
+  }
+  r.draw(image, 40, 380, "Prices are given per crate and");
+  r.draw(image, 40, 430, "include the delivery to the shop.");
+  return image;
+}
+
+TEST_F(TableCellsTest, DrawnRuledTableZoneGivesCellsWhileATextZoneKeepsItsLines) {
+  BilevelImage image = ruled_table_page();
+  ImageRecord page = image.record();
+  RecordPool *members = nullptr;
+  const int table = rect_zone(20, 740, 80, 290, ZONE_TABLE);
+  ASSERT_EQ(zone_segment(context(), 0, &page, &page, zone(table), edges_, cells_, lines_, &members), 0);
+  ASSERT_NE(members, nullptr);
+  EXPECT_EQ(zone(table)->kind, ZONE_TABLE);
+  EXPECT_EQ(zone(table)->line_count, 6);
+  std::vector<CellPlace> got;
+  int k = zone(table)->first_line;
+  for (int i = 0; k >= 0 && i < 100; ++i, k = cell(k)->next_cell) {
+    const LayoutBlock *x = cell(k);
+    got.emplace_back(x->left_column, x->right_column, x->top_row, x->bottom_row, x->border_flags, x->row_end,
+                     x->first_line >= 0);
+  }
+  ASSERT_EQ(got.size(), 6u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int row = static_cast<int>(i) / 3, column = static_cast<int>(i) % 3;
+    EXPECT_EQ(std::get<0>(got[i]), column) << i;
+    EXPECT_EQ(std::get<1>(got[i]), column + 1) << i;
+    EXPECT_EQ(std::get<2>(got[i]), row) << i;
+    EXPECT_EQ(std::get<3>(got[i]), row + 1) << i;
+    EXPECT_EQ(std::get<5>(got[i]), column == 2 ? 1 : 0) << i;
+    EXPECT_TRUE(std::get<6>(got[i])) << i;
+  }
+  pool_destroy(members);
+  members = nullptr;
+  // The text below the table, as a text zone: two lines.
+  const int text = rect_zone(20, 740, 330, 460, ZONE_TEXT);
+  ASSERT_EQ(zone_segment(context(), 0, &page, &page, zone(text), edges_, cells_, lines_, &members), 0);
+  ASSERT_NE(members, nullptr);
+  EXPECT_EQ(zone(text)->kind, ZONE_TEXT);
+  EXPECT_EQ(line_chain(lines_, zone(text)->first_line).size(), 2u);
+  pool_destroy(members);
 }
 
 TEST_F(TableCellsTest, VerticalRuleCutsACellBlockAndBordersOnlyItsSides) {

@@ -1,9 +1,10 @@
 // Finding table groups: a grid of small text blocks becomes a table group that owns the rules inside
-// it, a block far below it stays out, a column of paragraphs stays text, the raggedness of a node's
-// column profile, and memory failures of the pass.
+// it (and, in the structure pass, a table of cells), a block far below it stays out, a column of
+// paragraphs stays text, the raggedness of a node's column profile, and memory failures of the pass.
 #include "engine/interface/engine_error.h"
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_errors.h"
+#include "engine/layout/line_structure.h"
 #include "engine/layout/table_groups.h"
 #include "engine/layout/tests/structure_fixture.h"
 
@@ -65,6 +66,27 @@ TEST_F(TableGroupsTest, GridOfSmallBlocksBecomesATableGroupOwningItsRules) {
   EXPECT_EQ(rule(hrules_, outside_rule)->frame, -1);
   EXPECT_EQ(rule(vrules_, gutter_rule)->frame, groups[0]);
   EXPECT_EQ(rule_owners(hrules_), std::vector<int>({-1, groups[0]}));
+}
+
+TEST_F(TableGroupsTest, StructurePassGivesTheGroupCellsOnAGridOfFourColumnsAndEightRows) {
+  grid();
+  ASSERT_EQ(layout_build_structure(context(), 30, blocks_, cells_, lines_, comps_, hrules_, vrules_), 0);
+  const std::vector<int> blocks = pool_indexes(blocks_);
+  ASSERT_EQ(blocks.size(), 1u);
+  const int t = blocks[0];
+  EXPECT_EQ(b(t)->type, BLOCK_TEXT | BLOCK_TABLE);
+  const std::vector<int> cells = table_cells(t);
+  ASSERT_EQ(cells.size(), 32u);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const LayoutBlock *x = cell(cells[i]);
+    const int r = static_cast<int>(i) / 4, k = static_cast<int>(i) % 4;
+    EXPECT_EQ(std::vector<int>({x->left_column, x->right_column, x->top_row, x->bottom_row, x->row_end}),
+              std::vector<int>({k, k + 1, r, r + 1, k == 3 ? 1 : 0}))
+        << i;
+    ASSERT_GE(x->first_line, 0);
+    EXPECT_EQ(l(x->first_line)->member_count, 2);
+  }
+  EXPECT_EQ(pool_count(lines_), 32);
 }
 
 TEST_F(TableGroupsTest, ColumnOfParagraphsStaysText) {
