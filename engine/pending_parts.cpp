@@ -23,15 +23,6 @@ void lex_unlock_all(PpSession *) {}
 /* Trigram tables: none loaded. */
 void wordlists_lock(PpSession *) {}
 void wordlists_unlock(PpSession *) {}
-/* Line statistics and styles: no line values, no styles, no bullet chains. */
-void block_value_stats(PpSession *, LineBlock *, LineEntry *) {}
-int page_line_value_classes(PpSession *) { return 0; }
-int page_lines_style(PpSession *) { return 0; }
-int page_bullets(PpSession *) { return 0; }
-void line_count_flagged(PpSession *, LineEntry *, LineRecord *) {}
-int line_mean_b428(PpSession *, LineRecord *) { return 0; }
-/* One-item lines: no votes. */
-int lines_one_item_pass(PpSession *, int) { return 0; }
 /* Alternative choice: no shape evaluated, every shape keeps its selection. */
 int shapes_choose_alternatives(PpSession *, uint16_t *evaluated) {
   if (evaluated != nullptr) *evaluated = 0;
@@ -46,12 +37,8 @@ int page_run_lines(PpSession *, int) { return 0; }
 int lex_search_line(PpSession *, LineEntry *, LineRecord *, int, int, int, int) { return 0; }
 int line_load_best(PpSession *, LineRecord *) { return 0; }
 uint32_t lexcell_alternative_flags(const LineCell *, int) { return 0; }
-/* Line class decision: the line keeps its class. */
-void line_set_class(PpSession *, LineEntry *, LineRecord *, int, int) {}
 /* Word passes of a line: nothing changed. */
 int line_run_word_passes(PpSession *, LineEntry *, LineRecord *) { return 0; }
-/* Cell dispatch rules: no cell dispatched. */
-int line_dispatch_cells(PpSession *, LineEntry *, LineRecord *, LineHeightPair *, int) { return 0; }
 /* Sub-line sizes and position marks: nothing marked. */
 void line_update_sizes(PpSession *, LineEntry *, LineRecord *) {}
 void cell_position_marks(PpSession *, LineRecord *, LineEntry *) {}
@@ -60,8 +47,6 @@ void line_reference_heights(PpSession *, LineRecord *) {}
 void line_norm_stats(LineRecord *) {}
 /* Cell rule pipeline: the line finish changes nothing. */
 int line_rules_finish(PpSession *, LineRecord *, LineEntry *, int) { return 0; }
-/* Code predicates: no code classes known. */
-int ustr_class_union(PpSession *, const uint16_t *, int start) { return start; }
 /* Line load: without variant tables a cell has no variant reading and takes kind 4; no box is
  * read again and no sizes are loaded. */
 void cell_choose_kind(PpSession *, LineRecord *record, CandidateList *, LineEntry *, int, int) {
@@ -71,6 +56,33 @@ void cell_choose_kind(PpSession *, LineRecord *record, CandidateList *, LineEntr
 }
 int cell_read_box(PpSession *, LineRecord *) { return -1; }
 void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
+
+}  // extern "C"
+
+/* ---- post-processor: steps of the dictionaries, the script rewriting and the word passes that
+ * the line decisions call (engine/postproc/line_deps.h). Until a step is built it answers as it
+ * does for a session without dictionaries: no dictionary type, nothing rewritten or marked. */
+#include "engine/postproc/line_deps.h"
+#include "engine/postproc/pp_lines.h"
+
+extern "C" {
+
+int lex_current_dictionary_type(PpSession *) { return 0; }
+int lex_has_dictionary_type(PpSession *, int) { return 0; }
+int lex_first_slot_loaded(PpSession *) { return 0; }
+int line_read_lexcells(PpSession *, LineRecord *, int, int) { return 0; }
+void line_flag_plain(LineEntry *, LineRecord *) {}
+/* Script rewriting: no cell rewritten. */
+int line_to_script(PpSession *, int, LineRecord *) { return 0; }
+/* Line geometry of the page passes: the characters' boxes only. */
+void line_load_geometry(PpSession *session, LineEntry *, LineRecord *line) { line_read_boxes(session, line); }
+/* Word passes: nothing to clear, no lone slash, no scores kept, no context choice, no flags. */
+void line_clear_marks(LineRecord *) {}
+int word_fix_slash(PpSession *, LineRecord *, LineEntry *) { return 0; }
+void alts_normalise(PpSession *, CandidateList *, AltTryRecord *, LineRecord *, int) {}
+int cell_choose_by_context(PpSession *, CandidateList *, LineRecord *) { return 0; }
+void line_update_flags(PpSession *, LineEntry *, LineRecord *) {}
+void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
 
 }  // extern "C"
 

@@ -74,6 +74,8 @@ struct LineBlock {
   uint16_t row_count;
   MemBlock next_handle;
   LineBlock *next;
+  uint16_t value_mean;      /* mean and variance of the block's non-zero line values */
+  uint16_t value_variance;
 };
 
 /* Height statistics of a line: count and value pairs for tall cells, tall words, x-height cells
@@ -139,6 +141,11 @@ typedef struct LineCell {
   uint16_t scale_shift;
   uint16_t second_scaled_value;
   uint16_t raw_word_flags;
+  /* line decisions */
+  uint16_t replace_marks[PP_CELL_TEXT]; /* non-zero: the code at that position may take a decided code */
+  int16_t prev_height_step, next_height_step; /* (height - neighbour's height) / size tolerance */
+  int16_t own_prev, own_next; /* the neighbours cell_link_neighbours found: index + 1, 0 none */
+  int16_t saved_top, saved_height, saved_measured_top, saved_measured_bottom; /* with saved_text */
 } LineCell;
 
 typedef struct LineRecord {
@@ -165,6 +172,12 @@ typedef struct LineRecord {
   int32_t entry_number;
   int32_t decision_result;
   int32_t mixed_case;       /* the line mixes cases (set by the page line passes) */
+  /* line decisions */
+  int16_t entry_cursor;     /* a position in the current cell's text + 1, 0 none (context walk) */
+  int16_t entry_cursor2;
+  uint8_t search_marks;     /* bit 0x10: the dictionary search found the range as one word */
+  uint16_t joint_text[6 * PP_CELL_TEXT + 4]; /* codes around a joint of pieces */
+  uint8_t joint_marks[6 * PP_CELL_TEXT + 4]; /* per code: number + 1 of a continued cell, else 0 */
 } LineRecord;
 
 /* Locks the layout stream given with command 4 into the record's input field; 0 or -1. */

@@ -238,6 +238,8 @@ typedef struct PpSessionRecord {
   int32_t current_entry;
   /* characters given a following space (result attribute 0x100) during the run */
   uint16_t spaced_chars;
+  /* bullet records of the page that lie beyond the line table */
+  uint16_t bullet_count;
 } PpSessionRecord;
 
 struct PpSession {
