@@ -16,13 +16,6 @@ extern "C" {
 
 /* Per-shape statistics after the run: the table stays zeroed. */
 int shape_stats_fill(PpSession *) { return 0; }
-/* Language data: no dictionary, so no option bits; nothing to lock. */
-uint16_t lex_option_bits(PpSession *) { return 0; }
-void lex_lock_all(PpSession *) {}
-void lex_unlock_all(PpSession *) {}
-/* Trigram tables: none loaded. */
-void wordlists_lock(PpSession *) {}
-void wordlists_unlock(PpSession *) {}
 /* Alternative choice: no shape evaluated, every shape keeps its selection. */
 int shapes_choose_alternatives(PpSession *, uint16_t *evaluated) {
   if (evaluated != nullptr) *evaluated = 0;
@@ -248,11 +241,5 @@ int rule_merge_pair(RecordPool *, int, RecordPool *) { return 0; }
 int rule_merge_triple(RecordPool *, int, RecordPool *) { return 0; }
 int rule_rewrite_pair(RecordPool *, int, RecordPool *, int) { return 0; }
 int rule_merge_pair_cyrillic_greek(RecordPool *, int, RecordPool *) { return 0; }
-/* The lexicon: not ready, nothing confirmed. */
-int lex_ready(PpSession *) { return 0; }
-int lex_lookup_word(PpSession *, const uint16_t *, uint8_t *score) {
-  if (score != nullptr) *score = 255;
-  return 0;
-}
 
 }  // extern "C"

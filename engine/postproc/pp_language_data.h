@@ -6,8 +6,8 @@
  *   pp_language_data_free        frees the dictionaries and word lists of a session
  *   pp_language_from_file        the language index in the first two bytes of a named file
  *
- * The reader of the file's pair table, dictionaries and word lists is the lexicon's; until it is
- * linked in, a session has neither pair table nor dictionary and runs with PPF_NO_LEXICON.
+ * The reader of the file's pair table, dictionaries and word lists is the lexicon's
+ * (engine/lexicon/lex_load.h); a session without any file runs with PPF_NO_LEXICON.
  */
 #ifndef QUILLORA_ENGINE_POSTPROC_PP_LANGUAGE_DATA_H
 #define QUILLORA_ENGINE_POSTPROC_PP_LANGUAGE_DATA_H

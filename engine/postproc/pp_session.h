@@ -214,6 +214,9 @@ typedef struct PpSessionRecord {
   uint16_t option15, option16, option17;
   /* dictionaries */
   int32_t dictionary_count;
+  /* the lexicon's block (engine/lexicon/lex_dictionary.h), locked for the session's life */
+  MemBlock lexicon_handle;
+  struct LexState *lexicon;
   /* word store and word index */
   uint8_t *store;
   uint32_t store_length;

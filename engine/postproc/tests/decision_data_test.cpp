@@ -219,7 +219,7 @@ TEST_F(DecisionDataTest, EveryLanguageOfTheTableGetsASession) {
     ErrorLog::clear();
     PpSession *s = create(language);
     ASSERT_NE(s, nullptr) << language;
-    EXPECT_TRUE(ErrorLog::reports().empty()) << language;
+    EXPECT_TRUE(reports_besides_missing_language_data().empty()) << language;
     pp_session_destroy(s);
   }
 }

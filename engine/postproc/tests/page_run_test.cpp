@@ -38,7 +38,7 @@ TEST_F(PageRunTest, APageWithoutCharacters) {
     EXPECT_EQ(ProgressLog::calls, expected);
     pp_session_destroy(s_);
   }
-  EXPECT_TRUE(ErrorLog::reports().empty());
+  EXPECT_TRUE(reports_besides_missing_language_data().empty());
 }
 
 TEST_F(PageRunTest, WithoutDictionaryEveryCharacterGetsItsShapesText) {
@@ -79,7 +79,7 @@ TEST_F(PageRunTest, LinesRunWithProgressAndEndWithTheFinalClasses) {
   EXPECT_EQ(ProgressLog::calls, (Calls{{4, 0, 0}, {4, 0, 6}, {4, 1, 6}, {4, 2, 6}, {4, 3, 6}, {4, 4, 6}, {4, 5, 6}}));
   for (size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(fake_.lists[k].klass, classes[k].second) << classes[k].first;
   EXPECT_EQ(stream_words(output_), layout);
-  EXPECT_TRUE(ErrorLog::reports().empty());
+  EXPECT_TRUE(reports_besides_missing_language_data().empty());
 }
 
 TEST_F(PageRunTest, CancelledFromTheProgressCallback) {
@@ -100,7 +100,7 @@ TEST_F(PageRunTest, CancelledFromTheProgressCallback) {
     if (cancel_at < 5) EXPECT_EQ(chars_.writes, 0);
     pp_session_destroy(s_);
   }
-  EXPECT_TRUE(ErrorLog::reports().empty()) << "a cancel is no error";
+  EXPECT_TRUE(reports_besides_missing_language_data().empty()) << "a cancel is no error";
 }
 
 std::vector<int> g_learning;

@@ -312,7 +312,7 @@ TEST_F(PpBindingTest, LanguageSessionsForEnglishGermanGreekRussian) {
     pp_record_unlock(ls);
     EXPECT_EQ(pp_language_free(session_, ls), 0);
   }
-  EXPECT_TRUE(ErrorLog::reports().empty());
+  EXPECT_TRUE(reports_besides_missing_language_data().empty());
 }
 
 }  // namespace

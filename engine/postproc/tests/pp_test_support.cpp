@@ -151,6 +151,14 @@ PpServices FakeEngine::services() {
   return s;
 }
 
+std::vector<ErrorReport> reports_besides_missing_language_data() {
+  std::vector<ErrorReport> out;
+  for (const ErrorReport &r : ErrorLog::reports())
+    if (r != ErrorReport{MOD_POSTPROC, 0, 0x1000} && r != ErrorReport{MOD_HOST, 0x10, 0x70 + FILE_LANGUAGE_DATA})
+      out.push_back(r);
+  return out;
+}
+
 std::vector<uint16_t> codes(const std::u16string &s) {
   std::vector<uint16_t> v(s.begin(), s.end());
   v.push_back(0);

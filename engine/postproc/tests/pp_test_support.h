@@ -43,6 +43,11 @@ struct FakeEngine {
   PpServices services();
 };
 
+// The reports besides those of a language data file that could not be opened: the lexicon's
+// warning (0x1000, 0, 0x1000) and the engine's file layer's (0x1500, 0x10, 0x89). Sessions of
+// these tests run without language data files.
+std::vector<ErrorReport> reports_besides_missing_language_data();
+
 // A candidate list with the given alternatives (scores 0, 1, 2, ...).
 CandidateList make_list(std::initializer_list<std::u16string> alternatives, int klass = 5);
 std::vector<uint16_t> codes(const std::u16string &s);  // 0-terminated

@@ -1,0 +1,61 @@
+/*
+ * lex_lookup.h: the word lookup that word segmentation asks of a language session.
+ *
+ *   lex_ready          whether the session's dictionary may be used
+ *   lex_lookup_word    how many leading codes of a word the dictionary confirms, with a score
+ *   lex_lookup_match, lex_lookup_match_possessive, lex_lookup_match_elision,
+ *   lex_lookup_match_marking, lex_lookup_compound     the matchers by dictionary type
+ *   lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum, lex_tail_nonalnum,
+ *   lex_possessive_tail_length, lex_is_roman_ones, lex_match_score
+ *
+ * Contracts:
+ *   - lex_ready: 0 without host services; 1 when the dictionary may be used; another positive
+ *     value (the address of the session handle) when the dictionary is not to be trusted
+ *     (PPF_FALLBACK_LEXICON).
+ *   - lex_lookup_word sets *score to 255 first; answers -1 without host services, else the count
+ *     of leading codes confirmed (0 when nothing is, or the dictionary is not trusted); the score
+ *     (0 best .. 255) belongs to a full match. A string of punctuation only answers its length.
+ *   - Each call locks and unlocks the session's record and tables and changes nothing.
+ *   - Strings longer than 1,023 codes are looked up without the compound rule.
+ */
+#ifndef QUILLORA_ENGINE_LEXICON_LEX_LOOKUP_H
+#define QUILLORA_ENGINE_LEXICON_LEX_LOOKUP_H
+
+#include <stdint.h>
+
+#include "engine/lexicon/lex_dictionary.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { LEX_LOOKUP_ROOM = 1024 };
+
+int lex_ready(PpSession *session);
+int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
+
+/* The matchers: codes t, section (NULL: t starts a new word), node, in/out count. Answer the
+ * largest count reached, or -1 when no variant of the first code led anywhere. marks: one entry
+ * per position of `base` + 1 (marking matcher only). */
+int lex_lookup_match(PpSession *session, const uint16_t *t, const DictSection *section, int node, int *count);
+int lex_lookup_match_possessive(PpSession *session, const uint16_t *t, const DictSection *section, int node,
+                                int *count);
+int lex_lookup_match_elision(PpSession *session, const uint16_t *t, const DictSection *section, int node,
+                             int *count);
+int lex_lookup_match_marking(PpSession *session, const uint16_t *base, const uint16_t *t,
+                             const DictSection *section, int node, int *count, uint16_t *marks);
+int lex_lookup_compound(PpSession *session, const uint16_t *t, int *count);
+
+unsigned lex_lookup_variant(PpSession *session, unsigned code, int j);
+int lex_leading_nonalnum(PpSession *session, const uint16_t *t);
+int lex_end_alnum(PpSession *session, const uint16_t *t);
+int lex_tail_nonalnum(PpSession *session, const uint16_t *t);
+int lex_possessive_tail_length(PpSession *session, const uint16_t *t);
+int lex_is_roman_ones(const uint16_t *s, int i, int r);
+int lex_match_score(PpSession *session, int start, int end);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,240 @@
+/*
+ * section_cipher.cpp: SAFER K-64 (six rounds) in 64-bit cipher feedback for dictionary sections.
+ *
+ *   section_cipher_tables, section_cipher_restart, section_cipher_schedule,
+ *   section_cipher_encrypt_block, section_cipher_decrypt_block, section_cipher_decipher,
+ *   section_cipher_encipher, lex_section_key_set, lex_section_key_get
+ *
+ * Notes
+ *  1. Tables: exp[i] = 45^i mod 257 stored as a byte (the one value 256, at i = 128, becomes 0);
+ *     log is its inverse, so log[1] = 0 and log[0] = 128.
+ *  2. Key schedule with both 64-bit key halves equal to the key: K1 = key; registers A = key
+ *     bytes rotated left by 5, B = key bytes; each round rotates every byte of A and of B left
+ *     by 6 and appends A[j] + exp[exp[18i + j + 1]], then B[j] + exp[exp[18i + j + 10]].
+ *  3. A round mixes in key k (xor, add, add, xor, xor, add, add, xor), applies exp/log with key
+ *     k' (exp +, log ^, log ^, exp +, exp +, log ^, log ^, exp +), three levels of the
+ *     pseudo-Hadamard transform PHT(u, v) = (2u + v, u + v) and the byte permutation
+ *     0 4 1 5 2 6 3 7; the last round key is mixed in after the last round.
+ *  4. Decryption undoes each step in reverse order: the inverse transform IPHT(x, y) =
+ *     (x - y, 2y - x), log against exp (log[x - k'] for the exp bytes, exp[x ^ k'] for the log
+ *     bytes), and subtraction against addition.
+ */
+#include "engine/lexicon/section_cipher.h"
+
+#include <cstring>
+
+#include "engine/lexicon/section_key.h"
+
+namespace {
+
+uint8_t g_key[8] = LEX_SECTION_KEY_DEFAULT;
+uint8_t g_start[8] = LEX_SECTION_START_DEFAULT;
+
+uint8_t rotl(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
+
+void pht(uint8_t &u, uint8_t &v) {
+  v = static_cast<uint8_t>(v + u);
+  u = static_cast<uint8_t>(u + v);
+}
+
+void ipht(uint8_t &x, uint8_t &y) {
+  x = static_cast<uint8_t>(x - y);
+  y = static_cast<uint8_t>(y - x);
+}
+
+// One step of cipher feedback over at most 8 bytes; `encipher` chooses which side feeds back.
+void feedback_run(SectionCipher *c, uint8_t *buffer, size_t length, bool encipher) {
+  uint8_t stream[8];
+  for (size_t at = 0; at < length; at += 8) {
+    section_cipher_encrypt_block(c, c->feedback, stream);
+    const size_t n = length - at < 8 ? length - at : 8;
+    for (size_t j = 0; j < n; ++j) {
+      const uint8_t in = buffer[at + j];
+      const uint8_t out = static_cast<uint8_t>(in ^ stream[j]);
+      buffer[at + j] = out;
+      c->feedback[j] = encipher ? out : in;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void section_cipher_tables(SectionCipher *c) {
+  if (c == nullptr) return;
+  unsigned e = 1;
+  for (int i = 0; i < 256; ++i) {
+    c->exp_table[i] = static_cast<uint8_t>(e & 0xFF);  // 256 at i = 128 becomes 0
+    e = (e * 45) % 257;
+  }
+  for (int i = 1; i < 256; ++i) c->log_table[c->exp_table[i]] = static_cast<uint8_t>(i);
+  c->log_table[1] = 0;
+  c->log_table[0] = 128;
+}
+
+void section_cipher_restart(SectionCipher *c) {
+  if (c == nullptr) return;
+  std::memset(c->feedback, 0, sizeof c->feedback);
+  std::memset(c->key, 0, sizeof c->key);
+  std::memcpy(c->feedback, g_start, 8);
+  std::memcpy(c->key, g_key, 8);
+  c->rounds = SECTION_CIPHER_ROUNDS;
+}
+
+void section_cipher_schedule(SectionCipher *c) {
+  if (c == nullptr) return;
+  const uint32_t r = c->rounds > 13 ? 13 : c->rounds;
+  uint8_t *k = c->expanded;
+  *k++ = static_cast<uint8_t>(r);
+  uint8_t a[8], b[8];
+  for (int j = 0; j < 8; ++j) {
+    a[j] = rotl(c->key[j], 5);
+    b[j] = c->key[j];
+    *k++ = c->key[j];
+  }
+  for (uint32_t i = 1; i <= r; ++i) {
+    for (int j = 0; j < 8; ++j) {
+      a[j] = rotl(a[j], 6);
+      b[j] = rotl(b[j], 6);
+    }
+    for (int j = 0; j < 8; ++j)
+      *k++ = static_cast<uint8_t>(a[j] + c->exp_table[c->exp_table[(18 * i + j + 1) & 0xFF]]);
+    for (int j = 0; j < 8; ++j)
+      *k++ = static_cast<uint8_t>(b[j] + c->exp_table[c->exp_table[(18 * i + j + 10) & 0xFF]]);
+  }
+}
+
+void section_cipher_encrypt_block(const SectionCipher *c, const uint8_t in[8], uint8_t out[8]) {
+  if (c == nullptr || in == nullptr || out == nullptr) return;
+  const uint8_t *ex = c->exp_table, *lg = c->log_table;
+  uint8_t a = in[0], b = in[1], cc = in[2], d = in[3], e = in[4], f = in[5], g = in[6], h = in[7];
+  const uint32_t r = c->expanded[0] > 13 ? 13 : c->expanded[0];
+  const uint8_t *k = c->expanded + 1;
+  for (uint32_t round = 0; round < r; ++round, k += 16) {
+    a ^= k[0];
+    b = static_cast<uint8_t>(b + k[1]);
+    cc = static_cast<uint8_t>(cc + k[2]);
+    d ^= k[3];
+    e ^= k[4];
+    f = static_cast<uint8_t>(f + k[5]);
+    g = static_cast<uint8_t>(g + k[6]);
+    h ^= k[7];
+    a = static_cast<uint8_t>(ex[a] + k[8]);
+    b = static_cast<uint8_t>(lg[b] ^ k[9]);
+    cc = static_cast<uint8_t>(lg[cc] ^ k[10]);
+    d = static_cast<uint8_t>(ex[d] + k[11]);
+    e = static_cast<uint8_t>(ex[e] + k[12]);
+    f = static_cast<uint8_t>(lg[f] ^ k[13]);
+    g = static_cast<uint8_t>(lg[g] ^ k[14]);
+    h = static_cast<uint8_t>(ex[h] + k[15]);
+    pht(a, b);
+    pht(cc, d);
+    pht(e, f);
+    pht(g, h);
+    pht(a, cc);
+    pht(e, g);
+    pht(b, d);
+    pht(f, h);
+    pht(a, e);
+    pht(b, f);
+    pht(cc, g);
+    pht(d, h);
+    uint8_t t = b;
+    b = e;
+    e = cc;
+    cc = t;
+    t = d;
+    d = f;
+    f = g;
+    g = t;
+  }
+  out[0] = a ^ k[0];
+  out[1] = static_cast<uint8_t>(b + k[1]);
+  out[2] = static_cast<uint8_t>(cc + k[2]);
+  out[3] = d ^ k[3];
+  out[4] = e ^ k[4];
+  out[5] = static_cast<uint8_t>(f + k[5]);
+  out[6] = static_cast<uint8_t>(g + k[6]);
+  out[7] = h ^ k[7];
+}
+
+void section_cipher_decrypt_block(const SectionCipher *c, const uint8_t in[8], uint8_t out[8]) {
+  if (c == nullptr || in == nullptr || out == nullptr) return;
+  const uint8_t *ex = c->exp_table, *lg = c->log_table;
+  const uint32_t r = c->expanded[0] > 13 ? 13 : c->expanded[0];
+  const uint8_t *k = c->expanded + 1 + 16 * r;
+  uint8_t a = in[0] ^ k[0], b = static_cast<uint8_t>(in[1] - k[1]), cc = static_cast<uint8_t>(in[2] - k[2]),
+          d = in[3] ^ k[3], e = in[4] ^ k[4], f = static_cast<uint8_t>(in[5] - k[5]),
+          g = static_cast<uint8_t>(in[6] - k[6]), h = in[7] ^ k[7];
+  for (uint32_t round = 0; round < r; ++round) {
+    k -= 16;
+    // Undo the permutation: the block reads a e b f c g d h in the order before it.
+    uint8_t t = e;
+    e = b;
+    b = cc;
+    cc = t;
+    t = f;
+    f = d;
+    d = g;
+    g = t;
+    ipht(a, e);
+    ipht(b, f);
+    ipht(cc, g);
+    ipht(d, h);
+    ipht(a, cc);
+    ipht(e, g);
+    ipht(b, d);
+    ipht(f, h);
+    ipht(a, b);
+    ipht(cc, d);
+    ipht(e, f);
+    ipht(g, h);
+    a = lg[static_cast<uint8_t>(a - k[8])];
+    b = ex[b ^ k[9]];
+    cc = ex[cc ^ k[10]];
+    d = lg[static_cast<uint8_t>(d - k[11])];
+    e = lg[static_cast<uint8_t>(e - k[12])];
+    f = ex[f ^ k[13]];
+    g = ex[g ^ k[14]];
+    h = lg[static_cast<uint8_t>(h - k[15])];
+    a ^= k[0];
+    b = static_cast<uint8_t>(b - k[1]);
+    cc = static_cast<uint8_t>(cc - k[2]);
+    d ^= k[3];
+    e ^= k[4];
+    f = static_cast<uint8_t>(f - k[5]);
+    g = static_cast<uint8_t>(g - k[6]);
+    h ^= k[7];
+  }
+  out[0] = a;
+  out[1] = b;
+  out[2] = cc;
+  out[3] = d;
+  out[4] = e;
+  out[5] = f;
+  out[6] = g;
+  out[7] = h;
+}
+
+void section_cipher_decipher(SectionCipher *c, uint8_t *buffer, size_t length) {
+  if (c == nullptr || buffer == nullptr) return;
+  feedback_run(c, buffer, length, false);
+}
+
+void section_cipher_encipher(SectionCipher *c, uint8_t *buffer, size_t length) {
+  if (c == nullptr || buffer == nullptr) return;
+  feedback_run(c, buffer, length, true);
+}
+
+void lex_section_key_set(const uint8_t key[8], const uint8_t start[8]) {
+  if (key != nullptr) std::memcpy(g_key, key, 8);
+  if (start != nullptr) std::memcpy(g_start, start, 8);
+}
+
+void lex_section_key_get(uint8_t key[8], uint8_t start[8]) {
+  if (key != nullptr) std::memcpy(key, g_key, 8);
+  if (start != nullptr) std::memcpy(start, g_start, 8);
+}
+
+}  // extern "C"
