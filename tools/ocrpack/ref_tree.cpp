@@ -34,6 +34,7 @@ struct Builder {
   const int H, W, P, words, k;
   const TreeOptions &opt;
   std::vector<SolidSets> solid;
+  std::vector<SolidSets> leaf_solid;  // the sets that leaf programs are drawn from
 
   struct Node {
     std::vector<int> members;   // shape indexes, ascending
@@ -151,6 +152,15 @@ struct Builder {
     return n;
   }
 
+  std::vector<int> leaf_counts(int x) const {
+    std::vector<int> n(2 * P, 0);
+    for (int i = 0; i < words; ++i) {
+      for (uint64_t b = leaf_solid[x].black[i]; b != 0; b &= b - 1) ++n[i * 64 + __builtin_ctzll(b)];
+      for (uint64_t b = leaf_solid[x].white[i]; b != 0; b &= b - 1) ++n[P + i * 64 + __builtin_ctzll(b)];
+    }
+    return n;
+  }
+
   // Programs of the children of v (note 3), then of their subtrees.
   void programs(int v, std::vector<uint8_t> &listed) {
     const Node &parent = nodes[v];
@@ -163,7 +173,8 @@ struct Builder {
     for (size_t ci = 0; ci < parent.children.size(); ++ci) {
       const int c = parent.children[ci];
       Node &node = nodes[c];
-      const std::vector<int> &own = child_counts[ci];
+      const bool leaf = node.children.empty();
+      const std::vector<int> own = leaf && !leaf_solid.empty() ? leaf_counts(node.members[0]) : child_counts[ci];
       const int members = static_cast<int>(node.members.size());
       std::vector<std::pair<int, int>> ranked;  // (-score, program index)
       for (int p = 0; p < P; ++p) {
@@ -193,28 +204,31 @@ struct Builder {
 
 }  // namespace
 
-SolidSets solid_sets(const std::vector<uint32_t> &rows, int H, int W) {
+SolidSets solid_sets(const std::vector<uint32_t> &rows, int H, int W, int radius, int white_radius) {
+  if (white_radius < 0) white_radius = radius;
   const int P = H * W, words = (P + 63) / 64;
   SolidSets s{std::vector<uint64_t>(words, 0), std::vector<uint64_t>(words, 0)};
-  if (H < 1 || W < 1 || W > 32 || rows.size() < static_cast<size_t>(H)) return s;
+  if (H < 1 || W < 1 || W > 32 || radius < 0 || rows.size() < static_cast<size_t>(H)) return s;
   const uint32_t mask = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
   auto row = [&](int r) -> uint32_t { return r >= 0 && r < H ? rows[r] & mask : 0u; };
   for (int r = 0; r < H; ++r) {
-    // Row words of the three rows, and each shifted by one column either way.
-    const uint32_t u = row(r - 1), x = row(r), d = row(r + 1);
-    const uint32_t all = u & x & d, any = u | x | d;
-    const uint32_t black = all & (all << 1) & (all >> 1) & mask;
-    const uint32_t white = ~(any | (any << 1) | (any >> 1)) & mask;
+    // AND and OR of the rows r - radius .. r + radius (rows outside the box are white), then of
+    // the columns within the radius (pixels outside the box are white: 0 shifted in).
+    uint32_t all = mask, any = 0;
+    for (int d = -radius; d <= radius; ++d) all &= row(r + d);
+    for (int d = -white_radius; d <= white_radius; ++d) any |= row(r + d);
+    uint32_t black = all, near = any;
+    for (int d = 1; d <= radius; ++d) black &= (all << d) & (all >> d);
+    for (int d = 1; d <= white_radius; ++d) near |= (any << d) | (any >> d);
+    // Shifts bring in white from outside the box, so no block reaching past an edge is black.
+    const uint32_t white = ~near & mask;
     for (int c = 0; c < W; ++c) {
       const int p = r * W + c;
       const uint32_t b = 0x80000000u >> c;
-      // Column 0 and column W - 1 see a white pixel outside the box.
-      const bool edge = c == 0 || c == W - 1;
-      if ((black & b) && !edge) s.black[p / 64] |= uint64_t{1} << (p % 64);
+      if (black & b) s.black[p / 64] |= uint64_t{1} << (p % 64);
       if (white & b) s.white[p / 64] |= uint64_t{1} << (p % 64);
     }
   }
-  // Rows 0 and H - 1 see a white row outside the box: row(r) gives 0 there, so `all` is 0.
   return s;
 }
 
@@ -234,7 +248,9 @@ Tree reference_tree(const std::vector<Shape> &shapes, int H, int W, const TreeOp
   if (k <= options.flat_up_to) return flat_tree(k);
 
   Builder b(H, W, k, options);
-  for (const Shape &s : shapes) b.solid.push_back(solid_sets(s.rows, H, W));
+  for (const Shape &s : shapes) b.solid.push_back(solid_sets(s.rows, H, W, options.solid_radius, options.white_radius));
+  if (options.leaf_radius >= 0)
+    for (const Shape &s : shapes) b.leaf_solid.push_back(solid_sets(s.rows, H, W, options.leaf_radius));
   for (int i = 0; i < k; ++i) b.nodes.push_back(Builder::Node{{i}, {}, -1, i, {}});
   std::vector<int> all(k);
   std::iota(all.begin(), all.end(), 0);

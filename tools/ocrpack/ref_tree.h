@@ -13,6 +13,10 @@
  * is white in every member. So a shape's own image, or that image moved by one pixel in any
  * direction, reaches its leaf at no cost: the walk never loses a shape to its own likeness.
  *
+ * With a solid radius of 2 the blocks are 5 x 5, which keeps more: an image is only charged where
+ * its own 3 x 3 block is solid against a 5 x 5 block of every member. Leaf programs use radius 2 by
+ * default, the other nodes radius 1.
+ *
  * Contract of reference_tree(shapes, H, W):
  *   - leaves 0 .. k - 1 are the shapes in the order given; internal nodes follow in post-order,
  *     so every parent has a larger number than its children, and the root is the last node;
@@ -38,8 +42,9 @@ struct SolidSets {
   std::vector<uint64_t> black, white;  // bit p (= r * W + c): solid black / solid white
 };
 
-// The solid sets of an H x W shape (pixels outside the box count as white).
-SolidSets solid_sets(const std::vector<uint32_t> &rows, int H, int W);
+// The solid sets of an H x W shape (pixels outside the box count as white): the pixels whose
+// block of (2 radius + 1) x (2 radius + 1) pixels is all black, or all white.
+SolidSets solid_sets(const std::vector<uint32_t> &rows, int H, int W, int radius = 1, int white_radius = -1);
 
 // The number of positions at which exactly one of the two shapes is solid black, plus the same
 // for solid white.
@@ -53,6 +58,13 @@ struct TreeOptions {
   int rounds = 5;           // k-medoids rounds
   int internal_program = 96;
   int leaf_program = 24;
+  // Solid sets of radius 1 (3 x 3 blocks) keep every shape's own image and its one-pixel moves
+  // on the shape's path; radius 2 (5 x 5) keeps images whose strokes lie up to two pixels off
+  // the shape's, so that print of other faces is pruned less. Leaves, which assert one shape's
+  // own pixels, use the wider blocks by default.
+  int solid_radius = 1;
+  int white_radius = -1;  // the radius of the white blocks; -1: solid_radius
+  int leaf_radius = 2;    // the radius of the blocks of leaf programs; -1: as the other nodes
 };
 
 // The reference tree of a group (see the contract above). An empty shape list gives a root alone

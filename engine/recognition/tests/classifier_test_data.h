@@ -210,10 +210,13 @@ inline std::vector<uint32_t> at_distance(const std::vector<uint32_t> &image, int
 }
 
 // Reference trees clustered by solid pixels: the packer's builder, here clustering even the small
-// groups of the tests (the builder leaves groups of up to 16 shapes flat by default).
+// groups of the tests (the builder leaves groups of up to 16 shapes flat by default) over 3 x 3
+// solid blocks.
 inline ocrpack::Tree clustered_tree(const std::vector<ocrpack::Shape> &shapes, int H, int W) {
   ocrpack::TreeOptions options;
   options.flat_up_to = 0;
+  options.solid_radius = 1;
+  options.leaf_radius = -1;
   return ocrpack::reference_tree(shapes, H, W, options);
 }
 using ocrpack::solid_distance;

@@ -1,0 +1,343 @@
+/*
+ * assemble.cpp: deduplication, placement table, geometry records and packing.
+ *
+ *   dedup_distance, select_shapes, PlacementTable, script_geometry, assemble_resource
+ *
+ * Notes
+ *  1. Deduplication distances grow with the group's size class: 0 for groups of at most 12 x 12,
+ *     1 up to 20 x 16, 2 above; one more for the direct-pass groups, whose whole-cell shapes vary
+ *     more. Lists of one label in one group are independent, so they are thinned in parallel and
+ *     put back in candidate order.
+ *  2. Geometry is measured on the unhinted outline in 1/100 em: E1 the top of the ink above the
+ *     baseline, E2 the bottom below it (positive downward), W the ink width (at least 1).
+ *  4. A group's cap is shared by its labels by weight: the plain letters and digits of the three
+ *     scripts, which the classifier has to read from their whole images (a weak whole reading lets
+ *     the accent decomposition compose an accented letter from their parts), get three shares,
+ *     accented letters kept whole, marks and symbols one.
+ *  3. The common table keeps, per code, the range of the accent's left edge, right edge and width
+ *     (in 32nds of the image width) over every render taken apart, widened by 2 on each side. A
+ *     code that stands for a measured code (or that a measured code stands for) shares its record,
+ *     because the classifier looks the ranges up for the code after the page's allowed characters
+ *     replaced it.
+ */
+#include "tools/ocrdata/assemble.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/recognition/bit_planes.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/group_scoring.h"
+#include "tools/ocrdata/glyph_source.h"
+#include "tools/ocrdata/labels.h"
+#include "tools/ocrpack/ref_tree.h"
+
+namespace ocrdata {
+
+int dedup_distance(const GroupDef &g) {
+  int d = (g.H <= 12 && g.W <= 12) ? 0 : (g.H <= 20 && g.W <= 16) ? 1 : 2;
+  return g.kind == KIND_DIRECT ? d + 1 : d;
+}
+
+namespace {
+
+// Runs f(i) for i in [0, n) on `threads` threads.
+template <typename F>
+void parallel_for(int n, int threads, F f) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < std::max(1, std::min(threads, n)); ++t)
+    pool.emplace_back([&] {
+      for (int i = next++; i < n; i = next++) f(i);
+    });
+  for (auto &th : pool) th.join();
+}
+
+// A candidate with its planes (bitmap and second plane, H words each) and joined class byte.
+struct Item {
+  int index;
+  uint8_t class_byte;
+  std::vector<uint32_t> planes;
+};
+
+// Note 4: the plain letters and digits get three shares of a group, other labels one.
+int label_weight(const Codes &label) {
+  if (label.size() != 1) return 1;
+  const uint16_t c = label[0];
+  const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 1 ||
+                     (c >= 913 && c <= 969) || (c >= 1040 && c <= 1103) || (c >= 3 && c <= 9);
+  return plain ? 3 : 1;
+}
+
+// Greedy thinning in order (note 1): an item within distance d of a kept item of the list joins
+// it (class bytes joined), else it is kept.
+std::vector<Item> thin(std::vector<Item> items, int H, int d) {
+  std::vector<Item> kept;
+  for (Item &it : items) {
+    bool joined = false;
+    for (Item &k : kept) {
+      const bool near = d == 0 ? std::equal(it.planes.begin(), it.planes.begin() + H, k.planes.begin())
+                               : plane_mismatch(it.planes.data(), k.planes.data(), H, OFFSET_NONE, d + 1, nullptr) <= d;
+      if (near) {
+        k.class_byte |= it.class_byte;
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) kept.push_back(std::move(it));
+  }
+  return kept;
+}
+
+}  // namespace
+
+int group_cap(const GroupDef &g) {
+  if (g.kind == KIND_ACCENT) return 600;
+  if (g.kind == KIND_WIDE) return 500;
+  if (g.H < 30) return g.kind == KIND_DIRECT ? 300 : 1500;
+  const int whole[4] = {16000, 5000, 7000, 3000}, direct[4] = {1500, 500, 800, 500};
+  const int i = g.W == 24 ? 0 : g.W == 32 ? 1 : g.W == 16 ? 2 : 3;
+  return g.kind == KIND_DIRECT ? direct[i] : whole[i];
+}
+
+std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
+                                                  int threads, SelectStats *stats) {
+  // Lists per (group, label), in candidate order, without exact repeats (class bytes joined).
+  std::map<std::pair<int, Codes>, std::vector<int>> lists;
+  for (size_t i = 0; i < candidates.size(); ++i) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
+  std::vector<int> weights_in(plan.groups.size(), 0);
+  std::vector<std::pair<int, const std::vector<int> *>> work;  // (group, list)
+  for (const auto &entry : lists) {
+    work.push_back({entry.first.first, &entry.second});
+    weights_in[entry.first.first] += label_weight(entry.first.second);
+  }
+  std::vector<std::vector<Item>> result(work.size());
+  parallel_for(static_cast<int>(work.size()), threads, [&](int w) {
+    const GroupDef &g = plan.groups[work[w].first];
+    const int H = g.H;
+    std::vector<Item> items;
+    std::unordered_map<std::string, size_t> seen;
+    for (int i : *work[w].second) {
+      const Candidate &c = candidates[i];
+      const std::string key(reinterpret_cast<const char *>(c.rows.data()), c.rows.size() * 4);
+      const auto it = seen.find(key);
+      if (it != seen.end()) {
+        items[it->second].class_byte |= c.class_byte;
+        continue;
+      }
+      seen.emplace(key, items.size());
+      Item item{i, c.class_byte, std::vector<uint32_t>(2 * H, 0)};
+      std::copy(c.rows.begin(), c.rows.end(), item.planes.begin());
+      if (H >= 2) plane_second(item.planes.data(), H, g.W, item.planes.data() + H);
+      items.push_back(std::move(item));
+    }
+    // A label's share of its group: the group's cap over its labels, at least 8 shapes.
+    const Codes &label = candidates[work[w].second->front()].label;
+    const int cap = std::max(8, group_cap(g) * label_weight(label) / std::max(1, weights_in[work[w].first]));
+    int d = dedup_distance(g);
+    std::vector<Item> kept = thin(std::move(items), H, d);
+    while (static_cast<int>(kept.size()) > cap && d < 64) kept = thin(std::move(kept), H, ++d);
+    result[w] = std::move(kept);
+  });
+
+  std::vector<std::vector<std::pair<int, uint8_t>>> per_group(plan.groups.size());
+  for (size_t w = 0; w < work.size(); ++w)
+    for (const Item &it : result[w]) per_group[work[w].first].push_back({it.index, it.class_byte});
+  std::vector<std::vector<Candidate>> out(plan.groups.size());
+  SelectStats st;
+  st.candidates = static_cast<long>(candidates.size());
+  for (size_t g = 0; g < plan.groups.size(); ++g) {
+    auto &v = per_group[g];
+    std::sort(v.begin(), v.end());
+    std::unordered_map<std::string, Codes> bitmaps;
+    for (const auto &[index, cls] : v) {
+      Candidate c = candidates[index];
+      c.class_byte = cls;
+      const std::string key(reinterpret_cast<const char *>(c.rows.data()), c.rows.size() * 4);
+      const auto it = bitmaps.find(key);
+      if (it != bitmaps.end() && it->second != c.label) ++st.same_bitmap_other_label;
+      else bitmaps.emplace(key, c.label);
+      out[g].push_back(std::move(c));
+    }
+    st.kept += static_cast<long>(out[g].size());
+  }
+  if (stats != nullptr) *stats = st;
+  return out;
+}
+
+PlacementTable::PlacementTable() : low_(CODE_TABLE_SIZE * 3, 0), high_(CODE_TABLE_SIZE * 3, 0), seen_(CODE_TABLE_SIZE, false) {}
+
+void PlacementTable::add(const Placement &p) {
+  if (p.code >= CODE_TABLE_SIZE) return;
+  const int v[3] = {p.left, p.right, p.width};
+  for (int k = 0; k < 3; ++k) {
+    int &lo = low_[p.code * 3 + k], &hi = high_[p.code * 3 + k];
+    if (!seen_[p.code] || v[k] < lo) lo = v[k];
+    if (!seen_[p.code] || v[k] > hi) hi = v[k];
+  }
+  seen_[p.code] = true;
+}
+
+std::vector<uint8_t> PlacementTable::bytes() const {
+  std::vector<uint8_t> out(CODE_TABLE_SIZE * 6, 0);
+  auto put = [&](int code, int from) {
+    for (int k = 0; k < 3; ++k) {
+      out[code * 6 + 2 * k] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(low_[from * 3 + k] - 2, -128, 127)));
+      out[code * 6 + 2 * k + 1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(high_[from * 3 + k] + 2, -128, 127)));
+    }
+  };
+  std::vector<bool> filled(CODE_TABLE_SIZE, false);
+  for (int c = 0; c < CODE_TABLE_SIZE; ++c)
+    if (seen_[c]) {
+      put(c, c);
+      filled[c] = true;
+    }
+  int count = 0;
+  const CodePair *eq = char_table(TABLE_EQUIVALENCES, &count);
+  for (int i = 0; i < count; ++i) {  // note 3
+    const int a = eq[i].first, b = eq[i].second;
+    if (seen_[a] && !filled[b]) {
+      put(b, a);
+      filled[b] = true;
+    } else if (seen_[b] && !filled[a]) {
+      put(a, b);
+      filled[a] = true;
+    }
+  }
+  if (seen_[1081]) std::copy(out.begin() + 1081 * 6, out.begin() + 1081 * 6 + 6, out.begin() + 7 * 6);
+  return out;
+}
+
+GeometrySet script_geometry(int resource, const std::vector<FaceInfo> &faces, std::string *error) {
+  static const char *const kRecordFamilies[7] = {"Liberation Serif", "Liberation Sans", "DejaVu Sans", "DejaVu Serif",
+                                                 "Liberation Mono", "Nimbus Sans Narrow", "URW Bookman"};
+  GeometrySet geo;
+  geo.count = 7;
+  geo.table.assign(7 * 3840, 0);
+  auto find_face = [&](const char *family) -> const FaceInfo * {
+    for (const FaceInfo &f : faces)
+      if (!f.held_out && !f.bold && !f.italic && f.family == family) return &f;
+    return nullptr;
+  };
+  // The codes to fill: 33..383 and the script's own range; never the internal codes.
+  std::vector<uint16_t> codes;
+  for (int c = 33; c <= 383; ++c) codes.push_back(static_cast<uint16_t>(c));
+  if (resource == RES_GREEK)
+    for (int c = 880; c <= 1023; ++c) codes.push_back(static_cast<uint16_t>(c));
+  if (resource == RES_CYRILLIC)
+    for (int c = 1024; c <= 1119; ++c) codes.push_back(static_cast<uint16_t>(c));
+  std::vector<bool> in_repertoire(CODE_TABLE_SIZE, false);
+  for (const SourceGlyph &g : repertoire(resource))
+    for (uint16_t c : g.codes)
+      if (c < CODE_TABLE_SIZE) in_repertoire[c] = true;
+
+  struct Box {
+    bool ok = false;
+    int e1 = 0, e2 = 0, w = 0;
+  };
+  auto measure = [&](GlyphSource &src, uint16_t code) {  // note 2
+    Box b;
+    const unsigned cp = unicode_of(code);
+    long x0, y0, x1, y1;
+    int upem = 0;
+    if (cp == 0 || code == 976 || !src.outline_box(cp, &x0, &y0, &x1, &y1, &upem) || upem <= 0) return b;
+    b.ok = true;
+    b.e1 = std::clamp(static_cast<int>(std::lround(100.0 * y1 / upem)), -127, 127);
+    b.e2 = std::clamp(static_cast<int>(std::lround(-100.0 * y0 / upem)), -127, 127);
+    b.w = std::clamp(static_cast<int>(std::lround(100.0 * (x1 - x0) / upem)), 1, 127);
+    return b;
+  };
+  GlyphSource fallback0, fallback1;
+  const FaceInfo *f0 = find_face(kRecordFamilies[0]), *f2 = find_face(kRecordFamilies[2]);
+  if (f0 == nullptr || f2 == nullptr || !fallback0.open(f0->path) || !fallback1.open(f2->path)) {
+    if (error) *error = "the geometry faces Liberation Serif and DejaVu Sans are missing";
+    return GeometrySet();
+  }
+  for (int r = 0; r < 7; ++r) {
+    const FaceInfo *face = find_face(kRecordFamilies[r]);
+    GlyphSource src;
+    if (face == nullptr || !src.open(face->path)) {
+      if (error) *error = std::string("geometry face missing: ") + kRecordFamilies[r];
+      return GeometrySet();
+    }
+    for (uint16_t code : codes) {
+      Box b = measure(src, code);
+      if (!b.ok && in_repertoire[code]) b = measure(fallback0, code);
+      if (!b.ok && in_repertoire[code]) b = measure(fallback1, code);
+      if (!b.ok) continue;
+      geo.e1(r, code) = static_cast<int8_t>(b.e1);
+      geo.e2(r, code) = static_cast<int8_t>(b.e2);
+      geo.width(r, code) = static_cast<int8_t>(b.w);
+    }
+  }
+  return geo;
+}
+
+bool assemble_resource(int resource, const ResourcePlan &plan, const std::vector<std::vector<Candidate>> &kept,
+                       const std::vector<uint8_t> &common, const GeometrySet &geometry, bool clustered,
+                       BuiltResource &out, std::string *error) {
+  out = BuiltResource();
+  ocrpack::Container &c = out.container;
+  for (uint8_t flags : plan.section_flags) {
+    ocrpack::Section s;
+    s.group_flags = flags;
+    c.sections.push_back(s);
+  }
+  for (size_t g = 0; g < plan.groups.size(); ++g) {
+    const GroupDef &def = plan.groups[g];
+    if (kept[g].empty()) continue;
+    std::vector<ocrpack::Shape> shapes;
+    std::map<Codes, int> labels;
+    for (const Candidate &cand : kept[g]) {
+      ocrpack::Shape s;
+      s.text = notation_of(cand.label);
+      if (s.text.empty()) {
+        if (error) *error = std::string(resource_name(resource)) + ": a label cannot be stored";
+        return false;
+      }
+      s.width = def.W;
+      s.height = def.H;
+      s.rows = cand.rows;
+      s.class_byte = cand.class_byte;
+      shapes.push_back(std::move(s));
+      labels[cand.label]++;
+    }
+    if (labels.size() > 500) {
+      if (error) *error = std::string(resource_name(resource)) + ": a group has more than 500 labels";
+      return false;
+    }
+    ocrpack::Section &s = c.sections[def.section];
+    s.trees.push_back(clustered ? ocrpack::reference_tree(shapes, def.H, def.W) : ocrpack::flat_tree(static_cast<int>(shapes.size())));
+    for (auto &shape : shapes) {
+      s.shapes.push_back(std::move(shape));
+      out.group_of_shape.push_back(static_cast<int>(g));
+    }
+    out.notes.push_back(std::to_string(def.H) + "x" + std::to_string(def.W) + " kind " + std::to_string(def.kind) + ": " +
+                        std::to_string(kept[g].size()) + " shapes, " + std::to_string(labels.size()) + " labels, " +
+                        std::to_string(s.trees.back().nodes.size()) + " nodes");
+  }
+  // Empty sections are not written: the section count says how many there are.
+  std::vector<ocrpack::Section> sections;
+  for (auto &s : c.sections)
+    if (!s.shapes.empty()) {
+      if (s.shapes.size() > 32767) {
+        if (error) *error = std::string(resource_name(resource)) + ": a section has more than 32,767 records";
+        return false;
+      }
+      sections.push_back(std::move(s));
+    }
+  c.sections = std::move(sections);
+  c.tables = plan.tables;
+  c.version = plan.version;
+  c.trailer.assign(static_cast<size_t>(plan.tables) * 1280, 0);
+  std::copy(common.begin(), common.begin() + std::min<size_t>(common.size(), 7680), c.trailer.begin());
+  for (size_t i = 0; i < geometry.table.size() && 7680 + i < c.trailer.size(); ++i)
+    c.trailer[7680 + i] = static_cast<uint8_t>(geometry.table[i]);
+  return ocrpack::pack(c, out.blob, nullptr, error);
+}
+
+}  // namespace ocrdata

@@ -1,0 +1,84 @@
+/*
+ * assemble.h: a resource from its candidate shapes: deduplication, trees, trailer, container.
+ *
+ *   dedup_distance        how close two shapes of one label in a group may be before one goes
+ *   select_shapes         the kept shapes of every group, in candidate order
+ *   PlacementTable        the accent placement ranges (the common table) from measured renders
+ *   GeometrySet           the CharGeometry records
+ *   BuiltResource, assemble_resource   the packed resource and what it holds, for checks
+ *
+ * Deduplication works per group and label in candidate order: a candidate is dropped when a kept
+ * shape of its label is within the group's distance (the classifier's masked mismatch at no
+ * offset: pixels that differ where both second planes are set); its class byte is joined to the
+ * kept shape's. A label with more than 300 shapes in a group is thinned with a larger distance.
+ */
+#ifndef QUILLORA_TOOLS_OCRDATA_ASSEMBLE_H
+#define QUILLORA_TOOLS_OCRDATA_ASSEMBLE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/ocrdata/collect.h"
+#include "tools/ocrdata/plan.h"
+#include "tools/ocrpack/ocrpack.h"
+
+namespace ocrdata {
+
+int dedup_distance(const GroupDef &group);
+
+// The most shapes a group keeps: every label gets an equal share of it (at least 8 shapes) and
+// is thinned with growing distances until it fits its share.
+int group_cap(const GroupDef &group);
+
+struct SelectStats {
+  long candidates = 0, kept = 0, same_bitmap_other_label = 0;
+};
+
+// Kept shapes per group of the plan (index = group), each group in candidate order.
+std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
+                                                  int threads, SelectStats *stats);
+
+class PlacementTable {
+ public:
+  PlacementTable();
+  void add(const Placement &p);
+  // The 7,680 bytes of the common table: for every measured code (low - 2, high + 2) of the left
+  // edge, right edge and width, clamped to -128..127; look-alikes of a measured code share its
+  // ranges; the variant code 7 takes the record of й.
+  std::vector<uint8_t> bytes() const;
+
+ private:
+  std::vector<int> low_, high_;  // 1,280 x 3
+  std::vector<bool> seen_;
+};
+
+// CharGeometry records: `count` records of three 1,280-byte tables (top above the baseline,
+// bottom below it, ink width).
+struct GeometrySet {
+  int count = 0;
+  std::vector<int8_t> table;  // count x 3 x 1,280
+  int8_t &e1(int r, int code) { return table[static_cast<size_t>(r) * 3840 + code]; }
+  int8_t &e2(int r, int code) { return table[static_cast<size_t>(r) * 3840 + 1280 + code]; }
+  int8_t &width(int r, int code) { return table[static_cast<size_t>(r) * 3840 + 2560 + code]; }
+};
+
+// The seven records of a script (1/100 em from the outlines of the record faces), with missing
+// codes of the repertoire filled from Liberation Serif, else DejaVu Sans. `faces` is the manifest.
+GeometrySet script_geometry(int resource, const std::vector<FaceInfo> &faces, std::string *error);
+
+struct BuiltResource {
+  std::vector<uint8_t> blob;
+  ocrpack::Container container;           // what was packed (shapes, trees, trailer)
+  std::vector<int> group_of_shape;        // plan group of every shape, in record order
+  std::vector<std::string> notes;         // lines for the report
+};
+
+// Packs the kept shapes with clustered (or flat) trees and the trailer tables.
+bool assemble_resource(int resource, const ResourcePlan &plan, const std::vector<std::vector<Candidate>> &kept,
+                       const std::vector<uint8_t> &common, const GeometrySet &geometry, bool clustered,
+                       BuiltResource &out, std::string *error);
+
+}  // namespace ocrdata
+
+#endif

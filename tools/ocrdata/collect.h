@@ -1,0 +1,87 @@
+/*
+ * collect.h: candidate reference shapes from rendered glyphs, by the classifier's own routing.
+ *
+ *   Candidate, Placement, FaceHarvest   what one face gives: normalised shapes with their group,
+ *                                       label and class byte, and accent placements measured
+ *   PieceSplitter                       the pieces of an image by line recognition's piece finder
+ *   is_plain_bar                        one stroke of even width (the stroke code's shape)
+ *   harvest_face                        every glyph of a face at every size and variant
+ *   route_image                         one prepared image to the groups that would see it
+ *
+ * An image is treated as the page pipeline would hand it to the classifier: isolated pixels
+ * dropped, cut to its ink, split into line pieces. One piece is a whole character: it goes to the
+ * whole-character groups (or the wide groups when it is more than 2.1 times as wide as high) and,
+ * for letters and digits, to the direct-pass groups; an accented letter that the classifier would
+ * take apart gives its body and its accent instead. Several pieces go whole to the direct-pass
+ * groups only. Every normalised image is made by the engine's normalise_to_group.
+ */
+#ifndef QUILLORA_TOOLS_OCRDATA_COLLECT_H
+#define QUILLORA_TOOLS_OCRDATA_COLLECT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/ocrdata/bitimage.h"
+#include "tools/ocrdata/glyph_source.h"
+#include "tools/ocrdata/labels.h"
+#include "tools/ocrdata/plan.h"
+
+namespace ocrdata {
+
+struct Candidate {
+  int group = 0;                 // index into the plan's groups
+  Codes label;
+  std::vector<uint32_t> rows;    // H words
+  uint8_t class_byte = 3;        // 1 upright face, 2 italic face, 3 both or neither
+  int source = 0;                // the glyph's code point (for reports)
+};
+
+// One accented render taken apart: the accent's columns as the placement table measures them.
+struct Placement {
+  uint16_t code = 0;
+  int left = 0, right = 0, width = 0;  // 32 al / w, 32 ar / w, 32 (ar - al) / w
+};
+
+struct FaceHarvest {
+  std::vector<Candidate> candidates;
+  std::vector<Placement> placements;
+  long renders = 0, decomposed = 0, whole_accented = 0, multi_piece = 0;
+};
+
+// The column ranges of the pieces of an image (left to right), by line_pieces with the union mode.
+class PieceSplitter {
+ public:
+  explicit PieceSplitter(int union_mode = 0) : union_mode_(union_mode) {}
+  std::vector<std::pair<int, int>> pieces(const BitImage &im) const;
+
+ private:
+  int union_mode_;
+};
+
+bool is_plain_bar(const BitImage &im);
+
+// The sizes (pixels an em) the build renders.
+extern const int kBuildSizes[9];
+
+struct HarvestOptions {
+  const ResourcePlan *plan = nullptr;   // the LATIN, GREEK and CYRILLIC plan
+  std::vector<SourceGlyph> glyphs;      // union of the repertoires wanted from this face
+  const int *sizes = kBuildSizes;
+  int size_count = 9;
+};
+
+// Renders every glyph of the list that the face has and collects its candidates. Candidates
+// repeated exactly within the face are kept once (their class bytes joined). `upright` is the
+// family's upright face of the same weight when the face is italic (for telling cursive Cyrillic
+// forms), else NULL.
+FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const HarvestOptions &options);
+
+// Routes one prepared single-piece image with its label into `out` (used for drawn shapes too).
+// kind: KIND_WHOLE (whole-character path, wide path when wide), KIND_ACCENT, KIND_DIRECT.
+void route_image(const ResourcePlan &plan, int kind, const BitImage &im, const Codes &label, uint8_t class_byte,
+                 int source, std::vector<Candidate> &out);
+
+}  // namespace ocrdata
+
+#endif

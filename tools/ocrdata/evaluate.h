@@ -1,0 +1,88 @@
+/*
+ * evaluate.h: checking the recognition data with the engine's own loader and classifier.
+ *
+ *   load_blob              a packed resource loaded by ocrdata_load (through in-memory file
+ *                          services) and locked
+ *   prepare_for            the set prepared for a script's allowed characters, kept current for
+ *                          classifying
+ *   fold                   the reading of a code that counts as right (twins, look-alikes, bars,
+ *                          0 O o °, - _, variant forms to their letters)
+ *   HeldOutSet             character images rendered from the held-out faces
+ *   Accuracy, measure      classify_char over a set: top-1, top-3, by kind of character, the worst
+ *                          confusions
+ *   compared_shapes        how many reference shapes the tree walks list for an image (the work of
+ *                          the distance stage)
+ *
+ * Classification is what line recognition asks of the classifier: mode 0x1D (accents tried),
+ * budget 2, grid 30 x 24, resolution 300, normal print.
+ */
+#ifndef QUILLORA_TOOLS_OCRDATA_EVALUATE_H
+#define QUILLORA_TOOLS_OCRDATA_EVALUATE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/recognition/classifier.h"
+#include "engine/recognition/ocr_data.h"
+#include "tools/ocrdata/bitimage.h"
+#include "tools/ocrdata/glyph_source.h"
+#include "tools/ocrdata/labels.h"
+
+namespace ocrdata {
+
+// Loads and locks; NULL when the loader refuses the bytes. Free with ocrdata_free.
+OcrData *load_blob(const std::vector<uint8_t> &blob);
+
+// ocrdata_prepare with the script's allowed table, then that table made current again (the
+// preparation releases it) so that the classifier's allowed filter reads it. The table must live
+// while the set is used.
+bool prepare_for(OcrData *set, std::vector<uint8_t> &allowed);
+
+uint16_t fold(uint16_t code);
+
+struct TestImage {
+  BitImage image;
+  uint16_t truth = 0;     // the code drawn
+  int em = 0;
+  bool accented = false;  // a letter the classifier composes from a body and an accent
+  bool letter_or_digit = false;
+  std::string face;
+};
+
+// Single-piece renders of the resource's single-code repertoire from the held-out faces of its
+// script, at the given sizes in the measuring variants. Every `step`-th image only (1: all).
+std::vector<TestImage> held_out_images(int resource, const std::vector<FaceInfo> &faces, const std::vector<int> &sizes,
+                                       int step = 1);
+
+struct ClassifyOptions {
+  int flags = 0x1D, budget = 2, resolution = 300;
+};
+
+// The classifier's candidates for one image (after its allowed filter), first code of each.
+ClassifierResult classify(OcrData *set, const BitImage &im, const ClassifyOptions &opt = ClassifyOptions());
+
+struct Accuracy {
+  long total = 0, top1 = 0, top3 = 0, none = 0;
+  long accented = 0, accented_right = 0;
+  long letters_10_12 = 0, letters_10_12_right = 0;  // letters and digits at 42 and 50 pixels an em
+  std::map<std::pair<uint16_t, uint16_t>, long> confusions;  // (truth, reading) -> count
+  std::vector<uint16_t> first;                               // folded first code per image (0 none)
+  std::map<uint16_t, std::pair<long, long>> per_truth;       // folded truth -> (images, right)
+  double share(long n, long d) const { return d > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(d) : 0.0; }
+  std::string summary() const;
+  std::string worst(int n) const;
+};
+
+Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const ClassifyOptions &opt = ClassifyOptions());
+
+// The shapes the tree walks of the whole-character groups list for the image (all groups the
+// image fits at grid 30 x 24), summed.
+long compared_shapes(OcrData *set, const BitImage &im, int budget = 2);
+
+std::string code_text(uint16_t code);  // UTF-8 of a code, internal codes as #n
+
+}  // namespace ocrdata
+
+#endif

@@ -1,0 +1,519 @@
+// The recognition data made at build time, read back by the engine: every resource loads from the
+// library's resources with the planned groups, trailer and geometry; every record decodes to the
+// builder's bitmap with its text, class byte and second plane; every tree is well formed and keeps
+// each shape reachable from its own image; the classifier reads held-out fonts and drawn
+// magnetic-ink characters above the floors; clustered trees answer as flat ones while comparing
+// far fewer shapes. Also the builder's labels and its tree builder on small cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/resources.h"
+#include "engine/interface/engine_error.h"
+#include "engine/interface/host_services.h"
+#include "engine/recognition/bit_planes.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/group_scoring.h"
+#include "engine/recognition/ocr_data.h"
+#include "engine/recognition/text_notation.h"
+#include "tools/ocrdata/collect.h"
+#include "tools/ocrdata/evaluate.h"
+#include "tools/ocrdata/labels.h"
+#include "tools/ocrdata/micr.h"
+#include "tools/ocrdata/plan.h"
+#include "tools/ocrpack/ocrpack.h"
+#include "tools/ocrpack/ref_tree.h"
+
+using namespace ocrdata;
+
+namespace {
+
+const std::string kDataDir = std::string(QUILLORA_BINARY_DIR) + "/tools/ocrdata/data/";
+const std::string kFonts = std::string(QUILLORA_SOURCE_DIR) + "/tools/ocrdata/fonts.tsv";
+
+int quiet(int, int, int) { return 0; }
+
+std::vector<uint8_t> read_bytes(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+struct Record {
+  int section = 0, height = 0, width = 0, class_byte = 0;
+  std::string text;
+  std::vector<uint32_t> rows;
+};
+
+std::vector<Record> read_shapes(const std::string &path) {
+  std::vector<Record> out;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream s(line);
+    Record r;
+    s >> r.section >> r.height >> r.width >> r.class_byte >> r.text;
+    std::string hex;
+    while (s >> hex) r.rows.push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+    out.push_back(r);
+  }
+  return out;
+}
+
+// A resource loaded through the engine's file layer from the library's compiled-in resources.
+OcrData *load_resource(const char *name) {
+  OcrData *set = ocrdata_load(name, host_open, host_close, host_read);
+  if (set != nullptr && ocrdata_lock(set) != 0) {
+    ocrdata_free(set);
+    return nullptr;
+  }
+  return set;
+}
+
+class GeneratedData : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { engine_set_error_handler(quiet); }
+  void TearDown() override {
+    allowed_release();
+    engine_set_error_handler(nullptr);
+  }
+};
+
+// ---- Loading, layout and round trip ----------------------------------------------------------
+
+TEST_P(GeneratedData, LoadsFromTheLibraryAsPlannedAndDecodesToTheBuildersBitmaps) {
+  const int resource = GetParam();
+  const char *name = resource_name(resource);
+  const EngineResource *embedded = resource_find("OCR", name);
+  ASSERT_NE(embedded, nullptr) << name;
+  const auto file = read_bytes(kDataDir + name + ".ocr");
+  ASSERT_EQ(std::vector<uint8_t>(embedded->data, embedded->data + embedded->size), file) << "the library carries the file";
+  EXPECT_LE(file.size(), resource >= RES_E13B ? 256u * 1024 : 4u * 1024 * 1024) << "size budget";
+
+  OcrData *set = load_resource(name);
+  ASSERT_NE(set, nullptr);
+  const ResourcePlan plan = resource_plan(resource);
+  const auto records = read_shapes(kDataDir + name + ".shapes");
+  ASSERT_FALSE(records.empty());
+
+  // Groups: in plan order, each one that has records, with its section's flags.
+  std::vector<GroupDef> expected;
+  for (const GroupDef &g : plan.groups)
+    if (std::any_of(records.begin(), records.end(), [&](const Record &r) { return r.height == g.H && r.width == g.W; }))
+      expected.push_back(g);
+  int count = 0;
+  ASSERT_EQ(ocrdata_geom_count(set, &count), 0);
+  EXPECT_EQ(count, resource >= RES_E13B ? 1 : 7);
+  EXPECT_EQ(set->version, resource >= RES_E13B ? 1 : 0);
+  ASSERT_LE(ocrdata_group_count(set), static_cast<int>(expected.size()));
+
+  size_t next = 0;
+  for (int g = 0; g < ocrdata_group_count(set); ++g) {
+    ShapeGroup *group = ocrdata_group(set, g);
+    GroupData *data = group->data;
+    const int n = group_shape_count(data);
+    for (int i = 0; i < n; ++i, ++next) {
+      ASSERT_LT(next, records.size());
+      const Record &r = records[next];
+      ASSERT_EQ(group->height, r.height);
+      ASSERT_EQ(group->width, r.width);
+      ShapeEntry *e = group_shape(data, i);
+      const uint32_t *rows = shape_rows(e);
+      ASSERT_TRUE(std::equal(r.rows.begin(), r.rows.end(), rows)) << name << " record " << next;
+      std::vector<uint32_t> plane(r.height);
+      plane_second(r.rows.data(), r.height, r.width, plane.data());
+      ASSERT_TRUE(std::equal(plane.begin(), plane.end(), shape_plane(e, r.height))) << name << " record " << next;
+      uint16_t codes[4];
+      ASSERT_GT(notation_parse(r.text.c_str(), static_cast<int>(r.text.size()), codes, 4), 0);
+      ASSERT_EQ(std::vector<uint16_t>(e->codes, e->codes + wstr_len(e->codes)),
+                std::vector<uint16_t>(codes, codes + wstr_len(codes)));
+      ASSERT_EQ(e->class_byte, r.class_byte);
+      ASSERT_TRUE(r.class_byte >= 1 && r.class_byte <= 3);
+    }
+    const bool found = std::any_of(expected.begin(), expected.end(), [&](const GroupDef &d) {
+      return d.H == group->height && d.W == group->width && (group->flags & ~3) == d.kind;
+    });
+    EXPECT_TRUE(found) << group->height << "x" << group->width << " flags " << group->flags;
+    EXPECT_EQ(group->flags & 3, 0);
+  }
+  EXPECT_EQ(next, records.size());
+  std::vector<uint8_t> allowed = allowed_table(resource);
+  EXPECT_EQ(ocrdata_prepare(set, allowed.data()), 0);
+  ocrdata_free(set);
+}
+
+// ---- Trees -----------------------------------------------------------------------------------
+
+TEST_P(GeneratedData, TreesAreWellFormedAndEveryShapeReachesItsLeafAtNoCost) {
+  const int resource = GetParam();
+  OcrData *set = load_resource(resource_name(resource));
+  ASSERT_NE(set, nullptr);
+  std::vector<uint8_t> allowed(CODE_TABLE_SIZE, 1);
+  ASSERT_EQ(ocrdata_prepare(set, allowed.data()), 0);  // every node enabled
+  ASSERT_EQ(ocrdata_lock(set), 0);
+  for (int g = 0; g < ocrdata_group_count(set); ++g) {
+    ShapeGroup *group = ocrdata_group(set, g);
+    GroupTree *tree = group_tree(group->data);
+    ASSERT_NE(tree, nullptr);
+    const int k = group_shape_count(group->data), n = tree->node_count, H = group->height, W = group->width;
+    ASSERT_EQ(tree->positions, H * W);
+    for (int v = 0; v < n; ++v) {
+      const TreeNode &node = tree->nodes[v];
+      EXPECT_EQ(node.first_child == -1, v < k) << "leaves are the shapes";
+      if (v < n - 1) {
+        EXPECT_GT(node.parent, v) << "parents follow their children";
+      }
+      // Every program ends inside the block and names positions of the group.
+      int base = 0;
+      uint32_t at = node.offset;
+      for (;; ++at) {
+        ASSERT_LT(at, static_cast<uint32_t>(tree->program_length));
+        const uint8_t b = tree->program[at];
+        if (b == 255) break;
+        if (b == 254) base += 254;
+        else ASSERT_LT(base + b, 2 * H * W);
+      }
+    }
+    EXPECT_EQ(tree->nodes[n - 1].parent, -1);
+    // A zero-cost walk lists every leaf once.
+    std::vector<int32_t> zero(2 * H * W, 0), walk(1 + 2 * tree->leaf_count);
+    ASSERT_EQ(group_tree_walk(tree, zero.data(), 2, walk.data()), k);
+    std::vector<int> seen(k, 0);
+    for (int i = 0; i < k; ++i) ++seen[walk[1 + 2 * i]];
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int c) { return c == 1; }));
+    // Each shape's own cost vector lists it at cost 0 (every 7th shape: the check is the same).
+    for (int i = 0; i < k; i += 7) {
+      std::vector<uint32_t> planes(4 * H, 0);
+      std::copy(shape_rows(group_shape(group->data, i)), shape_rows(group_shape(group->data, i)) + H, planes.begin());
+      plane_solid_3x3(planes.data(), H, W, planes.data() + 2 * H);
+      plane_solid_pairs(planes.data(), H, W, planes.data() + 3 * H);
+      std::vector<int32_t> costs(2 * H * W);
+      group_costs(planes.data(), H, W, costs.data());
+      const int listed = group_tree_walk(tree, costs.data(), 2, walk.data());
+      bool own = false;
+      for (int j = 0; j < listed; ++j) own = own || (walk[1 + 2 * j] == i && walk[2 + 2 * j] == 0);
+      ASSERT_TRUE(own) << resource_name(resource) << " group " << H << "x" << W << " shape " << i;
+    }
+  }
+  ocrdata_free(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, GeneratedData, ::testing::Values(RES_LATIN, RES_GREEK, RES_CYRILLIC, RES_E13B, RES_CMC7),
+                         [](const auto &info) { return std::string(resource_name(info.param)); });
+
+// ---- Accuracy on held-out fonts --------------------------------------------------------------
+
+struct Floor {
+  int resource;
+  double top1, top3;
+};
+
+class HeldOut : public ::testing::TestWithParam<Floor> {
+ protected:
+  void SetUp() override { engine_set_error_handler(quiet); }
+  void TearDown() override {
+    allowed_release();
+    engine_set_error_handler(nullptr);
+  }
+};
+
+TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
+  const Floor floor = GetParam();
+  std::vector<FaceInfo> faces;
+  std::string error;
+  ASSERT_TRUE(load_manifest(kFonts, faces, &error)) << error;
+  OcrData *set = load_resource(resource_name(floor.resource));
+  ASSERT_NE(set, nullptr);
+  std::vector<uint8_t> allowed = allowed_table(floor.resource);
+  ASSERT_TRUE(prepare_for(set, allowed));
+  // Every 5th image of the measuring set: the report of make_ocrdata gives the whole set.
+  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 5);
+  ASSERT_GT(images.size(), 1000u);
+  const Accuracy a = measure(set, images);
+  EXPECT_GE(a.share(a.top1, a.total), floor.top1) << a.summary() << "\nworst: " << a.worst(20);
+  EXPECT_GE(a.share(a.top3, a.total), floor.top3) << a.summary();
+  ocrdata_free(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
+                         ::testing::Values(Floor{RES_LATIN, 77.0, 89.0}, Floor{RES_GREEK, 80.0, 88.0},
+                                           Floor{RES_CYRILLIC, 80.0, 88.0}),
+                         [](const auto &info) { return std::string(resource_name(info.param.resource)); });
+
+// ---- Clustered against flat trees ------------------------------------------------------------
+
+TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
+  engine_set_error_handler(quiet);
+  std::vector<FaceInfo> faces;
+  ASSERT_TRUE(load_manifest(kFonts, faces, nullptr));
+  // The same shapes packed with flat trees.
+  const auto records = read_shapes(kDataDir + "LATIN.shapes");
+  const auto blob = read_bytes(kDataDir + "LATIN.ocr");
+  ocrpack::Container c;
+  int section = -1;
+  for (const Record &r : records) {
+    if (r.section != section) {
+      c.sections.emplace_back();
+      section = r.section;
+    }
+    ocrpack::Shape s;
+    s.text = r.text;
+    s.width = r.width;
+    s.height = r.height;
+    s.rows = r.rows;
+    s.class_byte = static_cast<uint8_t>(r.class_byte);
+    c.sections.back().shapes.push_back(s);
+  }
+  // LATIN writes every section of its plan, so the sections take the plan's flags in order.
+  const ResourcePlan plan = resource_plan(RES_LATIN);
+  ASSERT_EQ(c.sections.size(), plan.section_flags.size());
+  for (size_t i = 0; i < c.sections.size(); ++i) c.sections[i].group_flags = plan.section_flags[i];
+  OcrData *tree_set = load_blob(blob);
+  ASSERT_NE(tree_set, nullptr);
+  c.tables = 27;
+  c.trailer.assign(blob.end() - 27 * 1280, blob.end());
+  std::vector<uint8_t> flat_blob;
+  ASSERT_TRUE(ocrpack::pack(c, flat_blob));
+  OcrData *flat_set = load_blob(flat_blob);
+  ASSERT_NE(flat_set, nullptr);
+
+  auto images = held_out_images(RES_LATIN, faces, {22, 30, 42, 50, 58}, 60);
+  ASSERT_GT(images.size(), 1000u);
+  std::vector<uint8_t> allowed_tree = allowed_table(RES_LATIN), allowed_flat = allowed_table(RES_LATIN);
+  ASSERT_TRUE(prepare_for(flat_set, allowed_flat));
+  const Accuracy flat = measure(flat_set, images);
+  long flat_compared = 0;
+  for (const TestImage &t : images) flat_compared += compared_shapes(flat_set, t.image);
+  ASSERT_TRUE(prepare_for(tree_set, allowed_tree));
+  const Accuracy tree = measure(tree_set, images);
+  long tree_compared = 0;
+  for (const TestImage &t : images) tree_compared += compared_shapes(tree_set, t.image);
+  long same = 0;
+  for (size_t i = 0; i < images.size(); ++i) same += flat.first[i] == tree.first[i];
+  EXPECT_GE(100.0 * same / images.size(), 96.0) << "same first reading";
+  EXPECT_GE(tree.share(tree.top1, tree.total), flat.share(flat.top1, flat.total) - 1.0);
+  EXPECT_GE(flat_compared, 5 * tree_compared) << flat_compared << " against " << tree_compared;
+  ocrdata_free(flat_set);
+  ocrdata_free(tree_set);
+  allowed_release();
+  engine_set_error_handler(nullptr);
+}
+
+// ---- Magnetic-ink characters ---------------------------------------------------------------
+
+TEST(MagneticInk, DrawnCharactersAtOtherResolutionsReadBack) {
+  engine_set_error_handler(quiet);
+  struct Case {
+    int resource, flags, budget;
+    const char *codes;
+    double floor;
+  };
+  GlyphSource cmc7;
+  ASSERT_TRUE(cmc7.open(std::string(QUILLORA_SOURCE_DIR) + "/tools/ocrdata/fonts/CMC7.ttf"));
+  for (const Case &c : {Case{RES_E13B, 0x89, 2, "0123456789ABCD", 99.5}, Case{RES_CMC7, 0x41, 4, "0123456789[]{|}", 99.0}}) {
+    OcrData *set = load_resource(resource_name(c.resource));
+    ASSERT_NE(set, nullptr);
+    std::vector<uint8_t> allowed = allowed_table(c.resource);
+    ASSERT_TRUE(prepare_for(set, allowed));
+    long total = 0, right = 0;
+    for (const char *p = c.codes; *p != 0; ++p)
+      for (int dpi : {210, 255, 320, 370})
+        for (int threshold : {26, 32, 38}) {
+          BitImage im;
+          if (c.resource == RES_E13B) {
+            im = draw_e13b(*p, dpi, 1.0, threshold);
+          } else {
+            long x0, y0, x1, y1;
+            int upem = 0;
+            ASSERT_TRUE(cmc7.outline_box('0', &x0, &y0, &x1, &y1, &upem));
+            const int em = static_cast<int>(2.85 / 25.4 * dpi * upem / y1 + 0.5);
+            im = close_row_gaps(cmc7.render(static_cast<unsigned char>(*p), em, Variant{threshold * 4, false, 32, 32, 0, 0}, false), 5);
+          }
+          ASSERT_FALSE(im.empty());
+          ClassifyOptions opt;
+          opt.flags = c.flags;
+          opt.budget = c.budget;
+          const ClassifierResult r = classify(set, im, opt);
+          ++total;
+          const bool ok = r.count > 0 && r.codes[r.slot[0]] == static_cast<uint16_t>(*p) && r.codes[r.slot[0] + 1] == 0;
+          right += ok;
+          if (!ok) ADD_FAILURE() << resource_name(c.resource) << " " << *p << " at " << dpi << " dpi, threshold " << threshold;
+        }
+    EXPECT_GE(100.0 * right / total, c.floor) << resource_name(c.resource) << ": " << right << " of " << total;
+    allowed_release();
+    ocrdata_free(set);
+  }
+  engine_set_error_handler(nullptr);
+}
+
+// ---- Labels ----------------------------------------------------------------------------------
+
+TEST(Labels, FollowTheEnginesTwinsLookAlikesAndCompositions) {
+  struct Canon {
+    uint16_t code, label;
+  };
+  for (const Canon &c : {Canon{'C', 'c'}, Canon{199, 231}, Canon{376, 255}, Canon{1042, 'B'}, Canon{1074, 'B'},
+                         Canon{913, 'A'}, Canon{1072, 'a'}, Canon{176, 'o'}, Canon{'0', '0'}, Canon{'O', 'o'},
+                         Canon{1025, 203}, Canon{'A', 'A'}, Canon{1078, 1078}})
+    EXPECT_EQ(canon_code(c.code), c.label) << c.code;
+  EXPECT_EQ(notation_of({'f', 'f', 'i'}), "ffi");
+  EXPECT_EQ(notation_of({964, 951}), "/tn");
+  EXPECT_TRUE(notation_of({162}).empty()) << "no form for the cent sign";
+  EXPECT_TRUE(notation_of({'a', 'b', 'c', 'd'}).empty()) << "four codes";
+  EXPECT_TRUE(notation_of({2000}).empty());
+
+  struct Plan {
+    uint16_t code;
+    bool bar;
+    bool composed;
+    uint16_t base;
+    int type;
+  };
+  for (const Plan &p : {Plan{233, false, true, 'e', 0}, Plan{'i', true, true, 305, 7}, Plan{'i', false, true, 305, 7},
+                        Plan{';', false, true, ',', 7}, Plan{1025, false, true, 1045, 3}, Plan{220, false, true, 'U', 3},
+                        Plan{365, false, false, 0, -1}, Plan{'j', false, true, 11, 7}, Plan{1111, false, true, 305, 3}}) {
+    const AccentPlan a = accent_plan(p.code, p.bar);
+    EXPECT_EQ(a.composed, p.composed) << p.code;
+    EXPECT_EQ(a.base, p.base) << p.code;
+    if (p.type >= 0) {
+      EXPECT_NE(std::find(a.types.begin(), a.types.end(), p.type), a.types.end()) << p.code;
+    }
+  }
+  EXPECT_EQ(mark_code(0), '\'');
+  EXPECT_EQ(mark_code(10), '|');
+}
+
+TEST(Labels, RepertoiresHoldOnlyStorableStringsAndNoDuplicates) {
+  for (int r : {RES_LATIN, RES_GREEK, RES_CYRILLIC}) {
+    const auto glyphs = repertoire(r);
+    std::map<unsigned, int> seen;
+    for (const SourceGlyph &g : glyphs) {
+      EXPECT_FALSE(notation_of(g.codes).empty()) << g.code_point;
+      EXPECT_EQ(seen[g.code_point]++, 0) << g.code_point;
+      for (uint16_t c : g.codes) EXPECT_LT(c, 1280);
+    }
+    EXPECT_GT(glyphs.size(), 150u);
+  }
+}
+
+// ---- Routing and pieces ----------------------------------------------------------------------
+
+TEST(Routing, ImagesReachTheGroupsTheClassifierWouldNormaliseThemTo) {
+  const ResourcePlan plan = resource_plan(RES_LATIN);
+  auto sizes = [&](int kind, int h, int w) {
+    std::vector<std::pair<int, int>> out;
+    for (int g : groups_for(plan, kind, h, w, 30, 24)) out.push_back({plan.groups[g].H, plan.groups[g].W});
+    return out;
+  };
+  // A tall letter reaches the narrow 30-row groups; a round one the wide ones; a small one the
+  // 10-row groups only.
+  const auto tall = sizes(KIND_WHOLE, 40, 8);
+  EXPECT_NE(std::find(tall.begin(), tall.end(), std::pair{30, 12}), tall.end());
+  const auto round = sizes(KIND_WHOLE, 30, 30);
+  EXPECT_NE(std::find(round.begin(), round.end(), std::pair{30, 32}), round.end());
+  for (const auto &hw : sizes(KIND_WHOLE, 8, 6)) EXPECT_EQ(hw.first, 10);
+  // A wide stroke goes to the wide groups, never to the whole-character ones.
+  BitImage dash(3, 20);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 20; ++c) dash.set(r, c);
+  std::vector<Candidate> out;
+  route_image(plan, KIND_WHOLE, dash, {'-'}, 1, '-', out);
+  ASSERT_FALSE(out.empty());
+  for (const Candidate &c : out) EXPECT_EQ(plan.groups[c.group].kind, KIND_WIDE);
+  // The dot rule: a 2 x 2 image reads no shape.
+  BitImage dot(2, 2);
+  dot.set(0, 0);
+  out.clear();
+  route_image(plan, KIND_WHOLE, dot, {'.'}, 1, '.', out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(Routing, PiecesAndBarsAreFoundAsLineRecognitionFindsThem) {
+  PieceSplitter splitter;
+  BitImage quote(6, 7);  // two strokes side by side
+  for (int r = 0; r < 6; ++r) {
+    quote.set(r, 0);
+    quote.set(r, 1);
+    quote.set(r, 5);
+    quote.set(r, 6);
+  }
+  EXPECT_EQ(splitter.pieces(quote).size(), 2u);
+  BitImage i_letter(12, 3);  // a dot over a stem: one piece (columns overlap)
+  for (int c = 0; c < 3; ++c) i_letter.set(0, c), i_letter.set(1, c);
+  for (int r = 4; r < 12; ++r) i_letter.set(r, 1);
+  EXPECT_EQ(splitter.pieces(i_letter).size(), 1u);
+  BitImage bar(20, 3);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 3; ++c) bar.set(r, c);
+  EXPECT_TRUE(is_plain_bar(bar));
+  bar.set(19, 0, false);
+  bar.set(19, 2, false);  // a foot of one pixel: 1 against a median of 3 is off by more than 15 %
+  EXPECT_FALSE(is_plain_bar(bar));
+  EXPECT_FALSE(is_plain_bar(quote));
+}
+
+// ---- The tree builder -----------------------------------------------------------------------
+
+TEST(ReferenceTree, IsDeterministicAndKeepsEveryShapeAndItsMovesReachable) {
+  // 60 shapes of 30 x 24: rectangles and rings of many sizes.
+  std::vector<ocrpack::Shape> shapes;
+  for (int i = 0; i < 60; ++i) {
+    ocrpack::Shape s;
+    s.width = 24;
+    s.height = 30;
+    s.text = std::string(1, static_cast<char>('a' + i % 5));
+    s.rows.assign(30, 0);
+    const int top = 2 + i % 7, bottom = 20 + i % 9, left = 1 + i % 6, right = 14 + i % 9;
+    for (int r = top; r < bottom; ++r)
+      for (int c = left; c < right; ++c)
+        if (i % 2 == 0 || r < top + 3 || r >= bottom - 3 || c < left + 3 || c >= right - 3) s.rows[r] |= 0x80000000u >> c;
+    shapes.push_back(s);
+  }
+  const ocrpack::Tree a = ocrpack::reference_tree(shapes, 30, 24), b = ocrpack::reference_tree(shapes, 30, 24);
+  ASSERT_GT(a.nodes.size(), shapes.size() + 1);
+  EXPECT_EQ(a.program, b.program);
+  ASSERT_EQ(a.nodes.size(), b.nodes.size());
+  for (size_t i = 0; i < a.nodes.size(); ++i) EXPECT_EQ(a.nodes[i].offset, b.nodes[i].offset);
+  ocrpack::Container c;
+  c.sections.emplace_back();
+  c.sections[0].shapes = shapes;
+  c.sections[0].trees.push_back(a);
+  c.trailer.assign(9 * 1280, 0);
+  std::vector<uint8_t> blob;
+  ASSERT_TRUE(ocrpack::pack(c, blob));
+  engine_set_error_handler(quiet);
+  OcrData *set = load_blob(blob);
+  ASSERT_NE(set, nullptr);
+  std::vector<uint8_t> allowed(CODE_TABLE_SIZE, 1);
+  ASSERT_EQ(ocrdata_prepare(set, allowed.data()), 0);
+  ASSERT_EQ(ocrdata_lock(set), 0);
+  GroupTree *tree = group_tree(ocrdata_group(set, 0)->data);
+  // Each shape moved by one pixel in every direction still reaches its own leaf at no cost.
+  for (int i = 0; i < 60; ++i)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        std::vector<uint32_t> planes(4 * 30, 0);
+        for (int r = 0; r < 30; ++r) {
+          const int from = r - dy;
+          if (from < 0 || from >= 30) continue;
+          const uint32_t row = shapes[i].rows[from];
+          planes[r] = (dx > 0 ? row >> dx : row << -dx) & 0xFFFFFF00u;
+        }
+        plane_solid_3x3(planes.data(), 30, 24, planes.data() + 60);
+        plane_solid_pairs(planes.data(), 30, 24, planes.data() + 90);
+        std::vector<int32_t> costs(2 * 720), walk(1 + 2 * tree->leaf_count);
+        group_costs(planes.data(), 30, 24, costs.data());
+        const int n = group_tree_walk(tree, costs.data(), 2, walk.data());
+        bool own = false;
+        for (int j = 0; j < n; ++j) own = own || (walk[1 + 2 * j] == i && walk[2 + 2 * j] == 0);
+        EXPECT_TRUE(own) << "shape " << i << " moved " << dx << "," << dy;
+      }
+  ocrdata_free(set);
+  engine_set_error_handler(nullptr);
+}
+
+}  // namespace
