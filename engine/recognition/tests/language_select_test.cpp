@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/interface/engine_error.h"
+#include "engine/interface/host_services.h"
 #include "engine/interface/language_select.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/recognition/tests/ocr_test_data.h"
@@ -90,8 +91,19 @@ TEST_F(LanguageSelection, AsianLanguagesNeedTheOutsideLibrary) {
   }
 }
 
+// The library carries its recognition data: to see it missing, the file layer's open refuses
+// recognition data (file kind 5) and passes every other file on.
+HostServices g_real_services;
+int open_without_ocr_data(int kind, int mode, const char *name, void *user) {
+  return kind == FILE_OCR_DATA ? 0 : g_real_services.open(kind, mode, name, user);
+}
+
 TEST_F(LanguageSelection, MissingRecognitionDataAfterTheOptions) {
   resource_unregister("OCR", "LATIN");
+  g_real_services = *host_services();
+  HostServices without = g_real_services;
+  without.open = open_without_ocr_data;
+  host_services_install(&without);
   EXPECT_EQ(set_lyn_language(session_, 9), -6);
   EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, 33));
   EXPECT_EQ(engine_globals()->current_language, -2);
@@ -104,6 +116,7 @@ TEST_F(LanguageSelection, MissingRecognitionDataAfterTheOptions) {
   EXPECT_EQ(session_->learning_value, 10) << "magnetic-ink fonts send key 42 with (1, 10)";
   EXPECT_EQ(set_lyn_language(session_, 104), -6);
   EXPECT_EQ(session_->font_type, 15);
+  host_services_install(&g_real_services);
 }
 
 TEST_F(LanguageSelection, EuroByteFollowsTheScript) {
