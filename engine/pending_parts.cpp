@@ -87,12 +87,6 @@ void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
 
 extern "C" {
 
-/* Rule pieces and attached marks: nothing found, the line image stays as it is. */
-int line_split_rule_members(AnalysisContext *, unsigned char *, int, ZoneRecord *, RecordPool *, RecordPool *,
-                            RecordPool *) {
-  return 0;
-}
-int area_fill_column_gaps(const MemCallbacks *, unsigned char *, int, int, int, int, int, int) { return 0; }
 /* The outside Asian library's path: the library is not there, so the page cannot be read. */
 int ocr_run_asian(EngineSession *) {
   engine_error(MOD_SESSION, SEV_ERROR, 8);
@@ -121,67 +115,6 @@ int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_
 
 extern "C" {
 
-/* Picture mask: no texture, so the reduced image stays empty and there are no mask blocks. */
-int layout_reduce_and_segment(const AnalysisContext *context, int, const ImageRecord *, const ZoneRecord *,
-                              const RecordPool *, ImageRecord *, RecordPool **out_blocks) {
-  if (context == nullptr || out_blocks == nullptr) return -1;
-  *out_blocks = pool_create(context->ops, 1, sizeof(AreaComponent));
-  return *out_blocks != nullptr ? 0 : -1;
-}
-/* White-on-black areas and underlined words: none. */
-int layout_analyse_components(const AnalysisContext *, int, int, const ImageRecord *, RecordPool *) { return 0; }
-int layout_split_underlined(const AnalysisContext *, int, int, const ImageRecord *, RecordPool *) { return 0; }
-int layout_smear_zone(const AnalysisContext *, int, int, const ImageRecord *, ImageRecord *, const Box16 *,
-                      RecordPool *) {
-  return 0;
-}
-int layout_inverse_to_blocks(const AnalysisContext *, RecordPool *, ImageRecord *, const Box16 *, RecordPool *) {
-  return 0;
-}
-/* Rule lines: none; the rule image and the two work images are blank images of the reduced size. */
-int layout_find_rule_lines(const AnalysisContext *context, ImageRecord *reduced, int, int, int, int, RecordPool *,
-                           RecordPool *, RecordPool **out_horizontal, RecordPool **out_vertical,
-                           ImageRecord **out_rule_image, ImageRecord **out_horizontal_image,
-                           ImageRecord **out_vertical_image) {
-  if (context == nullptr || reduced == nullptr || out_horizontal == nullptr || out_vertical == nullptr ||
-      out_rule_image == nullptr || out_horizontal_image == nullptr || out_vertical_image == nullptr) {
-    return -1;
-  }
-  *out_horizontal = pool_create(context->ops, RULE_STORE_GROWTH, sizeof(RuleLine));
-  *out_vertical = pool_create(context->ops, RULE_STORE_GROWTH, sizeof(RuleLine));
-  ImageRecord **images[3] = {out_rule_image, out_horizontal_image, out_vertical_image};
-  for (ImageRecord **out : images) {
-    *out = image_record_copy(context->ops, reduced);
-    if (*out != nullptr) std::memset((*out)->rows, 0, static_cast<size_t>((*out)->height) * (*out)->stride);
-  }
-  if (*out_horizontal != nullptr && *out_vertical != nullptr && *out_rule_image != nullptr &&
-      *out_horizontal_image != nullptr && *out_vertical_image != nullptr) {
-    return 0;
-  }
-  for (RecordPool **p : {out_horizontal, out_vertical}) {
-    if (*p != nullptr) pool_destroy(*p);
-    *p = nullptr;
-  }
-  for (ImageRecord **out : images) {
-    if (*out != nullptr) handle_free(context->ops, *out);
-    *out = nullptr;
-  }
-  return -1;
-}
-void blocks_paint_empty_ruled(const AnalysisContext *, RecordPool *, ImageRecord *, ImageRecord *) {}
-/* Block passes: no frames to analyse again, no white-on-black blocks, no stray marks. */
-int blocks_reanalyse(const AnalysisContext *, int, RecordPool *, RecordPool *, RecordPool *, RecordPool *) {
-  return 0;
-}
-int blocks_collect_members(const AnalysisContext *, RecordPool *, RecordPool *) { return 0; }
-int blocks_drop_stray_marks(RecordPool *, RecordPool *) { return 0; }
-/* Pictures: no candidates. */
-int layout_separate_pictures(const AnalysisContext *context, ImageRecord *, ImageRecord *, ImageRecord *, int, int,
-                             int, int, RecordPool *, RecordPool *, RecordPool **out_pictures) {
-  if (context == nullptr || out_pictures == nullptr) return -1;
-  *out_pictures = pool_create(context->ops, 16, sizeof(LayoutComponent));
-  return *out_pictures != nullptr ? 0 : -1;
-}
 
 }  // extern "C"
 

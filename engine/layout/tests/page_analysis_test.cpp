@@ -87,7 +87,8 @@ TEST_F(PageAnalysisTest, TextPageGivesItsLinesInPageCoordinates) {
     EXPECT_EQ(lines[i]->bottom, page.lines[i].bottom);
   }
   // The reduced image is drawn again without the components: the text is left out, the block
-  // too large to be a character stays.
+  // too large to be a character stays, as a picture region (the picture pass's erosion takes its
+  // corner pixels).
   ASSERT_NE(r_.reduced, nullptr);
   auto reduced_black = [&](const PixelBox &box) {
     int n = 0;
@@ -97,7 +98,7 @@ TEST_F(PageAnalysisTest, TextPageGivesItsLinesInPageCoordinates) {
     return n;
   };
   EXPECT_EQ(reduced_black(page.lines[0]), 0);
-  EXPECT_EQ(reduced_black(PixelBox{1000, 1300, 50, 350}), 75 * 75);
+  EXPECT_EQ(reduced_black(PixelBox{1000, 1300, 50, 350}), 75 * 75 - 1);
 }
 
 TEST_F(PageAnalysisTest, SlantedTextIsStraightenedAndComesBackWhereItWas) {
