@@ -12,9 +12,8 @@
  *     of A that lie inside the blob's box are summed for the last test, and that sum becomes the
  *     candidate's pixel count.
  *  2. The runs of B's components are kept so that the picture pass can paint a candidate's exact
- *     shape. Run indexes are 32-bit; the candidate's first-member field is 16-bit, so an index
- *     that does not fit is not stored (-1) rather than stored cut short, which would name the runs
- *     of some other blob.
+ *     shape. The candidate's first-member field is 16-bit; the component finder never hands out a
+ *     run index from COMPONENT_INDEX_LIMIT on, so every first run fits it.
  */
 #include "engine/layout/picture_candidates.h"
 
@@ -173,7 +172,8 @@ int picture_candidates(const AnalysisContext *context, const ImageRecord *image_
     c->top = layout_internal::clamp16(static_cast<long>(blob->top) * f);
     c->bottom = layout_internal::clamp16(std::min<long>(static_cast<long>(blob->bottom) * f, bottom - 1));
     c->sum_pixels = blob->pixel_count;
-    c->first_member = blob->first_run >= 0 && blob->first_run <= 32767 ? static_cast<int16_t>(blob->first_run) : -1;
+    static_assert(COMPONENT_INDEX_LIMIT <= 32767, "a first run fits the first-member field");
+    c->first_member = static_cast<int16_t>(blob->first_run);
     c->parent = c->next_sibling = c->last_member = -1;
   }
   pool_free(blobs);

@@ -17,8 +17,7 @@
  * growth 16: box in page pixels, third sum the summed pixels of the content under the blob, the
  * other sums, size, vertical flag, member count and type 0, parent, next sibling and last member
  * -1. The first-member field holds the index of the blob's first run in the run store made with
- * the candidates (AreaRun records chained by next_run), or -1 when that index does not fit the
- * field; a caller then takes the candidate's box instead of its runs.
+ * the candidates (AreaRun records chained by next_run).
  *
  * Errors go to engine_error as (MOD_ZONES, SEV_ERROR, code): 530 components, 33 pool, 34 record;
  * functions answer -1 (or NULL) after their report and -1 without one for bad arguments.

@@ -181,8 +181,7 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
   for (int c = pool_first(pass.candidates_); c >= 0; c = pool_next(pass.candidates_, c)) {
     const LayoutComponent *k = block(pass.candidates_, c);
     pass.w_.clear();
-    if (k->first_member >= 0) component_paint_runs(0, w, k->first_member, pass.runs_);
-    else reduced_box_fill(f, k->left, k->right, k->top, k->bottom, w);
+    component_paint_runs(0, w, k->first_member, pass.runs_);
     if (!pass.filter(smear_rows, 256 / f, w, LAYOUT_ERR_SMEAR_ROWS) ||
         !pass.filter(smear_columns, 256 / f, w, LAYOUT_ERR_SMEAR_COLUMNS) ||
         !pass.filter(smear_diagonal_rising, 32 / f, w, PASS_ERR_SMEAR_RISING) ||

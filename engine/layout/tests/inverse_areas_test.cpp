@@ -212,6 +212,26 @@ TEST_F(InverseAreasTest, UnderlinedWordSplitsIntoLettersAndAttachedRule) {
   EXPECT_EQ(comp_at(c, rule->attached_to)->component_class, COMPONENT_UNDERLINED);
 }
 
+TEST_F(InverseAreasTest, RulePiecesFollowALetterTheyTouchOrLeaveAsNoise) {
+  // The attaching walks alone (no component long enough to split). Store order is by bottom.
+  BilevelImage page(400, 200);
+  ImageRecord record = page.record();
+  RecordPool *c = components();
+  const int descender = add_component(c, 100, 120, 60, 120, 300, COMPONENT_UNDERLINED);  // crosses the rule
+  const int rule_a = add_component(c, 95, 160, 100, 104, 260, COMPONENT_ATTACHED);
+  const int rule_b = add_component(c, 200, 300, 100, 104, 400, COMPONENT_ATTACHED);
+  const int rule_c = add_component(c, 320, 390, 100, 104, 280, COMPONENT_ATTACHED);   // no letter over it
+  const int sitting = add_component(c, 210, 230, 70, 100, 300, COMPONENT_UNDERLINED);  // stands on rule_b
+  const int far_letter = add_component(c, 330, 350, 20, 50, 300, COMPONENT_UNDERLINED);  // ends above rule_c
+  for (int r : {rule_a, rule_b, rule_c}) comp_at(c, r)->attached_to = -1;
+  ASSERT_EQ(layout_split_underlined(context(), 0, 0, &record, c), 0);
+  EXPECT_EQ(comp_at(c, rule_a)->attached_to, descender);
+  EXPECT_EQ(comp_at(c, rule_b)->attached_to, sitting);
+  EXPECT_EQ(comp_at(c, rule_c)->attached_to, -1);
+  EXPECT_EQ(comp_at(c, rule_c)->component_class, COMPONENT_NOISE);
+  EXPECT_EQ(comp_at(c, far_letter)->component_class, COMPONENT_UNDERLINED);
+}
+
 TEST_F(InverseAreasTest, RuleUnderLessThanTwoThirdsIsNotSplit) {
   BilevelImage page(900, 200);
   underlined_word(page, 100, 100, "understanding", 95, 300);

@@ -106,6 +106,8 @@ TEST_F(RulePiecesTest, RuleThatJoinedSomeLettersIsAnalysedAgain) {
   }
   ASSERT_GE(joined, 0);
   const int l = line(start, 30);
+  // A line of a ruled block: the rectangle is still read as black print on white.
+  static_cast<TextLine *>(pool_record(lines_, l))->framed = 1;
   const int z = rect_zone(0, 800, 0, 300);
   zone(z)->first_line = static_cast<int16_t>(l);
   zone(z)->skew = 20;
