@@ -118,54 +118,13 @@ extern "C" {
 
 }  // extern "C"
 
-/* ---- word segmentation: cut paths, shape splits, merge rules and the dictionary
- * (engine/recognition/segmentation_steps.h). Until a step is built it answers as it does for a
- * word it has nothing to say about: no cut path, no split, no merge, no dictionary. */
+/* ---- word segmentation: shape splits and merge rules (engine/recognition/segmentation_steps.h).
+ * Until a step is built it answers as it does for a word it has nothing to say about: no split, no
+ * merge. */
 #include "engine/recognition/segmentation_steps.h"
-
-/* A cut map that offers no cut. */
-struct CutMap {
-  int unused;
-};
 
 extern "C" {
 
-CutMap *cut_map_build(const MemCallbacks *, int, const uint32_t *image, int rows, int width, int, int min_part) {
-  static CutMap no_cuts{0};
-  return image != nullptr && rows > 0 && width >= min_part ? &no_cuts : nullptr;
-}
-int cut_map_find(CutMap *, int, const int16_t *, int, const int16_t *, int *, int16_t *, int *, int16_t *) { return 0; }
-/* A cut from a path (the cut hints of merged pieces give paths without a cut map): its edges are
- * the extreme columns of the path's two sides, its profile the path's distance from them. */
-int cut_insert_from_path(int top, int bottom, int rows, int span_left, RecordPool *cuts, int before_cut,
-                         const int16_t *cut_left, const int16_t *cut_right) {
-  if (cuts == nullptr || cut_left == nullptr || cut_right == nullptr || top < 0 || bottom <= top || bottom > rows)
-    return -1;
-  int left_max = cut_left[0], right_min = cut_right[0];
-  for (int i = 1; i < bottom - top; ++i) {
-    if (cut_left[i] > left_max) left_max = cut_left[i];
-    if (cut_right[i] < right_min) right_min = cut_right[i];
-  }
-  const int c = pool_take(cuts, before_cut == -1 ? POOL_APPEND : before_cut);
-  if (c < 0) {
-    engine_error(MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD);
-    return -1;
-  }
-  auto *k = static_cast<CutRecord *>(pool_record(cuts, c));
-  std::memset(reinterpret_cast<unsigned char *>(k) + sizeof(PoolLinks), 0, cut_record_size(rows) - sizeof(PoolLinks));
-  k->left_edge = static_cast<int16_t>(span_left + left_max);
-  k->right_edge = static_cast<int16_t>(span_left + right_min);
-  k->path_next = -1;
-  k->first_cell = -1;
-  uint8_t *before = cut_before(k), *after = cut_after(k, rows);
-  for (int i = top; i < bottom; ++i) {
-    const int b = left_max - cut_left[i - top], a = cut_right[i - top] - right_min;
-    before[i] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b);
-    after[i] = static_cast<uint8_t>(a < 0 ? 0 : a > 255 ? 255 : a);
-  }
-  return c;
-}
-void cut_map_free(const MemCallbacks *, CutMap *) {}
 int split_by_shapes(ShapeBase *, const ClassifierSettings *, const uint32_t *, int, int, RecordPool *, int,
                     RecordPool *) {
   return 0;

@@ -342,8 +342,11 @@ TEST_F(SegmentationTest, APieceIsCutAtItsHintWhenItReadsPoorly) {
   const SegmentContext ctx = context(im);
   const int f = pool_first(cuts), g = pool_next(cuts, f);
   ASSERT_EQ(segment_span(&ctx, cuts, f, cells), 0) << "nothing reads the piece: it is split";
-  const int cut = pool_next(cuts, f);
-  ASSERT_NE(cut, g);
+  // The hint's cut (the part left of it may be cut further along a path of least ink).
+  int cut = -1;
+  for (int c = pool_next(cuts, f); c != -1 && c != g; c = pool_next(cuts, c))
+    if (static_cast<const CutRecord *>(pool_record(cuts, c))->right_edge == 8) cut = c;
+  ASSERT_NE(cut, -1);
   const auto *k = static_cast<const CutRecord *>(pool_record(cuts, cut));
   EXPECT_EQ(k->right_edge, 8);
   EXPECT_EQ(k->left_edge, 14);

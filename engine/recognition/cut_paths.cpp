@@ -1,0 +1,372 @@
+/*
+ * cut_paths.cpp: cut paths of least ink through touching characters.
+ *
+ *   cut_map_build, cut_map_find, cut_insert_from_path, cut_map_free
+ *
+ * Notes
+ *  1. Both tables come from one pass routine: the upward pass is the downward pass run over the
+ *     rows in reverse order, with its moves stored at the rows they belong to. A pass works in
+ *     steps (step 0 is the first row it meets) and keeps the cost of every pixel for step 2.
+ *  2. A path need not cross the white below a character: a column's path ends one step past the
+ *     last step whose pixel in the column or in a neighbouring column is black, and goes straight
+ *     on from there at no cost. Where the far profile of the ink (its last row per column) has a
+ *     valley, i.e. a plateau at a local minimum, the path may end one step past the column's own
+ *     last ink. Only columns that end a cheapest path locally (a plateau at a local minimum of
+ *     the end costs) or lie in such a valley may end a cut; so do none of the first and the last
+ *     `min_part` columns.
+ *  3. A query scans the columns from the middle of its range outwards, takes the cheaper of the two
+ *     tables (the downward one on a tie), traces the path back, keeps it inside the row limits and
+ *     accepts it only when both parts hold at least `min_part` columns of ink and overlap less
+ *     than either reaches beyond the other. A rejected column is blocked and the next is tried, so
+ *     every query ends.
+ *  4. With a slant the map is built over the sheared image; the limits of a query are shifted into
+ *     the sheared frame and the cut is shifted back.
+ */
+#include "engine/recognition/cut_paths.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/line_pieces.h"
+#include "imaging/record_pool.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+// Columns of a plateau at a local minimum of values[0 .. n): every column of a run of equal values
+// whose neighbours on both sides (where there are any) are larger.
+void plateau_minima(const int32_t *values, int n, uint8_t *keep) {
+  for (int a = 0; a < n;) {
+    int b = a;
+    while (b + 1 < n && values[b + 1] == values[a]) ++b;
+    const bool left_higher = a == 0 || values[a - 1] > values[a];
+    const bool right_higher = b == n - 1 || values[b + 1] > values[a];
+    for (int x = a; x <= b; ++x) keep[x] = left_higher && right_higher ? 1 : 0;
+    a = b + 1;
+  }
+}
+
+/*
+ * One pass (note 1): `upward` runs from the bottom row to the top. cost: rows x width work area in
+ * step order; moves: rows x width in row order; end: the width end costs; profile, keep: work
+ * arrays of `width` entries.
+ */
+void map_pass(const uint8_t *ink, int rows, int width, int height, int min_part, bool upward, int32_t *cost,
+              int8_t *moves, int32_t *end, int32_t *profile, uint8_t *keep) {
+  const auto row_of = [&](int step) { return upward ? rows - 1 - step : step; };
+  const auto ink_at = [&](int step, int x) -> int { return ink[static_cast<size_t>(row_of(step)) * width + x]; };
+  const int32_t edge = height * height;
+  for (int step = 0; step < rows; ++step) {
+    const int32_t *prev = step > 0 ? cost + static_cast<size_t>(step - 1) * width : nullptr;
+    int32_t *cur = cost + static_cast<size_t>(step) * width;
+    int8_t *move = moves + static_cast<size_t>(row_of(step)) * width;
+    const auto before = [&](int x) -> int32_t {
+      if (prev != nullptr) return prev[x];
+      return x < min_part || x >= width - min_part ? edge : 0;
+    };
+    for (int x = 0; x < width; ++x) {
+      const int here = ink_at(step, x);
+      // Ties go to the straight move, then to the move from the left.
+      int32_t best = before(x) + height * here;
+      int8_t m = CUT_MOVE_STRAIGHT;
+      if (x > 0) {
+        const int32_t c = before(x - 1) + height * (here + ink_at(step, x - 1)) + CUT_DIAGONAL_COST;
+        if (c < best) {
+          best = c;
+          m = CUT_MOVE_FROM_LEFT;
+        }
+      }
+      if (x + 1 < width) {
+        const int32_t c = before(x + 1) + height * (here + ink_at(step, x + 1)) + CUT_DIAGONAL_COST;
+        if (c < best) {
+          best = c;
+          m = CUT_MOVE_FROM_RIGHT;
+        }
+      }
+      cur[x] = best;
+      move[x] = m;
+    }
+  }
+  // Note 2: every column's path ends one step past the last ink of its neighbourhood and goes
+  // straight on from there.
+  const auto finish = [&](int x, int last_ink) {
+    const int at = std::min(last_ink + 1, rows - 1);
+    end[x] = cost[static_cast<size_t>(at) * width + x];
+    for (int step = at + 1; step < rows; ++step) moves[static_cast<size_t>(row_of(step)) * width + x] = CUT_MOVE_STRAIGHT;
+  };
+  for (int x = 0; x < width; ++x) {
+    int last = -1;
+    for (int step = rows - 1; step >= 0 && last < 0; --step)
+      if (ink_at(step, x) || (x > 0 && ink_at(step, x - 1)) || (x + 1 < width && ink_at(step, x + 1))) last = step;
+    finish(x, last);
+  }
+  // The far profile reduced to its valleys; their columns end one step past their own ink.
+  for (int x = 0; x < width; ++x) {
+    profile[x] = 0;
+    for (int step = rows - 1; step >= 0; --step)
+      if (ink_at(step, x)) {
+        profile[x] = step;
+        break;
+      }
+  }
+  plateau_minima(profile, width, keep);
+  for (int x = 0; x < width; ++x)
+    if (keep[x]) finish(x, profile[x]);
+  // Only local minima of the end costs and valley columns may end a cut, never the sides.
+  uint8_t *minima = keep + width;
+  plateau_minima(end, width, minima);
+  for (int x = 0; x < width; ++x)
+    if ((!minima[x] && !keep[x]) || x < min_part || x >= width - min_part) end[x] = CUT_COST_BLOCKED;
+}
+
+// Note 3: the cheapest column of [left, right) in one table, scanning from the middle outwards,
+// the left side first at equal distance; -1 when the range is empty.
+int cheapest_column(const int32_t *costs, int left, int right) {
+  if (right <= left) return -1;
+  const int middle = (left + right) / 2;
+  int best = -1;
+  for (int d = 0; middle - d >= left || middle + d < right; ++d) {
+    const int sides[2] = {middle - d, middle + d};
+    for (int k = 0; k < (d == 0 ? 1 : 2); ++k) {
+      const int x = sides[k];
+      if (x < left || x >= right) continue;
+      if (best < 0 || costs[x] < costs[best]) best = x;
+    }
+  }
+  return best;
+}
+
+// The path ending in `column`, traced back into out[rows].
+void trace(const CutMap *map, bool upward, int column, int16_t *out) {
+  const int rows = map->rows, width = map->width;
+  int c = std::clamp(column, 0, width - 1);
+  if (!upward) {
+    out[rows - 1] = static_cast<int16_t>(c);
+    for (int y = rows - 1; y > 0; --y) {
+      c = std::clamp(c + map->down_move[static_cast<size_t>(y) * width + c], 0, width - 1);
+      out[y - 1] = static_cast<int16_t>(c);
+    }
+  } else {
+    out[0] = static_cast<int16_t>(c);
+    for (int y = 0; y + 1 < rows; ++y) {
+      c = std::clamp(c + map->up_move[static_cast<size_t>(y) * width + c], 0, width - 1);
+      out[y + 1] = static_cast<int16_t>(c);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+CutMap *cut_map_build(const MemCallbacks *services, int slant, const uint32_t *image, int rows, int width,
+                      int char_height, int min_part) {
+  if (services == nullptr || image == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || width <= 0 || min_part < 1 ||
+      char_height < 1 || width < min_part)
+    return nullptr;
+  // 1. The shear.
+  const uint32_t *source = image;
+  int16_t *shifts = nullptr;
+  int mapped_width = width;
+  if (slant != 0) {
+    if (slant_shear(services, slant, image, rows, width, &source, &mapped_width, &shifts) != 0) {
+      fail(LR_ERR_SHEAR);
+      return nullptr;
+    }
+  }
+  struct Release {
+    const MemCallbacks *mem;
+    const uint32_t *sheared;
+    const uint32_t *image;
+    int16_t *shifts;
+    ~Release() {
+      if (sheared != image && sheared != nullptr) handle_free(mem, const_cast<uint32_t *>(sheared));
+      if (shifts != nullptr) handle_free(mem, shifts);
+    }
+  } release{services, source, image, shifts};
+  // One block: the record, the shifts, the two cost rows, the ink and the two move tables.
+  const size_t pixels = static_cast<size_t>(rows) * mapped_width;
+  const size_t at_shifts = align8(sizeof(CutMap));
+  const size_t at_down = at_shifts + align8(sizeof(int16_t) * rows);
+  const size_t at_up = at_down + align8(sizeof(int32_t) * mapped_width);
+  const size_t at_ink = at_up + align8(sizeof(int32_t) * mapped_width);
+  const size_t at_down_move = at_ink + align8(pixels);
+  const size_t at_up_move = at_down_move + align8(pixels);
+  const size_t total = at_up_move + align8(pixels);
+  auto *block = static_cast<unsigned char *>(handle_alloc(services, total));
+  // The pass's work: costs of every pixel, the far profile and two column flags.
+  auto *work = static_cast<int32_t *>(handle_alloc(services, sizeof(int32_t) * (pixels + 2 * mapped_width)));
+  if (block == nullptr || work == nullptr) {
+    if (block != nullptr) handle_free(services, block);
+    if (work != nullptr) handle_free(services, work);
+    fail(LR_ERR_MEMORY);
+    return nullptr;
+  }
+  std::memset(block, 0, total);
+  auto *map = reinterpret_cast<CutMap *>(block);
+  map->rows = rows;
+  map->width = mapped_width;
+  map->min_part = min_part;
+  map->slant = slant;
+  map->row_shifts = shifts != nullptr ? reinterpret_cast<int16_t *>(block + at_shifts) : nullptr;
+  if (shifts != nullptr) std::memcpy(map->row_shifts, shifts, sizeof(int16_t) * rows);
+  map->down_cost = reinterpret_cast<int32_t *>(block + at_down);
+  map->up_cost = reinterpret_cast<int32_t *>(block + at_up);
+  map->ink = block + at_ink;
+  map->down_move = reinterpret_cast<int8_t *>(block + at_down_move);
+  map->up_move = reinterpret_cast<int8_t *>(block + at_up_move);
+  // 2. The ink, one byte per pixel.
+  const int words = (mapped_width + 31) / 32;
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = source + static_cast<size_t>(y) * words;
+    for (int x = 0; x < mapped_width; ++x)
+      map->ink[static_cast<size_t>(y) * mapped_width + x] = static_cast<uint8_t>((row[x / 32] >> (31 - x % 32)) & 1u);
+  }
+  // 3 to 5. The two passes.
+  int32_t *profile = work + pixels;
+  auto *flags = reinterpret_cast<uint8_t *>(profile + mapped_width);
+  map_pass(map->ink, rows, mapped_width, char_height, min_part, false, work, map->down_move, map->down_cost, profile,
+           flags);
+  map_pass(map->ink, rows, mapped_width, char_height, min_part, true, work, map->up_move, map->up_cost, profile,
+           flags);
+  handle_free(services, work);
+  return map;
+}
+
+int cut_map_find(CutMap *map, int left_column, const int16_t *left_limits, int right_column,
+                 const int16_t *right_limits, int *left_edge, int16_t *cut_left, int *right_edge, int16_t *cut_right) {
+  if (map == nullptr || left_limits == nullptr || right_limits == nullptr || left_edge == nullptr ||
+      cut_left == nullptr || right_edge == nullptr || cut_right == nullptr)
+    return 0;
+  const int rows = map->rows, width = map->width;
+  // 1. Limits in the sheared frame.
+  int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS];
+  int lo = left_column, hi = right_column;
+  if (map->row_shifts != nullptr) {
+    lo = width;
+    hi = 0;
+    for (int i = 0; i < rows; ++i) {
+      left[i] = static_cast<int16_t>(std::max(0, left_limits[i] + map->row_shifts[i]));
+      right[i] = static_cast<int16_t>(std::min(width, right_limits[i] + map->row_shifts[i]));
+      lo = std::min<int>(lo, left[i]);
+      hi = std::max<int>(hi, right[i]);
+    }
+  } else {
+    std::copy(left_limits, left_limits + rows, left);
+    std::copy(right_limits, right_limits + rows, right);
+  }
+  lo = std::max(lo, 0);
+  hi = std::min(hi, width);
+  // 2. Columns in cost order until one gives acceptable parts.
+  for (;;) {
+    if (2 * map->min_part >= hi - lo || 4 * (hi - lo) < rows) return 0;
+    if (rows < CUT_MIN_ROWS) return 0;
+    const int down = cheapest_column(map->down_cost, lo, hi), up = cheapest_column(map->up_cost, lo, hi);
+    if (down < 0 || up < 0) return 0;
+    const bool upward = map->up_cost[up] < map->down_cost[down];
+    int32_t *costs = upward ? map->up_cost : map->down_cost;
+    const int best = upward ? up : down;
+    const int32_t cost = costs[best];
+    if (cost >= CUT_COST_BLOCKED) return 0;
+    // The run of equal costs around the best column.
+    int a = best, b = best;
+    while (a - 1 >= lo && costs[a - 1] == cost) --a;
+    while (b + 1 < hi && costs[b + 1] == cost) ++b;
+    if (cost > 0) {
+      const int column = (a + b) / 2;
+      costs[column] = CUT_COST_BLOCKED;
+      trace(map, upward, column, cut_left);
+      std::copy(cut_left, cut_left + rows, cut_right);
+    } else {
+      // A white corridor: its sides are traced from its first and its last column.
+      for (int x = a; x <= b; ++x) costs[x] = CUT_COST_BLOCKED;
+      trace(map, upward, a, cut_left);
+      trace(map, upward, b, cut_right);
+    }
+    for (int i = 0; i < rows; ++i) {
+      cut_left[i] = std::clamp(cut_left[i], left[i], std::max(left[i], right[i]));
+      cut_right[i] = std::clamp(cut_right[i], left[i], std::max(left[i], right[i]));
+    }
+    // The parts' ink columns.
+    int l_first = width, l_last = -1, r_first = width, r_last = -1;
+    for (int i = 0; i < rows; ++i) {
+      const uint8_t *row = map->ink + static_cast<size_t>(i) * width;
+      for (int x = left[i]; x < cut_left[i]; ++x)
+        if (row[x]) {
+          l_first = std::min(l_first, x);
+          l_last = std::max(l_last, x);
+        }
+      for (int x = cut_right[i]; x < right[i]; ++x)
+        if (row[x]) {
+          r_first = std::min(r_first, x);
+          r_last = std::max(r_last, x);
+        }
+    }
+    if (l_last < 0 || r_last < 0) continue;
+    if (l_last - l_first + 1 < map->min_part || r_last - r_first + 1 < map->min_part) continue;
+    const int overlap = l_last - r_first;
+    if (overlap >= r_first - l_first || overlap >= r_last - l_last) continue;
+    break;
+  }
+  // 3. A cut on the range's sides moves one column inwards; 4. back from the sheared frame.
+  for (int i = 0; i < rows; ++i) {
+    if (cut_left[i] == lo) ++cut_left[i];
+    else if (cut_left[i] == hi) --cut_left[i];
+    if (cut_right[i] == lo) ++cut_right[i];
+    else if (cut_right[i] == hi) --cut_right[i];
+    if (map->row_shifts != nullptr) {
+      cut_left[i] = static_cast<int16_t>(cut_left[i] - map->row_shifts[i]);
+      cut_right[i] = static_cast<int16_t>(cut_right[i] - map->row_shifts[i]);
+    }
+  }
+  // 5. The extreme columns of the two sides.
+  int le = cut_left[0], re = cut_right[0];
+  for (int i = 1; i < rows; ++i) {
+    le = std::max<int>(le, cut_left[i]);
+    re = std::min<int>(re, cut_right[i]);
+  }
+  *left_edge = le;
+  *right_edge = re;
+  return 1;
+}
+
+int cut_insert_from_path(int top, int bottom, int rows, int span_left, RecordPool *cuts, int before_cut,
+                         const int16_t *cut_left, const int16_t *cut_right) {
+  if (cuts == nullptr || cut_left == nullptr || cut_right == nullptr || rows <= 0 || rows > LINE_MAX_ROWS ||
+      top < 0 || bottom <= top || bottom > rows)
+    return -1;
+  int left_max = cut_left[0], right_min = cut_right[0];
+  for (int i = 1; i < bottom - top; ++i) {
+    left_max = std::max<int>(left_max, cut_left[i]);
+    right_min = std::min<int>(right_min, cut_right[i]);
+  }
+  const int c = pool_take(cuts, before_cut == -1 ? POOL_APPEND : before_cut);
+  if (c < 0) return fail(LR_ERR_RECORD);
+  auto *k = static_cast<CutRecord *>(pool_record(cuts, c));
+  std::memset(reinterpret_cast<unsigned char *>(k) + sizeof(PoolLinks), 0, cut_record_size(rows) - sizeof(PoolLinks));
+  k->left_edge = static_cast<int16_t>(span_left + left_max);
+  k->right_edge = static_cast<int16_t>(span_left + right_min);
+  k->path_next = -1;
+  k->first_cell = -1;
+  uint8_t *before = cut_before(k), *after = cut_after(k, rows);
+  for (int i = top; i < bottom; ++i) {
+    // Profile bytes hold at most 255 columns.
+    before[i] = static_cast<uint8_t>(std::clamp(left_max - cut_left[i - top], 0, 255));
+    after[i] = static_cast<uint8_t>(std::clamp(cut_right[i - top] - right_min, 0, 255));
+  }
+  return c;
+}
+
+void cut_map_free(const MemCallbacks *services, CutMap *map) {
+  if (services == nullptr || map == nullptr) return;
+  handle_free(services, map);
+}
+
+}  // extern "C"

@@ -1,0 +1,12 @@
+# Cut paths through touching characters, splits into known shapes, the cut search by shapes and
+# the merge rules of broken characters: the steps word segmentation calls (included from this
+# folder's CMakeLists.txt).
+target_sources(lyn832_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cut_paths.cpp
+)
+
+# Unit tests; rendered words come from test_render_text, recognition data is packed by the tests.
+quillora_add_test(segmentation_steps_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/cut_paths_test.cpp
+  LIBS engine_test_support lyn832_core ocrpack test_render_text)
