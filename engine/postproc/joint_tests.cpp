@@ -217,9 +217,9 @@ int joint_continues_test(PpSession *s, LineRecord *line, int k) {
   // 5 - 8.
   if (open) {
     if (is_vwy(s, x) != 0 && is_aeo(s, y) != 0) return 1;
-    if (code_is_stroke(s, x) != 0)
-      return y == 44 || y == 47 || y == 46 || allowed_lower(s, y) == 111 || is_digit(s, y) ? 1 : 0;
-    if (is_digit(s, x)) return y == 44 || y == 47 || y == 46 || is_digit(s, y) ? 1 : 0;
+    if (code_is_stroke(s, x) != 0 && (y == 44 || y == 47 || y == 46 || allowed_lower(s, y) == 111 || is_digit(s, y)))
+      return 1;
+    if (is_digit(s, x) && (y == 44 || y == 47 || y == 46 || is_digit(s, y))) return 1;
     if ((x == 44 || x == 47 || x == 46) && is_digit(s, y)) return 1;
   }
   // 9.

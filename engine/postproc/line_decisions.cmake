@@ -35,4 +35,16 @@ quillora_add_test(postproc_lines_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/case_resolution_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/letter_rules_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/cell_dispatch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/degree_rule_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/size_case_rules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/position_pairs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/descender_rules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/stroke_rules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_step_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/joint_tests_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_stats_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/cell_geometry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_class_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/anchor_choice_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_scenarios_test.cpp
   LIBS engine_test_support lyn832_core)

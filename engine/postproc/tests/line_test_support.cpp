@@ -5,6 +5,21 @@
 #include "engine/postproc/cand.h"
 #include "engine/postproc/pp_run.h"
 
+LineTest *LineTest::current = nullptr;
+
+namespace {
+
+int value_of(const std::vector<int16_t> &v, int n, int16_t *out) {
+  const auto &shapes = FakeEngine::current->shape_of;
+  if (n < 0 || static_cast<size_t>(n) >= shapes.size() || shapes[static_cast<size_t>(n)] < 0) return -1;
+  *out = static_cast<size_t>(n) < v.size() ? v[static_cast<size_t>(n)] : 0;
+  return shapes[static_cast<size_t>(n)];
+}
+int char_value(void *, int n, int16_t *out) { return value_of(LineTest::current->values_, n, out); }
+int char_line_value(void *, int n, int16_t *out) { return value_of(LineTest::current->line_values_, n, out); }
+
+}  // namespace
+
 std::u16string u16(const uint16_t *t) {
   std::u16string s;
   for (; t != nullptr && *t != 0; ++t) s.push_back(static_cast<char16_t>(*t));
@@ -14,7 +29,11 @@ std::u16string u16(const uint16_t *t) {
 void LineTest::start(std::vector<CandidateList> lists, const std::vector<int> &shapes, int language,
                      std::vector<uint16_t> stream) {
   fake_.lists = std::move(lists);
+  current = this;
   open_session(language);
+  svc_.char_value = char_value;
+  svc_.char_line_value = char_line_value;
+  pp_services_install(&svc_);
   page(shapes);
   if (stream.empty()) {
     stream.push_back(0x9600);
@@ -34,6 +53,7 @@ void LineTest::TearDown() {
     pp_lines_free(s_);
   }
   RunTest::TearDown();
+  current = nullptr;
 }
 
 void LineTest::disallow(std::initializer_list<uint16_t> codes) {

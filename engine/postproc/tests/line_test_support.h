@@ -33,6 +33,11 @@ class LineTest : public RunTest {
 
   std::unique_ptr<LineRecord> line_;
   std::vector<uint8_t> allowed_;
+
+ public:
+  // The characters' cell values and the values of their text lines (0 beyond the vectors).
+  static LineTest *current;
+  std::vector<int16_t> values_, line_values_;
 };
 
 std::u16string u16(const uint16_t *t);

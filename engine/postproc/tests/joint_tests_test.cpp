@@ -1,0 +1,106 @@
+// Joint tests: the joint text with the cells' continuation marks, a number or an address running
+// across the joint, the gap on the boxes against the engine's values, the gaps of an entry, and
+// the value tests that merge a lone mark.
+#include <gtest/gtest.h>
+
+#include "engine/postproc/joint_tests.h"
+#include "engine/postproc/line_step.h"
+#include "engine/postproc/line_table.h"
+#include "engine/postproc/pp_run.h"
+#include "engine/postproc/tests/line_test_support.h"
+
+namespace {
+
+class JointTestsTest : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    start({make_list({u"x"})}, {0, 0, 0, 0}, 1, {0x9600, 0, 1, 0x81FE, 2, 3, 0x81FC});
+  }
+  void TearDown() override {
+    if (s_ != nullptr && s_->record != nullptr) pp_work_free(s_);
+    LineTest::TearDown();
+  }
+  // Cells of the texts given; the cell at `joint` ends its piece (continuation mark).
+  int joint(std::initializer_list<std::u16string> texts, int at) {
+    int i = 0;
+    for (const auto &t : texts) cell(i++, t, 0);
+    line_->cells[at].flags2 |= 1u << 20;
+    line_->cur = static_cast<int16_t>(at);
+    int k = -1;
+    joint_text_build(line_.get(), &k);
+    return k;
+  }
+};
+
+TEST_F(JointTestsTest, JointText) {
+  const int k = joint({u"ab", u"cd", u"e"}, 1);
+  EXPECT_EQ(k, 5) << "J = 0 0 a b c d e: the last code of the current cell";
+  const uint8_t m[] = {0, 0, 0, 0, 2, 2, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(line_->joint_marks[i], m[i]) << i;
+  EXPECT_EQ(line_->joint_text[7], 0);
+}
+
+TEST_F(JointTestsTest, NumbersAndAddressesContinue) {
+  int k = joint({u"3", u",5"}, 0);
+  EXPECT_EQ(joint_continues_test(s_, line_.get(), k), 1) << "3,5";
+  k = joint({u"3", u"a"}, 0);
+  EXPECT_EQ(joint_continues_test(s_, line_.get(), k), 0);
+  // "http:" cut before "//x": the line reads as an address
+  k = joint({u"h", u"t", u"t", u"p", u":", u"/", u"/", u"x"}, 4);
+  EXPECT_EQ(joint_continues_test(s_, line_.get(), k), 1);
+  EXPECT_TRUE(line_->line_flags & LINE_ADDRESS);
+  EXPECT_EQ(line_->joint_marks[k + 1], 0);
+  line_->line_flags = 0;
+  k = joint({u"h", u"t", u"t", u"q", u":", u"/", u"/", u"x"}, 4);
+  EXPECT_EQ(joint_continues_test(s_, line_.get(), k), 0);
+  EXPECT_EQ(line_looks_like_url(s_, line_.get()), 0);
+}
+
+TEST_F(JointTestsTest, GapAgainstTheValues) {
+  joint({u"a", u"b"}, 0);
+  values_ = {20, 8, 0, 0};
+  line_values_ = {10, 10, 0, 0};
+  line_->cells[1].code = 1;
+  const struct {
+    int16_t right_of_first, left_of_second;
+    int expected;
+  } cases[] = {{10, 10, 1}, {10, 12, 1}, {10, 20, 0}, {10, 40, 0}, {10, 17, 1}};
+  for (const auto &c : cases) {
+    fake_.boxes = {{0, 0, c.right_of_first, 20}, {c.left_of_second, 0, 50, 20}};
+    line_->line_flags = 0;
+    line_->cells[0].flags4 = 0;
+    EXPECT_EQ(joint_gap_test(s_, line_.get()), c.expected) << c.left_of_second - c.right_of_first;
+  }
+  EXPECT_TRUE(line_->line_flags & LINE_WIDE_JOINT) << "a gap of 7 against a cell value of 20";
+  line_->cells[0].flags4 |= 0x08;
+  fake_.boxes[1] = {40, 0, 50, 20};
+  EXPECT_EQ(joint_gap_test(s_, line_.get()), 1) << "a marked joint passes";
+}
+
+TEST_F(JointTestsTest, EntryGapsAndValues) {
+  ASSERT_EQ(pp_work_alloc(s_), 0);
+  ASSERT_EQ(pp_build_line_table(s_), 2);
+  LineEntry *e = r()->line_table;
+  fake_.boxes = {{0, 0, 8, 20}, {10, 0, 18, 20}, {30, 0, 38, 20}, {40, 0, 48, 20}};
+  EntryGaps g{};
+  entry_gaps(s_, &e[0], &g);
+  EXPECT_EQ(g.before, 0) << "the entry begins a text line";
+  EXPECT_EQ(g.after, 12);
+  EXPECT_EQ(g.inner, 2);
+  EXPECT_EQ(g.char_width, 8);
+  entry_gaps(s_, &e[1], &g);
+  EXPECT_EQ(g.before, 12);
+  EXPECT_EQ(g.after, 0) << "the entry ends a text line";
+  EXPECT_EQ(entry_edge_bits(&e[0]), 1);
+  EXPECT_EQ(entry_edge_bits(&e[1]), 2);
+  EXPECT_EQ(entries_apart(s_, &e[0], &e[1]), 0);
+  EXPECT_EQ(entries_apart(s_, &e[1], &e[0]), 1);
+  values_ = {8, 8, 9, 8};
+  line_values_ = {10, 10, 10, 10};
+  EXPECT_EQ(entries_close_by_value(s_, line_.get(), &e[0], &e[1]), 1) << "a value within half the line value";
+  values_ = {8, 8, 40, 8};
+  EXPECT_EQ(entries_close_by_value(s_, line_.get(), &e[0], &e[1]), 0);
+}
+
+}  // namespace
