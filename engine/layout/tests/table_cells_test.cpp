@@ -52,6 +52,36 @@ class TableCellsTest : public StructureTest {
     }
     return out;
   }
+  // The layout code stream of table zone z alone, its lines read without words: the five values
+  // after each cell tag 0xA705.
+  std::vector<std::vector<int>> stream_cells(int z) {
+    for (int k : pool_indexes(lines_)) {
+      l(k)->first_member = l(k)->last_member = -1;
+      l(k)->member_count = 0;
+    }
+    zone(z)->next_zone = -1;
+    RecordPool *words = pool_create(Heap::ops(), 16, sizeof(WordRecord));
+    RecordPool *chars = pool_create(Heap::ops(), 16, sizeof(CharResult));
+    MemBlock block = nullptr;
+    std::vector<std::vector<int>> out;
+    if (result_tables_build(Heap::ops(), 1, z, zones_, edges_, cells_, lines_, words, chars, &block) != 0) {
+      ADD_FAILURE() << "no layout code stream";
+    } else {
+      const uint16_t *stream = static_cast<const uint16_t *>(Heap::ops()->lock(&block));
+      for (int i = 2; i + 5 < stream[0] + 2; ++i) {
+        if (stream[i] != CS_CELL) continue;
+        std::vector<int> values;
+        for (int k = 1; k <= 5; ++k) values.push_back(stream[i + k] & 0x7FFF);
+        out.push_back(values);
+        i += 5;
+      }
+      Heap::ops()->unlock(&block);
+      Heap::ops()->free(&block);
+    }
+    pool_destroy(words);
+    pool_destroy(chars);
+    return out;
+  }
   // A word of three letters in each place: columns from the lefts, rows from the (top, bottom).
   std::vector<int> words(const std::vector<int> &lefts, const std::vector<std::pair<int, int>> &rows) {
     std::vector<int> out;
@@ -105,38 +135,12 @@ TEST_F(TableCellsTest, RuledTableCellsReachTheLayoutCodeStream) {
   const int t = ruled_table();
   ASSERT_EQ(layout_build_structure(context(), 30, blocks_, cells_, lines_, comps_, hrules_, vrules_), 0);
   ASSERT_EQ(b(t)->type & BLOCK_TABLE, BLOCK_TABLE);
-  // A table zone holding the cells; the lines were read and hold no words.
-  for (int k : pool_indexes(lines_)) {
-    l(k)->first_member = l(k)->last_member = -1;
-    l(k)->member_count = 0;
-  }
   const int z = rect_zone(0, 700, 0, 300, ZONE_TABLE);
   zone(z)->first_line = b(t)->first_member;
   zone(z)->line_count = b(t)->member_count;
-  zone(z)->next_zone = -1;
-  struct Results {
-    RecordPool *words = pool_create(Heap::ops(), 16, sizeof(WordRecord));
-    RecordPool *chars = pool_create(Heap::ops(), 16, sizeof(CharResult));
-    MemBlock block = nullptr;
-    ~Results() {
-      pool_destroy(words);
-      pool_destroy(chars);
-      if (block != nullptr) Heap::ops()->free(&block);
-    }
-  } r;
-  ASSERT_EQ(result_tables_build(Heap::ops(), 1, z, zones_, edges_, cells_, lines_, r.words, r.chars, &r.block), 0);
-  const uint16_t *stream = static_cast<const uint16_t *>(Heap::ops()->lock(&r.block));
-  std::vector<std::vector<int>> tagged;
-  for (int i = 2; i + 5 < stream[0] + 2; ++i) {
-    if (stream[i] != CS_CELL) continue;
-    std::vector<int> values;
-    for (int k = 1; k <= 5; ++k) values.push_back(stream[i + k] & 0x7FFF);
-    tagged.push_back(values);
-  }
   const std::vector<std::vector<int>> expected = {{0, 1, 0, 1, 15}, {1, 2, 0, 1, 15}, {2, 3, 0, 1, 15},
                                                   {0, 1, 1, 2, 15}, {1, 2, 1, 2, 15}, {2, 3, 1, 2, 15}};
-  EXPECT_EQ(tagged, expected);
-  Heap::ops()->unlock(&r.block);
+  EXPECT_EQ(stream_cells(z), expected);
 }
 
 // A page with a drawn table of three columns and two rows, ruled all round and between the cells,
@@ -179,8 +183,16 @@ TEST_F(TableCellsTest, DrawnRuledTableZoneGivesCellsWhileATextZoneKeepsItsLines)
     EXPECT_EQ(std::get<1>(got[i]), column + 1) << i;
     EXPECT_EQ(std::get<2>(got[i]), row) << i;
     EXPECT_EQ(std::get<3>(got[i]), row + 1) << i;
+    EXPECT_EQ(std::get<4>(got[i]), 15) << i;  // ruled on all four sides
     EXPECT_EQ(std::get<5>(got[i]), column == 2 ? 1 : 0) << i;
     EXPECT_TRUE(std::get<6>(got[i])) << i;
+  }
+  // The cells as the layout code stream writes them.
+  const std::vector<std::vector<int>> tags = stream_cells(table);
+  ASSERT_EQ(tags.size(), 6u);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const int row = static_cast<int>(i) / 3, column = static_cast<int>(i) % 3;
+    EXPECT_EQ(tags[i], std::vector<int>({column, column + 1, row, row + 1, 15})) << i;
   }
   pool_destroy(members);
   members = nullptr;
