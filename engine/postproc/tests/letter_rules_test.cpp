@@ -136,3 +136,39 @@ TEST_F(LetterRulesTest, TrimToLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LetterRulesTest, CaseChangesAndMarks) {
+  // proposals: a small letter after two capitals, a capital after a small letter
+  cell(0, u"AB", 2).decided_code = 'X';
+  cell(1, u"c", 2).decided_code = 'y';
+  cell(2, u"D", 2).decided_code = 'z';
+  cell(3, u"e", 2);
+  line_clear_proposals_at_case_change(s_, line_.get());
+  EXPECT_EQ(line_->cells[0].decided_code, 'X');
+  EXPECT_EQ(line_->cells[1].decided_code, 0);
+  EXPECT_EQ(line_->cells[2].decided_code, 0);
+
+  // a small twinless letter after two twinless capitals tallies the current cell's choice
+  cell(0, u"AB", 2);
+  cell(1, u"d", 2);
+  line_->cell_count = 2;
+  line_->cur = 1;
+  cell_tally_case_break(s_, line_.get());
+  EXPECT_EQ(tally_w8(s_, cand_get(2), 0), 1);
+  line_->cur = 0;
+  cell_tally_case_break(s_, line_.get());
+  EXPECT_EQ(tally_w8(s_, cand_get(2), 0), 1) << "the break is not in the current cell";
+
+  // an exclamation mark before a word
+  cell(0, u"!", 1);
+  cell(1, u"ab", 2);
+  cell_exclamation_before_word(s_, line_.get(), 0);
+  EXPECT_EQ(tally_w8(s_, cand_get(1), 0), 1);
+  cell(1, u"a1", 2);
+  cell_exclamation_before_word(s_, line_.get(), 0);
+  EXPECT_EQ(tally_w8(s_, cand_get(1), 0), 1) << "not a word of letters";
+}
+
+}  // namespace
