@@ -12,10 +12,11 @@
  *     baseline, E2 the bottom below it (positive downward), W the ink width (at least 1).
  *  4. A group's cap is shared by its labels by weight: the plain letters and digits of the three
  *     scripts, which the classifier has to read from their whole images (a weak whole reading lets
- *     the accent decomposition compose an accented letter from their parts), get three shares,
+ *     the accent decomposition compose an accented letter from their parts), get five shares,
  *     accented letters kept whole, marks and symbols one.
  *  3. The common table keeps, per code, the range of the accent's left edge, right edge and width
- *     (in 32nds of the image width) over every render taken apart, widened by 2 on each side. A
+ *     (in 32nds of the image width) over the renders taken apart, without the outermost 2 % of
+ *     them on either side (a few odd renders would open the range to any mark), widened by 2. A
  *     code that stands for a measured code (or that a measured code stands for) shares its record,
  *     because the classifier looks the ranges up for the code after the page's allowed characters
  *     replaced it.
@@ -70,7 +71,7 @@ int label_weight(const Codes &label) {
   const uint16_t c = label[0];
   const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 1 ||
                      (c >= 913 && c <= 969) || (c >= 1040 && c <= 1103) || (c >= 3 && c <= 9);
-  return plain ? 3 : 1;
+  return plain ? 5 : 1;
 }
 
 // Greedy thinning in order (note 1): an item within distance d of a kept item of the list joins
@@ -169,25 +170,33 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
   return out;
 }
 
-PlacementTable::PlacementTable() : low_(CODE_TABLE_SIZE * 3, 0), high_(CODE_TABLE_SIZE * 3, 0), seen_(CODE_TABLE_SIZE, false) {}
+PlacementTable::PlacementTable() : values_(CODE_TABLE_SIZE * 3) {}
 
 void PlacementTable::add(const Placement &p) {
   if (p.code >= CODE_TABLE_SIZE) return;
-  const int v[3] = {p.left, p.right, p.width};
-  for (int k = 0; k < 3; ++k) {
-    int &lo = low_[p.code * 3 + k], &hi = high_[p.code * 3 + k];
-    if (!seen_[p.code] || v[k] < lo) lo = v[k];
-    if (!seen_[p.code] || v[k] > hi) hi = v[k];
-  }
-  seen_[p.code] = true;
+  values_[p.code * 3].push_back(p.left);
+  values_[p.code * 3 + 1].push_back(p.right);
+  values_[p.code * 3 + 2].push_back(p.width);
 }
 
 std::vector<uint8_t> PlacementTable::bytes() const {
   std::vector<uint8_t> out(CODE_TABLE_SIZE * 6, 0);
+  std::vector<int> low(CODE_TABLE_SIZE * 3, 0), high(CODE_TABLE_SIZE * 3, 0);
+  std::vector<bool> seen_(CODE_TABLE_SIZE, false);
+  for (int c = 0; c < CODE_TABLE_SIZE; ++c)
+    for (int k = 0; k < 3; ++k) {
+      std::vector<int> v = values_[c * 3 + k];
+      if (v.empty()) continue;
+      std::sort(v.begin(), v.end());
+      const size_t cut = v.size() / 50;  // note 3: the outermost 2 % on either side
+      low[c * 3 + k] = v[cut];
+      high[c * 3 + k] = v[v.size() - 1 - cut];
+      seen_[c] = true;
+    }
   auto put = [&](int code, int from) {
     for (int k = 0; k < 3; ++k) {
-      out[code * 6 + 2 * k] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(low_[from * 3 + k] - 2, -128, 127)));
-      out[code * 6 + 2 * k + 1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(high_[from * 3 + k] + 2, -128, 127)));
+      out[code * 6 + 2 * k] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(low[from * 3 + k] - 2, -128, 127)));
+      out[code * 6 + 2 * k + 1] = static_cast<uint8_t>(static_cast<int8_t>(std::clamp(high[from * 3 + k] + 2, -128, 127)));
     }
   };
   std::vector<bool> filled(CODE_TABLE_SIZE, false);

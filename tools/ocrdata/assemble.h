@@ -44,13 +44,13 @@ class PlacementTable {
   PlacementTable();
   void add(const Placement &p);
   // The 7,680 bytes of the common table: for every measured code (low - 2, high + 2) of the left
-  // edge, right edge and width, clamped to -128..127; look-alikes of a measured code share its
-  // ranges; the variant code 7 takes the record of й.
+  // edge, right edge and width, clamped to -128..127, where low and high leave out the outermost
+  // 2 % of the measurements on either side; look-alikes of a measured code share its ranges; the
+  // variant code 7 takes the record of й.
   std::vector<uint8_t> bytes() const;
 
  private:
-  std::vector<int> low_, high_;  // 1,280 x 3
-  std::vector<bool> seen_;
+  std::vector<std::vector<int>> values_;  // per code and quantity (1,280 x 3): every measurement
 };
 
 // CharGeometry records: `count` records of three 1,280-byte tables (top above the baseline,

@@ -38,8 +38,10 @@ long blob_read(int, void *buffer, long count) {
   return n;
 }
 
+// The plain letters and digits of the script (no accented letters, no signs).
 bool letter_or_digit_code(uint16_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c != 215 && c != 247);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 913 && c <= 969) ||
+         (c >= 1040 && c <= 1103);
 }
 
 }  // namespace
@@ -172,7 +174,7 @@ std::string Accuracy::summary() const {
   o.precision(2);
   o << total << " images: top-1 " << share(top1, total) << " %, top-3 " << share(top3, total) << " %, no reading "
     << share(none, total) << " %; accented letters " << share(accented_right, accented) << " % of " << accented
-    << "; letters and digits at 10 and 12 pt (300 dpi) " << share(letters_10_12_right, letters_10_12) << " % of "
+    << "; plain letters and digits at 10 and 12 pt (300 dpi) " << share(letters_10_12_right, letters_10_12) << " % of "
     << letters_10_12;
   return o.str();
 }

@@ -47,7 +47,7 @@ struct TestImage {
   uint16_t truth = 0;     // the code drawn
   int em = 0;
   bool accented = false;  // a letter the classifier composes from a body and an accent
-  bool letter_or_digit = false;
+  bool letter_or_digit = false;  // a plain letter or digit of the script (not accented)
   std::string face;
 };
 
@@ -66,7 +66,7 @@ ClassifierResult classify(OcrData *set, const BitImage &im, const ClassifyOption
 struct Accuracy {
   long total = 0, top1 = 0, top3 = 0, none = 0;
   long accented = 0, accented_right = 0;
-  long letters_10_12 = 0, letters_10_12_right = 0;  // letters and digits at 42 and 50 pixels an em
+  long letters_10_12 = 0, letters_10_12_right = 0;  // plain letters and digits at 42 and 50 pixels an em
   std::map<std::pair<uint16_t, uint16_t>, long> confusions;  // (truth, reading) -> count
   std::vector<uint16_t> first;                               // folded first code per image (0 none)
   std::map<uint16_t, std::pair<long, long>> per_truth;       // folded truth -> (images, right)

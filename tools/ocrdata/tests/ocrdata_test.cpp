@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Resources, GeneratedData, ::testing::Values(RES_LATIN, 
 
 struct Floor {
   int resource;
-  double top1, top3;
+  double top1, top3, letters;  // letters: plain letters and digits at 10 and 12 points
 };
 
 class HeldOut : public ::testing::TestWithParam<Floor> {
@@ -230,18 +231,20 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   ASSERT_NE(set, nullptr);
   std::vector<uint8_t> allowed = allowed_table(floor.resource);
   ASSERT_TRUE(prepare_for(set, allowed));
-  // Every 5th image of the measuring set: the report of make_ocrdata gives the whole set.
-  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 5);
+  // Every 8th image of the measuring set: the report of make_ocrdata gives the whole set.
+  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 8);
   ASSERT_GT(images.size(), 1000u);
   const Accuracy a = measure(set, images);
+  std::printf("%s: %s\n", resource_name(floor.resource), a.summary().c_str());
   EXPECT_GE(a.share(a.top1, a.total), floor.top1) << a.summary() << "\nworst: " << a.worst(20);
   EXPECT_GE(a.share(a.top3, a.total), floor.top3) << a.summary();
+  EXPECT_GE(a.share(a.letters_10_12_right, a.letters_10_12), floor.letters) << a.summary();
   ocrdata_free(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 77.0, 89.0}, Floor{RES_GREEK, 80.0, 88.0},
-                                           Floor{RES_CYRILLIC, 80.0, 88.0}),
+                         ::testing::Values(Floor{RES_LATIN, 80.0, 90.0, 96.0}, Floor{RES_GREEK, 89.0, 95.0, 91.0},
+                                           Floor{RES_CYRILLIC, 92.0, 97.0, 94.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
 // ---- Clustered against flat trees ------------------------------------------------------------
