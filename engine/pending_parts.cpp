@@ -118,17 +118,12 @@ extern "C" {
 
 }  // extern "C"
 
-/* ---- word segmentation: shape splits and merge rules (engine/recognition/segmentation_steps.h).
- * Until a step is built it answers as it does for a word it has nothing to say about: no split, no
- * merge. */
+/* ---- word segmentation: merge rules (engine/recognition/segmentation_steps.h). Until a rule is
+ * built it answers as it does for a word it has nothing to say about: no merge. */
 #include "engine/recognition/segmentation_steps.h"
 
 extern "C" {
 
-int split_by_shapes(ShapeBase *, const ClassifierSettings *, const uint32_t *, int, int, RecordPool *, int,
-                    RecordPool *) {
-  return 0;
-}
 int rule_merge_pair(RecordPool *, int, RecordPool *) { return 0; }
 int rule_merge_triple(RecordPool *, int, RecordPool *) { return 0; }
 int rule_rewrite_pair(RecordPool *, int, RecordPool *, int) { return 0; }

@@ -1,0 +1,202 @@
+// Touching letters read back: rendered words whose letters touch are cut apart along paths of least
+// ink, or split into shapes the page has already met, and read against data made from their font.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/pipeline_steps.h"
+#include "engine/recognition/line_pieces.h"
+#include "engine/recognition/line_recognition.h"
+#include "engine/recognition/shape_base.h"
+#include "engine/recognition/shape_tree.h"
+#include "engine/recognition/tests/classifier_fixture.h"
+#include "engine/recognition/tests/line_test_support.h"
+#include "tests/support/render_text.h"
+
+using linetest::LineImage;
+using linetest::TestMemory;
+using quillora_test::BilevelImage;
+
+namespace {
+
+constexpr int kPixels = 36;
+
+struct Char {
+  int left, top, right, bottom, shape, gap;
+};
+
+int collect(void *context, int left, int top, int right, int bottom, int shape, int gap, int) {
+  static_cast<std::vector<Char> *>(context)->push_back({left, top, right, bottom, shape, gap});
+  return 0;
+}
+
+ctest::Image glyph(const quillora_test::TextRenderer &r, const std::string &ch) {
+  BilevelImage im(4 * r.pixel_size(), 3 * r.pixel_size());
+  r.draw(im, r.pixel_size(), 2 * r.pixel_size(), ch);
+  const quillora_test::PixelBox b = im.ink_box();
+  ctest::Image g(b.height(), b.width());
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x)
+      if (im.pixel(b.left + x, b.top + y)) g.set(y, x);
+  return g;
+}
+
+// Thickened by one pixel to the right and down.
+BilevelImage thickened(const BilevelImage &in) {
+  BilevelImage out(in.width(), in.height());
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x)
+      if (in.pixel(x, y) || in.pixel(x - 1, y) || in.pixel(x, y - 1) || in.pixel(x - 1, y - 1)) out.set(x, y);
+  return out;
+}
+
+class TouchingLettersTest : public ctest::ClassifierFixture {
+ protected:
+  void SetUp() override {
+    ctest::ClassifierFixture::SetUp();
+    mem_ = TestMemory::callbacks();
+    for (int c = 33; c < 127; ++c) session_->allowed_table[c] = 1;
+  }
+  void TearDown() override {
+    if (base_ != nullptr) {
+      shapebase_page_close(base_, nullptr);
+      shapebase_destroy(&mem_, base_);
+    }
+    base_ = nullptr;
+    TestMemory::reset();
+    ctest::ClassifierFixture::TearDown();
+  }
+  void open_base() {
+    base_ = shapebase_create(&mem_);
+    ASSERT_NE(base_, nullptr);
+    ASSERT_EQ(shapebase_page_open(base_, nullptr), 0);
+  }
+  // Data made of the letters rendered alone with the same font and size.
+  bool build_for(const std::string &letters) {
+    quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+    if (!r.ok()) return false;
+    std::vector<ctest::Spec> references;
+    std::set<char> seen;
+    for (char ch : letters) {
+      if (ch == ' ' || !seen.insert(ch).second) continue;
+      ctest::append(references, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
+                                         ctest::whole_sizes()));
+    }
+    return build(references) != nullptr;
+  }
+  // Words drawn letter by letter, each letter `squeeze` pixels closer to the one before than the
+  // font's advance; words are a font size apart.
+  static BilevelImage draw(const std::vector<std::string> &words, int squeeze) {
+    quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+    const int margin = 8;
+    int width = 2 * margin;
+    for (const auto &w : words) width += r.advance(w) + kPixels;
+    BilevelImage im(width, r.ascender() + r.descender() + 2 * margin);
+    int x = margin;
+    for (const auto &w : words) {
+      for (char ch : w) x = r.draw(im, x, margin + r.ascender(), std::string(1, ch)) - squeeze;
+      x += squeeze + kPixels;
+    }
+    return im;
+  }
+  static LineImage line_of(const BilevelImage &im) {
+    return LineImage::from_packed(im.row(0), im.width(), im.height(), im.stride());
+  }
+  // The number of pieces line recognition finds in the image.
+  int pieces(const BilevelImage &im) {
+    LineImage line = line_of(im);
+    RecordPool *pool = pool_create(&mem_, 8, line_piece_record_size(line.rows));
+    EXPECT_EQ(line_pieces(&mem_, 0, line.bits.data(), line.rows, line.words, 0, im.width(), pool), 0);
+    const int n = pool_count(pool);
+    pool_destroy(pool);
+    return n;
+  }
+  // The line read with the shape base: the text of every delivered character's shape, a space
+  // before a character after a word gap.
+  std::string read(const BilevelImage &im, std::vector<Char> *chars) {
+    LineImage line = line_of(im);
+    RecognitionParams p{};
+    p.ocr_data = set_;
+    p.allowed = session_->allowed;
+    p.resolution = 300;
+    p.pitch_kind = PITCH_KIND_PROPORTIONAL;
+    p.shape_base = base_;
+    EXPECT_EQ(recognise_line(&mem_, collect, chars, &p, nullptr, line.bits.data(), line.rows, line.words, 0,
+                             im.width()),
+              0);
+    std::string text;
+    for (const Char &c : *chars) {
+      if (!text.empty() && c.gap > kPixels / 5) text += ' ';
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      if (c.shape < 0 || shape_get_codes(base_, c.shape, codes, CHAR_TEXT_SLOTS) != 0) {
+        text += '?';
+        continue;
+      }
+      for (int k = 0; codes[k] != 0; ++k) text += static_cast<char>(codes[k]);
+    }
+    return text;
+  }
+  MemCallbacks mem_{};
+  ShapeBase *base_ = nullptr;
+};
+
+// Fills the first white pixel of row `row` that has ink on both sides, so that the letters
+// either side of it touch in one pixel.
+void bridge(BilevelImage &im, int row) {
+  for (int x = 1; x + 1 < im.width(); ++x)
+    if (!im.pixel(x, row) && im.pixel(x - 1, row) && im.pixel(x + 1, row)) {
+      im.set(x, row);
+      return;
+    }
+}
+
+TEST_F(TouchingLettersTest, LettersThatTouchAreCutAlongPathsOfLeastInk) {
+  ASSERT_TRUE(build_for("rnft")) << "font " << quillora_test::font_file();
+  struct Case {
+    const char *word;
+    int squeeze;
+    bool thick, bridged;
+  };
+  const Case cases[] = {{"rn", 2, false, true}, {"tt", 1, false, false}, {"ff", 1, false, false},
+                        {"ft", 1, false, false}, {"tt", 0, true, false},  {"ff", 0, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.thick ? " thickened" : "") + " squeezed by " + std::to_string(c.squeeze));
+    BilevelImage im = draw({c.word}, c.squeeze);
+    if (c.thick) im = thickened(im);
+    if (c.bridged) bridge(im, im.ink_box().top + 1);
+    ASSERT_EQ(pieces(im), 1) << "the letters touch";
+    // A new shape base for every word: the page has met none of its letters.
+    open_base();
+    std::vector<Char> chars;
+    EXPECT_EQ(read(im, &chars), c.word);
+    ASSERT_FALSE(chars.empty());
+    EXPECT_EQ(chars.front().left, im.ink_box().left);
+    EXPECT_EQ(chars.back().right, im.ink_box().right);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+}
+
+TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
+  ASSERT_TRUE(build_for("rn"));
+  // The arm of the r runs into the stem of the n over three rows.
+  const BilevelImage fused = draw({"rn"}, 3);
+  ASSERT_EQ(pieces(fused), 1);
+  open_base();
+  std::vector<Char> chars;
+  EXPECT_NE(read(fused, &chars), "rn") << "no path of least ink separates the two";
+  shapebase_page_close(base_, nullptr);
+  shapebase_destroy(&mem_, base_);
+  // Once the page has met an r and an n, the fused pair splits into their shapes.
+  open_base();
+  chars.clear();
+  EXPECT_EQ(read(draw({"r", "n"}, 0), &chars), "r n");
+  chars.clear();
+  EXPECT_EQ(read(fused, &chars), "rn");
+}
+
+}  // namespace
