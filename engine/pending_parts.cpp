@@ -117,16 +117,3 @@ extern "C" {
 
 
 }  // extern "C"
-
-/* ---- word segmentation: merge rules (engine/recognition/segmentation_steps.h). Until a rule is
- * built it answers as it does for a word it has nothing to say about: no merge. */
-#include "engine/recognition/segmentation_steps.h"
-
-extern "C" {
-
-int rule_merge_pair(RecordPool *, int, RecordPool *) { return 0; }
-int rule_merge_triple(RecordPool *, int, RecordPool *) { return 0; }
-int rule_rewrite_pair(RecordPool *, int, RecordPool *, int) { return 0; }
-int rule_merge_pair_cyrillic_greek(RecordPool *, int, RecordPool *) { return 0; }
-
-}  // extern "C"

@@ -1,0 +1,402 @@
+/*
+ * merge_rules.cpp: rules for characters that fall apart into pieces.
+ *
+ *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
+ *   candidate_find, candidate_find2
+ *
+ * Notes
+ *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
+ *     and whose pieces read as the case says decides: the group is accepted when the pieces sit as
+ *     the case requires, else it is not, and no later case is tried.
+ *  2. Readings that a rule writes carry the score and the classifier's two margins of the piece
+ *     reading they come from; their height value is the height the rule names. A cell written by a
+ *     rule keeps the first two codes of its best reading in `codes`.
+ *  3. The two-piece cell that a building rule writes is the cell right behind A in A's chain when
+ *     that one spans both pieces; when there is no cell behind A a new one is made over both
+ *     pieces and linked behind A, so that A stays the newest cell of its cut. Any other cell
+ *     behind A leaves the pair alone.
+ */
+#include "engine/recognition/merge_rules.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/char_tables.h"
+
+namespace {
+
+enum : uint16_t {
+  CODE_APOSTROPHE = 0x27,
+  CODE_QUOTE = 0x22,
+  CODE_LEFT_GUILLEMET = 0xAB,
+  CODE_RIGHT_GUILLEMET = 0xBB,
+  CODE_I_DIAERESIS = 0xEF,
+  CODE_YERY_CAPITAL = 0x42B,
+  CODE_YERY = 0x44B,
+  CODE_SOFT_SIGN_CAPITAL = 0x42C,
+  CODE_SOFT_SIGN = 0x44C,
+  CODE_BYELORUSSIAN_I = 0x406
+};
+
+constexpr int kGroupWords = 256;  // words of the largest group image a rule looks at
+
+CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
+CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
+
+// The pieces after a cut: their cuts, the newest cell of each piece's left cut, and the measures.
+struct Group {
+  int cut[4];
+  int cell[3];
+  int span, height;
+};
+
+// 1 with the group of k pieces after `cut`; 0 when a piece has no cell or the group's image would
+// be too large; -1 when the cuts run out.
+int load_group(RecordPool *cuts, RecordPool *cells, int cut, int k, Group *g) {
+  if (cuts == nullptr || cells == nullptr || cut < 0) return -1;
+  g->cut[0] = cut;
+  for (int i = 1; i <= k; ++i) {
+    g->cut[i] = pool_next(cuts, g->cut[i - 1]);
+    if (g->cut[i] < 0) return -1;
+  }
+  int top = 1 << 30, bottom = -(1 << 30);
+  for (int i = 0; i < k; ++i) {
+    g->cell[i] = cut_at(cuts, g->cut[i])->first_cell;
+    if (g->cell[i] < 0) return 0;
+    const CharCell *c = cell_at(cells, g->cell[i]);
+    top = std::min<int>(top, c->top);
+    bottom = std::max<int>(bottom, c->bottom);
+  }
+  g->span = cut_at(cuts, g->cut[k])->left_edge - cut_at(cuts, g->cut[0])->right_edge;
+  g->height = bottom - top;
+  const int words = std::max(0, (g->span + 31) / 32);
+  return words * (g->height + 4) > kGroupWords ? 0 : 1;
+}
+
+int ink_height(const CharCell *c) { return c->bottom - c->top; }
+
+// Whether `code` is allowed, possibly as an allowed look-alike (*out).
+bool allowed(uint16_t code, uint16_t *out = nullptr) {
+  uint16_t s[2] = {code, 0};
+  if (ustr_make_allowed(s) != 1) return false;
+  if (out != nullptr) *out = s[0];
+  return true;
+}
+
+bool has(const CharCell *c, uint16_t code, int *index = nullptr) {
+  int k = 0;
+  const int found = candidate_find(&c->candidates, code, &k);
+  if (found && index != nullptr) *index = k;
+  return found != 0;
+}
+
+bool has2(const CharCell *c, uint16_t a, uint16_t b, int *index = nullptr) {
+  int k = 0;
+  const int found = candidate_find2(&c->candidates, a, b, &k);
+  if (found && index != nullptr) *index = k;
+  return found != 0;
+}
+
+// The first of `codes` that the cell has (*index its candidate), or 0.
+uint16_t first_of(const CharCell *c, std::initializer_list<uint16_t> codes, int *index) {
+  for (uint16_t code : codes)
+    if (has(c, code, index)) return code;
+  return 0;
+}
+
+// Appends a reading; false when the code area is full.
+bool add_reading(CandidateRecord *r, const uint16_t *codes, int n, int score, int margin_a, int margin_b,
+                 int height) {
+  if (r->count >= CANDIDATES_MAX) return false;
+  int used = 0;
+  for (int k = 0; k < r->count; ++k) {
+    const uint16_t *s = candidates_string(r, k);
+    int len = 0;
+    while (s != nullptr && s[len] != 0) ++len;
+    used = std::max(used, r->string_index[k] + len + 1);
+  }
+  if (used + n + 1 > CANDIDATE_USED_SLOTS) return false;
+  const int k = r->count++;
+  std::copy(codes, codes + n, r->codes + used);
+  r->codes[used + n] = 0;
+  r->string_index[k] = used;
+  r->score[k] = score;
+  r->margin_a[k] = margin_a;
+  r->margin_b[k] = margin_b;
+  r->body_height[k] = height;
+  return true;
+}
+
+CandidateRecord empty_record() {
+  CandidateRecord r;
+  std::memset(&r, 0, sizeof r);
+  candidates_clear(&r);
+  return r;
+}
+
+// Note 2: the cell's score and codes from its best reading.
+void cell_take_best(CharCell *c) {
+  std::memset(c->codes, 0, sizeof c->codes);
+  if (c->candidates.count <= 0) {
+    c->score = CANDIDATE_NO_SCORE;
+    return;
+  }
+  c->score = static_cast<int16_t>(c->candidates.score[0]);
+  const uint16_t *s = candidates_string(&c->candidates, 0);
+  if (s != nullptr && s[0] != 0) {
+    c->codes[0] = s[0];
+    c->codes[1] = s[1];
+  }
+}
+
+// Note 3: the two-piece cell of the pair; -1 when the cell behind A ends elsewhere, -2 after a
+// failure (reported).
+int pair_cell(RecordPool *cuts, RecordPool *cells, const Group &g) {
+  const int a = g.cell[0];
+  const int behind = cell_at(cells, a)->next_at_cut;
+  if (behind >= 0) return cell_at(cells, behind)->right_cut == g.cut[2] ? behind : -1;
+  const int c = pool_take(cells, POOL_APPEND);
+  if (c < 0) {
+    engine_error(MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD);
+    return -2;
+  }
+  CharCell *cell = cell_at(cells, c);
+  std::memset(reinterpret_cast<unsigned char *>(cell) + sizeof(PoolLinks), 0, sizeof(CharCell) - sizeof(PoolLinks));
+  const CharCell *ca = cell_at(cells, a), *cb = cell_at(cells, g.cell[1]);
+  cell->top = std::min(ca->top, cb->top);
+  cell->bottom = std::max(ca->bottom, cb->bottom);
+  cell->left_cut = static_cast<int16_t>(g.cut[0]);
+  cell->right_cut = static_cast<int16_t>(g.cut[2]);
+  cell->shape = -1;
+  cell->path_cells = -1;
+  candidates_clear(&cell->candidates);
+  cell->score = CANDIDATE_NO_SCORE;
+  cell->next_at_cut = -1;
+  CharCell *head = cell_at(cells, a);
+  cell->next_at_cut = head->next_at_cut;
+  head->next_at_cut = static_cast<int16_t>(c);
+  ++cut_at(cuts, g.cut[0])->cell_count;
+  return c;
+}
+
+// The building rules' end: the pair cell gets `readings` whole.
+int write_pair_cell(RecordPool *cuts, RecordPool *cells, const Group &g, const CandidateRecord &readings) {
+  const int c = pair_cell(cuts, cells, g);
+  if (c == -2) return -1;
+  if (c < 0) return 0;
+  CharCell *cell = cell_at(cells, c);
+  const int32_t run = cell->candidates.run;
+  cell->candidates = readings;
+  cell->candidates.run = run;
+  cell_take_best(cell);
+  return 1;
+}
+
+// rule_rewrite_pair's end: readings merged into the recognised pair cell.
+int merge_into_cell(RecordPool *cells, int merged, const CandidateRecord &readings) {
+  CharCell *m = cell_at(cells, merged);
+  if (candidates_merge(&m->candidates, &readings, &m->candidates) != 0) return 0;
+  cell_take_best(m);
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int candidate_find(const CandidateRecord *candidates, int code, int *index) {
+  if (candidates == nullptr) return 0;
+  for (int k = 0; k < candidates->count && k < CANDIDATES_MAX; ++k) {
+    const uint16_t *s = candidates_string(candidates, k);
+    if (s != nullptr && s[0] == code && code != 0 && s[1] == 0) {
+      if (index != nullptr) *index = k;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int *index) {
+  if (candidates == nullptr || code1 == 0 || code2 == 0) return 0;
+  for (int k = 0; k < candidates->count && k < CANDIDATES_MAX; ++k) {
+    const uint16_t *s = candidates_string(candidates, k);
+    if (s != nullptr && s[0] == code1 && s[1] == code2 && s[2] == 0) {
+      if (index != nullptr) *index = k;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int rule_merge_pair(RecordPool *cuts, int cut, RecordPool *cells) {
+  Group g;
+  const int loaded = load_group(cuts, cells, cut, 2, &g);
+  if (loaded <= 0) return loaded;
+  const CharCell *a = cell_at(cells, g.cell[0]), *b = cell_at(cells, g.cell[1]);
+  const int h = g.height, span = g.span;
+  // Note 1.
+  if (allowed('%')) {
+    if (has(a, 'o') && has2(b, '/', 'o'))
+      return 2 * h >= span && 8 * std::abs(b->top - a->top) <= h && 4 * (b->bottom - a->bottom) >= h;
+    if (has2(a, 'o', '/') && has(b, 'o'))
+      return 2 * h >= span && 8 * std::abs(b->bottom - a->bottom) <= h && 4 * (b->top - a->top) >= h;
+  }
+  if (allowed('i') && (has(a, CODE_STROKE) || has(a, 'l')) && has(b, '.')) {
+    const CutRecord *middle = cut_at(cuts, g.cut[1]);
+    return h >= span && b->bottom <= a->top && middle->left_edge >= middle->right_edge && 4 * ink_height(b) <= h;
+  }
+  if (allowed(CODE_I_DIAERESIS)) {
+    if (has(a, 'i') && has(b, '.'))
+      return h >= span && 8 * std::abs(b->top - a->top) <= h && 4 * ink_height(b) <= h;
+    if (has(a, '.') && has(b, 'i'))
+      return h >= span && 8 * std::abs(a->top - b->top) <= h && 4 * ink_height(a) <= h;
+  }
+  int j = 0;
+  if ((allowed(CODE_YERY_CAPITAL) || allowed(CODE_YERY)) &&
+      first_of(a, {CODE_SOFT_SIGN, CODE_SOFT_SIGN_CAPITAL, 'b'}, &j) != 0) {
+    const int ah = ink_height(a);
+    return 2 * h >= span && 8 * std::abs(b->bottom - a->bottom) <= ah && 8 * std::abs(b->top - a->top) <= ah;
+  }
+  if (allowed(':') && has(a, '.') && has(b, '.')) return span < h && b->bottom < a->top;
+  if (allowed(';') && has(a, ',') && has(b, '.')) return span < h && b->bottom < a->top;
+  return 0;
+}
+
+int rule_merge_triple(RecordPool *cuts, int cut, RecordPool *cells) {
+  Group g;
+  const int loaded = load_group(cuts, cells, cut, 3, &g);
+  if (loaded <= 0) return loaded;
+  const CharCell *a = cell_at(cells, g.cell[0]), *b = cell_at(cells, g.cell[1]), *c = cell_at(cells, g.cell[2]);
+  const int h = g.height, span = g.span;
+  if (allowed('%') && has(a, 'o') && has(b, '/') && has(c, 'o'))
+    return 2 * h >= span && 8 * std::abs(b->top - a->top) <= h && 4 * (b->bottom - a->bottom) >= h &&
+           8 * std::abs(c->bottom - b->bottom) <= h && 4 * (c->top - b->top) >= h;
+  if (allowed(CODE_I_DIAERESIS) && has(a, '.') && has(b, CODE_STROKE) && has(c, '.'))
+    return h >= span && b->top >= a->bottom && 4 * ink_height(a) <= h && b->top >= c->bottom &&
+           4 * ink_height(c) <= h;
+  return 0;
+}
+
+int rule_rewrite_pair(RecordPool *cuts, int cut, RecordPool *cells, int merged_cell) {
+  if (merged_cell < 0) return -1;
+  Group g;
+  const int loaded = load_group(cuts, cells, cut, 2, &g);
+  if (loaded <= 0) return loaded;
+  const CharCell *a = cell_at(cells, g.cell[0]), *b = cell_at(cells, g.cell[1]);
+  // 1. Two aligned single marks.
+  const bool aligned = std::abs(a->top - b->top) <= 2 && std::abs(a->bottom - b->bottom) <= 2 &&
+                       std::abs((b->top - a->top) + (a->bottom - b->bottom)) <= 2;
+  if (aligned) {
+    struct Mark {
+      uint16_t target, mark;
+    };
+    static const Mark kMarks[] = {
+        {CODE_QUOTE, CODE_APOSTROPHE}, {CODE_LEFT_GUILLEMET, '<'}, {CODE_RIGHT_GUILLEMET, '>'}};
+    for (const Mark &m : kMarks) {
+      int ia = 0, ib = 0;
+      if (!allowed(m.target) || !has(a, m.mark, &ia) || !has(b, m.mark, &ib)) continue;
+      const int sa = a->candidates.score[ia], sb = b->candidates.score[ib];
+      const int kept = (256 - sa) * (256 - sb) / 256;  // the chance that both marks are right
+      const int score = kept == 0 ? CANDIDATE_NO_SCORE : 256 - kept;
+      const uint16_t pair[2] = {m.mark, m.mark};
+      CandidateRecord reading = empty_record();
+      add_reading(&reading, pair, 2, score, 0, 0, g.height);
+      return merge_into_cell(cells, merged_cell, reading);
+    }
+  }
+  // 2. A letter with an apostrophe high at its right.
+  const int ah = ink_height(a);
+  const auto placed_high = [&](const CharCell *mark) {
+    return ah >= 8 * (mark->top - a->top) && a->bottom >= 2 * mark->bottom;
+  };
+  if (!has(b, CODE_APOSTROPHE) || !placed_high(b)) return 0;
+  const int after = cut_at(cuts, g.cut[2])->first_cell;
+  if (after >= 0) {
+    const CharCell *c = cell_at(cells, after);
+    if (has(c, CODE_APOSTROPHE) && (ah >= 8 * (c->top - a->top) || a->bottom >= 2 * c->bottom)) return 0;
+  }
+  struct Target {
+    uint16_t code;
+    uint16_t bases[2];
+  };
+  static const Target kTargets[] = {{0x10F, {'d', 0}}, {0x165, {'t', 0}}, {0x13E, {'l', CODE_STROKE}}};
+  CandidateRecord readings = empty_record();
+  for (const Target &t : kTargets) {
+    uint16_t code = 0;
+    if (!allowed(t.code, &code)) continue;
+    int j = -1;
+    for (uint16_t base : t.bases)
+      if (base != 0 && has(a, base, &j)) break;
+    if (j < 0) continue;
+    add_reading(&readings, &code, 1, a->candidates.score[j], a->candidates.margin_a[j], a->candidates.margin_b[j], ah);
+  }
+  if (readings.count == 0) return 0;
+  return merge_into_cell(cells, merged_cell, readings);
+}
+
+int rule_merge_pair_cyrillic_greek(RecordPool *cuts, int cut, RecordPool *cells) {
+  Group g;
+  const int loaded = load_group(cuts, cells, cut, 2, &g);
+  if (loaded <= 0) return loaded;
+  const CharCell *a = cell_at(cells, g.cell[0]), *b = cell_at(cells, g.cell[1]);
+  const int h = g.height, span = g.span;
+  // 1. The yery: a soft sign and a stroke.
+  int j = 0;
+  if ((allowed(CODE_YERY_CAPITAL) || allowed(CODE_YERY)) &&
+      first_of(a, {CODE_SOFT_SIGN, CODE_SOFT_SIGN_CAPITAL, 'b'}, &j) != 0) {
+    const int ah = ink_height(a);
+    if (2 * h >= span && 8 * std::abs(b->top - a->top) <= ah && 8 * std::abs(b->bottom - a->bottom) <= ah) {
+      if (!allowed('I') && !allowed(CODE_BYELORUSSIAN_I) && !allowed(CODE_STROKE) && !allowed('l')) return 0;
+      if (first_of(b, {'I', CODE_BYELORUSSIAN_I, CODE_STROKE, 'l'}, nullptr) != 0) {
+        uint16_t target = 0;
+        if (!allowed(CODE_YERY, &target)) allowed(CODE_YERY_CAPITAL, &target);
+        CandidateRecord reading = empty_record();
+        add_reading(&reading, &target, 1, a->candidates.score[j], a->candidates.margin_a[j],
+                    a->candidates.margin_b[j], h);
+        const int written = write_pair_cell(cuts, cells, g, reading);
+        if (written != 1) return written;
+        // The stroke alone no longer reads as sure as the yery.
+        CharCell *stroke = cell_at(cells, g.cell[1]);
+        for (int k = 0; k < stroke->candidates.count && stroke->candidates.score[k] == 0; ++k)
+          stroke->candidates.score[k] = 1;
+        if (stroke->candidates.count > 0) stroke->score = static_cast<int16_t>(stroke->candidates.score[0]);
+        return 1;
+      }
+    }
+  }
+  // 2. A Greek capital with tonos: an apostrophe before the letter.
+  const int bh = ink_height(b);
+  const auto placed = [&](const CharCell *mark) { return bh >= 8 * (mark->top - b->top) && b->bottom >= 2 * mark->bottom; };
+  if (!has(a, CODE_APOSTROPHE) || !placed(a)) return 0;
+  const int before = static_cast<const PoolLinks *>(pool_record(cuts, cut))->prev;
+  if (before >= 0) {
+    const int p = cut_at(cuts, before)->first_cell;
+    if (p >= 0 && has(cell_at(cells, p), CODE_APOSTROPHE) && !placed(cell_at(cells, p))) return 0;
+  }
+  struct Target {
+    uint16_t code;
+    uint16_t bases[4];
+  };
+  static const Target kTargets[] = {
+      {0x386, {0x391, 'A', 0, 0}},         {0x388, {0x395, 'E', 0, 0}},
+      {0x389, {0x397, 'H', 0, 0}},         {0x38A, {0x399, CODE_STROKE, 'I', 'l'}},
+      {0x38C, {0x39F, 0x3BF, 'O', 'o'}},   {0x38E, {0x3A5, 'Y', 'y', 0}},
+      {0x38F, {0x3A9, 0, 0, 0}}};
+  CandidateRecord readings = empty_record();
+  for (const Target &t : kTargets) {
+    uint16_t code = 0;
+    if (!allowed(t.code, &code)) continue;
+    int k = -1;
+    for (uint16_t base : t.bases)
+      if (base != 0 && has(b, base, &k)) break;
+    if (k < 0) continue;
+    add_reading(&readings, &code, 1, b->candidates.score[k], b->candidates.margin_a[k], b->candidates.margin_b[k], bh);
+  }
+  if (readings.count == 0) return 0;
+  return write_pair_cell(cuts, cells, g, readings);
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+/*
+ * merge_rules.h: rules for characters that fall apart into pieces.
+ *
+ *   Acceptance:  rule_merge_pair, rule_merge_triple (declared in segmentation_steps.h)
+ *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
+ *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h)
+ *   Look-up:     candidate_find, candidate_find2
+ *
+ * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
+ * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
+ * Cyrillic "ы" as a soft sign and a stroke, Greek capitals with tonos as an apostrophe and a
+ * capital, "ď", "ť", "ľ" as a letter and an apostrophe, and the double marks '' << >> as two single
+ * marks. The rules look at the pieces after a cut: for each piece the newest cell of its left cut
+ * (A, B and C in order), their ink rows and candidates, and the group's measures:
+ *   span    from the first piece's left cut (right_edge) to the last piece's right cut (left_edge);
+ *   height  from the smallest top to the largest bottom of the cells involved.
+ * A group whose image would pass 256 32-bit words ((span + 31) / 32 x (height + 4)) is refused,
+ * and a rule applies only when its target is allowed, possibly as an allowed look-alike
+ * (ustr_make_allowed).
+ *
+ * Acceptance rules answer 1 when the group may be recognised as one character; rewriting adds
+ * readings to the recognised two-piece cell; building makes the two-piece cell itself. Every rule
+ * answers 0 when it does not apply and -1 when the group runs out of cuts (or a cell record cannot
+ * be had: (MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD) reported).
+ */
+#ifndef QUILLORA_ENGINE_RECOGNITION_MERGE_RULES_H
+#define QUILLORA_ENGINE_RECOGNITION_MERGE_RULES_H
+
+#include <stdint.h>
+
+#include "engine/recognition/candidate_record.h"
+#include "engine/recognition/segmentation_steps.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 and *index of the first candidate whose string is exactly `code`, else 0. */
+int candidate_find(const CandidateRecord *candidates, int code, int *index);
+/* The same for the two-code string code1 code2. */
+int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int *index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
