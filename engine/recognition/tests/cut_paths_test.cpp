@@ -188,6 +188,18 @@ TEST_F(CutPathsTest, CutsEndInValleysOfTheInkAndFollowTheirPathBack) {
   EXPECT_EQ(cut.left[1], cut.left[11]) << "straight on below the arch";
   EXPECT_GE(cut.left[0], 6);
   EXPECT_LE(cut.left[0], 13);
+  // Upside down, the upward paths end in the valley above the joining bar.
+  Cell flipped(c.rows, c.width);
+  for (int y = 0; y < c.rows; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (c.get(x, y)) flipped.set(x, c.rows - 1 - y);
+  CutMap *up = build(flipped, 3, 12);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->up_cost[10], 24);
+  EXPECT_EQ(up->down_cost[10], 24) << "the bar is crossed going down as well";
+  const Cut under = find(up, 12, 0, c.width);
+  ASSERT_EQ(under.found, 1);
+  EXPECT_EQ(under.left[0], under.left[10]) << "straight above the bar";
 }
 
 TEST_F(CutPathsTest, ASlantedGapIsCutAlongTheSlantWithDifferentSides) {
