@@ -224,8 +224,10 @@ int cut_by_shapes(ShapeTableSlot *pages, int page, int depth, int lowest, int hi
   if (count == nullptr) return -1;
   *count = 0;
   if (pages == nullptr || bits == nullptr || descriptor == nullptr || shapes == nullptr || above == nullptr ||
-      below == nullptr || widths == nullptr || !piece_ok(descriptor))
+      below == nullptr || widths == nullptr)
     return -1;
+  // The copy's work area holds SHAPE_MAX_IMAGE_BYTES of bits and plane.
+  if (!piece_ok(descriptor)) return fail_shapes(LR_ERR_MEMORY);
   const int w = descriptor->width;
   int s = lowest, e = highest;
   // 1. The copy, no wider than the widest left part.

@@ -19,7 +19,8 @@
  *
  * Errors are reported with severity 0xC0 and the function answers -1: module MOD_SPLIT codes
  * SPLIT_ERR_SETTINGS (5), SPLIT_ERR_SEARCH (7), SPLIT_ERR_FIRST_INK (8), SPLIT_ERR_NO_INK (9);
- * module MOD_SHAPES 105 (tree look-up), 157 (shape image), 49 (comparison).
+ * module MOD_SHAPES 105 (tree look-up), 157 (shape image), 49 (comparison), 373 (a piece larger than
+ * the search's work area, or whose size does not cover its two planes).
  */
 #ifndef QUILLORA_ENGINE_RECOGNITION_SHAPE_CUT_SEARCH_H
 #define QUILLORA_ENGINE_RECOGNITION_SHAPE_CUT_SEARCH_H

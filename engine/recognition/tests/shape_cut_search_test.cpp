@@ -323,6 +323,15 @@ TEST_F(ShapeSplitTest, FailuresAreReported) {
   EXPECT_EQ(cut_by_shapes(pages(), 0, 1, 8, 20, bits.data(), &d, &count, records, above, below, widths), -1);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(ErrorLog::contains(MOD_SPLIT, SEV_ERROR, SPLIT_ERR_NO_INK));
+  // A piece larger than the search's work area.
+  Bits wide(30, 300);
+  wide.paste(kRing, 0, 2);
+  MatchImage large{30, 300, 10, 2 * 30 * 10 * 4, 0, 0};
+  std::vector<uint32_t> large_bits(2 * wide.data.size(), 0);
+  std::copy(wide.data.begin(), wide.data.end(), large_bits.begin());
+  ErrorLog::clear();
+  EXPECT_EQ(cut_by_shapes(pages(), 0, 1, 8, 300, large_bits.data(), &large, &count, records, above, below, widths), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, 373));
   // Page settings the matcher cannot take: the search's own settings, then the shape's page.
   ErrorLog::clear();
   ASSERT_EQ(page_setting_change(pages(), 0, 17, 9), 0);
