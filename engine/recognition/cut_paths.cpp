@@ -6,7 +6,7 @@
  * Notes
  *  1. Both tables come from one pass routine: the upward pass is the downward pass run over the
  *     rows in reverse order, with its moves stored at the rows they belong to. A pass works in
- *     steps (step 0 is the first row it meets) and keeps the cost of every pixel for step 2.
+ *     steps (step 0 is the first row it meets) and keeps the cost of every pixel for the end costs.
  *  2. A path need not cross the white below a character: a column's path ends one step past the
  *     last step whose pixel in the column or in a neighbouring column is black, and goes straight
  *     on from there at no cost. Where the far profile of the ink (its last row per column) has a
