@@ -26,10 +26,6 @@ int page_run_lines2(PpSession *, int) { return 0; }
 int page_pass_brackets(PpSession *, int) { return 0; }
 int page_pass_line_groups(PpSession *, int) { return 0; }
 int page_run_lines(PpSession *, int) { return 0; }
-/* Dictionary search: no hits; no dictionary cells, so no cell is left empty. */
-int lex_search_line(PpSession *, LineEntry *, LineRecord *, int, int, int, int) { return 0; }
-int line_load_best(PpSession *, LineRecord *) { return 0; }
-uint32_t lexcell_alternative_flags(const LineCell *, int) { return 0; }
 /* Word passes of a line: nothing changed. */
 int line_run_word_passes(PpSession *, LineEntry *, LineRecord *) { return 0; }
 /* Sub-line sizes and position marks: nothing marked. */
@@ -60,11 +56,6 @@ void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 extern "C" {
 
-int lex_current_dictionary_type(PpSession *) { return 0; }
-int lex_has_dictionary_type(PpSession *, int) { return 0; }
-int lex_first_slot_loaded(PpSession *) { return 0; }
-int line_read_lexcells(PpSession *, LineRecord *, int, int) { return 0; }
-void line_flag_plain(LineEntry *, LineRecord *) {}
 /* Script rewriting: no cell rewritten. */
 int line_to_script(PpSession *, int, LineRecord *) { return 0; }
 /* Line geometry of the page passes: the characters' boxes only. */
@@ -115,5 +106,18 @@ int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_
 
 extern "C" {
 
+
+}  // extern "C"
+
+/* ---- the line search's steps of the word passes: joining a word with the next line entry and
+ * the compound word search (engine/lexicon/lex_search_steps.h). Until they are built they answer
+ * as for a word that joins nothing and splits into nothing. */
+#include "engine/lexicon/lex_search_steps.h"
+
+extern "C" {
+
+int word_join_prepare(PpSession *, LineEntry *, LineRecord *) { return 0; }
+int word_join_search(PpSession *, LineEntry *, LineRecord *, int) { return 0; }
+int word_compound_search(PpSession *, LineEntry *, LineRecord *, int, int, int) { return 0; }
 
 }  // extern "C"

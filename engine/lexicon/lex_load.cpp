@@ -5,7 +5,8 @@
  *   lex_child, pp_ytr_load, ytr_pairs_convert, lex_load, lex_open_file, lex_is_text_form,
  *   lex_load_sections, lex_load_section, lex_load_word_values, lex_load_word_list,
  *   lex_free_all, lex_lock_all, lex_unlock_all, lex_option_bits, lex_no_language_data,
- *   lex_file_name, lex_section_sound, cipher_*
+ *   lex_current_dictionary_type, lex_has_dictionary_type, lex_first_slot_loaded, lex_file_name,
+ *   lex_section_sound, cipher_*
  *
  * Notes
  *  1. Every file goes through the module's host table: open (kind 25, mode 0), read, seek to
@@ -571,6 +572,34 @@ uint16_t lex_option_bits(PpSession *s) {
 int lex_no_language_data(PpSession *s) {
   LexState *st = lex_state(s);
   return st != nullptr ? st->no_language_data : 0;
+}
+
+namespace {
+bool slot_loaded(const WordDictionary &d) {
+  for (const DictSection *sec : d.sections)
+    if (sec != nullptr) return true;
+  return false;
+}
+}  // namespace
+
+int lex_current_dictionary_type(PpSession *s) {
+  LexState *st = lex_state(s);
+  if (st == nullptr || st->current < 0 || st->current >= LEX_SLOTS || st->current >= s->record->dictionary_count)
+    return 0;
+  return st->slots[st->current].type;
+}
+
+int lex_has_dictionary_type(PpSession *s, int type) {
+  LexState *st = lex_state(s);
+  if (st == nullptr) return 0;
+  for (int d = 0; d < s->record->dictionary_count && d < LEX_SLOTS; ++d)
+    if (st->slots[d].type == type && slot_loaded(st->slots[d])) return 1;
+  return 0;
+}
+
+int lex_first_slot_loaded(PpSession *s) {
+  LexState *st = lex_state(s);
+  return st != nullptr && s->record->dictionary_count > 0 && slot_loaded(st->slots[0]) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
  *   lex_lock_all, lex_unlock_all   bracket a page's line work
  *   lex_option_bits       the session's dictionary option word
  *   lex_no_language_data  1 when the last dictionary loaded came from a "nop" file
+ *   lex_current_dictionary_type, lex_has_dictionary_type, lex_first_slot_loaded
  *   cipher_make_tables, cipher_reset, cipher_key_schedule, cipher_encrypt_block,
  *   cipher_decrypt_block, cipher_feedback_decipher   the session's section cipher
  *
@@ -64,6 +65,11 @@ void lex_lock_all(PpSession *session);
 void lex_unlock_all(PpSession *session);
 uint16_t lex_option_bits(PpSession *session);
 int lex_no_language_data(PpSession *session);
+/* The type of the dictionary being searched (0 when none is loaded); 1 when some loaded
+ * dictionary has the type; 1 when the first slot holds a dictionary. */
+int lex_current_dictionary_type(PpSession *session);
+int lex_has_dictionary_type(PpSession *session, int type);
+int lex_first_slot_loaded(PpSession *session);
 
 /* The three-letter code of a language from the session's language code table into name (room
  * at least 8), followed by ".ytr"; 0, or -1 for a language outside the table. */

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/lexicon/lex_cells.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/postproc/ustr.h"
@@ -725,6 +726,7 @@ int pp_entry_tables_alloc(PpSession *s) {
     altrow_build_offsets(s, l);
     cand_fill_empty(l);
     tally_init_w53(s, l);
+    cand_to_lexcell(s, l, lexcell_of(s, id));
   }
   return 0;
 }

@@ -52,7 +52,9 @@ TEST(SectionCipher, FeedbackRunsRoundTripAndStayInsideTheirLength) {
     SectionCipher e = fresh();
     section_cipher_encipher(&e, buffer.data(), length);
     for (size_t i = length; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], plain[i]) << "byte past the run";
-    if (length > 0) EXPECT_NE(0, std::memcmp(buffer.data(), plain.data(), length));
+    if (length > 0) {
+      EXPECT_NE(0, std::memcmp(buffer.data(), plain.data(), length));
+    }
     SectionCipher d = fresh();
     section_cipher_decipher(&d, buffer.data(), length);
     EXPECT_EQ(buffer, plain) << length;

@@ -1,0 +1,346 @@
+// The dictionary search over words of a line record: dictionary cells made from candidate lists,
+// the typed walk with its joins, trailers and possessives, the plain and identifier walks, the
+// mask and link walks of compounds, number readings, the word-end check, credits and the
+// records the searches leave in the word store.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/lexicon/lex_case.h"
+#include "engine/lexicon/lex_cells.h"
+#include "engine/lexicon/lex_credit.h"
+#include "engine/lexicon/lex_load.h"
+#include "engine/lexicon/lex_numbers.h"
+#include "engine/lexicon/lex_spell.h"
+#include "engine/lexicon/lex_text_tests.h"
+#include "engine/lexicon/lex_walk.h"
+#include "engine/lexicon/tests/lex_test_support.h"
+#include "engine/postproc/cand.h"
+#include "engine/postproc/pp_lines.h"
+#include "engine/postproc/pp_services.h"
+
+namespace {
+
+std::vector<CandidateList> *g_lists = nullptr;
+int f_count(int *n) {
+  *n = static_cast<int>(g_lists->size());
+  return 0;
+}
+int f_index(int i, int *id) {
+  *id = i;
+  return 0;
+}
+CandidateList *f_get(int id) {
+  return id >= 0 && static_cast<size_t>(id) < g_lists->size() ? &(*g_lists)[static_cast<size_t>(id)] : nullptr;
+}
+int f_lock() { return 0; }
+
+// A candidate list of the given alternatives, scores 0, 10, 20, ...
+CandidateList list_of(std::initializer_list<std::u16string> alternatives, int klass = 1) {
+  CandidateList l{};
+  l.klass = static_cast<uint8_t>(klass);
+  int at = 0, k = 0;
+  for (const auto &a : alternatives) {
+    for (char16_t c : a) l.codes[at++] = c;
+    l.codes[at++] = 0;
+    l.score[k] = static_cast<uint8_t>(10 * k);
+    ++k;
+  }
+  l.count = static_cast<uint8_t>(k);
+  l.entry_id = 0xFFFF;
+  l.variant_result = 255;
+  return l;
+}
+
+const std::vector<std::u16string> kFill = {u"dog", u"fig", u"gnu", u"hat", u"ink", u"jam", u"kit", u"lap",
+                                           u"mud", u"nut", u"owl"};
+
+class SearchTest : public LexTest {
+ protected:
+  // A session of `language` with the words, its page allowing Latin codes, its run tables made
+  // from the candidate lists, and the word store ready.
+  void open(int language, const char *name, std::vector<std::u16string> words, uint8_t flag = 0,
+            uint8_t options = 0) {
+    words.insert(words.end(), kFill.begin(), kFill.end());
+    ytr::FileSpec spec = spec_with_words(static_cast<uint16_t>(language), words);
+    spec.flag = flag;
+    spec.options = options;
+    host_.files[name] = file_bytes(spec);
+    s_ = create(language);
+    ASSERT_NE(s_, nullptr);
+    r_ = lock(s_);
+    std::vector<uint8_t> allowed(PP_CODES, 0);
+    for (int c = 32; c < 383; ++c) allowed[c] = 1;
+    ASSERT_EQ(pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0), 0);
+    ASSERT_EQ(wordstore_prepare(s_), 0);
+    rec_ = std::make_unique<LineRecord>();
+  }
+  // The line: one cell per list.
+  void line(std::vector<CandidateList> lists) {
+    lists_ = std::move(lists);
+    g_lists = &lists_;
+    PpServices svc = pp_engine_services();
+    svc.shapebase_count = f_count;
+    svc.shape_index_at = f_index;
+    svc.shape_get = f_get;
+    svc.shapebase_lock_all = f_lock;
+    svc.shapebase_unlock_all = f_lock;
+    services_ = svc;
+    pp_services_install(&services_);
+    ASSERT_EQ(pp_entry_tables_alloc(s_), 0);
+    *rec_ = LineRecord{};
+    for (size_t i = 0; i < lists_.size(); ++i) rec_->cells[i].entry = static_cast<uint16_t>(i);
+    rec_->cell_count = static_cast<int>(lists_.size());
+    if (s_ != nullptr) lines_free_words(s_, &entry_, 1);
+    entry_ = LineEntry{};
+    entry_.items = static_cast<uint16_t>(lists_.size());
+  }
+  void TearDown() override {
+    if (s_ != nullptr) {
+      lines_free_words(s_, &entry_, 1);
+      pp_entry_tables_free(s_);
+      wordstore_release(s_);
+      unlock(s_);
+      pp_session_destroy(s_);
+    }
+    pp_services_install(nullptr);
+    LexTest::TearDown();
+  }
+  int search(int flags, int credit = 0) { return lex_search_line(s_, &entry_, rec_.get(), 0, flags, credit, 0); }
+  // The readings in the word store: tag and choice bytes.
+  std::vector<std::pair<int, std::vector<int>>> store() const {
+    std::vector<std::pair<int, std::vector<int>>> out;
+    for (uint32_t at = 0; at + 2 <= r_->store_length;) {
+      const int n = r_->store[at], tag = r_->store[at + 1];
+      std::vector<int> bytes(r_->store + at + 2, r_->store + at + 2 + n);
+      out.emplace_back(tag, bytes);
+      at += 2 + static_cast<uint32_t>(n);
+    }
+    return out;
+  }
+  PpSession *s_ = nullptr;
+  PpSessionRecord *r_ = nullptr;
+  std::unique_ptr<LineRecord> rec_;
+  std::vector<CandidateList> lists_;
+  PpServices services_{};
+  LineEntry entry_{};
+};
+
+TEST_F(SearchTest, CellsDigestTheirLists) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"c", u"e"}), list_of({u"a-b/", u"\"(", u"ab-", u"l'a"}, 1), list_of({u"12.5"}, 5)});
+  const LexCell *c0 = lexcell_of(s_, 0);
+  ASSERT_NE(c0, nullptr);
+  EXPECT_EQ(c0->count, 2);
+  EXPECT_EQ(c0->trial_len, 2);
+  const LexCell *c1 = lexcell_of(s_, 1);
+  EXPECT_EQ(c1->alt[0].flags & 0x1C0u, 0u) << "a hyphen and a slash clear all three join bits";
+  EXPECT_EQ(c1->alt[1].flags & LEXALT_OPENING, static_cast<uint32_t>(LEXALT_OPENING));
+  EXPECT_EQ(c1->alt[2].flags & (LEXALT_HYPHEN | LEXALT_ENDS_HYPHEN | LEXALT_LAST_HYPHEN),
+            static_cast<uint32_t>(LEXALT_HYPHEN | LEXALT_ENDS_HYPHEN | LEXALT_LAST_HYPHEN));
+  EXPECT_EQ(c1->alt[3].flags & LEXALT_APOSTROPHE, static_cast<uint32_t>(LEXALT_APOSTROPHE));
+  EXPECT_EQ(c1->flags & LEXCELL_HYPHEN_END, static_cast<uint32_t>(LEXCELL_HYPHEN_END));
+  const LexCell *c2 = lexcell_of(s_, 2);
+  EXPECT_EQ(c2->trial_len, 1) << "class 5: the selected alternative";
+  EXPECT_NE(c2->alt[0].flags & LEXALT_NUMERIC, 0u);
+  EXPECT_EQ(c2->trial2_len, 1);
+  EXPECT_EQ(c0->alt[1].case_byte, 1) << "e is small-shaped";
+}
+
+TEST_F(SearchTest, TrialLengthStopsAtAPoorScore) {
+  open(1, "eng.ytr", {u"cat"});
+  CandidateList l = list_of({u"ABC", u"ABD", u"ABE"});
+  l.score[0] = 0;
+  l.score[1] = 80;
+  l.score[2] = 90;
+  line({l});
+  EXPECT_EQ(lexcell_of(s_, 0)->trial_len, 1);
+  EXPECT_NE(lexcell_of(s_, 0)->flags & LEXCELL_SHORT_TRIAL, 0u);
+}
+
+TEST_F(SearchTest, AWordAcrossCellsIsRecordedWithItsChoices) {
+  open(1, "eng.ytr", {u"cat", u"cut"});
+  line({list_of({u"c"}), list_of({u"o", u"u"}), list_of({u"t"})});
+  EXPECT_EQ(search(0x6000), 1);
+  const auto words = store();
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].first, 0x80);
+  EXPECT_EQ(words[0].second, (std::vector<int>{0, 1, 0})) << "alternative u in the middle cell";
+}
+
+TEST_F(SearchTest, OpeningQuoteTrailerAndPossessive) {
+  open(1, "eng.ytr", {u"cat", u"name", u"name'"});
+  line({list_of({u"\""}), list_of({u"c"}), list_of({u"a"}), list_of({u"t"}), list_of({u"."})});
+  EXPECT_EQ(search(0x6000), 1);
+  ASSERT_EQ(store().size(), 1u);
+  EXPECT_EQ(store()[0].second, (std::vector<int>{0, 0, 0, 0, 0}));
+  // The walk alone: the full stop serves as the word's trailer.
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  wordstore_clear(s_);
+  EXPECT_EQ(lex_walk_by_type(s_, rec_.get(), 0), 1);
+  EXPECT_NE(lexcell_at(rec_.get(), 4)->alt[0].flags & LEXALT_TRAILER_USED, 0u);
+  // An opening quote further into the word is not stepped over.
+  line({list_of({u"c"}), list_of({u"a"}), list_of({u"t"}), list_of({u"s"}), list_of({u"\""}), list_of({u"c"}),
+        list_of({u"a"}), list_of({u"t"})});
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 0);
+  line({list_of({u"n"}), list_of({u"a"}), list_of({u"m"}), list_of({u"e"}), list_of({u"'"}), list_of({u"s"})});
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 1) << "the possessive after a word ending in an apostrophe";
+}
+
+TEST_F(SearchTest, HyphenAndSlashJoins) {
+  open(1, "eng.ytr", {u"well", u"known", u"and", u"or"});
+  line({list_of({u"well"}), list_of({u"-"}), list_of({u"known"})});
+  EXPECT_EQ(search(0x6000), 1);
+  line({list_of({u"and"}), list_of({u"/"}), list_of({u"or"})});
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 1);
+  line({list_of({u"wel"}), list_of({u"-"}), list_of({u"known"})});
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 0) << "no word end before the hyphen";
+}
+
+TEST_F(SearchTest, WordEndCheckForCapitalOnlyWords) {
+  ytr::FileSpec spec = spec_with_words(1, kFill);
+  spec.sections['p'] = ytr::build_section({section_word(u"paris", 3)});
+  host_.files["eng.ytr"] = file_bytes(spec);
+  s_ = create(1);
+  r_ = lock(s_);
+  std::vector<uint8_t> allowed(PP_CODES, 0);
+  for (int c = 32; c < 383; ++c) allowed[c] = 1;
+  pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0);
+  ASSERT_EQ(wordstore_prepare(s_), 0);
+  rec_ = std::make_unique<LineRecord>();
+  line({list_of({u"P"}), list_of({u"aris"})});
+  EXPECT_EQ(search(0x6000), 1) << "a capital first letter passes";
+  allowed['P'] = 0;  // p's twin P not allowed: a small p is refused
+  pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0);
+  line({list_of({u"p"}), list_of({u"aris"})});
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 0);
+}
+
+TEST_F(SearchTest, NumberReadings) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"1"}), list_of({u"2"}), list_of({u"."}), list_of({u"5"})});
+  EXPECT_GT(search(0x6000, 1), 0);
+  const auto words = store();
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back().first, 0x60) << "a clean number reading";
+  const struct {
+    std::u16string text;
+    int full, simple;
+  } rules[] = {{u"45°C", 1, 0}, {u"45°X", 0, 0}, {u"$100", 1, 1}, {u"()", 0, 0}, {u"1(", 0, 1},
+               {u"1)", 1, 0},   {u"7", 1, 1},    {u"a", 0, 0},    {u"0£", 0, 1}};
+  for (const auto &r : rules) {
+    const auto t = u16z(r.text);
+    EXPECT_EQ(lex_number_rule_full(s_, t.data(), &entry_, 1, rec_.get()) > 0, r.full != 0) << r.text.size();
+    EXPECT_EQ(lex_number_rule_simple(s_, t.data(), &entry_, 1, rec_.get()) > 0, r.simple != 0) << r.text.size();
+  }
+}
+
+TEST_F(SearchTest, PlainWalkFindsWhatTheTypedWalkRefuses) {
+  open(1, "eng.ytr", {u"can'", u"can't"});
+  line({list_of({u"ca"}), list_of({u"n'"}), list_of({u"t"})});
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_walk_by_type(s_, rec_.get(), 0), 0) << "the typed walk never crosses a word end at an apostrophe";
+  EXPECT_EQ(lex_plain_walk(s_, rec_.get(), 0, 0), 1);
+}
+
+TEST_F(SearchTest, IdentifierWalkChecksTheKey) {
+  // 13 digits x and a key 97 - (x mod 97).
+  const std::u16string head = u"1234567890123";
+  const long long x = 1234567890123LL;
+  const int key = static_cast<int>(97 - (x % 97));
+  std::u16string id = head;
+  id.push_back(static_cast<char16_t>('0' + key / 10));
+  id.push_back(static_cast<char16_t>('0' + key % 10));
+  open(1, "eng.ytr", {u"1234567890123" + id.substr(13), u"123456789012300"}, 0, 0x02);
+  std::vector<CandidateList> cells;
+  for (char16_t c : id) cells.push_back(list_of({std::u16string(1, c)}));
+  line(cells);
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_plain_walk_ident(s_, rec_.get(), 0), 1);
+  std::vector<CandidateList> wrong;
+  for (char16_t c : u"123456789012300") if (c != 0) wrong.push_back(list_of({std::u16string(1, c)}));
+  line(wrong);
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  wordstore_clear(s_);
+  EXPECT_EQ(lex_plain_walk_ident(s_, rec_.get(), 0), 0) << "the key 00 reads as 0";
+  // A reading of 14 codes is not an identifier.
+  wrong.pop_back();
+  line(wrong);
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_plain_walk_ident(s_, rec_.get(), 0), 0);
+}
+
+TEST_F(SearchTest, CompoundWalksMarkAndLink) {
+  open(2, "grm.ytr", {u"haus", u"tür", u"arbeit", u"amt"}, 1);
+  line({list_of({u"haus"}), list_of({u"tür"})});
+  LexState *st = lex_state(s_);
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_mask_walk(s_, rec_.get(), 0, -1), 0) << "haus tür is not one word";
+  EXPECT_EQ(st->word_end[0] & 1, 1u) << "a word may end after the first cell";
+  // A linking s after a word end: "arbeits" + "amt".
+  line({list_of({u"arbeits"}), list_of({u"amt"})});
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_link_ok(s_, 't', 's', 2), 1);
+  EXPECT_EQ(lex_link_ok(s_, 's', 's', 2), 0);
+  EXPECT_EQ(lex_mask_walk(s_, rec_.get(), 0, -1), 0);
+  EXPECT_NE(lexcell_at(rec_.get(), 0)->alt[0].split_mask[0], 0) << "positions marked for a split";
+}
+
+TEST_F(SearchTest, CreditsAndCaseStatistics) {
+  open(1, "eng.ytr", {u"cat", u"oat"});
+  line({list_of({u"c", u"x", u"o"}), list_of({u"a"}), list_of({u"t"})});
+  EXPECT_EQ(search(0x6000, 1), 1);
+  const CandidateList &first = lists_[0];
+  EXPECT_EQ(first.w432[0], 1) << "the first alternative counted a hit";
+  EXPECT_EQ(first.w432[1], 0);
+  EXPECT_EQ(first.w432[2], 1);
+  EXPECT_EQ(first.w448[0], 1 + 3) << "bonus 1 and the three cells";
+  EXPECT_EQ(first.w448[2], 0 + 3);
+  EXPECT_EQ(word_alt_value(std::vector<uint8_t>{0, 0, 0}.data(), 3), 0);
+  EXPECT_EQ(word_alt_value(std::vector<uint8_t>{2, 2, 2}.data(), 3), 2);
+}
+
+TEST_F(SearchTest, SpellingsOfVariants) {
+  open(18, "cze.ytr", {u"cat"});
+  LexAlternative a{};
+  const auto n = u16z(u"n");
+  lexalt_fill(s_, nullptr, &a, n.data());
+  EXPECT_EQ(a.spelling_count, 3) << "type 18 reads n also as N and A";
+  uint16_t out[24];
+  const uint16_t expected[3] = {'n', 78, 65};
+  for (int k = 0; k < 3; ++k) {
+    a.counter = static_cast<uint16_t>(k);
+    lex_fold_plain(s_, out, &a);
+    EXPECT_EQ(out[0], expected[k]);
+  }
+  LexAlternative o{};
+  const auto o0 = u16z(u"o");
+  lexalt_fill(s_, nullptr, &o, o0.data());
+  EXPECT_EQ(o.spelling_count, 2) << "o stands for o and 0";
+  o.counter = 1;
+  lex_fold_plain(s_, out, &o);
+  EXPECT_EQ(out[0], '0');
+}
+
+TEST_F(SearchTest, TextTestsAndCaseBytes) {
+  open(1, "eng.ytr", {u"cat"});
+  EXPECT_EQ(ustr_has_inner_hyphen(s_, u16z(u"ab-").data()), 0);
+  EXPECT_EQ(ustr_has_inner_hyphen(s_, u16z(u"a-b").data()), 1);
+  EXPECT_EQ(ustr_has_plain_letter(s_, u16z(u"1Il").data()), 0);
+  EXPECT_EQ(ustr_has_plain_letter(s_, u16z(u"1Ix").data()), 1);
+  EXPECT_EQ(ustr_has_attr_1000(s_, u16z(u"é").data()), 1);
+  EXPECT_EQ(lex_case_byte(s_, u16z(u"A").data()), 2);
+  EXPECT_EQ(lex_case_byte(s_, u16z(u"B").data()), 2) << "a letter sized by its case, capital";
+  EXPECT_EQ(lex_case_byte(s_, u16z(u"a").data()), 1);
+  EXPECT_EQ(lex_case_byte(s_, u16z(u"o").data()), 0) << "one shape in both cases";
+  EXPECT_EQ(lex_case_byte(s_, u16z(u"c1").data()), 16);
+}
+
+}  // namespace
