@@ -36,7 +36,7 @@ Data &data() {
     if (out.set == nullptr || ocrdata_lock(out.set) != 0) return out;
     out.allowed = ocrdata::allowed_table(ocrdata::RES_LATIN);
     if (!ocrdata::prepare_for(out.set, out.allowed)) return out;
-    out.images = ocrdata::held_out_images(ocrdata::RES_LATIN, faces, {22, 30, 42, 50, 58}, 10);
+    out.images = ocrdata::held_out_images(ocrdata::RES_LATIN, faces, {22, 30, 42, 50, 58}, 7);
     long listed = 0;
     for (const auto &t : out.images) listed += ocrdata::compared_shapes(out.set, t.image);
     out.compared = out.images.empty() ? 0.0 : static_cast<double>(listed) / static_cast<double>(out.images.size());

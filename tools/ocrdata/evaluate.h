@@ -52,7 +52,8 @@ struct TestImage {
 };
 
 // Single-piece renders of the resource's single-code repertoire from the held-out faces of its
-// script, at the given sizes in the measuring variants. Every `step`-th image only (1: all).
+// script, at the given sizes in the measuring variants. Every `step`-th image only (1: all); a
+// glyph gives two images a size, so a step prime to that count samples every size and variant.
 std::vector<TestImage> held_out_images(int resource, const std::vector<FaceInfo> &faces, const std::vector<int> &sizes,
                                        int step = 1);
 

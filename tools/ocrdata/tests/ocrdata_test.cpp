@@ -231,8 +231,8 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   ASSERT_NE(set, nullptr);
   std::vector<uint8_t> allowed = allowed_table(floor.resource);
   ASSERT_TRUE(prepare_for(set, allowed));
-  // Every 8th image of the measuring set: the report of make_ocrdata gives the whole set.
-  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 8);
+  // Every 7th image of the measuring set (a step prime to the ten images of a glyph): the report of make_ocrdata gives the whole set.
+  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 7);
   ASSERT_GT(images.size(), 1000u);
   const Accuracy a = measure(set, images);
   std::printf("%s: %s\n", resource_name(floor.resource), a.summary().c_str());
@@ -284,7 +284,7 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
   OcrData *flat_set = load_blob(flat_blob);
   ASSERT_NE(flat_set, nullptr);
 
-  auto images = held_out_images(RES_LATIN, faces, {22, 30, 42, 50, 58}, 60);
+  auto images = held_out_images(RES_LATIN, faces, {22, 30, 42, 50, 58}, 59);
   ASSERT_GT(images.size(), 1000u);
   std::vector<uint8_t> allowed_tree = allowed_table(RES_LATIN), allowed_flat = allowed_table(RES_LATIN);
   ASSERT_TRUE(prepare_for(flat_set, allowed_flat));
