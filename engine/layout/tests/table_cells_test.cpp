@@ -60,11 +60,11 @@ class TableCellsTest : public StructureTest {
       l(k)->member_count = 0;
     }
     zone(z)->next_zone = -1;
-    RecordPool *words = pool_create(Heap::ops(), 16, sizeof(WordRecord));
-    RecordPool *chars = pool_create(Heap::ops(), 16, sizeof(CharResult));
+    RecordPool *word_store = pool_create(Heap::ops(), 16, sizeof(WordRecord));
+    RecordPool *char_store = pool_create(Heap::ops(), 16, sizeof(CharResult));
     MemBlock block = nullptr;
     std::vector<std::vector<int>> out;
-    if (result_tables_build(Heap::ops(), 1, z, zones_, edges_, cells_, lines_, words, chars, &block) != 0) {
+    if (result_tables_build(Heap::ops(), 1, z, zones_, edges_, cells_, lines_, word_store, char_store, &block) != 0) {
       ADD_FAILURE() << "no layout code stream";
     } else {
       const uint16_t *stream = static_cast<const uint16_t *>(Heap::ops()->lock(&block));
@@ -78,8 +78,8 @@ class TableCellsTest : public StructureTest {
       Heap::ops()->unlock(&block);
       Heap::ops()->free(&block);
     }
-    pool_destroy(words);
-    pool_destroy(chars);
+    pool_destroy(word_store);
+    pool_destroy(char_store);
     return out;
   }
   // A word of three letters in each place: columns from the lefts, rows from the (top, bottom).
