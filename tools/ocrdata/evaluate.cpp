@@ -110,6 +110,7 @@ std::vector<TestImage> held_out_images(int resource, const std::vector<FaceInfo>
           t.accented = accent_plan(code, false).base != 0 && code != ';' && code != 'i' && code != 'j';
           t.letter_or_digit = letter_or_digit_code(code);
           t.face = face.family;
+          t.italic = face.italic;
           out.push_back(std::move(t));
         }
     }

@@ -49,6 +49,7 @@ struct TestImage {
   bool accented = false;  // a letter the classifier composes from a body and an accent
   bool letter_or_digit = false;  // a plain letter or digit of the script (not accented)
   std::string face;
+  bool italic = false;
 };
 
 // Single-piece renders of the resource's single-code repertoire from the held-out faces of its

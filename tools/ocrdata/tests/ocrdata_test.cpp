@@ -18,6 +18,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
 #include "engine/recognition/bit_planes.h"
+#include "engine/recognition/char_geometry.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/ocr_data.h"
@@ -246,6 +247,46 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
                          ::testing::Values(Floor{RES_LATIN, 80.0, 90.0, 96.0}, Floor{RES_GREEK, 89.0, 95.0, 91.0},
                                            Floor{RES_CYRILLIC, 92.0, 97.0, 94.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
+
+// ---- Geometry records -------------------------------------------------------------------------
+
+TEST(Geometry, EveryCodeHasExtentsAndUprightPrintPassesTheAspectCheck) {
+  engine_set_error_handler(quiet);
+  std::vector<FaceInfo> faces;
+  ASSERT_TRUE(load_manifest(kFonts, faces, nullptr));
+  for (int resource : {RES_LATIN, RES_GREEK, RES_CYRILLIC}) {
+    OcrData *set = load_resource(resource_name(resource));
+    ASSERT_NE(set, nullptr);
+    for (int r = 0; r < 7; ++r) {
+      const CharGeometry *g = ocrdata_geom_record(set, r);
+      ASSERT_NE(g, nullptr);
+      for (const SourceGlyph &glyph : repertoire(resource))
+        for (uint16_t c : glyph.codes)
+          if (unicode_of(c) != 0) EXPECT_NE(g->width[c], 0) << resource_name(resource) << " record " << r << " code " << c;
+      // "a" stands lower than "A": its top is nearer the baseline.
+      EXPECT_LT(g->e1['a'], g->e1['A']) << "record " << r;
+      EXPECT_GT(g->e1['A'], 0);
+      EXPECT_GT(g->e2['p'], 0) << "a descender reaches below the baseline";
+    }
+    // Upright held-out print: the measured ratio of width to height fits the code's geometry.
+    std::vector<TestImage> upright;
+    for (const TestImage &t : held_out_images(resource, faces, {42, 50}, 3))
+      if (!t.italic) upright.push_back(t);
+    long passed = 0, total = 0;
+    for (const TestImage &t : upright) {
+      uint16_t codes[2] = {t.truth, 0};
+      int penalty = 0;
+      ASSERT_EQ(geom_aspect_check(set, codes, 300, 0, t.image.h, t.image.w, &penalty), 0);
+      ++total;
+      passed += penalty == 0;
+    }
+    ASSERT_GT(total, 100);
+    std::printf("%s: aspect check passes %ld of %ld upright held-out images\n", resource_name(resource), passed, total);
+    EXPECT_GE(100.0 * passed / total, 98.0) << resource_name(resource) << ": " << passed << " of " << total;
+    ocrdata_free(set);
+  }
+  engine_set_error_handler(nullptr);
+}
 
 // ---- Clustered against flat trees ------------------------------------------------------------
 
