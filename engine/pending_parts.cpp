@@ -56,8 +56,6 @@ void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 extern "C" {
 
-/* Script rewriting: no cell rewritten. */
-int line_to_script(PpSession *, int, LineRecord *) { return 0; }
 /* Line geometry of the page passes: the characters' boxes only. */
 void line_load_geometry(PpSession *session, LineEntry *, LineRecord *line) { line_read_boxes(session, line); }
 /* Word passes: nothing to clear, no lone slash, no scores kept, no context choice, no flags. */

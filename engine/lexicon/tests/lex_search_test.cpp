@@ -13,6 +13,7 @@
 #include "engine/lexicon/lex_credit.h"
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_numbers.h"
+#include "engine/lexicon/lex_scripts.h"
 #include "engine/lexicon/lex_spell.h"
 #include "engine/lexicon/lex_text_tests.h"
 #include "engine/lexicon/lex_walk.h"
@@ -341,6 +342,28 @@ TEST_F(SearchTest, TextTestsAndCaseBytes) {
   EXPECT_EQ(lex_case_byte(s_, u16z(u"a").data()), 1);
   EXPECT_EQ(lex_case_byte(s_, u16z(u"o").data()), 0) << "one shape in both cases";
   EXPECT_EQ(lex_case_byte(s_, u16z(u"c1").data()), 16);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchTest, ScriptRewriting) {
+  open(1, "eng.ytr", {u"cat"});
+  const int classes[8] = {1, 1, 2, 2, 3, 3, 1, 1};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(line_class_script(k), classes[k]) << k;
+  auto greek = u16z(u"αβγ");
+  EXPECT_EQ(text_to_script(s_, 2, greek.data()), 1) << "a Greek text stays Greek";
+  EXPECT_EQ(greek, u16z(u"αβγ"));
+  auto digits_and_w = u16z(u"W9");
+  const auto before = digits_and_w;
+  if (text_to_script(s_, 3, digits_and_w.data()) == 0) EXPECT_EQ(digits_and_w, before) << "unchanged on failure";
+  EXPECT_EQ(text_to_script(s_, 1, digits_and_w.data()), 0) << "only Greek and Cyrillic";
+  // A trusted dictionary never rewrites a line here.
+  line({list_of({u"c"})});
+  LineEntry e{};
+  e.decision_flags = 2u << 22;
+  EXPECT_EQ(line_try_script(s_, &e, rec_.get()), 0);
 }
 
 }  // namespace
