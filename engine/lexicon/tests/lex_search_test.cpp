@@ -243,6 +243,35 @@ TEST_F(SearchTest, NumberReadings) {
   }
 }
 
+TEST_F(SearchTest, AFullWordStoreCountsAsAHit) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"c"}), list_of({u"a"}), list_of({u"t"})});
+  const uint8_t bytes[3] = {0, 0, 0};
+  for (int i = 0; i < 129; ++i) ASSERT_EQ(wordstore_add(s_, bytes, 3, 0x80), 0);
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  EXPECT_EQ(lex_walk_by_type(s_, rec_.get(), 0), -2);
+  EXPECT_EQ(lex_number_reading(s_, &entry_, rec_.get(), 3), 1) << "a word without cells from the first cell on";
+}
+
+TEST_F(SearchTest, SingleCellsTakeTheCaseOfTheirNeighbours) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"i", u"I"}), list_of({u"B"}), list_of({u"M"})});
+  const char16_t *texts[] = {u"i", u"B", u"M"};
+  for (int k = 0; k < 3; ++k) rec_->cells[k].text[0] = texts[k][0];
+  EXPECT_EQ(line_fix_single_case(s_, rec_.get()), 1);
+  EXPECT_EQ(rec_->cells[0].text[0], 'I');
+  const char16_t *texts2[] = {u"a", u"I", u"b"};
+  line({list_of({u"a"}), list_of({u"I", u"i"}), list_of({u"b"})});
+  for (int k = 0; k < 3; ++k) rec_->cells[k].text[0] = texts2[k][0];
+  EXPECT_EQ(line_fix_single_case(s_, rec_.get()), 1);
+  EXPECT_EQ(rec_->cells[1].text[0], 'i');
+  EXPECT_NE(rec_->cells[1].flags & 0x20, 0u) << "a cell whose code has a case twin is marked";
+  // A line of one cell is never changed.
+  line({list_of({u"I", u"i"})});
+  rec_->cells[0].text[0] = 'I';
+  EXPECT_EQ(line_fix_single_case(s_, rec_.get()), 0);
+}
+
 TEST_F(SearchTest, PlainWalkFindsWhatTheTypedWalkRefuses) {
   open(1, "eng.ytr", {u"can'", u"can't"});
   line({list_of({u"ca"}), list_of({u"n'"}), list_of({u"t"})});

@@ -121,6 +121,17 @@ TEST_F(TextFormTest, MalformedTexts) {
   }
 }
 
+TEST_F(TextFormTest, ANodeTakesAtMost46Children) {
+  std::string text = "%%00\n";
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu";  // 47
+  for (char c : letters) text += std::string("a") + c + "\n";
+  load(text);
+  EXPECT_TRUE(error(0xA90A)) << "the 47th child, in the last block of the text";
+  EXPECT_TRUE(error(0xA904));
+  EXPECT_TRUE(error(0xA905));
+  EXPECT_EQ(slot().sections['a'], nullptr);
+}
+
 TEST_F(TextFormTest, CompilerCalledDirectly) {
   load("%%00\ncat\n");
   host_.files["plain.txt"] = bytes_of("ab01\ncat\n");
