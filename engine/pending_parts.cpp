@@ -14,13 +14,6 @@
 
 extern "C" {
 
-/* Per-shape statistics after the run: the table stays zeroed. */
-int shape_stats_fill(PpSession *) { return 0; }
-/* Alternative choice: no shape evaluated, every shape keeps its selection. */
-int shapes_choose_alternatives(PpSession *, uint16_t *evaluated) {
-  if (evaluated != nullptr) *evaluated = 0;
-  return 0;
-}
 /* Page line passes, bracket and line-group passes: no line changed. */
 int page_run_lines2(PpSession *, int) { return 0; }
 int page_pass_brackets(PpSession *, int) { return 0; }

@@ -146,6 +146,7 @@ typedef struct LineCell {
   int16_t prev_height_step, next_height_step; /* (height - neighbour's height) / size tolerance */
   int16_t own_prev, own_next; /* the neighbours cell_link_neighbours found: index + 1, 0 none */
   int16_t saved_top, saved_height, saved_measured_top, saved_measured_bottom; /* with saved_text */
+  uint16_t variant_code;    /* the group member chosen for a dotless stroke, 0 none */
 } LineCell;
 
 typedef struct LineRecord {

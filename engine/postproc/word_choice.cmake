@@ -1,0 +1,20 @@
+# The post-processor's choices between readings: the readings of variant groups and short lists,
+# the evaluation and choice of every shape's alternative with its candidate sets, the look-alike
+# choice by context, the letter and digit class resolution, the variant choice by trigrams, the
+# alternative flags and cell marks, and the word splitting, compound and hyphenated-word searches.
+target_sources(lyn832_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/alt_choice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alt_evaluation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/candidate_sets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shortlist_readings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/word_variants.cpp
+)
+
+quillora_add_test(postproc_word_choice_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pp_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/word_variants_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/alt_choice_test.cpp
+  LIBS engine_test_support lyn832_core)
