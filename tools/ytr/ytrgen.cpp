@@ -5,14 +5,15 @@
  *   ytrgen --decision BLOB --nop --out FILE
  *
  * Steps for one language (numbers of the notes below):
- *   1. words: decode (UTF-8, or ISO-8859-1 for the lists that use it), cut at "/", trim, NFC;
+ *   1. words: decode (UTF-8, or the list's own character set), cut at "/", trim, NFC;
  *      typographic apostrophes and hyphens to 39 and 45; the language's own letter mappings;
  *      drop words with a code of 1,280 or more, a digit, a space, a full stop or another
  *      non-letter than 39 and 45, words that begin or end with a hyphen, words over 48 codes,
  *      and for English the possessive "'s" forms (the searches add the ending themselves)
  *   2. fold every code with the lower-case map of the decision tables (so the file agrees with
  *      the engine's folding); end mark 2 when some listed form begins with a small letter, 3
- *      when the word occurs only capitalised (the word-end check then applies)
+ *      when the word occurs only capitalised (the word-end check then applies); Greek words
+ *      ending in the final sigma are also stored with the plain sigma
  *   3. elided forms for French, Catalan and Italian: every elided article or pronoun becomes a
  *      word ending in the apostrophe, and an entry "l'homme" whose parts are both words is
  *      stored as its two parts (the searches never cross a word end at an apostrophe)
@@ -100,7 +101,7 @@ struct Decision {
 // What differs between languages.
 struct Language {
   const char *code;
-  bool latin1;        // the list is ISO-8859-1
+  const char *charset;  // the list's character set; NULL for UTF-8
   uint8_t compound;   // byte 17: compound search allowed
   uint8_t cyrillic;   // byte 20
   uint8_t greek;      // byte 21
@@ -110,16 +111,17 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"eng", false, 0, 0, 0, nullptr, true, 0},  {"brt", false, 0, 0, 0, nullptr, true, 0},
-    {"grm", false, 1, 0, 0, nullptr, false, 2}, {"frn", false, 0, 0, 0, "frn", false, 0},
-    {"spn", false, 0, 0, 0, nullptr, false, 0}, {"itl", false, 0, 0, 0, "itl", false, 0},
-    {"swd", true, 1, 0, 0, nullptr, false, 7},  {"dan", false, 1, 0, 0, nullptr, false, 8},
-    {"nrw", true, 1, 0, 0, nullptr, false, 9},  {"nyn", true, 1, 0, 0, nullptr, false, 50},
-    {"dut", false, 1, 0, 0, nullptr, false, 10}, {"prt", false, 0, 0, 0, nullptr, false, 0},
-    {"brz", false, 0, 0, 0, nullptr, false, 0}, {"pol", false, 0, 0, 0, nullptr, false, 0},
-    {"cat", false, 0, 0, 0, "cat", false, 0},   {"bul", false, 0, 1, 0, nullptr, false, 0},
-    {"ukr", false, 0, 1, 0, nullptr, false, 0}, {"rus", false, 0, 1, 0, nullptr, false, 0},
-    {"rom", false, 0, 0, 0, nullptr, false, 0}, {"grk", false, 0, 0, 1, nullptr, false, 0},
+    {"eng", nullptr, 0, 0, 0, nullptr, true, 0},        {"brt", nullptr, 0, 0, 0, nullptr, true, 0},
+    {"grm", nullptr, 1, 0, 0, nullptr, false, 2},       {"frn", nullptr, 0, 0, 0, "frn", false, 0},
+    {"spn", nullptr, 0, 0, 0, nullptr, false, 0},       {"itl", nullptr, 0, 0, 0, "itl", false, 0},
+    {"swd", "ISO-8859-1", 1, 0, 0, nullptr, false, 7},  {"dan", nullptr, 1, 0, 0, nullptr, false, 8},
+    {"nrw", "ISO-8859-1", 1, 0, 0, nullptr, false, 9},  {"nyn", "ISO-8859-1", 1, 0, 0, nullptr, false, 50},
+    {"dut", nullptr, 1, 0, 0, nullptr, false, 10},      {"prt", nullptr, 0, 0, 0, nullptr, false, 0},
+    {"brz", nullptr, 0, 0, 0, nullptr, false, 0},       {"pol", nullptr, 0, 0, 0, nullptr, false, 0},
+    {"cat", nullptr, 0, 0, 0, "cat", false, 0},         {"bul", nullptr, 0, 1, 0, nullptr, false, 0},
+    {"ukr", nullptr, 0, 1, 0, nullptr, false, 0},       {"rus", nullptr, 0, 1, 0, nullptr, false, 0},
+    {"rom", nullptr, 0, 0, 0, nullptr, false, 0},       {"grk", "ISO-8859-7", 0, 0, 1, nullptr, false, 0},
+    {"cze", nullptr, 0, 0, 0, nullptr, false, 0},
 };
 
 const Language *find_language(const std::string &code) {
@@ -163,8 +165,8 @@ Codes normalise(const std::string &raw, const Language &lang, const Decision &de
   entry = entry.substr(start);
   if (entry.empty()) return {};
   icu::UnicodeString u;
-  if (lang.latin1) {
-    for (unsigned char ch : entry) u.append(static_cast<UChar>(ch));
+  if (lang.charset != nullptr) {
+    u = icu::UnicodeString(entry.data(), static_cast<int32_t>(entry.size()), lang.charset);
   } else {
     u = icu::UnicodeString::fromUTF8(entry);
   }
@@ -412,6 +414,17 @@ int main(int argc, char **argv) {
     add(fold(w, dec), first < w.size() && dec.small(w[first]));
   }
   const size_t entries = listed.size();
+  // Greek: a word ending in the final sigma is also stored with the plain sigma, which is what
+  // a capital sigma folds to.
+  if (std::strcmp(lang->code, "grk") == 0) {
+    const size_t n = words.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (words[i].back() != 962) continue;
+      Codes w = words[i];
+      w.back() = 963;
+      add(w, marks[i] == 2);
+    }
+  }
   // Note 3: elisions.
   if (lang->elision != nullptr) {
     std::set<Codes> forms;

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, EveryFileTest,
                                            Built{"swd", 7, 7}, Built{"dan", 8, 7}, Built{"nrw", 9, 11},
                                            Built{"dut", 10, 7}, Built{"prt", 11, 7}, Built{"brz", 12, 7},
                                            Built{"pol", 20, 23}, Built{"ukr", 34, 23}, Built{"bul", 36, 23},
-                                           Built{"cat", 43, 11}, Built{"nyn", 50, 11}),
+                                           Built{"cat", 43, 11}, Built{"nyn", 50, 11}, Built{"rus", 32, 23},
+                                           Built{"grk", 17, 13}, Built{"cze", 18, 29}, Built{"rom", 21, 23}),
                          [](const auto &info) { return std::string(info.param.code); });
 
 }  // namespace
