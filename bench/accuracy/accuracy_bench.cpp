@@ -1,0 +1,541 @@
+// accuracy_bench: how well and how fast liblyn832 reads whole pages, beside Tesseract.
+//
+//   accuracy_bench [options] [PAGES_FOLDER]
+//
+// Reads every page image of a folder (TIFF of any kind, or PBM) whose ground truth lies beside
+// it as <name>.txt (UTF-8), through the engine's exported interface, and prints per page and in
+// total the character and word accuracy (edit distance against the truth, (n - errors) / n) and
+// the seconds per page. Without a folder it first draws its own pages with FreeType (faces the
+// recognition data was not made from, 10 to 12 points, 300 dpi) into a folder, as Group 4 TIFF
+// files with their .txt truths.
+//
+// When the program "tesseract" is found it reads the same pages in the same run, on one thread
+// (OMP_THREAD_LIMIT=1), all pages in one process so that its start-up is shared as the engine's
+// is, and both are printed side by side.
+//
+// Options:
+//   --data DIR        the engine's data folder (default: the build's data folder)
+//   --make DIR        draw the built-in pages into DIR (default: a new folder under TMPDIR)
+//   --auto-zones      let the engine find the zones (do_zones) instead of one zone per page
+//   --no-tesseract    do not run Tesseract
+//   --show            print the engine's text of every page beside the truth
+//   --diagnose        for the built-in pages: where each error comes from (see note 3)
+//   --trace           the diagnosis with every wrong character and its alternatives
+//
+// Notes
+//  1. Texts are compared after normalisation (blank runs made one space, empty lines dropped);
+//     spaces and line ends count as characters, as in the ISRI accuracy reports.
+//  2. The engine's time of a page runs from handing it the page to the last result reader; its
+//     session start and language selection are timed apart, once per run. Tesseract's time per
+//     page is its whole run (model loading included) divided by the number of pages.
+//  3. The diagnosis draws the built-in pages again, keeping the ink box of every printed
+//     character, and matches them with the boxes of the characters the engine gives back (a box
+//     is matched by the centres that fall inside it). A printed character without a recognised
+//     one is lost; one recognised box over several printed characters is a merge, several over
+//     one a split (segmentation); a recognised box over nothing is noise. A one-to-one pair whose
+//     text differs is counted by where the right reading was: not among the shape's alternatives
+//     (classifier), among them but not chosen, or first among them and changed afterwards
+//     (post-processor). Look-alikes that only the post-processor can tell apart (I l 1 |, O 0,
+//     the case of letters) count as the same reading when the alternatives are searched.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine_e2e/page_reader.h"
+
+namespace fs = std::filesystem;
+using quillora_e2e::BilevelImage;
+using quillora_e2e::TextScore;
+
+namespace {
+
+// ---- the built-in pages ----
+
+const char *const kTexts[] = {
+    "The committee met on Tuesday morning to review the annual budget. After a short discussion "
+    "of the figures, the members agreed that the library should receive an additional grant of "
+    "12,500 dollars for new books and repairs to the reading room. The chairman thanked everyone "
+    "for their work during the year and asked the secretary to prepare a written report before "
+    "the next meeting.\n\n"
+    "Several people raised questions about the state of the old bridge near the river. The "
+    "engineer explained that the inspection in March had found cracks in two of the supporting "
+    "columns, and that the repair would take about six weeks. Traffic will be directed through "
+    "the village while the work is carried out.\n\n"
+    "Finally, the members discussed the summer festival. It was decided that the festival would "
+    "be held on the first Saturday of July, with music, games for children and a market for local "
+    "farmers. Volunteers are asked to contact the office before the end of May.",
+
+    "When the first settlers arrived in the valley, they found a wide plain covered with tall "
+    "grass and crossed by a slow river. They built their houses of wood and stone along the "
+    "northern bank, where the ground was higher and the water could not reach them in spring. "
+    "Within ten years the little settlement had grown into a town of nearly 400 people, with a "
+    "school, a church, two shops and a mill.\n\n"
+    "The mill was the pride of the town. Its great wheel turned day and night, and farmers came "
+    "from many miles away to have their grain ground into flour. The miller, a quiet man with a "
+    "large family, kept careful records of every sack that passed through his doors; some of his "
+    "books can still be seen in the town museum today.\n\n"
+    "Life was not always easy. Hard winters, floods and poor harvests tested the patience of the "
+    "people, but they helped one another and the town continued to grow.",
+
+    "Please read these instructions carefully before you install the new heating system. Keep "
+    "this guide in a safe place, because you may need it again when the system is serviced.\n\n"
+    "1. Switch off the main power supply and close the gas valve.\n\n"
+    "2. Remove the front panel by turning the four screws at the corners. Do not touch the "
+    "electrical parts inside the unit.\n\n"
+    "3. Check that the pressure shown on the gauge is between 1.0 and 1.5 bar. If it is lower, "
+    "open the filling valve slowly until the correct pressure is reached.\n\n"
+    "4. Replace the panel, open the gas valve and switch the power on again. The green light "
+    "should appear within 30 seconds. If it does not, call our service line at any time.",
+};
+
+struct BuiltinPage {
+  const char *name;
+  const char *font;
+  double points;
+  int text;
+};
+
+const BuiltinPage kPages[] = {
+    {"libertine-11", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", 11, 0},
+    {"biolinum-10", "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 10, 1},
+    {"gentium-12", "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 2},
+    {"charis-11", "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf", 11, 1},
+    {"ptserif-10", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 10, 2},
+    {"ptsans-12", "/usr/share/fonts/truetype/paratype/PTS55F.ttf", 12, 0},
+};
+
+bool write_tiff(const std::string &path, const BilevelImage &image) {
+  TIFF *t = TIFFOpen(path.c_str(), "w");
+  if (t == nullptr) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width());
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height());
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height());
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, float(image.resolution()));
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, float(image.resolution()));
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  bool ok = true;
+  for (int y = 0; y < image.height() && ok; ++y)
+    ok = TIFFWriteScanline(t, const_cast<unsigned char *>(image.row(y)), y, 0) >= 0;
+  TIFFClose(t);
+  return ok;
+}
+
+bool make_pages(const std::string &folder) {
+  fs::create_directories(folder);
+  for (const BuiltinPage &p : kPages) {
+    if (!fs::exists(p.font)) {
+      std::fprintf(stderr, "font missing: %s (skipped)\n", p.font);
+      continue;
+    }
+    quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150);
+    if (page.image.width() == 0) return false;
+    if (!write_tiff(folder + "/" + p.name + ".tif", page.image)) return false;
+    std::ofstream(folder + "/" + p.name + ".txt") << page.truth;
+  }
+  return true;
+}
+
+// ---- page images ----
+
+// Any TIFF through libtiff's RGBA reader; dark pixels (luminance below 128) are ink.
+bool read_tiff(const std::string &path, BilevelImage *image) {
+  TIFF *t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr) return false;
+  uint32_t w = 0, h = 0;
+  float xres = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  const bool has_res = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) == 1;
+  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+  int dpi = 300;
+  if (has_res && xres > 0) dpi = unit == RESUNIT_CENTIMETER ? int(xres * 2.54f + 0.5f) : int(xres + 0.5f);
+  if (w == 0 || h == 0 || w > 32767 || h > 32767) {
+    TIFFClose(t);
+    return false;
+  }
+  std::vector<uint32_t> rgba(size_t(w) * h);
+  const bool ok = TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
+  TIFFClose(t);
+  if (!ok) return false;
+  *image = BilevelImage(int(w), int(h), dpi);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t p = rgba[size_t(y) * w + x];
+      const unsigned lum = (TIFFGetR(p) * 299 + TIFFGetG(p) * 587 + TIFFGetB(p) * 114) / 1000;
+      if (lum < 128) image->set(int(x), int(y));
+    }
+  }
+  return true;
+}
+
+// Binary PBM (P4); the resolution is taken as 300 dpi.
+bool read_pbm(const std::string &path, BilevelImage *image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0;
+  in >> magic;
+  auto skip_comments = [&] {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string line;
+      std::getline(in, line);
+      in >> std::ws;
+    }
+  };
+  skip_comments();
+  in >> w;
+  skip_comments();
+  in >> h;
+  in.get();
+  if (magic != "P4" || w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+  *image = BilevelImage(w, h, 300);
+  std::vector<char> row((w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    if (!in.read(row.data(), row.size())) return false;
+    std::memcpy(image->row(y), row.data(), row.size());
+  }
+  return true;
+}
+
+bool read_image(const std::string &path, BilevelImage *image) {
+  const std::string ext = fs::path(path).extension().string();
+  if (ext == ".pbm") return read_pbm(path, image);
+  return read_tiff(path, image);
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// ---- Tesseract ----
+
+std::string find_program(const char *name) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// Runs tesseract over the list of images in one process on one thread; answers the text of each
+// page (pages are separated by form feeds in its output) and the seconds of the whole run.
+bool run_tesseract(const std::string &program, const std::vector<std::string> &images, const std::string &work,
+                   std::vector<std::string> *texts, double *seconds) {
+  const std::string list = work + "/tesseract-pages.txt", base = work + "/tesseract-out";
+  {
+    std::ofstream out(list);
+    for (const std::string &image : images) out << image << '\n';
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+    execl(program.c_str(), program.c_str(), list.c_str(), base.c_str(), "-l", "eng", "--psm", "3", "--dpi", "300",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  const std::string all = read_file(base + ".txt");
+  texts->clear();
+  size_t start = 0;
+  while (start <= all.size() && texts->size() < images.size()) {
+    size_t end = all.find('\f', start);
+    if (end == std::string::npos) end = all.size();
+    texts->push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  texts->resize(images.size());
+  return true;
+}
+
+// ---- diagnosis of the built-in pages (note 3) ----
+
+bool g_trace = false;  // --trace: every wrong character with its alternatives
+
+struct Diagnosis {
+  int glyphs = 0, correct = 0, lost = 0, merged = 0, merged_glyphs = 0, split = 0, noise = 0;
+  int classifier = 0, not_chosen = 0, changed = 0, case_only = 0, stroke = 0;
+  std::map<std::string, int> confusions;  // "truth>result" of one-to-one errors
+  void add(const Diagnosis &o) {
+    glyphs += o.glyphs, correct += o.correct, lost += o.lost, merged += o.merged, merged_glyphs += o.merged_glyphs;
+    split += o.split, noise += o.noise, classifier += o.classifier, not_chosen += o.not_chosen;
+    changed += o.changed, case_only += o.case_only, stroke += o.stroke;
+    for (const auto &[k, v] : o.confusions) confusions[k] += v;
+  }
+};
+
+// The reading class of a code: the bars, round O and the case of letters fold together.
+char32_t look_alike_class(char32_t c) {
+  if (c == 1 || c == U'I' || c == U'l' || c == U'1' || c == U'|' || c == 0x131) return U'l';
+  if (c == U'O' || c == U'0') return U'o';
+  if (c < 128 && c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+  return c;
+}
+
+bool same_reading(const std::u16string &a, char32_t truth) {
+  return a.size() == 1 && look_alike_class(a[0]) == look_alike_class(truth);
+}
+
+std::string utf8_of(const std::u16string &s) {
+  std::u32string u;
+  for (char16_t c : s) u += c == 1 ? U'\x01' : static_cast<char32_t>(c);
+  return s.empty() ? std::string("(none)") : quillora_e2e::utf8_from_utf32(u);
+}
+
+Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillora_e2e::PageResult &r) {
+  Diagnosis d;
+  std::vector<quillora_test::GlyphInk> glyphs;
+  for (const auto &g : ink)
+    if (!g.box.empty()) glyphs.push_back(g);
+  d.glyphs = int(glyphs.size());
+  auto inside = [](int x, int y, int l, int t, int rr, int b) { return x >= l - 1 && x <= rr + 1 && y >= t - 1 && y <= b + 1; };
+  std::vector<std::vector<int>> of_char(r.chars.size()), of_glyph(glyphs.size());
+  for (size_t c = 0; c < r.chars.size(); ++c) {
+    const int16_t *b = r.chars[c].box;
+    const int cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      const auto &gb = glyphs[g].box;
+      const int gx = (gb.left + gb.right - 1) / 2, gy = (gb.top + gb.bottom - 1) / 2;
+      if (inside(gx, gy, b[0], b[1], b[2], b[3])) of_char[c].push_back(int(g));
+      if (inside(cx, cy, gb.left, gb.top, gb.right - 1, gb.bottom - 1)) of_glyph[g].push_back(int(c));
+    }
+  }
+  for (size_t g = 0; g < glyphs.size(); ++g) {
+    bool reached = !of_glyph[g].empty();
+    for (size_t c = 0; c < r.chars.size() && !reached; ++c)
+      reached = std::find(of_char[c].begin(), of_char[c].end(), int(g)) != of_char[c].end();
+    if (!reached) ++d.lost;
+    if (of_glyph[g].size() >= 2) ++d.split;
+  }
+  for (size_t c = 0; c < r.chars.size(); ++c) {
+    const quillora_e2e::ReadChar &rc = r.chars[c];
+    if (of_char[c].empty()) {
+      bool in_split = false;
+      for (const auto &og : of_glyph) in_split = in_split || std::find(og.begin(), og.end(), int(c)) != og.end();
+      if (!in_split) ++d.noise;
+      continue;
+    }
+    if (of_char[c].size() >= 2) {
+      std::u16string truth;
+      for (int g : of_char[c]) truth += static_cast<char16_t>(glyphs[g].code);
+      if (rc.codes == truth) {
+        d.correct += int(truth.size());
+      } else {
+        if (g_trace) {
+          std::printf("merge %s > %s alts:", utf8_of(truth).c_str(), utf8_of(rc.codes).c_str());
+          for (auto &a : rc.alternative) std::printf(" [%s]", utf8_of(a).c_str());
+          std::printf(" box %d %d %d %d\n", rc.box[0], rc.box[1], rc.box[2], rc.box[3]);
+        }
+        ++d.merged;
+        d.merged_glyphs += int(of_char[c].size());
+      }
+      continue;
+    }
+    const int g = of_char[c][0];
+    if (of_glyph[g].size() != 1) continue;  // counted as a split
+    const char32_t truth = glyphs[g].code;
+    if (rc.codes.size() == 1 && rc.codes[0] == truth) {
+      ++d.correct;
+      continue;
+    }
+    const std::u16string t16(1, static_cast<char16_t>(truth));
+    if (g_trace) {
+      std::printf("one %s > %s alts:", utf8_of(t16).c_str(), utf8_of(rc.codes).c_str());
+      for (auto &a : rc.alternative) std::printf(" [%s]", utf8_of(a).c_str());
+      std::printf("\n");
+    }
+    d.confusions[utf8_of(t16) + " > " + utf8_of(rc.codes)]++;
+    if (same_reading(rc.codes, truth)) {
+      if (look_alike_class(truth) == U'l' || look_alike_class(truth) == U'o') ++d.stroke;
+      else ++d.case_only;
+      continue;
+    }
+    if (!rc.alternative.empty() && same_reading(rc.alternative[0], truth)) {
+      ++d.changed;
+      continue;
+    }
+    bool among = false;
+    for (const auto &a : rc.alternative) among = among || same_reading(a, truth);
+    if (among) ++d.not_chosen;
+    else ++d.classifier;
+  }
+  return d;
+}
+
+void print_diagnosis(const Diagnosis &d) {
+  std::printf("\ndiagnosis of the built-in pages: %d printed characters (spaces not counted), %d read right\n",
+              d.glyphs, d.correct);
+  std::printf("  segmentation: %d lost, %d merges over %d characters, %d characters split, %d noise boxes\n",
+              d.lost, d.merged, d.merged_glyphs, d.split, d.noise);
+  std::printf("  classifier: %d one-to-one characters whose reading is not among their alternatives\n", d.classifier);
+  std::printf("  post-processor: %d chose another alternative, %d changed the first (right) alternative,\n"
+              "                  %d wrong case only, %d wrong among I l 1 | or O 0\n",
+              d.not_chosen, d.changed, d.case_only, d.stroke);
+  std::vector<std::pair<int, std::string>> top;
+  for (const auto &[k, v] : d.confusions) top.emplace_back(v, k);
+  std::sort(top.rbegin(), top.rend());
+  std::printf("  commonest one-to-one confusions (printed > read):");
+  for (size_t i = 0; i < top.size() && i < 25; ++i) std::printf("%s %s x%d", i % 6 == 0 ? "\n   " : ",", top[i].second.c_str(), top[i].first);
+  std::printf("\n");
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: accuracy_bench [--data DIR] [--make DIR] [--auto-zones] [--no-tesseract] [--show] [--diagnose] [--trace] "
+               "[PAGES_FOLDER]\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string data = QUILLORA_DATA_DIR, make, folder;
+  bool auto_zones = false, tesseract = true, show = false, diagnosis = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--data" && i + 1 < argc) data = argv[++i];
+    else if (a == "--make" && i + 1 < argc) make = argv[++i];
+    else if (a == "--auto-zones") auto_zones = true;
+    else if (a == "--no-tesseract") tesseract = false;
+    else if (a == "--show") show = true;
+    else if (a == "--diagnose") diagnosis = true;
+    else if (a == "--trace") diagnosis = g_trace = true;
+    else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
+    else return usage(), 2;
+  }
+
+  if (folder.empty()) {
+    if (make.empty()) {
+      const char *tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/quillora-accuracy-XXXXXX";
+      std::vector<char> buf(pattern.begin(), pattern.end());
+      buf.push_back('\0');
+      if (mkdtemp(buf.data()) == nullptr) return std::perror("mkdtemp"), 1;
+      make = buf.data();
+    }
+    if (!make_pages(make)) return std::fprintf(stderr, "could not draw the pages into %s\n", make.c_str()), 1;
+    folder = make;
+    std::printf("pages drawn into %s\n", folder.c_str());
+  }
+
+  std::vector<std::string> images;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".tif" && ext != ".tiff" && ext != ".pbm") continue;
+    fs::path truth = entry.path();
+    truth.replace_extension(".txt");
+    if (fs::exists(truth)) images.push_back(entry.path().string());
+  }
+  std::sort(images.begin(), images.end());
+  if (images.empty()) return std::fprintf(stderr, "no page with a .txt truth in %s\n", folder.c_str()), 1;
+
+  quillora_e2e::EngineReader engine;
+  std::string why;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!engine.open(data, 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  const double init_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  std::vector<std::string> tess_texts;
+  double tess_seconds = 0;
+  const std::string tess_program = tesseract ? find_program("tesseract") : std::string();
+  bool tess_ok = false;
+  if (!tess_program.empty()) {
+    tess_ok = run_tesseract(tess_program, images, folder, &tess_texts, &tess_seconds);
+    if (!tess_ok) std::fprintf(stderr, "tesseract failed; its column is left out\n");
+  }
+
+  std::printf("\n%-28s %7s %7s %7s %8s", "page", "chars", "char%", "word%", "s/page");
+  if (tess_ok) std::printf(" | %7s %7s %8s", "tess c%", "tess w%", "s/page");
+  std::printf("\n");
+  TextScore total, tess_total;
+  double engine_seconds = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    BilevelImage image;
+    const std::string name = fs::path(images[i]).stem().string();
+    fs::path truth_path = images[i];
+    truth_path.replace_extension(".txt");
+    const std::u32string truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
+    if (!read_image(images[i], &image)) {
+      std::printf("%-28s unreadable image\n", name.c_str());
+      continue;
+    }
+    const quillora_e2e::PageResult r = engine.read(image, auto_zones);
+    const TextScore s = quillora_e2e::score_text(truth, r.text);
+    total.add(s);
+    engine_seconds += r.seconds;
+    std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", name.c_str(), s.chars, 100 * s.char_accuracy(),
+                100 * s.word_accuracy(), r.seconds);
+    if (r.status != 0) std::printf(" (do_ocr %d)", r.status);
+    if (tess_ok) {
+      const TextScore t = quillora_e2e::score_text(truth, quillora_e2e::utf32_from_utf8(tess_texts[i]));
+      tess_total.add(t);
+      std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(),
+                  tess_seconds / images.size());
+    }
+    std::printf("\n");
+    if (show) {
+      std::printf("--- truth\n%s\n--- engine\n%s\n---\n",
+                  quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(truth)).c_str(),
+                  quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(r.text)).c_str());
+    }
+  }
+  const double per_page = engine_seconds / images.size();
+  std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", "all pages", total.chars, 100 * total.char_accuracy(),
+              100 * total.word_accuracy(), per_page);
+  if (tess_ok)
+    std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * tess_total.char_accuracy(), 100 * tess_total.word_accuracy(),
+                tess_seconds / images.size());
+  std::printf("\nengine start and language selection: %.3f s (once per run)\n", init_seconds);
+  if (tess_ok && per_page > 0)
+    std::printf("speed: the engine reads a page %.1f times as fast as Tesseract (one thread each)\n",
+                (tess_seconds / images.size()) / per_page);
+  else if (tesseract)
+    std::printf("tesseract not found: install tesseract-ocr to compare\n");
+  if (diagnosis) {
+    Diagnosis all;
+    for (const BuiltinPage &p : kPages) {
+      if (!fs::exists(p.font)) continue;
+      std::vector<quillora_test::GlyphInk> ink;
+      quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150, &ink);
+      const quillora_e2e::PageResult r = engine.read(page.image, auto_zones);
+      all.add(diagnose(ink, r));
+    }
+    print_diagnosis(all);
+  }
+  if (!engine.reports().empty()) {
+    std::printf("engine reports:");
+    for (const auto &e : engine.reports()) std::printf(" (%#x, %#x, %d)", e.module, e.severity, e.code);
+    std::printf("\n");
+  }
+  return 0;
+}

@@ -1,0 +1,196 @@
+// The engine end to end, as the program drives it: pages of print in faces the recognition data
+// was not made from, at 10 to 12 points and 300 dpi, handed to liblyn832 through its exported
+// entries only, and the text that comes back compared with what was printed.
+//
+// The accuracy floors are set a little below what the engine reaches today, so that a change that
+// loses accuracy anywhere between the page image and the final code stream fails here;
+// bench/accuracy measures the figures themselves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/interface/lyn832.h"
+#include "tests/engine_e2e/page_reader.h"
+
+namespace {
+
+using quillora_e2e::EngineReader;
+using quillora_e2e::PageResult;
+using quillora_e2e::TextPage;
+
+const char kFonts[] = "/usr/share/fonts/";
+
+const char kText[] =
+    "The committee met on Tuesday morning to review the annual budget. After a short discussion "
+    "of the figures, the members agreed that the library should receive an additional grant for "
+    "new books and repairs to the reading room.\n\n"
+    "Several people raised questions about the old bridge near the river. The engineer explained "
+    "that the inspection in March had found cracks in two of the columns, and that the repair "
+    "would take about six weeks.";
+
+// The engine keeps at most 78 characters of its data folder; a longer build path is reached
+// through a short link of our own.
+class DataFolder {
+ public:
+  DataFolder() {
+    path_ = QUILLORA_DATA_DIR;
+    if (path_.size() <= 70) return;
+    char tmpl[] = "/tmp/qe2e-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    link_dir_ = tmpl;
+    const std::string link = link_dir_ + "/data";
+    if (symlink(path_.c_str(), link.c_str()) == 0) path_ = link;
+  }
+  ~DataFolder() {
+    if (!link_dir_.empty()) std::filesystem::remove_all(link_dir_);
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_, link_dir_;
+};
+
+class EngineEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new DataFolder;
+    reader_ = new EngineReader;
+    std::string why;
+    ASSERT_TRUE(reader_->open(folder_->path(), 1, &why)) << why;
+  }
+  static void TearDownTestSuite() {
+    delete reader_;
+    delete folder_;
+    reader_ = nullptr;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(reader_, nullptr);
+    ASSERT_TRUE(reader_->is_open());
+    reader_->clear_reports();
+  }
+
+  static TextPage page(const std::string &font, double points, std::string_view text = kText) {
+    return quillora_e2e::render_page(std::string(kFonts) + font, points, 300, text, 1500, 120);
+  }
+
+  // Reads the page and checks what every page must give: no error report, a code stream, and
+  // one reader result per character with a box on the page.
+  static PageResult read_checked(TextPage &p, bool auto_zones) {
+    PageResult r = reader_->read(p.image, auto_zones);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(reader_->reports().empty()) << "first report: " << reader_->reports().front().code;
+    EXPECT_GT(r.progress_calls, 0);
+    EXPECT_FALSE(r.chars.empty());
+    for (const auto &c : r.chars) {
+      EXPECT_FALSE(c.codes.empty());
+      EXPECT_GE(c.alternatives, 0);
+      EXPECT_TRUE(c.box[0] >= 0 && c.box[0] < c.box[2] && c.box[2] <= p.image.width() && c.box[1] >= 0 &&
+                  c.box[1] < c.box[3] && c.box[3] <= p.image.height())
+          << c.box[0] << " " << c.box[1] << " " << c.box[2] << " " << c.box[3];
+    }
+    return r;
+  }
+
+  static DataFolder *folder_;
+  static EngineReader *reader_;
+};
+
+DataFolder *EngineEndToEnd::folder_ = nullptr;
+EngineReader *EngineEndToEnd::reader_ = nullptr;
+
+struct PageCase {
+  const char *font;
+  double points;
+  double floor;  // character accuracy the page must reach
+};
+
+TEST_F(EngineEndToEnd, CleanPagesOfUnseenFacesReadInOrder) {
+  const PageCase cases[] = {
+      {"opentype/linux-libertine/LinLibertine_R.otf", 11, 0.88},
+      {"opentype/linux-libertine/LinBiolinum_R.otf", 10, 0.82},
+      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 0.86},
+      {"truetype/charis/CharisSIL-Regular.ttf", 11, 0.92},
+      {"truetype/paratype/PTS55F.ttf", 12, 0.90},
+  };
+  for (const PageCase &c : cases) {
+    SCOPED_TRACE(c.font);
+    TextPage p = page(c.font, c.points);
+    ASSERT_GT(p.image.width(), 0) << "font missing";
+    const PageResult r = read_checked(p, false);
+    const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+    EXPECT_GE(s.char_accuracy(), c.floor) << quillora_e2e::utf8_from_utf32(r.text);
+    EXPECT_EQ(r.zones, 1);
+    // The lines come back as they were printed: as many, top to bottom.
+    const auto lines = [](std::u32string_view t) { return std::count(t.begin(), t.end(), U'\n'); };
+    EXPECT_EQ(lines(quillora_e2e::normalise_text(r.text)),
+              lines(quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(p.truth))));
+    for (size_t i = 1; i < r.chars.size(); ++i) EXPECT_LE(r.chars[i - 1].box[1], r.chars[i].box[3]);
+  }
+}
+
+// One pixel of erosion or dilation, or salt-and-pepper noise, as a poor scan gives them.
+TEST_F(EngineEndToEnd, DamagedPagesStillRead) {
+  struct Damage {
+    const char *name;
+    void (*apply)(quillora_e2e::BilevelImage &);
+    double floor;
+  };
+  const Damage damages[] = {
+      {"eroded", [](quillora_e2e::BilevelImage &i) { quillora_e2e::erode(i); }, 0.35},
+      {"dilated", [](quillora_e2e::BilevelImage &i) { quillora_e2e::dilate(i); }, 0.90},
+      {"noisy", [](quillora_e2e::BilevelImage &i) { quillora_e2e::add_noise(i, 0.002, 7); }, 0.82},
+  };
+  for (const Damage &d : damages) {
+    SCOPED_TRACE(d.name);
+    TextPage p = page("truetype/paratype/PTF55F.ttf", 12);
+    d.apply(p.image);
+    const PageResult r = read_checked(p, false);
+    const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+    EXPECT_GE(s.char_accuracy(), d.floor) << quillora_e2e::utf8_from_utf32(r.text);
+  }
+}
+
+// Two columns side by side: do_zones finds them, and the left column is read before the right.
+TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
+  const std::string font = std::string(kFonts) + "opentype/linux-libertine/LinLibertine_R.otf";
+  const char left[] = "The engineer explained that the inspection had found cracks in two of the columns.";
+  const char right[] = "Volunteers are asked to contact the office before the end of May this year.";
+  TextPage a = quillora_e2e::render_page(font, 11, 300, left, 800, 0);
+  TextPage b = quillora_e2e::render_page(font, 11, 300, right, 800, 0);
+  ASSERT_GT(a.image.width(), 0);
+  const int margin = 150, gap = 200;
+  quillora_e2e::BilevelImage page(2 * margin + a.image.width() + gap + b.image.width(),
+                                  2 * margin + std::max(a.image.height(), b.image.height()), 300);
+  for (int y = 0; y < a.image.height(); ++y)
+    for (int x = 0; x < a.image.width(); ++x)
+      if (a.image.pixel(x, y)) page.set(margin + x, margin + y);
+  for (int y = 0; y < b.image.height(); ++y)
+    for (int x = 0; x < b.image.width(); ++x)
+      if (b.image.pixel(x, y)) page.set(margin + a.image.width() + gap + x, margin + y);
+
+  TextPage p{page, a.truth + "\n" + b.truth};
+  const PageResult r = read_checked(p, true);
+  EXPECT_GE(r.zones, 2);
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+  EXPECT_GE(s.char_accuracy(), 0.83) << quillora_e2e::utf8_from_utf32(r.text);
+}
+
+// The result readers answer only between prep and free: after free every reader says "none".
+TEST_F(EngineEndToEnd, ReadersEndWithFreeCoords) {
+  TextPage p = page("opentype/linux-libertine/LinLibertine_R.otf", 11, "Short text for the readers.");
+  const PageResult r = read_checked(p, false);
+  ASSERT_FALSE(r.stream.empty());
+  unsigned short codes[16] = {0};
+  short box[4] = {0};
+  EXPECT_EQ(lyn7_read_one(0, codes), -1);
+  EXPECT_EQ(lyn7_read_coordinates(0, box), -1);
+  EXPECT_EQ(lyn7_read_nbr_alternatives(0), -1);
+}
+
+}  // namespace
