@@ -51,11 +51,10 @@ extern "C" {
 
 /* Line geometry of the page passes: the characters' boxes only. */
 void line_load_geometry(PpSession *session, LineEntry *, LineRecord *line) { line_read_boxes(session, line); }
-/* Word passes: nothing to clear, no lone slash, no scores kept, no context choice, no flags. */
+/* Word passes: nothing to clear, no lone slash, no scores kept, no flags. */
 void line_clear_marks(LineRecord *) {}
 int word_fix_slash(PpSession *, LineRecord *, LineEntry *) { return 0; }
 void alts_normalise(PpSession *, CandidateList *, AltTryRecord *, LineRecord *, int) {}
-int cell_choose_by_context(PpSession *, CandidateList *, LineRecord *) { return 0; }
 void line_update_flags(PpSession *, LineEntry *, LineRecord *) {}
 void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
 

@@ -6,6 +6,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/alt_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alt_evaluation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/candidate_sets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lookalike_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shortlist_readings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_variants.cpp
 )
@@ -17,4 +18,5 @@ quillora_add_test(postproc_word_choice_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_variants_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alt_choice_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/lookalike_choice_test.cpp
   LIBS engine_test_support lyn832_core)
