@@ -3,6 +3,7 @@
  * tree.
  *
  *   PDFDestination, PDFEncoding, PDFViewerPreferences, PDFDate
+ *   PDFOutlineNode::link_and_store, PDFOutlineNode::tree_text
  *   PDFOutlineItem::append_child, PDFOutlineItem::to_text
  *   PDFOutlines::append_child, PDFOutlines::to_text
  *   pdf_add_outline_at_level
@@ -20,6 +21,7 @@
 #include "pdf/pdf_document.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "pdf/pdf_services.h"
 
@@ -97,23 +99,7 @@ const std::string &PDFDate::to_text() {
   return result_;
 }
 
-int PDFOutlineItem::append_child(PDFOutlineItem child) {
-  if (!child.is_verbatim()) {  // note 1
-    if (descendant_count_ == 0) {
-      first_child = child.reference();
-    } else {
-      child.add_prev_item(last_child);
-      children.SeeLastItem().add_next(child.reference());
-    }
-    last_child = child.reference();
-    child.add_parent(reference());
-    descendant_count_ += child.descendant_count_ + 1;
-  }
-  children.InsertItem(std::move(child));
-  return 1;
-}
-
-int PDFOutlines::append_child(PDFOutlineItem child) {
+void PDFOutlineNode::link_and_store(PDFOutlineItem child) {  // note 1
   if (descendant_count_ == 0) {
     first_child = child.reference();
   } else {
@@ -122,42 +108,12 @@ int PDFOutlines::append_child(PDFOutlineItem child) {
   }
   last_child = child.reference();
   child.add_parent(reference());
-  int32_t grow = child.descendant_count() + 1;
+  const int32_t grow = child.descendant_count() + 1;
   children.InsertItem(std::move(child));
   descendant_count_ += grow;
-  return 1;
 }
 
-const std::string &PDFOutlineItem::to_text(int64_t &offset) {
-  written_refs.InsertItem(reference());
-  if (is_verbatim()) {
-    full_text = verbatim_text;
-    written_length = static_cast<int32_t>(full_text.size() + 1);
-    offset += written_length;
-    end_offsets.InsertItem(offset);
-    return full_text;
-  }
-  if (descendant_count_ != 0) {
-    add_first(first_child);
-    add_last(last_child);
-    add_count();
-  }
-  object.body = dictionary.to_text();
-  full_text = object.to_text();
-  written_length = static_cast<int32_t>(full_text.size() + 1);
-  offset += written_length;
-  end_offsets.InsertItem(offset);
-  for (uint32_t i = 0; i < children.count(); ++i) {  // note 2
-    PDFOutlineItem &child = children.SeeItem(i);
-    full_text += '\n';
-    full_text += child.to_text(offset);
-    written_refs.InsertBuffer(child.written_refs);
-    end_offsets.InsertBuffer(child.end_offsets);
-  }
-  return full_text;
-}
-
-const std::string &PDFOutlines::to_text(int64_t &offset) {
+const std::string &PDFOutlineNode::tree_text(int64_t &offset) {  // note 2
   if (descendant_count_ != 0) {
     add_first(first_child);
     add_last(last_child);
@@ -177,6 +133,29 @@ const std::string &PDFOutlines::to_text(int64_t &offset) {
   }
   return full_text;
 }
+
+int PDFOutlineItem::append_child(PDFOutlineItem child) {
+  if (child.is_verbatim()) children.InsertItem(std::move(child));  // note 1
+  else link_and_store(std::move(child));
+  return 1;
+}
+
+int PDFOutlines::append_child(PDFOutlineItem child) {
+  link_and_store(std::move(child));
+  return 1;
+}
+
+const std::string &PDFOutlineItem::to_text(int64_t &offset) {
+  written_refs.InsertItem(reference());
+  if (!is_verbatim()) return tree_text(offset);
+  full_text = verbatim_text;
+  written_length = static_cast<int32_t>(full_text.size() + 1);
+  offset += written_length;
+  end_offsets.InsertItem(offset);
+  return full_text;
+}
+
+const std::string &PDFOutlines::to_text(int64_t &offset) { return tree_text(offset); }
 
 namespace {
 

@@ -123,7 +123,40 @@ class PDFInfo : public PDFDictionaryObject {
   int add_creation_date(PDFDate &d) { return dictionary.add_pair("/CreationDate", d.to_text()); }
 };
 
-class PDFOutlineItem {
+class PDFOutlineItem;
+
+// What the outline root and its items share: their object and dictionary, their children and the
+// links to them, and the record of what their to_text wrote.
+class PDFOutlineNode {
+ public:
+  int add_first(PDFReference r) { return dictionary.add_pair("/First", r.to_text()); }
+  int add_last(PDFReference r) { return dictionary.add_pair("/Last", r.to_text()); }
+  int add_count() { return dictionary.add_pair("/Count", pdf_format_int(descendant_count_)); }
+  int32_t descendant_count() const { return descendant_count_; }
+  // Counts one more item somewhere below this one (placed in a child's subtree).
+  void count_descendant() { ++descendant_count_; }
+  PDFReference reference() const { return object.reference(); }
+
+  PDFObject object;
+  int32_t written_length = 0;
+  FlatBuffer<PDFOutlineItem> children;
+  FlatBuffer<PDFReference> written_refs;
+  FlatBuffer<int64_t> end_offsets;
+  PDFReference first_child;
+  PDFReference last_child;
+  PDFDictionary dictionary;
+  std::string full_text;
+
+ protected:
+  // Links the child to this node and to its elder sibling, and stores it.
+  void link_and_store(PDFOutlineItem child);
+  // Builds the text of this node's object and its children's.
+  const std::string &tree_text(int64_t &offset);
+
+  int32_t descendant_count_ = 0;
+};
+
+class PDFOutlineItem : public PDFOutlineNode {
  public:
   PDFOutlineItem() = default;
   int add_title(const std::string &escaped) {
@@ -133,67 +166,28 @@ class PDFOutlineItem {
   int add_parent(PDFReference r) { return dictionary.add_pair("/Parent", r.to_text()); }
   int add_prev_item(PDFReference r) { return dictionary.add_pair("/Prev", r.to_text()); }
   int add_next(PDFReference r) { return dictionary.add_pair("/Next", r.to_text()); }
-  int add_first(PDFReference r) { return dictionary.add_pair("/First", r.to_text()); }
-  int add_last(PDFReference r) { return dictionary.add_pair("/Last", r.to_text()); }
-  int add_count() { return dictionary.add_pair("/Count", pdf_format_int(descendant_count_)); }
-  int32_t descendant_count() const { return descendant_count_; }
   int set_verbatim_text(const std::string &text) {
     verbatim_text = text;
     return 1;
   }
   bool is_verbatim() const { return !verbatim_text.empty(); }
-  // Counts one more item somewhere below this one (placed in a child's subtree).
-  void count_descendant() { ++descendant_count_; }
   int append_child(PDFOutlineItem child);
   // Builds the item's text and its children's; `offset` advances past every object and its
   // line feed.
   const std::string &to_text(int64_t &offset);
-  PDFReference reference() const { return object.reference(); }
 
-  PDFObject object;
-  int32_t written_length = 0;
-  FlatBuffer<PDFOutlineItem> children;
-  FlatBuffer<PDFReference> written_refs;
-  FlatBuffer<int64_t> end_offsets;
-  PDFReference first_child;
-  PDFReference last_child;
-  PDFDictionary dictionary;
-  std::string full_text;
   std::string verbatim_text;
-
- private:
-  friend class PDFOutlines;
-  int32_t descendant_count_ = 0;
 };
 
-class PDFOutlines {
+class PDFOutlines : public PDFOutlineNode {
  public:
   PDFOutlines() { dictionary.add_pair("/Type", "/Outlines"); }
-  int add_first(PDFReference r) { return dictionary.add_pair("/First", r.to_text()); }
-  int add_last(PDFReference r) { return dictionary.add_pair("/Last", r.to_text()); }
-  int add_count() { return dictionary.add_pair("/Count", pdf_format_int(descendant_count_)); }
   int set_count(int32_t count) {
     descendant_count_ = count;
     return 1;
   }
-  int32_t descendant_count() const { return descendant_count_; }
-  void count_descendant() { ++descendant_count_; }
   int append_child(PDFOutlineItem child);
   const std::string &to_text(int64_t &offset);
-  PDFReference reference() const { return object.reference(); }
-
-  PDFObject object;
-  int32_t written_length = 0;
-  FlatBuffer<PDFOutlineItem> children;
-  FlatBuffer<PDFReference> written_refs;
-  FlatBuffer<int64_t> end_offsets;
-  PDFReference first_child;
-  PDFReference last_child;
-  PDFDictionary dictionary;
-  std::string full_text;
-
- private:
-  int32_t descendant_count_ = 0;
 };
 
 // Creates an item numbered `number` with the (unescaped) title and the destination, and places
