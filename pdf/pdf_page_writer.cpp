@@ -585,6 +585,21 @@ int PDFWriter::pdf_write_pages() {
       dest.fit();
       page_item.add_dest(dest);
 
+      // An entry of a group: its title and a view of one box of the page, in 300-dpi units from
+      // the top (scaled boxes of images keep their fractions until the conversion to points).
+      auto box_item = [&](const std::string &text, float left, float top, float right, float bottom) {
+        PDFOutlineItem child;
+        child.object.number = next_item++;
+        child.add_title(text);
+        PDFDestination d;
+        d.set_page(P, 0);
+        d.fit_r(static_cast<int32_t>(left * k024),
+                static_cast<int32_t>((static_cast<float>(H300) - bottom) * k024),
+                static_cast<int32_t>(right * k024),
+                static_cast<int32_t>((static_cast<float>(H300) - top) * k024));
+        child.add_dest(d);
+        return child;
+      };
       if (group_images && document != nullptr && (document->images.count() & 0xFFFF) > 0) {
         PDFOutlineItem group;
         group.object.number = next_item++;
@@ -592,17 +607,8 @@ int PDFWriter::pdf_write_pages() {
         uint32_t n = document->images.count() & 0xFFFF;
         for (uint32_t i = 0; i < n; ++i) {
           const FormatPDFImageRecord &rec = document->images.SeeItem(i);
-          PDFOutlineItem child;
-          child.object.number = next_item++;
-          child.add_title(numbered("Image %d", static_cast<int>(i + 1)));
-          PDFDestination d;
-          d.set_page(P, 0);
-          d.fit_r(static_cast<int32_t>(static_cast<float>(rec.left) * s * k024),
-                  static_cast<int32_t>((static_cast<float>(H300) - rec.bottom * s) * k024),
-                  static_cast<int32_t>(static_cast<float>(rec.right) * s * k024),
-                  static_cast<int32_t>((static_cast<float>(H300) - rec.top * s) * k024));
-          child.add_dest(d);
-          group.append_child(child);
+          group.append_child(box_item(numbered("Image %d", static_cast<int>(i + 1)), rec.left * s, rec.top * s,
+                                      rec.right * s, rec.bottom * s));
         }
         page_item.append_child(group);
       }
@@ -612,19 +618,9 @@ int PDFWriter::pdf_write_pages() {
         group.add_title("Titles");
         for (uint32_t i = 0; i < document->titles.count(); ++i) {
           const FormatPDFTitleRecord &rec = document->titles.SeeItem(i);
-          PDFOutlineItem child;
-          child.object.number = next_item++;
           std::string text = rec.text;
           escape_pdf_text(text);
-          child.add_title(text);
-          PDFDestination d;
-          d.set_page(P, 0);
-          d.fit_r(static_cast<int32_t>(rec.left * k024),
-                  static_cast<int32_t>(static_cast<float>(H300 - rec.bottom) * k024),
-                  static_cast<int32_t>(rec.right * k024),
-                  static_cast<int32_t>(static_cast<float>(H300 - rec.top) * k024));
-          child.add_dest(d);
-          group.append_child(child);
+          group.append_child(box_item(text, rec.left, rec.top, rec.right, rec.bottom));
         }
         page_item.append_child(group);
       }
@@ -634,17 +630,8 @@ int PDFWriter::pdf_write_pages() {
         group.add_title("Tables");
         for (uint32_t i = 0; i < document->tables.count(); ++i) {
           const FormatPDFTableRecord &rec = document->tables.SeeItem(i);
-          PDFOutlineItem child;
-          child.object.number = next_item++;
-          child.add_title(numbered("Table %d", static_cast<int>(i + 1)));
-          PDFDestination d;
-          d.set_page(P, 0);
-          d.fit_r(static_cast<int32_t>(rec.left * k024),
-                  static_cast<int32_t>(static_cast<float>(H300 - rec.bottom) * k024),
-                  static_cast<int32_t>(rec.right * k024),
-                  static_cast<int32_t>(static_cast<float>(H300 - rec.top) * k024));
-          child.add_dest(d);
-          group.append_child(child);
+          group.append_child(
+              box_item(numbered("Table %d", static_cast<int>(i + 1)), rec.left, rec.top, rec.right, rec.bottom));
         }
         page_item.append_child(group);
       }
