@@ -40,19 +40,10 @@ inline int gap(int a0, int a1, int b0, int b1) {
   return g > 0 ? g : 0;
 }
 
-// Destroys a pool of ours. A pool whose growth failed has no storage and pool_destroy refuses it;
-// its two blocks are then freed directly (the storage block was already unlocked by the failed
-// growth).
-template <typename Pool>
-inline void pool_free_any(Pool *pool, int (*destroy)(Pool *)) {
-  if (pool == nullptr || destroy(pool) == 0) return;
-  MemCallbacks ops = pool->ops;
-  MemBlock header = pool->self;
-  if (pool->storage_block != nullptr) ops.free(&pool->storage_block);
-  ops.free(&header);
-}
-inline void pool_free(RecordPool *pool) { pool_free_any(pool, pool_destroy); }
-inline void pool32_free(RecordPool32 *pool) { pool_free_any(pool, pool32_destroy); }
+// Destroys a pool of ours (nothing for nullptr); pool_destroy also releases a pool whose growth
+// failed and left it without storage.
+inline void pool_free(RecordPool *pool) { pool_destroy(pool); }
+inline void pool32_free(RecordPool32 *pool) { pool32_destroy(pool); }
 
 // A growable work array in handle blocks of the caller's memory services. ok() is false after an
 // allocation failed (the contents then stay as they were).
