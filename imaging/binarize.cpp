@@ -335,13 +335,39 @@ void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black)
 }
 
 /*
+ * The buffers of stream_rows: three raw rows and, with smoothing (s != 0), three smoothed rows and
+ * the w column sums of smooth_row. take() answers false when a block cannot be had.
+ */
+struct RowBuffers {
+  unsigned char *raw[3] = {nullptr, nullptr, nullptr};
+  unsigned char *sm[3] = {nullptr, nullptr, nullptr};
+  uint16_t *colsum = nullptr;
+
+  bool take(Blocks &blocks, const Area &a, int s) {
+    for (auto &r : raw) {
+      if ((r = blocks.get(a.row_bytes())) == nullptr) return false;
+    }
+    if (s != 0) {
+      const size_t w = static_cast<size_t>(a.w());
+      for (auto &r : sm) {
+        if ((r = blocks.get(w)) == nullptr) return false;
+      }
+      if ((colsum = blocks.get<uint16_t>(w * sizeof(uint16_t))) == nullptr) return false;
+    }
+    return true;
+  }
+};
+
+/*
  * Streams the area's rows (smoothed when s != 0) to `use(i, up, cur, dn)` for rows 0 .. last,
- * reading at most one row (two with smoothing) beyond `last`, and never beyond the area. `raw`
- * holds three row buffers; with smoothing `sm` holds three smoothed rows and `colsum` w sums.
+ * reading at most one row (two with smoothing) beyond `last`, and never beyond the area, through
+ * the buffers of `rows`.
  */
 template <typename Use>
-void stream_rows(GreyRows &src, int h, int last, int w, int s, unsigned char *const raw[3],
-                 unsigned char *const sm[3], uint16_t *colsum, Use use) {
+void stream_rows(GreyRows &src, int h, int last, int w, int s, const RowBuffers &rows, Use use) {
+  unsigned char *const *raw = rows.raw;
+  unsigned char *const *sm = rows.sm;
+  uint16_t *colsum = rows.colsum;
   auto R = [&](int i) { return raw[i % 3]; };
   if (s == 0) {
     src.read(R(0));
@@ -375,17 +401,8 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   const int k = s != 0 ? (h - 2) / 4 : (h - 1) / 4;
   const size_t tiles = static_cast<size_t>(tw) * th;
   Blocks blocks(c->alloc, c->free);
-  unsigned char *raw[3], *sm[3] = {nullptr, nullptr, nullptr};
-  for (auto &r : raw) {
-    if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
-  }
-  uint16_t *colsum = nullptr;
-  if (s != 0) {
-    for (auto &r : sm) {
-      if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
-    }
-    if ((colsum = blocks.get<uint16_t>(static_cast<size_t>(w) * sizeof(uint16_t))) == nullptr) return -1;
-  }
+  RowBuffers rows;
+  if (!rows.take(blocks, a, s)) return -1;
   unsigned char *s1 = blocks.get(tiles);
   unsigned char *s2 = blocks.get(tiles);
   unsigned char *scratch = blocks.get(tiles);
@@ -400,7 +417,7 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
     GreyRows src(c->reader, source, a, c->grey_cap);
     auto slot = [&](int t) { return stats + static_cast<size_t>(t % 3) * tw; };
     const int edge3 = 3 * c->edge_threshold;
-    stream_rows(src, h, 4 * k - 1, w, s, raw, sm, colsum,
+    stream_rows(src, h, 4 * k - 1, w, s, rows,
                 [&](int i, const unsigned char *up, const unsigned char *cur, const unsigned char *dn) {
                   const int t = i / 4;
                   if (i % 4 == 0) std::memset(slot(t), 0, static_cast<size_t>(tw) * sizeof(TileStats));
@@ -422,7 +439,7 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
   GreyRows src(c->reader, source, a, 0);
-  stream_rows(src, h, h - 1, w, s, raw, sm, colsum,
+  stream_rows(src, h, h - 1, w, s, rows,
               [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
                 const unsigned char *thr = s1 + static_cast<size_t>(i / 4) * tw;
                 pack_row(cur, w, output + os * i, [thr](int x, int g) { return g < thr[x >> 2]; });
@@ -434,22 +451,13 @@ int fixed(BinarizeContext *c, void *source, const Area &a, unsigned char *output
   const int w = a.w(), h = a.h();
   const int s = c->smoothing;
   Blocks blocks(c->alloc, c->free);
-  unsigned char *raw[3], *sm[3] = {nullptr, nullptr, nullptr};
-  for (auto &r : raw) {
-    if ((r = blocks.get(a.row_bytes())) == nullptr) return -1;
-  }
-  uint16_t *colsum = nullptr;
-  if (s != 0) {
-    for (auto &r : sm) {
-      if ((r = blocks.get(static_cast<size_t>(w))) == nullptr) return -1;
-    }
-    if ((colsum = blocks.get<uint16_t>(static_cast<size_t>(w) * sizeof(uint16_t))) == nullptr) return -1;
-  }
+  RowBuffers rows;
+  if (!rows.take(blocks, a, s)) return -1;
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
   const int level = c->level;
   GreyRows src(c->reader, source, a, 0);
-  stream_rows(src, h, h - 1, w, s, raw, sm, colsum,
+  stream_rows(src, h, h - 1, w, s, rows,
               [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
                 pack_row(cur, w, output + os * i, [level](int, int g) { return g < level; });
               });
