@@ -117,28 +117,26 @@ struct Frame {
 inline int min2(int a, int b) { return a < b ? a : b; }
 inline int max2(int a, int b) { return a > b ? a : b; }
 
-void skew_corners(const Frame &f, int l, int r, int t, int b, int &ol, int &or_, int &ot, int &ob) {
+// The box of the four corners of [l, r] x [t, b] once each is mapped by `map`.
+void mapped_corners(const Frame &f, void (Frame::*map)(int, int, int &, int &) const, int l, int r, int t, int b,
+                    int &ol, int &or_, int &ot, int &ob) {
   int x[4], y[4];
-  f.forward(r, b, x[3], y[3]);
-  f.forward(l, t, x[0], y[0]);
-  f.forward(r, t, x[1], y[1]);
-  f.forward(l, b, x[2], y[2]);
+  (f.*map)(l, t, x[0], y[0]);
+  (f.*map)(r, t, x[1], y[1]);
+  (f.*map)(l, b, x[2], y[2]);
+  (f.*map)(r, b, x[3], y[3]);
   ol = min2(x[0], x[2]);
   or_ = max2(x[1], x[3]);
   ot = min2(y[0], y[1]);
   ob = max2(y[2], y[3]);
 }
 
+void skew_corners(const Frame &f, int l, int r, int t, int b, int &ol, int &or_, int &ot, int &ob) {
+  mapped_corners(f, &Frame::forward, l, r, t, b, ol, or_, ot, ob);
+}
+
 void unskew_corners(const Frame &f, int l, int r, int t, int b, int &ol, int &or_, int &ot, int &ob) {
-  int x[4], y[4];
-  f.backward(l, t, x[0], y[0]);
-  f.backward(r, t, x[1], y[1]);
-  f.backward(l, b, x[2], y[2]);
-  f.backward(r, b, x[3], y[3]);
-  ol = min2(x[0], x[2]);
-  or_ = max2(x[1], x[3]);
-  ot = min2(y[0], y[1]);
-  ob = max2(y[2], y[3]);
+  mapped_corners(f, &Frame::backward, l, r, t, b, ol, or_, ot, ob);
 }
 
 void clamp_box(int &l, int &r, int &t, int &b, const Box16 &c) {
