@@ -9,23 +9,9 @@
 #include <vector>
 
 #include "pdf/format_pdf.h"
+#include "pdf/tests/pdf_test_support.h"
 
 namespace {
-
-class Words final : public FormatPDFTextSequence {
- public:
-  const FormatPDFTextItem *first() override {
-    pos_ = 0;
-    return items.empty() ? nullptr : &items[0];
-  }
-  const FormatPDFTextItem *next() override {
-    return ++pos_ < items.size() ? &items[pos_] : nullptr;
-  }
-  std::vector<FormatPDFTextItem> items;
-
- private:
-  size_t pos_ = 0;
-};
 
 struct Page {
   Page() {
@@ -54,7 +40,7 @@ struct Page {
   }
   FormatPDFFontDescription serif{1};
   FormatPDFFontRef font{&serif, 12};
-  Words words;
+  TestSequence words;
   FormatPDFTextCursor cursor;
   FormatPDFPageDescription description{300};
   FormatPDFDocument doc;
