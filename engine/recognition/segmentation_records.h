@@ -140,9 +140,9 @@ typedef struct CharCell {
   int16_t top, bottom;          /* first ink row and the row after the last */
   int16_t left_cut, right_cut;
   int16_t score;                /* best candidate's score, 255 while unrecognised */
-  int16_t unused_a;
+  int16_t last_top;             /* word paths: first ink row of the path's last cell */
   int16_t shape;                /* shape-base entry that recognised the cell, -1 none */
-  int16_t unused_b;
+  int16_t last_bottom;          /* word paths: the row after the last cell's last ink row */
   int16_t next_at_cut;          /* next (older) cell starting at the same cut */
   uint16_t codes[4];            /* first two codes of the best candidate when a merge rule wrote it */
   int16_t path_cells;           /* word paths: head of the cell list (-1) */

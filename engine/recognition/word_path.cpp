@@ -13,7 +13,10 @@
  *     the beam (12 paths of at most 8 readings).
  *  2. Combining a reading with a cell candidate first lets the character geometry choose the case
  *     of the reading's last cell text against the new character (capital twins such as O/o, C/c
- *     are told apart only by their size and position): the penalty it leaves costs 3 points.
+ *     are told apart only by their size and position): the penalty it leaves costs 3 points. The
+ *     last cell's text is measured by that cell's own ink rows (kept in the path as last_top and
+ *     last_bottom), not by the whole path's: after a capital or an ascender the path is as tall
+ *     as a capital, and a small u, s or c measured by it would be taken for U, S or C.
  *  3. The dictionary score of a complete reading is weighed by the best path's cell count, so that
  *     a non-word loses as much as every character of it misread by 255.
  *  4. Sub-paths (cell_take_subpaths) keep their readings in the record's code area like ordinary
@@ -218,7 +221,8 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
       std::copy(ptext, ptext + plen, r.text);
       r.text[plen] = 0;
       const int pen =
-          geometry_penalty(data, r.text + prefix, candidate_text(&c->candidates, j), p->top, p->bottom, c->top, c->bottom);
+          geometry_penalty(data, r.text + prefix, candidate_text(&c->candidates, j), p->last_top, p->last_bottom, c->top,
+                           c->bottom);
       const long combined =
           256 - static_cast<long>(256 - pen) * (256 - cs) * (256 - ps) / 65536;
       if (combined >= CANDIDATE_NO_SCORE) continue;
@@ -253,6 +257,8 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
   }
   out->top = static_cast<int16_t>(top);
   out->bottom = static_cast<int16_t>(bottom);
+  out->last_top = c->top;
+  out->last_bottom = c->bottom;
   out->left_cut = p->left_cut;
   out->right_cut = c->right_cut;
   out->score = static_cast<int16_t>(o.count > 0 ? o.score[0] : CANDIDATE_NO_SCORE);
@@ -328,6 +334,8 @@ void strings_free(StringStore *store) {
 
 int path_start(CharCell *path, StringStore *strings) {
   if (path == nullptr || strings == nullptr) return -1;
+  path->last_top = path->top;
+  path->last_bottom = path->bottom;
   ReadingList list;
   const CandidateRecord &c = path->candidates;
   for (int k = 0; k < c.count; ++k) {
@@ -380,7 +388,7 @@ int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out
         const int ll = std::min(ls - prefix, kTextMax);
         std::copy(s + prefix, s + prefix + ll, last);
         last[ll] = 0;
-        const int p = geometry_penalty(data, last, t, path->top, path->bottom, cell->top, cell->bottom);
+        const int p = geometry_penalty(data, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
         const int score = cell->candidates.score[j] + GEOMETRY_WEIGHT * p + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
@@ -433,6 +441,8 @@ int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out
   copy_record(new_path, path);
   new_path->top = std::min(path->top, cell->top);
   new_path->bottom = std::max(path->bottom, cell->bottom);
+  new_path->last_top = cell->top;
+  new_path->last_bottom = cell->bottom;
   new_path->right_cut = static_cast<int16_t>(next_cut);
   if (store_readings(list, strings_out, new_path) != 0) return fail(LR_ERR_STRING_STORE);
   if (list.count() > 0) best = list[0].score;
@@ -717,6 +727,8 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
     if (p < 0) return finish(0, LR_ERR_RECORD);
     CharCell *path = cell_at(P, p);
     copy_record(path, cell_at(cells, c));
+    path->last_top = path->top;
+    path->last_bottom = path->bottom;
     CandidateRecord &r = path->candidates;
     // Only readings below 255 count, at most 16 codes each.
     CandidateRecord kept;

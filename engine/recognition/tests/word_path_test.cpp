@@ -256,6 +256,38 @@ TEST_F(WordPathTest, ANoiseCellReadsAsAPeriodWhereAPeriodSits) {
   }
 }
 
+// The case of a capital twin (u/U) is chosen by the last cell's own height against the next
+// cell's, not by the whole path's: after a d the path is as high as the d, a small u is not.
+TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
+  ocrpack::Container c;
+  c.tables = 9;
+  c.trailer = ocrtest::zero_trailer(9);
+  auto geometry = [&](int code, int e1, int w) {
+    const int v[3] = {e1, 0, w};
+    for (int k = 0; k < 3; ++k) c.trailer[static_cast<size_t>(6 + k) * 1280 + code] = static_cast<uint8_t>(static_cast<int8_t>(v[k]));
+  };
+  geometry('d', 70, 40);
+  geometry('U', 65, 50);
+  for (int code : {'u', 'e'}) geometry(code, 45, 40);
+  data_ = ocrtest::load(c);
+  ASSERT_NE(data_, nullptr);
+  ASSERT_EQ(ocrdata_lock(data_), 0);
+  struct Case {
+    int u_top;  // the u cell's first ink row (the baseline is row 65)
+    const char16_t *reading;
+  };
+  for (const Case &k : {Case{20, u"due"}, Case{0, u"dUe"}}) {
+    Lattice l(mem_, 70);
+    const auto cut = l.add_cuts({0, 10, 20, 30});
+    l.add_cell(cut[0], cut[1], {{u"d", 10}}, 0, 65);
+    l.add_cell(cut[1], cut[2], {{u"u", 10}}, k.u_top, 65);
+    l.add_cell(cut[2], cut[3], {{u"e", 10}}, 20, 65);
+    const auto readings = best_readings(l);
+    ASSERT_FALSE(readings.empty());
+    EXPECT_EQ(readings.front().first, k.reading) << "u from row " << k.u_top;
+  }
+}
+
 TEST_F(WordPathTest, ACellTakesTheReadingsOfItsSubPaths) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
