@@ -82,7 +82,7 @@ class EngineReader {
   void close();
   bool is_open() const { return session_ != nullptr; }
 
-  // Reads a page: resolution and page bits by set_param, then either one text zone over the
+  // Reads a page: an empty shape base, resolution and page bits by set_param, then either one text zone over the
   // whole page (auto_zones false) or the zones that do_zones finds; do_ocr into a movable block;
   // the text rebuilt from the final code stream and the result readers.
   PageResult read(BilevelImage &page, bool auto_zones);
