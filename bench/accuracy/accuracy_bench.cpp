@@ -285,10 +285,12 @@ bool g_trace = false;  // --trace: every wrong character with its alternatives
 
 struct Diagnosis {
   int glyphs = 0, correct = 0, lost = 0, merged = 0, merged_glyphs = 0, split = 0, noise = 0;
+  int merged_touching = 0;  // merges whose printed characters share ink (a missed cut, not a missed gap)
   int classifier = 0, not_chosen = 0, changed = 0, case_only = 0, stroke = 0;
   std::map<std::string, int> confusions;  // "truth>result" of one-to-one errors
   void add(const Diagnosis &o) {
     glyphs += o.glyphs, correct += o.correct, lost += o.lost, merged += o.merged, merged_glyphs += o.merged_glyphs;
+    merged_touching += o.merged_touching;
     split += o.split, noise += o.noise, classifier += o.classifier, not_chosen += o.not_chosen;
     changed += o.changed, case_only += o.case_only, stroke += o.stroke;
     for (const auto &[k, v] : o.confusions) confusions[k] += v;
@@ -313,7 +315,44 @@ std::string utf8_of(const std::u16string &s) {
   return s.empty() ? std::string("(none)") : quillora_e2e::utf8_from_utf32(u);
 }
 
-Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillora_e2e::PageResult &r) {
+// Whether two neighbouring printed characters share ink: a connected run of ink (8-neighbours,
+// inside the union of their boxes) reaches from a pixel only in the first box to one only in the
+// second.
+bool touching(const BilevelImage &page, const quillora_test::PixelBox &a, const quillora_test::PixelBox &b) {
+  quillora_test::PixelBox u = a;
+  u.add(b);
+  const int w = u.width(), h = u.height();
+  if (w <= 0 || h <= 0) return false;
+  auto in = [](const quillora_test::PixelBox &bx, int x, int y) {
+    return x >= bx.left && x < bx.right && y >= bx.top && y < bx.bottom;
+  };
+  std::vector<char> seen(size_t(w) * h, 0);
+  std::vector<std::pair<int, int>> stack;
+  for (int y = u.top; y < u.bottom; ++y)
+    for (int x = u.left; x < u.right; ++x)
+      if (in(a, x, y) && !in(b, x, y) && page.pixel(x, y) && !seen[size_t(y - u.top) * w + (x - u.left)]) {
+        seen[size_t(y - u.top) * w + (x - u.left)] = 1;
+        stack.emplace_back(x, y);
+      }
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    if (in(b, x, y) && !in(a, x, y)) return true;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int u2 = x + dx, v2 = y + dy;
+        if (u2 < u.left || u2 >= u.right || v2 < u.top || v2 >= u.bottom) continue;
+        char &s = seen[size_t(v2 - u.top) * w + (u2 - u.left)];
+        if (s || !page.pixel(u2, v2)) continue;
+        s = 1;
+        stack.emplace_back(u2, v2);
+      }
+  }
+  return false;
+}
+
+Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillora_e2e::PageResult &r,
+                   const BilevelImage &page) {
   Diagnosis d;
   std::vector<quillora_test::GlyphInk> glyphs;
   for (const auto &g : ink)
@@ -353,12 +392,19 @@ Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillo
         d.correct += int(truth.size());
       } else {
         if (g_trace) {
-          std::printf("merge %s > %s alts:", utf8_of(truth).c_str(), utf8_of(rc.codes).c_str());
+          bool joined = false;
+          for (size_t k = 1; k < of_char[c].size() && !joined; ++k)
+            joined = touching(page, glyphs[of_char[c][k - 1]].box, glyphs[of_char[c][k]].box);
+          std::printf("merge%s %s > %s alts:", joined ? "(touching)" : "", utf8_of(truth).c_str(), utf8_of(rc.codes).c_str());
           for (auto &a : rc.alternative) std::printf(" [%s]", utf8_of(a).c_str());
           std::printf(" box %d %d %d %d\n", rc.box[0], rc.box[1], rc.box[2], rc.box[3]);
         }
         ++d.merged;
         d.merged_glyphs += int(of_char[c].size());
+        bool joined = false;
+        for (size_t k = 1; k < of_char[c].size() && !joined; ++k)
+          joined = touching(page, glyphs[of_char[c][k - 1]].box, glyphs[of_char[c][k]].box);
+        if (joined) ++d.merged_touching;
       }
       continue;
     }
@@ -396,8 +442,9 @@ Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillo
 void print_diagnosis(const Diagnosis &d) {
   std::printf("\ndiagnosis of the built-in pages: %d printed characters (spaces not counted), %d read right\n",
               d.glyphs, d.correct);
-  std::printf("  segmentation: %d lost, %d merges over %d characters, %d characters split, %d noise boxes\n",
-              d.lost, d.merged, d.merged_glyphs, d.split, d.noise);
+  std::printf("  segmentation: %d lost, %d merges over %d characters (%d of touching print), %d characters split,"
+              " %d noise boxes\n",
+              d.lost, d.merged, d.merged_glyphs, d.merged_touching, d.split, d.noise);
   std::printf("  classifier: %d one-to-one characters whose reading is not among their alternatives\n", d.classifier);
   std::printf("  post-processor: %d chose another alternative, %d changed the first (right) alternative,\n"
               "                  %d wrong case only, %d wrong among I l 1 | or O 0\n",
@@ -528,7 +575,7 @@ int main(int argc, char **argv) {
       std::vector<quillora_test::GlyphInk> ink;
       quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150, &ink);
       const quillora_e2e::PageResult r = engine.read(page.image, auto_zones);
-      all.add(diagnose(ink, r));
+      all.add(diagnose(ink, r, page.image));
     }
     print_diagnosis(all);
   }
