@@ -21,6 +21,9 @@
 //   --show            print the engine's text of every page beside the truth
 //   --diagnose        for the built-in pages: where each error comes from (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
+//   --read IMAGE      read one page image (TIFF or PBM) and print its text; with a truth beside
+//                     it (<name>.txt) also its accuracy
+//   --sample          draw one built-in page, read it, and print its text and its accuracy
 //
 // Notes
 //  1. Texts are compared after normalisation (blank runs made one space, empty lines dropped);
@@ -37,6 +40,8 @@
 //     (classifier), among them but not chosen, or first among them and changed afterwards
 //     (post-processor). Look-alikes that only the post-processor can tell apart (I l 1 |, O 0,
 //     the case of letters) count as the same reading when the alternatives are searched.
+//  4. The engine keeps at most 78 characters of its data folder; a longer folder is reached
+//     through a short link made for the run under TMPDIR.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -460,14 +465,103 @@ void print_diagnosis(const Diagnosis &d) {
 void usage() {
   std::fprintf(stderr,
                "usage: accuracy_bench [--data DIR] [--make DIR] [--auto-zones] [--no-tesseract] [--show] [--diagnose] [--trace] "
-               "[PAGES_FOLDER]\n");
+               "[PAGES_FOLDER]\n"
+               "       accuracy_bench [--data DIR] [--auto-zones] --read IMAGE\n"
+               "       accuracy_bench [--data DIR] [--auto-zones] --sample\n");
+}
+
+std::string make_temp_folder(const char *stem) {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) return {};
+  return buf.data();
+}
+
+// The data folder as the engine can take it (note 4); the link folder, when one was made, is
+// removed with the object.
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string &path) : path_(path) {
+    if (path_.size() <= 70) return;
+    link_dir_ = make_temp_folder("qdata");
+    if (link_dir_.empty()) return;
+    const std::string link = link_dir_ + "/data";
+    if (symlink(path_.c_str(), link.c_str()) == 0) path_ = link;
+  }
+  ~DataFolder() {
+    if (!link_dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(link_dir_, ec);
+    }
+  }
+  DataFolder(const DataFolder &) = delete;
+  DataFolder &operator=(const DataFolder &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_, link_dir_;
+};
+
+// --read and --sample: one page through the engine, its text on standard output and, with a
+// truth, its accuracy after it.
+int read_one(const std::string &data, const std::string &image_path, bool sample, bool auto_zones) {
+  BilevelImage image;
+  std::u32string truth;
+  bool has_truth = false;
+  std::string name;
+  if (sample) {
+    const BuiltinPage &p = kPages[0];
+    if (!fs::exists(p.font)) return std::fprintf(stderr, "font missing: %s\n", p.font), 1;
+    quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150);
+    if (page.image.width() == 0) return std::fprintf(stderr, "could not draw the sample page\n"), 1;
+    image = page.image;
+    truth = quillora_e2e::utf32_from_utf8(page.truth);
+    has_truth = true;
+    name = std::string("the sample page (") + p.name + ")";
+  } else {
+    std::error_code ec;
+    if (!fs::is_regular_file(image_path, ec)) return std::fprintf(stderr, "no such image: %s\n", image_path.c_str()), 1;
+    if (!read_image(image_path, &image))
+      return std::fprintf(stderr, "%s: not a page image that can be read (TIFF or binary PBM)\n", image_path.c_str()), 1;
+    fs::path truth_path = image_path;
+    truth_path.replace_extension(".txt");
+    if (fs::exists(truth_path, ec)) {
+      truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
+      has_truth = true;
+    }
+    name = image_path;
+  }
+  DataFolder folder(data);
+  quillora_e2e::EngineReader engine;
+  std::string why;
+  if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  const quillora_e2e::PageResult r = engine.read(image, auto_zones);
+  if (r.status != 0) {
+    std::fprintf(stderr, "%s: the engine could not read the page (answer %d)", name.c_str(), r.status);
+    for (const auto &e : engine.reports()) std::fprintf(stderr, " (%#x, %#x, %d)", e.module, e.severity, e.code);
+    std::fprintf(stderr, "\n");
+    return 1;
+  }
+  std::printf("%s\n", quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(r.text)).c_str());
+  std::printf("--- %s: %d x %d pixels at %d dpi, read in %.3f s", name.c_str(), image.width(), image.height(),
+              image.resolution(), r.seconds);
+  if (has_truth) {
+    const TextScore s = quillora_e2e::score_text(truth, r.text);
+    std::printf("; character accuracy %.2f%%, word accuracy %.2f%% (%zu characters)", 100 * s.char_accuracy(),
+                100 * s.word_accuracy(), s.chars);
+  }
+  std::printf("\n");
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   std::string data = QUILLORA_DATA_DIR, make, folder;
-  bool auto_zones = false, tesseract = true, show = false, diagnosis = false;
+  bool auto_zones = false, tesseract = true, show = false, diagnosis = false, sample = false;
+  std::string one_image;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
@@ -477,8 +571,14 @@ int main(int argc, char **argv) {
     else if (a == "--show") show = true;
     else if (a == "--diagnose") diagnosis = true;
     else if (a == "--trace") diagnosis = g_trace = true;
+    else if (a == "--read" && i + 1 < argc) one_image = argv[++i];
+    else if (a == "--sample") sample = true;
     else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
     else return usage(), 2;
+  }
+  if (sample || !one_image.empty()) {
+    if (!folder.empty() || (sample && !one_image.empty())) return usage(), 2;
+    return read_one(data, one_image, sample, auto_zones);
   }
 
   if (folder.empty()) {
@@ -509,7 +609,8 @@ int main(int argc, char **argv) {
   quillora_e2e::EngineReader engine;
   std::string why;
   const auto t0 = std::chrono::steady_clock::now();
-  if (!engine.open(data, 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  DataFolder data_folder(data);
+  if (!engine.open(data_folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   const double init_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::vector<std::string> tess_texts;
