@@ -30,6 +30,10 @@
  *  6. Line spacing: the lines of a chain are grouped by similar height; each group's spacing is
  *     the period that best fits the distances between its lines' middles, in units of c = a
  *     32nd of the group's height (at least 1).
+ *  7. The gaps inside words gather at the highest class of the histogram and fall off after it,
+ *     not always evenly (a few wider gaps after r, f or a round letter make a dip and a rise in
+ *     the slope); the words end at the first empty class after the highest. Only when no class
+ *     after the highest is empty does the turn fall where the slope rises again.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -876,13 +880,18 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
     const int k = std::clamp((cr->gap + u - 1) / u, 0, 63);
     ++histogram[k];
   });
-  // The gaps inside words gather around the highest class; the turning class is the first class
-  // after it that is empty or lower than the class after it (where the gaps between words begin).
+  // Note 7: the turning class between the gaps inside words and the gaps between them.
   int peak = 0;
   for (int k = 1; k < 64; ++k)
     if (histogram[k] > histogram[peak]) peak = k;
-  int turn = peak + 1;
-  while (turn < 63 && histogram[turn] != 0 && histogram[turn] >= histogram[turn + 1]) ++turn;
+  int empty = peak + 1;
+  while (empty < 64 && histogram[empty] != 0) ++empty;
+  int turn = empty;
+  if (empty >= 64) {
+    // No empty class: the first class after the peak that is lower than the class after it.
+    turn = peak + 1;
+    while (turn < 63 && histogram[turn] >= histogram[turn + 1]) ++turn;
+  }
   return u * std::min(turn, 63) + 1;
 }
 

@@ -360,6 +360,11 @@ TEST(GapThresholdTest, ProportionalLines) {
       {"gaps inside words gather below the gaps between them",
        {{20, 0}, {20, 2}, {20, 2}, {20, 12}, {20, 2}, {20, 2}, {20, 12}, {20, 2}, {20, 2}, {20, 3}},
        5},
+      {"a dip in the slope of the gaps inside words does not end them",
+       {{20, 0}, {20, 4}, {20, 4}, {20, 4}, {20, 5}, {20, 5}, {20, 6}, {20, 7}, {20, 8}, {20, 8}, {20, 16},
+        {20, 5}, {20, 4}, {20, 4}, {20, 4}, {20, 17}, {20, 6}, {20, 16}, {20, 5}},
+       10},
+      {"a line of one word keeps it whole", {{20, 0}, {20, 2}, {20, 2}, {20, 2}, {20, 3}, {20, 4}, {20, 4}}, 6},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
