@@ -113,10 +113,10 @@ struct PageCase {
 TEST_F(EngineEndToEnd, CleanPagesOfUnseenFacesReadInOrder) {
   const PageCase cases[] = {
       {"opentype/linux-libertine/LinLibertine_R.otf", 11, 0.96},
-      {"opentype/linux-libertine/LinBiolinum_R.otf", 10, 0.94},
+      {"opentype/linux-libertine/LinBiolinum_R.otf", 10, 0.95},
       {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 0.94},
       {"truetype/charis/CharisSIL-Regular.ttf", 11, 0.95},
-      {"truetype/paratype/PTS55F.ttf", 12, 0.945},
+      {"truetype/paratype/PTS55F.ttf", 12, 0.96},
   };
   for (const PageCase &c : cases) {
     SCOPED_TRACE(c.font);
@@ -142,7 +142,7 @@ TEST_F(EngineEndToEnd, DamagedPagesStillRead) {
     double floor;
   };
   const Damage damages[] = {
-      {"eroded", [](quillora_e2e::BilevelImage &i) { quillora_e2e::erode(i); }, 0.44},
+      {"eroded", [](quillora_e2e::BilevelImage &i) { quillora_e2e::erode(i); }, 0.51},
       {"dilated", [](quillora_e2e::BilevelImage &i) { quillora_e2e::dilate(i); }, 0.95},
       {"noisy", [](quillora_e2e::BilevelImage &i) { quillora_e2e::add_noise(i, 0.002, 7); }, 0.87},
   };
