@@ -55,7 +55,7 @@ void BM_ClassifyLatinHeldOut(benchmark::State &state) {
   for (auto _ : state) {
     for (const auto &t : d.images) {
       const ClassifierResult r = ocrdata::classify(d.set, t.image);
-      right += r.count > 0 && ocrdata::fold(r.codes[r.slot[0]]) == ocrdata::fold(t.truth) && r.codes[r.slot[0] + 1] == 0;
+      right += r.count > 0 && ocrdata::reads_as(r.codes[r.slot[0]], t.truth) && r.codes[r.slot[0] + 1] == 0;
       ++total;
       benchmark::DoNotOptimize(r);
     }

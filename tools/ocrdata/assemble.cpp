@@ -14,6 +14,9 @@
  *     scripts, which the classifier has to read from their whole images (a weak whole reading lets
  *     the accent decomposition compose an accented letter from their parts), get five shares,
  *     accented letters kept whole, marks and symbols one.
+ *  5. An accent mark is read only through the composition it makes, which no later step undoes, so
+ *     a mark bitmap that several marks share (a breve, a tilde and a caron of three pixels by six
+ *     scale to the same group image) is kept only under the mark that most candidates give it.
  *  3. The common table keeps, per code, the range of the accent's left edge, right edge and width
  *     (in 32nds of the image width) over the renders taken apart, without the outermost 2 % of
  *     them on either side (a few odd renders would open the range to any mark), widened by 2. A
@@ -94,10 +97,32 @@ std::vector<Item> thin(std::vector<Item> items, int H, int d) {
   return kept;
 }
 
+// Note 5: candidates of the accent groups whose bitmap more candidates of another mark share.
+std::vector<bool> outvoted_marks(const ResourcePlan &plan, const std::vector<Candidate> &candidates) {
+  std::vector<bool> out(candidates.size(), false);
+  std::unordered_map<std::string, std::map<Codes, int>> votes;
+  auto key = [&](const Candidate &c) {
+    std::string k(reinterpret_cast<const char *>(&c.group), sizeof c.group);
+    k.append(reinterpret_cast<const char *>(c.rows.data()), c.rows.size() * 4);
+    return k;
+  };
+  for (const Candidate &c : candidates)
+    if (plan.groups[c.group].kind == KIND_ACCENT) ++votes[key(c)][c.label];
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate &c = candidates[i];
+    if (plan.groups[c.group].kind != KIND_ACCENT) continue;
+    const auto &v = votes[key(c)];
+    const int own = v.at(c.label);
+    for (const auto &[label, n] : v)
+      if (n > own) out[i] = true;
+  }
+  return out;
+}
+
 }  // namespace
 
 int group_cap(const GroupDef &g) {
-  if (g.kind == KIND_ACCENT) return 600;
+  if (g.kind == KIND_ACCENT) return 2400;
   if (g.kind == KIND_WIDE) return 500;
   if (g.H < 30) return g.kind == KIND_DIRECT ? 300 : 1500;
   const int whole[4] = {16000, 5000, 7000, 3000}, direct[4] = {1500, 500, 800, 500};
@@ -108,8 +133,10 @@ int group_cap(const GroupDef &g) {
 std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
                                                   int threads, SelectStats *stats) {
   // Lists per (group, label), in candidate order, without exact repeats (class bytes joined).
+  const std::vector<bool> outvoted = outvoted_marks(plan, candidates);
   std::map<std::pair<int, Codes>, std::vector<int>> lists;
-  for (size_t i = 0; i < candidates.size(); ++i) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (!outvoted[i]) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
   std::vector<int> weights_in(plan.groups.size(), 0);
   std::vector<std::pair<int, const std::vector<int> *>> work;  // (group, list)
   for (const auto &entry : lists) {

@@ -34,15 +34,18 @@
 
 #include "engine/recognition/accents.h"
 #include "engine/recognition/bit_planes.h"
+#include "engine/recognition/cell_images.h"
 #include "engine/recognition/classifier.h"
 #include "engine/recognition/glyph_normalize.h"
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/line_pieces.h"
+#include "engine/recognition/line_recognition.h"
+#include "engine/recognition/segmentation_records.h"
 #include "imaging/record_pool.h"
 
 namespace ocrdata {
 
-const int kBuildSizes[9] = {17, 20, 24, 28, 33, 39, 46, 54, 64};
+const int kBuildSizes[11] = {17, 20, 24, 28, 33, 39, 46, 54, 64, 76, 90};
 
 namespace {
 
@@ -118,38 +121,30 @@ struct FaceWork {
 
   bool decompose(const BitImage &im, uint16_t code, uint8_t cls, int source) {
     if (accent_plan(code, false).base == 0) return false;
-    const int h = im.h, w = im.w;
-    if (w > h || !upper_band_has_gap(im.data(), h, w)) return false;
-    int s = 0, t = 0, m = 0;
-    if (accent_split(im.data(), h, w, &s, &t, &m) != 0 || 4 * m > w || 2 * t > h || s < 2) return false;
-    const BitImage top = sub_image(im, 0, s, 0, w), bottom = sub_image(im, t, h, 0, w);
-    int al = 0, ar = 0, bl = 0, br = 0;
-    if (top.empty() || bottom.empty() || columns_extent(top.data(), top.h, top.w, &al, &ar) != 0 ||
-        columns_extent(bottom.data(), bottom.h, bottom.w, &bl, &br) != 0)
-      return false;
-    if (!(al < br && 4 * al <= 3 * w && 3 * (w - ar) <= 2 * w)) return false;  // note 3
-    const BitImage body = sub_image(im, t, h, bl, br), accent = sub_image(im, 0, s, al, ar);
-    const bool bar = is_plain_bar(body);
+    AccentSplit split;
+    if (!split_accent(im, &split)) return false;
+    const bool bar = is_plain_bar(split.body);
     const AccentPlan plan = accent_plan(code, bar);
     if (!plan.composed) return false;
-    int type = plan.types[0], best = accent_shape_penalty(type, accent.h, accent.w);
+    int type = plan.types[0], best = accent_shape_penalty(type, split.accent.h, split.accent.w);
     for (int ty : plan.types) {
-      const int p = accent_shape_penalty(ty, accent.h, accent.w);
+      const int p = accent_shape_penalty(ty, split.accent.h, split.accent.w);
       if (p < best) {
         best = p;
         type = ty;
       }
     }
-    route_image(*opt.plan, KIND_WHOLE, body, {body_label(plan.base, bar)}, cls, source, out.candidates);
-    route_image(*opt.plan, KIND_ACCENT, accent, {mark_code(type)}, 3, source, out.candidates);
-    out.placements.push_back({code, 32 * al / w, 32 * ar / w, 32 * (ar - al) / w});
+    route_image(*opt.plan, KIND_WHOLE, split.body, {body_label(plan.base, bar)}, cls, source, out.candidates);
+    route_image(*opt.plan, KIND_ACCENT, split.accent, {mark_code(type)}, 3, source, out.candidates);
+    const int w = im.w;
+    out.placements.push_back({code, 32 * split.left / w, 32 * split.right / w, 32 * (split.right - split.left) / w});
     ++out.decomposed;
     return true;
   }
 
   void render(const SourceGlyph &g, const BitImage &raw) {
-    const BitImage im = crop(drop_isolated(raw));
-    if (im.empty() || im.h > 120 || im.h * im.words() > GLYPH_WORK_WORDS) return;
+    const BitImage im = prepare_image(raw);
+    if (im.empty()) return;
     ++out.renders;
     const auto pieces = splitter.pieces(im);
     Codes label = canon(g.codes);
@@ -238,6 +233,45 @@ std::vector<std::pair<int, int>> PieceSplitter::pieces(const BitImage &im) const
     }
   pool_destroy(pool);
   return out;
+}
+
+BitImage prepare_image(const BitImage &raw) {
+  BitImage im = crop(drop_isolated(raw));
+  if (im.empty()) return im;
+  // The cleaning of a cell's image by segmentation.
+  speck_trim(im.bits.data(), im.h, im.w, 2, 8);
+  const int trims[4][2] = {{2, 4}, {3, 6}, {4, 8}, {5, 10}};
+  for (const auto &t : trims) bottom_trim(im.bits.data(), im.h, im.w, t[0], t[1]);
+  im = crop(im);
+  if (im.empty()) return im;
+  // Line recognition leaves a cell that is low but too wide unread, and halves one that is too
+  // tall or too large.
+  if (im.h <= RECOGNISE_SMALL_ROWS && (im.h + 4) * im.words() > CELL_IMAGE_MAX_WORDS) return BitImage();
+  while (im.h > RECOGNISE_MAX_ROWS || (im.h + 4) * im.words() > CELL_IMAGE_MAX_WORDS) {
+    BitImage half((im.h + 1) / 2, (im.w + 1) / 2);
+    if (image_halve(im.data(), im.h, im.w, half.bits.data()) != 0) return BitImage();
+    im = std::move(half);
+  }
+  if (im.h * im.words() > GLYPH_WORK_WORDS) return BitImage();
+  return im;
+}
+
+bool split_accent(const BitImage &im, AccentSplit *out) {
+  const int h = im.h, w = im.w;
+  if (im.empty() || w > h || !upper_band_has_gap(im.data(), h, w)) return false;
+  int s = 0, t = 0, m = 0;
+  if (accent_split(im.data(), h, w, &s, &t, &m) != 0 || 4 * m > w || 2 * t > h || s < 2) return false;
+  const BitImage top = sub_image(im, 0, s, 0, w), bottom = sub_image(im, t, h, 0, w);
+  int al = 0, ar = 0, bl = 0, br = 0;
+  if (top.empty() || bottom.empty() || columns_extent(top.data(), top.h, top.w, &al, &ar) != 0 ||
+      columns_extent(bottom.data(), bottom.h, bottom.w, &bl, &br) != 0)
+    return false;
+  if (!(al < br && 4 * al <= 3 * w && 3 * (w - ar) <= 2 * w)) return false;  // note 3
+  out->body = sub_image(im, t, h, bl, br);
+  out->accent = sub_image(im, 0, s, al, ar);
+  out->left = al;
+  out->right = ar;
+  return !out->body.empty() && !out->accent.empty();
 }
 
 bool is_plain_bar(const BitImage &im) {

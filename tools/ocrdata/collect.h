@@ -4,12 +4,16 @@
  *   Candidate, Placement, FaceHarvest   what one face gives: normalised shapes with their group,
  *                                       label and class byte, and accent placements measured
  *   PieceSplitter                       the pieces of an image by line recognition's piece finder
+ *   prepare_image                       a rendered glyph cleaned, cut and halved as a cell's image
  *   is_plain_bar                        one stroke of even width (the stroke code's shape)
+ *   split_accent                        the body and accent of an image, where the classifier's
+ *                                       accent pass would take it apart
  *   harvest_face                        every glyph of a face at every size and variant
  *   route_image                         one prepared image to the groups that would see it
  *
  * An image is treated as the page pipeline would hand it to the classifier: isolated pixels
- * dropped, cut to its ink, split into line pieces. One piece is a whole character: it goes to the
+ * dropped, specks above and below the ink trimmed, cut to its ink, halved while it is too tall or
+ * too wide for a cell, split into line pieces. One piece is a whole character: it goes to the
  * whole-character groups (or the wide groups when it is more than 2.1 times as wide as high) and,
  * for letters and digits, to the direct-pass groups; an accented letter that the classifier would
  * take apart gives its body and its accent instead. Several pieces go whole to the direct-pass
@@ -59,16 +63,33 @@ class PieceSplitter {
   int union_mode_;
 };
 
+// The image the classifier would see of a rendered glyph, made with line recognition's own
+// operations: isolated pixels dropped, speck_trim and the four bottom_trim passes of a cell's
+// image, cut to the ink, then image_halve while it has more than 120 rows or does not fit a cell's
+// 256 words with four spare rows. Empty when nothing is left, or when a cell of that size stays
+// unread (at most 47 rows and too wide).
+BitImage prepare_image(const BitImage &raw);
+
 bool is_plain_bar(const BitImage &im);
 
+// Where the classifier's accent pass takes an image apart: the pre-pass holds (an empty row in
+// the upper band, no wider than high), the split leaves a light band (4m <= w), the body starts in
+// the upper half and the accent part has two rows or more and passes the placement test. Then
+// `body` and `accent` are the two parts cut to their ink, and left / right the accent's columns.
+struct AccentSplit {
+  BitImage body, accent;
+  int left = 0, right = 0;
+};
+bool split_accent(const BitImage &im, AccentSplit *out);
+
 // The sizes (pixels an em) the build renders.
-extern const int kBuildSizes[9];
+extern const int kBuildSizes[11];
 
 struct HarvestOptions {
   const ResourcePlan *plan = nullptr;   // the LATIN, GREEK and CYRILLIC plan
   std::vector<SourceGlyph> glyphs;      // union of the repertoires wanted from this face
   const int *sizes = kBuildSizes;
-  int size_count = 9;
+  int size_count = 11;
 };
 
 // Renders every glyph of the list that the face has and collects its candidates. Candidates

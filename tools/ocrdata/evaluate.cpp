@@ -8,7 +8,13 @@
  *     loader opens, reads and closes before it returns), so the buffer is a process-wide pointer.
  *  2. A reading is right when its folded first code equals the folded truth: the post-processor
  *     decides case by position, script by the page, and the stroke among its bar variants, so the
- *     classifier is not asked to.
+ *     classifier is not asked to. The same holds for the size twins of the decision tables (comma
+ *     and apostrophe, the period read as an apostrophe, the digit 3 as the Cyrillic ze): the
+ *     post-processor turns a reading into its twin by its place on the line, so a reading whose
+ *     twin is the truth is right.
+ *  3. Accented letters are counted apart when the classifier composes them: the render is taken
+ *     apart by the accent pass and the tables compose the body's label with one of the marks to
+ *     the letter. They must read as the exact letter (only case twins and look-alikes folded).
  */
 #include "tools/ocrdata/evaluate.h"
 
@@ -65,6 +71,23 @@ bool prepare_for(OcrData *set, std::vector<uint8_t> &allowed) {
   return allowed_prepare(allowed.data()) == 0;
 }
 
+uint16_t size_twin(uint16_t code) {
+  switch (code) {
+    case ',': return '\'';
+    case '\'': return ',';
+    case '.': return '\'';
+    case '3': return 1079;
+    default: return 0;
+  }
+}
+
+bool reads_as(uint16_t reading, uint16_t truth) {
+  const uint16_t t = fold(truth);
+  if (fold(reading) == t) return true;
+  const uint16_t twin = size_twin(reading);
+  return twin != 0 && fold(twin) == t;
+}
+
 uint16_t fold(uint16_t code) {
   static const uint16_t kVariantOf[13] = {0, 0, 0, 1074, 1075, 1076, 1080, 1081, 1087, 1090, 1107, 0, 0};
   if (code >= 3 && code <= 10) code = kVariantOf[code];
@@ -100,14 +123,16 @@ std::vector<TestImage> held_out_images(int resource, const std::vector<FaceInfo>
       for (int em : sizes)
         for (const Variant &v : kHeldOutVariants) {
           if (step > 1 && counter++ % step != 0) continue;
-          BitImage im = crop(drop_isolated(src.render(g.code_point, em, v, face.bold)));
-          if (im.empty() || im.h > 120 || im.h * im.words() > GLYPH_WORK_WORDS) continue;
+          BitImage im = prepare_image(src.render(g.code_point, em, v, face.bold));
+          if (im.empty()) continue;
           if (splitter.pieces(im).size() != 1) continue;
           TestImage t;
+          AccentSplit split;  // note 3
+          t.accented = code != ';' && code != 'i' && code != 'j' && accent_plan(code, false).base != 0 &&
+                       split_accent(im, &split) && accent_plan(code, is_plain_bar(split.body)).composed;
           t.image = std::move(im);
           t.truth = code;
           t.em = em;
-          t.accented = accent_plan(code, false).base != 0 && code != ';' && code != 'i' && code != 'j';
           t.letter_or_digit = letter_or_digit_code(code);
           t.face = face.family;
           t.italic = face.italic;
@@ -135,16 +160,18 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
     const ClassifierResult r = classify(set, t.image, opt);
     const uint16_t truth = fold(t.truth);
     const uint16_t first = r.count > 0 ? fold(r.codes[r.slot[0]]) : 0;
+    const bool single = r.count > 0 && r.codes[r.slot[0] + 1] == 0;
     bool in3 = false;
-    for (int i = 0; i < std::min(3, r.count); ++i) in3 = in3 || (fold(r.codes[r.slot[i]]) == truth && r.codes[r.slot[i] + 1] == 0);
-    const bool right = first == truth && r.count > 0 && r.codes[r.slot[0] + 1] == 0;
+    for (int i = 0; i < std::min(3, r.count); ++i) in3 = in3 || (reads_as(r.codes[r.slot[i]], t.truth) && r.codes[r.slot[i] + 1] == 0);
+    const bool right = single && reads_as(r.codes[r.slot[0]], t.truth);
+    const bool exact = single && canon_code(r.codes[r.slot[0]]) == canon_code(t.truth);
     ++a.total;
     a.top1 += right;
     a.top3 += in3;
     a.none += r.count == 0;
     if (t.accented) {
       ++a.accented;
-      a.accented_right += right;
+      a.accented_right += exact;
     }
     if (t.letter_or_digit && (t.em == 42 || t.em == 50)) {
       ++a.letters_10_12;

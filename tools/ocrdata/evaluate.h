@@ -5,8 +5,8 @@
  *                          services) and locked
  *   prepare_for            the set prepared for a script's allowed characters, kept current for
  *                          classifying
- *   fold                   the reading of a code that counts as right (twins, look-alikes, bars,
- *                          0 O o °, - _, variant forms to their letters)
+ *   fold, reads_as         the reading of a code that counts as right (twins, look-alikes, bars
+ *                          1 I l ı Ι І, 0 O o °, - _, variant forms to their letters, size twins)
  *   HeldOutSet             character images rendered from the held-out faces
  *   Accuracy, measure      classify_char over a set: top-1, top-3, by kind of character, the worst
  *                          confusions
@@ -42,11 +42,18 @@ bool prepare_for(OcrData *set, std::vector<uint8_t> &allowed);
 
 uint16_t fold(uint16_t code);
 
+// The size twin of a code in the decision tables (0: none): a code the post-processor reads
+// instead when the character's place on the line says so.
+uint16_t size_twin(uint16_t code);
+
+// A reading counts for the truth: equal after folding, or its size twin is.
+bool reads_as(uint16_t reading, uint16_t truth);
+
 struct TestImage {
   BitImage image;
   uint16_t truth = 0;     // the code drawn
   int em = 0;
-  bool accented = false;  // a letter the classifier composes from a body and an accent
+  bool accented = false;  // a letter the classifier composes from this render's body and accent
   bool letter_or_digit = false;  // a plain letter or digit of the script (not accented)
   std::string face;
   bool italic = false;

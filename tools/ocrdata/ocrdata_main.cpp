@@ -1,7 +1,7 @@
 /*
  * ocrdata_main.cpp: make_ocrdata, the program that makes the engine's recognition data.
  *
- *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details]
+ *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]
  *
  * Writes DIR/<NAME>.ocr for LATIN, GREEK, CYRILLIC, E13B and CMC7 (the resources compiled into the
  * engine) and DIR/<NAME>.shapes beside each (every record's section, size, class byte, text and
@@ -46,6 +46,7 @@ struct Args {
   int threads = 0;
   bool report = false;
   bool details = false;  // the report also lists every code and every confusion
+  int step = 1;          // the report measures every step-th held-out image
 };
 
 bool parse(int argc, char **argv, Args &a) {
@@ -62,6 +63,10 @@ bool parse(int argc, char **argv, Args &a) {
     if (k == "--micr" && value(a.micr_dir)) continue;
     if (k == "--threads" && value(v)) {
       a.threads = std::atoi(v.c_str());
+      continue;
+    }
+    if (k == "--step" && value(v)) {
+      a.step = std::max(1, std::atoi(v.c_str()));
       continue;
     }
     if (k == "--only" && value(v)) {
@@ -121,7 +126,7 @@ bool wanted(const Args &a, int resource) { return a.only.empty() || a.only.count
 int main(int argc, char **argv) {
   Args args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details]\n");
+    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]\n");
     return 2;
   }
   const int threads = args.threads > 0 ? args.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -245,7 +250,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "make_ocrdata: %s does not load\n", resource_name(resource));
       return 1;
     }
-    const auto images = held_out_images(resource, faces, {22, 30, 42, 50, 58});
+    const auto images = held_out_images(resource, faces, {22, 30, 42, 50, 58}, args.step);
     const Accuracy acc = measure(set, images);
     std::printf("%s held out: %s (%.1f s)\n  worst: %s\n", resource_name(resource), acc.summary().c_str(),
                 seconds_since(t0), acc.worst(20).c_str());

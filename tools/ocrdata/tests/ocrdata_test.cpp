@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Resources, GeneratedData, ::testing::Values(RES_LATIN, 
 struct Floor {
   int resource;
   double top1, top3, letters;  // letters: plain letters and digits at 10 and 12 points
+  double accented;             // accented letters taken apart, read as the exact letter
 };
 
 class HeldOut : public ::testing::TestWithParam<Floor> {
@@ -240,12 +241,14 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   EXPECT_GE(a.share(a.top1, a.total), floor.top1) << a.summary() << "\nworst: " << a.worst(20);
   EXPECT_GE(a.share(a.top3, a.total), floor.top3) << a.summary();
   EXPECT_GE(a.share(a.letters_10_12_right, a.letters_10_12), floor.letters) << a.summary();
+  ASSERT_GT(a.accented, 100);
+  EXPECT_GE(a.share(a.accented_right, a.accented), floor.accented) << a.summary();
   ocrdata_free(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 80.0, 90.0, 96.0}, Floor{RES_GREEK, 89.0, 95.0, 91.0},
-                                           Floor{RES_CYRILLIC, 92.0, 97.0, 94.0}),
+                         ::testing::Values(Floor{RES_LATIN, 83.5, 91.5, 96.0, 90.0}, Floor{RES_GREEK, 90.5, 96.0, 92.5, 90.0},
+                                           Floor{RES_CYRILLIC, 94.0, 98.0, 96.5, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
 // ---- Geometry records -------------------------------------------------------------------------
