@@ -6,8 +6,9 @@
 // it as <name>.txt (UTF-8), through the engine's exported interface, and prints per page and in
 // total the character and word accuracy (edit distance against the truth, (n - errors) / n) and
 // the seconds per page. Without a folder it first draws its own pages with FreeType (faces the
-// recognition data was not made from, 10 to 12 points, 300 dpi) into a folder, as Group 4 TIFF
-// files with their .txt truths.
+// recognition data was not made from, 10 to 12 points, 300 dpi; six clean pages and three damaged
+// by erosion, dilation and noise) into a folder, as Group 4 TIFF files with their .txt truths;
+// the clean and the damaged pages are also totalled apart.
 //
 // When the program "tesseract" is found it reads the same pages in the same run, on one thread
 // (OMP_THREAD_LIMIT=1), all pages in one process so that its start-up is shared as the engine's
@@ -19,7 +20,8 @@
 //   --auto-zones      let the engine find the zones (do_zones) instead of one zone per page
 //   --no-tesseract    do not run Tesseract
 //   --show            print the engine's text of every page beside the truth
-//   --diagnose        for the built-in pages: where each error comes from (see note 3)
+//   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
+//                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
 //   --read IMAGE      read one page image (TIFF or PBM) and print its text; with a truth beside
 //                     it (<name>.txt) also its accuracy
@@ -106,21 +108,42 @@ const char *const kTexts[] = {
     "should appear within 30 seconds. If it does not, call our service line at any time.",
 };
 
+enum class Damage { kNone, kEroded, kDilated, kNoisy };
+
 struct BuiltinPage {
   const char *name;
   const char *font;
   double points;
   int text;
+  Damage damage;
 };
 
+// Six clean pages, then three of one face damaged as a poor scan damages print: one pixel of
+// erosion or dilation, or salt-and-pepper noise.
 const BuiltinPage kPages[] = {
-    {"libertine-11", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", 11, 0},
-    {"biolinum-10", "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 10, 1},
-    {"gentium-12", "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 2},
-    {"charis-11", "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf", 11, 1},
-    {"ptserif-10", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 10, 2},
-    {"ptsans-12", "/usr/share/fonts/truetype/paratype/PTS55F.ttf", 12, 0},
+    {"libertine-11", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", 11, 0, Damage::kNone},
+    {"biolinum-10", "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 10, 1, Damage::kNone},
+    {"gentium-12", "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 2, Damage::kNone},
+    {"charis-11", "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf", 11, 1, Damage::kNone},
+    {"ptserif-10", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 10, 2, Damage::kNone},
+    {"ptsans-12", "/usr/share/fonts/truetype/paratype/PTS55F.ttf", 12, 0, Damage::kNone},
+    {"ptserif-12-eroded", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 12, 0, Damage::kEroded},
+    {"ptserif-12-dilated", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 12, 1, Damage::kDilated},
+    {"ptserif-12-noisy", "/usr/share/fonts/truetype/paratype/PTF55F.ttf", 12, 2, Damage::kNoisy},
 };
+
+void apply_damage(Damage d, BilevelImage &image) {
+  if (d == Damage::kEroded) quillora_e2e::erode(image);
+  if (d == Damage::kDilated) quillora_e2e::dilate(image);
+  if (d == Damage::kNoisy) quillora_e2e::add_noise(image, 0.002, 7);
+}
+
+// Whether a page of the folder is one of the damaged built-in pages (by its name).
+bool is_damaged_page(const std::string &stem) {
+  for (const BuiltinPage &p : kPages)
+    if (p.damage != Damage::kNone && stem == p.name) return true;
+  return false;
+}
 
 bool write_tiff(const std::string &path, const BilevelImage &image) {
   TIFF *t = TIFFOpen(path.c_str(), "w");
@@ -153,6 +176,7 @@ bool make_pages(const std::string &folder) {
     }
     quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150);
     if (page.image.width() == 0) return false;
+    apply_damage(p.damage, page.image);
     if (!write_tiff(folder + "/" + p.name + ".tif", page.image)) return false;
     std::ofstream(folder + "/" + p.name + ".txt") << page.truth;
   }
@@ -444,9 +468,9 @@ Diagnosis diagnose(const std::vector<quillora_test::GlyphInk> &ink, const quillo
   return d;
 }
 
-void print_diagnosis(const Diagnosis &d) {
-  std::printf("\ndiagnosis of the built-in pages: %d printed characters (spaces not counted), %d read right\n",
-              d.glyphs, d.correct);
+void print_diagnosis(const Diagnosis &d, const char *which) {
+  std::printf("\ndiagnosis of the %s built-in pages: %d printed characters (spaces not counted), %d read right\n",
+              which, d.glyphs, d.correct);
   std::printf("  segmentation: %d lost, %d merges over %d characters (%d of touching print), %d characters split,"
               " %d noise boxes\n",
               d.lost, d.merged, d.merged_glyphs, d.merged_touching, d.split, d.noise);
@@ -613,20 +637,43 @@ int main(int argc, char **argv) {
   if (!engine.open(data_folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   const double init_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  std::vector<std::string> tess_texts;
-  double tess_seconds = 0;
+  // Tesseract reads the clean and the damaged pages in a run each, so that each group has its own
+  // seconds per page.
+  std::vector<std::string> tess_texts(images.size());
+  std::vector<double> tess_page_seconds(images.size(), 0);
+  double tess_seconds = 0, tess_clean_seconds = 0;
   const std::string tess_program = tesseract ? find_program("tesseract") : std::string();
   bool tess_ok = false;
   if (!tess_program.empty()) {
-    tess_ok = run_tesseract(tess_program, images, folder, &tess_texts, &tess_seconds);
+    tess_ok = true;
+    for (const bool group : {false, true}) {
+      std::vector<std::string> list;
+      std::vector<size_t> at;
+      for (size_t i = 0; i < images.size(); ++i)
+        if (is_damaged_page(fs::path(images[i]).stem().string()) == group) list.push_back(images[i]), at.push_back(i);
+      if (list.empty()) continue;
+      std::vector<std::string> texts;
+      double seconds = 0;
+      if (!run_tesseract(tess_program, list, folder, &texts, &seconds)) {
+        tess_ok = false;
+        break;
+      }
+      for (size_t k = 0; k < list.size(); ++k) {
+        tess_texts[at[k]] = texts[k];
+        tess_page_seconds[at[k]] = seconds / list.size();
+      }
+      tess_seconds += seconds;
+      if (!group) tess_clean_seconds = seconds;
+    }
     if (!tess_ok) std::fprintf(stderr, "tesseract failed; its column is left out\n");
   }
 
   std::printf("\n%-28s %7s %7s %7s %8s", "page", "chars", "char%", "word%", "s/page");
   if (tess_ok) std::printf(" | %7s %7s %8s", "tess c%", "tess w%", "s/page");
   std::printf("\n");
-  TextScore total, tess_total;
-  double engine_seconds = 0;
+  TextScore total, tess_total, clean, tess_clean, damaged, tess_damaged;
+  double engine_seconds = 0, clean_seconds = 0;
+  int clean_pages = 0, damaged_pages = 0;
   for (size_t i = 0; i < images.size(); ++i) {
     BilevelImage image;
     const std::string name = fs::path(images[i]).stem().string();
@@ -640,15 +687,22 @@ int main(int argc, char **argv) {
     const quillora_e2e::PageResult r = engine.read(image, auto_zones);
     const TextScore s = quillora_e2e::score_text(truth, r.text);
     total.add(s);
+    (is_damaged_page(name) ? damaged : clean).add(s);
     engine_seconds += r.seconds;
+    if (is_damaged_page(name)) {
+      ++damaged_pages;
+    } else {
+      ++clean_pages;
+      clean_seconds += r.seconds;
+    }
     std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", name.c_str(), s.chars, 100 * s.char_accuracy(),
                 100 * s.word_accuracy(), r.seconds);
     if (r.status != 0) std::printf(" (do_ocr %d)", r.status);
     if (tess_ok) {
       const TextScore t = quillora_e2e::score_text(truth, quillora_e2e::utf32_from_utf8(tess_texts[i]));
       tess_total.add(t);
-      std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(),
-                  tess_seconds / images.size());
+      (is_damaged_page(name) ? tess_damaged : tess_clean).add(t);
+      std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(), tess_page_seconds[i]);
     }
     std::printf("\n");
     if (show) {
@@ -658,27 +712,45 @@ int main(int argc, char **argv) {
     }
   }
   const double per_page = engine_seconds / images.size();
-  std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", "all pages", total.chars, 100 * total.char_accuracy(),
-              100 * total.word_accuracy(), per_page);
-  if (tess_ok)
-    std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * tess_total.char_accuracy(), 100 * tess_total.word_accuracy(),
-                tess_seconds / images.size());
-  std::printf("\nengine start and language selection: %.3f s (once per run)\n", init_seconds);
-  if (tess_ok && per_page > 0)
-    std::printf("speed: the engine reads a page %.1f times as fast as Tesseract (one thread each)\n",
-                (tess_seconds / images.size()) / per_page);
+  const int pages = clean_pages + damaged_pages;
+  auto total_row = [&](const char *what, const TextScore &e, const TextScore &t, double seconds, double tess, int n) {
+    if (n == 0) return;
+    std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", what, e.chars, 100 * e.char_accuracy(), 100 * e.word_accuracy(),
+                seconds / n);
+    if (tess_ok) std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(), tess / n);
+    std::printf("\n");
+  };
+  if (damaged_pages > 0) {
+    total_row("clean pages", clean, tess_clean, clean_seconds, tess_clean_seconds, clean_pages);
+    total_row("damaged pages", damaged, tess_damaged, engine_seconds - clean_seconds, tess_seconds - tess_clean_seconds,
+              damaged_pages);
+  }
+  total_row("all pages", total, tess_total, engine_seconds, tess_seconds, pages);
+  std::printf("engine start and language selection: %.3f s (once per run)\n", init_seconds);
+  if (tess_ok && per_page > 0) {
+    if (clean_pages > 0 && clean_seconds > 0)
+      std::printf("speed: the engine reads a clean page %.1f times as fast as Tesseract (one thread each)\n",
+                  (tess_clean_seconds / clean_pages) / (clean_seconds / clean_pages));
+    std::printf("speed: the engine reads a page %.1f times as fast as Tesseract over all pages (one thread each)\n",
+                (tess_seconds / pages) / (engine_seconds / pages));
+  }
   else if (tesseract)
     std::printf("tesseract not found: install tesseract-ocr to compare\n");
   if (diagnosis) {
-    Diagnosis all;
-    for (const BuiltinPage &p : kPages) {
-      if (!fs::exists(p.font)) continue;
-      std::vector<quillora_test::GlyphInk> ink;
-      quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150, &ink);
-      const quillora_e2e::PageResult r = engine.read(page.image, auto_zones);
-      all.add(diagnose(ink, r, page.image));
+    // The damaged pages keep the ink boxes of their clean drawing: one pixel of damage moves a
+    // box edge by one pixel at most, which the matching allows.
+    for (const bool damaged_group : {false, true}) {
+      Diagnosis all;
+      for (const BuiltinPage &p : kPages) {
+        if (!fs::exists(p.font) || (p.damage != Damage::kNone) != damaged_group) continue;
+        std::vector<quillora_test::GlyphInk> ink;
+        quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150, &ink);
+        apply_damage(p.damage, page.image);
+        const quillora_e2e::PageResult r = engine.read(page.image, auto_zones);
+        all.add(diagnose(ink, r, page.image));
+      }
+      if (all.glyphs > 0) print_diagnosis(all, damaged_group ? "damaged" : "clean");
     }
-    print_diagnosis(all);
   }
   if (!engine.reports().empty()) {
     std::printf("engine reports:");
