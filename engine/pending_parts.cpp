@@ -14,30 +14,12 @@
 
 extern "C" {
 
-/* Page line passes, bracket and line-group passes: no line changed. */
-int page_run_lines2(PpSession *, int) { return 0; }
+/* Bracket and line-group passes: no line changed. */
 int page_pass_brackets(PpSession *, int) { return 0; }
 int page_pass_line_groups(PpSession *, int) { return 0; }
-int page_run_lines(PpSession *, int) { return 0; }
-/* Word passes of a line: nothing changed. */
-int line_run_word_passes(PpSession *, LineEntry *, LineRecord *) { return 0; }
 /* Sub-line sizes and position marks: nothing marked. */
 void line_update_sizes(PpSession *, LineEntry *, LineRecord *) {}
 void cell_position_marks(PpSession *, LineRecord *, LineEntry *) {}
-/* Line measurement: the cells keep their sizes. */
-void line_reference_heights(PpSession *, LineRecord *) {}
-void line_norm_stats(LineRecord *) {}
-/* Cell rule pipeline: the line finish changes nothing. */
-int line_rules_finish(PpSession *, LineRecord *, LineEntry *, int) { return 0; }
-/* Line load: without variant tables a cell has no variant reading and takes kind 4; no box is
- * read again and no sizes are loaded. */
-void cell_choose_kind(PpSession *, LineRecord *record, CandidateList *, LineEntry *, int, int) {
-  if (record == nullptr || record->cur < 0 || record->cur >= PP_LINE_CELLS) return;
-  uint32_t &decision = record->cells[record->cur].decision;
-  decision = (decision & ~0xFu) | 4u;
-}
-int cell_read_box(PpSession *, LineRecord *) { return -1; }
-void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 }  // extern "C"
 
@@ -49,14 +31,56 @@ void cell_load_sizes(PpSession *, LineRecord *, CandidateList *, LineEntry *) {}
 
 extern "C" {
 
-/* Line geometry of the page passes: the characters' boxes only. */
-void line_load_geometry(PpSession *session, LineEntry *, LineRecord *line) { line_read_boxes(session, line); }
-/* Word passes: nothing to clear, no lone slash, no scores kept, no flags. */
-void line_clear_marks(LineRecord *) {}
-int word_fix_slash(PpSession *, LineRecord *, LineEntry *) { return 0; }
-void alts_normalise(PpSession *, CandidateList *, AltTryRecord *, LineRecord *, int) {}
+/* Refresh of the cells' flags after a line decision: no flags. */
 void line_update_flags(PpSession *, LineEntry *, LineRecord *) {}
 void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
+
+}  // extern "C"
+
+/* ---- post-processor: steps that the page line passes, the word passes and the line decision
+ * step call (engine/postproc/page_pass_deps.h). Until a step is built it answers as it does for a
+ * batch run without interactive learning, without word splits, hyphen ends or trigram variants,
+ * and with no position words computed for the shapes' alternatives. */
+#include "engine/postproc/line_prep.h"
+#include "engine/postproc/page_pass_deps.h"
+
+extern "C" {
+
+/* Learning hooks as a learning host that shows nothing and asks nothing: every line is taken as
+ * it stands. */
+int learn_begin_pass(PpSession *, int, LearnRecord *learning) {
+  if (learning != nullptr) *learning = LearnRecord{};
+  return 0;
+}
+void learn_end_pass(PpSession *) {}
+int learn_show_line(PpSession *, LineEntry *, LineRecord *) { return 0; }
+int learn_append_text(PpSession *) { return 0; }
+int learn_sync_line(PpSession *, LineEntry *, LineRecord *) { return 0; }
+int learn_review_line(PpSession *, int32_t *, int32_t *, LineRecord *, LineEntry *, LearnRecord *, int32_t *, int index) {
+  return index;
+}
+/* The learning cell test: a cell flagged 0x40 fails; kinds 1, 2, 3, 11 and 12 pass. */
+int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
+  if (session == nullptr || entry == nullptr || record == nullptr) return -1;
+  if (entry->word_count == 0 || (entry->layout_flags & 0x100) == 0) line_classify_letters(session, record);
+  const int n = record->cell_count < 0 ? 0 : (record->cell_count > PP_LINE_CELLS ? PP_LINE_CELLS : record->cell_count);
+  for (int i = 0; i < n; ++i) {
+    const LineCell &c = record->cells[i];
+    if ((c.flags & 0x40) != 0) return 0;
+    switch (c.decision & 0xF) {
+      case 1: case 2: case 3: case 11: case 12: break;
+      default: return 0;
+    }
+  }
+  return 1;
+}
+/* Word splitting, hyphen ends and the trigram variant choice: nothing split, marked or chosen. */
+int line_split_words(PpSession *, LineEntry *, LineRecord *) { return 0; }
+int lexcell_mark_hyphen_ends(PpSession *, LexCell *) { return 0; }
+int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
+/* Position words of the alternatives: none computed, so every class reads 0 and no geometry
+ * source excludes an alternative. */
+uint32_t lexcell_position_word(const LexCell *, int, int) { return 0; }
 
 }  // extern "C"
 

@@ -127,6 +127,13 @@ typedef struct LexState {
   uint32_t word_end[PP_LINE_CELLS];
   uint32_t search_mark[PP_LINE_CELLS];
   uint16_t variant_number[PP_LINE_CELLS];
+  /* line readings: the reading products of the last line counted, the scores of the last line
+   * text built, and per cell the alternative a reading took (+ 1, 0 none) */
+  int32_t reading_letters;
+  int32_t reading_digits;
+  int32_t text_trigram;
+  int32_t text_pair_votes;
+  uint8_t taken[PP_LINE_CELLS];
   /* best and worst of the lookup's score range */
   uint8_t score_best, score_worst;
 } LexState;

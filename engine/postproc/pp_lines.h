@@ -136,6 +136,8 @@ typedef struct LineCell {
   int32_t gap;              /* the gap before the cell */
   int32_t top_offset;       /* box top minus the lowest box top of its word run */
   int32_t learning_gap;
+  int32_t prev_edge;         /* right edge of the character before it on the line, -1 after a line end */
+  uint16_t selected_score;   /* the selected alternative's score when the cell was loaded */
   int16_t x_position;       /* running horizontal place on the line */
   uint16_t width;           /* shape width */
   uint16_t scale_shift;
@@ -173,6 +175,14 @@ typedef struct LineRecord {
   int32_t entry_number;
   int32_t decision_result;
   int32_t mixed_case;       /* the line mixes cases (set by the page line passes) */
+  /* line load, cell rules and the choice of a dictionary reading */
+  int32_t stem_count;       /* cells whose shapes read as strokes (0 unless every cell does) */
+  int16_t loaded_stem_count; /* the stem count as the line load counted it */
+  int32_t mean_height_sum, mean_height_cells, mean_shape_height;
+  int16_t largest_case;     /* the larger case count of the last word (case-break test) */
+  int16_t reading_taken;    /* a dictionary reading was taken without further change */
+  int16_t verification;     /* the word verification's word */
+  int16_t readings_kept;    /* dictionary readings of the line kept in the session's word index */
   /* line decisions */
   int16_t entry_cursor;     /* a position in the current cell's text + 1, 0 none (context walk) */
   int16_t entry_cursor2;

@@ -17,6 +17,8 @@
 #include "engine/lexicon/lex_spell.h"
 #include "engine/lexicon/lex_text_tests.h"
 #include "engine/lexicon/lex_walk.h"
+#include "engine/lexicon/line_readings.h"
+#include "engine/postproc/line_prep.h"
 #include "engine/lexicon/tests/lex_test_support.h"
 #include "engine/postproc/cand.h"
 #include "engine/postproc/pp_lines.h"
@@ -386,13 +388,67 @@ TEST_F(SearchTest, ScriptRewriting) {
   EXPECT_EQ(greek, u16z(u"αβγ"));
   auto digits_and_w = u16z(u"W9");
   const auto before = digits_and_w;
-  if (text_to_script(s_, 3, digits_and_w.data()) == 0) EXPECT_EQ(digits_and_w, before) << "unchanged on failure";
+  if (text_to_script(s_, 3, digits_and_w.data()) == 0) {
+    EXPECT_EQ(digits_and_w, before) << "unchanged on failure";
+  }
   EXPECT_EQ(text_to_script(s_, 1, digits_and_w.data()), 0) << "only Greek and Cyrillic";
   // A trusted dictionary never rewrites a line here.
   line({list_of({u"c"})});
   LineEntry e{};
   e.decision_flags = 2u << 22;
   EXPECT_EQ(line_try_script(s_, &e, rec_.get()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+CandidateList short_listed(std::initializer_list<std::u16string> alternatives) {
+  CandidateList l = list_of(alternatives, 10);
+  uint8_t idx[4] = {0, 1, 2, 3};
+  cand_set_shortlist(&l, idx, static_cast<int>(alternatives.size()));
+  return l;
+}
+
+TEST_F(SearchTest, LineReadingsInMixedRadix) {
+  open(1, "eng.ytr", {u"cat"});
+  line({short_listed({u"a", u"b"}), short_listed({u"c", u"d", u"e"}), short_listed({u"f", u"g", u"h", u"i"})});
+  for (int k = 0; k < 3; ++k) cell_kind_put(&rec_->cells[k], 1);
+  int counted = 0;
+  EXPECT_EQ(line_count_readings(s_, rec_.get(), &counted, 0, nullptr), 24);
+  EXPECT_EQ(counted, 3);
+  entry_.content_class = 28;
+  // 23 = 1 + 2 x (2 + 3 x 3): the cells take readings 1, 2 and 3.
+  EXPECT_EQ(line_variant_text(s_, &entry_, rec_.get(), 23, 0), 3);
+  EXPECT_EQ(std::u16string(rec_->line_text, rec_->line_text + 3), u"bei");
+  const int indexes[3] = {1, 2, 3};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ((rec_->cells[k].decision >> 7) & 7, static_cast<uint32_t>(indexes[k]));
+}
+
+TEST_F(SearchTest, LineReadingCountsStopAboveTenThousand) {
+  open(1, "eng.ytr", {u"cat"});
+  std::vector<CandidateList> cells(9, short_listed({u"a", u"b", u"c", u"d"}));
+  line(cells);
+  for (int k = 0; k < 9; ++k) cell_kind_put(&rec_->cells[k], 1);
+  int counted = 0;
+  EXPECT_EQ(line_count_readings(s_, rec_.get(), &counted, 0, nullptr), 16384);
+  EXPECT_EQ(counted, 7) << "the count stops at the cell where the product passed 10,000";
+}
+
+TEST_F(SearchTest, LineTextsOfQuotesScriptsAndBadKinds) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"n", u"\u043F"}), list_of({u"'"}), list_of({u"n"})});
+  for (int k = 0; k < 3; ++k) cell_kind_put(&rec_->cells[k], 1);
+  rec_->cells[1].text[0] = '\'';
+  entry_.content_class = 28;
+  entry_.decision_flags = 4u << 22;  // a Cyrillic line
+  EXPECT_EQ(line_variant_text(s_, &entry_, rec_.get(), 0, 0), 2) << "the quote mark is left out";
+  EXPECT_EQ(rec_->line_text[0], 0x43F) << "n reads as pe where the shape offers it";
+  EXPECT_EQ(rec_->cells[1].text[0], '\'');
+  cell_kind_put(&rec_->cells[2], 0);
+  ErrorLog::clear();
+  EXPECT_EQ(line_variant_text(s_, &entry_, rec_.get(), 0, 0), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_POSTPROC, 0xC0, 0xA204));
 }
 
 }  // namespace

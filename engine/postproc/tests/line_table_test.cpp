@@ -157,6 +157,8 @@ TEST_F(LineTableTest, LineStepSetsTheLineClassAndKeepsTheLineValue) {
   ASSERT_NE(rec, nullptr);
   LineEntry &e = s_->record->line_table[0];
   e.decision_flags = 7u << 22;
+  // Without the word passes, which load the line's dictionary cells over the record.
+  s_->record->flags &= ~PPF_LINE_WORD_PASSES;
   EXPECT_EQ(pp_line_step(s_, &e, rec), 0);
   EXPECT_EQ((e.decision_flags >> 22) & 7, 1u) << "neither script option: class 1";
   EXPECT_EQ(rec->entry_number, 0);

@@ -75,11 +75,17 @@ TEST_F(PageRunTest, LinesRunWithProgressAndEndWithTheFinalClasses) {
   layout.push_back(0x81FC);
   page(shapes);
   EXPECT_EQ(run(layout), 0);
-  // 45 words: a total of 2 x (45 / 20) + 2; progress before lines 0, 20 and 40.
-  EXPECT_EQ(ProgressLog::calls, (Calls{{4, 0, 0}, {4, 0, 6}, {4, 1, 6}, {4, 2, 6}, {4, 3, 6}, {4, 4, 6}, {4, 5, 6}}));
+  // 45 words: a total of 2 x (45 / 20) + 2, which the line steps and the decision pass reach.
+  EXPECT_EQ(ProgressLog::calls,
+            (Calls{{4, 0, 0}, {4, 0, 6}, {4, 1, 6}, {4, 2, 6}, {4, 3, 6}, {4, 4, 6}, {4, 5, 6}, {4, 6, 6}}));
   for (size_t k = 0; k < classes.size(); ++k) EXPECT_EQ(fake_.lists[k].klass, classes[k].second) << classes[k].first;
   EXPECT_EQ(stream_words(output_), layout);
-  EXPECT_TRUE(reports_besides_missing_language_data().empty());
+  // The four characters of the shape of class 7, which no line load knows, are reported and still
+  // read; nothing else is reported.
+  const auto reports = reports_besides_missing_language_data();
+  EXPECT_EQ(reports.size(), 4u);
+  for (const auto &report : reports) EXPECT_EQ(report, (ErrorReport{MOD_POSTPROC, 0xC0, 0xA203}));
+  for (int i = 10; i < 45; i += 11) EXPECT_EQ(chars_.text(static_cast<size_t>(i)), u"a");
 }
 
 TEST_F(PageRunTest, CancelledFromTheProgressCallback) {
