@@ -17,8 +17,7 @@ extern "C" {
 /* Bracket and line-group passes: no line changed. */
 int page_pass_brackets(PpSession *, int) { return 0; }
 int page_pass_line_groups(PpSession *, int) { return 0; }
-/* Sub-line sizes and position marks: nothing marked. */
-void line_update_sizes(PpSession *, LineEntry *, LineRecord *) {}
+/* Position marks: nothing marked. */
 void cell_position_marks(PpSession *, LineRecord *, LineEntry *) {}
 
 }  // extern "C"

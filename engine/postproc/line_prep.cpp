@@ -5,7 +5,7 @@
  *   line_read_results, line_merge_results, cell_small_letter_fix, line_store_results,
  *   run_store_results, line_copy_style, cell_attr_op
  *   line_prepare, line_cell_flags, line_fix_links, link_find_target, line_clear, line_load_codes,
- *   cell_load_size, cell_norm_stats, cell_word_flags
+ *   cell_load_size, cell_norm_stats, cell_word_flags, line_update_sizes, line_word_tops
  *   line_classify_letters, line_window_letters, ustr_count_strokes
  *   line_learn_test, line_learn_prepare_cells, line_learn_gaps, cell_learn_kind
  *
@@ -21,7 +21,10 @@
  *     shape's chosen reading is shorter than the shape: for Latin and Cyrillic texts only when the
  *     cell's fourth flags allow it (0x04), for other one-code texts when the code has an allowed
  *     size twin, unless the code is a detached form of no letter.
- *  4. Letter window: the texts of the two cells before and the one after the current cell; three
+ *  4. Before a line is prepared again its cells go back to their boxes and shape sizes, and the
+ *     tops and word heights are measured anew, so the measures are scaled to 128ths of the word
+ *     once and not again on top of the scale of an earlier pass.
+ *  5. Letter window: the texts of the two cells before and the one after the current cell; three
  *     consonants in a row, or letters and digits together, read as a word of letters.
  */
 #include "engine/postproc/line_prep.h"
@@ -31,6 +34,7 @@
 #include <cstring>
 
 #include "engine/postproc/cand.h"
+#include "engine/postproc/line_step.h"
 #include "engine/postproc/line_text.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_passes.h"
@@ -388,6 +392,61 @@ void cell_load_size(PpSession *s, LineRecord *rec, CandidateList *l, LineEntry *
   }
   // 4.
   if (entry != nullptr) entry->width_sum = static_cast<uint16_t>(std::min(entry->width_sum + cell.width, 0xFFFF));
+}
+
+void line_word_tops(LineRecord *rec) {
+  if (rec == nullptr) return;
+  const int n = cells_of(rec);
+  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
+    int m = 0x3000;
+    for (int i = rec->word_start; i < rec->word_end; ++i) m = std::min<int>(m, rec->cells[i].top_relative);
+    for (int i = rec->word_start; i < rec->word_end; ++i) {
+      LineCell &cell = rec->cells[i];
+      cell.word_height = static_cast<int16_t>(m);
+      const int gap = cell.box[0] - cell.prev_edge;
+      cell.learning_gap = cell.prev_edge < 0 || gap < 0 ? 0 : gap;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    LineCell &cell = rec->cells[i];
+    if (!separator(cell)) cell.top_relative = static_cast<int16_t>(cell.top_relative - cell.word_height);
+  }
+  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
+    int h = 0;
+    for (int i = rec->word_start; i < rec->word_end; ++i)
+      h = std::max(h, rec->cells[i].top_relative + rec->cells[i].cell_height);
+    for (int i = rec->word_start; i < rec->word_end; ++i) rec->cells[i].word_height = static_cast<int16_t>(h);
+  }
+  rec->word_start = 0;
+}
+
+void line_update_sizes(PpSession *s, LineEntry *entry, LineRecord *rec) {  // note 4
+  if (rec == nullptr) return;
+  const int n = cells_of(rec);
+  const int16_t saved = rec->cur;
+  for (int i = 0; i < n; ++i) {
+    LineCell &cell = rec->cells[i];
+    cell.top_relative = cell.box[1];
+    if (separator(cell)) continue;
+    rec->cur = static_cast<int16_t>(i);
+    cell_load_size(s, rec, list_of(cell), entry);
+  }
+  rec->cur = saved;
+  if (entry != nullptr) {
+    if ((rec->line_flags & 0x10) != 0) entry->layout_flags |= 0x40000u;
+    else entry->layout_flags &= ~0x40000u;
+  }
+  if (n > 1) {
+    LineCell &first = rec->cells[0];
+    if (word_is_marked(s, entry) != 0) {
+      first.flags |= 0x400u;
+      std::copy(rec->cells[1].box, rec->cells[1].box + 4, first.box);
+      first.top_relative = rec->cells[1].top_relative;
+    } else {
+      first.flags &= ~0x400u;
+    }
+  }
+  line_word_tops(rec);
 }
 
 void cell_norm_stats(LineRecord *rec, int i) {

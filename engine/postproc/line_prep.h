@@ -59,6 +59,8 @@ void line_clear(LineRecord *record);
 void line_load_codes(PpSession *session, LineEntry *entry, LineRecord *record);
 void cell_load_size(PpSession *session, LineRecord *record, CandidateList *list, LineEntry *entry);
 void cell_norm_stats(LineRecord *record, int i);
+/* Tops relative to each word and word heights, measured again from the cells' tops and sizes. */
+void line_word_tops(LineRecord *record);
 void cell_word_flags(PpSession *session, LineCell *cell);
 
 int line_classify_letters(PpSession *session, LineRecord *record);

@@ -8,6 +8,7 @@
 
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/line_text.h"
+#include "engine/postproc/pp_passes.h"
 #include "engine/postproc/pp_run.h"
 #include "engine/postproc/tests/run_test_support.h"
 #include "engine/postproc/ustr.h"
@@ -221,6 +222,37 @@ TEST_F(LinePrepTest, SizesFollowTheChosenReading) {
   c.word_height = 0;
   cell_norm_stats(rec_.get(), 0);
   EXPECT_EQ(c.cell_height, 64) << "a cell without a word height keeps its size";
+}
+
+TEST_F(LinePrepTest, PreparingALineAgainScalesItsSizesOnce) {
+  CandidateList l = make_list({u"a"});
+  l.height = 30;
+  l.value[0] = 30;
+  start({0x9600, 0x81FC}, 2, {l});
+  cells({1, 1});
+  // A tall letter (box rows 10..40) and an x-height letter (20..40) in one word.
+  const int16_t tops[] = {10, 20};
+  for (int i = 0; i < 2; ++i) {
+    LineCell &c = rec_->cells[i];
+    c.box[0] = static_cast<int16_t>(10 * i);
+    c.box[2] = static_cast<int16_t>(10 * i + 8);
+    c.box[1] = tops[i];
+    c.box[3] = 40;
+    c.prev_edge = i == 0 ? -1 : 8;
+  }
+  LineEntry e{};
+  for (int pass = 0; pass < 2; ++pass) {  // the line is prepared once per decision pass
+    line_update_sizes(s_, &e, rec_.get());
+    line_norm_stats(rec_.get());
+    const LineCell &tall = rec_->cells[0], &x = rec_->cells[1];
+    EXPECT_EQ(tall.word_height, 30) << "pass " << pass;
+    EXPECT_EQ(tall.cell_height, 128) << "pass " << pass;
+    EXPECT_EQ(tall.top_relative, 0) << "pass " << pass;
+    EXPECT_EQ(x.cell_height, 85) << "pass " << pass;
+    EXPECT_EQ(x.top_relative, 43) << "pass " << pass;
+    EXPECT_EQ(x.bottom_offset, 0) << "pass " << pass;
+    EXPECT_EQ(x.learning_gap, 2) << "pass " << pass;
+  }
 }
 
 TEST_F(LinePrepTest, CodesLoadAsKind4AndPreparationLeavesAMarkedRecord) {
