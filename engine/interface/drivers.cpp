@@ -291,6 +291,7 @@ int do_ocr(EngineSession *session, GlobalMem block) {
   w[0] = holder[0];
   w[1] = holder[1];
   std::memcpy(w + 2, holder + 2, 2 * n);
+  w[2 + n] = 0;  // the block keeps one spare word after the stream: never hand the caller stale bytes
   session->raw_free(holder);
   global_unlock(block);
   return run;

@@ -105,7 +105,8 @@ TEST_F(DriversTest, GraphicZonesGiveAStreamWithoutCharacters) {
   EXPECT_EQ(s[2], 0x9600);
   EXPECT_EQ(s[3], 0x9B01);
   EXPECT_EQ(s[2 + 17], 0x9601);
-  for (size_t i = 2; i < s.size(); ++i) EXPECT_GE(s[i], 0x8000) << i;  // tags and payload only
+  for (size_t i = 2; i + 1 < s.size(); ++i) EXPECT_GE(s[i], 0x8000) << i;  // tags and payload only
+  EXPECT_EQ(s.back(), 0) << "the spare word after the stream is cleared";
   EXPECT_EQ(engine_globals()->last_ocr_result, 0);
   EXPECT_EQ(session_->result_holder, nullptr);
   // The readers find no characters, and nothing after free.
