@@ -1,7 +1,34 @@
 # Writes the C++ source of the program's embedded resources.
 #   cmake -DMANIFEST=<list> -DOUTPUT=<source> -P embed_resources.cmake
-# Each line of the list is "<type>|<name or number>|<file>|<target>".
-file(STRINGS "${MANIFEST}" entries)
+# Each line of the list is "<type>|<name or number>|<file>|<target>". A line whose name is "*"
+# names a list file written at build time instead, whose lines "<name or number>|<file>" are
+# resources of that type (a generator that writes one file per language, for example).
+file(STRINGS "${MANIFEST}" manifest_entries)
+set(entries "")
+foreach(entry IN LISTS manifest_entries)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(LENGTH fields field_count)
+  if(field_count LESS 3)
+    continue()
+  endif()
+  list(GET fields 1 name)
+  if(NOT name STREQUAL "*")
+    list(APPEND entries "${entry}")
+    continue()
+  endif()
+  list(GET fields 0 type)
+  list(GET fields 2 path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "resources ${type}: list ${path} is missing")
+  endif()
+  file(STRINGS "${path}" listed)
+  foreach(item IN LISTS listed)
+    if(NOT item MATCHES "^[^|]+[|][^|]+$")
+      message(FATAL_ERROR "resources ${type}: bad line \"${item}\" in ${path}")
+    endif()
+    list(APPEND entries "${type}|${item}")
+  endforeach()
+endforeach()
 set(body "")
 set(table "")
 set(n 0)

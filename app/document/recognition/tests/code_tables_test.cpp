@@ -1,15 +1,21 @@
 // Code tables: the six built-in tables follow their code pages and departures; loading by
-// language; allowed characters converted and handed to the engine; 16-bit text to 8-bit text;
-// missing and damaged resources.
+// language; the built-in allowed-character sets of the languages, their letters and their codes
+// as the engine's decision tables class them; allowed characters converted and handed to the
+// engine; 16-bit text to 8-bit text; missing and damaged resources.
 #include "app/document/recognition/code_tables.h"
 
 #include <cstdarg>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/foundation/languages.h"
 #include "app/foundation/resources.h"
 #include "app/foundation/tests/foundation_test_support.h"
+#include "tools/decision/decision_tables.h"
 
 namespace {
 
@@ -101,6 +107,99 @@ TEST_F(CodeTablesTest, SixteenBitTextToEightBit) {
   EXPECT_EQ(unicode_to_ansi(lines, out, 0, 0, 0), 0);
 }
 
+// The codes of a built-in set, converted as set_engine_charset converts them.
+std::vector<uint16_t> set_codes(int language) {
+  const ProgramResource *r = find_resource_id("chset", language);
+  if (r == nullptr || r->size == 0) return {};
+  std::vector<uint16_t> codes(r->size);
+  codes.resize(chset_to_codes(reinterpret_cast<const char *>(r->data), codes.data(), codes.size(),
+                              load_code_table(language)));
+  return codes;
+}
+
+// The code points of a UTF-8 text (two-byte and three-byte forms are enough here).
+std::vector<uint16_t> code_points(const char *text) {
+  std::vector<uint16_t> out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0;) {
+    if (*p < 0x80) {
+      out.push_back(*p++);
+    } else if (*p < 0xE0) {
+      out.push_back(static_cast<uint16_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F)));
+      p += 2;
+    } else {
+      out.push_back(static_cast<uint16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)));
+      p += 3;
+    }
+  }
+  return out;
+}
+
+TEST_F(CodeTablesTest, EveryLanguageWithASetHasItBuiltIn) {
+  for (int language = 0; language < 256; ++language) {
+    const ProgramResource *r = find_resource_id("chset", language);
+    ASSERT_EQ(r != nullptr, language_has_chset(language) != 0) << language;
+    if (r == nullptr) continue;
+    const char *bytes = reinterpret_cast<const char *>(r->data);
+    ASSERT_GT(r->size, 1u) << language;
+    ASSERT_EQ(r->data[r->size - 1], 0) << language;
+    EXPECT_EQ(std::strlen(bytes), r->size - 1) << language;
+    for (size_t i = 1; i + 1 < r->size; ++i) EXPECT_LT(r->data[i - 1], r->data[i]) << language << " at " << i;
+    // Every byte has a code in the language's own table: nothing ends the list early.
+    EXPECT_EQ(set_codes(language).size(), r->size - 1) << language;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CodeTablesTest, BuiltInSetsHoldTheLanguagesLetters) {
+  const struct {
+    int language;
+    const char *present;
+    const char *absent;
+  } cases[] = {
+      {1, "AZaz09!?\u00a3\u20ac\u00bf\u00e9", "\u00f0\u00fe\u00fd\u00d0"},
+      {2, "\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00dfAZaz\u00e9\u00e0\u00e7", "\u00f0\u00fe\u00fd"},
+      {3, "\u00e9\u00c9\u00e7\u00c7\u0153\u0152\u00ff\u0178\u00ab\u00bb\u20ac", "\u00f0\u00fe"},
+      {20, "\u0142\u0141\u0105\u0104\u0119\u015b\u017a\u017c\u0107\u0144\u00f3qvx\u20ac", "\u010f\u0165\u0151\u0171\u016f"},
+      {21, "\u015f\u0163\u015e\u0162\u0103\u0102\u00e2\u00ee", "\u0142\u0159"},
+      {30, "\u011f\u011e\u0131\u0130\u015f\u015e\u00e7\u00f6\u00fc", ""},
+      {40, "\u0101\u0100\u0113\u013c\u0161\u017e\u0146", ""},
+      {32, "\u0410\u042f\u0430\u044f\u0401\u0451\u20ac09!?", "AZaz\u0456\u0454"},
+      {70, "\u0410\u044f\u0451AZaz", ""},
+      {34, "\u0404\u0454\u0406\u0456\u0407\u0457\u0430\u044f", "AZaz\u044b\u044d"},
+      {17, "\u0391\u03a9\u03b1\u03c9\u03c2\u03ac\u0386\u0390\u03b0\u03ca", "AZaz"},
+      {76, "\u03b1\u03a9AZaz", ""},
+      {48, "AZaz\u00c0\u00ff\u00f0\u00fe\u00b5", ""},
+      {26, "0123456789+-.,/:()%$#*=\u20ac", "AaZz!"},
+      {27, "0123456789+-.,/:()%$#*=\u20ac", "AaZz!"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<uint16_t> codes = set_codes(c.language);
+    const std::set<uint16_t> set(codes.begin(), codes.end());
+    for (uint16_t k : code_points(c.present)) EXPECT_TRUE(set.count(k)) << c.language << " lacks " << k;
+    for (uint16_t k : code_points(c.absent)) EXPECT_FALSE(set.count(k)) << c.language << " has " << k;
+  }
+}
+
+// The engine takes a code as allowed only when its decision tables class it: an attribute word
+// and both position classes (the euro stands at the engine's slot 12).
+TEST_F(CodeTablesTest, EveryCodeOfEverySetHasDecisionClasses) {
+  std::ifstream in(QUILLORA_BINARY_DIR "/tools/decision/decision.ctl", std::ios::binary);
+  ASSERT_TRUE(in) << "the build writes the decision tables before this test";
+  const std::vector<unsigned char> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(blob.size(), static_cast<size_t>(decision::OFF_MARK));
+  for (int language = 0; language < 256; ++language) {
+    if (!language_has_chset(language)) continue;
+    for (uint16_t code : set_codes(language)) {
+      const int slot = code == CODE_EURO ? 12 : code;
+      ASSERT_LT(slot, decision::kCodes) << language;
+      const int attribute = blob[decision::OFF_ATTR + 2 * slot] << 8 | blob[decision::OFF_ATTR + 2 * slot + 1];
+      EXPECT_NE(attribute, 0) << "language " << language << " code " << code;
+      EXPECT_NE(blob[decision::OFF_TOP + slot], 255) << "language " << language << " code " << code;
+      EXPECT_NE(blob[decision::OFF_BOTTOM + slot], 255) << "language " << language << " code " << code;
+    }
+  }
+}
+
 struct SentList {
   int calls = 0;
   int key = 0;
@@ -127,6 +226,8 @@ const unsigned char kRussian[] = "\xC0\xE0\x80";
 const unsigned char kUnterminated[] = {'a', 'b'};
 const ProgramResource kFrenchSet = {"chset", nullptr, 3, kFrench, sizeof kFrench};
 const ProgramResource kRussianSet = {"chset", nullptr, 32, kRussian, sizeof kRussian};
+// Registered sets are found before the built-in ones: these shadow French, Russian and Italian for
+// the rest of the process, so the tests of the built-in sets stand above.
 const ProgramResource kBrokenSet = {"chset", nullptr, 5, kUnterminated, sizeof kUnterminated};
 
 TEST_F(CodeTablesTest, AllowedCharactersGoToTheEngine) {
@@ -138,15 +239,22 @@ TEST_F(CodeTablesTest, AllowedCharactersGoToTheEngine) {
   EXPECT_EQ(g_sent.calls, 0);
   EXPECT_TRUE(boxes.empty());
 
-  EXPECT_EQ(set_engine_charset(session, 2), -1);  // no set for German in this build
+  EXPECT_EQ(set_engine_charset(session, 2), 0);  // German's built-in set
+  EXPECT_EQ(g_sent.calls, 1);
+  EXPECT_EQ(g_sent.key, 35);
+  EXPECT_EQ(g_sent.codes, set_codes(2));
+  EXPECT_EQ(program_code_table()[228], 0xE4);  // the Latin table was loaded
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(set_engine_charset(session, 79), -1);  // Hebrew has no set
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Internal LYN error\r\n    1500:c0:3001");
+  EXPECT_EQ(g_sent.calls, 1);
 
   ASSERT_EQ(register_resource(&kFrenchSet), 0);
   ASSERT_EQ(register_resource(&kRussianSet), 0);
   ASSERT_EQ(register_resource(&kBrokenSet), 0);
   EXPECT_EQ(set_engine_charset(session, 3), 0);
-  EXPECT_EQ(g_sent.calls, 1);
+  EXPECT_EQ(g_sent.calls, 2);
   EXPECT_EQ(g_sent.key, 35);
   EXPECT_EQ(g_sent.codes, (std::vector<uint16_t>{65, 97, 8364, 233}));
   EXPECT_EQ(g_sent.end, 0);
@@ -155,7 +263,7 @@ TEST_F(CodeTablesTest, AllowedCharactersGoToTheEngine) {
   EXPECT_EQ(program_code_table()[1040], 0xC0);  // the language's table was loaded
   EXPECT_EQ(set_engine_charset(session, 5), -2);
   EXPECT_EQ(set_engine_charset(nullptr, 3), 0);  // no engine session: nothing sent
-  EXPECT_EQ(g_sent.calls, 2);
+  EXPECT_EQ(g_sent.calls, 3);
   code_tables_bind_engine(nullptr);
 }
 
