@@ -13,7 +13,11 @@
  *  4. A group's cap is shared by its labels by weight: the plain letters and digits of the three
  *     scripts, which the classifier has to read from their whole images (a weak whole reading lets
  *     the accent decomposition compose an accented letter from their parts), get five shares,
- *     accented letters kept whole, marks and symbols one.
+ *     accented letters kept whole, marks and symbols one. In the whole-character groups of 30 rows
+ *     (kind 0 and the direct pass) what a label does not use of its share goes to the others by
+ *     weight: labels in order of size over weight, each taking the least of its list and its share
+ *     of what is left. Accent marks keep fixed shares (more marks of a kind blur the marks apart),
+ *     and so do the small and wide groups (the blob stays under its budget).
  *  5. An accent mark is read only through the composition it makes, which no later step undoes, so
  *     a mark bitmap that several marks share (a breve, a tilde and a caron of three pixels by six
  *     scale to the same group image) is kept only under the mark that most candidates give it.
@@ -68,7 +72,7 @@ struct Item {
   std::vector<uint32_t> planes;
 };
 
-// Note 4: the plain letters and digits get three shares of a group, other labels one.
+// Note 4: the plain letters and digits get five shares of a group, other labels one.
 int label_weight(const Codes &label) {
   if (label.size() != 1) return 1;
   const uint16_t c = label[0];
@@ -137,12 +141,8 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
   std::map<std::pair<int, Codes>, std::vector<int>> lists;
   for (size_t i = 0; i < candidates.size(); ++i)
     if (!outvoted[i]) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
-  std::vector<int> weights_in(plan.groups.size(), 0);
   std::vector<std::pair<int, const std::vector<int> *>> work;  // (group, list)
-  for (const auto &entry : lists) {
-    work.push_back({entry.first.first, &entry.second});
-    weights_in[entry.first.first] += label_weight(entry.first.second);
-  }
+  for (const auto &entry : lists) work.push_back({entry.first.first, &entry.second});
   std::vector<std::vector<Item>> result(work.size());
   parallel_for(static_cast<int>(work.size()), threads, [&](int w) {
     const GroupDef &g = plan.groups[work[w].first];
@@ -163,12 +163,41 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
       if (H >= 2) plane_second(item.planes.data(), H, g.W, item.planes.data() + H);
       items.push_back(std::move(item));
     }
-    // A label's share of its group: the group's cap over its labels, at least 8 shapes.
-    const Codes &label = candidates[work[w].second->front()].label;
-    const int cap = std::max(8, group_cap(g) * label_weight(label) / std::max(1, weights_in[work[w].first]));
+    result[w] = thin(std::move(items), H, dedup_distance(g));
+  });
+
+  // Shares (note 4): at least 8 shapes a label. In the whole-character groups of 30 rows the
+  // labels whose thinned list fits its share keep it whole and what they leave of the cap is
+  // shared again among the others by weight.
+  std::vector<int> caps(work.size(), 0);
+  for (size_t gi = 0; gi < plan.groups.size(); ++gi) {
+    std::vector<int> members;
+    for (size_t w = 0; w < work.size(); ++w)
+      if (work[w].first == static_cast<int>(gi)) members.push_back(static_cast<int>(w));
+    auto weight = [&](int w) { return label_weight(candidates[work[w].second->front()].label); };
+    long left = group_cap(plan.groups[gi]), weights = 0;
+    for (int w : members) weights += weight(w);
+    const GroupDef &gd = plan.groups[gi];
+    if (gd.kind == KIND_ACCENT || gd.kind == KIND_WIDE || gd.H < 30) {
+      for (int w : members) caps[w] = std::max(8, static_cast<int>(left * weight(w) / std::max(1L, weights)));
+      continue;
+    }
+    // Ascending size per weight (ties: list order), so that the lists that fit go first.
+    std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
+      return static_cast<long>(result[a].size()) * weight(b) < static_cast<long>(result[b].size()) * weight(a);
+    });
+    for (int w : members) {
+      const int share = std::max(8, static_cast<int>(left * weight(w) / std::max(1L, weights)));
+      caps[w] = std::min(share, static_cast<int>(result[w].size()));
+      left = std::max(0L, left - caps[w]);
+      weights -= weight(w);
+    }
+  }
+  parallel_for(static_cast<int>(work.size()), threads, [&](int w) {
+    const GroupDef &g = plan.groups[work[w].first];
     int d = dedup_distance(g);
-    std::vector<Item> kept = thin(std::move(items), H, d);
-    while (static_cast<int>(kept.size()) > cap && d < 64) kept = thin(std::move(kept), H, ++d);
+    std::vector<Item> kept = std::move(result[w]);
+    while (static_cast<int>(kept.size()) > caps[w] && d < 64) kept = thin(std::move(kept), g.H, ++d);
     result[w] = std::move(kept);
   });
 

@@ -52,6 +52,9 @@ bool letter_or_digit_code(uint16_t c) {
 
 }  // namespace
 
+const std::vector<int> kHeldOutSizes = {22, 30, 42, 58};
+const std::vector<int> kHeldOutReportSizes = {22, 30, 42, 50, 58};
+
 OcrData *load_blob(const std::vector<uint8_t> &blob) {
   g_blob = &blob;
   g_at = 0;
@@ -136,6 +139,7 @@ std::vector<TestImage> held_out_images(int resource, const std::vector<FaceInfo>
           t.letter_or_digit = letter_or_digit_code(code);
           t.face = face.family;
           t.italic = face.italic;
+          t.measured = std::find(kHeldOutSizes.begin(), kHeldOutSizes.end(), em) != kHeldOutSizes.end();
           out.push_back(std::move(t));
         }
     }
@@ -165,6 +169,12 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
     for (int i = 0; i < std::min(3, r.count); ++i) in3 = in3 || (reads_as(r.codes[r.slot[i]], t.truth) && r.codes[r.slot[i] + 1] == 0);
     const bool right = single && reads_as(r.codes[r.slot[0]], t.truth);
     const bool exact = single && canon_code(r.codes[r.slot[0]]) == canon_code(t.truth);
+    if (t.letter_or_digit && (t.em == 42 || t.em == 50)) {
+      ++a.letters_10_12;
+      a.letters_10_12_right += right;
+    }
+    a.first.push_back(first);
+    if (!t.measured) continue;
     ++a.total;
     a.top1 += right;
     a.top3 += in3;
@@ -173,14 +183,9 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
       ++a.accented;
       a.accented_right += exact;
     }
-    if (t.letter_or_digit && (t.em == 42 || t.em == 50)) {
-      ++a.letters_10_12;
-      a.letters_10_12_right += right;
-    }
     if (!right) ++a.confusions[{truth, first}];
     ++a.per_truth[truth].first;
     a.per_truth[truth].second += right;
-    a.first.push_back(first);
   }
   return a;
 }

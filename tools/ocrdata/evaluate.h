@@ -57,7 +57,13 @@ struct TestImage {
   bool letter_or_digit = false;  // a plain letter or digit of the script (not accented)
   std::string face;
   bool italic = false;
+  bool measured = true;  // in the held-out sizes; other sizes count only for the plain letters at 10 and 12 pt
 };
+
+// The sizes of the held-out measure in pixels an em (8 pt at 200 dpi; 7, 10 and 14 pt at 300 dpi). The plain letters and digits at 10 and 12 pt (300 dpi) are measured at 42 and
+// 50 pixels an em; images at 50 count only there.
+extern const std::vector<int> kHeldOutSizes;       // 22, 30, 42, 58
+extern const std::vector<int> kHeldOutReportSizes;  // the held-out sizes and 50
 
 // Single-piece renders of the resource's single-code repertoire from the held-out faces of its
 // script, at the given sizes in the measuring variants. Every `step`-th image only (1: all); a

@@ -250,7 +250,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "make_ocrdata: %s does not load\n", resource_name(resource));
       return 1;
     }
-    const auto images = held_out_images(resource, faces, {22, 30, 42, 50, 58}, args.step);
+    const auto images = held_out_images(resource, faces, kHeldOutReportSizes, args.step);
     const Accuracy acc = measure(set, images);
     std::printf("%s held out: %s (%.1f s)\n  worst: %s\n", resource_name(resource), acc.summary().c_str(),
                 seconds_since(t0), acc.worst(20).c_str());
@@ -260,8 +260,10 @@ int main(int argc, char **argv) {
     if (args.details) std::printf("  all: %s\n", acc.worst(400).c_str());
     ocrdata_free(set);
     // Flat trees on the same shapes: every enabled shape is compared.
-    std::vector<TestImage> sample;
-    for (size_t i = 0; i < images.size(); i += std::max<size_t>(1, images.size() / 3000)) sample.push_back(images[i]);
+    std::vector<TestImage> measured, sample;
+    for (const TestImage &t : images)
+      if (t.measured) measured.push_back(t);
+    for (size_t i = 0; i < measured.size(); i += std::max<size_t>(1, measured.size() / 3000)) sample.push_back(measured[i]);
     BuiltResource flat;
     if (!assemble_resource(resource, lgc, kepts[resource], common, geos[resource], false, flat, &error)) return 1;
     OcrData *flat_set = load_blob(flat.blob);

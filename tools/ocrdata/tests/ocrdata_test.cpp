@@ -234,7 +234,7 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   std::vector<uint8_t> allowed = allowed_table(floor.resource);
   ASSERT_TRUE(prepare_for(set, allowed));
   // Every 7th image of the measuring set (a step prime to the ten images of a glyph): the report of make_ocrdata gives the whole set.
-  const auto images = held_out_images(floor.resource, faces, {22, 30, 42, 50, 58}, 7);
+  const auto images = held_out_images(floor.resource, faces, kHeldOutReportSizes, 7);
   ASSERT_GT(images.size(), 1000u);
   const Accuracy a = measure(set, images);
   std::printf("%s: %s\n", resource_name(floor.resource), a.summary().c_str());
@@ -247,8 +247,8 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 83.5, 91.5, 96.0, 90.0}, Floor{RES_GREEK, 90.5, 96.0, 92.5, 90.0},
-                                           Floor{RES_CYRILLIC, 94.0, 98.0, 96.5, 90.0}),
+                         ::testing::Values(Floor{RES_LATIN, 86.5, 93.0, 96.5, 90.0}, Floor{RES_GREEK, 92.0, 96.5, 93.5, 90.0},
+                                           Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
 // ---- Geometry records -------------------------------------------------------------------------
@@ -328,8 +328,9 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
   OcrData *flat_set = load_blob(flat_blob);
   ASSERT_NE(flat_set, nullptr);
 
-  auto images = held_out_images(RES_LATIN, faces, {22, 30, 42, 50, 58}, 59);
-  ASSERT_GT(images.size(), 1000u);
+  // About 3,000 images: every 25th of the held-out sizes (a step prime to the eight images of a glyph).
+  auto images = held_out_images(RES_LATIN, faces, kHeldOutSizes, 25);
+  ASSERT_GT(images.size(), 2500u);
   std::vector<uint8_t> allowed_tree = allowed_table(RES_LATIN), allowed_flat = allowed_table(RES_LATIN);
   ASSERT_TRUE(prepare_for(flat_set, allowed_flat));
   const Accuracy flat = measure(flat_set, images);
@@ -341,8 +342,11 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
   for (const TestImage &t : images) tree_compared += compared_shapes(tree_set, t.image);
   long same = 0;
   for (size_t i = 0; i < images.size(); ++i) same += flat.first[i] == tree.first[i];
-  EXPECT_GE(100.0 * same / images.size(), 96.0) << "same first reading";
-  EXPECT_GE(tree.share(tree.top1, tree.total), flat.share(flat.top1, flat.total) - 1.0);
+  std::printf("LATIN: same first reading %.2f %% of %zu images, top-1 %.2f %% flat and %.2f %% clustered, %.1f times fewer shapes\n",
+              100.0 * same / images.size(), images.size(), flat.share(flat.top1, flat.total), tree.share(tree.top1, tree.total),
+              tree_compared > 0 ? double(flat_compared) / tree_compared : 0.0);
+  EXPECT_GE(100.0 * same / images.size(), 97.5) << "same first reading";
+  EXPECT_GE(tree.share(tree.top1, tree.total), flat.share(flat.top1, flat.total) - 0.3);
   EXPECT_GE(flat_compared, 5 * tree_compared) << flat_compared << " against " << tree_compared;
   ocrdata_free(flat_set);
   ocrdata_free(tree_set);
