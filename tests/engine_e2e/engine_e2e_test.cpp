@@ -112,11 +112,11 @@ struct PageCase {
 
 TEST_F(EngineEndToEnd, CleanPagesOfUnseenFacesReadInOrder) {
   const PageCase cases[] = {
-      {"opentype/linux-libertine/LinLibertine_R.otf", 11, 0.97},
-      {"opentype/linux-libertine/LinBiolinum_R.otf", 10, 0.95},
-      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 0.955},
-      {"truetype/charis/CharisSIL-Regular.ttf", 11, 0.965},
-      {"truetype/paratype/PTS55F.ttf", 12, 0.945},
+      {"opentype/linux-libertine/LinLibertine_R.otf", 11, 0.99},
+      {"opentype/linux-libertine/LinBiolinum_R.otf", 10, 0.99},
+      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 12, 0.985},
+      {"truetype/charis/CharisSIL-Regular.ttf", 11, 0.99},
+      {"truetype/paratype/PTS55F.ttf", 12, 0.97},
   };
   for (const PageCase &c : cases) {
     SCOPED_TRACE(c.font);
@@ -142,9 +142,9 @@ TEST_F(EngineEndToEnd, DamagedPagesStillRead) {
     double floor;
   };
   const Damage damages[] = {
-      {"eroded", [](quillora_e2e::BilevelImage &i) { quillora_e2e::erode(i); }, 0.65},
-      {"dilated", [](quillora_e2e::BilevelImage &i) { quillora_e2e::dilate(i); }, 0.94},
-      {"noisy", [](quillora_e2e::BilevelImage &i) { quillora_e2e::add_noise(i, 0.002, 7); }, 0.93},
+      {"eroded", [](quillora_e2e::BilevelImage &i) { quillora_e2e::erode(i); }, 0.66},
+      {"dilated", [](quillora_e2e::BilevelImage &i) { quillora_e2e::dilate(i); }, 0.955},
+      {"noisy", [](quillora_e2e::BilevelImage &i) { quillora_e2e::add_noise(i, 0.002, 7); }, 0.955},
   };
   for (const Damage &d : damages) {
     SCOPED_TRACE(d.name);
@@ -178,7 +178,7 @@ TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
   const PageResult r = read_checked(p, true);
   EXPECT_GE(r.zones, 2);
   const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
-  EXPECT_GE(s.char_accuracy(), 0.95) << quillora_e2e::utf8_from_utf32(r.text);
+  EXPECT_GE(s.char_accuracy(), 0.965) << quillora_e2e::utf8_from_utf32(r.text);
 }
 
 // The result readers answer only between prep and free: after free every reader says "none".
