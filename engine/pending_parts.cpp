@@ -38,8 +38,7 @@ void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
 
 /* ---- post-processor: steps that the page line passes, the word passes and the line decision
  * step call (engine/postproc/page_pass_deps.h). Until a step is built it answers as it does for a
- * batch run without interactive learning, without word splits, hyphen ends or trigram variants,
- * and with no position words computed for the shapes' alternatives. */
+ * batch run without interactive learning, without word splits, hyphen ends or trigram variants. */
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/page_pass_deps.h"
 
@@ -77,9 +76,6 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
 int line_split_words(PpSession *, LineEntry *, LineRecord *) { return 0; }
 int lexcell_mark_hyphen_ends(PpSession *, LexCell *) { return 0; }
 int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
-/* Position words of the alternatives: none computed, so every class reads 0 and no geometry
- * source excludes an alternative. */
-uint32_t lexcell_position_word(const LexCell *, int, int) { return 0; }
 
 }  // extern "C"
 

@@ -303,6 +303,9 @@ int lexcell_trial_length(PpSession *s, CandidateList *l) {
   return c;
 }
 
+// Alternative flags set once per run with the position words (cell_flag_alternatives).
+constexpr uint32_t kFlaggedAtStart = 0x3;
+
 void cand_to_lexcell(PpSession *s, CandidateList *l, LexCell *cell) {
   if (s == nullptr || l == nullptr || cell == nullptr) return;
   std::memset(cell, 0, sizeof *cell);
@@ -357,9 +360,19 @@ void cand_to_lexcell(PpSession *s, CandidateList *l, LexCell *cell) {
 
 void shape_to_lexcell(PpSession *s, CandidateList *l, LexCell *cell) {
   if (s == nullptr || l == nullptr || cell == nullptr) return;
+  // The position words and the flags set with them at run start belong to the shape's
+  // alternatives, which stay in their places: they are kept.
+  uint32_t position[LEX_CELL_ALTERNATIVES][LEX_POSITION_WORDS];
+  uint32_t kept_flags[LEX_CELL_ALTERNATIVES];
+  std::memcpy(position, cell->position, sizeof position);
+  for (int i = 0; i < LEX_CELL_ALTERNATIVES; ++i) kept_flags[i] = cell->alt[i].flags & kFlaggedAtStart;
   std::memset(cell, 0, sizeof *cell);
+  std::memcpy(cell->position, position, sizeof position);
   const int count = list_count(l);
-  for (int i = 0; i < count; ++i) lexalt_fill(s, cell, &cell->alt[i], cand_alt_string(s, l, i));
+  for (int i = 0; i < count; ++i) {
+    lexalt_fill(s, cell, &cell->alt[i], cand_alt_string(s, l, i));
+    cell->alt[i].flags |= kept_flags[i];
+  }
   cell->count = static_cast<uint16_t>(count);
   cell->klass = static_cast<uint16_t>(cand_class(l));
   if (count == 0) return;

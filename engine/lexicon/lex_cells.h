@@ -38,6 +38,8 @@ extern "C" {
 #endif
 
 enum { LEX_ALT_CODES = 16, LEX_CELL_ALTERNATIVES = 8 };
+/* Position words kept per alternative: geometry indexes 0 .. LEX_POSITION_WORDS - 1. */
+enum { LEX_POSITION_WORDS = 8 };
 
 /* Flag word of an alternative. */
 enum {
@@ -93,6 +95,9 @@ typedef struct LexCell {
   LexAlternative alt[LEX_CELL_ALTERNATIVES];
   uint32_t flags;
   uint16_t klass;
+  /* Per alternative and geometry index: the alternative's classes and cell marks when it stands
+   * alone in a cell (set once per run by cell_flag_alternatives). */
+  uint32_t position[LEX_CELL_ALTERNATIVES][LEX_POSITION_WORDS];
 } LexCell;
 
 #ifdef __cplusplus

@@ -20,8 +20,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/lexicon/lex_cells.h"
+#include "engine/postproc/page_pass_deps.h"
+#include "engine/postproc/pp_run.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/postproc/ustr.h"
@@ -716,6 +719,15 @@ int pp_entry_tables_alloc(PpSession *s) {
     return -1;
   }
   r->entry_count = static_cast<uint32_t>(shapes);
+  // The first run line record is free until the lines are cut; its first cell is the scratch
+  // cell of the alternatives' position words. Without run lines a record of its own serves.
+  LineRecord *scratch = pp_line_record(s, 0);
+  const bool own_scratch = scratch == nullptr;
+  std::unique_ptr<LineRecord> spare;
+  if (own_scratch) {
+    spare = std::make_unique<LineRecord>();
+    scratch = spare.get();
+  }
   for (int i = 0; i < shapes; ++i) {
     int id = -1;
     if (svc->shape_index_at(i, &id) != 0 || id < 0) continue;
@@ -727,7 +739,9 @@ int pp_entry_tables_alloc(PpSession *s) {
     cand_fill_empty(l);
     tally_init_w53(s, l);
     cand_to_lexcell(s, l, lexcell_of(s, id));
+    cell_flag_alternatives(s, l, lexcell_of(s, id), scratch);
   }
+  if (!own_scratch) pp_line_record_unlock(s, 0);
   return 0;
 }
 

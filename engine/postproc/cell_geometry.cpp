@@ -156,7 +156,8 @@ void cells_check_scaled_size(PpSession *s, LineRecord *line, CandidateList *list
     if (cell == nullptr || l == nullptr || rd == nullptr || (rd->flags & 0x8000) == 0) return;
     const int v = cand_value_scaled(l, a);
     cell->second_scaled_value = static_cast<uint16_t>(v);
-    if (v < cell->shape_height) {
+    // A value of 0 is an alternative the shape holds no height for: the box stays as measured.
+    if (v > 0 && v < cell->shape_height) {
       cell_norm_stats(line, i);
       changed = true;
     }

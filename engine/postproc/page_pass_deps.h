@@ -68,6 +68,10 @@ int line_resolve_classes(PpSession *session, LineEntry *entry, LineRecord *recor
 int line_try_variants(PpSession *session, LineEntry *entry, LineRecord *record);
 
 uint32_t lexcell_position_word(const LexCell *cell, int alternative, int geometry);
+/* Sets the flag bits 0x1 and 0x2 and the position words of every alternative of one shape's
+ * dictionary cell; the record's first cell is used as scratch (its cell count is left 0). */
+void cell_flag_alternatives(PpSession *session, CandidateList *list, LexCell *cell, LineRecord *record);
+void alt_position_words(PpSession *session, LineRecord *record, LexCell *cell, int alternative, int dot);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 // Cell geometry tests: a raised ring fits the degree sign better than "o" and "O" and is tallied,
 // a ring at x-height does not, and the cell comes back as it was; a final mark on the first two
 // cells is not tried; the page's comma and apostrophe tallies choose an alternative only when its
-// score is close; the size check lowers a cell to its reading's value.
+// score is close; the size check lowers a cell to its reading's value, and leaves it when the
+// shape has no value for the reading.
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -80,6 +81,12 @@ TEST_F(CellGeometryTest, ScaledSizeCheck) {
   EXPECT_EQ(c.cell_height, 40);
   EXPECT_EQ(c.top_relative, 60);
   EXPECT_EQ(c.measured_top_step, (60 - 0) / 8) << "measured again";
+  LineCell &d = cell(1, u"5", 1, 20, 80);
+  d.shape_height = 60;
+  line_->cur = 1;
+  cells_check_scaled_size(s_, line_.get(), cand_get(1), nullptr, &check, &none, 0, 0);
+  EXPECT_EQ(d.cell_height, 80) << "a shape without a value for the reading keeps its box";
+  EXPECT_EQ(d.top_relative, 20);
 }
 
 }  // namespace
