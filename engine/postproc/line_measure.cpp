@@ -95,13 +95,7 @@ void line_measure_words(LineRecord *rec) {
     c.top_relative = static_cast<int16_t>(c.top_relative - c.word_height);
   }
   // 4. Word heights.
-  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
-    int h = 0;
-    for (int i = rec->word_start; i < rec->word_end; ++i)
-      h = std::max(h, rec->cells[i].cell_height + rec->cells[i].top_relative);
-    for (int i = rec->word_start; i < rec->word_end; ++i) rec->cells[i].word_height = static_cast<int16_t>(h);
-  }
-  rec->word_start = 0;
+  line_word_heights(rec);
 }
 
 void cells_link_nearest(PpSession *s, const uint8_t *cells, int n, const uint8_t *x_list, const uint8_t *tall_list,

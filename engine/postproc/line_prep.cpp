@@ -411,13 +411,7 @@ void line_word_tops(LineRecord *rec) {
     LineCell &cell = rec->cells[i];
     if (!separator(cell)) cell.top_relative = static_cast<int16_t>(cell.top_relative - cell.word_height);
   }
-  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
-    int h = 0;
-    for (int i = rec->word_start; i < rec->word_end; ++i)
-      h = std::max(h, rec->cells[i].top_relative + rec->cells[i].cell_height);
-    for (int i = rec->word_start; i < rec->word_end; ++i) rec->cells[i].word_height = static_cast<int16_t>(h);
-  }
-  rec->word_start = 0;
+  line_word_heights(rec);
 }
 
 void line_update_sizes(PpSession *s, LineEntry *entry, LineRecord *rec) {  // note 4

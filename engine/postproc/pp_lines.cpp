@@ -164,6 +164,16 @@ int line_next_word(LineRecord *rec) {
   return 1;
 }
 
+void line_word_heights(LineRecord *rec) {
+  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
+    int h = 0;
+    for (int i = rec->word_start; i < rec->word_end; ++i)
+      h = std::max(h, rec->cells[i].top_relative + rec->cells[i].cell_height);
+    for (int i = rec->word_start; i < rec->word_end; ++i) rec->cells[i].word_height = static_cast<int16_t>(h);
+  }
+  rec->word_start = 0;
+}
+
 int line_word_extents(LineRecord *rec) {
   if (rec == nullptr) return -1;
   const int n = std::clamp<int>(rec->cell_count, 0, PP_LINE_CELLS);
@@ -177,13 +187,7 @@ int line_word_extents(LineRecord *rec) {
   for (int i = 0; i < n; ++i)
     if (rec->cells[i].entry != PP_NO_ENTRY)
       rec->cells[i].top_relative = static_cast<int16_t>(rec->cells[i].top_relative - rec->cells[i].word_top);
-  for (rec->word_start = 0; line_next_word(rec); rec->word_start = rec->word_end + 1) {
-    int h = 0;
-    for (int i = rec->word_start; i < rec->word_end; ++i)
-      h = std::max(h, rec->cells[i].top_relative + rec->cells[i].cell_height);
-    for (int i = rec->word_start; i < rec->word_end; ++i) rec->cells[i].word_height = static_cast<int16_t>(h);
-  }
-  rec->word_start = 0;
+  line_word_heights(rec);
   return 0;
 }
 

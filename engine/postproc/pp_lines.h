@@ -5,7 +5,7 @@
  *   LineRecord, LineCell          the work record of one line, one cell per character
  *   LineHeightPair, LineCounters  the line's height statistics inside its 32 bytes of counters
  *   pp_stream_lock, pp_stream_unlock   the run's locked layout stream (record field input)
- *   line_load_cells, line_read_boxes, line_word_extents, line_copy_texts, line_next_word
+ *   line_load_cells, line_read_boxes, line_word_extents, line_word_heights, line_copy_texts, line_next_word
  *   ustr_count_variant1           codes of a list's string whose variant group is active, kind 1
  *   wordstore_prepare, wordstore_add, wordstore_flush_to, wordstore_clear, wordstore_release
  *   wordindex_create, wordindex_alloc, wordindex_release
@@ -198,6 +198,9 @@ void pp_stream_unlock(PpSession *session);
 int line_load_cells(PpSession *session, LineEntry *entry, LineRecord *record);
 int line_read_boxes(PpSession *session, LineRecord *record);
 int line_word_extents(LineRecord *record);
+/* Each word's height: the lowest bottom of its cells, measured from the word's top (the cells'
+ * tops are already relative to it). Leaves word_start at 0. */
+void line_word_heights(LineRecord *record);
 int line_copy_texts(PpSession *session, LineRecord *record);
 /* The next word of the record from word_start: 1 with word_end set (the first separator cell, or
  * the cell count), 0 when word_start is not below the cell count. */
