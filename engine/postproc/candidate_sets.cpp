@@ -14,7 +14,9 @@
  *     score gap (or dictionary values both high and close), combined scores within 96, both
  *     confirmed by the dictionary, and the two texts the two sides of one confusion rule.
  *  3. The stroke set collects stroke readings ("1", "I", "l", the dotless stroke) that the
- *     dictionary confirmed, up to the first better confirmed letter reading; failing that, the
+ *     dictionary confirmed, up to the first better confirmed letter reading; when that letter
+ *     reading holds an "L" and the strokes are about as good, the letter and the strokes are all
+ *     kept, so that the line passes decide between "L" and a bar per word; failing that, the
  *     number-like readings of several codes ("l0", "1.").
  *  4. A short list keeps at most four alternatives; a set of two readings longer than two codes
  *     with signs in them is not kept as a short list when the top reading is weak.
@@ -170,15 +172,14 @@ int alts_stroke_set(PpSession *s, CandidateList *l, AltEvalTable *table, int32_t
       continue;
     }
     if (!v.has_mean(e)) continue;
-    if (i < 0 || j <= i) {
-      const int before = size;
-      size = add(set, size, j, 7);
-      if (size > before && (e.flags_a & ALTA_SEL_STEM) != 0) ++stems;
-      continue;
+    if (i >= 0 && j > i) {
+      if (ustr_chr(v.text(v.row(i)), 'L') == nullptr) return k;
+      size = add(set, size, i, 7);
+      if (AltRows::gap(v.T(), v.S()) >= tune_t_score_gap_wide(s)) return size;
     }
-    if (ustr_chr(v.text(v.row(i)), 'L') == nullptr) return k;
-    size = add(set, size, i, 7);
-    if (AltRows::gap(v.T(), v.S()) >= tune_t_score_gap_wide(s)) return size;
+    const int before = size;
+    size = add(set, size, j, 7);
+    if (size > before && (e.flags_a & ALTA_SEL_STEM) != 0) ++stems;
   }
   // 3.
   if (size > k) return size;

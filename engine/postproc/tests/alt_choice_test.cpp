@@ -1,7 +1,7 @@
 // The page's choice of every shape's reading: the combined score of the evaluation and the
 // dictionary value inside and after the choice; the rules that name a winner and their order; the
-// classes that take part; candidate sets that become short lists; and a shape read "rn" or "m"
-// that takes the reading the dictionary confirmed.
+// classes that take part; candidate sets that become short lists; the stroke set beside an "L";
+// and a shape read "rn" or "m" that takes the reading the dictionary confirmed.
 #include <gtest/gtest.h>
 
 #include "engine/lexicon/lex_cells.h"
@@ -156,6 +156,46 @@ TEST_F(AltChoiceTest, CandidateSetsAndShortLists) {
     for (int j = 0; j < cand_shortlist_len(list_); ++j) got.push_back(cand_shortlist_at(list_, j));
     EXPECT_EQ(got, c.shortlist);
     EXPECT_EQ(cand_class(list_), c.shortlist.empty() ? 2 : 10);
+  }
+}
+
+// A plain bar whose dictionary-confirmed readings are "L" and the stroke (a lower-case "l" in
+// "will"): the stroke set keeps the stroke beside the "L" so that the line passes decide per word;
+// only a wide score gap leaves the "L" alone, and a letter without "L" keeps the incoming set.
+TEST_F(AltChoiceTest, StrokeSetKeepsTheStrokeBesideAnL) {
+  struct Row {
+    int alt;
+    bool stroke;
+    int score;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Row> rows;
+    std::vector<int> want;
+  };
+  one(scored({u"[", u"L", u"t", u"\u0001"}, {0, 0, 0, 0}));
+  const int gap = tune_t_score_gap_wide(s_);
+  ASSERT_GT(gap, 0);
+  std::vector<Case> cases = {
+      {"L and the stroke equally good", {{1, false, 0}, {3, true, 0}}, {0, 1}},
+      {"the stroke far behind the L", {{1, false, 0}, {3, true, gap}}, {0}},
+      {"a letter without L on top", {{2, false, 0}, {3, true, 0}}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    AltEvalTable t{};
+    const int n = static_cast<int>(c.rows.size());
+    for (int j = 0; j < n; ++j) {
+      AltEval &e = t.rows[j];
+      e.alt = c.rows[j].alt;
+      e.score = c.rows[j].score;
+      e.mean = 0;
+      e.length = 1;
+      e.flags_a = c.rows[j].stroke ? ALTA_STROKES : 0;
+    }
+    int32_t set[ALT_SET_MAX] = {};
+    const int size = alts_stroke_set(s_, list_, &t, set, n, 0);
+    EXPECT_EQ(std::vector<int>(set, set + size), c.want);
   }
 }
 
