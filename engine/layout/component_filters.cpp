@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/layout_util.h"
@@ -121,6 +122,19 @@ void merge_groups(RecordPool *groups, int into, int from, RecordPool *components
   pool_unlink(groups, from);
 }
 
+// A live group's box, copied out of its record so that the scan over the groups reads one small
+// array instead of fetching every record from the pool.
+struct GroupBox {
+  int id;
+  int left, right, top, bottom;
+  bool below;  // b or more below a component, while the components come by bottom
+};
+
+GroupBox box_of(const RecordPool *groups, int g) {
+  const LayoutComponent *grp = rec<LayoutComponent>(groups, g);
+  return GroupBox{g, grp->left, grp->right, grp->top, grp->bottom, false};
+}
+
 RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, const GroupRule &rule) {
   if (ops == nullptr || components == nullptr) return nullptr;
   RecordPool *groups = pool_create(ops, LAYOUT_POOL_GROWTH, sizeof(LayoutComponent));
@@ -128,17 +142,37 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
     layout_error(LAYOUT_ERR_POOL);
     return nullptr;
   }
+  // The live groups in store order (new groups go to the end, merged ones leave); id -1 marks a
+  // group merged away, dropped from the list now and then. While the components come bottom
+  // first (as pool_sort_by_bottom leaves them), a group lying b or more below one is near none of
+  // the later ones, so its box never changes again and the scan passes it by; a component with a
+  // greater bottom ends that.
+  std::vector<GroupBox> live;
+  size_t dead = 0;
+  bool by_bottom = true;
+  int last_bottom = INT_MAX;
   for (int c = pool_first(components); c >= 0; c = pool_next(components, c)) {
     const AreaComponent *comp = rec<AreaComponent>(components, c);
     if (!takes(rule, comp)) continue;
+    if (by_bottom && comp->bottom > last_bottom) {
+      by_bottom = false;
+      for (GroupBox &box : live) box.below = false;
+    }
+    last_bottom = comp->bottom;
     int target = -1;
-    for (int g = pool_first(groups); g >= 0;) {
-      const LayoutComponent *grp = rec<LayoutComponent>(groups, g);
-      const int next = grp->next;
-      bool is_near = near_box(comp, grp->left, grp->right, grp->top, grp->bottom, rule.a, rule.b);
+    size_t target_at = 0;
+    for (size_t k = 0; k < live.size(); ++k) {
+      GroupBox &box = live[k];
+      if (box.id < 0 || box.below) continue;
+      if (by_bottom && box.top - comp->bottom >= rule.b) {
+        box.below = true;
+        continue;
+      }
+      const int g = box.id;
+      bool is_near = near_box(comp, box.left, box.right, box.top, box.bottom, rule.a, rule.b);
       if (is_near && rule.kind != kBoxes) {
         is_near = false;
-        for (int m = grp->first_member; m >= 0;) {
+        for (int m = rec<LayoutComponent>(groups, g)->first_member; m >= 0;) {
           const AreaComponent *mem = rec<AreaComponent>(components, m);
           if (mem->top - comp->bottom > rule.b) break;
           if (m != c && near_box(comp, mem->left, mem->right, mem->top, mem->bottom, rule.a, rule.b)) {
@@ -152,11 +186,19 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
         if (target < 0) {
           group_add_member(groups, g, components, c);
           target = g;
+          target_at = k;
+          live[k] = box_of(groups, g);
         } else if (g != target) {
           merge_groups(groups, target, g, components);
+          live[target_at] = box_of(groups, target);
+          live[k].id = -1;
+          ++dead;
         }
       }
-      g = next;
+    }
+    if (dead > 64 && dead * 2 > live.size()) {
+      live.erase(std::remove_if(live.begin(), live.end(), [](const GroupBox &b) { return b.id < 0; }), live.end());
+      dead = 0;
     }
     if (target < 0) {
       const int g = pool_take(groups, POOL_APPEND);
@@ -181,6 +223,7 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
       grp->member_count = 1;
       cc->owner = static_cast<int16_t>(g);
       cc->next_member = -1;
+      live.push_back(box_of(groups, g));
     }
   }
   return groups;
