@@ -770,10 +770,11 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
         copy_record(cell_at(P2, q), path);
         continue;
       }
-      // Cells of the path's end, newest first, until one reaches beyond this cell's end.
+      // Cells of the path's end, newest first; one that reaches beyond this cell's end is passed over
+      // (a cell of a later merge pass can be newer than the narrower cells behind it).
       for (int c = cut_at(cuts, path->right_cut)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
         const CharCell *next = cell_at(cells, c);
-        if (ordinals[next->right_cut] > end) break;
+        if (ordinals[next->right_cut] > end) continue;
         const int q = pool_take(P2, POOL_APPEND);
         if (q < 0) {
           pool_destroy(P2);

@@ -304,6 +304,28 @@ TEST_F(WordPathTest, ACellTakesTheReadingsOfItsSubPaths) {
   EXPECT_EQ(cell_take_subpaths(&mem_, nullptr, 0, 255, l.cuts, l.cells, l.cut(c[0])->first_cell), 0);
 }
 
+TEST_F(WordPathTest, ASubPathPassesOverNewerCellsThatReachBeyondTheCell) {
+  // The whole piece "gu" was split into g|u; a later merge left a cell from the split to past the
+  // piece newest at the split cut. The sub-path g, u must still be found behind it.
+  struct Case {
+    const char *what;
+    bool wide_cell;  // a newer cell from the split cut to beyond the piece
+  };
+  for (const Case &k : {Case{"no wider cell", false}, Case{"a newer wider cell", true}}) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20, 30});
+    const int whole = l.add_cell(c[0], c[2], {});
+    l.add_cell(c[0], c[1], {{u"g", 10}});
+    l.add_cell(c[1], c[2], {{u"u", 10}});
+    l.add_cell(c[2], c[3], {{u"i", 10}});
+    if (k.wide_cell) l.add_cell(c[1], c[3], {{u"m", 150}});
+    ASSERT_EQ(cell_take_subpaths(&mem_, nullptr, 0, 255, l.cuts, l.cells, whole), 1) << k.what;
+    const auto r = lattice::readings_of(l.cell(whole)->candidates);
+    ASSERT_FALSE(r.empty()) << k.what;
+    EXPECT_EQ(r.front().first, u"gu") << k.what;
+  }
+}
+
 TEST_F(WordPathTest, WithCountModeOneACellBringsInAtLeastOneReading) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
