@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "engine/layout/layout_errors.h"
@@ -148,6 +149,14 @@ RecordPool *group_components(const MemCallbacks *ops, RecordPool *components, co
   // the later ones, so its box never changes again and the scan passes it by; a component with a
   // greater bottom ends that.
   std::vector<GroupBox> live;
+  try {
+    // Never more groups than components: reserved once, so no push below can throw.
+    live.reserve(static_cast<size_t>(std::max(pool_count(components), 0)));
+  } catch (const std::bad_alloc &) {
+    pool_free(groups);
+    layout_error(LAYOUT_ERR_POOL);
+    return nullptr;
+  }
   size_t dead = 0;
   bool by_bottom = true;
   int last_bottom = INT_MAX;
