@@ -244,31 +244,9 @@ class Rebuild {
       const int m = L(l)->member_count;
       const int e = chain_.mean_member_height(l);
       const int y0 = core_middle(L(l));
-      int e1 = e, e2 = e, k1 = 0, k2 = 0;
-      if (p >= 0 && L(p)->top <= y0 && y0 < L(p)->bottom) {
-        int64_t sum = 0, cnt = 0;
-        for (int c = L(p)->first_member; c >= 0; c = C(c)->next_member) {
-          if (C(c)->bottom > y0) {
-            ++k1;
-          } else {
-            sum += height_of(C(c));
-            ++cnt;
-          }
-        }
-        if (cnt > 0) e1 = static_cast<int>(sum / cnt);
-      }
-      if (n >= 0 && L(n)->top <= y0 && y0 < L(n)->bottom) {
-        int64_t sum = 0, cnt = 0;
-        for (int c = L(n)->first_member; c >= 0; c = C(c)->next_member) {
-          if (C(c)->top <= y0) {
-            ++k2;
-          } else {
-            sum += height_of(C(c));
-            ++cnt;
-          }
-        }
-        if (cnt > 0) e2 = static_cast<int>(sum / cnt);
-      }
+      int e1 = e, e2 = e;
+      const int k1 = line_neighbour_rows(chain_.lines(), chain_.components(), p, y0, 1, &e1);
+      const int k2 = line_neighbour_rows(chain_.lines(), chain_.components(), n, y0, 0, &e2);
       const bool dissolve = e1 >= 2 * e || e2 >= 2 * e || e >= 2 * e1 || e >= 2 * e2 || k1 >= m || k2 >= m;
       if (dissolve && (p >= 0 || n >= 0)) {
         int target = k2 < k1 ? p : n;

@@ -277,31 +277,9 @@ void BlockLines::split_by_neighbours() {
     const int m = L(l)->member_count;
     const int e = mean_member_height(l);
     const int y0 = line_middle(l);
-    int e1 = e, e2 = e, k1 = 0, k2 = 0;
-    if (p >= 0 && L(p)->top <= y0 && y0 < L(p)->bottom) {
-      int64_t sum = 0, cnt = 0;
-      for (int c = L(p)->first_member; c >= 0; c = C(c)->next_member) {
-        if (C(c)->bottom > y0) {
-          ++k1;
-        } else {
-          sum += height_of(C(c));
-          ++cnt;
-        }
-      }
-      if (cnt > 0) e1 = static_cast<int>(sum / cnt);
-    }
-    if (n >= 0 && L(n)->top <= y0 && y0 < L(n)->bottom) {
-      int64_t sum = 0, cnt = 0;
-      for (int c = L(n)->first_member; c >= 0; c = C(c)->next_member) {
-        if (C(c)->top <= y0) {
-          ++k2;
-        } else {
-          sum += height_of(C(c));
-          ++cnt;
-        }
-      }
-      if (cnt > 0) e2 = static_cast<int>(sum / cnt);
-    }
+    int e1 = e, e2 = e;
+    const int k1 = line_neighbour_rows(lines_, components_, p, y0, 1, &e1);
+    const int k2 = line_neighbour_rows(lines_, components_, n, y0, 0, &e2);
     const bool dissolve = e1 >= 2 * e || e2 >= 2 * e || e >= 2 * e1 || e >= 2 * e2 || k1 >= m || k2 >= m;
     if (dissolve && (p >= 0 || n >= 0)) {
       int target = k2 < k1 ? p : n;
@@ -651,6 +629,26 @@ void line_remove_member(RecordPool *lines, RecordPool *components, int line, int
     }
     l->largest_height = std::max<int16_t>(l->largest_height, clamp16(height_of(a)));
   }
+}
+
+int line_neighbour_rows(RecordPool *lines, RecordPool *components, int neighbour, int y0, int above,
+                        int *mean_height) {
+  if (neighbour < 0) return 0;
+  const TextLine *t = line_at(lines, neighbour);
+  if (t->top > y0 || y0 >= t->bottom) return 0;
+  int crossing = 0;
+  int64_t sum = 0, cnt = 0;
+  for (int c = t->first_member; c >= 0; c = comp(components, c)->next_member) {
+    const AreaComponent *m = comp(components, c);
+    if (above != 0 ? m->bottom > y0 : m->top <= y0) {
+      ++crossing;
+    } else {
+      sum += height_of(m);
+      ++cnt;
+    }
+  }
+  if (cnt > 0 && mean_height != nullptr) *mean_height = static_cast<int>(sum / cnt);
+  return crossing;
 }
 
 void line_measure_heights(RecordPool *lines, const RecordPool *components, int line) {

@@ -2,7 +2,8 @@
  * line_structure.h: blocks, text lines and table cells of an analysed area.
  *
  *   Entry points   layout_find_blocks, layout_build_structure
- *   Lines          block_build_lines, line_insert_member, line_remove_member, line_measure_heights
+ *   Lines          block_build_lines, line_insert_member, line_remove_member, line_measure_heights,
+ *                  line_neighbour_rows
  *   Orders         blocks_sort_by_top, block_sort_members_by_top
  *   Block routes   layout_build_blocks (clusters, Asian path), layout_merge_line_neighbours and
  *                  layout_group_components (row scan)
@@ -71,6 +72,12 @@ void line_remove_member(RecordPool *lines, RecordPool *components, int line, int
 
 /* The line's typical height (mean member height, refined twice) and largest member height. */
 void line_measure_heights(RecordPool *lines, const RecordPool *components, int line);
+/* A neighbouring line whose rows hold y0: the count of its members that reach across y0 towards
+ * the line (above != 0: the neighbour lies above and members whose bottom is below y0 count;
+ * else members whose top is at or above y0), and in *mean_height the mean height of the others
+ * (left as it is when there are none). 0 for no neighbour (-1) or one whose rows miss y0. */
+int line_neighbour_rows(RecordPool *lines, RecordPool *components, int neighbour, int y0, int above,
+                        int *mean_height);
 
 /* Clusters the unowned components of the rectangle into type-1 blocks, writing horizontally or
  * vertically (Asian path). 0, or -1 after reporting 33, 34, 772, 771 or 773. */
