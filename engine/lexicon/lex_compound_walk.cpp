@@ -166,26 +166,7 @@ int lex_mask_open_end(PpSession *s, DictSection *sec, int n, const uint16_t *cod
 }
 
 DictSection *lex_link_start(PpSession *s, LexAlternative *a, int *node) {
-  if (a == nullptr || node == nullptr) return nullptr;
-  uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
-    lexalt_spell(s, spelled, a);
-    const int i = lex_first_letter(s, a->codes);
-    DictSection *sec = spelled[i] != 0 ? lex_section_of(s, spelled[i]) : nullptr;
-    if (sec == nullptr) {
-      ++a->counter;
-      continue;
-    }
-    sec->scratch[0] = a->codes[i];
-    sec->scratch[1] = spelled[i];
-    const int n = lex_link_descend(s, sec, 0, spelled + i + 1);
-    ++a->counter;
-    if (n >= 0) {
-      *node = n;
-      return sec;
-    }
-  }
-  return nullptr;
+  return lex_start_by(s, a, node, lex_link_descend);
 }
 
 DictSection *lex_link_continue(PpSession *s, DictSection *sec, LexAlternative *a, int n, int *out) {

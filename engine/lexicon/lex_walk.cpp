@@ -653,7 +653,7 @@ int lex_walk_by_type(PpSession *s, LineRecord *rec, int first) {
   return lex_walk_word(s, rec, first);
 }
 
-DictSection *lex_plain_start(PpSession *s, LexAlternative *a, int *node) {
+DictSection *lex_start_by(PpSession *s, LexAlternative *a, int *node, LexDescend descend) {
   if (a == nullptr || node == nullptr) return nullptr;
   uint16_t spelled[kSpellRoom];
   while (a->counter < a->spelling_count) {
@@ -666,7 +666,7 @@ DictSection *lex_plain_start(PpSession *s, LexAlternative *a, int *node) {
     }
     sec->scratch[0] = a->codes[i];
     sec->scratch[1] = spelled[i];
-    const int n = lex_node_descend(s, sec, 0, spelled + i + 1);
+    const int n = descend(s, sec, 0, spelled + i + 1);
     ++a->counter;
     if (n >= 0) {
       *node = n;
@@ -674,6 +674,12 @@ DictSection *lex_plain_start(PpSession *s, LexAlternative *a, int *node) {
     }
   }
   return nullptr;
+}
+
+DictSection *lex_plain_start(PpSession *s, LexAlternative *a, int *node) {
+  return lex_start_by(s, a, node, [](PpSession *session, DictSection *sec, int n, const uint16_t *codes) {
+    return lex_node_descend(session, sec, n, codes);
+  });
 }
 
 DictSection *lex_plain_continue(PpSession *s, DictSection *sec, LexAlternative *a, int *node) {

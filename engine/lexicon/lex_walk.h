@@ -8,7 +8,7 @@
  *     lex_find_apostrophe_break, lex_descend_open, lex_end_at_empty, lex_end_with_trailer,
  *     lex_end_possessive, lex_is_possessive_tail, lex_rest_is_trailer, lex_cell_take_trailer,
  *     lex_first_letter, lex_record_word, lex_walk_variant
- *   plain walks: lex_plain_walk, lex_plain_walk_direct, lex_plain_walk_ident, lex_plain_start,
+ *   plain walks: lex_plain_walk, lex_plain_walk_direct, lex_plain_walk_ident, lex_start_by, lex_plain_start,
  *     lex_plain_step, lex_plain_continue, lex_record_ident
  *   compound walks: lex_link_walk, lex_mask_walk, lex_link_start, lex_link_step,
  *     lex_link_continue, lex_link_restart, lex_find_split, lex_link_open_end, lex_link_descend,
@@ -92,6 +92,10 @@ uint8_t lex_choice_byte(LexCell *cell);
 int lex_plain_walk(PpSession *session, LineRecord *record, int cell, int pass);
 int lex_plain_walk_direct(PpSession *session, LineRecord *record, int cell);
 int lex_plain_walk_ident(PpSession *session, LineRecord *record, int cell);
+/* The first section and node of a walk: the alternative's spellings in turn, each from the
+ * section of its first letter, descended by `descend` (plain or compound nodes). */
+typedef int (*LexDescend)(PpSession *session, DictSection *section, int node, const uint16_t *codes);
+DictSection *lex_start_by(PpSession *session, LexAlternative *alternative, int *node, LexDescend descend);
 DictSection *lex_plain_start(PpSession *session, LexAlternative *alternative, int *node);
 int lex_plain_step(PpSession *session, DictSection *section, int node, LineRecord *record);
 DictSection *lex_plain_continue(PpSession *session, DictSection *section, LexAlternative *alternative, int *node);
