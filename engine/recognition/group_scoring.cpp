@@ -19,12 +19,20 @@
  *     that a class with very many exact matches cannot fall back to a small vote.
  *  4. The confidence tables are computed once in double precision; every entry lies more than
  *     0.001 away from an integer, so the truncation is the same everywhere.
+ *  5. Recent answers. Line recognition hands the same normalised image to a group many times
+ *     (every "e" of a font at one size looks alike once normalised, and the cut search reads a
+ *     cell again), so each thread keeps its recent answers: the group's serial, the sizes, the
+ *     two settings the scorer reads, the room and the image rows are the key, compared whole.
+ *     A group takes a new serial whenever its tree's enabled nodes or its shapes change, so an
+ *     answer never outlives what it was computed from.
  */
 #include "engine/recognition/group_scoring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/bit_planes.h"
@@ -64,6 +72,44 @@ inline int bits_set(uint32_t x) {
 }
 
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
+
+// Note 5: the recent answers of one thread, one per slot by the key's hash.
+struct RecentKey {
+  uint64_t serial;
+  uint32_t sizes;   // H, W, room, degraded
+  uint32_t budget;
+  uint32_t rows[OCR_MAX_HEIGHT];
+};
+
+struct RecentAnswer {
+  bool filled = false;
+  RecentKey key;
+  ClassifierResult result;
+};
+
+constexpr int kRecentSlots = 4096;
+
+int key_rows(const RecentKey &k) { return static_cast<int>(k.sizes & 0xFF); }
+
+bool same_key(const RecentKey &a, const RecentKey &b) {
+  return a.serial == b.serial && a.sizes == b.sizes && a.budget == b.budget &&
+         std::memcmp(a.rows, b.rows, sizeof(uint32_t) * key_rows(a)) == 0;
+}
+
+RecentAnswer *recent_answer(const RecentKey &k) {
+  thread_local std::unique_ptr<RecentAnswer[]> slots;
+  if (slots == nullptr) {
+    slots.reset(new (std::nothrow) RecentAnswer[kRecentSlots]);
+    if (slots == nullptr) return nullptr;  // no memory for it: every image is scored
+  }
+  uint64_t h = k.serial * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(k.sizes) << 32 | k.budget);
+  for (int r = 0; r < key_rows(k); ++r) h = (h ^ k.rows[r]) * 0x100000001B3ull;
+  h ^= h >> 29;
+  return &slots[static_cast<size_t>(h % kRecentSlots)];
+}
+
+int score_group(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W, int room,
+                ClassifierResult *result);
 
 int wlen(const uint16_t *s) {
   int n = 0;
@@ -244,6 +290,33 @@ int group_score(GroupData *group, const ClassifierSettings *settings, const uint
       H > OCR_MAX_HEIGHT || W < 1 || W > OCR_MAX_WIDTH)
     return -1;
   const int room = result->count;
+  const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
+  RecentKey key{};
+  key.serial = group->serial;
+  key.sizes = static_cast<uint32_t>(H) | static_cast<uint32_t>(W) << 8 | static_cast<uint32_t>(room & 0xFF) << 16 |
+              static_cast<uint32_t>(settings->degraded != 0) << 24;
+  key.budget = static_cast<uint32_t>(settings->budget);
+  for (int r = 0; r < H; ++r) key.rows[r] = image[r] & keep;
+  RecentAnswer *recent = room >= 0 && room <= 0xFF ? recent_answer(key) : nullptr;
+  if (recent != nullptr && recent->filled && same_key(recent->key, key)) {
+    *result = recent->result;
+    return 0;
+  }
+  const int answer = score_group(group, settings, key.rows, H, W, room, result);
+  if (answer == 0 && recent != nullptr) {
+    recent->key = key;
+    recent->result = *result;
+    recent->filled = true;
+  }
+  return answer;
+}
+
+}  // extern "C"
+
+namespace {
+
+int score_group(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W, int room,
+                ClassifierResult *result) {
   classifier_result_clear(result);
   GroupTree *tree = group_tree(group);
   const int classes = group_string_count(group);
@@ -261,10 +334,9 @@ int group_score(GroupData *group, const ClassifierSettings *settings, const uint
   int32_t *walk = reinterpret_cast<int32_t *>(accumulators + accumulator_words);
   int32_t *distances = walk + 1 + 2 * listed_room;
 
-  // The four planes and the cost vector.
-  const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
+  // The four planes (the image rows come masked to W) and the cost vector.
   uint32_t planes[4 * OCR_MAX_HEIGHT] = {};
-  for (int r = 0; r < H; ++r) planes[r] = image[r] & keep;
+  for (int r = 0; r < H; ++r) planes[r] = image[r];
   int32_t costs[2 * OCR_MAX_HEIGHT * OCR_MAX_WIDTH];
   const int degraded = settings->degraded != 0;
   int answer = 0;
@@ -282,4 +354,4 @@ int group_score(GroupData *group, const ClassifierSettings *settings, const uint
   return answer;
 }
 
-}  // extern "C"
+}  // namespace

@@ -41,6 +41,7 @@
  */
 #include "engine/recognition/ocr_data.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -175,6 +176,8 @@ void free_tree(GroupTree *t) {
   hblock_free(t->program);
   hblock_free(t->enable);
   hblock_free(t->score);
+  hblock_free(t->steps);
+  hblock_free(t->step_first);
   hblock_free(t);
 }
 
@@ -207,6 +210,7 @@ bool create_group(OcrData *set, int flags, int group_byte, int height, int width
   d->height = height;
   d->first_shape = d->last_shape = -1;
   d->cursor = -1;
+  d->serial = ocrdata_new_serial();
   g.flags = static_cast<uint16_t>(flags);
   g.height = static_cast<int16_t>(height);
   g.width = static_cast<int16_t>(width);
@@ -267,6 +271,36 @@ bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
     if (r == kNoEnd || r >= positions) return false;
   }
   return true;
+}
+
+// Reads every node's program out into absolute positions, so that a walk neither decodes base
+// steps nor looks for the end byte. Runs on a sound tree: every program ends, below 2 x positions.
+// Programs may share bytes, but a tree whose read-out would be far longer than its program bytes
+// is refused (a few nodes pointing into one long program must not cost gigabytes).
+int read_out_programs(GroupTree &t) {
+  const int n = t.node_count;
+  t.step_first = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * (static_cast<size_t>(n) + 1)));
+  if (t.step_first == nullptr) return OCR_ERR_MEMORY;
+  const size_t most = 4 * static_cast<size_t>(t.program_length) + 65536;
+  size_t total = 0;
+  for (int i = 0; i < n; ++i) {
+    t.step_first[i] = static_cast<uint32_t>(total);
+    for (const uint8_t *p = t.program + t.nodes[i].offset; *p != 255; ++p)
+      if (*p != 254) ++total;
+    if (total > most) return OCR_ERR_FORMAT;
+  }
+  t.step_first[n] = static_cast<uint32_t>(total);
+  t.steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (total > 0 ? total : 1)));
+  if (t.steps == nullptr) return OCR_ERR_MEMORY;
+  size_t k = 0;
+  for (int i = 0; i < n; ++i) {
+    unsigned base = 0;
+    for (const uint8_t *p = t.program + t.nodes[i].offset; *p != 255; ++p) {
+      if (*p == 254) base += 254;
+      else t.steps[k++] = static_cast<uint16_t>(base + *p);
+    }
+  }
+  return 0;
 }
 
 // Reads the tree block of group `g` (note 1, 3); reports its own failure code.
@@ -332,6 +366,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   const bool sound = tree_is_sound(*t, group_shape_count(group.data), work);
   hblock_free(work);
   if (!sound) return abandon(OCR_ERR_FORMAT);
+  if (const int code = read_out_programs(*t); code != 0) return abandon(code);
   std::memset(t->enable, 1, n);  // note 5
   std::memset(t->score, 1, n);
   for (int i = 0; i < n - 1; ++i)
@@ -340,9 +375,12 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   t->program_handle = hblock_handle(t->program);
   t->enable_handle = hblock_handle(t->enable);
   t->score_handle = hblock_handle(t->score);
+  t->steps_handle = hblock_handle(t->steps);
+  t->step_first_handle = hblock_handle(t->step_first);
   group.data->tree = t;
   group.data->tree_handle = hblock_handle(t);
   group.data->has_tree = 1;
+  group.data->serial = ocrdata_new_serial();
   return true;
 }
 
@@ -467,7 +505,11 @@ bool relock_all(OcrData *set) {
       t->program = static_cast<uint8_t *>(hblock_relock(t->program_handle));
       t->enable = static_cast<uint8_t *>(hblock_relock(t->enable_handle));
       t->score = static_cast<uint8_t *>(hblock_relock(t->score_handle));
-      if (t->nodes == nullptr || t->program == nullptr || t->enable == nullptr || t->score == nullptr) return false;
+      t->steps = static_cast<uint16_t *>(hblock_relock(t->steps_handle));
+      t->step_first = static_cast<uint32_t *>(hblock_relock(t->step_first_handle));
+      if (t->nodes == nullptr || t->program == nullptr || t->enable == nullptr || t->score == nullptr ||
+          t->steps == nullptr || t->step_first == nullptr)
+        return false;
     }
     if ((d->strings = static_cast<GroupStrings *>(hblock_relock(d->strings_handle))) == nullptr) return false;
   }
@@ -481,7 +523,8 @@ bool park_all(OcrData *set) {
     if (hblock_unlock(d->strings_handle) != 0) return false;
     if (d->tree_handle != nullptr) {
       GroupTree *t = d->tree;
-      if (hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0 ||
+      if (hblock_unlock(t->step_first_handle) != 0 || hblock_unlock(t->steps_handle) != 0 ||
+          hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0 ||
           hblock_unlock(t->program_handle) != 0 || hblock_unlock(t->nodes_handle) != 0 ||
           hblock_unlock(d->tree_handle) != 0)
         return false;
@@ -602,6 +645,7 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
         if (t->enable[i] == 1) t->enable[t->nodes[i].parent] = 1;
       t->enable[n - 1] = 1;
     }
+    d->serial = ocrdata_new_serial();
   }
   allowed_release();
   if (ocrdata_unlock(set) != 0) return -1;
@@ -708,7 +752,13 @@ int group_shape_add(GroupData *group, const uint32_t *rows, int height, const ui
   if (group->first_shape < 0) group->first_shape = index;
   else group_shape(group, group->last_shape)->next = static_cast<int16_t>(index);
   group->last_shape = index;
+  group->serial = ocrdata_new_serial();
   return index;
+}
+
+uint64_t ocrdata_new_serial(void) {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *results) {
@@ -724,23 +774,17 @@ int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *
       node = v.next;
       continue;
     }
+    // Costs are never negative, so the remaining budget only falls: the node is pruned exactly
+    // when it is below zero at the end, and looking every fourth position only stops sooner.
     long long c = budget - tree->score[v.parent];
-    long base = 0;
-    bool pruned = false;
-    for (const uint8_t *p = tree->program + v.offset;; ++p) {
-      if (*p < 254) {
-        c -= costs[base + *p];
-        if (c < 0) {
-          pruned = true;
-          break;
-        }
-      } else if (*p == 254) {
-        base += 254;
-      } else {
-        break;
-      }
+    const uint16_t *p = tree->steps + tree->step_first[node];
+    const uint16_t *const end = tree->steps + tree->step_first[node + 1];
+    while (end - p >= 4 && c >= 0) {
+      c -= static_cast<long long>(costs[p[0]]) + costs[p[1]] + costs[p[2]] + costs[p[3]];
+      p += 4;
     }
-    if (pruned) {
+    while (p < end && c >= 0) c -= costs[*p++];
+    if (c < 0) {
       node = v.next;
       continue;
     }

@@ -8,6 +8,7 @@
  *                       group_string_count, group_string, group_tree, group_shape_add,
  *                       shape_rows, shape_plane
  *   Reference trees:    group_tree_walk
+ *   Group serials:      ocrdata_new_serial
  *
  * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B",
  * "CMC7") grouped by their normalised size (height x width), each group with its reference tree,
@@ -89,7 +90,11 @@ typedef struct GroupTree {
   uint8_t *program;
   uint8_t *enable;         /* 1 = the node may be visited (node_count bytes) */
   uint8_t *score;          /* running score of each node during a walk (node_count bytes) */
-  MemBlock nodes_handle, program_handle, enable_handle, score_handle;
+  /* The programs read out once at loading: node i's positions, absolute, are
+   * steps[step_first[i]] .. steps[step_first[i + 1] - 1]; the walk reads these. */
+  uint16_t *steps;
+  uint32_t *step_first;    /* node_count + 1 entries */
+  MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
 } GroupTree;
 
 /* The string table of a group: distinct code strings of up to three codes. */
@@ -118,6 +123,7 @@ typedef struct GroupData {
   int32_t last_shape;      /* where the next shape is linked */
   int32_t cursor;          /* iteration cursor of the classifier */
   int32_t has_tree;
+  uint64_t serial;         /* new whenever what the group answers may change (never reused) */
 } GroupData;
 
 typedef struct ShapeGroup {
@@ -179,6 +185,7 @@ uint32_t *shape_plane(ShapeEntry *shape, int height);    /* the second plane beh
 int group_string_count(const GroupData *group);
 const uint16_t *group_string(const GroupData *group, int n);
 GroupTree *group_tree(GroupData *group);                 /* NULL when the group has none */
+uint64_t ocrdata_new_serial(void);                       /* a group serial never handed out before */
 
 /* Adds a shape: `rows` holds 2 x height words (bitmap, then second plane), height must be the
  * group's; `codes` at most three codes. Answers the shape's index, or -1 after a report (149 the

@@ -4,6 +4,7 @@
 // print, thinning, and the refusal of images too large for the working bitmaps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "engine/recognition/accents.h"
@@ -80,6 +81,40 @@ TEST_F(ClassifierFixture, ClusteredTreesCompareFewerShapes) {
     own = own || (e->codes[0] == 'o' && std::equal(image.begin(), image.end(), shape_rows(group_shape(group->data, walk[1 + 2 * i]))));
   }
   EXPECT_TRUE(own);
+}
+
+TEST_F(ClassifierFixture, ReadingsFollowTheAllowedLetters) {
+  // The same image read again after the allowed letters change: a letter no longer allowed is
+  // never answered from an earlier reading, and comes back once it is allowed again.
+  ASSERT_NE(build(letter_specs(), true), nullptr);
+  const Image o = glyph('o', 40, 32);
+  auto prepare = [&](std::initializer_list<int> codes) {
+    std::memset(session_->allowed_table, 0, sizeof session_->allowed_table);
+    for (int c : codes) session_->allowed_table[c] = 1;
+    ASSERT_EQ(ocrdata_prepare(set_, session_->allowed_table), 0);
+  };
+  // The group scorer itself, which leaves the allowed letters to the tree's enabled nodes.
+  GroupData *group = ocrdata_group(set_, 0)->data;
+  const auto image = normalised(o, 30, 24);
+  const ClassifierSettings s = settings();
+  auto scored = [&]() {
+    ClassifierResult r;
+    classifier_result_clear(&r);
+    r.count = CLASSIFIER_MAX;
+    EXPECT_EQ(group_score(group, &s, image.data(), 30, 24, &r), 0);
+    return r;
+  };
+  prepare({'o', 'c', 'e', 'n', 'l'});
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(text(classify(o), 0), Codes{'o'});
+    EXPECT_EQ(text(scored(), 0), Codes{'o'});
+  }
+  prepare({'c', 'e', 'n', 'l'});
+  EXPECT_EQ(find(classify(o), Codes{'o'}), -1);
+  EXPECT_EQ(find(scored(), Codes{'o'}), -1);
+  prepare({'o', 'c', 'e', 'n', 'l'});
+  EXPECT_EQ(text(classify(o), 0), Codes{'o'});
+  EXPECT_EQ(text(scored(), 0), Codes{'o'});
 }
 
 TEST_F(ClassifierFixture, NoisyLettersKeepTheirReading) {

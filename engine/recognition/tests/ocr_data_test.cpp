@@ -359,6 +359,12 @@ TEST_F(OcrDataTest, TreesThatAWalkCouldLeaveAreRefused) {
   } cases[] = {
       {"flat tree", [](ocrpack::Tree &) {}, true},
       {"last position below 2P", [](ocrpack::Tree &t) { t.program = {254, 65, 255}; }, true},
+      {"nodes sharing one program",
+       [](ocrpack::Tree &t) {
+         t.program = {7, 254, 65, 255};
+         for (auto &node : t.nodes) node.offset = 0;
+       },
+       true},
       {"positions differ from the size", [](ocrpack::Tree &t) { t.positions = 161; }, false},
       {"no nodes", [](ocrpack::Tree &t) { t.nodes.clear(); }, false},
       {"too many nodes", [](ocrpack::Tree &t) { t.node_count = 40000; }, false},
