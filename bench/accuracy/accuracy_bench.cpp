@@ -644,8 +644,18 @@ int main(int argc, char **argv) {
   double tess_seconds = 0, tess_clean_seconds = 0;
   const std::string tess_program = tesseract ? find_program("tesseract") : std::string();
   bool tess_ok = false;
+  // Tesseract's own start (loading its model) is timed on a blank page and taken off its runs, as
+  // the engine's start is timed apart from its pages.
+  double tess_start = 0;
   if (!tess_program.empty()) {
     tess_ok = true;
+    const std::string blank = folder + "/tesseract-blank.tif";
+    std::vector<std::string> texts;
+    if (!write_tiff(blank, BilevelImage(64, 64, 300)) || !run_tesseract(tess_program, {blank}, folder, &texts, &tess_start))
+      tess_ok = false;
+    std::remove(blank.c_str());
+  }
+  if (tess_ok) {
     for (const bool group : {false, true}) {
       std::vector<std::string> list;
       std::vector<size_t> at;
@@ -658,6 +668,7 @@ int main(int argc, char **argv) {
         tess_ok = false;
         break;
       }
+      seconds = std::max(0.0, seconds - tess_start);
       for (size_t k = 0; k < list.size(); ++k) {
         tess_texts[at[k]] = texts[k];
         tess_page_seconds[at[k]] = seconds / list.size();
@@ -665,8 +676,8 @@ int main(int argc, char **argv) {
       tess_seconds += seconds;
       if (!group) tess_clean_seconds = seconds;
     }
-    if (!tess_ok) std::fprintf(stderr, "tesseract failed; its column is left out\n");
   }
+  if (!tess_program.empty() && !tess_ok) std::fprintf(stderr, "tesseract failed; its column is left out\n");
 
   std::printf("\n%-28s %7s %7s %7s %8s", "page", "chars", "char%", "word%", "s/page");
   if (tess_ok) std::printf(" | %7s %7s %8s", "tess c%", "tess w%", "s/page");
@@ -727,6 +738,7 @@ int main(int argc, char **argv) {
   }
   total_row("all pages", total, tess_total, engine_seconds, tess_seconds, pages);
   std::printf("engine start and language selection: %.3f s (once per run)\n", init_seconds);
+  if (tess_ok) std::printf("Tesseract start: %.3f s (once per run; timed on a blank page, taken off its pages)\n", tess_start);
   if (tess_ok && per_page > 0) {
     if (clean_pages > 0 && clean_seconds > 0)
       std::printf("speed: the engine reads a clean page %.1f times as fast as Tesseract (one thread each)\n",
