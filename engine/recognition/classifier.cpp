@@ -18,6 +18,11 @@
  *     the order written, because the recognition data and the post-processor use the same scores.
  *  3. A candidate list keeps its strings back to back in 64 code slots; the list operations copy
  *     candidates out into a working form and write them back in their new order.
+ *  4. A stem with a mark above it (i, j and their accented forms, accented I and J) is printed
+ *     with an empty row between mark and stem. When the upper half of an image in normal print has
+ *     no empty row, such a reading costs kAttachedMarkPenalty: the whole-character groups compare
+ *     masked pixels, and a thin gap is masked away, so a plain bar (I, l) otherwise reads as i, í
+ *     or ì with the same score and crowds the plain readings out.
  */
 #include "engine/recognition/classifier.h"
 
@@ -32,6 +37,34 @@
 #include "engine/recognition/group_scoring.h"
 
 namespace {
+
+constexpr int kAttachedMarkPenalty = 32;
+
+// Whether `code` is a stem with a mark above it: i, j, or a code that an accent table composes
+// from i, j, their dotless forms or the capitals I and J.
+bool mark_above(int code) {
+  if (code == 'i' || code == 'j') return true;
+  const int base = accent_base(code);
+  if (base != 'i' && base != 'j' && base != 'I' && base != 'J' && base != 0x131 && base != 0x237) return false;
+  for (int type = 0; type < ACCENT_TYPES; ++type) {
+    int composed = 0;
+    if (accent_compose(base, type, &composed) == 0 && composed == code) return true;
+  }
+  return false;
+}
+
+// Whether a row of the upper half below the first row holds no black (images start with ink).
+int upper_half_has_gap(const uint32_t *bitmap, int h, int w) {
+  const int words = glyph_words(w);
+  const uint32_t last = w % 32 == 0 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (w % 32));
+  for (int r = 1; r < h / 2; ++r) {
+    const uint32_t *row = bitmap + static_cast<size_t>(r) * words;
+    bool empty = (row[words - 1] & last) == 0;
+    for (int k = 0; k + 1 < words && empty; ++k) empty = row[k] == 0;
+    if (empty) return 1;
+  }
+  return 0;
+}
 
 int fail(int code) {
   engine_error(MOD_OCRDATA, SEV_ERROR, code);
@@ -287,6 +320,7 @@ int classify_by_groups(OcrData *data, ClassifierSettings *settings, int grid_hei
     return fail(CLASSIFIER_ERR_SCORE);
   classifier_result_clear(result);
   int body_top = -1;  // the accent split of the image, measured when first needed
+  int detached = -1;  // whether the upper half has an empty row (note 4), measured when first needed
   for (int g = 0; g < ocrdata_group_count(data); ++g) {
     ShapeGroup *group = ocrdata_group(data, g);
     if (group == nullptr || group->data == nullptr) continue;
@@ -333,7 +367,6 @@ int classify_by_groups(OcrData *data, ClassifierSettings *settings, int grid_hei
         int penalty = 0;
         geom_aspect_check(data, text, settings->resolution, settings->font_value, h, w, &penalty);
         s = 255 - (255 - s) * (255 - penalty) / 255;
-        found.score[k] = s;
         if (text[0] != 0 && text[1] == 0 && accent_base(text[0]) != 0) {
           if (body_top < 0) {
             int split = 0, thinnest = 0;
@@ -341,6 +374,12 @@ int classify_by_groups(OcrData *data, ClassifierSettings *settings, int grid_hei
           }
           found.body_height[k] = h - body_top;
         }
+        // Note 4: a mark above needs an empty row between it and the letter.
+        if (settings->degraded == 0 && h > 7 && text[0] != 0 && text[1] == 0 && mark_above(text[0])) {
+          if (detached < 0) detached = upper_half_has_gap(bitmap, h, w);
+          if (detached == 0) s = 255 - (255 - s) * (255 - kAttachedMarkPenalty) / 255;
+        }
+        found.score[k] = s;
       }
       classifier_result_sort(&found);
     }

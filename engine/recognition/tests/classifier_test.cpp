@@ -117,6 +117,32 @@ TEST_F(ClassifierFixture, ReadingsFollowTheAllowedLetters) {
   EXPECT_EQ(text(scored(), 0), Codes{'o'});
 }
 
+TEST_F(ClassifierFixture, AMarkAboveTheStemNeedsAGap) {
+  // The data holds the bar under "l" and under "i" (masked comparison cannot tell a thin gap from
+  // ink) and the dotted i under "i". A bar without a gap reads l before i; the dotted i stays i.
+  const Image bar = glyph('l', 40, 16), dotted = glyph('i', 40, 16);
+  std::vector<Spec> specs;
+  append(specs, routed("i", bar, 0, 30, 24, whole_sizes()));
+  append(specs, routed("l", bar, 0, 30, 24, whole_sizes()));
+  append(specs, routed("i", dotted, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(specs), nullptr);
+  const ClassifierResult b = classify(bar);
+  EXPECT_EQ(text(b, 0), Codes{'l'});
+  const int i = find(b, Codes{'i'});
+  ASSERT_GE(i, 0);
+  EXPECT_GT(b.score[i], b.score[0]);
+  const ClassifierResult d = classify(dotted);
+  EXPECT_EQ(text(d, 0), Codes{'i'});
+  EXPECT_EQ(d.score[0], 0);
+  // In degraded print dots touch their stems: both readings of the bar stay level.
+  ClassifierSettings s = settings();
+  s.degraded = 1;
+  const ClassifierResult g = classify(bar, s);
+  ASSERT_GE(find(g, Codes{'i'}), 0);
+  ASSERT_GE(find(g, Codes{'l'}), 0);
+  EXPECT_EQ(g.score[find(g, Codes{'i'})], g.score[find(g, Codes{'l'})]);
+}
+
 TEST_F(ClassifierFixture, NoisyLettersKeepTheirReading) {
   ASSERT_NE(build(letter_specs()), nullptr);
   std::mt19937 rng(5);

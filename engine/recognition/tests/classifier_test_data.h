@@ -100,6 +100,7 @@ inline Image glyph(char g, int h, int w, double stroke = 0.2, double slant = 0.0
         return (u < stroke) || (u > 1 - stroke && v > 0.25) ||
                (v < 0.5 && ring(u, v * 1.0 + 0.0, a) && a > 0);
       case 'l': return u > 0.5 - stroke && u < 0.5 + stroke;
+      case 'i': return u > 0.5 - stroke && u < 0.5 + stroke && (v < 0.18 || v > 0.32);
       case '#': return true;
       case '-': return v > 0.3 && v < 0.7;
       case '_': return v > 0.6;
