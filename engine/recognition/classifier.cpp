@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kAttachedMarkPenalty = 32;
+constexpr int kAttachedMarkPenalty = 48;
 
 // Whether `code` is a stem with a mark above it: i, j, or a code that an accent table composes
 // from i, j, their dotless forms or the capitals I and J.
