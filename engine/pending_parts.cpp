@@ -17,8 +17,6 @@ extern "C" {
 /* Bracket and line-group passes: no line changed. */
 int page_pass_brackets(PpSession *, int) { return 0; }
 int page_pass_line_groups(PpSession *, int) { return 0; }
-/* Position marks: nothing marked. */
-void cell_position_marks(PpSession *, LineRecord *, LineEntry *) {}
 
 }  // extern "C"
 
@@ -30,9 +28,6 @@ void cell_position_marks(PpSession *, LineRecord *, LineEntry *) {}
 
 extern "C" {
 
-/* Refresh of the cells' flags after a line decision: no flags. */
-void line_update_flags(PpSession *, LineEntry *, LineRecord *) {}
-void line_fix_degree(PpSession *, LineEntry *, LineRecord *) {}
 
 }  // extern "C"
 

@@ -5,7 +5,8 @@
  *   line_read_results, line_merge_results, cell_small_letter_fix, line_store_results,
  *   run_store_results, line_copy_style, cell_attr_op
  *   line_prepare, line_cell_flags, line_fix_links, link_find_target, line_clear, line_load_codes,
- *   cell_load_size, cell_norm_stats, cell_word_flags, line_update_sizes, line_word_tops
+ *   cell_load_size, cell_norm_stats, cell_word_flags, line_update_sizes, line_update_flags,
+ *   line_reload_positions, line_word_tops
  *   line_classify_letters, line_window_letters, ustr_count_strokes
  *   line_learn_test, line_learn_prepare_cells, line_learn_gaps, cell_learn_kind
  *
@@ -20,12 +21,22 @@
  *  3. A cell is lowered to its scaled value (its top moves down, its height shrinks) when the
  *     shape's chosen reading is shorter than the shape: for Latin and Cyrillic texts only when the
  *     cell's fourth flags allow it (0x04), for other one-code texts when the code has an allowed
- *     size twin, unless the code is a detached form of no letter.
+ *     size twin, unless the code is a detached form of no letter. A reading whose value is 0 has
+ *     no measured value (the recogniser left none), and leaves the cell as it is: lowering to it
+ *     would shrink the cell to nothing.
  *  4. Before a line is prepared again its cells go back to their boxes and shape sizes, and the
  *     tops and word heights are measured anew, so the measures are scaled to 128ths of the word
- *     once and not again on top of the scale of an earlier pass.
+ *     once and not again on top of the scale of an earlier pass. After a line decision the same
+ *     refresh runs with the cells' classes taken back from their alternatives' position words
+ *     first and the measures scaled at the end (line_update_flags).
  *  5. Letter window: the texts of the two cells before and the one after the current cell; three
  *     consonants in a row, or letters and digits together, read as a word of letters.
+ *  6. After a line decision a cell's classes and marks are taken back from the position word
+ *     of its chosen alternative under the line's geometry index (set once per run for every
+ *     shape). A text holding "0" or the degree sign is decided anew instead: the degree pass and
+ *     the round-letter rules change such a cell's code without changing its alternative. A cell
+ *     whose shape has no word for that index (no dictionary cell, or an index or alternative
+ *     beyond those kept) is decided anew too.
  */
 #include "engine/postproc/line_prep.h"
 
@@ -33,20 +44,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/lexicon/lex_cells.h"
 #include "engine/postproc/cand.h"
+#include "engine/postproc/line_decisions.h"
+#include "engine/postproc/line_deps.h"
 #include "engine/postproc/line_step.h"
 #include "engine/postproc/line_text.h"
+#include "engine/postproc/page_pass_deps.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_passes.h"
 #include "engine/postproc/pp_run.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/postproc/ustr.h"
+#include "engine/postproc/word_passes.h"
 
 namespace {
 
 constexpr uint16_t kReject[] = {CODE_REJECT, 0};
 constexpr uint32_t kLinkKindBits = 3u << 18;
 constexpr uint32_t kDictionaryFlag = 1u << 25;
+// Position word bits: the tops of the alternative's codes agree; the alternative holds a "t".
+constexpr uint32_t kTopsWord = 1u << 25, kTeeWord = 1u << 26;
 
 PpSessionRecord *record_of(PpSession *s) { return s != nullptr ? s->record : nullptr; }
 int cells_of(const LineRecord *rec) { return std::clamp<int>(rec->cell_count, 0, PP_LINE_CELLS); }
@@ -140,6 +158,32 @@ int for_each_character(PpSessionRecord *r, const LineEntry *e, Fn fn) {
 
 int store_cell(PpSessionRecord *r, const LineCell &cell, int attribute) {
   return pp_char_write(r->result_tables, cell.code, or_reject(cell.text), static_cast<uint16_t>(attribute));
+}
+
+// Each cell with a shape takes its chosen alternative's position word under the line's geometry
+// index (note 6).
+void line_reload_positions(PpSession *s, LineEntry *entry, LineRecord *rec) {
+  const PpSessionRecord *r = record_of(s);
+  if (r == nullptr || rec == nullptr) return;
+  const int g = entry != nullptr ? entry->geometry : r->geometry_count;
+  const int n = cells_of(rec);
+  const int16_t saved = rec->cur;
+  for (int i = 0; i < n; ++i) {
+    LineCell &cell = rec->cells[i];
+    if (separator(cell)) continue;
+    const LexCell *lexcell = lexcell_of(s, cell.entry);
+    const bool has_word = lexcell != nullptr && g < LEX_POSITION_WORDS && cell.chosen_alternative < LEX_CELL_ALTERNATIVES;
+    const uint32_t w = has_word ? lexcell_position_word(lexcell, cell.chosen_alternative, g) : 0;
+    if (!has_word || ustr_chr(cell.text, 176) != nullptr || ustr_chr(cell.text, 48) != nullptr) {
+      rec->cur = static_cast<int16_t>(i);
+      cell_decide(s, rec, g, 0);
+    } else {
+      cell_take_position_word(&cell, w);
+      cell.flags4 = (w & kTeeWord) != 0 ? cell.flags4 | 0x10u : cell.flags4 & ~0x10u;
+    }
+    if (has_word) cell.flags4 = (w & kTopsWord) != 0 ? cell.flags4 | 0x04u : cell.flags4 & ~0x04u;
+  }
+  rec->cur = saved;
 }
 
 }  // namespace
@@ -372,7 +416,7 @@ void cell_load_size(PpSession *s, LineRecord *rec, CandidateList *l, LineEntry *
   if (r->option15 == 0) cell.cell_height = static_cast<int16_t>(cell.box[3] - cell.box[1]);
   // 3. A reading shorter than its shape (note 3).
   const int value = cell.scaled_value;
-  if (value < cell.shape_height) {
+  if (value > 0 && value < cell.shape_height) {
     bool latin_or_cyrillic = true;
     for (const uint16_t *c = cell.text; *c != 0; ++c)
       latin_or_cyrillic = latin_or_cyrillic && (*c <= 383 || (*c >= 1025 && *c <= 1119));
@@ -412,6 +456,13 @@ void line_word_tops(LineRecord *rec) {
     if (!separator(cell)) cell.top_relative = static_cast<int16_t>(cell.top_relative - cell.word_height);
   }
   line_word_heights(rec);
+}
+
+void line_update_flags(PpSession *s, LineEntry *entry, LineRecord *rec) {  // note 4
+  if (rec == nullptr) return;
+  line_reload_positions(s, entry, rec);
+  line_update_sizes(s, entry, rec);
+  line_norm_stats(rec);
 }
 
 void line_update_sizes(PpSession *s, LineEntry *entry, LineRecord *rec) {  // note 4
