@@ -122,6 +122,5 @@ extern "C" {
 
 int word_join_prepare(PpSession *, LineEntry *, LineRecord *) { return 0; }
 int word_join_search(PpSession *, LineEntry *, LineRecord *, int) { return 0; }
-int word_compound_search(PpSession *, LineEntry *, LineRecord *, int, int, int) { return 0; }
 
 }  // extern "C"

@@ -140,15 +140,6 @@ bool all_numeric(const LexCell *cell) {
   return true;
 }
 
-void clear_split_marks(PpSession *s, LineRecord *rec) {
-  LexState *st = lex_state(s);
-  if (st == nullptr) return;
-  for (int k = 0; k < PP_LINE_CELLS; ++k) {
-    st->word_end[k] = 0;
-    rec->cells[k].start_mask[0] = 0;
-  }
-}
-
 // The cell count of a word read at cell f (note 2): the sentinel must fit in the record.
 bool word_fits(const LineRecord *rec, int f) {
   return rec->cell_count >= 0 && rec->cell_count < PP_LINE_CELLS && f >= 0 && f <= rec->cell_count;
@@ -699,7 +690,7 @@ int lex_search_line(PpSession *s, LineEntry *e, LineRecord *rec, int f, int flag
   int sum = 0, last = 0;
   for (int d = 0; d < dictionaries; ++d) {
     st->current = d;
-    clear_split_marks(s, rec);
+    line_clear_split_marks(s, rec);
     wordstore_clear(s);
     last = lex_search_dictionary(s, e, rec, f, flags, credit, limit);
     if (last < 0) {

@@ -1,8 +1,10 @@
 // The dictionary search over words of a line record: dictionary cells made from candidate lists,
 // the typed walk with its joins, trailers and possessives, the plain and identifier walks, the
-// mask and link walks of compounds, number readings, the word-end check, credits and the
+// mask and link walks of compounds, the compound word search, number readings, the word-end check, credits and the
 // records the searches leave in the word store.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/lexicon/lex_load.h"
 #include "engine/lexicon/lex_numbers.h"
 #include "engine/lexicon/lex_scripts.h"
+#include "engine/lexicon/lex_search_steps.h"
 #include "engine/lexicon/lex_spell.h"
 #include "engine/lexicon/lex_text_tests.h"
 #include "engine/lexicon/lex_walk.h"
@@ -449,6 +452,148 @@ TEST_F(SearchTest, LineTextsOfQuotesScriptsAndBadKinds) {
   ErrorLog::clear();
   EXPECT_EQ(line_variant_text(s_, &entry_, rec_.get(), 0, 0), -1);
   EXPECT_TRUE(ErrorLog::contains(MOD_POSTPROC, 0xC0, 0xA204));
+}
+
+// One cell per letter of the text.
+std::vector<CandidateList> letters(const std::u16string &text) {
+  std::vector<CandidateList> out;
+  for (char16_t c : text) out.push_back(list_of({std::u16string(1, c)}));
+  return out;
+}
+
+// The cells that carry a split mark.
+std::vector<int> split_cells(const LineRecord &rec) {
+  std::vector<int> out;
+  for (int k = 0; k < rec.cell_count; ++k)
+    if ((rec.cells[k].flags2 & 0x300000u) != 0) out.push_back(k);
+  return out;
+}
+
+TEST_F(SearchTest, CompoundSearchSplitsAWordIntoTwoOrThreeDictionaryWords) {
+  open(2, "grm.ytr", {u"haus", u"tür", u"arbeit", u"amt", u"am"}, 1);
+  LexState *st = lex_state(s_);
+  const struct {
+    std::u16string text;
+    int hits;
+    std::vector<int> splits;
+  } cases[] = {
+      {u"haustür", 1, {4}},
+      {u"arbeitsamt", 1, {7}},           // the linking s stays with the first word
+      {u"hatamt", 1, {3}},               // six codes, three on each side
+      {u"hatamttür", 1, {3, 6}},         // three words
+      {u"hatamttürhat", 0, {}},          // four words are refused
+      {u"amhaus", 0, {}},                // a first word of two codes
+      {u"hausxyz", 0, {}},
+      {u"huttür", 0, {}},
+  };
+  for (const auto &c : cases) {
+    line(letters(c.text));
+    wordstore_clear(s_);
+    EXPECT_EQ(search(0x6080), c.hits) << c.text.size();
+    if (c.hits == 0) continue;
+    EXPECT_EQ(split_cells(*rec_), c.splits) << c.text.size();
+    EXPECT_NE(st->hit_flags & LEXH_COMPOUND, 0);
+    EXPECT_EQ(entry_.word_count, 1) << "the compound reading is appended to the entry once";
+  }
+  // German searches compounds only when asked to, and never for a settled entry.
+  line(letters(u"haustür"));
+  wordstore_clear(s_);
+  EXPECT_EQ(search(0x6000), 0);
+  entry_.decision_flags = 0x10000000;
+  EXPECT_EQ(word_compound_search(s_, &entry_, rec_.get(), 0, 0x800, 0x2000), 0);
+  entry_.decision_flags = 0;
+  EXPECT_EQ(word_compound_search(s_, &entry_, rec_.get(), 0, 0x800, 0x2000), 1);
+  EXPECT_EQ(entry_.word_count, 1);
+  // A dictionary whose flag is 0 is never searched for compounds.
+  st->slots[0].flag = 0;
+  EXPECT_EQ(word_compound_search(s_, &entry_, rec_.get(), 0, 0x800, 0x2000), 0);
+}
+
+TEST_F(SearchTest, TwoCodesAfterAnApostropheSplitOffInTurkishAndEstonianOnly) {
+  const struct {
+    int language;
+    const char *name;
+    int flags;
+    int hits;
+  } cases[] = {{30, "trk.ytr", 0x6000, 1}, {38, "est.ytr", 0x6000, 1}, {2, "grm.ytr", 0x6080, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.language, c.name, {u"kitap", u"'a"}, 1);
+    line(letters(u"kitap'a"));
+    EXPECT_EQ(search(c.flags), c.hits);
+    if (c.hits > 0) {
+      EXPECT_EQ(split_cells(*rec_), std::vector<int>{5});
+    }
+    TearDown();
+    s_ = nullptr;
+    LexTest::SetUp();
+  }
+}
+
+TEST_F(SearchTest, LinkingLettersByDictionaryType) {
+  open(2, "grm.ytr", {u"haus"}, 1);
+  line({list_of({u"abcs"}), list_of({u"ds"}), list_of({u"e"})});
+  ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  LexState *st = lex_state(s_);
+  const struct {
+    int type;
+    std::u16string code;
+    int linking;
+  } cases[] = {{2, u"s", 1}, {2, u"S", 1},  {2, u"e", 0},  {10, u"S", 1}, {7, u"a", 1}, {7, u"t", 0},
+               {8, u"R", 1}, {8, u"E", 0},  {9, u"E", 1},  {9, u"R", 0},  {29, u"N", 1}, {29, u"s", 0},
+               {3, u"s", 0}};
+  for (const auto &c : cases) {
+    st->slots[0].type = static_cast<uint16_t>(c.type);
+    line_clear_split_marks(s_, rec_.get());
+    lexcell_at(rec_.get(), 1)->alt[0].codes[0] = c.code[0];
+    int cell = 1, position = 0;
+    EXPECT_EQ(compound_linking_letter(s_, &entry_, rec_.get(), &cell, &position), c.linking) << c.type;
+    EXPECT_EQ(position, c.linking) << "a linking letter inside a reading moves the position past it";
+  }
+  // A linking letter is tried once per cell.
+  st->slots[0].type = 2;
+  line_clear_split_marks(s_, rec_.get());
+  lexcell_at(rec_.get(), 1)->alt[0].codes[0] = 'd';
+  int cell = 1, position = 1;
+  rec_->cells[1].start_mask[1] = 0x4;
+  ASSERT_EQ(compound_linking_letter(s_, &entry_, rec_.get(), &cell, &position), 1);
+  EXPECT_EQ(cell, 2) << "an s that ends its reading moves the split to the next cell";
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(st->word_end[1] & 1, 1u);
+  EXPECT_EQ(rec_->cells[2].start_mask[0], 1);
+  EXPECT_NE(lexcell_at(rec_.get(), 2)->alt[0].split_mask[0] & 1, 0) << "the mask walk may start there";
+  cell = 1, position = 1;
+  EXPECT_EQ(compound_linking_letter(s_, &entry_, rec_.get(), &cell, &position), 0);
+  // Clearing the split marks clears the word-end marks, linking-letter bits and first start masks.
+  line_clear_split_marks(s_, rec_.get());
+  EXPECT_EQ(st->word_end[1], 0u);
+  EXPECT_EQ(rec_->cells[2].start_mask[0], 0);
+  EXPECT_EQ(rec_->cells[1].start_mask[1], 0x4) << "the second start mask stays";
+  cell = 1, position = 1;
+  EXPECT_EQ(compound_linking_letter(s_, &entry_, rec_.get(), &cell, &position), 1);
+}
+
+TEST_F(SearchTest, BuiltGermanDictionaryReadsCompoundsOfItsWords) {
+  std::ifstream in(std::string(QUILLORA_BINARY_DIR) + "/data/grm.ytr", std::ios::binary);
+  if (!in.good()) GTEST_SKIP() << "the German language data file was not made";
+  host_.files["grm.ytr"].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  s_ = create(2);
+  ASSERT_NE(s_, nullptr);
+  r_ = lock(s_);
+  std::vector<uint8_t> allowed(PP_CODES, 0);
+  for (int c = 32; c < 383; ++c) allowed[c] = 1;
+  ASSERT_EQ(pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0), 0);
+  ASSERT_EQ(wordstore_prepare(s_), 0);
+  rec_ = std::make_unique<LineRecord>();
+  ASSERT_NE(lex_current(s_), nullptr);
+  ASSERT_NE(lex_current(s_)->flag, 0) << "German allows compounds";
+  line(letters(u"Wasserflasche"));
+  EXPECT_EQ(search(0x6000), 0) << "not a word of the dictionary";
+  EXPECT_EQ(search(0x6080), 1);
+  EXPECT_EQ(split_cells(*rec_), std::vector<int>{6});
+  EXPECT_EQ(entry_.word_count, 1);
+  line(letters(u"Wasserqxzvw"));
+  EXPECT_EQ(search(0x6080), 0);
 }
 
 }  // namespace
