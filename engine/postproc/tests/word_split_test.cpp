@@ -115,6 +115,28 @@ TEST_F(WordSplitTest, ALostSpaceIsFoundByTheWideGapAndKept) {
   EXPECT_EQ(r()->splitting, 0) << "the flag is set only while the passes run";
 }
 
+TEST_F(WordSplitTest, APieceThatFailsIsSplitAgain) {
+  // The widest gap cuts "the" from "catsat"; "catsat" is no word, and its own widest gap (more
+  // than half the gap that leads into it) cuts it into "cat" and "sat".
+  word(u"thecatsat", {{2, 30}, {5, 16}}, {u"the", u"cat", u"sat"});
+  ASSERT_GT(split(), 0);
+  ASSERT_EQ(pieces(), (std::vector<std::u16string>{u"the", u"catsat"}));
+  SideSlot &slot = r()->side[entry_->sub_slot - 1];
+  auto *subs = static_cast<LineEntry *>(mem_block_lock(&slot.entries));
+  LineEntry *second = &subs[1];
+  ASSERT_NE(second->sub_slot, 0) << "the second piece has pieces of its own";
+  EXPECT_NE(second->sub_slot, entry_->sub_slot);
+  SideSlot &inner = r()->side[second->sub_slot - 1];
+  auto *inner_subs = static_cast<LineEntry *>(mem_block_lock(&inner.entries));
+  ASSERT_EQ(inner.count, 2);
+  EXPECT_EQ(inner_subs[0].start, 4);
+  EXPECT_EQ(inner_subs[0].items, 3);
+  EXPECT_EQ(inner_subs[1].start, 7);
+  EXPECT_EQ(inner_subs[1].items, 3);
+  mem_block_unlock(&inner.entries);
+  mem_block_unlock(&slot.entries);
+}
+
 TEST_F(WordSplitTest, PiecesThatAreNotWordsAreNotKept) {
   word(u"xqzvbk", {{2, 14}}, {u"the", u"cat"});
   EXPECT_EQ(split(), 0);
