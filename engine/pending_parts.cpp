@@ -67,8 +67,7 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
   }
   return 1;
 }
-/* Word splitting, hyphen ends and the trigram variant choice: nothing split, marked or chosen. */
-int line_split_words(PpSession *, LineEntry *, LineRecord *) { return 0; }
+/* Hyphen ends and the trigram variant choice: nothing marked or chosen. */
 int lexcell_mark_hyphen_ends(PpSession *, LexCell *) { return 0; }
 int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
 

@@ -149,6 +149,8 @@ typedef struct LineCell {
   int16_t own_prev, own_next; /* the neighbours cell_link_neighbours found: index + 1, 0 none */
   int16_t saved_top, saved_height, saved_measured_top, saved_measured_bottom; /* with saved_text */
   uint16_t variant_code;    /* the group member chosen for a dotless stroke, 0 none */
+  /* word splitting */
+  int32_t split_gap;        /* from the cell's right edge to the next character's left edge */
 } LineCell;
 
 typedef struct LineRecord {
@@ -181,7 +183,7 @@ typedef struct LineRecord {
   int32_t mean_height_sum, mean_height_cells, mean_shape_height;
   int16_t largest_case;     /* the larger case count of the last word (case-break test) */
   int16_t reading_taken;    /* a dictionary reading was taken without further change */
-  int16_t verification;     /* the word verification's word */
+  int16_t verification;     /* the word verification's word: split attempts of the line */
   int16_t readings_kept;    /* dictionary readings of the line kept in the session's word index */
   /* line decisions */
   int16_t entry_cursor;     /* a position in the current cell's text + 1, 0 none (context walk) */
@@ -189,6 +191,10 @@ typedef struct LineRecord {
   uint8_t search_marks;     /* bit 0x10: the dictionary search found the range as one word */
   uint16_t joint_text[6 * PP_CELL_TEXT + 4]; /* codes around a joint of pieces */
   uint8_t joint_marks[6 * PP_CELL_TEXT + 4]; /* per code: number + 1 of a continued cell, else 0 */
+  /* word splitting: the gaps to the neighbouring entries' characters (0 unknown) and the entry
+   * number of the last dictionary split */
+  int32_t lead_gap, trail_gap;
+  int32_t split_entry;
 } LineRecord;
 
 /* Locks the layout stream given with command 4 into the record's input field; 0 or -1. */

@@ -243,6 +243,8 @@ typedef struct PpSessionRecord {
   uint16_t spaced_chars;
   /* bullet records of the page that lie beyond the line table */
   uint16_t bullet_count;
+  /* 1 while the word splitting runs its passes (read by the dictionary search) */
+  int32_t splitting;
 } PpSessionRecord;
 
 struct PpSession {

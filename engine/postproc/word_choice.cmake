@@ -8,6 +8,8 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/candidate_sets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookalike_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shortlist_readings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sublines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/word_split.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_variants.cpp
 )
 
@@ -19,4 +21,6 @@ quillora_add_test(postproc_word_choice_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_variants_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alt_choice_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/lookalike_choice_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/word_split_test.cpp
+    ${PROJECT_SOURCE_DIR}/tools/ytr/ytr_writer.cpp
   LIBS engine_test_support lyn832_core)
