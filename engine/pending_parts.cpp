@@ -67,8 +67,7 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
   }
   return 1;
 }
-/* Hyphen ends and the trigram variant choice: nothing marked or chosen. */
-int lexcell_mark_hyphen_ends(PpSession *, LexCell *) { return 0; }
+/* The trigram variant choice: nothing chosen. */
 int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
 
 }  // extern "C"
@@ -109,17 +108,5 @@ int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_
 
 extern "C" {
 
-
-}  // extern "C"
-
-/* ---- the line search's steps of the word passes: joining a word with the next line entry and
- * the compound word search (engine/lexicon/lex_search_steps.h). Until they are built they answer
- * as for a word that joins nothing and splits into nothing. */
-#include "engine/lexicon/lex_search_steps.h"
-
-extern "C" {
-
-int word_join_prepare(PpSession *, LineEntry *, LineRecord *) { return 0; }
-int word_join_search(PpSession *, LineEntry *, LineRecord *, int) { return 0; }
 
 }  // extern "C"

@@ -22,6 +22,7 @@
 #include "engine/lexicon/lex_walk.h"
 #include "engine/lexicon/line_readings.h"
 #include "engine/postproc/line_prep.h"
+#include "engine/postproc/page_pass_deps.h"
 #include "engine/lexicon/tests/lex_test_support.h"
 #include "engine/postproc/cand.h"
 #include "engine/postproc/pp_lines.h"
@@ -594,6 +595,216 @@ TEST_F(SearchTest, BuiltGermanDictionaryReadsCompoundsOfItsWords) {
   EXPECT_EQ(entry_.word_count, 1);
   line(letters(u"Wasserqxzvw"));
   EXPECT_EQ(search(0x6080), 0);
+}
+
+// Words hyphenated across lines: the word's entry and the next one in a line table of their own,
+// over a layout stream whose character n is shape n.
+int char_shape_identity(void *, int n) { return n; }
+
+class JoinTest : public SearchTest {
+ protected:
+  // The first entry's cells are in the record; the second entry follows after a line end.
+  void two_lines(std::vector<CandidateList> first, std::vector<CandidateList> second) {
+    const size_t a = first.size(), b = second.size();
+    first.insert(first.end(), second.begin(), second.end());
+    if (s_ != nullptr) lines_free_words(s_, table_rows_, 2);
+    line(first);
+    for (size_t i = a; i < first.size(); ++i) rec_->cells[i] = LineCell{};
+    services_.char_shape = char_shape_identity;
+    pp_services_install(&services_);
+    stream_ = {0, 0};
+    for (size_t i = 0; i < a; ++i) stream_.push_back(static_cast<uint16_t>(i));
+    stream_.push_back(0x8100);
+    for (size_t i = 0; i < b; ++i) stream_.push_back(static_cast<uint16_t>(a + i));
+    stream_.push_back(0x8100);
+    stream_[0] = static_cast<uint16_t>(stream_.size() - 2);
+    table_rows_[0] = LineEntry{};
+    table_rows_[0].start = 0;
+    table_rows_[0].items = static_cast<uint16_t>(a);
+    table_rows_[0].layout_flags = LINE_ENDS_TEXT_LINE;
+    table_rows_[1] = LineEntry{};
+    table_rows_[1].start = static_cast<uint16_t>(a + 1);
+    table_rows_[1].items = static_cast<uint16_t>(b);
+    table_rows_[1].layout_flags = LINE_BEGINS_TEXT_LINE;
+    if (!swapped_) {
+      saved_input_ = r_->input;
+      saved_table_ = r_->line_table;
+      saved_count_ = r_->line_count;
+      swapped_ = true;
+    }
+    r_->input = stream_.data();
+    r_->line_table = table_rows_;
+    r_->line_count = 2;
+    rec_->cell_count = static_cast<int>(a);
+  }
+  void TearDown() override {
+    if (s_ != nullptr) lines_free_words(s_, table_rows_, 2);
+    if (swapped_) {
+      r_->input = saved_input_;
+      r_->line_table = saved_table_;
+      r_->line_count = saved_count_;
+    }
+    SearchTest::TearDown();
+  }
+  int search_first(int flags) { return lex_search_line(s_, &table_rows_[0], rec_.get(), 0, flags, 0, 0); }
+  // The word read as the regular search reads it, with the first dictionary.
+  void read_word() {
+    lex_state(s_)->current = 0;
+    wordstore_clear(s_);
+    ASSERT_EQ(line_read_lexcells(s_, rec_.get(), 0, 0), 1);
+  }
+  std::vector<CandidateList> word(const std::u16string &codes) {
+    std::vector<CandidateList> out;
+    for (char16_t c : codes) out.push_back(list_of({std::u16string(1, c)}));
+    return out;
+  }
+  static std::vector<CandidateList> joined(std::vector<CandidateList> a, const std::vector<CandidateList> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  std::vector<uint16_t> stream_;
+  LineEntry table_rows_[2]{};
+  uint16_t *saved_input_ = nullptr;
+  LineEntry *saved_table_ = nullptr;
+  uint16_t saved_count_ = 0;
+  bool swapped_ = false;
+};
+
+TEST_F(JoinTest, HyphenEndsTakeTheWildcardAndLeadTheTrialList) {
+  open(1, "eng.ytr", {u"cat"});
+  line({list_of({u"x", u"-", u"ab-", u"a-b-", u"abcdefghijklmn-", u"\u00E9-"})});
+  LexCell cell;
+  std::memcpy(&cell, lexcell_of(s_, 0), sizeof cell);
+  ASSERT_EQ(cell.trial_len, 6);
+  EXPECT_EQ(lexcell_mark_hyphen_ends(s_, &cell), 3);
+  EXPECT_EQ(cell.trial_len, 3);
+  EXPECT_EQ((std::vector<int>{cell.trial[0], cell.trial[1], cell.trial[2]}), (std::vector<int>{1, 2, 5}));
+  const LexAlternative &lone = cell.alt[1], &end = cell.alt[2], &accented = cell.alt[5];
+  EXPECT_EQ(std::u16string(lone.folded, lone.folded + 2), std::u16string(u"\x1B\0", 2)) << "a lone hyphen turns";
+  EXPECT_EQ(std::u16string(end.folded, end.folded + 4), std::u16string(u"ab-\x1B", 4)) << "a wildcard after the hyphen";
+  EXPECT_EQ(end.folded[4], 0);
+  EXPECT_EQ(end.code_count, 4);
+  EXPECT_EQ(std::u16string(accented.folded, accented.folded + 3), std::u16string(u"\u00E9-\x1B", 3));
+  for (const LexAlternative *a : {&lone, &end, &accented}) {
+    EXPECT_EQ(a->flags & (LEXALT_HYPHEN | LEXALT_ENDS_HYPHEN), static_cast<uint32_t>(LEXALT_ENDS_HYPHEN));
+    // Every spelling writes the wildcard where the walk looks for it.
+    uint16_t spelled[24] = {};
+    for (uint16_t k = 0; k < a->spelling_count; ++k) {
+      LexAlternative copy = *a;
+      copy.counter = k;
+      lexalt_spell(s_, spelled, &copy);
+      EXPECT_EQ(spelled[a->code_count - 1], 27) << "spelling " << k;
+      EXPECT_EQ(spelled[a->code_count], 0);
+    }
+  }
+  EXPECT_EQ(std::u16string(cell.alt[4].folded, cell.alt[4].folded + 15), u"abcdefghijklmn-")
+      << "a reading of 15 codes has no room behind its hyphen";
+  EXPECT_EQ(cell.alt[4].folded[15], 0);
+  EXPECT_EQ(cell.alt[4].flags & LEXALT_HYPHEN, static_cast<uint32_t>(LEXALT_HYPHEN));
+  // A cell without a reading that ends in its one hyphen is left as it was.
+  line({list_of({u"x", u"a-b-", u"-a"})});
+  std::memcpy(&cell, lexcell_of(s_, 0), sizeof cell);
+  EXPECT_EQ(lexcell_mark_hyphen_ends(s_, &cell), 0);
+  EXPECT_EQ(std::memcmp(&cell, lexcell_of(s_, 0), sizeof cell), 0);
+}
+
+TEST_F(JoinTest, AWordBrokenAtTheLineEndIsFoundJoined) {
+  open(1, "eng.ytr", {u"summer", u"self-made"});
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"mer"));
+  EXPECT_EQ(search_first(0x6000), 1);
+  EXPECT_EQ(lex_state(s_)->hit_flags & LEXH_JOINED, LEXH_JOINED);
+  EXPECT_NE(table_rows_[0].layout_flags & 0x40000u, 0u);
+  EXPECT_EQ(table_rows_[0].decision_flags & 0x120000u, 0x120000u);
+  EXPECT_EQ(rec_->cell_count, 4) << "the search gives the word its own cells back";
+  // The reading runs over both lines' cells and was handed to the entry.
+  EXPECT_EQ(table_rows_[0].word_count, 1);
+  ASSERT_EQ(store().size(), 1u);
+  EXPECT_EQ(store()[0].second, std::vector<int>(7, 0));
+  // A cell reading "f-" keeps its hyphen: the dictionary's hyphenated word is found.
+  two_lines(joined(word(u"sel"), {list_of({u"f-"})}), word(u"made"));
+  EXPECT_EQ(search_first(0x6000), 1);
+  EXPECT_EQ(lex_state(s_)->hit_flags & LEXH_JOINED, LEXH_JOINED);
+  // Without the closing join the broken word is not found.
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"mer"));
+  EXPECT_EQ(search_first(0xE000), 0);
+}
+
+TEST_F(JoinTest, EntriesThatDoNotJoin) {
+  open(1, "eng.ytr", {u"summer", u"sumj"});
+  struct Case {
+    const char *what;
+    uint32_t set, clear;
+    int second_items;  // -1: as many as the cells
+    int first_items;
+  };
+  const Case cases[] = {
+      {"the word does not end its text line", 0, LINE_ENDS_TEXT_LINE, -1, -1},
+      {"the word ends its block", LINE_LAST_OF_BLOCK, 0, -1, -1},
+      {"the next entry has no items", 0, 0, 0, -1},
+      {"the two entries hold 54 items", 0, 0, -1, 51},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"mer"));
+    table_rows_[0].layout_flags = (table_rows_[0].layout_flags | c.set) & ~c.clear;
+    if (c.second_items >= 0) table_rows_[1].items = static_cast<uint16_t>(c.second_items);
+    if (c.first_items >= 0) table_rows_[0].items = static_cast<uint16_t>(c.first_items);
+    EXPECT_EQ(search_first(0x6000), 0);
+    EXPECT_EQ(table_rows_[0].layout_flags & 0x40000u, 0u);
+  }
+  // 53 items together still join.
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"mer"));
+  table_rows_[0].items = 50;
+  EXPECT_EQ(search_first(0x6000), 1);
+  // A last cell without a lone hyphen, or with two, does not join.
+  two_lines(joined(word(u"su"), {list_of({u"m"})}), word(u"mer"));
+  EXPECT_EQ(search_first(0x6000), 0);
+  two_lines(joined(word(u"sum"), {list_of({u"--"})}), word(u"mer"));
+  EXPECT_EQ(search_first(0x6000), 0);
+  // An initial on the next line is no rest of a word, in one cell or in two.
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), {list_of({u"J."})});
+  EXPECT_EQ(search_first(0x6000), 0);
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"J."));
+  EXPECT_EQ(search_first(0x6000), 0);
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"J"));
+  EXPECT_EQ(search_first(0x6000), 1) << "the letter alone joins";
+}
+
+TEST_F(JoinTest, AJoinThatFindsNothingLeavesTheWordAsItWas) {
+  open(1, "eng.ytr", {u"summer"});
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"xyz"));
+  read_word();
+  LexCell last, after;
+  std::memcpy(&last, lexcell_at(rec_.get(), 3), sizeof last);
+  std::memcpy(&after, lexcell_at(rec_.get(), 4), sizeof after);
+  EXPECT_EQ(word_join_search(s_, &table_rows_[0], rec_.get(), 0), 0);
+  EXPECT_EQ(rec_->cell_count, 4);
+  EXPECT_EQ(std::memcmp(&last, lexcell_at(rec_.get(), 3), sizeof last), 0);
+  EXPECT_EQ(std::memcmp(&after, lexcell_at(rec_.get(), 4), sizeof after), 0) << "the sentinel is back";
+  EXPECT_EQ(rec_->cells[4].entry, 0) << "the next line's first cell is gone";
+  // Prepared alone, the joined cells stay for the walk that follows.
+  EXPECT_EQ(word_join_prepare(s_, &table_rows_[0], rec_.get()), 1);
+  EXPECT_EQ(rec_->cell_count, 7);
+  EXPECT_EQ(rec_->cells[4].entry, 4);
+  EXPECT_EQ(lexcell_at(rec_.get(), 7)->alt[0].folded[0], 0) << "the joined word's sentinel";
+}
+
+TEST_F(JoinTest, PreparedCellsLoseTheirJoinerMarksAndAFullStoreIsAHit) {
+  open(1, "eng.ytr", {u"summer"});
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), {list_of({u"m-", u"'"}), list_of({u"e"}), list_of({u"r"})});
+  read_word();
+  ASSERT_NE(lexcell_of(s_, 4)->alt[0].flags & 0x1E0u, 0u);
+  EXPECT_EQ(word_join_prepare(s_, &table_rows_[0], rec_.get()), 1);
+  EXPECT_EQ(lexcell_at(rec_.get(), 4)->alt[0].flags & 0x1E0u, 0u);
+  EXPECT_EQ(lexcell_at(rec_.get(), 4)->alt[1].flags & 0x1E0u, 0u);
+  EXPECT_EQ(lexcell_at(rec_.get(), 3)->alt[0].folded[0], 27);
+  // The joined walk: a word store that fills up counts as a hit.
+  two_lines(joined(word(u"sum"), {list_of({u"-"})}), word(u"mer"));
+  read_word();
+  r_->store_words = PP_WORDS_PER_LINE + 1;
+  EXPECT_EQ(word_join_search(s_, &table_rows_[0], rec_.get(), 0), 1);
+  r_->store_words = 0;
+  wordstore_clear(s_);
 }
 
 }  // namespace
