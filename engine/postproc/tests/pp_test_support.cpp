@@ -60,6 +60,12 @@ long t_read(void *buffer, long count, int file) {
   f.at += static_cast<size_t>(got);
   return got;
 }
+int t_seek(long offset, int file) {
+  auto it = g_open.find(file);
+  if (it == g_open.end() || offset < 0 || static_cast<size_t>(offset) > it->second.bytes.size()) return -1;
+  it->second.at = static_cast<size_t>(offset);
+  return 0;
+}
 
 int f_count(int *n) {
   *n = static_cast<int>(FakeEngine::current->lists.size());
@@ -127,6 +133,7 @@ PpHostTable TestHost::table() {
   t.realloc_3 = t_realloc;
   t.decision_read = t_decision;
   t.file_read = t_read;
+  t.file_seek_to = t_seek;
   return t;
 }
 
