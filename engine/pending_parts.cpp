@@ -14,9 +14,6 @@
 
 extern "C" {
 
-/* Bracket and line-group passes: no line changed. */
-int page_pass_brackets(PpSession *, int) { return 0; }
-int page_pass_line_groups(PpSession *, int) { return 0; }
 
 }  // extern "C"
 

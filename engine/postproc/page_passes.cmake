@@ -5,6 +5,7 @@
 # pattern rules.
 target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/alt_flags.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bracket_group_passes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_marks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/final_word_passes.cpp
@@ -27,6 +28,8 @@ quillora_add_test(postproc_passes_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/page_passes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alt_flags_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/bracket_group_passes_test.cpp
+    ${PROJECT_SOURCE_DIR}/tools/ytr/ytr_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/cell_marks_test.cpp
   LIBS engine_test_support lyn832_core)
 

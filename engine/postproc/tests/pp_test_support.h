@@ -1,6 +1,6 @@
 // Support for the post-processor's tests: a host table over the engine's memory blocks that counts
 // live blocks, can refuse the n-th allocation and serves decision data and language files from
-// memory; a fake shape base and character table; and a fixture that opens a module per test.
+// memory (with seek); a fake shape base and character table; and a fixture that opens a module per test.
 #ifndef QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
 #define QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
 
