@@ -75,7 +75,6 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
 /* Word splitting, hyphen ends and the trigram variant choice: nothing split, marked or chosen. */
 int line_split_words(PpSession *, LineEntry *, LineRecord *) { return 0; }
 int lexcell_mark_hyphen_ends(PpSession *, LexCell *) { return 0; }
-int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
 
 }  // extern "C"
 
