@@ -7,30 +7,9 @@
  */
 #include "engine/interface/session.h"
 
-/* ---- post-processor: steps of the page run and the line work (engine/postproc/pp_passes.h) ----
- * Until a step is built it answers as it does for a page without dictionaries, trigram tables or
- * line decisions: nothing found, nothing changed, success. */
-#include "engine/postproc/pp_passes.h"
-
-extern "C" {
-
-
-}  // extern "C"
-
-/* ---- post-processor: steps of the dictionaries, the script rewriting and the word passes that
- * the line decisions call (engine/postproc/line_deps.h). Until a step is built it answers as it
- * does for a session without dictionaries: no dictionary type, nothing rewritten or marked. */
-#include "engine/postproc/line_deps.h"
-#include "engine/postproc/pp_lines.h"
-
-extern "C" {
-
-
-}  // extern "C"
-
-/* ---- post-processor: steps that the page line passes, the word passes and the line decision
- * step call (engine/postproc/page_pass_deps.h). Until a step is built it answers as it does for a
- * batch run without interactive learning, without word splits, hyphen ends or trigram variants. */
+/* ---- post-processor: the learning hooks that the page line passes and the line decision step
+ * call (engine/postproc/page_pass_deps.h). They answer as a batch run without interactive
+ * learning does. */
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/page_pass_deps.h"
 
@@ -64,8 +43,6 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
   }
   return 1;
 }
-/* The trigram variant choice: nothing chosen. */
-int line_try_variants(PpSession *, LineEntry *, LineRecord *) { return 0; }
 
 }  // extern "C"
 
@@ -91,19 +68,5 @@ int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_
   if (confidence != nullptr) *confidence = 255;
   return -1;
 }
-
-}  // extern "C"
-
-/* ---- page analysis: passes of other parts of the layout analysis (engine/layout/analysis_passes.h).
- * Until a pass is built it answers as it does for an area without such content: no pictures, no
- * white-on-black areas, no underlines, no rule lines or frames. */
-#include "engine/layout/analysis_passes.h"
-#include "engine/layout/layout_records.h"
-
-#include <cstring>
-#include <initializer_list>
-
-extern "C" {
-
 
 }  // extern "C"

@@ -10,6 +10,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shortlist_readings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sublines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_split.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/variant_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_variants.cpp
 )
 
@@ -24,3 +25,16 @@ quillora_add_test(postproc_word_choice_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_split_test.cpp
     ${PROJECT_SOURCE_DIR}/tools/ytr/ytr_writer.cpp
   LIBS engine_test_support lyn832_core)
+
+# The variant choice by trigrams, on the English language data made by the build.
+quillora_add_test(postproc_variant_choice_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pp_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/variant_choice_test.cpp
+  LIBS engine_test_support lyn832_core)
+if(TARGET postproc_variant_choice_test)
+  add_dependencies(postproc_variant_choice_test language_data)
+  target_compile_definitions(postproc_variant_choice_test PRIVATE QUILLORA_DATA_DIR="${CMAKE_BINARY_DIR}/data")
+endif()
