@@ -43,6 +43,7 @@
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/line_stats.h"
+#include "engine/postproc/line_step.h"
 #include "engine/postproc/line_util.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_passes.h"
@@ -141,22 +142,6 @@ int height_ratio(int x, int y) {
 
 int scaled(int x, int base) { return base > 0 ? (x * 128 + base / 2) / base : 0; }
 
-// The stream position just after a row's last counted item, -1 for none.
-int row_end_position(const PpSessionRecord *r, const LineEntry *e) {
-  if (r == nullptr || r->input == nullptr || e == nullptr || e->items == 0) return -1;
-  const uint16_t *begin = r->input + 2;
-  const uint16_t *end = begin + r->input[0];
-  const uint16_t *p = begin + std::min<int>(e->start, r->input[0]);
-  int counted = 0;
-  const uint16_t *after_last = nullptr;
-  while (p < end && counted < e->items) {
-    const uint16_t code = pp_stream_step_to(&p, end, 1, 0, nullptr);
-    if (code >= 0x8000 && !(counted > 0 && (code == 0x8001 || code == 0x800C || code == 0x800D))) continue;
-    ++counted;
-    after_last = p;
-  }
-  return after_last != nullptr ? static_cast<int>(after_last - begin) : -1;
-}
 
 // Items of the stream positions [start, end) as the line load counts them (note 5).
 int span_items(const PpSessionRecord *r, int start, int end) {
@@ -517,7 +502,7 @@ int line_group_join(PpSession *s, LineGroupWork *w, LineRecord *rec, int first, 
   if (r == nullptr || r->input == nullptr || w == nullptr || rec == nullptr || first >= last) return 0;
   LineEntry *head = &r->line_table[w->rows[first]];
   LineEntry *tail = &r->line_table[w->rows[last]];
-  const int start = head->start, end = row_end_position(r, tail);
+  const int start = head->start, end = entry_end_position(r, tail);
   if (end <= start) return 0;
   const int items = span_items(r, start, end);
   if (items > LINE_GROUP_SPAN_MAX || span_has_table_tags(s, start, end) != 0) return 0;

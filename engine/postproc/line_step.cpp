@@ -39,22 +39,6 @@ constexpr uint32_t kContinuation = 3u << 20;
 
 int items_of(const LineEntry *e) { return e != nullptr ? e->items : 0; }
 
-// The stream position just after an entry's last counted item, or -1.
-int entry_end_position(const PpSessionRecord *r, const LineEntry *e) {
-  if (r == nullptr || r->input == nullptr || e == nullptr || e->items == 0) return -1;
-  const uint16_t *begin = r->input + 2;
-  const uint16_t *end = begin + r->input[0];
-  const uint16_t *p = begin + std::min<int>(e->start, r->input[0]);
-  int counted = 0;
-  const uint16_t *after_last = nullptr;
-  while (p < end && counted < e->items) {
-    const uint16_t code = pp_stream_step_to(&p, end, 1, 0, nullptr);
-    if (code >= 0x8000 && !(counted > 0 && (code == 0x8001 || code == 0x800C || code == 0x800D))) continue;
-    ++counted;
-    after_last = p;
-  }
-  return after_last != nullptr ? static_cast<int>(after_last - begin) : -1;
-}
 
 void add_piece(LineRecord *line, uint32_t piece_flag) {
   const int count = std::min(line_piece_count(line) + 1, 7);
@@ -88,6 +72,23 @@ void copy_bits(uint32_t &to, uint32_t from, uint32_t bits) { to = (to & ~bits) |
 }  // namespace
 
 extern "C" {
+
+// The stream position just after an entry's last counted item, or -1.
+int entry_end_position(const PpSessionRecord *r, const LineEntry *e) {
+  if (r == nullptr || r->input == nullptr || e == nullptr || e->items == 0) return -1;
+  const uint16_t *begin = r->input + 2;
+  const uint16_t *end = begin + r->input[0];
+  const uint16_t *p = begin + std::min<int>(e->start, r->input[0]);
+  int counted = 0;
+  const uint16_t *after_last = nullptr;
+  while (p < end && counted < e->items) {
+    const uint16_t code = pp_stream_step_to(&p, end, 1, 0, nullptr);
+    if (code >= 0x8000 && !(counted > 0 && (code == 0x8001 || code == 0x800C || code == 0x800D))) continue;
+    ++counted;
+    after_last = p;
+  }
+  return after_last != nullptr ? static_cast<int>(after_last - begin) : -1;
+}
 
 int line_piece_count(const LineRecord *line) {
   return line != nullptr ? static_cast<int>((line->line_flags & LINE_PIECE_COUNT_MASK) >> LINE_PIECE_COUNT_SHIFT) : 0;

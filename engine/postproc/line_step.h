@@ -5,7 +5,7 @@
  *   line_process, line_load_pieces, line_append_entry, line_join_pieces, entry_move_separator,
  *   entry_separator_movable, line_merge_marks, line_entries_merge, line_entries_join,
  *   entry_starts_with_at, word_is_marked, line_one_item_votes, height_ratio_verdict,
- *   entry_next
+ *   entry_next, entry_end_position
  *   (lines_one_item_pass is declared with the page run's steps, pp_passes.h)
  *
  * Record flags (the LineRecord's line_flags) of the step: 0x10000 a piece has layout bits 13-14
@@ -48,6 +48,8 @@ enum {
 };
 
 int line_process(PpSession *s, LineEntry *entry, LineRecord *line);
+/* The layout stream position just after an entry's last counted item, or -1 (no items). */
+int entry_end_position(const PpSessionRecord *r, const LineEntry *e);
 int line_load_pieces(PpSession *s, LineRecord *line, LineEntry *entry, int *joint);
 int line_append_entry(PpSession *s, LineRecord *line, LineEntry *entry, int *has_letter);
 int line_join_pieces(PpSession *s, LineRecord *line, LineEntry *entry, int joint);
