@@ -86,18 +86,29 @@ bool store_char(PpSession *s, uint16_t n, const uint16_t *text, uint16_t attr) {
   return false;
 }
 
+// Walks a row's characters with their texts read: fn(n, text, attribute) answers true to go on.
+// False after a read failure (reported).
+template <typename Fn>
+bool for_each_read_char(PpSession *s, LineEntry *row, Fn fn) {
+  bool ok = true;
+  for_each_char(s, row, [&](uint16_t n) {
+    uint16_t text[PP_CHAR_TEXT] = {0};
+    uint16_t attr = 0;
+    if (!read_char(s, n, text, &attr)) {
+      ok = false;
+      return false;
+    }
+    return fn(n, text, attr);
+  });
+  return ok;
+}
+
 // The brace of a row turned into its parenthesis (note 1): the first character whose text holds
 // the brace and whose shape reads the parenthesis decides. 1 changed, 0 not, -1 failure.
 int row_fix_brace(PpSession *s, LineEntry *row, uint16_t brace, uint16_t paren) {
   if (rec_of(s) == nullptr || row == nullptr) return 0;
   int result = 0;
-  for_each_char(s, row, [&](uint16_t n) {
-    uint16_t text[PP_CHAR_TEXT] = {0};
-    uint16_t attr = 0;
-    if (!read_char(s, n, text, &attr)) {
-      result = -1;
-      return false;
-    }
+  const bool read = for_each_read_char(s, row, [&](uint16_t n, uint16_t *text, uint16_t attr) {
     uint16_t *at = const_cast<uint16_t *>(ustr_chr(text, brace));
     if (at == nullptr) return true;
     CandidateList *l = shape_list(s, n);
@@ -113,25 +124,17 @@ int row_fix_brace(PpSession *s, LineEntry *row, uint16_t brace, uint16_t paren) 
     }
     return false;
   });
-  return result;
+  return read ? result : -1;
 }
 
 // Walks a row's characters whose texts are all letters: fn(code, height, text, attribute)
 // answers true to go on. False after a read failure (reported).
 template <typename Fn>
 bool for_each_letter_char(PpSession *s, LineEntry *row, Fn fn) {
-  bool ok = true;
-  for_each_char(s, row, [&](uint16_t n) {
-    uint16_t text[PP_CHAR_TEXT] = {0};
-    uint16_t attr = 0;
-    if (!read_char(s, n, text, &attr)) {
-      ok = false;
-      return false;
-    }
+  return for_each_read_char(s, row, [&](uint16_t n, uint16_t *text, uint16_t attr) {
     if (text[0] == 0 || ustr_all_letters(s, text) == 0) return true;
     return fn(n, cand_height(shape_list(s, n)), text, attr);
   });
-  return ok;
 }
 
 // (smaller x 128 + larger / 2) / larger; 128 when both are 0.
@@ -244,14 +247,8 @@ int row_to_capitals(PpSession *s, LineEntry *row) {
   if (rec_of(s) == nullptr || row == nullptr) return 0;
   bool first_letter = true;
   int stored = 0;
-  bool ok = true;
-  for_each_char(s, row, [&](uint16_t n) {
-    uint16_t text[PP_CHAR_TEXT] = {0};
-    uint16_t attr = 0;
-    if (!read_char(s, n, text, &attr)) {
-      ok = false;
-      return false;
-    }
+  bool written = true;
+  const bool read = for_each_read_char(s, row, [&](uint16_t n, uint16_t *text, uint16_t attr) {
     bool changed = false;
     for (uint16_t *p = text; *p != 0; ++p) {
       if (!is_letter(s, *p)) continue;
@@ -265,14 +262,14 @@ int row_to_capitals(PpSession *s, LineEntry *row) {
     }
     if (changed) {
       if (!store_char(s, n, text, attr)) {
-        ok = false;
+        written = false;
         return false;
       }
       ++stored;
     }
     return true;
   });
-  return ok ? stored : -1;
+  return read && written ? stored : -1;
 }
 
 int rows_small_caps(PpSession *s, LineEntry *rows, int count) {
