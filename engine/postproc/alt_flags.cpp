@@ -13,8 +13,8 @@
  *     source and to score each alternative against the measured steps of its neighbours.
  *  2. Flag bit 0 of an alternative: its shape offers "." but not "'" (the cell decision then
  *     treats a lone "." as no size twin); bit 1: the text holds "j" or "J"; for a text of one
- *     code, 0x800000 for the code classes 8 and 64, 0x1000000 for class 16, 0x400000 when the
- *     class has bit 0x10.
+ *     code, 0x800000 for the code classes 8 and 64, 0x1000000 for class 16, and with either
+ *     0x400000 when the code's form word has bit 0x1000 (the bit the class leaves out).
  *  3. The words are kept for the first LEX_POSITION_WORDS geometry indexes; a higher index
  *     reads 0 (classes 0, nothing excluded).
  */
@@ -110,7 +110,8 @@ void cell_flag_alternatives(PpSession *s, CandidateList *l, LexCell *cell, LineR
     if (c.text[0] != 0 && c.text[1] == 0) {
       const int klass = pp_code_class(s, c.text[0]);
       if (klass == 8 || klass == 64) a.flags = (a.flags | kClassPunct) & ~kClassSign;
-      if (klass == 16) a.flags = (a.flags | kClassSign | kClassMark) & ~kClassPunct;
+      if (klass == 16) a.flags = (a.flags | kClassSign) & ~kClassPunct;
+      if ((klass == 8 || klass == 64 || klass == 16) && (lineutil::form_of(s, c.text[0]) & 0x1000) != 0) a.flags |= kClassMark;
     }
     alt_position_words(s, rec, cell, i, dot);
   }

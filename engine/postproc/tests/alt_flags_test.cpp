@@ -7,6 +7,7 @@
 #include "engine/lexicon/lex_cells.h"
 #include "engine/postproc/cand.h"
 #include "engine/postproc/line_decisions.h"
+#include "engine/postproc/line_text.h"
 #include "engine/postproc/page_pass_deps.h"
 #include "engine/postproc/tests/line_test_support.h"
 
@@ -37,6 +38,14 @@ TEST_F(AltFlagsTest, FlagsAndClassesOfEachAlternative) {
     const LexCell *cell = lexcell_of(s_, c.entry);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->alt[c.alternative].flags & 0x3u, c.flags);
+    // One-code classes: 8 and 64 mark punctuation, 16 signs; with either, the form word's bit
+    // 0x1000 (which the class leaves out) marks 0x400000.
+    const int klass = pp_code_class(s_, c.code);
+    const bool counted = klass == 8 || klass == 64 || klass == 16;
+    const uint32_t flags = cell->alt[c.alternative].flags;
+    EXPECT_EQ((flags & 0x800000u) != 0, klass == 8 || klass == 64);
+    EXPECT_EQ((flags & 0x1000000u) != 0, klass == 16);
+    EXPECT_EQ((flags & 0x400000u) != 0, counted && (r()->form[c.code] & 0x1000) != 0);
     for (int g = 0; g <= n && g < LEX_POSITION_WORDS; ++g) {
       const uint32_t w = lexcell_position_word(cell, c.alternative, g);
       EXPECT_EQ(static_cast<int>((w >> 9) & 0xFF), posclass_top(s_, g, c.code)) << "geometry " << g;
