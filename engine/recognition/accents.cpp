@@ -19,6 +19,10 @@
  *     common than the forms of c). Duplicate codes keep the first one composed.
  *  4. When the best composed letter scores more than 56 above the weakened body's best score, the
  *     decomposition is doubtful and the body's own readings are given as well, ahead of it.
+ *  5. The accent's scores are quartered for composition: a mark is small and its readings far
+ *     apart. When the mark's best reading composes no allowed letter with a body reading (a breve,
+ *     which shares the caron's type, over i, o or u), the letters that body makes with the mark's
+ *     other readings keep those readings' whole scores: the mark is then likely none of them.
  */
 #include "engine/recognition/accents.h"
 
@@ -211,6 +215,12 @@ int accent_placement_penalty(const OcrData *data, int code, int left, int right,
 
 int classify_accented(OcrData *data, ClassifierSettings *settings, int grid_height, int grid_width,
                       const uint32_t *bitmap, int h, int w, ClassifierResult *result) {
+  return classify_accented_checked(data, settings, grid_height, grid_width, bitmap, h, w, result, nullptr);
+}
+
+int classify_accented_checked(OcrData *data, ClassifierSettings *settings, int grid_height, int grid_width,
+                              const uint32_t *bitmap, int h, int w, ClassifierResult *result, bool *uncovered) {
+  if (uncovered != nullptr) *uncovered = false;
   if (data == nullptr || settings == nullptr || bitmap == nullptr || result == nullptr || h <= 0 || w <= 0)
     return fail(CLASSIFIER_ERR_PASS);
   const int words = glyph_words(w);
@@ -264,12 +274,13 @@ int classify_accented(OcrData *data, ClassifierSettings *settings, int grid_heig
   }
 
   // 7. Accent scores with their shape penalties.
-  int type[CLASSIFIER_MAX];
+  int type[CLASSIFIER_MAX], whole_score[CLASSIFIER_MAX];
   for (int i = 0; i < accent.count; ++i) {
     type[i] = accent_mark_type(accent.codes + accent.slot[i]);
     if (type[i] < 0) return fail(CLASSIFIER_ERR_MARK);
     int v = accent_shape_penalty(type[i], ah, aw);
     v = std::min(v * v, 255);
+    whole_score[i] = 255 - (255 - accent.score[i]) * (255 - v) / 255;
     accent.score[i] /= 4;
     accent.score[i] = 255 - (255 - accent.score[i]) * (255 - v) / 255;
   }
@@ -281,6 +292,7 @@ int classify_accented(OcrData *data, ClassifierSettings *settings, int grid_heig
     const uint16_t *text = body.codes + body.slot[j];
     if (text[0] == 0 || text[1] != 0) continue;
     const int b = text[0];
+    bool first_mark_composes = false;
     for (int i = 0; i < accent.count; ++i) {
       int code = 0;
       accent_compose(b, type[i], &code);
@@ -288,13 +300,18 @@ int classify_accented(OcrData *data, ClassifierSettings *settings, int grid_heig
         uint16_t probe[2] = {static_cast<uint16_t>(code), 0};
         if (code == 0 || ustr_make_allowed(probe) != 1) accent_compose('e', type[i], &code);
       }
-      if (code == 0) continue;
       uint16_t letter[2] = {static_cast<uint16_t>(code), 0};
-      if (ustr_make_allowed(letter) != 1) continue;
+      const bool composes = code != 0 && ustr_make_allowed(letter) == 1;
+      if (i == 0) {
+        first_mark_composes = composes;
+        if (!composes && j == 0 && uncovered != nullptr) *uncovered = true;
+      }
+      if (!composes) continue;
       int p = 0;
       if (accent_placement_penalty(data, letter[0], al, ar, w, &p) != 0) return -1;
       p = std::min(p * p, 255);
-      const int score = 255 - (255 - body.score[j]) * (255 - accent.score[i]) * (255 - p) / 65025;
+      const int a = first_mark_composes ? accent.score[i] : whole_score[i];
+      const int score = 255 - (255 - body.score[j]) * (255 - a) * (255 - p) / 65025;
       composed[n++] = {letter[0], score, j};
       if (b == CODE_STROKE && code == 'i') {
         uint16_t inverted[2] = {161, 0};

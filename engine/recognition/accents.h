@@ -42,6 +42,14 @@ int classify_accented(OcrData *data, ClassifierSettings *settings, int grid_heig
                       const uint32_t *bitmap, int h, int w, ClassifierResult *result);
 
 /*
+ * classify_accented, also telling whether the mark read best composes no allowed letter with the
+ * body read best (*uncovered): the letter may be one the composition tables cannot make (a breve
+ * over i, o or u, a comma over g), which the whole-character groups hold whole.
+ */
+int classify_accented_checked(OcrData *data, ClassifierSettings *settings, int grid_height, int grid_width,
+                              const uint32_t *bitmap, int h, int w, ClassifierResult *result, bool *uncovered);
+
+/*
  * The split of an image: the upper part is rows 0 .. s - 1, the body rows t .. h - 1; m is the
  * weight of the thinnest row of the band h/8 .. 3h/8 (its black count, doubled when it holds more
  * than one run). Images of at most 7 rows are not split (s = t = 0, m = w). Answers 0, or -1 for

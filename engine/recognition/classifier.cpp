@@ -10,7 +10,11 @@
  *  1. classify_char: images no wider than 2.1 times their height go to the whole-character groups
  *     and, when the settings ask for it, to the accent decomposition, which runs first when the
  *     upper band of the image has an empty row (a detached accent) and otherwise only when the
- *     whole-image pass is weak (best score above CLASSIFIER_SURE) or empty. Wider images go to the
+ *     whole-image pass is weak (best score above CLASSIFIER_SURE) or empty. After a decomposition
+ *     the whole-image pass runs when the composed letter is weak, and also when the mark's best
+ *     reading composed nothing with the body's best reading: such letters (a breve over i, o, u)
+ *     are held whole by the groups, and a letter composed from a lesser reading of the mark is no
+ *     sure answer. Wider images go to the
  *     wide groups, whole (grid 24 x 30, when not 2.5 times as wide as high) and then, when that
  *     gives nothing or nothing sure, cut into equal pieces that must all read the same.
  *  2. Scores of a group are scaled to the area of its size class (12 x 12, 20 x 16 or 30 x 24),
@@ -495,10 +499,11 @@ int classify_char(OcrData *data, ClassifierSettings *settings, int grid_height, 
     image = thinned;
   }
   // 6. Accent pre-pass for images with a detached upper part.
-  bool tried = true;
+  bool tried = true, uncovered = false;
   if ((settings->flags & CLASSIFIER_FLAG_ACCENTS) != 0) {
     tried = upper_band_has_gap(image, ih, iw) && iw <= ih;
-    if (tried && classify_accented(data, settings, grid_height, grid_width, image, ih, iw, result) != 0)
+    if (tried &&
+        classify_accented_checked(data, settings, grid_height, grid_width, image, ih, iw, result, &uncovered) != 0)
       return fail(CLASSIFIER_ERR_ACCENT);
   }
   // 7-9. The whole image, and the decomposition when it was not tried and the whole image is weak.
@@ -506,7 +511,7 @@ int classify_char(OcrData *data, ClassifierSettings *settings, int grid_height, 
   ClassifierResult second;
   classifier_result_clear(&second);
   if (result->count > 0) {
-    if (result->score[0] > CLASSIFIER_SURE) {
+    if (result->score[0] > CLASSIFIER_SURE || uncovered) {
       if (classify_by_groups(data, settings, grid_height, grid_width, image, ih, iw, &second) != 0)
         return fail(CLASSIFIER_ERR_PASS);
       if (second.count > 0 && !merge_into(result, second)) return fail(CLASSIFIER_ERR_PASS);

@@ -186,6 +186,10 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
     if (!right) ++a.confusions[{truth, first}];
     ++a.per_truth[truth].first;
     a.per_truth[truth].second += right;
+    for (const std::string &key : {t.face + (t.italic ? " italic" : ""), "em " + std::to_string(t.em)}) {
+      ++a.per_render[key].first;
+      a.per_render[key].second += right;
+    }
   }
   return a;
 }

@@ -85,6 +85,7 @@ struct Accuracy {
   std::map<std::pair<uint16_t, uint16_t>, long> confusions;  // (truth, reading) -> count
   std::vector<uint16_t> first;                               // folded first code per image (0 none)
   std::map<uint16_t, std::pair<long, long>> per_truth;       // folded truth -> (images, right)
+  std::map<std::string, std::pair<long, long>> per_render;   // "face em-size" -> (images, right)
   double share(long n, long d) const { return d > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(d) : 0.0; }
   std::string summary() const;
   std::string worst(int n) const;

@@ -257,7 +257,11 @@ int main(int argc, char **argv) {
     if (args.details)
       for (const auto &[code, n] : acc.per_truth)
         std::printf("  %s %ld/%ld %.1f\n", code_text(code).c_str(), n.second, n.first, acc.share(n.second, n.first));
-    if (args.details) std::printf("  all: %s\n", acc.worst(400).c_str());
+    if (args.details) {
+      for (const auto &[key, n] : acc.per_render)
+        std::printf("  %s: %ld/%ld %.1f\n", key.c_str(), n.second, n.first, acc.share(n.second, n.first));
+      std::printf("  all: %s\n", acc.worst(400).c_str());
+    }
     ocrdata_free(set);
     // Flat trees on the same shapes: every enabled shape is compared.
     std::vector<TestImage> measured, sample;

@@ -1,11 +1,13 @@
 // Accented letters: the split under the accent, the composition tables, the shape and placement
 // penalties, and the decomposition end to end on packed data (é, ć, i and ¡, Ё, the breve
-// variant), with the weakened body reading where no accent can be used.
+// variant, a mark that makes no letter with its body), with the weakened body reading where no
+// accent can be used.
 #include <gtest/gtest.h>
 
 #include "engine/recognition/accents.h"
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/tests/classifier_fixture.h"
+#include "engine/recognition/text_notation.h"
 
 namespace {
 
@@ -187,6 +189,49 @@ TEST_F(AccentData, CyrillicAndVariantBodiesCompose) {
   r = classify(accented(breve_, 3, i_variant));
   ASSERT_GE(r.count, 1);
   EXPECT_EQ(text(r, 0), Codes{7}) << "the variant of и under a breve is the variant of й";
+}
+
+TEST_F(AccentData, AMarkWhoseBestReadingMakesNoLetterLeavesItToTheWholeShapes) {
+  // A breve reads best as "v", which makes no letter with o (the caron's type has no o), and
+  // second as "~": the o with a tilde composed from that lesser reading is no sure answer, so the
+  // whole-character groups are asked too, and their whole o-breve wins.
+  const Image o = glyph('o', 21, 16);
+  const Image letter = accented(breve_, 3, o);
+  std::vector<Spec> all = specs();
+  append(all, routed("o", o, 0, 30, 24, whole_sizes()));
+  for (Spec tilde : routed("~", breve_, GROUP_KIND_ACCENT, 9, 12, accent_sizes())) {
+    std::vector<uint32_t> near;
+    for (int d = 2; d <= 6 && near.empty(); ++d) near = at_distance(tilde.rows, tilde.H, tilde.W, d);
+    if (near.empty()) continue;
+    tilde.rows = near;
+    all.push_back(tilde);
+  }
+  const uint16_t o_breve[2] = {335, 0};
+  char o_breve_text[8] = {};
+  ASSERT_GT(notation_format(o_breve, o_breve_text, sizeof o_breve_text), 0);
+  append(all, routed(o_breve_text, letter, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(all), nullptr);
+  allow({245, 283, 335});
+
+  ClassifierSettings s = settings();
+  ClassifierResult r;
+  bool uncovered = false;
+  ASSERT_EQ(classify_accented_checked(set_, &s, 30, 24, letter.data(), letter.h, letter.w, &r, &uncovered), 0);
+  EXPECT_TRUE(uncovered);
+  const int tilde = find(r, Codes{245});
+  ASSERT_GE(tilde, 0) << "the tilde reading still composes";
+  EXPECT_GT(r.score[tilde], 0);
+
+  r = classify(letter);
+  ASSERT_GE(r.count, 1);
+  EXPECT_EQ(text(r, 0), Codes{335});
+
+  // A breve over e makes a letter with its best reading ("v": e with a caron): a sure answer.
+  const Image e_breve = accented(breve_, 3, e_);
+  ASSERT_EQ(classify_accented_checked(set_, &s, 30, 24, e_breve.data(), e_breve.h, e_breve.w, &r, &uncovered), 0);
+  EXPECT_FALSE(uncovered);
+  ASSERT_GE(r.count, 1);
+  EXPECT_EQ(text(r, 0), Codes{283});
 }
 
 TEST_F(AccentData, MarksOutsideTheLetterLeaveTheWeakenedBody) {
