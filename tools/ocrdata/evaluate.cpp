@@ -174,6 +174,9 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
       a.letters_10_12_right += right;
     }
     a.first.push_back(first);
+    std::vector<uint16_t> tied;
+    for (int i = 0; i < r.count && r.score[i] == r.score[0]; ++i) tied.push_back(fold(r.codes[r.slot[i]]));
+    a.tied.push_back(std::move(tied));
     if (!t.measured) continue;
     ++a.total;
     a.top1 += right;
@@ -192,6 +195,21 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
     }
   }
   return a;
+}
+
+Agreement agreement(const Accuracy &a, const Accuracy &b) {
+  Agreement out;
+  const size_t n = std::min(a.first.size(), b.first.size());
+  if (n == 0) return out;
+  long same = 0, tied = 0;
+  for (size_t i = 0; i < n; ++i) {
+    same += a.first[i] == b.first[i];
+    const auto &best = a.tied[i];
+    tied += a.first[i] == b.first[i] || std::find(best.begin(), best.end(), b.first[i]) != best.end();
+  }
+  out.same = 100.0 * static_cast<double>(same) / static_cast<double>(n);
+  out.tied = 100.0 * static_cast<double>(tied) / static_cast<double>(n);
+  return out;
 }
 
 std::string code_text(uint16_t code) {

@@ -84,6 +84,7 @@ struct Accuracy {
   long letters_10_12 = 0, letters_10_12_right = 0;  // plain letters and digits at 42 and 50 pixels an em
   std::map<std::pair<uint16_t, uint16_t>, long> confusions;  // (truth, reading) -> count
   std::vector<uint16_t> first;                               // folded first code per image (0 none)
+  std::vector<std::vector<uint16_t>> tied;                   // folded codes scoring as the first, per image
   std::map<uint16_t, std::pair<long, long>> per_truth;       // folded truth -> (images, right)
   std::map<std::string, std::pair<long, long>> per_render;   // "face em-size" -> (images, right)
   double share(long n, long d) const { return d > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(d) : 0.0; }
@@ -92,6 +93,15 @@ struct Accuracy {
 };
 
 Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const ClassifyOptions &opt = ClassifyOptions());
+
+// How often two measures of the same images give the same first reading, in per cent: `same`
+// counts equal first readings; `tied` also counts a first reading of `b` that scores as well as
+// `a`'s first (a tie at the best score has no one first reading, and which of the tied readings
+// comes first follows the order the shapes were compared in).
+struct Agreement {
+  double same = 0, tied = 0;
+};
+Agreement agreement(const Accuracy &a, const Accuracy &b);
 
 // The shapes the tree walks of the whole-character groups list for the image (all groups the
 // image fits at grid 30 x 24), summed.

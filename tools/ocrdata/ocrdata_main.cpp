@@ -281,12 +281,12 @@ int main(int argc, char **argv) {
     prepare_for(tree_set, allowed_tree);
     const Accuracy tree_acc = measure(tree_set, sample);
     for (const TestImage &t : sample) tree_compared += compared_shapes(tree_set, t.image);
-    long agree = 0;
-    for (size_t i = 0; i < sample.size(); ++i) agree += flat_acc.first[i] == tree_acc.first[i];
-    std::printf("  flat against clustered on %zu images: top-1 %.2f %% against %.2f %%, same first reading %.2f %%, "
+    const Agreement agree = agreement(flat_acc, tree_acc);
+    std::printf("  flat against clustered on %zu images: top-1 %.2f %% against %.2f %%, same first reading %.2f %% "
+                "(%.2f %% a first reading tied at the flat tree's best score), "
                 "shapes compared per image %.0f against %.0f (%.1f times fewer)\n",
                 sample.size(), flat_acc.share(flat_acc.top1, flat_acc.total), tree_acc.share(tree_acc.top1, tree_acc.total),
-                tree_acc.share(agree, static_cast<long>(sample.size())), double(flat_compared) / sample.size(),
+                agree.same, agree.tied, double(flat_compared) / sample.size(),
                 double(tree_compared) / sample.size(), tree_compared > 0 ? double(flat_compared) / tree_compared : 0.0);
     ocrdata_free(flat_set);
     ocrdata_free(tree_set);

@@ -247,7 +247,7 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 86.5, 93.0, 96.5, 90.0}, Floor{RES_GREEK, 92.0, 96.5, 93.5, 90.0},
+                         ::testing::Values(Floor{RES_LATIN, 87.0, 94.0, 96.5, 90.0}, Floor{RES_GREEK, 92.0, 96.5, 93.5, 90.0},
                                            Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
@@ -340,12 +340,13 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
   const Accuracy tree = measure(tree_set, images);
   long tree_compared = 0;
   for (const TestImage &t : images) tree_compared += compared_shapes(tree_set, t.image);
-  long same = 0;
-  for (size_t i = 0; i < images.size(); ++i) same += flat.first[i] == tree.first[i];
-  std::printf("LATIN: same first reading %.2f %% of %zu images, top-1 %.2f %% flat and %.2f %% clustered, %.1f times fewer shapes\n",
-              100.0 * same / images.size(), images.size(), flat.share(flat.top1, flat.total), tree.share(tree.top1, tree.total),
+  const Agreement agree = agreement(flat, tree);
+  std::printf("LATIN: same first reading %.2f %% of %zu images (%.2f %% tied at the best score), top-1 %.2f %% flat "
+              "and %.2f %% clustered, %.1f times fewer shapes\n",
+              agree.same, images.size(), agree.tied, flat.share(flat.top1, flat.total), tree.share(tree.top1, tree.total),
               tree_compared > 0 ? double(flat_compared) / tree_compared : 0.0);
-  EXPECT_GE(100.0 * same / images.size(), 97.5) << "same first reading";
+  EXPECT_GE(agree.same, 97.5) << "same first reading";
+  EXPECT_GE(agree.tied, 98.5) << "first reading among the flat tree's best";
   EXPECT_GE(tree.share(tree.top1, tree.total), flat.share(flat.top1, flat.total) - 0.3);
   EXPECT_GE(flat_compared, 5 * tree_compared) << flat_compared << " against " << tree_compared;
   ocrdata_free(flat_set);
