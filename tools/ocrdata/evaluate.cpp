@@ -100,7 +100,9 @@ uint16_t fold(uint16_t code) {
   if (code == 1017) code = 942;
   if (code == 1018) code = 967;
   code = canon_code(code);
-  if (code == 1 || is_bar_code(code)) return 1;
+  // The bars: the stroke (code 1) and the members of its variant group in the decision tables,
+  // the digit one among them; the post-processor settles them from the words around.
+  if (code == 1 || code == '1' || is_bar_code(code)) return 1;
   if (code == '0' || code == 'O' || code == 'o' || code == 176) return 'o';
   if (code == '_') return '-';
   return code;
@@ -172,6 +174,7 @@ Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const Class
     if (t.letter_or_digit && (t.em == 42 || t.em == 50)) {
       ++a.letters_10_12;
       a.letters_10_12_right += right;
+      if (!right) ++a.confusions_10_12[{truth, first}];
     }
     a.first.push_back(first);
     std::vector<uint16_t> tied;
@@ -234,7 +237,9 @@ std::string Accuracy::summary() const {
   return o.str();
 }
 
-std::string Accuracy::worst(int n) const {
+namespace {
+
+std::string worst_of(const std::map<std::pair<uint16_t, uint16_t>, long> &confusions, int n) {
   std::vector<std::pair<long, std::pair<uint16_t, uint16_t>>> v;
   for (const auto &[k, c] : confusions) v.push_back({-c, k});
   std::sort(v.begin(), v.end());
@@ -244,6 +249,11 @@ std::string Accuracy::worst(int n) const {
       << " " << -v[i].first;
   return o.str();
 }
+
+}  // namespace
+
+std::string Accuracy::worst(int n) const { return worst_of(confusions, n); }
+std::string Accuracy::worst_10_12(int n) const { return worst_of(confusions_10_12, n); }
 
 long compared_shapes(OcrData *set, const BitImage &im, int budget) {
   long total = 0;

@@ -83,6 +83,7 @@ struct Accuracy {
   long accented = 0, accented_right = 0;
   long letters_10_12 = 0, letters_10_12_right = 0;  // plain letters and digits at 42 and 50 pixels an em
   std::map<std::pair<uint16_t, uint16_t>, long> confusions;  // (truth, reading) -> count
+  std::map<std::pair<uint16_t, uint16_t>, long> confusions_10_12;  // the same for the plain letters at 10 and 12 pt
   std::vector<uint16_t> first;                               // folded first code per image (0 none)
   std::vector<std::vector<uint16_t>> tied;                   // folded codes scoring as the first, per image
   std::map<uint16_t, std::pair<long, long>> per_truth;       // folded truth -> (images, right)
@@ -90,6 +91,7 @@ struct Accuracy {
   double share(long n, long d) const { return d > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(d) : 0.0; }
   std::string summary() const;
   std::string worst(int n) const;
+  std::string worst_10_12(int n) const;
 };
 
 Accuracy measure(OcrData *set, const std::vector<TestImage> &images, const ClassifyOptions &opt = ClassifyOptions());

@@ -261,6 +261,7 @@ int main(int argc, char **argv) {
       for (const auto &[key, n] : acc.per_render)
         std::printf("  %s: %ld/%ld %.1f\n", key.c_str(), n.second, n.first, acc.share(n.second, n.first));
       std::printf("  all: %s\n", acc.worst(400).c_str());
+      std::printf("  plain letters and digits at 10 and 12 pt: %s\n", acc.worst_10_12(100).c_str());
     }
     ocrdata_free(set);
     // Flat trees on the same shapes: every enabled shape is compared.

@@ -209,6 +209,24 @@ INSTANTIATE_TEST_SUITE_P(Resources, GeneratedData, ::testing::Values(RES_LATIN, 
 
 // ---- Accuracy on held-out fonts --------------------------------------------------------------
 
+// What counts as the right reading of a held-out render: look-alikes the post-processor settles from
+// the words around (the bars with the digit one, 0 O o and the degree sign, - and _), size twins,
+// Cyrillic cursive variants; anything else must be the letter itself.
+TEST(Measure, ReadingsThatCountForTheTruth) {
+  const struct {
+    uint16_t reading, truth;
+    bool right;
+  } cases[] = {
+      {'l', 'I', true},  {1, 'l', true},    {'1', 1, true},    {'1', 'l', true},   {305, 'I', true},
+      {'0', 'O', true},  {176, 'o', true},  {'_', '-', true},  {',', '\'', true},  {'.', '\'', true},
+      {6, 1080, true},   {'C', 'c', true},  {'7', '1', false}, {'i', 'l', false},  {237, 'i', false},
+      {'\'', '|', false}, {233, 'e', false}, {'e', 233, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(reads_as(c.reading, c.truth), c.right) << code_text(c.reading) << " for " << code_text(c.truth);
+}
+
+
 struct Floor {
   int resource;
   double top1, top3, letters;  // letters: plain letters and digits at 10 and 12 points
