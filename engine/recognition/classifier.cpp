@@ -27,6 +27,11 @@
  *     no empty row, such a reading costs kAttachedMarkPenalty: the whole-character groups compare
  *     masked pixels, and a thin gap is masked away, so a plain bar (I, l) otherwise reads as i, í
  *     or ì with the same score and crowds the plain readings out.
+ *     Other letters with a mark above (Ā, Ĥ, Ġ, ý ...) cost kAttachedAccentPenalty under the same
+ *     condition: their whole shapes, a mark squeezed into a few top rows, match the plain letter
+ *     about as well as the letter's own shapes, so a plain A read as Ā or À at an equal score; the
+ *     smaller cost leaves a mark that really touches its letter (bold print) to the shapes that
+ *     hold it whole.
  */
 #include "engine/recognition/classifier.h"
 
@@ -43,18 +48,23 @@
 namespace {
 
 constexpr int kAttachedMarkPenalty = 48;
+constexpr int kAttachedAccentPenalty = 16;
 
-// Whether `code` is a stem with a mark above it: i, j, or a code that an accent table composes
-// from i, j, their dotless forms or the capitals I and J.
-bool mark_above(int code) {
-  if (code == 'i' || code == 'j') return true;
+// What stands above a letter: 2 for a stem with a mark above it (i, j, or a code that an accent
+// table composes from i, j, their dotless forms or the capitals I and J), 1 for another letter
+// that an accent table composes with a mark above it (the ring, which often touches its letter,
+// and the carons that print as an apostrophe beside d, l, L and t excepted), 0 otherwise.
+int mark_above(int code) {
+  if (code == 'i' || code == 'j') return 2;
   const int base = accent_base(code);
-  if (base != 'i' && base != 'j' && base != 'I' && base != 'J' && base != 0x131 && base != 0x237) return false;
+  if (base == 0 || code == ';' || code == 271 || code == 317 || code == 318 || code == 357) return 0;
+  const bool stem = base == 'i' || base == 'j' || base == 'I' || base == 'J' || base == 0x131 || base == 0x237;
   for (int type = 0; type < ACCENT_TYPES; ++type) {
     int composed = 0;
-    if (accent_compose(base, type, &composed) == 0 && composed == code) return true;
+    if (type == 5 && !stem) continue;
+    if (accent_compose(base, type, &composed) == 0 && composed == code) return stem ? 2 : 1;
   }
-  return false;
+  return 0;
 }
 
 // Whether a row of the upper half below the first row holds no black (images start with ink).
@@ -379,9 +389,11 @@ int classify_by_groups(OcrData *data, ClassifierSettings *settings, int grid_hei
           found.body_height[k] = h - body_top;
         }
         // Note 4: a mark above needs an empty row between it and the letter.
-        if (settings->degraded == 0 && h > 7 && text[0] != 0 && text[1] == 0 && mark_above(text[0])) {
+        const int above = settings->degraded == 0 && h > 7 && text[0] != 0 && text[1] == 0 ? mark_above(text[0]) : 0;
+        if (above != 0) {
           if (detached < 0) detached = upper_half_has_gap(bitmap, h, w);
-          if (detached == 0) s = 255 - (255 - s) * (255 - kAttachedMarkPenalty) / 255;
+          const int penalty = above == 2 ? kAttachedMarkPenalty : kAttachedAccentPenalty;
+          if (detached == 0) s = 255 - (255 - s) * (255 - penalty) / 255;
         }
         found.score[k] = s;
       }

@@ -12,6 +12,7 @@
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/glyph_normalize.h"
 #include "engine/recognition/tests/classifier_fixture.h"
+#include "engine/recognition/text_notation.h"
 
 namespace {
 
@@ -141,6 +142,34 @@ TEST_F(ClassifierFixture, AMarkAboveTheStemNeedsAGap) {
   ASSERT_GE(find(g, Codes{'i'}), 0);
   ASSERT_GE(find(g, Codes{'l'}), 0);
   EXPECT_EQ(g.score[find(g, Codes{'i'})], g.score[find(g, Codes{'l'})]);
+}
+
+TEST_F(ClassifierFixture, ALetterWithoutAMarkReadsBeforeItsAccentedForms) {
+  // Whole shapes of "ó" and "å" that match a plain o as well as its own shape does, listed first.
+  // Without an empty row above the letter, ó costs a little (a mark needs a gap); the ring, which
+  // often touches its letter, costs nothing.
+  const Image o = glyph('o', 30, 24);
+  auto text_of = [](uint16_t code) {
+    const uint16_t codes[2] = {code, 0};
+    char text[8] = {};
+    EXPECT_GT(notation_format(codes, text, sizeof text), 0);
+    return std::string(text);
+  };
+  std::vector<Spec> specs;
+  append(specs, routed(text_of(243), o, 0, 30, 24, whole_sizes()));
+  append(specs, routed(text_of(229), o, 0, 30, 24, whole_sizes()));
+  append(specs, routed("o", o, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(specs), nullptr);
+  allow({229, 243});
+  const ClassifierResult r = classify(o);
+  const int plain = find(r, Codes{'o'}), acute = find(r, Codes{243}), ring = find(r, Codes{229});
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(acute, 0);
+  ASSERT_GE(ring, 0);
+  EXPECT_LT(plain, acute);
+  EXPECT_EQ(r.score[plain], 0);
+  EXPECT_EQ(r.score[acute], 16);
+  EXPECT_EQ(r.score[ring], 0);
 }
 
 TEST_F(ClassifierFixture, NoisyLettersKeepTheirReading) {
