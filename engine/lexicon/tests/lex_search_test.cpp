@@ -75,6 +75,10 @@ class SearchTest : public LexTest {
     spec.flag = flag;
     spec.options = options;
     host_.files[name] = file_bytes(spec);
+    start(language);
+  }
+  // The session of `language` over the language files in the host, as `open` leaves it.
+  void start(int language) {
     s_ = create(language);
     ASSERT_NE(s_, nullptr);
     r_ = lock(s_);
@@ -578,14 +582,8 @@ TEST_F(SearchTest, BuiltGermanDictionaryReadsCompoundsOfItsWords) {
   std::ifstream in(std::string(QUILLORA_BINARY_DIR) + "/data/grm.ytr", std::ios::binary);
   if (!in.good()) GTEST_SKIP() << "the German language data file was not made";
   host_.files["grm.ytr"].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  s_ = create(2);
-  ASSERT_NE(s_, nullptr);
-  r_ = lock(s_);
-  std::vector<uint8_t> allowed(PP_CODES, 0);
-  for (int c = 32; c < 383; ++c) allowed[c] = 1;
-  ASSERT_EQ(pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0), 0);
-  ASSERT_EQ(wordstore_prepare(s_), 0);
-  rec_ = std::make_unique<LineRecord>();
+  start(2);
+  if (HasFatalFailure()) return;
   ASSERT_NE(lex_current(s_), nullptr);
   ASSERT_NE(lex_current(s_)->flag, 0) << "German allows compounds";
   line(letters(u"Wasserflasche"));
