@@ -18,6 +18,11 @@
  *     body's label with the accent's type to the letter. Then the body and the accent are stored,
  *     not the whole letter. Of the types that compose, the one whose shape range suits the accent
  *     best is taken (Cyrillic І composes with a dot and with a diaeresis).
+ *  5. The mark of ΰ (a dialytika with a tonos) has no accent type, so no table composes the letter
+ *     and it is stored whole. Read as a diaeresis or a tonos, its mark would compose ϋ or ύ at a
+ *     sure score and the whole shapes would never be asked. Its split mark is therefore also
+ *     stored among the marks, under the acute, which makes no Greek letter: the classifier then
+ *     finds that the mark's best reading composes nothing with υ and turns to the whole shapes.
  *  4. Cursive Cyrillic forms: an italic face whose в г д и й п т, deslanted by the face's italic
  *     angle, stand more than 40 apart (masked distance at the best one-pixel offset, 30 x 24) from
  *     the upright face's letter has cursive forms; those renders get the internal codes 3 .. 9.
@@ -111,6 +116,9 @@ int masked_distance(const std::vector<uint32_t> &a, const std::vector<uint32_t> 
   return best;
 }
 
+// Note 5.
+constexpr uint16_t kUpsilonDialytikaTonos = 944;
+
 struct FaceWork {
   const FaceInfo &face;
   const HarvestOptions &opt;
@@ -120,6 +128,11 @@ struct FaceWork {
   std::map<uint16_t, uint16_t> relabel;  // note 4: per face
 
   bool decompose(const BitImage &im, uint16_t code, uint8_t cls, int source) {
+    if (code == kUpsilonDialytikaTonos) {
+      AccentSplit split;
+      if (split_accent(im, &split)) route_image(*opt.plan, KIND_ACCENT, split.accent, {mark_code(0)}, 3, source, out.candidates);
+      return false;
+    }
     if (accent_plan(code, false).base == 0) return false;
     AccentSplit split;
     if (!split_accent(im, &split)) return false;
@@ -156,7 +169,7 @@ struct FaceWork {
       if (is_bar_code(c) && pieces.size() == 1 && is_plain_bar(im)) label = {1};
     }
     if (pieces.size() == 1) {
-      const bool accented = g.codes.size() == 1 && accent_plan(g.codes[0], false).base != 0;
+      const bool accented = g.codes.size() == 1 && (accent_plan(g.codes[0], false).base != 0 || g.codes[0] == kUpsilonDialytikaTonos);
       if (letter_or_digit(g.codes)) route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
       if (accented && decompose(im, g.codes[0], cls, g.code_point)) return;
       if (accented) ++out.whole_accented;

@@ -261,11 +261,18 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   EXPECT_GE(a.share(a.letters_10_12_right, a.letters_10_12), floor.letters) << a.summary();
   ASSERT_GT(a.accented, 100);
   EXPECT_GE(a.share(a.accented_right, a.accented), floor.accented) << a.summary();
+  // ΰ, whose mark no composition makes, is read from its whole shapes.
+  if (floor.resource == RES_GREEK) {
+    const auto upsilon = a.per_truth.find(944);
+    ASSERT_NE(upsilon, a.per_truth.end());
+    EXPECT_GE(a.share(upsilon->second.second, upsilon->second.first), 75.0)
+        << upsilon->second.second << " of " << upsilon->second.first;
+  }
   ocrdata_free(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 87.0, 94.0, 96.5, 90.0}, Floor{RES_GREEK, 92.0, 96.5, 93.5, 90.0},
+                         ::testing::Values(Floor{RES_LATIN, 87.0, 94.0, 96.5, 90.0}, Floor{RES_GREEK, 93.0, 97.5, 94.5, 90.0},
                                            Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
