@@ -24,13 +24,8 @@ class BracketGroupTest : public LineTest {
   // The page's characters with the shapes given, cut into rows by the layout stream given.
   void table(std::vector<CandidateList> lists, const std::vector<int> &shapes, Words stream) {
     start(std::move(lists), shapes, 1, std::move(stream));
-    ASSERT_EQ(pp_work_alloc(s_), 0);
-    pp_build_line_table(s_);
+    ASSERT_GE(build_line_table(), 0);
     e_ = r()->line_table;
-  }
-  void TearDown() override {
-    if (s_ != nullptr && s_->record != nullptr) pp_work_free(s_);
-    LineTest::TearDown();
   }
   // A fresh module and page for the next case of a table.
   void restart() {

@@ -17,10 +17,6 @@ class JointTestsTest : public LineTest {
     LineTest::SetUp();
     start({make_list({u"x"})}, {0, 0, 0, 0}, 1, {0x9600, 0, 1, 0x81FE, 2, 3, 0x81FC});
   }
-  void TearDown() override {
-    if (s_ != nullptr && s_->record != nullptr) pp_work_free(s_);
-    LineTest::TearDown();
-  }
   // Cells of the texts given; the cell at `joint` ends its piece (continuation mark).
   int joint(std::initializer_list<std::u16string> texts, int at) {
     int i = 0;
@@ -79,8 +75,7 @@ TEST_F(JointTestsTest, GapAgainstTheValues) {
 }
 
 TEST_F(JointTestsTest, EntryGapsAndValues) {
-  ASSERT_EQ(pp_work_alloc(s_), 0);
-  ASSERT_EQ(pp_build_line_table(s_), 2);
+  ASSERT_EQ(build_line_table(), 2);
   LineEntry *e = r()->line_table;
   fake_.boxes = {{0, 0, 8, 20}, {10, 0, 18, 20}, {30, 0, 38, 20}, {40, 0, 48, 20}};
   EntryGaps g{};

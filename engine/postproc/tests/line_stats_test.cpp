@@ -22,13 +22,8 @@ class LineStatsTest : public LineTest {
     for (size_t i = 0; i < shapes.size(); ++i) stream.insert(stream.end(), {static_cast<uint16_t>(i), 0x81FE});
     stream.back() = 0x81FC;
     start(std::move(lists), shapes, 1, stream);
-    ASSERT_EQ(pp_work_alloc(s_), 0);
-    ASSERT_EQ(pp_build_line_table(s_), static_cast<int>(shapes.size()));
+    ASSERT_EQ(build_line_table(), static_cast<int>(shapes.size()));
     e_ = r()->line_table;
-  }
-  void TearDown() override {
-    if (s_ != nullptr && s_->record != nullptr) pp_work_free(s_);
-    LineTest::TearDown();
   }
   void values(std::initializer_list<int> v) {
     int i = 0;

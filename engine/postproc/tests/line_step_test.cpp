@@ -21,13 +21,8 @@ class LineStepTest : public LineTest {
   void table(std::vector<CandidateList> lists, const std::vector<int> &shapes, Words stream, int language = 1) {
     start(std::move(lists), shapes, language, std::move(stream));
     set_flags(0, PPF_FALLBACK_LEXICON | PPF_LEXICON);
-    ASSERT_EQ(pp_work_alloc(s_), 0);
-    pp_build_line_table(s_);
+    ASSERT_GE(build_line_table(), 0);
     e_ = r()->line_table;
-  }
-  void TearDown() override {
-    if (s_ != nullptr && s_->record != nullptr) pp_work_free(s_);
-    LineTest::TearDown();
   }
   Words stream() const {
     const uint16_t *in = r()->input;

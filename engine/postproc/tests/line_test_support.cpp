@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/postproc/cand.h"
+#include "engine/postproc/line_table.h"
 #include "engine/postproc/pp_run.h"
 
 LineTest *LineTest::current = nullptr;
@@ -49,11 +50,17 @@ void LineTest::start(std::vector<CandidateList> lists, const std::vector<int> &s
 
 void LineTest::TearDown() {
   if (s_ != nullptr && s_->record != nullptr) {
+    pp_work_free(s_);
     pp_entry_tables_free(s_);
     pp_lines_free(s_);
   }
   RunTest::TearDown();
   current = nullptr;
+}
+
+int LineTest::build_line_table() {
+  if (pp_work_alloc(s_) != 0) return -1;
+  return pp_build_line_table(s_);
 }
 
 void LineTest::disallow(std::initializer_list<uint16_t> codes) {

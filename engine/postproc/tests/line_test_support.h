@@ -22,6 +22,9 @@ class LineTest : public RunTest {
              std::vector<uint16_t> stream = {});
   // Disallows the codes given (and rebuilds what depends on the allowed table).
   void disallow(std::initializer_list<uint16_t> codes);
+  // The page's work record allocated and its line table built: the table's row count, or -1 when
+  // the work record cannot be had. TearDown frees both.
+  int build_line_table();
   // Cell i: text, shape (PP_NO_ENTRY for a separator), place in its word in 128ths. The cell's
   // stream word is i, its word height 128 unless given.
   LineCell &cell(int i, const std::u16string &text, int entry, int top = 0, int height = 128, int word_height = 128);

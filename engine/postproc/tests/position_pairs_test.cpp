@@ -77,8 +77,7 @@ TEST_F(PositionPairsTest, ApostropheOrCommaByPlace) {
 }
 
 TEST_F(PositionPairsTest, OneCellLineAfterALetter) {
-  ASSERT_EQ(pp_work_alloc(s_), 0);
-  ASSERT_EQ(pp_build_line_table(s_), 3);
+  ASSERT_EQ(build_line_table(), 3);
   LineEntry *entries = r()->line_table;
   e_ptr_ = &entries[1];
   // the entry before ends with "a" (bottom 30); the mark's bottom is 22 higher: an apostrophe
@@ -98,7 +97,6 @@ TEST_F(PositionPairsTest, OneCellLineAfterALetter) {
   pairs(0);
   EXPECT_EQ(text(0), u",");
   EXPECT_EQ(line_->cells[0].chosen_alternative, 0) << "the apostrophe was decided";
-  pp_work_free(s_);
 }
 
 TEST_F(PositionPairsTest, LettersWithAMarkBelow) {
