@@ -11,6 +11,13 @@
  *     of the wide path.
  *  2. The size test is the classifier's (group_fits, and group_fits_degraded for degraded print),
  *     so an image reaches exactly the groups that it reaches at run time.
+ *  3. The accent marks have no group of three rows by eight columns. The scorer compares an image
+ *     of three rows on its first two rows, where the second planes leave next to nothing, so
+ *     every mark of a three-row group matches every other at distance 0; merged with the
+ *     readings of the nine-row groups, those ties wiped out what the nine-row groups had told
+ *     apart. Every mark that 3 x 8 would take (at most four rows, at least five columns) also
+ *     reaches 9 x 16 or 9 x 12. Marks of at most three rows by four columns reach no nine-row
+ *     group, so 3 x 4 and 3 x 2 stay.
  */
 #include "tools/ocrdata/plan.h"
 
@@ -45,7 +52,7 @@ ResourcePlan resource_plan(int resource) {
     default:
       section(KIND_WHOLE, big);
       section(KIND_WHOLE, small);
-      section(KIND_ACCENT, {{9, 16}, {9, 12}, {9, 8}, {9, 4}, {3, 8}, {3, 4}, {3, 2}});
+      section(KIND_ACCENT, {{9, 16}, {9, 12}, {9, 8}, {9, 4}, {3, 4}, {3, 2}});  // note 3
       section(KIND_WIDE, {{24, 30}, {12, 24}, {6, 12}, {8, 30}, {4, 24}, {2, 12}});
       section(KIND_DIRECT, both);
       break;

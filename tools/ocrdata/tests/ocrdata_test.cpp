@@ -272,7 +272,7 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 87.0, 94.0, 96.5, 90.0}, Floor{RES_GREEK, 93.0, 97.5, 94.5, 90.0},
+                         ::testing::Values(Floor{RES_LATIN, 88.0, 94.5, 97.0, 91.5}, Floor{RES_GREEK, 93.0, 97.5, 94.5, 90.0},
                                            Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
