@@ -6,8 +6,16 @@
  * Notes
  *  1. Deduplication distances grow with the group's size class: 0 for groups of at most 12 x 12,
  *     1 up to 20 x 16, 2 above; one more for the direct-pass groups, whose whole-cell shapes vary
- *     more. Lists of one label in one group are independent, so they are thinned in parallel and
- *     put back in candidate order.
+ *     more. A label is read by the summed votes of all its shapes near the image, so near-copies
+ *     of one label multiply its votes: the accent marks of nine rows are thinned at 2 (the carons
+ *     and breves of many letters, and the rings, outvoted closer marks of other kinds), and in
+ *     the whole-character groups the labels of one share (accented letters kept whole, signs,
+ *     note 4) at two more than the group's distance, so that the many near-copies of an accented
+ *     letter's whole shapes no longer outvote the plain letter or sign that matches better. The
+ *     plain letters keep the group's distance: their near-copies are what reads them at small
+ *     sizes (thinned more, plain letters at 10 and 12 pt lost more than a point). Lists of one
+ *     label in one group are independent, so they are thinned in parallel and put back in
+ *     candidate order.
  *  2. Geometry is measured on the unhinted outline in 1/100 em: E1 the top of the ink above the
  *     baseline, E2 the bottom below it (positive downward), W the ink width (at least 1).
  *  4. A group's cap is shared by its labels by weight: the plain letters and digits of the three
@@ -46,8 +54,23 @@
 
 namespace ocrdata {
 
-int dedup_distance(const GroupDef &g) {
+namespace {
+
+// Note 4: the plain letters and digits get five shares of a group, other labels one.
+int label_weight(const Codes &label) {
+  if (label.size() != 1) return 1;
+  const uint16_t c = label[0];
+  const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 1 ||
+                     (c >= 913 && c <= 969) || (c >= 1040 && c <= 1103) || (c >= 3 && c <= 9);
+  return plain ? 5 : 1;
+}
+
+}  // namespace
+
+int dedup_distance(const GroupDef &g, const Codes &label) {
+  if (g.kind == KIND_ACCENT && g.H == 9) return 2;
   int d = (g.H <= 12 && g.W <= 12) ? 0 : (g.H <= 20 && g.W <= 16) ? 1 : 2;
+  if (g.kind == KIND_WHOLE && label_weight(label) == 1) d += 2;
   return g.kind == KIND_DIRECT ? d + 1 : d;
 }
 
@@ -71,15 +94,6 @@ struct Item {
   uint8_t class_byte;
   std::vector<uint32_t> planes;
 };
-
-// Note 4: the plain letters and digits get five shares of a group, other labels one.
-int label_weight(const Codes &label) {
-  if (label.size() != 1) return 1;
-  const uint16_t c = label[0];
-  const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 1 ||
-                     (c >= 913 && c <= 969) || (c >= 1040 && c <= 1103) || (c >= 3 && c <= 9);
-  return plain ? 5 : 1;
-}
 
 // Greedy thinning in order (note 1): an item within distance d of a kept item of the list joins
 // it (class bytes joined), else it is kept.
@@ -163,7 +177,7 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
       if (H >= 2) plane_second(item.planes.data(), H, g.W, item.planes.data() + H);
       items.push_back(std::move(item));
     }
-    result[w] = thin(std::move(items), H, dedup_distance(g));
+    result[w] = thin(std::move(items), H, dedup_distance(g, candidates[work[w].second->front()].label));
   });
 
   // Shares (note 4): at least 8 shapes a label. In the whole-character groups of 30 rows the
@@ -195,7 +209,7 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
   }
   parallel_for(static_cast<int>(work.size()), threads, [&](int w) {
     const GroupDef &g = plan.groups[work[w].first];
-    int d = dedup_distance(g);
+    int d = dedup_distance(g, candidates[work[w].second->front()].label);
     std::vector<Item> kept = std::move(result[w]);
     while (static_cast<int>(kept.size()) > caps[w] && d < 64) kept = thin(std::move(kept), g.H, ++d);
     result[w] = std::move(kept);

@@ -1,7 +1,7 @@
 /*
  * assemble.h: a resource from its candidate shapes: deduplication, trees, trailer, container.
  *
- *   dedup_distance        how close two shapes of one label in a group may be before one goes
+ *   dedup_distance        how close two shapes of a label in a group may be before one goes
  *   select_shapes         the kept shapes of every group, in candidate order
  *   PlacementTable        the accent placement ranges (the common table) from measured renders
  *   GeometrySet           the CharGeometry records
@@ -25,7 +25,7 @@
 
 namespace ocrdata {
 
-int dedup_distance(const GroupDef &group);
+int dedup_distance(const GroupDef &group, const Codes &label);
 
 // The most shapes a group keeps: every label gets an equal share of it (at least 8 shapes) and
 // is thinned with growing distances until it fits its share.

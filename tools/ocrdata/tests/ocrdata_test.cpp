@@ -272,7 +272,7 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 88.0, 94.5, 97.0, 91.5}, Floor{RES_GREEK, 93.0, 97.5, 94.5, 90.0},
+                         ::testing::Values(Floor{RES_LATIN, 89.0, 95.5, 97.0, 92.0}, Floor{RES_GREEK, 93.5, 98.0, 95.5, 90.0},
                                            Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
@@ -289,8 +289,11 @@ TEST(Geometry, EveryCodeHasExtentsAndUprightPrintPassesTheAspectCheck) {
       const CharGeometry *g = ocrdata_geom_record(set, r);
       ASSERT_NE(g, nullptr);
       for (const SourceGlyph &glyph : repertoire(resource))
-        for (uint16_t c : glyph.codes)
-          if (unicode_of(c) != 0) EXPECT_NE(g->width[c], 0) << resource_name(resource) << " record " << r << " code " << c;
+        for (uint16_t c : glyph.codes) {
+          if (unicode_of(c) != 0) {
+            EXPECT_NE(g->width[c], 0) << resource_name(resource) << " record " << r << " code " << c;
+          }
+        }
       // "a" stands lower than "A": its top is nearer the baseline.
       EXPECT_LT(g->e1['a'], g->e1['A']) << "record " << r;
       EXPECT_GT(g->e1['A'], 0);
@@ -370,7 +373,7 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
               "and %.2f %% clustered, %.1f times fewer shapes\n",
               agree.same, images.size(), agree.tied, flat.share(flat.top1, flat.total), tree.share(tree.top1, tree.total),
               tree_compared > 0 ? double(flat_compared) / tree_compared : 0.0);
-  EXPECT_GE(agree.same, 97.5) << "same first reading";
+  EXPECT_GE(agree.same, 98.0) << "same first reading";
   EXPECT_GE(agree.tied, 98.5) << "first reading among the flat tree's best";
   EXPECT_GE(tree.share(tree.top1, tree.total), flat.share(flat.top1, flat.total) - 0.3);
   EXPECT_GE(flat_compared, 5 * tree_compared) << flat_compared << " against " << tree_compared;
