@@ -30,8 +30,8 @@
  *     Other letters with a mark above (Ā, Ĥ, Ġ, ý ...) cost kAttachedAccentPenalty under the same
  *     condition: their whole shapes, a mark squeezed into a few top rows, match the plain letter
  *     about as well as the letter's own shapes, so a plain A read as Ā or À at an equal score; the
- *     smaller cost leaves a mark that really touches its letter (bold print) to the shapes that
- *     hold it whole.
+ *     smaller cost is enough to put the plain reading first at such a tie and leaves a mark that
+ *     really touches its letter (bold print) to the shapes that hold it whole.
  */
 #include "engine/recognition/classifier.h"
 
@@ -48,7 +48,7 @@
 namespace {
 
 constexpr int kAttachedMarkPenalty = 48;
-constexpr int kAttachedAccentPenalty = 16;
+constexpr int kAttachedAccentPenalty = 4;
 
 // What stands above a letter: 2 for a stem with a mark above it (i, j, or a code that an accent
 // table composes from i, j, their dotless forms or the capitals I and J), 1 for another letter

@@ -168,7 +168,7 @@ TEST_F(ClassifierFixture, ALetterWithoutAMarkReadsBeforeItsAccentedForms) {
   ASSERT_GE(ring, 0);
   EXPECT_LT(plain, acute);
   EXPECT_EQ(r.score[plain], 0);
-  EXPECT_EQ(r.score[acute], 16);
+  EXPECT_EQ(r.score[acute], 4);
   EXPECT_EQ(r.score[ring], 0);
 }
 
