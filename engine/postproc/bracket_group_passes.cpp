@@ -145,7 +145,6 @@ int height_ratio(int x, int y) {
 
 int scaled(int x, int base) { return base > 0 ? (x * 128 + base / 2) / base : 0; }
 
-
 // Items of the stream positions [start, end) as the line load counts them (note 5).
 int span_items(const PpSessionRecord *r, int start, int end) {
   const uint16_t *begin = r->input + 2;

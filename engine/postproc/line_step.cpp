@@ -39,7 +39,6 @@ constexpr uint32_t kContinuation = 3u << 20;
 
 int items_of(const LineEntry *e) { return e != nullptr ? e->items : 0; }
 
-
 void add_piece(LineRecord *line, uint32_t piece_flag) {
   const int count = std::min(line_piece_count(line) + 1, 7);
   line->line_flags = (line->line_flags & ~static_cast<uint32_t>(LINE_PIECE_COUNT_MASK)) |

@@ -36,6 +36,7 @@
 #include "engine/recognition/classifier.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "engine/interface/engine_error.h"
@@ -55,13 +56,16 @@ constexpr int kAttachedAccentPenalty = 4;
 // that an accent table composes with a mark above it (the ring, which often touches its letter,
 // and the carons that print as an apostrophe beside d, l, L and t excepted), 0 otherwise.
 int mark_above(int code) {
+  constexpr int kRingType = 5;  // the mark "o" of the accent tables
+  constexpr int kCaronBeside[] = {271, 317, 318, 357};  // ď Ľ ľ ť
   if (code == 'i' || code == 'j') return 2;
   const int base = accent_base(code);
-  if (base == 0 || code == ';' || code == 271 || code == 317 || code == 318 || code == 357) return 0;
+  if (base == 0 || code == ';' || std::find(std::begin(kCaronBeside), std::end(kCaronBeside), code) != std::end(kCaronBeside))
+    return 0;
   const bool stem = base == 'i' || base == 'j' || base == 'I' || base == 'J' || base == 0x131 || base == 0x237;
   for (int type = 0; type < ACCENT_TYPES; ++type) {
     int composed = 0;
-    if (type == 5 && !stem) continue;
+    if (type == kRingType && !stem) continue;
     if (accent_compose(base, type, &composed) == 0 && composed == code) return stem ? 2 : 1;
   }
   return 0;

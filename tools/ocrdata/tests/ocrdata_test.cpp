@@ -226,7 +226,6 @@ TEST(Measure, ReadingsThatCountForTheTruth) {
     EXPECT_EQ(reads_as(c.reading, c.truth), c.right) << code_text(c.reading) << " for " << code_text(c.truth);
 }
 
-
 struct Floor {
   int resource;
   double top1, top3, letters;  // letters: plain letters and digits at 10 and 12 points
