@@ -271,7 +271,7 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HeldOut,
-                         ::testing::Values(Floor{RES_LATIN, 89.0, 95.5, 97.0, 92.0}, Floor{RES_GREEK, 93.5, 98.0, 95.5, 90.0},
+                         ::testing::Values(Floor{RES_LATIN, 89.0, 95.5, 97.0, 92.0}, Floor{RES_GREEK, 94.0, 98.0, 95.5, 90.0},
                                            Floor{RES_CYRILLIC, 94.0, 99.0, 97.0, 90.0}),
                          [](const auto &info) { return std::string(resource_name(info.param.resource)); });
 
