@@ -36,8 +36,8 @@
 #include "engine/recognition/classifier.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/accents.h"

@@ -18,15 +18,15 @@
  *     body's label with the accent's type to the letter. Then the body and the accent are stored,
  *     not the whole letter. Of the types that compose, the one whose shape range suits the accent
  *     best is taken (Cyrillic І composes with a dot and with a diaeresis).
+ *  4. Cursive Cyrillic forms: an italic face whose в г д и й п т, deslanted by the face's italic
+ *     angle, stand more than 40 apart (masked distance at the best one-pixel offset, 30 x 24) from
+ *     the upright face's letter has cursive forms; those renders get the internal codes 3 .. 9.
+ *     Greek ϐ and ϕ are read as β and φ when the face draws them within 40 of those.
  *  5. The mark of ΰ (a dialytika with a tonos) has no accent type, so no table composes the letter
  *     and it is stored whole. Read as a diaeresis or a tonos, its mark would compose ϋ or ύ at a
  *     sure score and the whole shapes would never be asked. Its split mark is therefore also
  *     stored among the marks, under the acute, which makes no Greek letter: the classifier then
  *     finds that the mark's best reading composes nothing with υ and turns to the whole shapes.
- *  4. Cursive Cyrillic forms: an italic face whose в г д и й п т, deslanted by the face's italic
- *     angle, stand more than 40 apart (masked distance at the best one-pixel offset, 30 x 24) from
- *     the upright face's letter has cursive forms; those renders get the internal codes 3 .. 9.
- *     Greek ϐ and ϕ are read as β and φ when the face draws them within 40 of those.
  */
 #include "tools/ocrdata/collect.h"
 

@@ -262,7 +262,8 @@ TEST_P(HeldOut, ClassifierReadsFacesTheBuilderDidNotUse) {
   EXPECT_GE(a.share(a.accented_right, a.accented), floor.accented) << a.summary();
   // ΰ, whose mark no composition makes, is read from its whole shapes.
   if (floor.resource == RES_GREEK) {
-    const auto upsilon = a.per_truth.find(944);
+    constexpr uint16_t kUpsilonDialytikaTonos = 944;
+    const auto upsilon = a.per_truth.find(kUpsilonDialytikaTonos);
     ASSERT_NE(upsilon, a.per_truth.end());
     EXPECT_GE(a.share(upsilon->second.second, upsilon->second.first), 75.0)
         << upsilon->second.second << " of " << upsilon->second.first;
