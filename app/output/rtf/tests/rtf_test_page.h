@@ -1,0 +1,106 @@
+// rtf_test_page.h: synthetic recognised pages for the layout RTF writer's tests.
+//
+// FakePage builds a CodeStream with its characters (code strings and boxes) and serves them
+// through reader callbacks, as the engine's lyn6_read_one and lyn6_read_coordinates would.
+// Characters are laid out from the width table: at 300 dpi a 12-point character is as many
+// pixels wide as its width estimate. RtfFile runs the writer into a real file through the
+// text-mode callbacks; FailingHeap is an allocator that fails after a given number of blocks.
+#ifndef QUILLORA_APP_OUTPUT_RTF_TESTS_RTF_TEST_PAGE_H
+#define QUILLORA_APP_OUTPUT_RTF_TESTS_RTF_TEST_PAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/output/rtf/rtf_layout.h"
+#include "app/output/rtf/rtf_records.h"
+
+namespace rtftest {
+
+struct FakeChar {
+  std::vector<uint16_t> codes;
+  int16_t box[4];
+};
+
+class FakePage {
+ public:
+  // A zone: 0x96nn, its kind when graphic, the box (right and bottom exclusive).
+  void zone(int left, int top, int right, int bottom, bool graphic = false, int attr = 1);
+  void tab_separated() { words.push_back(0x8201); }
+  // Starts a line at (x, y) with characters of the given height.
+  void begin_line(int x, int y, int height = 40);
+  // Characters of a UTF-8 text: each a character of its own, as wide as its estimate times
+  // scale; a blank is a space run of one (0x9501) of 12 pixels times scale.
+  void text(const std::string &utf8, double scale = 1.0);
+  // One character with several codes (a ligature, an empty string for a reject).
+  void character(const std::vector<uint16_t> &codes, int width);
+  // A space run of n spaces moving right by pixels.
+  void gap(int pixels, int n = 1);
+  void word(uint16_t w) { words.push_back(w); }
+  void end_line() { words.push_back(0x8100); }
+  int x() const { return x_; }
+  void move_to(int x) { x_ = x; }
+
+  // The stream block {count, count, words...}.
+  std::vector<uint16_t> stream() const;
+
+  std::vector<FakeChar> chars;
+  std::vector<uint16_t> words;
+
+ private:
+  int x_ = 0, y_ = 0, height_ = 40;
+};
+
+// Makes page the one the reader callbacks serve.
+void serve(const FakePage *page);
+int read_one(int32_t user, int index, uint16_t *codes);
+int read_coordinates(int32_t user, int index, int16_t *box);
+RtfServices services();
+
+// Code tables of the program's resources: "UCOD2LAT", "UCOD2GRK", "UCOD2CYR".
+const unsigned char *code_table(const char *name);
+
+struct PageImage {
+  int stride = 320, height = 3300;
+  std::vector<unsigned char> rows;   // empty: no page image
+};
+
+struct WriteOptions {
+  int resolution = 300;
+  const char *table = "UCOD2LAT";
+  std::vector<std::pair<int, int>> options;
+};
+
+// A temporary output file; write() runs one writer over a page into it.
+class RtfFile {
+ public:
+  RtfFile();
+  ~RtfFile();
+  int write(const FakePage &page, const PageImage &image = PageImage(),
+            const WriteOptions &opts = WriteOptions());
+  std::string bytes() const;   // as stored (CR LF)
+  std::string text() const;    // CR LF folded to "\n"
+  const std::string &path() const { return path_; }
+  std::string dir() const { return dir_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+// Counts of strings in a text.
+int count_of(const std::string &text, const std::string &what);
+
+// An allocator that zeroes and fails from the n-th block on (n < 0: never); frees are counted.
+struct FailingHeap {
+  static void reset(int fail_at);
+  static void *alloc(size_t size);
+  static void free(void *p);
+  static int live();
+};
+
+// Runs a command, returns its exit status and its standard output.
+int run_command(const std::string &command, std::string *output);
+
+}  // namespace rtftest
+
+#endif
