@@ -14,6 +14,8 @@
  *     is written white.
  *  2. The first half of a word split at a line end gets the same escapes as any character, so
  *     that a reader skipping the fallback byte does not swallow the soft hyphen or "-" after it.
+ *  3. A code that the code table has no byte for is not dropped: an internal code is written as
+ *     the letter it stands for, any other code as \u with the reject byte as its fallback.
  */
 #include <cstdarg>
 #include <cstdio>
@@ -44,6 +46,14 @@ int fixed_font_of(int font_class) {
 }
 
 bool has(const LayoutRtfWriter *w, uint32_t bits) { return (w->flags & bits) != 0; }
+
+// The letters the engine's internal codes stand for: 1 the dotless stroke, 3 to 10 variant
+// forms of Cyrillic letters, 11 the dotless j.
+int internal_code_letter(int code) {
+  static const uint16_t letters[12] = {0, 'l', 0, 0x432, 0x433, 0x434, 0x438, 0x439, 0x43F,
+                                       0x442, 0x453, 'j'};
+  return code >= 0 && code < 12 ? letters[code] : 0;
+}
 
 // Writes bytes that are not formatted text (a reject byte, picture rows).
 void put_bytes(LayoutRtfWriter *w, const char *bytes, long count) {
@@ -212,9 +222,18 @@ extern "C" void rtf_put_character(LayoutRtfWriter *w, RtfZone *zone, int index, 
       else rtf_put(w, "\\u8364\\'%2x", w->reject_byte);
       continue;
     }
-    const unsigned c = w->code_table[code];
     if (code == 31) {
       put_bytes(w, &reject, 1);
+      continue;
+    }
+    unsigned c = w->code_table[code];
+    if (c == 0 && internal_code_letter(code) != 0) {   // note 3
+      code = internal_code_letter(code);
+      c = w->code_table[code];
+    }
+    if (c == 0 && code >= ' ') {
+      if (raw) rtf_put(w, "\\u%d ", code);
+      else rtf_put(w, "\\u%d\\'%2x", code, w->reject_byte);
       continue;
     }
     if (c == '{' || c == '}' || code == '\\') rtf_put(w, "\\");

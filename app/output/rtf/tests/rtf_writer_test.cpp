@@ -1,36 +1,660 @@
-// The layout RTF writer's output: document frame, paper, characters, styles, tabs, leaders,
-// font sizes, pictures, options and failures.
+// The layout RTF writer's output: document frame and appending, paper, character escapes,
+// styles, tabs and leaders, line breaks and soft hyphens, font sizes, pictures, options and
+// failures.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "app/output/rtf/rtf_writer_internal.h"
 #include "app/output/rtf/tests/rtf_test_page.h"
 
 namespace {
 
+using rtftest::count_of;
 using rtftest::FakePage;
+using rtftest::PageImage;
 using rtftest::RtfFile;
+using rtftest::WriteOptions;
 
-FakePage two_line_page() {
+class RtfWriter : public ::testing::Test {
+ protected:
+  void SetUp() override { rtftest::FailingHeap::reset(-1); }
+  void TearDown() override { EXPECT_EQ(rtftest::FailingHeap::live(), 0); }
+};
+
+const char kHeaderStart[] =
+    "{\\rtf1\\ansi \\deff4\\deflang1033{\\fonttbl{\\f4\\froman\\fcharset0\\fprq2 Times New "
+    "Roman;}";
+const char kDocumentEnd[] = "{\\pard\\par}}";
+
+bool ends_with(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text of an RTF piece without its control words and groups' braces.
+std::string plain_text(const std::string &rtf) {
+  std::string out;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '{' || rtf[i] == '}') continue;
+    if (rtf[i] != '\\') {
+      out += rtf[i];
+      continue;
+    }
+    ++i;
+    while (i < rtf.size() && (std::isalnum(static_cast<unsigned char>(rtf[i])) || rtf[i] == '-'))
+      ++i;
+    if (i < rtf.size() && rtf[i] != ' ') --i;
+  }
+  return out;
+}
+
+FakePage one_line(const std::string &text) {
   FakePage p;
-  p.zone(100, 100, 1400, 300);
+  p.zone(100, 100, 2000, 300);
   p.begin_line(100, 100);
-  p.text("Hello world");
-  p.end_line();
-  p.begin_line(100, 160);
-  p.text("Second line.");
+  p.text(text);
   p.end_line();
   return p;
 }
 
-TEST(RtfWriterSmoke, Prints) {
-  rtftest::FailingHeap::reset(-1);
+// The text between the zone's frame opening and the paragraph end.
+std::string body(const std::string &rtf) {
+  const size_t a = rtf.find("\\absw");
+  size_t start = rtf.find(' ', a) + 1;
+  if (rtf.compare(start, 12, "\\dxfrtext72 ") == 0) start += 12;
+  return rtf.substr(start, rtf.find("\\par ", start) - start);
+}
+
+TEST_F(RtfWriter, FirstPageWritesTheHeaderAndASecondPageIsAppended) {
   RtfFile f;
-  FakePage p = two_line_page();
-  EXPECT_GT(f.write(p), 0);
-  std::printf("%s\n", f.text().c_str());
-  EXPECT_EQ(rtftest::FailingHeap::live(), 0);
+  EXPECT_GT(f.write(one_line("First page")), 0);
+  std::string rtf = f.text();
+  EXPECT_EQ(rtf.rfind(kHeaderStart, 0), 0u);
+  EXPECT_TRUE(ends_with(rtf, kDocumentEnd));
+  EXPECT_NE(rtf.find("\\margl720\\margt720 \\pard\\plain \\nowidctlpar\\widctlpar\\adjustright"
+                     "\\fs20\\linex0\\pard\\plain "),
+            std::string::npos);
+  EXPECT_EQ(count_of(rtf, "\\fprq2 "), 8);
+  EXPECT_EQ(count_of(rtf, "\\colortbl") + count_of(rtf, "\\stylesheet") + count_of(rtf, "\\info"),
+            0);
+
+  EXPECT_GT(f.write(one_line("Second page")), 0);
+  rtf = f.text();
+  EXPECT_EQ(count_of(rtf, "{\\rtf1"), 1);
+  EXPECT_EQ(count_of(rtf, "\\page\\sect"), 1);
+  EXPECT_NE(rtf.find("{\\pard\\par}\\page\\sect\\paperw12240\\paperh15840 \\margl720\\margt720"
+                     "\\pard\\fs20 { \\par}\\pard"),
+            std::string::npos);
+  EXPECT_TRUE(ends_with(rtf, kDocumentEnd));
+  EXPECT_LT(rtf.find("First page"), rtf.find("Second page"));
+  // On disk every line ends in CR LF.
+  const std::string bytes = f.bytes();
+  EXPECT_EQ(count_of(bytes, "\n"), count_of(bytes, "\r\n"));
+  EXPECT_GT(count_of(bytes, "\r\n"), 0);
+}
+
+TEST_F(RtfWriter, LanguageZeroWritesNoDefaultLanguage) {
+  RtfFile f;
+  WriteOptions o;
+  o.options = {{11, 0}};
+  f.write(one_line("x"), PageImage(), o);
+  EXPECT_EQ(f.text().rfind("{\\rtf1\\ansi \\deff4{\\fonttbl{\\f4", 0), 0u);
+  RtfFile g;
+  o.options = {{11, 1049}};
+  g.write(one_line("x"), PageImage(), o);
+  EXPECT_EQ(g.text().rfind("{\\rtf1\\ansi \\deff4\\deflang1049{\\fonttbl", 0), 0u);
+}
+
+TEST_F(RtfWriter, PaperFollowsThePaddedPageImage) {
+  struct Case {
+    int stride, height, resolution;
+    const char *paper;
+    bool landscape;
+  } cases[] = {
+      {320, 3300, 300, "\\paperw12240\\paperh15840 ", false},   // 2,550 x 3,300: Letter
+      {312, 3508, 300, "\\paperw11909\\paperh16834 ", false},   // 2,480 x 3,508: A4
+      {413, 2550, 300, "\\paperw15840\\paperh12240 ", true},    // Letter turned
+      {439, 2480, 300, "\\paperw16834\\paperh11909 ", true},    // A4 turned
+      {320, 3300, 0, "\\paperw12240\\paperh15840 ", false},     // 0 dpi counts as 300
+      {500, 5000, 300, "\\paperw16834\\paperh23818 ", false},   // larger: A3
+      {100, 1000, 300, "\\paperw12240\\paperh15840 ", false},   // small: Letter
+      {100, 1150, 100, "\\paperw11909\\paperh16834 ", false},   // 8 x 11.5 in: A4
+      {100, 1140, 100, "\\paperw11909\\paperh16834 ", false},   // 16,416 twips long: A4
+      {50, 400, 300, "\\paperw15840\\paperh12240 ", true},      // square counts as landscape
+  };
+  for (const Case &c : cases) {
+    RtfFile f;
+    PageImage image;
+    image.stride = c.stride;
+    image.height = c.height;
+    WriteOptions o;
+    o.resolution = c.resolution;
+    f.write(one_line("x"), image, o);
+    const std::string rtf = f.text();
+    EXPECT_NE(rtf.find(c.paper), std::string::npos) << c.stride << " x " << c.height;
+    EXPECT_EQ(count_of(rtf, "\\lndscpsxn "), c.landscape ? 1 : 0) << c.stride;
+  }
+}
+
+TEST_F(RtfWriter, CharactersAreEscapedByTheCodeTable) {
+  struct Case {
+    std::vector<uint16_t> codes;
+    const char *table;
+    bool raw;
+    const char *written;
+  } cases[] = {
+      {{233}, "UCOD2LAT", false, "\\u233\\'e9"},
+      {{233}, "UCOD2LAT", true, "\\u233 "},
+      {{'{'}, "UCOD2LAT", false, "\\{"},
+      {{'}'}, "UCOD2LAT", false, "\\}"},
+      {{'\\'}, "UCOD2LAT", false, "\\\\"},
+      {{}, "UCOD2LAT", false, "~"},
+      {{8364}, "UCOD2LAT", false, "\\u8364\\'7e"},
+      {{8364}, "UCOD2LAT", true, "\\u8364 "},
+      {{2000}, "UCOD2LAT", false, "~"},
+      {{31}, "UCOD2LAT", false, "~"},
+      {{'f', 'i'}, "UCOD2LAT", false, "fi"},
+      {{1}, "UCOD2LAT", false, "l"},                 // internal codes: their letters
+      {{11}, "UCOD2LAT", false, "j"},
+      {{0x3A9}, "UCOD2LAT", false, "\\u937\\'7e"},   // no byte in the code page
+      {{0x3A9}, "UCOD2LAT", true, "\\u937 "},
+      {{945}, "UCOD2GRK", false, "\\u945\\'e1"},
+      {{1078}, "UCOD2CYR", false, "\\u1078\\'e6"},
+      {{0x10D}, "UCOD2EAS", false, "\\u269\\'e8"},
+  };
+  for (const Case &c : cases) {
+    FakePage p;
+    p.zone(100, 100, 2000, 300);
+    p.begin_line(100, 100);
+    p.text("Q");
+    p.character(c.codes, 30);
+    p.text("Q");
+    p.end_line();
+    WriteOptions o;
+    o.table = c.table;
+    if (c.raw) o.options = {{10, 1}};
+    RtfFile f;
+    f.write(p, PageImage(), o);
+    EXPECT_EQ(body(f.text()), std::string("Q") + c.written + "Q") << c.written;
+  }
+}
+
+TEST_F(RtfWriter, ScriptsChooseTheParagraphFontAndSwitchInsideIt) {
+  struct Case {
+    const char *text;
+    const char *table;
+    const char *font;
+    const char *body;
+  } cases[] = {
+      {"Ωx", "UCOD2GRK", "\\fs24 \\f21 ", "\\u937\\'d9x"},
+      {"Жx", "UCOD2CYR", "\\fs24 \\f23 ", "\\u1046\\'c6x"},
+      {"čx", "UCOD2EAS", "\\fs24 \\f22 ", "\\u269\\'e8x"},
+      // Two scripts in the widest line: the regular font, switched by each character; a Latin
+      // character never switches back.
+      {"xΩЖy", "UCOD2LAT", "\\fs24 \\f4 ", "x\\f21 \\u937\\'7e\\f23 \\u1046\\'7ey"},
+  };
+  for (const Case &c : cases) {
+    WriteOptions o;
+    o.table = c.table;
+    RtfFile f;
+    f.write(one_line(c.text), PageImage(), o);
+    EXPECT_NE(f.text().find(std::string(c.font) + "\\pard"), std::string::npos) << c.text;
+    EXPECT_EQ(body(f.text()), c.body) << c.text;
+  }
+}
+
+TEST_F(RtfWriter, StyleMarksBecomeCharacterFormatting) {
+  FakePage p;
+  p.zone(100, 100, 2000, 300);
+  p.begin_line(100, 100);
+  p.text("plain ");
+  p.word(RTF_WORD_BOLD);
+  p.text("bold");
+  p.word(RTF_WORD_BOLD);
+  p.word(RTF_WORD_ITALIC);
+  p.text(" italic");
+  p.word(RTF_WORD_UNDERLINE);
+  p.text(" under");
+  p.end_line();
+  p.zone(100, 400, 2000, 600);
+  p.begin_line(100, 400);
+  p.text("next zone");
+  p.word(RTF_WORD_ITALIC);
+  p.word(RTF_WORD_UNDERLINE);
+  p.end_line();
+  RtfFile f;
+  f.write(p);
+  const std::string rtf = f.text();
+  EXPECT_NE(rtf.find("\\fs24 \\f4 "), std::string::npos);
+  EXPECT_NE(rtf.find("plain \\fs22 \\b bold\\fs24 \\b0 \\i  italic\\ul  under"),
+            std::string::npos);
+  // Styles on at a zone change are closed before it and opened again after it.
+  EXPECT_NE(rtf.find("\\ul0 \\i0 \\fs24 \\f4 \\pard"), std::string::npos);
+  EXPECT_NE(rtf.find("\\absw9120 \\i \\ul next zone\\i0 \\ul0 "), std::string::npos);
+
+  WriteOptions plain;
+  plain.options = {{9, 0}};
+  RtfFile g;
+  g.write(p, PageImage(), plain);
+  EXPECT_EQ(count_of(g.text(), "\\b"), 0);
+  EXPECT_EQ(count_of(g.text(), "\\i"), 0);
+  EXPECT_EQ(count_of(g.text(), "\\ul"), 0);
+  WriteOptions no_bold;
+  no_bold.options = {{4, 0}};
+  RtfFile h;
+  h.write(p, PageImage(), no_bold);
+  EXPECT_EQ(count_of(h.text(), "\\b"), 0);
+  EXPECT_EQ(count_of(h.text(), "\\i "), 2);
+}
+
+// A table of contents: title, leader dots, page number at one right edge.
+FakePage contents(int dots) {
+  FakePage p;
+  p.zone(100, 100, 1500, 500);
+  const char *titles[] = {"Introduction", "Methods", "Results"};
+  for (int i = 0; i < 3; ++i) {
+    p.begin_line(100, 100 + 60 * i);
+    p.text(titles[i]);
+    p.gap(12);
+    p.text(std::string(dots, '.'));
+    p.gap(12);
+    p.text(std::to_string(10 * i + 5));
+    p.end_line();
+  }
+  return p;
+}
+
+TEST_F(RtfWriter, LeaderDotsBecomeOneTabAgainstADottedStop) {
+  RtfFile f;
+  f.write(contents(10));
+  const std::string rtf = f.text();
+  EXPECT_EQ(count_of(rtf, "\\tldot\\tx"), 3);
+  EXPECT_NE(rtf.find("Introduction \\tab  5"), std::string::npos) << rtf;
+  EXPECT_EQ(count_of(rtf, "."), 0);
+
+  RtfFile g;
+  g.write(contents(7));
+  EXPECT_EQ(count_of(g.text(), "\\tldot"), 0);
+  EXPECT_EQ(count_of(g.text(), "......."), 3);
+}
+
+TEST_F(RtfWriter, RightAlignedColumnsGetRightTabStops) {
+  FakePage p;
+  p.zone(0, 100, 3000, 500);
+  const char *rows[4][4] = {{"Apples", "1.5", "7", "22.25"},
+                            {"Pears", "22.75", "333", "1.5"},
+                            {"Figs", "333.25", "4444", "333.0"},
+                            {"Plums", "4444.0", "55555", "4444.75"}};
+  const int xs[] = {0, 900, 1400, 1900};
+  for (int r = 0; r < 4; ++r) {
+    p.begin_line(0, 100 + 60 * r);
+    p.text(rows[r][0]);
+    for (int c = 1; c < 4; ++c) {
+      int w = 0;
+      for (const char *s = rows[r][c]; *s; ++s) {
+        const uint16_t codes[] = {static_cast<uint16_t>(*s), 0};
+        w += char_width_estimate(codes);
+      }
+      p.gap(xs[c] - w - p.x());
+      p.text(rows[r][c]);
+    }
+    p.end_line();
+  }
+  RtfFile f;
+  f.write(p);
+  const std::string rtf = f.text();
+  // Each line declares its three right tabs (at 900, 1400, 1900 pixels: 4320, 6720, 9120 twips).
+  EXPECT_EQ(count_of(rtf, "\\tqr\\tx4320 \\tqr\\tx6720 \\tqr\\tx9120 "), 4) << rtf;
+  EXPECT_NE(rtf.find("Apples\\tab 1.5\\tab 7\\tab 22.25"), std::string::npos);
+}
+
+TEST_F(RtfWriter, LinesOfAParagraphAreJoinedOrBrokenAndSplitWordsKeepASoftHyphen) {
+  FakePage p;
+  p.zone(100, 100, 2000, 400);
+  p.begin_line(100, 100);
+  p.text("a paragraph that runs over exam-");
+  p.end_line();
+  p.begin_line(100, 160);
+  p.text("ple lines");
+  p.end_line();
+  RtfFile f;
+  f.write(p);
+  EXPECT_EQ(body(f.text()), "a paragraph that runs over exam\\-ple lines");
+  WriteOptions keep;
+  keep.options = {{1, 0}};
+  RtfFile g;
+  g.write(p, PageImage(), keep);
+  EXPECT_EQ(body(g.text()), "a paragraph that runs over exam-\\line ple lines");
+
+  FakePage q;
+  q.zone(100, 100, 2000, 400);
+  q.begin_line(100, 100);
+  q.text("one line of a paragraph");
+  q.end_line();
+  q.begin_line(100, 160);
+  q.text("and its end");
+  q.end_line();
+  RtfFile h;
+  h.write(q, PageImage(), keep);
+  EXPECT_EQ(body(h.text()), "one line of a paragraph \\line and its end");
+  RtfFile k;
+  k.write(q);
+  EXPECT_EQ(body(k.text()), "one line of a paragraph and its end");
+}
+
+TEST_F(RtfWriter, FontSizesSnapToTheTable) {
+  const int cases[][2] = {{30, 28}, {28, 24}, {144, 96}, {200, 144}, {27, 27},
+                          {3, 4},   {16, 16}, {33, 32},  {145, 144}, {29, 28}};
+  for (const auto &c : cases) EXPECT_EQ(rtf_snap_size(c[0]), c[1]) << c[0];
+}
+
+TEST_F(RtfWriter, NearSizesOfAPageAreHarmonised) {
+  RtfZone a{}, b{};
+  a.next = &b;
+  a.font_size = 20;
+  a.line_count = 6;
+  b.font_size = 22;
+  b.line_count = 5;
+  rtf_harmonise_sizes(&a);
+  EXPECT_EQ(a.font_size, 20);
+  EXPECT_EQ(b.font_size, 20);
+  RtfZone single{};
+  single.font_size = 22;
+  single.line_count = 5;
+  rtf_harmonise_sizes(&single);
+  EXPECT_EQ(single.font_size, 22);
+  // Far apart sizes stay apart.
+  RtfZone c{}, d{};
+  c.next = &d;
+  c.font_size = 20;
+  c.line_count = 6;
+  d.font_size = 48;
+  d.line_count = 2;
+  rtf_harmonise_sizes(&c);
+  EXPECT_EQ(c.font_size, 20);
+  EXPECT_EQ(d.font_size, 48);
+}
+
+TEST_F(RtfWriter, ZoneSizeFollowsTheWidestLine) {
+  // Characters at twice the estimate are twice as large: 24 becomes 48 half-points, which
+  // snaps to the size below it, 44.
+  for (double scale : {1.0, 2.0}) {
+    FakePage p;
+    p.zone(100, 100, 3000, 1000);
+    for (int i = 0; i < 3; ++i) {
+      p.begin_line(100, 100 + i * static_cast<int>(80 * scale));
+      p.text("Some words on a line", scale);
+      p.end_line();
+    }
+    RtfFile f;
+    f.write(p);
+    EXPECT_NE(f.text().find(scale == 1.0 ? "\\fs24 \\f4 " : "\\fs44 \\f4 "), std::string::npos)
+        << scale;
+  }
+}
+
+// A page image with a pattern: byte (row + column) & 0xFF.
+PageImage patterned(int stride, int height) {
+  PageImage image;
+  image.stride = stride;
+  image.height = height;
+  image.rows.resize(static_cast<size_t>(stride) * height);
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < stride; ++c) image.rows[r * stride + c] = static_cast<unsigned char>(r + c);
+  }
+  return image;
+}
+
+std::vector<unsigned char> picture_bytes(const std::string &rtf) {
+  const size_t start = rtf.find("\\blipupi309 ") + 12;
+  const size_t end = rtf.find('}', start);
+  std::vector<unsigned char> out;
+  std::string hex;
+  for (size_t i = start; i < end; ++i) {
+    if (rtf[i] != '\n') hex += rtf[i];
+  }
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+uint32_t le32(const std::vector<unsigned char> &b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST_F(RtfWriter, GraphicZoneIsAMetafilePicture) {
+  FakePage p;
+  p.zone(35, 100, 130, 110, true);   // x0 32, W 96, H 10
+  PageImage image = patterned(40, 200);
+  RtfFile f;
+  f.write(p, image);
+  const std::string rtf = f.text();
+  EXPECT_NE(rtf.find("{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0"
+                     "\\piccropb0\n\\picw2438\\pich254\\picwgoal460\\pichgoal48\\wmetafile8"
+                     "\\bliptag-1234\\blipupi309 "),
+            std::string::npos);
+  EXPECT_NE(rtf.find("\\fs20 \\f14 \\pard\\pvmrg\\phmrg\\posx168\\posy480 \\adjustright {\\pict"),
+            std::string::npos);
+  const std::vector<unsigned char> b = picture_bytes(rtf);
+  ASSERT_EQ(b.size(), 264u);         // 132 words
+  EXPECT_EQ(le32(b, 6), 132u);        // file size in words
+  EXPECT_EQ(le32(b, 12), 98u);        // largest record
+  EXPECT_EQ(le32(b, 54), 98u);        // the bitmap record's size
+  EXPECT_EQ(le32(b, 82 + 20), 120u);  // image bytes
+  // Rows bottom up: row 109 first, bytes 4 to 15, inverted.
+  const size_t bits = 82 + 40 + 8;
+  EXPECT_EQ(b[bits], 255 - ((109 + 4) & 0xFF));
+  EXPECT_EQ(b[bits + 11], 255 - ((109 + 15) & 0xFF));
+  EXPECT_EQ(b[bits + 12], 255 - ((108 + 4) & 0xFF));
+  EXPECT_EQ(b[bits + 119], 255 - ((100 + 15) & 0xFF));
+}
+
+TEST_F(RtfWriter, PictureOutsideThePageImageIsWhiteThere) {
+  FakePage p;
+  p.zone(64, 190, 400, 230, true);   // past the right edge (stride 40 = 320 pixels) and bottom
+  PageImage image = patterned(40, 200);
+  RtfFile f;
+  f.write(p, image);
+  const std::vector<unsigned char> b = picture_bytes(f.text());
+  const int width_bytes = (((400 + 15) / 32) * 32 - 64) / 8;   // 40
+  const size_t bits = 82 + 40 + 8;
+  ASSERT_GE(b.size(), bits + 40u * width_bytes);
+  // The first 30 rows written (229 down to 200) lie below the image: white (palette entry 1).
+  for (int i = 0; i < 30 * width_bytes; ++i) ASSERT_EQ(b[bits + i], 255) << i;
+  // Row 199: bytes 8 to 39 from the image, then white.
+  const size_t row = bits + 30 * width_bytes;
+  EXPECT_EQ(b[row], 255 - ((199 + 8) & 0xFF));
+  EXPECT_EQ(b[row + 31], 255 - ((199 + 39) & 0xFF));
+  for (int i = 32; i < width_bytes; ++i) EXPECT_EQ(b[row + i], 255) << i;
+}
+
+TEST_F(RtfWriter, PicturesNeedTheOptionAndAPageImage) {
+  FakePage p;
+  p.zone(35, 100, 130, 110, true);
+  p.zone(100, 300, 2000, 400);
+  p.begin_line(100, 300);
+  p.text("text");
+  p.end_line();
+  WriteOptions off;
+  off.options = {{12, 0}};
+  RtfFile f;
+  f.write(p, patterned(40, 500), off);
+  EXPECT_EQ(count_of(f.text(), "\\pict"), 0);
+  EXPECT_NE(f.text().find("text\\par"), std::string::npos);
+  RtfFile g;
+  g.write(p);   // no page image
+  EXPECT_EQ(count_of(g.text(), "\\pict"), 0);
+}
+
+TEST_F(RtfWriter, WithoutFramesZonesAreParagraphsOneAfterAnother) {
+  FakePage p;
+  for (int i = 0; i < 3; ++i) {
+    p.zone(100, 100 + 200 * i, 2000, 200 + 200 * i);
+    p.begin_line(100, 100 + 200 * i);
+    p.text("zone " + std::to_string(i));
+    p.end_line();
+  }
+  WriteOptions o;
+  o.options = {{8, 0}};
+  RtfFile f;
+  f.write(p, PageImage(), o);
+  f.write(p, PageImage(), o);
+  const std::string rtf = f.text();
+  EXPECT_EQ(count_of(rtf, "\\pvmrg"), 0);
+  EXPECT_NE(rtf.find("zone 0\\par \n\\par \\fs24 \\f4 zone 1"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("zone 2\\par \n\\par {\\pard\\par}"), std::string::npos);
+  EXPECT_EQ(count_of(rtf, "\\page\\paperw"), 1);
+  EXPECT_EQ(count_of(rtf, "\\sect"), 0);
+}
+
+TEST_F(RtfWriter, RawFramesUseThePageCoordinates) {
+  WriteOptions o;
+  o.options = {{10, 1}};
+  RtfFile f;
+  f.write(one_line("x"), PageImage(), o);
+  EXPECT_NE(f.text().find("\\pard\\pvmrg\\phmrg\\posx480\\posy480 \\absw9120 \\dxfrtext72 x"),
+            std::string::npos);
+  // Zones near the paper's edge move up and left by the margin.
+  FakePage p;
+  p.zone(2400, 3200, 2500, 3290);
+  p.begin_line(2400, 3200);
+  p.text("x");
+  p.end_line();
+  RtfFile g;
+  g.write(p);
+  EXPECT_NE(g.text().find("\\posx10800\\posy14640 \\absw480 "), std::string::npos);
+}
+
+TEST_F(RtfWriter, RefusedPagesWriteNothing) {
+  RtfFile f;
+  FakePage damaged = one_line("text");
+  damaged.word(0xA410);   // a payload of 16 words past the end
+  EXPECT_EQ(f.write(damaged), -1);
+  EXPECT_EQ(f.bytes(), "");
+  FakePage no_zone;
+  no_zone.begin_line(0, 0);
+  no_zone.text("loose");
+  no_zone.end_line();
+  EXPECT_EQ(f.write(no_zone), 0);
+  EXPECT_EQ(f.bytes(), "");
+  EXPECT_EQ(rtf_write_page(nullptr, nullptr, 1), -1);
+  rtf_set_option(nullptr, 1, 0);
+  rtf_close(nullptr);
+}
+
+TEST_F(RtfWriter, LackOfMemoryNeverLeavesAPartialPage) {
+  FakePage page = contents(10);
+  RtfFile whole;
+  ASSERT_GT(whole.write(page), 0);
+  const std::string expected = whole.bytes();
+  int refused = 0;
+  for (int fail_at = 0; fail_at < 80; ++fail_at) {
+    RtfFile f;
+    rtftest::FailingHeap::reset(fail_at);
+    const int result = f.write(page);
+    rtftest::FailingHeap::reset(-1);
+    if (result == -200) continue;   // the writer itself could not be made
+    if (result < 0) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(f.bytes(), "") << fail_at;
+      refused++;
+    } else {
+      EXPECT_EQ(f.bytes(), expected) << fail_at;
+    }
+  }
+  EXPECT_GT(refused, 5);
+}
+
+TEST_F(RtfWriter, OpenFailsCleanlyAndOptionsSetTheirBits) {
+  rtftest::FailingHeap::reset(0);
+  RtfFile f;
+  PageImage image = patterned(40, 10);
+  EXPECT_EQ(f.write(one_line("x"), image), -200);
+  rtftest::FailingHeap::reset(1);   // context made, row buffer refused
+  EXPECT_EQ(f.write(one_line("x"), image), -200);
+  rtftest::FailingHeap::reset(-1);
+  EXPECT_EQ(rtf_open(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, 126, 300, nullptr, 0, 0),
+            nullptr);
+
+  struct Case {
+    int option, value;
+    uint32_t set, cleared;
+  } cases[] = {
+      {1, 0, RTF_FLAG_KEEP_LINES, 0x001},       {1, 1, 0, RTF_FLAG_KEEP_LINES},
+      {2, 0, RTF_FLAG_NO_TABS, 0},              {3, 0, RTF_FLAG_NO_TABS, 0},
+      {2, 1, 0, RTF_FLAG_NO_TABS},              {4, 0, RTF_FLAG_NO_BOLD, 0},
+      {5, 0, RTF_FLAG_NO_ITALIC, 0},            {6, 0, RTF_FLAG_NO_UNDERLINE, 0},
+      {8, 0, RTF_FLAG_NO_FRAMES, 0},            {9, 0, RTF_FLAG_PLAIN_FLOW, 0},
+      {10, 3, RTF_FLAG_RAW_FRAMES, 0},          {10, 2, 0, RTF_FLAG_RAW_FRAMES},
+      {12, 0, 0, RTF_FLAG_PICTURES},            {12, 1, RTF_FLAG_PICTURES, 0},
+  };
+  for (const Case &c : cases) {
+    void *handle = reinterpret_cast<void *>(1);
+    LayoutRtfWriter *w = rtf_open(
+        [](int, int) -> void * { return reinterpret_cast<void *>(1); },
+        [](void *) { return 0; }, nullptr, [](void *, const void *, long n) { return n; },
+        [](void *, long, int) { return 0; }, [](void *) -> long { return 0; },
+        rtftest::FailingHeap::alloc, rtftest::FailingHeap::free, rtftest::read_one,
+        rtftest::read_coordinates, rtftest::code_table("UCOD2LAT"), 126, 300, nullptr, 320, 10);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->output, handle);
+    EXPECT_EQ(w->flags, static_cast<uint32_t>(RTF_FLAG_PICTURES));
+    EXPECT_EQ(w->lcid, 1033);
+    EXPECT_EQ(w->page_width, 2560);
+    EXPECT_EQ(std::string(w->hex_table[0], 2), "ff");
+    EXPECT_EQ(std::string(w->hex_table[0x1e], 2), "e1");
+    w->flags = c.cleared | 0x001;
+    rtf_set_option(w, c.option, c.value);
+    EXPECT_EQ(w->flags & (c.set | c.cleared), c.set) << c.option << "=" << c.value;
+    rtf_set_option(w, 7, 0);
+    rtf_set_option(w, 99, 0);
+    EXPECT_EQ(w->flags & (c.set | c.cleared), c.set);
+    rtf_close(w);
+  }
+}
+
+TEST_F(RtfWriter, APageOfSixtyFiveThousandWordsIsWrittenWhole) {
+  FakePage p;
+  p.zone(0, 0, 2400, 3000);
+  int lines = 0;
+  while (p.words.size() < 65500) {
+    p.begin_line(0, (lines % 60) * 50);
+    p.text("w" + std::to_string(lines) + " tail");
+    p.end_line();
+    ++lines;
+    if (p.chars.size() > 30000) p.chars.resize(1);   // indexes stay below 0x8000
+  }
+  p.chars.clear();
+  p.words.clear();
+  // Rebuild with shared characters: one "x" character referenced by every word.
+  p.zone(0, 0, 2400, 3000);
+  p.begin_line(0, 0);
+  p.text("x");
+  const uint16_t x = p.words.back();
+  p.words.pop_back();
+  while (p.words.size() < 65530) {
+    p.words.push_back(x);
+    p.words.push_back(0x9501);
+    p.words.push_back(x);
+    p.words.push_back(0x8100);
+  }
+  p.begin_line(0, 100);
+  p.text("END");
+  p.end_line();
+  ASSERT_LE(p.words.size(), 65535u);
+  RtfFile f;
+  const int items = f.write(p);
+  const int pairs = (static_cast<int>(p.words.size()) - 10) / 4;
+  EXPECT_EQ(items, 1 + pairs * 3 + 3 + 1 + 1) << p.words.size();
+  const std::string rtf = f.text();
+  // The lines are one paragraph: every "x" written, joined by spaces, the last word after them.
+  EXPECT_TRUE(ends_with(rtf, " x x END\\par \n{\\pard\\par}}")) << rtf.substr(rtf.size() - 100);
+  EXPECT_EQ(count_of(plain_text(rtf.substr(rtf.find("\\pard\\plain \\nowid"))), "x"),
+            2 * pairs);
 }
 
 }  // namespace
