@@ -131,6 +131,7 @@ RtfFile::RtfFile() {
 }
 
 RtfFile::~RtfFile() {
+  if (std::getenv("RTF_TEST_KEEP") != nullptr) return;   // for looking at the files by hand
   std::string out;
   run_command("rm -rf '" + dir_ + "'", &out);
 }
