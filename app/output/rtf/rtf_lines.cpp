@@ -450,7 +450,7 @@ void mixed_pitch(RtfZone *zones) {
 }  // namespace
 
 extern "C" int rtf_char_width(int code) {
-  if (code == RTF_CODE_EURO) return rtf_char_widths['A'];
+  if (code == RTF_CODE_EURO) return rtf_char_widths[static_cast<int>('A')];
   if (code < 0 || code >= RTF_WIDTH_CODES) return 0;
   return rtf_char_widths[code];
 }
