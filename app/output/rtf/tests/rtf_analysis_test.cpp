@@ -109,15 +109,7 @@ TEST_F(Analysis, ZoneScanKeepsBoxKindWidestLineAndExtent) {
 }
 
 TEST_F(Analysis, ScriptFlagsComeFromTheWidestLine) {
-  FakePage p;
-  p.zone(0, 0, 2000, 400);
-  p.begin_line(0, 0);
-  p.text("Ωμέγα και άλφα");
-  p.end_line();
-  p.begin_line(0, 60);
-  p.text("Да");
-  p.end_line();
-  RtfZone *z = analyse(p);
+  RtfZone *z = analyse(rtftest::text_zone(0, 0, 2000, 400, {"Ωμέγα και άλφα", "Да"}));
   EXPECT_EQ(z->has_greek, 1);
   EXPECT_EQ(z->has_cyrillic, 0);
   EXPECT_EQ(z->has_central, 0);
@@ -233,12 +225,7 @@ TEST_F(Analysis, MostlyEndedZonesEndEveryLineBetweenTwoEnds) {
 }
 
 TEST_F(Analysis, SingleLineEndsItsParagraphAndIsNotJustified) {
-  FakePage p;
-  p.zone(0, 0, 2000, 100);
-  p.begin_line(0, 0);
-  p.text("Only line");
-  p.end_line();
-  RtfZone *z = analyse(p);
+  RtfZone *z = analyse(rtftest::text_zone(0, 0, 2000, 100, {"Only line"}));
   EXPECT_TRUE(ends(z, 0));
   EXPECT_EQ(z->justified, 0);
 }

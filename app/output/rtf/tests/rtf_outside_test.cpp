@@ -127,11 +127,7 @@ TEST_F(OutsideReaders, GreekAndRussianPagesKeepTheirLetters) {
       {"UCOD2CYR", "Съешь же ещё этих мягких булок.", "\\f23 "},
   };
   for (const Case &c : cases) {
-    FakePage p;
-    p.zone(150, 200, 2000, 400);
-    p.begin_line(150, 200);
-    p.text(c.text);
-    p.end_line();
+    FakePage p = rtftest::text_zone(150, 200, 2000, 400, {c.text});
     WriteOptions o;
     o.table = c.table;
     RtfFile f;
@@ -142,11 +138,7 @@ TEST_F(OutsideReaders, GreekAndRussianPagesKeepTheirLetters) {
 }
 
 TEST_F(OutsideReaders, EscapedSignsReadBack) {
-  FakePage p;
-  p.zone(150, 200, 2000, 400);
-  p.begin_line(150, 200);
-  p.text("café {braces} back\\slash");
-  p.end_line();
+  FakePage p = rtftest::text_zone(150, 200, 2000, 400, {"café {braces} back\\slash"});
   RtfFile f;
   ASSERT_GT(f.write(p), 0);
   EXPECT_NE(f.text().find("caf\\u233\\'e9 \\{braces\\} back\\\\slash"), std::string::npos);
@@ -163,11 +155,7 @@ TEST_F(OutsideReaders, LibreOfficePrintsOnTheChosenPaper) {
       {439, 2480, "842 x 595"},
   };
   for (const Case &c : cases) {
-    FakePage p;
-    p.zone(150, 200, 1000, 400);
-    p.begin_line(150, 200);
-    p.text("Paper");
-    p.end_line();
+    FakePage p = rtftest::text_zone(150, 200, 1000, 400, {"Paper"});
     PageImage image;
     image.stride = c.stride;
     image.height = c.height;

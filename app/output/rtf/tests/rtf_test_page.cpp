@@ -88,6 +88,18 @@ std::vector<uint16_t> FakePage::stream() const {
   return s;
 }
 
+FakePage text_zone(int left, int top, int right, int bottom,
+                   const std::vector<std::string> &lines, int step) {
+  FakePage p;
+  p.zone(left, top, right, bottom);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    p.begin_line(left, top + static_cast<int>(i) * step);
+    p.text(lines[i]);
+    p.end_line();
+  }
+  return p;
+}
+
 void serve(const FakePage *page) { g_page = page; }
 
 int read_one(int32_t, int index, uint16_t *codes) {

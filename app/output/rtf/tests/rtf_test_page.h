@@ -51,6 +51,11 @@ class FakePage {
   int x_ = 0, y_ = 0, height_ = 40;
 };
 
+// A page of one text zone (left, top, right, bottom) whose lines start at its left edge, one
+// every step pixels from its top.
+FakePage text_zone(int left, int top, int right, int bottom,
+                   const std::vector<std::string> &lines, int step = 60);
+
 // Makes page the one the reader callbacks serve.
 void serve(const FakePage *page);
 int read_one(int32_t user, int index, uint16_t *codes);

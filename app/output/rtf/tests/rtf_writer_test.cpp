@@ -51,12 +51,7 @@ std::string plain_text(const std::string &rtf) {
 }
 
 FakePage one_line(const std::string &text) {
-  FakePage p;
-  p.zone(100, 100, 2000, 300);
-  p.begin_line(100, 100);
-  p.text(text);
-  p.end_line();
-  return p;
+  return rtftest::text_zone(100, 100, 2000, 300, {text});
 }
 
 // The text between the zone's frame opening and the paragraph end.
@@ -311,14 +306,7 @@ TEST_F(RtfWriter, RightAlignedColumnsGetRightTabStops) {
 }
 
 TEST_F(RtfWriter, LinesOfAParagraphAreJoinedOrBrokenAndSplitWordsKeepASoftHyphen) {
-  FakePage p;
-  p.zone(100, 100, 2000, 400);
-  p.begin_line(100, 100);
-  p.text("a paragraph that runs over exam-");
-  p.end_line();
-  p.begin_line(100, 160);
-  p.text("ple lines");
-  p.end_line();
+  FakePage p = rtftest::text_zone(100, 100, 2000, 400, {"a paragraph that runs over exam-", "ple lines"});
   RtfFile f;
   f.write(p);
   EXPECT_EQ(body(f.text()), "a paragraph that runs over exam\\-ple lines");
@@ -328,14 +316,7 @@ TEST_F(RtfWriter, LinesOfAParagraphAreJoinedOrBrokenAndSplitWordsKeepASoftHyphen
   g.write(p, PageImage(), keep);
   EXPECT_EQ(body(g.text()), "a paragraph that runs over exam-\\line ple lines");
 
-  FakePage q;
-  q.zone(100, 100, 2000, 400);
-  q.begin_line(100, 100);
-  q.text("one line of a paragraph");
-  q.end_line();
-  q.begin_line(100, 160);
-  q.text("and its end");
-  q.end_line();
+  FakePage q = rtftest::text_zone(100, 100, 2000, 400, {"one line of a paragraph", "and its end"});
   RtfFile h;
   h.write(q, PageImage(), keep);
   EXPECT_EQ(body(h.text()), "one line of a paragraph \\line and its end");
@@ -351,30 +332,28 @@ TEST_F(RtfWriter, FontSizesSnapToTheTable) {
 }
 
 TEST_F(RtfWriter, NearSizesOfAPageAreHarmonised) {
-  RtfZone a{}, b{};
-  a.next = &b;
-  a.font_size = 20;
-  a.line_count = 6;
-  b.font_size = 22;
-  b.line_count = 5;
-  rtf_harmonise_sizes(&a);
-  EXPECT_EQ(a.font_size, 20);
-  EXPECT_EQ(b.font_size, 20);
-  RtfZone single{};
-  single.font_size = 22;
-  single.line_count = 5;
-  rtf_harmonise_sizes(&single);
-  EXPECT_EQ(single.font_size, 22);
-  // Far apart sizes stay apart.
-  RtfZone c{}, d{};
-  c.next = &d;
-  c.font_size = 20;
-  c.line_count = 6;
-  d.font_size = 48;
-  d.line_count = 2;
-  rtf_harmonise_sizes(&c);
-  EXPECT_EQ(c.font_size, 20);
-  EXPECT_EQ(d.font_size, 48);
+  struct Case {
+    std::vector<std::pair<int, int>> zones;   // size, lines
+    std::vector<int> sizes;
+  } cases[] = {
+      {{{20, 6}, {22, 5}}, {20, 20}},
+      {{{22, 5}}, {22}},                        // a single zone keeps its size
+      {{{20, 6}, {48, 2}}, {20, 48}},           // far apart sizes stay apart
+      {{{20, 6}, {21, 9}, {24, 4}}, {20, 20, 20}},
+  };
+  for (const Case &c : cases) {
+    std::vector<RtfZone> zones(c.zones.size());
+    for (size_t i = 0; i < zones.size(); ++i) {
+      zones[i] = RtfZone{};
+      zones[i].font_size = c.zones[i].first;
+      zones[i].line_count = c.zones[i].second;
+      if (i > 0) zones[i - 1].next = &zones[i];
+    }
+    rtf_harmonise_sizes(zones.data());
+    for (size_t i = 0; i < zones.size(); ++i) {
+      EXPECT_EQ(zones[i].font_size, c.sizes[i]) << c.zones.size() << " zones, zone " << i;
+    }
+  }
 }
 
 TEST_F(RtfWriter, ZoneSizeFollowsTheWidestLine) {
