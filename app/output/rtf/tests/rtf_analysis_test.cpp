@@ -268,6 +268,41 @@ TEST_F(Analysis, PitchFollowsTheMajorityOfCodes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rtf_line_pitch(&z->lines[i]), 1) << i;
 }
 
+TEST_F(Analysis, SmallMixedFixedPitchZonesBesideProportionalTextBecomeProportional) {
+  FakePage p;
+  p.zone(0, 0, 2000, 200);
+  // A fixed-pitch line and a shorter proportional one.
+  p.begin_line(0, 0);
+  p.word(RTF_WORD_FIXED_PITCH);
+  p.text("fixed code");
+  p.word(RTF_WORD_FIXED_PITCH);
+  p.end_line();
+  p.begin_line(0, 60);
+  p.text("ab");
+  p.end_line();
+  const size_t second_zone = p.words.size();
+  p.zone(0, 300, 2000, 600, false, 2);
+  for (int i = 0; i < 3; ++i) {
+    p.begin_line(0, 300 + i * 60);
+    p.text("running text in a proportional face");
+    p.end_line();
+  }
+  RtfZone *z = analyse(p);
+  EXPECT_EQ(z->fixed_codes, 9);
+  EXPECT_EQ(z->proportional_codes, 2);
+  EXPECT_EQ(rtf_line_pitch(&z->lines[0]), 0);
+  EXPECT_EQ(rtf_line_pitch(&z->lines[1]), 0);
+  // Without the large proportional zone the small one stays fixed pitch.
+  rtf_free_zones(&services_, zones_);
+  zones_ = nullptr;
+  FakePage alone;
+  alone.words.assign(p.words.begin(), p.words.begin() + second_zone);
+  alone.chars = p.chars;
+  z = analyse(alone);
+  ASSERT_EQ(z->next, nullptr);
+  EXPECT_EQ(rtf_line_pitch(&z->lines[0]), 1);
+}
+
 // Rows of cells at fixed x positions, as a table without rules.
 FakePage columns(const std::vector<std::vector<std::string>> &rows, const std::vector<int> &xs,
                  bool right_aligned = false) {

@@ -305,6 +305,47 @@ TEST_F(RtfWriter, RightAlignedColumnsGetRightTabStops) {
   EXPECT_NE(rtf.find("Apples\\tab 1.5\\tab 7\\tab 22.25"), std::string::npos);
 }
 
+// Six columns on three lines: five left tabs on each line.
+FakePage six_columns() {
+  FakePage p;
+  p.zone(0, 100, 3000, 400);
+  for (int r = 0; r < 3; ++r) {
+    p.begin_line(0, 100 + 60 * r);
+    for (int c = 0; c < 6; ++c) {
+      if (c > 0) p.gap(400 * c - p.x());
+      p.text(std::string(1, static_cast<char>('a' + c)) + std::to_string(r));
+    }
+    p.end_line();
+  }
+  return p;
+}
+
+TEST_F(RtfWriter, ColumnsAreTabsAndPlainFlowKeepsOnlyTheFirstLinesStops) {
+  RtfFile f;
+  f.write(six_columns());
+  const std::string stops = "\\tx1920 \\tx3840 \\tx5760 \\tx7680 \\tx9600 ";
+  EXPECT_EQ(count_of(f.text(), stops), 3);
+  EXPECT_NE(f.text().find("a0\\tab b0\\tab c0\\tab d0\\tab e0\\tab f0\\par"), std::string::npos);
+  WriteOptions plain;
+  plain.options = {{9, 0}};
+  RtfFile g;
+  g.write(six_columns(), PageImage(), plain);
+  const std::string rtf = g.text();
+  EXPECT_EQ(count_of(rtf, stops), 1);
+  EXPECT_EQ(count_of(rtf, "\\tab"), 0);
+  EXPECT_NE(rtf.find("\\fs24 \\f4 " + stops + "a0 b0 c0 d0 e0 f0\\par"), std::string::npos);
+  EXPECT_TRUE(ends_with(rtf, "f2\\par \n\\par {\\pard\\par}}"));
+}
+
+TEST_F(RtfWriter, TabSeparatedZonesEndLinesWithATab) {
+  FakePage p = rtftest::text_zone(100, 100, 2000, 400, {"cell one", "cell two"});
+  p.words.insert(p.words.begin() + 6, 0x8201);
+  RtfFile f;
+  f.write(p);
+  // The tab comes first, then the space that joins the lines of the paragraph.
+  EXPECT_EQ(body(f.text()), "cell one\\tab  cell two\\tab ");
+}
+
 TEST_F(RtfWriter, LinesOfAParagraphAreJoinedOrBrokenAndSplitWordsKeepASoftHyphen) {
   FakePage p = rtftest::text_zone(100, 100, 2000, 400, {"a paragraph that runs over exam-", "ple lines"});
   RtfFile f;
