@@ -1,0 +1,131 @@
+// Tests of window polygons: direction, the checks against types and windows, and the union.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/document/zones/polygon_geometry.h"
+#include "app/document/zones/tests/zones_test_support.h"
+#include "app/document/zones/window_polygons.h"
+
+namespace {
+
+using Poly = std::vector<int16_t>;
+
+TEST(PolygonOrient, ReversesAgainstTheSystemsDirection) {
+  struct Case {
+    Poly in, out;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {{90, 10, 20, 50}, {20, 10, 90, 50}, 1},  // right, top, left, bottom
+      {{20, 10, 90, 50}, {20, 10, 90, 50}, 0},
+      {{50, 50, 100, 0, 0, 100}, {0, 0, 100, 50, 50, 100}, 1},  // the L-shape backwards
+      // Two horizontal sides at the smallest y: the earlier one (0 -> 10) decides.
+      {{0, 0, 10, 20, 30, 0, 40, 50}, {0, 0, 10, 20, 30, 0, 40, 50}, 0},
+  };
+  for (const Case &c : cases) {
+    Poly p = c.in;
+    EXPECT_EQ(polygon_orient(p.data(), static_cast<int32_t>(p.size())), c.answer)
+        << ::testing::PrintToString(c.in);
+    EXPECT_EQ(p, c.out) << ::testing::PrintToString(c.in);
+  }
+}
+
+class WindowCheckTest : public ZonesTest {
+ protected:
+  int32_t check(Poly p, int32_t type, int32_t replaced = -1) {
+    return check_window_polygon(p.data(), static_cast<int32_t>(p.size()), type, replaced, result);
+  }
+  int32_t result[CHECK_RESULT_SIZE];
+};
+
+TEST_F(WindowCheckTest, DefaultTypes) {
+  const int32_t text = find_zone_class(ZONE_CLASS_TEXT), table = find_zone_class(ZONE_CLASS_TABLE);
+  ASSERT_EQ(add(table, {100, 100, 500, 500}), 0);
+  EXPECT_EQ(check({200, 200, 600, 600}, text), 0);  // Text over Table is accepted
+  ASSERT_EQ(add(text, {1000, 100, 1400, 500}), 1);
+  EXPECT_EQ(check({1100, 200, 1300, 400}, text), CHECK_INSIDE_SAME_TYPE);
+  EXPECT_EQ(result[1], RELATION_INSIDE);
+  EXPECT_EQ(result[0], -1);  // the Table window is not of the type
+  EXPECT_EQ(check({1000, 100, 1400, 500}, text), CHECK_INSIDE_SAME_TYPE);  // the same outline
+  ASSERT_EQ(add(text, {1500, 100, 1600, 200}), 2);
+  EXPECT_EQ(check({900, 50, 1700, 600}, text), 2);  // around two Text windows
+  EXPECT_EQ(result[1], RELATION_ENCLOSES);
+  EXPECT_EQ(result[2], RELATION_ENCLOSES);
+  EXPECT_EQ(check({1300, 50, 1550, 150}, text), 1);  // overlaps both: merge
+  EXPECT_EQ(check({10, 10, 10, 50}, text), CHECK_EMPTY);
+  EXPECT_EQ(check({0, 0, 100, 50, -20, 100, 50, 20}, text), CHECK_SELF_INTERSECTS);
+}
+
+TEST_F(WindowCheckTest, TypeRules) {
+  WindowType *types = zone_set.block->types;
+  // A rectangles-only type (Graphic here) refuses an L-shape and overlaps among its windows.
+  types[1].rule_flags = RULE_RECTANGLES_ONLY;
+  EXPECT_EQ(check({0, 0, 100, 50, 50, 100}, 1), CHECK_NOT_RECTANGULAR);
+  EXPECT_EQ(result[0], 1);
+  ASSERT_EQ(add(1, {0, 0, 100, 100}), 0);
+  EXPECT_EQ(check({50, 50, 150, 150}, 1), CHECK_NOT_RECTANGULAR);
+  // A second plain-text type may not overlap Text; Table may.
+  WindowType &notes = types[zone_set.table_counts[0]++];
+  std::snprintf(notes.display_name, sizeof notes.display_name, "Notes");
+  notes.kind = TYPE_KIND_TEXT;
+  notes.display = 0x91;
+  ASSERT_EQ(add(0, {300, 300, 400, 400}), 1);
+  EXPECT_EQ(check({350, 350, 450, 450}, 3), CHECK_FORBIDDEN_OVERLAP);
+  EXPECT_EQ(result[1], 0);
+  // A type that must lie inside a Graphic window.
+  notes.rule_flags = RULE_INSIDE_ENCLOSING;
+  set_window_type_reference(notes.enclosing, zone_tables[0].base + 1 * sizeof(WindowType));
+  EXPECT_EQ(window_type_enclosing(&notes), 1);
+  EXPECT_EQ(check({500, 500, 600, 600}, 3), CHECK_NOT_ENCLOSED);
+  EXPECT_EQ(result[1], 1);
+  EXPECT_GE(check({10, 10, 40, 40}, 3), 0);
+  ASSERT_EQ(add(3, {10, 10, 40, 40}), 2);
+  // Moving the Graphic window away would leave the Notes window without one.
+  EXPECT_EQ(check({200, 0, 290, 90}, 1, 0), CHECK_LOSES_DEPENDENT);
+  EXPECT_EQ(result[1], 3);
+  EXPECT_GE(check({0, 0, 90, 90}, 1, 0), 0);
+}
+
+TEST(PolygonUnion, CornerOverlapGivesTheEightVertexOutline) {
+  const Poly low = {0, 10, 50, 60}, high = {30, 0, 80, 40};
+  const Poly expected = {30, 0, 80, 40, 50, 60, 0, 10};
+  int16_t out[16];
+  EXPECT_EQ(polygon_union(low.data(), 4, high.data(), 4, out, 16), 8);
+  EXPECT_EQ(Poly(out, out + 8), expected);
+  EXPECT_EQ(polygon_union(high.data(), 4, low.data(), 4, out, 16), 8);
+  EXPECT_EQ(Poly(out, out + 8), expected);
+  EXPECT_EQ(polygon_union(low.data(), 4, high.data(), 4, out, 9), 8);
+}
+
+TEST(PolygonUnion, SharedLinesAndContainment) {
+  struct Case {
+    Poly a, b, out;
+  };
+  const Case cases[] = {
+      {{0, 0, 10, 10}, {5, 0, 20, 5}, {0, 0, 20, 5, 10, 10}},  // top sides on one line
+      {{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 0, 10, 10}},
+      {{0, 0, 100, 100}, {20, 20, 40, 40}, {0, 0, 100, 100}},
+      {{0, 0, 100, 50, 50, 100}, {40, 40, 80, 80}, {0, 0, 100, 50, 80, 80, 50, 100}},
+      {{0, 20, 100, 40}, {40, 0, 60, 100}, {40, 0, 60, 20, 100, 40, 60, 100, 40, 40, 0, 20}},
+  };
+  for (const Case &c : cases) {
+    int16_t out[64];
+    const int32_t n = polygon_union(c.a.data(), static_cast<int32_t>(c.a.size()), c.b.data(),
+                                    static_cast<int32_t>(c.b.size()), out, 64);
+    ASSERT_GT(n, 0) << ::testing::PrintToString(c.a) << ::testing::PrintToString(c.b);
+    EXPECT_EQ(Poly(out, out + n), c.out) << ::testing::PrintToString(c.a) << ::testing::PrintToString(c.b);
+  }
+}
+
+TEST(PolygonUnion, RefusesWhatDoesNotFit) {
+  const Poly low = {0, 10, 50, 60}, high = {30, 0, 80, 40};
+  int16_t out[12];
+  for (int16_t &v : out) v = 0x5A5A;
+  EXPECT_EQ(polygon_union(low.data(), 4, high.data(), 4, out, 8), -1);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], 0x5A5A) << i;  // nothing written at all
+  EXPECT_EQ(polygon_union(low.data(), 2, high.data(), 4, out, 12), -1);
+  EXPECT_EQ(polygon_union(low.data(), 4, high.data(), 4, out, 3), -1);
+}
+
+}  // namespace
