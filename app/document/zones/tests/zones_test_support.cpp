@@ -1,6 +1,13 @@
 // Test support for the zone set (see zones_test_support.h).
 #include "app/document/zones/tests/zones_test_support.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include "app/document/zones/page_view_services.h"
 #include "app/placeholders.h"
 
@@ -73,4 +80,36 @@ int32_t ZonesTest::draw_rectangle(int32_t left, int32_t top, int32_t right, int3
   if (layout_window_from_trace(view(), TRACE_START, left, top) != 0) return -1;
   layout_window_from_trace(view(), TRACE_DRAG, right, bottom);
   return layout_window_from_trace(view(), TRACE_FINISH, right, bottom);
+}
+
+std::string ZonesTest::file_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void ZonesTest::write_file(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void ZonesTest::keep_seed(const char *kind, const std::string &name, const std::string &bytes) {
+  std::string dir = std::string(QUILLORA_BINARY_DIR) + "/app/document/zones/fuzz_seeds";
+  mkdir(dir.c_str(), 0755);
+  dir += std::string("/") + kind;
+  mkdir(dir.c_str(), 0755);
+  write_file(dir + "/" + name, bytes);
+}
+
+std::vector<std::string> ZonesTest::files_in_dir() {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir_.c_str())) {
+    while (dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -35,6 +35,15 @@ class ZonesTest : public FoundationTest {
   // Draws a rectangle with the recording view's rectangle tool; answers the finish's answer.
   int32_t draw_rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
+  // The whole of a file, or "" when it cannot be read.
+  static std::string file_bytes(const std::string &path);
+  static void write_file(const std::string &path, const std::string &bytes);
+  // Keeps bytes as a seed of the fuzz target of that kind ("text" or "binary") under the build
+  // folder's app/document/zones/fuzz_seeds.
+  static void keep_seed(const char *kind, const std::string &name, const std::string &bytes);
+  // Names of the files in dir_.
+  std::vector<std::string> files_in_dir();
+
   RecordingView view_;
 
  public:
