@@ -17,6 +17,9 @@
  *     areas are computed in 64 bits (a slab of a page can exceed 2^31 square pixels). Equal
  *     coordinates keep their order in the polygon, so that a degenerate outline always gives the
  *     same table.
+ *  4. Two polygons whose bounding boxes neither overlap nor touch are disjoint without a look at
+ *     their sides; the zone set relates every new window to every window there, so most pairs
+ *     end here.
  */
 #include "app/document/zones/polygon_geometry.h"
 
@@ -168,6 +171,16 @@ extern "C" int32_t polygon_side_relation(int32_t start, int32_t line, int32_t en
 
 namespace {
 
+// Left, top, right and bottom of a polygon's vertices.
+void bounding_box(const int16_t *c, int32_t n, int32_t box[4]) {
+  box[0] = box[2] = c[0];
+  box[1] = box[3] = c[1];
+  for (int32_t k = 0; k < n; ++k) {
+    box[k % 2] = std::min<int32_t>(box[k % 2], c[k]);
+    box[2 + k % 2] = std::max<int32_t>(box[2 + k % 2], c[k]);
+  }
+}
+
 // Whether every side of p lies outside q (*all_out) and whether every side lies inside or on q
 // (*all_in).
 void classify_sides(const int16_t *p, int32_t np, const int16_t *q, int32_t nq, bool *all_out,
@@ -186,6 +199,13 @@ void classify_sides(const int16_t *p, int32_t np, const int16_t *q, int32_t nq, 
 
 extern "C" int32_t polygon_relation(const int16_t *a, int32_t na, const int16_t *b, int32_t nb) {
   if (!valid_polygon(a, na) || !valid_polygon(b, nb)) return RELATION_DISJOINT;
+  // Note 4: bounding boxes apart, not even touching.
+  int32_t box_a[4], box_b[4];
+  bounding_box(a, na, box_a);
+  bounding_box(b, nb, box_b);
+  if (box_a[2] < box_b[0] || box_b[2] < box_a[0] || box_a[3] < box_b[1] || box_b[3] < box_a[1]) {
+    return RELATION_DISJOINT;
+  }
   bool a_out, a_in, b_out, b_in;
   classify_sides(a, na, b, nb, &a_out, &a_in);
   classify_sides(b, nb, a, na, &b_out, &b_in);

@@ -45,7 +45,32 @@ int32_t window_count_of(const Layout *layout, int32_t i) {
   return layout->windows[i].coordinate_count;
 }
 
-int32_t relation_to_window(const int16_t *values, int32_t count, const Layout *layout, int32_t i) {
+// Left, top, right, bottom of a polygon.
+struct Box {
+  int32_t left, top, right, bottom;
+};
+
+Box box_of(const int16_t *c, int32_t n) {
+  Box box{c[0], c[1], c[0], c[1]};
+  for (int32_t k = 0; k < n; k += 2) {
+    box.left = std::min<int32_t>(box.left, c[k]);
+    box.right = std::max<int32_t>(box.right, c[k]);
+    box.top = std::min<int32_t>(box.top, c[k + 1]);
+    box.bottom = std::max<int32_t>(box.bottom, c[k + 1]);
+  }
+  return box;
+}
+
+// The relation of a polygon (with its box) to window i: windows whose box does not even touch
+// the polygon's are disjoint without a look at their sides, so one check costs about the
+// Layout's coordinates rather than the polygon's size times the window count.
+int32_t relation_to_window(const int16_t *values, int32_t count, const Box &box,
+                           const Layout *layout, int32_t i) {
+  const Box other = box_of(window_values(layout, i), window_count_of(layout, i));
+  if (other.right < box.left || box.right < other.left || other.bottom < box.top ||
+      box.bottom < other.top) {
+    return RELATION_DISJOINT;
+  }
   return polygon_relation(values, count, window_values(layout, i), window_count_of(layout, i));
 }
 
@@ -78,13 +103,14 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
   if (count > 4 && polygon_self_intersects(values, count) != 0) return CHECK_SELF_INTERSECTS;
   PolygonEdgeEntry table[POLYGON_MAX_VALUES / 2];
   if (polygon_edge_table(values, count, table, 1) <= 0) return CHECK_EMPTY;
+  const Box box = box_of(values, count);
   // 3: inside a window of the enclosing type.
   if (own.rule_flags & RULE_INSIDE_ENCLOSING) {
     const int32_t enclosing = window_type_enclosing(&own);
     bool enclosed = false;
     for (int32_t i = 0; i < windows && !enclosed; ++i) {
       if (i == replaced_window || layout->windows[i].type != enclosing) continue;
-      enclosed = relation_to_window(values, count, layout, i) == RELATION_INSIDE;
+      enclosed = relation_to_window(values, count, box, layout, i) == RELATION_INSIDE;
     }
     if (!enclosed) {
       result[1] = enclosing;
@@ -98,7 +124,7 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
     if (!(dependent.rule_flags & RULE_INSIDE_ENCLOSING) || window_type_enclosing(&dependent) != type) {
       continue;
     }
-    if (relation_to_window(values, count, layout, i) == RELATION_ENCLOSES) continue;
+    if (relation_to_window(values, count, box, layout, i) == RELATION_ENCLOSES) continue;
     bool kept = false;
     for (int32_t j = 0; j < windows && !kept; ++j) {
       if (j == i || j == replaced_window || layout->windows[j].type != type) continue;
@@ -115,7 +141,7 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
     if (count > 4) return CHECK_NOT_RECTANGULAR;
     for (int32_t i = 0; i < windows; ++i) {
       if (i == replaced_window || layout->windows[i].type != type) continue;
-      if (relation_to_window(values, count, layout, i) == RELATION_OVERLAP) return CHECK_NOT_RECTANGULAR;
+      if (relation_to_window(values, count, box, layout, i) == RELATION_OVERLAP) return CHECK_NOT_RECTANGULAR;
     }
   }
   // 6: overlaps between text-like types, allowed only for two plain kinds of different subtypes.
@@ -128,7 +154,7 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
       if (own.kind == TYPE_KIND_TEXT && other.kind == TYPE_KIND_TEXT && own.subtype != other.subtype) {
         continue;
       }
-      if (relation_to_window(values, count, layout, i) == RELATION_OVERLAP) {
+      if (relation_to_window(values, count, box, layout, i) == RELATION_OVERLAP) {
         result[1] = other_type;
         return CHECK_FORBIDDEN_OVERLAP;
       }
@@ -139,7 +165,7 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
   for (int32_t i = 0; i < CHECK_RESULT_SIZE; ++i) result[i] = -1;
   for (int32_t i = 0; i < windows; ++i) {
     if (i == replaced_window || layout->windows[i].type != type) continue;
-    result[i] = relation_to_window(values, count, layout, i);
+    result[i] = relation_to_window(values, count, box, layout, i);
     inside = inside || result[i] == RELATION_INSIDE || result[i] == RELATION_SAME;
     overlaps = overlaps || result[i] == RELATION_OVERLAP;
     encloses = encloses || result[i] == RELATION_ENCLOSES;

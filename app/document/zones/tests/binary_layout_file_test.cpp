@@ -2,12 +2,10 @@
 // as PackBits strips), the checked reader against the writer, and failed saves.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <tiffio.h>
 
 #include "app/document/zones/binary_layout_file.h"
@@ -181,15 +179,8 @@ TEST_F(BinaryLayoutFileTest, FailedSavesLeaveNothingNew) {
   const Bytes before = saved("keep.lay");
   ASSERT_EQ(add(0, {100, 200, 900, 400}, 1), 0);
   ASSERT_EQ(layout_snapshot(nullptr), 0);
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 4000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int32_t answer = binary_layout_save(path("keep.lay").c_str());
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
+  const int32_t answer =
+      with_file_size_limit(4000, [&] { return binary_layout_save(path("keep.lay").c_str()); });
   EXPECT_EQ(answer, -1);
   const std::string after = file_bytes(path("keep.lay"));
   EXPECT_EQ(Bytes(after.begin(), after.end()), before);

@@ -2,11 +2,9 @@
 // and that a failed write leaves the previous file.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "app/document/zones/layout_text_file.h"
 #include "app/document/zones/tests/zones_test_support.h"
@@ -235,15 +233,7 @@ TEST_F(LayoutTextFileTest, FailedWritesLeaveThePreviousFile) {
     const int16_t x = static_cast<int16_t>(1000 + i * 10);
     ASSERT_GE(add(1, {x, 0, static_cast<int16_t>(x + 5), 5}), 0);
   }
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 20;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int32_t answer = wdw_write(path("keep.wdw").c_str());
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
+  const int32_t answer = with_file_size_limit(20, [&] { return wdw_write(path("keep.wdw").c_str()); });
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(file_bytes(path("keep.wdw")), before);
   EXPECT_EQ(leftovers("keep.wdw"), 0);

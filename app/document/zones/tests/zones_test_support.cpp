@@ -2,9 +2,11 @@
 #include "app/document/zones/tests/zones_test_support.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -112,4 +114,17 @@ std::vector<std::string> ZonesTest::files_in_dir() {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int32_t ZonesTest::with_file_size_limit(size_t limit, const std::function<int32_t()> &write) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = limit;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t answer = write();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_DFL);
+  return answer;
 }

@@ -4,6 +4,7 @@
 #define QUILLORA_APP_DOCUMENT_ZONES_TESTS_ZONES_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class ZonesTest : public FoundationTest {
   // Keeps bytes as a seed of the fuzz target of that kind ("text" or "binary") under the build
   // folder's app/document/zones/fuzz_seeds.
   static void keep_seed(const char *kind, const std::string &name, const std::string &bytes);
+  // Runs a write while no file may grow beyond limit bytes (a full disk); answers its answer.
+  static int32_t with_file_size_limit(size_t limit, const std::function<int32_t()> &write);
   // Names of the files in dir_.
   std::vector<std::string> files_in_dir();
 
