@@ -176,8 +176,11 @@ TEST_F(BinaryLayoutFileTest, ReaderRefusesDamagedFiles) {
 TEST_F(BinaryLayoutFileTest, FailedSavesLeaveNothingNew) {
   EXPECT_EQ(binary_layout_save((dir_ + "/no-such-folder/x.lay").c_str()), -1);
   EXPECT_EQ(file_bytes(dir_ + "/no-such-folder/x.lay"), "");
-  const Bytes before = saved("keep.lay");
-  ASSERT_EQ(add(0, {100, 200, 900, 400}, 1), 0);
+  const Bytes empty = saved("keep.lay");
+  ASSERT_EQ(add(1, {0, 0, 50, 50}, 1), 0);
+  const Bytes before = saved("keep.lay");  // over an existing file: replaced
+  EXPECT_NE(before, empty);
+  ASSERT_EQ(add(0, {100, 200, 900, 400}, 1), 1);
   ASSERT_EQ(layout_snapshot(nullptr), 0);
   const int32_t answer =
       with_file_size_limit(4000, [&] { return binary_layout_save(path("keep.lay").c_str()); });

@@ -115,6 +115,31 @@ TEST_F(LayoutTextFileTest, MergesOverlappingWindowsAndClearsOrders) {
   EXPECT_TRUE(zone_set_consistent(layout()));
 }
 
+TEST_F(LayoutTextFileTest, SpecialTextWindowsCarryTheirParameter) {
+  // A special-text type with one parameter record, and the name area's prefix and separator.
+  WindowType &special = zone_set.block->types[zone_set.table_counts[0]++];
+  std::snprintf(special.display_name, sizeof special.display_name, "Field");
+  special.kind = TYPE_KIND_TEXT;
+  special.subtype = SUBTYPE_SPECIAL_TEXT;
+  std::snprintf(reinterpret_cast<char *>(zone_set.block->parameters[2]), ZONE_PARAMETER_SIZE, "code");
+  zone_set.table_counts[1] = 3;
+  set_window_type_reference(special.parameters[0], zone_tables[1].base + 2 * ZONE_PARAMETER_SIZE);
+  std::snprintf(zone_set.name_area + LAYOUT_NAME_SPECIAL_PREFIX, 9, "<qv ");
+  std::snprintf(zone_set.name_area + LAYOUT_NAME_SPECIAL_SEPARATOR, 9, "=");
+  ASSERT_EQ(find_zone_class(ZONE_CLASS_SPECIAL), 3);
+  ASSERT_EQ(add(3, {10, 20, 30, 40}, 1, "<qv code=A17 x>", "</qv>"), 0);
+  ASSERT_EQ(wdw_write(path("qv.wdw").c_str()), 0);
+  EXPECT_EQ(file_bytes(path("qv.wdw")), "WDW ASCII 1\r\n QV 2 1 A17 \r\n  10 20\r\n  30 40\r\n");
+  keep_seed("text", "qv.wdw", file_bytes(path("qv.wdw")));
+  ASSERT_EQ(read_layout_file(path("qv.wdw").c_str()), 0);
+  ASSERT_EQ(layout()->window_count, 1);
+  EXPECT_STREQ(layout()->markup + layout()->windows[0].start_markup, "<qv code=A17");
+  EXPECT_STREQ(layout()->markup + layout()->windows[0].end_markup, "");
+  // Without its parameter field the line is skipped.
+  EXPECT_EQ(read_text("WDW ASCII 1\r\n QV 2 1\r\n  10 20\r\n  30 40\r\n"), 0);
+  EXPECT_EQ(layout()->window_count, 0);
+}
+
 TEST_F(LayoutTextFileTest, DropsWindowsThatDoNotParseOrFit) {
   struct Case {
     const char *name;
@@ -225,7 +250,10 @@ TEST(TokenizeLayoutLine, TakesTheRequestedFields) {
 TEST_F(LayoutTextFileTest, FailedWritesLeaveThePreviousFile) {
   ASSERT_EQ(add(0, {100, 200, 900, 400}, 1), 0);
   ASSERT_EQ(wdw_write(path("keep.wdw").c_str()), 0);
+  ASSERT_EQ(add(1, {0, 500, 50, 550}, 2), 1);
+  ASSERT_EQ(wdw_write(path("keep.wdw").c_str()), 0);  // over an existing file: replaced
   const std::string before = file_bytes(path("keep.wdw"));
+  EXPECT_NE(before.find(" GRAPHIC 2 2\r\n"), std::string::npos);
   EXPECT_EQ(wdw_write((dir_ + "/no-such-folder/x.wdw").c_str()), -1);
   EXPECT_EQ(wdw_write(""), -1);
   // A full disk: files may not grow beyond 20 bytes while the layout is written.
