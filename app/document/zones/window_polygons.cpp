@@ -23,6 +23,10 @@
  *     sides of both, so no input makes it run without end. Vertices are counted as they are
  *     reached; one that would bring the values to the room answers -1 before anything is
  *     written to out.
+ *  5. A crossing where the other polygon's side leaves the walked side towards the inside of
+ *     the walked polygon (a side of the other that ran along the walked line and turns inwards)
+ *     is not a way out; the walk goes on past it. Coming back to the start vertex, by either
+ *     outline, completes the walk.
  */
 #include "app/document/zones/window_polygons.h"
 
@@ -222,8 +226,14 @@ int32_t next_crossing(const WalkPolygon &a, int32_t k, int32_t pos, const WalkPo
       search = along + dir;
       continue;
     }
-    *b_side = side;
+    // Note 5: a side of b that leaves the walked line into a's inside is not followed.
     const int32_t side_dir = b.to(side) > b.from(side) ? 1 : -1;
+    const Point probe = point_on(side, line + side_dir, along);
+    if (polygon_contains_point(probe.x, probe.y, a.c, a.n) == POINT_INSIDE) {
+      search = along + dir;
+      continue;
+    }
+    *b_side = side;
     *b_pos = line + side_dir;
     *switch_point = point_on(k, along, line);
     return 1;
@@ -268,9 +278,13 @@ extern "C" int32_t polygon_union(const int16_t *first, int32_t first_count, cons
 
   static Point vertices[POLYGON_MAX_VALUES + 1];
   int32_t reached = 0;
+  bool closed = false;  // the walk came back to the start vertex
   auto reach = [&](Point p) {
     if (reached > 0 && vertices[reached - 1].x == p.x && vertices[reached - 1].y == p.y) return true;
-    if (reached > 1 && vertices[0].x == p.x && vertices[0].y == p.y) return true;  // closing
+    if (reached > 1 && vertices[0].x == p.x && vertices[0].y == p.y) {
+      closed = true;
+      return true;
+    }
     if (reached + 1 >= room) return false;
     vertices[reached++] = p;
     return true;
@@ -291,10 +305,11 @@ extern "C" int32_t polygon_union(const int16_t *first, int32_t first_count, cons
       if (!reach(point_on(k, a.to(k), a.line(k)))) return -1;
       k = (k + 1) % a.n;
       pos = a.from(k);
-      if (++followed >= a.n) done = true;
+      if (++followed >= a.n || closed) done = true;
       continue;
     }
     if (!reach(switch_point)) return -1;
+    if (closed) break;
     const int32_t left_at = followed;
     // Walk along b until the way back into a.
     int32_t j = b_side, bpos = b_pos, b_sides = 0;
@@ -304,6 +319,10 @@ extern "C" int32_t polygon_union(const int16_t *first, int32_t first_count, cons
       Point back{};
       if (next_crossing(b, j, bpos, a, &a_side, &a_pos, &back)) {
         if (!reach(back)) return -1;
+        if (closed) {
+          done = true;
+          break;
+        }
         const int32_t entered = ((a_side - start) % a.n + a.n) % a.n;
         if (entered < left_at) {
           done = true;
@@ -315,6 +334,10 @@ extern "C" int32_t polygon_union(const int16_t *first, int32_t first_count, cons
         break;
       }
       if (!reach(point_on(j, b.to(j), b.line(j)))) return -1;
+      if (closed) {
+        done = true;
+        break;
+      }
       j = (j + 1) % b.n;
       bpos = b.from(j);
     }

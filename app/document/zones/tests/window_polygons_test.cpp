@@ -1,6 +1,7 @@
 // Tests of window polygons: direction, the checks against types and windows, and the union.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/document/zones/polygon_geometry.h"
@@ -126,6 +127,49 @@ TEST(PolygonUnion, RefusesWhatDoesNotFit) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], 0x5A5A) << i;  // nothing written at all
   EXPECT_EQ(polygon_union(low.data(), 2, high.data(), 4, out, 12), -1);
   EXPECT_EQ(polygon_union(low.data(), 4, high.data(), 4, out, 3), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every pair of rectangles on a small grid that overlap with some area or share part of a side:
+// the union's outline does not touch itself, and a point off the grid lines lies inside it
+// exactly when it lies inside one of the two rectangles. (Rectangles that meet at a corner only
+// also count as overlapping; their union is the outline of both, touching itself there.)
+TEST(PolygonUnion, CoversExactlyTheTwoRectanglesOnAGrid) {
+  const int16_t steps[] = {0, 20, 40, 60};
+  std::vector<Poly> rectangles;
+  for (int16_t l : steps)
+    for (int16_t r : steps)
+      for (int16_t t : steps)
+        for (int16_t b : steps)
+          if (l < r && t < b) rectangles.push_back({l, t, r, b});
+  int32_t unions = 0;
+  for (const Poly &a : rectangles) {
+    for (const Poly &b : rectangles) {
+      if (polygon_relation(a.data(), 4, b.data(), 4) != RELATION_OVERLAP) continue;
+      const int16_t left = std::max(a[0], b[0]), right = std::min(a[2], b[2]);
+      const int16_t top = std::max(a[1], b[1]), bottom = std::min(a[3], b[3]);
+      if (left == right && top == bottom) continue;  // a corner only
+      int16_t out[64];
+      const int32_t n = polygon_union(a.data(), 4, b.data(), 4, out, 64);
+      ASSERT_GE(n, 4) << ::testing::PrintToString(a) << ::testing::PrintToString(b);
+      ++unions;
+      EXPECT_EQ(polygon_self_intersects(out, n), 0)
+          << ::testing::PrintToString(a) << ::testing::PrintToString(b);
+      for (int32_t x = -5; x <= 65; x += 10) {
+        for (int32_t y = -5; y <= 65; y += 10) {
+          const bool in_union = polygon_contains_point(x, y, out, n) != POINT_OUTSIDE;
+          const bool in_either = polygon_contains_point(x, y, a.data(), 4) != POINT_OUTSIDE ||
+                                 polygon_contains_point(x, y, b.data(), 4) != POINT_OUTSIDE;
+          ASSERT_EQ(in_union, in_either) << ::testing::PrintToString(a) << ::testing::PrintToString(b)
+                                         << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(unions, 262 + 416);
 }
 
 }  // namespace
