@@ -17,7 +17,8 @@
  *     when every side of the first polygon has been followed.
  *  3. A crossing at a vertex of the other polygon that ends the crossed side means that the
  *     other's next side runs along the walked side: the walk moves over to it at the walked
- *     side's end when it reaches further, and otherwise ignores the crossing.
+ *     side's end when it reaches further (and not into the walked polygon, which turns outwards
+ *     there), and otherwise ignores the crossing.
  *  4. Searches after a switch start one pixel past the crossing, so that the side just left is
  *     not found again. Every step is counted and the walk gives up (-2) after four times the
  *     sides of both, so no input makes it run without end. Vertices are counted as they are
@@ -217,7 +218,9 @@ int32_t next_crossing(const WalkPolygon &a, int32_t k, int32_t pos, const WalkPo
     if (vertex && b.to(side) == line) {
       // The crossed side ends on the walked line; b's next side runs along it.
       const int32_t next = (side + 1) % b.n;
-      if ((b.to(next) - end) * dir > 0) {
+      const Point beyond = point_on(k, end + dir, line);
+      if ((b.to(next) - end) * dir > 0 &&
+          polygon_contains_point(beyond.x, beyond.y, a.c, a.n) != POINT_INSIDE) {
         *b_side = next;
         *b_pos = end + dir;
         *switch_point = point_on(k, end, line);

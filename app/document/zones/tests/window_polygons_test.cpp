@@ -137,14 +137,37 @@ namespace {
 // the union's outline does not touch itself, and a point off the grid lines lies inside it
 // exactly when it lies inside one of the two rectangles. (Rectangles that meet at a corner only
 // also count as overlapping; their union is the outline of both, touching itself there.)
-TEST(PolygonUnion, CoversExactlyTheTwoRectanglesOnAGrid) {
-  const int16_t steps[] = {0, 20, 40, 60};
+const int16_t kGridSteps[] = {0, 20, 40, 60};
+
+std::vector<Poly> grid_rectangles() {
   std::vector<Poly> rectangles;
-  for (int16_t l : steps)
-    for (int16_t r : steps)
-      for (int16_t t : steps)
-        for (int16_t b : steps)
+  for (int16_t l : kGridSteps)
+    for (int16_t r : kGridSteps)
+      for (int16_t t : kGridSteps)
+        for (int16_t b : kGridSteps)
           if (l < r && t < b) rectangles.push_back({l, t, r, b});
+  return rectangles;
+}
+
+// Whether a point off the grid lines lies inside the union exactly when it lies inside a or b.
+::testing::AssertionResult covers_both(const int16_t *out, int32_t n, const Poly &a, const Poly &b) {
+  for (int32_t x = -5; x <= 65; x += 10) {
+    for (int32_t y = -5; y <= 65; y += 10) {
+      const bool in_union = polygon_contains_point(x, y, out, n) != POINT_OUTSIDE;
+      const bool in_either =
+          polygon_contains_point(x, y, a.data(), static_cast<int32_t>(a.size())) != POINT_OUTSIDE ||
+          polygon_contains_point(x, y, b.data(), static_cast<int32_t>(b.size())) != POINT_OUTSIDE;
+      if (in_union != in_either) {
+        return ::testing::AssertionFailure() << ::testing::PrintToString(a) << " "
+                                             << ::testing::PrintToString(b) << " at " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PolygonUnion, CoversExactlyTheTwoRectanglesOnAGrid) {
+  const std::vector<Poly> rectangles = grid_rectangles();
   int32_t unions = 0;
   for (const Poly &a : rectangles) {
     for (const Poly &b : rectangles) {
@@ -158,18 +181,48 @@ TEST(PolygonUnion, CoversExactlyTheTwoRectanglesOnAGrid) {
       ++unions;
       EXPECT_EQ(polygon_self_intersects(out, n), 0)
           << ::testing::PrintToString(a) << ::testing::PrintToString(b);
-      for (int32_t x = -5; x <= 65; x += 10) {
-        for (int32_t y = -5; y <= 65; y += 10) {
-          const bool in_union = polygon_contains_point(x, y, out, n) != POINT_OUTSIDE;
-          const bool in_either = polygon_contains_point(x, y, a.data(), 4) != POINT_OUTSIDE ||
-                                 polygon_contains_point(x, y, b.data(), 4) != POINT_OUTSIDE;
-          ASSERT_EQ(in_union, in_either) << ::testing::PrintToString(a) << ::testing::PrintToString(b)
-                                         << " at " << x << "," << y;
-        }
-      }
+      ASSERT_TRUE(covers_both(out, n, a, b));
     }
   }
   EXPECT_EQ(unions, 262 + 416);
+}
+
+// Every L-shaped hexagon on the grid (in the system's direction) against every rectangle it
+// overlaps, in both orders: the union covers exactly the two (the walk must not follow the
+// rectangle into the L where the L turns outwards).
+TEST(PolygonUnion, CoversExactlyAnLShapeAndARectangle) {
+  std::vector<Poly> shapes;
+  for (int16_t a : kGridSteps)
+    for (int16_t b : kGridSteps)
+      for (int16_t c : kGridSteps)
+        for (int16_t d : kGridSteps)
+          for (int16_t e : kGridSteps)
+            for (int16_t f : kGridSteps) {
+              Poly p = {a, b, c, d, e, f};
+              if (a == c || c == e || e == a || b == d || d == f || f == b) continue;
+              if (polygon_self_intersects(p.data(), 6) != 0) continue;
+              Poly turned = p;
+              if (polygon_orient(turned.data(), 6) != 0) continue;
+              shapes.push_back(p);
+            }
+  ASSERT_EQ(shapes.size(), 192u);
+  int32_t unions = 0;
+  for (const Poly &shape : shapes) {
+    for (const Poly &rectangle : grid_rectangles()) {
+      for (int order = 0; order < 2; ++order) {
+        const Poly &p = order == 0 ? shape : rectangle;
+        const Poly &q = order == 0 ? rectangle : shape;
+        const int32_t np = static_cast<int32_t>(p.size()), nq = static_cast<int32_t>(q.size());
+        if (polygon_relation(p.data(), np, q.data(), nq) != RELATION_OVERLAP) continue;
+        int16_t out[64];
+        const int32_t n = polygon_union(p.data(), np, q.data(), nq, out, 64);
+        ASSERT_GE(n, 4) << ::testing::PrintToString(p) << ::testing::PrintToString(q);
+        ++unions;
+        ASSERT_TRUE(covers_both(out, n, shape, rectangle));
+      }
+    }
+  }
+  EXPECT_EQ(unions, 8544);
 }
 
 }  // namespace
