@@ -1,0 +1,84 @@
+/*
+ * placeholders.cpp: stand-ins for operations of parts of the program that are not built yet.
+ *
+ * Each group below says what it stands in for and which header declares it. A group goes as a
+ * whole when the real operations are merged; nothing outside the tests relies on a stand-in
+ * doing more than the header promises.
+ */
+#include <string>
+#include <vector>
+
+/* ===== Stand-in group: settings (page document, zone set, shell menus) =====================
+ *
+ * Declared in app/document/settings/neighbours.h; the test controls in
+ * app/document/settings/tests/stand_ins.h.
+ *  - document_page_count, document_current_page, page_is_grey_or_colour: the page document's
+ *    PageList (page_count, current_page) and its query; here a document set by the tests.
+ *  - reset_zones: the zone set's reset; here counted.
+ *  - main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw, toolbar_update: the
+ *    shell's menu services; here every call is recorded as one line of text.
+ *  - info_library_call: the product-information hook; here it does nothing.
+ */
+#include "app/document/settings/neighbours.h"
+#include "app/document/settings/tests/stand_ins.h"
+
+namespace {
+
+struct SettingsStandIns {
+  int page_count = 0;
+  int current_page = -1;
+  int grey_or_colour = 0;
+  int zone_resets = 0;
+  int toolbar_updates = 0;
+  std::vector<std::string> menu_calls;
+};
+
+SettingsStandIns &stand_ins() {
+  static SettingsStandIns state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" int document_page_count(void) { return stand_ins().page_count; }
+extern "C" int document_current_page(void) { return stand_ins().current_page; }
+extern "C" int page_is_grey_or_colour(void) { return stand_ins().grey_or_colour; }
+extern "C" void reset_zones(void) { ++stand_ins().zone_resets; }
+
+extern "C" MainMenu *main_menu(void) { return nullptr; }
+
+extern "C" void menu_check(MainMenu *, int command, int checked) {
+  stand_ins().menu_calls.push_back("check " + std::to_string(command) + " " +
+                                   std::to_string(checked != 0));
+}
+
+extern "C" void menu_enable(MainMenu *, int command, int disabled) {
+  stand_ins().menu_calls.push_back("disable " + std::to_string(command) + " " +
+                                   std::to_string(disabled != 0));
+}
+
+extern "C" void menu_set_text(MainMenu *, int command, const char *text) {
+  stand_ins().menu_calls.push_back("text " + std::to_string(command) + " " +
+                                   (text != nullptr ? text : ""));
+}
+
+extern "C" void menu_bar_redraw(void) { stand_ins().menu_calls.push_back("redraw"); }
+extern "C" void toolbar_update(void) { ++stand_ins().toolbar_updates; }
+extern "C" void info_library_call(int, void *) {}
+
+void stand_in_set_document(int page_count, int current_page, int grey_or_colour) {
+  stand_ins().page_count = page_count;
+  stand_ins().current_page = current_page;
+  stand_ins().grey_or_colour = grey_or_colour;
+}
+
+int stand_in_zone_resets() { return stand_ins().zone_resets; }
+int stand_in_toolbar_updates() { return stand_ins().toolbar_updates; }
+
+std::vector<std::string> stand_in_take_menu_calls() {
+  std::vector<std::string> calls;
+  calls.swap(stand_ins().menu_calls);
+  return calls;
+}
+
+/* ===== End of stand-in group: settings ===================================================== */
