@@ -6,6 +6,7 @@
  * doing more than the header promises.
  */
 #include <string>
+#include <utility>
 #include <vector>
 
 /* ===== Stand-in group: settings (page document, zone set, shell menus) =====================
@@ -16,7 +17,8 @@
  *    PageList (page_count, current_page) and its query; here a document set by the tests.
  *  - reset_zones: the zone set's reset; here counted.
  *  - main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw, toolbar_update: the
- *    shell's menu services; here every call is recorded as one line of text.
+ *    shell's menu services; here every call is recorded as one line of text (the last 1,000
+ *    lines are kept).
  *  - info_library_call: the product-information hook; here it does nothing.
  */
 #include "app/document/settings/neighbours.h"
@@ -38,6 +40,12 @@ SettingsStandIns &stand_ins() {
   return state;
 }
 
+void record_menu_call(std::string call) {
+  std::vector<std::string> &calls = stand_ins().menu_calls;
+  if (calls.size() >= 1000) calls.erase(calls.begin());
+  calls.push_back(std::move(call));
+}
+
 }  // namespace
 
 extern "C" int document_page_count(void) { return stand_ins().page_count; }
@@ -48,21 +56,18 @@ extern "C" void reset_zones(void) { ++stand_ins().zone_resets; }
 extern "C" MainMenu *main_menu(void) { return nullptr; }
 
 extern "C" void menu_check(MainMenu *, int command, int checked) {
-  stand_ins().menu_calls.push_back("check " + std::to_string(command) + " " +
-                                   std::to_string(checked != 0));
+  record_menu_call("check " + std::to_string(command) + " " + std::to_string(checked != 0));
 }
 
 extern "C" void menu_enable(MainMenu *, int command, int disabled) {
-  stand_ins().menu_calls.push_back("disable " + std::to_string(command) + " " +
-                                   std::to_string(disabled != 0));
+  record_menu_call("disable " + std::to_string(command) + " " + std::to_string(disabled != 0));
 }
 
 extern "C" void menu_set_text(MainMenu *, int command, const char *text) {
-  stand_ins().menu_calls.push_back("text " + std::to_string(command) + " " +
-                                   (text != nullptr ? text : ""));
+  record_menu_call("text " + std::to_string(command) + " " + (text != nullptr ? text : ""));
 }
 
-extern "C" void menu_bar_redraw(void) { stand_ins().menu_calls.push_back("redraw"); }
+extern "C" void menu_bar_redraw(void) { record_menu_call("redraw"); }
 extern "C" void toolbar_update(void) { ++stand_ins().toolbar_updates; }
 extern "C" void info_library_call(int, void *) {}
 

@@ -106,8 +106,8 @@ std::string default_file_name() {
 }
 
 void report_emptied(const char *file, const char *what) {
-  fprintf(stderr, "quillora: settings file %s: the %s name %s; it is left empty\n", file, what,
-          "does not fit its field");
+  fprintf(stderr, "quillora: settings file %s: the %s name does not fit its field; it is left empty\n",
+          file, what);
 }
 
 bool regular_file_exists(const std::string &path) {
@@ -115,10 +115,11 @@ bool regular_file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool read_all(int fd, void *buffer, size_t size) {
-  auto *at = static_cast<unsigned char *>(buffer);
+// Calls io (read or write) until size bytes have passed; false on an error or an early end.
+template <typename Byte, typename Io>
+bool transfer_all(Io io, int fd, Byte *at, size_t size) {
   while (size > 0) {
-    const ssize_t n = read(fd, at, size);
+    const ssize_t n = io(fd, at, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     at += n;
@@ -127,16 +128,12 @@ bool read_all(int fd, void *buffer, size_t size) {
   return true;
 }
 
+bool read_all(int fd, void *buffer, size_t size) {
+  return transfer_all(read, fd, static_cast<unsigned char *>(buffer), size);
+}
+
 bool write_all(int fd, const void *buffer, size_t size) {
-  const auto *at = static_cast<const unsigned char *>(buffer);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return transfer_all(write, fd, static_cast<const unsigned char *>(buffer), size);
 }
 
 // Opens a regular file for reading (note 3); -1 for anything else.
@@ -167,6 +164,14 @@ void check_text_fields(SettingsRecord *r, const char *file) {
                {r->dictionary_file, "dictionary file"}};
   for (const auto &n : names)
     if (expand_program_folder(n.field) != 0) report_emptied(file, n.what);
+}
+
+// The path as the user should see it in a message: relative names get the working folder.
+std::string full_path(const std::string &path) {
+  if (path.empty() || path[0] == '/') return path;
+  char folder[4096];
+  if (getcwd(folder, sizeof folder) == nullptr) return path;
+  return std::string(folder) + "/" + path;
 }
 
 std::string formatted_text(unsigned id, const char *fallback, const std::string &path) {
@@ -290,7 +295,8 @@ extern "C" int load_boot_file(const char *name) {
   if (stat(path.c_str(), &st) != 0) {
     if (given)
       warn_box(formatted_text(TEXT_BOOT_FILE_MISSING,
-                              "Boot file %s unavailable.\nWill apply default configuration", path)
+                              "Boot file %s unavailable.\nWill apply default configuration",
+                              full_path(path))
                    .c_str(),
                0);
     default_settings(&g_live);

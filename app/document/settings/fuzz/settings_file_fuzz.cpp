@@ -1,6 +1,7 @@
 // Fuzz target (libFuzzer): settings files of any content are read. A file that is refused must
 // leave the record as it was; a file that is read must leave every text field ending inside its
 // field and a colour mode the program knows. Nothing may read or write outside a buffer.
+// Run with -close_fd_mask=2: the reader reports emptied names on standard error.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ int quiet_box(PlatformWindow *, const char *, const char *, uint32_t) { return I
 
 const std::string &scratch_path() {
   static const std::string path = [] {
-    char tmpl[] = "/tmp/settings-file-fuzz-XXXXXX";
+    char tmpl[] = "/dev/shm/settings-file-fuzz-XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
     setenv("QUILLORA_PROFILE", (std::string(tmpl) + ".ini").c_str(), 1);
@@ -27,7 +28,6 @@ const std::string &scratch_path() {
     set_message_box_handler(quiet_box);
     // A long program folder makes the "xxxxx" expansion reach the end of its field.
     set_program_folder("/opt/a-rather-long-installation-folder/of-the-program/for-the-fuzzer/");
-    fclose(stderr);  // the reports of emptied names
     return std::string(tmpl);
   }();
   return path;

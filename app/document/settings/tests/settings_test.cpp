@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -323,6 +324,15 @@ TEST_F(SettingsFileTest, LoadingANamedFile) {
   EXPECT_EQ(wizard_pending_start, 1);
   EXPECT_FALSE(stand_in_take_menu_calls().empty());
   EXPECT_EQ(stand_in_zone_resets(), resets + 3);
+
+  // A relative name is shown with the working folder.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  EXPECT_EQ(load_boot_file("lost.vbt"), -3);
+  ASSERT_EQ(chdir(here), 0);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2].text, "Boot file " + path("lost.vbt") + " unavailable.\nWill apply default configuration");
 }
 
 TEST_F(SettingsFileTest, LoadingTheDefaultFile) {
