@@ -1,13 +1,97 @@
 /*
- * placeholders.cpp: stand-ins for services of modules not built yet (see placeholders.h). Each
- * is weak, so that the module's real definition replaces it without a change here.
+ * placeholders.cpp: stand-ins for operations of parts of the program that are not built yet.
  *
- *   page_mark_zones_edited, zone_engine_release, zone_engine_release_all
+ * Each group below says what it stands in for and which header declares it. A group goes as a
+ * whole when the real operations are merged; nothing outside the tests relies on a stand-in
+ * doing more than the header promises.
  */
 #include "app/placeholders.h"
 
-// Zone set: without a page document no page is marked; without an engine session there are no
-// engine zones to release.
+#include <string>
+#include <utility>
+#include <vector>
+
+/* ===== Stand-in group: settings (page document, zone set, shell menus) =====================
+ *
+ * Declared in app/document/settings/neighbours.h; the test controls in
+ * app/document/settings/tests/stand_ins.h.
+ *  - document_page_count, document_current_page, page_is_grey_or_colour: the page document's
+ *    PageList (page_count, current_page) and its query; here a document set by the tests.
+ *  - main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw, toolbar_update: the
+ *    shell's menu services; here every call is recorded as one line of text (the last 1,000
+ *    lines are kept).
+ *  - info_library_call: the product-information hook; here it does nothing.
+ */
+#include "app/document/settings/neighbours.h"
+#include "app/document/settings/tests/stand_ins.h"
+
+namespace {
+
+struct SettingsStandIns {
+  int page_count = 0;
+  int current_page = -1;
+  int grey_or_colour = 0;
+  int toolbar_updates = 0;
+  std::vector<std::string> menu_calls;
+};
+
+SettingsStandIns &stand_ins() {
+  static SettingsStandIns state;
+  return state;
+}
+
+void record_menu_call(std::string call) {
+  std::vector<std::string> &calls = stand_ins().menu_calls;
+  if (calls.size() >= 1000) calls.erase(calls.begin());
+  calls.push_back(std::move(call));
+}
+
+}  // namespace
+
+extern "C" int document_page_count(void) { return stand_ins().page_count; }
+extern "C" int document_current_page(void) { return stand_ins().current_page; }
+extern "C" int page_is_grey_or_colour(void) { return stand_ins().grey_or_colour; }
+
+extern "C" MainMenu *main_menu(void) { return nullptr; }
+
+extern "C" void menu_check(MainMenu *, int command, int checked) {
+  record_menu_call("check " + std::to_string(command) + " " + std::to_string(checked != 0));
+}
+
+extern "C" void menu_enable(MainMenu *, int command, int disabled) {
+  record_menu_call("disable " + std::to_string(command) + " " + std::to_string(disabled != 0));
+}
+
+extern "C" void menu_set_text(MainMenu *, int command, const char *text) {
+  record_menu_call("text " + std::to_string(command) + " " + (text != nullptr ? text : ""));
+}
+
+extern "C" void menu_bar_redraw(void) { record_menu_call("redraw"); }
+extern "C" void toolbar_update(void) { ++stand_ins().toolbar_updates; }
+extern "C" void info_library_call(int, void *) {}
+
+void stand_in_set_document(int page_count, int current_page, int grey_or_colour) {
+  stand_ins().page_count = page_count;
+  stand_ins().current_page = current_page;
+  stand_ins().grey_or_colour = grey_or_colour;
+}
+
+int stand_in_toolbar_updates() { return stand_ins().toolbar_updates; }
+
+std::vector<std::string> stand_in_take_menu_calls() {
+  std::vector<std::string> calls;
+  calls.swap(stand_ins().menu_calls);
+  return calls;
+}
+
+/* ===== Stand-in group: zone set ============================================================
+ *
+ * Declared in app/placeholders.h. Weak, so that the page document's and the engine session's
+ * real definitions replace them: without a page document no page is marked; without an engine
+ * session there are no engine zones to release.
+ */
 extern "C" __attribute__((weak)) void page_mark_zones_edited(void) {}
 extern "C" __attribute__((weak)) void zone_engine_release(int32_t) {}
 extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
+
+/* ===== End of stand-in groups ===================================================== */
