@@ -12,7 +12,8 @@
  *  2. Strip images of 1, 2, 4 or 8 bits with one sample (grey or palette) and of three 8-bit
  *     samples (RGB) are read row by row at their own depth; libtiff undoes every compression it
  *     knows and the bit order. Everything else (tiles, separate planes, YCbCr, CMYK, 16 bits,
- *     alpha) goes through libtiff's RGBA reader, in bands of rows, and becomes 24 bits.
+ *     alpha) goes through libtiff's RGBA reader, in bands of whole strips (up to 256 MB of
+ *     pixels, else 64 rows), and becomes 24 bits.
  *  3. A bilevel or grey file says by its photometric interpretation which value is black; that
  *     is kept as the palette ({0 white, 1 black} for min-is-white), so pixels come as stored.
  *  4. Writing: 1 bit CCITT Group 4 (min-is-white or min-is-black after the palette; a palette
@@ -20,7 +21,10 @@
  *     2- and 4-bit images as 8-bit palette images, 24 bits as RGB. The page-file format keeps
  *     every palette as a TIFF colour map and compresses with deflate at PAGE_FILE_DEFLATE_LEVEL
  *     (the level that keeps a colour A4 page's save and load under a quarter of a second).
+ *     Strips of about STRIP_BYTES are written and read whole, each in one call: libtiff then
+ *     codes a strip in one pass (with libdeflate where it has it) instead of row by row.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -39,7 +43,9 @@ namespace imaging {
 namespace {
 
 constexpr int PAGE_FILE_DEFLATE_LEVEL = 1;
+constexpr uint32_t STRIP_BYTES = 256 * 1024;
 constexpr tmsize_t MAX_SINGLE_ALLOCATION = tmsize_t{1} << 30;
+constexpr uint64_t MAX_BAND_BYTES = uint64_t{256} << 20;
 
 struct MemoryFile {
   const uint8_t *data;
@@ -170,30 +176,51 @@ bool set_palette(TIFF *t, const PageShape &s, Bitmap *b) {
   return true;
 }
 
+void put_row(const PageShape &s, const uint8_t *src, size_t line, Bitmap *b, uint32_t y) {
+  uint8_t *dst = b->data + static_cast<size_t>(y) * b->bytes_per_line;
+  if (s.samples == 3) {
+    for (uint32_t x = 0; x < s.width; ++x, dst += 3, src += 3)
+      dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+  } else if (s.bits == 1 || s.bits == 8) {
+    const size_t n = s.bits == 1 ? (s.width + 7) / 8 : s.width;
+    std::memcpy(dst, src, n < line ? n : line);
+    if (s.bits == 1 && (s.width & 7)) dst[s.width / 8] &= static_cast<uint8_t>(0xFF00u >> (s.width & 7));
+  } else {
+    const uint32_t per_byte = 8 / s.bits, mask = (1u << s.bits) - 1;
+    for (uint32_t x = 0; x < s.width; ++x) {
+      const uint32_t shift = 8 - s.bits * (x % per_byte + 1);
+      dst[x] = static_cast<uint8_t>((src[x / per_byte] >> shift) & mask);
+    }
+  }
+}
+
+// Note 2: whole strips at a time (libtiff then decodes each in one call), or row by row when a
+// strip would need more than MAX_BAND_BYTES.
 int32_t read_direct(TIFF *t, const PageShape &s, Bitmap *b) {
   const tmsize_t line = TIFFScanlineSize(t);
   if (line <= 0) return IMAGING_ERROR_READ;
-  std::vector<uint8_t> buffer(static_cast<size_t>(line) + 4);
+  uint32_t rows_per_strip = s.height;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  if (rows_per_strip == 0 || rows_per_strip > s.height) rows_per_strip = s.height;
+  const uint64_t strip_bytes = static_cast<uint64_t>(line) * rows_per_strip;
   StatusTicker ticker(s.height);
-  for (uint32_t y = 0; y < s.height; ++y) {
-    if (!ticker.tick(y)) return IMAGING_ERROR_STOPPED;
-    if (TIFFReadScanline(t, buffer.data(), y, 0) < 0) return IMAGING_ERROR_READ;
-    uint8_t *dst = b->data + static_cast<size_t>(y) * b->bytes_per_line;
-    const uint8_t *src = buffer.data();
-    if (s.samples == 3) {
-      for (uint32_t x = 0; x < s.width; ++x, dst += 3, src += 3)
-        dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
-    } else if (s.bits == 1 || s.bits == 8) {
-      const size_t n = s.bits == 1 ? (s.width + 7) / 8 : s.width;
-      std::memcpy(dst, src, n < static_cast<size_t>(line) ? n : static_cast<size_t>(line));
-      if (s.bits == 1 && (s.width & 7)) dst[s.width / 8] &= static_cast<uint8_t>(0xFF00u >> (s.width & 7));
-    } else {
-      const uint32_t per_byte = 8 / s.bits, mask = (1u << s.bits) - 1;
-      for (uint32_t x = 0; x < s.width; ++x) {
-        const uint32_t shift = 8 - s.bits * (x % per_byte + 1);
-        dst[x] = static_cast<uint8_t>((src[x / per_byte] >> shift) & mask);
-      }
+  if (strip_bytes > MAX_BAND_BYTES) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(line) + 4);
+    for (uint32_t y = 0; y < s.height; ++y) {
+      if (!ticker.tick(y)) return IMAGING_ERROR_STOPPED;
+      if (TIFFReadScanline(t, buffer.data(), y, 0) < 0) return IMAGING_ERROR_READ;
+      put_row(s, buffer.data(), static_cast<size_t>(line), b, y);
     }
+    return IMAGING_OK;
+  }
+  std::vector<uint8_t> strip(static_cast<size_t>(strip_bytes));
+  for (uint32_t y0 = 0, n = 0; y0 < s.height; y0 += rows_per_strip, ++n) {
+    if (!ticker.tick(y0)) return IMAGING_ERROR_STOPPED;
+    const uint32_t rows = s.height - y0 < rows_per_strip ? s.height - y0 : rows_per_strip;
+    const tmsize_t want = line * static_cast<tmsize_t>(rows);
+    if (TIFFReadEncodedStrip(t, n, strip.data(), want) != want) return IMAGING_ERROR_READ;
+    for (uint32_t r = 0; r < rows; ++r)
+      put_row(s, strip.data() + static_cast<size_t>(r) * line, static_cast<size_t>(line), b, y0 + r);
   }
   return IMAGING_OK;
 }
@@ -210,16 +237,22 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
     return IMAGING_ERROR_UNSUPPORTED;
   }
   image.req_orientation = ORIENTATION_TOPLEFT;
-  constexpr uint32_t BAND = 64;
-  std::vector<uint32_t> band(static_cast<size_t>(s.width) * BAND);
+  // Bands of whole strips: a band that starts inside a compressed strip makes libtiff decode
+  // the strip again from its start, once per band (note 2).
+  uint32_t rows_per_strip = s.height;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  if (rows_per_strip == 0 || rows_per_strip > s.height) rows_per_strip = s.height;
+  uint32_t band_rows = s.tiled ? 64 : rows_per_strip >= 64 ? rows_per_strip : (64 / rows_per_strip) * rows_per_strip;
+  if (static_cast<uint64_t>(s.width) * band_rows * 4 > MAX_BAND_BYTES) band_rows = 64;
+  std::vector<uint32_t> band(static_cast<size_t>(s.width) * band_rows);
   int32_t result = IMAGING_OK;
   StatusTicker ticker(s.height);
-  for (uint32_t y0 = 0; y0 < s.height && result == IMAGING_OK; y0 += BAND) {
+  for (uint32_t y0 = 0; y0 < s.height && result == IMAGING_OK; y0 += band_rows) {
     if (!ticker.tick(y0)) {
       result = IMAGING_ERROR_STOPPED;
       break;
     }
-    const uint32_t rows = s.height - y0 < BAND ? s.height - y0 : BAND;
+    const uint32_t rows = s.height - y0 < band_rows ? s.height - y0 : band_rows;
     image.row_offset = static_cast<int>(y0);
     image.col_offset = 0;
     if (!TIFFRGBAImageGet(&image, band.data(), s.width, rows)) {
@@ -238,6 +271,14 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
   }
   TIFFRGBAImageEnd(&image);
   return result;
+}
+
+// Rows per strip: strips of about STRIP_BYTES, so that deflate and LZW see long runs of data and
+// a reader has few strips to find.
+uint32_t strip_rows(const Bitmap *b) {
+  const uint32_t per_row = static_cast<uint32_t>(b->bytes_per_line > 0 ? b->bytes_per_line : 1);
+  const uint32_t rows = STRIP_BYTES / per_row;
+  return rows < 1 ? 1 : rows > static_cast<uint32_t>(b->height) ? static_cast<uint32_t>(b->height) : rows;
 }
 
 }  // namespace
@@ -348,7 +389,7 @@ int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t 
     if (compression == COMPRESSION_CCITTFAX4)
       ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(b->height));
     else
-      ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+      ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows(b));
     if (b->x_res > 0 && b->y_res > 0)
       ok = ok && TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(b->x_res)) &&
            TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(b->y_res)) &&
@@ -368,21 +409,30 @@ int32_t encode_tiff(int fd, const Bitmap *const *bitmaps, size_t count, int32_t 
       ok = ok && TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
     if (!ok) return IMAGING_ERROR_WRITE;
-    std::vector<uint8_t> row(static_cast<size_t>(b->bytes_per_line) + 4);
+    // Whole strips at a time, each coded in one call (note 4).
+    uint32_t rows_per_strip = static_cast<uint32_t>(b->height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const tmsize_t line = TIFFScanlineSize(tif);
+    if (line <= 0 || rows_per_strip == 0) return IMAGING_ERROR_WRITE;
+    std::vector<uint8_t> strip(static_cast<size_t>(line) * rows_per_strip);
     StatusTicker ticker(b->height);
-    for (int32_t y = 0; y < b->height; ++y) {
-      if (!ticker.tick(y)) return IMAGING_ERROR_STOPPED;
-      const uint8_t *src = b->data + static_cast<size_t>(y) * b->bytes_per_line;
-      if (b->bits_per_pixel == 24) {
-        for (int32_t x = 0; x < b->width; ++x)
-          row[3 * x] = src[3 * x + 2], row[3 * x + 1] = src[3 * x + 1], row[3 * x + 2] = src[3 * x];
-      } else {
-        std::memcpy(row.data(), src, static_cast<size_t>(b->bytes_per_line));
-        if (invert)
-          for (int32_t i = 0; i < b->bytes_per_line; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    for (uint32_t y0 = 0, n = 0; y0 < static_cast<uint32_t>(b->height); y0 += rows_per_strip, ++n) {
+      if (!ticker.tick(y0)) return IMAGING_ERROR_STOPPED;
+      const uint32_t rows = std::min<uint32_t>(rows_per_strip, static_cast<uint32_t>(b->height) - y0);
+      for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t *src = b->data + static_cast<size_t>(y0 + r) * b->bytes_per_line;
+        uint8_t *row = strip.data() + static_cast<size_t>(r) * line;
+        if (b->bits_per_pixel == 24) {
+          for (int32_t x = 0; x < b->width; ++x)
+            row[3 * x] = src[3 * x + 2], row[3 * x + 1] = src[3 * x + 1], row[3 * x + 2] = src[3 * x];
+        } else if (b->bits_per_pixel == 1) {
+          for (tmsize_t i = 0; i < line; ++i) row[i] = invert ? static_cast<uint8_t>(~src[i]) : src[i];
+        } else {
+          std::memcpy(row, src, static_cast<size_t>(line));
+        }
       }
-      if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
-        return IMAGING_ERROR_WRITE;
+      const tmsize_t size = line * static_cast<tmsize_t>(rows);
+      if (TIFFWriteEncodedStrip(tif, n, strip.data(), size) != size) return IMAGING_ERROR_WRITE;
     }
     if (!TIFFWriteDirectory(tif)) return IMAGING_ERROR_WRITE;
   }

@@ -89,6 +89,38 @@ TEST_F(ImageFiles, OutsideFilesLoadWithSizeResolutionAndPixels) {
   }
 }
 
+// TIFF variants that go through libtiff's RGBA reader (16 bits, CMYK, tiles, one deflate strip
+// for the whole image) load as 24 bits with the picture's colours.
+TEST_F(ImageFiles, TiffVariantsThroughTheRgbaReader) {
+  OwnedBitmap picture;
+  draw_test_image(picture.get(), 150, 101, 24, 3);
+  const std::string pnm = path("in.ppm");
+  ASSERT_TRUE(write_netpbm(pnm, picture.get()));
+  struct Case {
+    const char *make;  // shell command; {in} and {out} replaced
+    int tolerance;
+  } cases[] = {
+      {"convert {in} -depth 16 -compress Zip {out}.tmp.tif && tiffcp -c zip -r 5000 {out}.tmp.tif {out}", 0},
+      {"convert {in} -depth 8 {out}.tmp.tif && tiffcp -c lzw -t -w 32 -l 32 {out}.tmp.tif {out}", 0},
+      {"convert {in} -colorspace CMYK -compress LZW {out}", 2},
+  };
+  int index = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.make);
+    const std::string out = path("variant" + std::to_string(index++) + ".tif");
+    std::string command = c.make;
+    for (size_t at; (at = command.find("{in}")) != std::string::npos;) command.replace(at, 4, "'" + pnm + "'");
+    for (size_t at; (at = command.find("{out}")) != std::string::npos;) command.replace(at, 5, "'" + out + "'");
+    int status = 0;
+    const std::string text = run_capture(command, &status);
+    ASSERT_EQ(status, 0) << text;
+    OwnedBitmap loaded;
+    ASSERT_EQ(imaging_load(out.c_str(), loaded.get(), 0, 0, nullptr), IMAGING_OK) << imaging_last_message();
+    EXPECT_EQ(loaded->bits_per_pixel, 24);
+    EXPECT_EQ(differing_pixels(loaded.get(), picture.get(), c.tolerance), 0);
+  }
+}
+
 // A three-page TIFF (Group 4, 8-bit grey LZW, 24-bit colour) made by ImageMagick and tiffcp.
 TEST_F(ImageFiles, ThreePageTiffFromOutside) {
   const char *pages[] = {
