@@ -4,7 +4,8 @@
  *   bitmap_init, bitmap_create, bitmap_free_image, bitmap_copy, bitmap_copy_rect,
  *   bitmap_crop_rows, bitmap_resize, bitmap_rotate, bitmap_to_bilevel, bitmap_invert,
  *   bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row,
- *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order,
+ *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order, bitmap_set_polygon_region,
+ *   bitmap_free_region,
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
  *   imaging_set_status_callback, imaging_set_message_handler, imaging_last_message
  *   internal: image_size_check, row_bytes, bitmap_allocate, bitmap_replace, grey_palette,
@@ -13,15 +14,17 @@
  *
  * Notes
  *  1. Pixels are reached through pixel_value / set_pixel_value, which know the four layouts
- *     (packed 1 bit, one byte per pixel for 2, 4 and 8 bits, three bytes for 24). The operations
- *     that run over whole pages (inversion, quarter turns of 8- and 24-bit images, row copies)
- *     work on bytes; the others are per pixel, which is fast enough for the sizes they see.
+ *     (packed 1 bit, one byte per pixel for 2, 4 and 8 bits, three bytes for 24). Inversion,
+ *     copies and row access work on bytes; the others go pixel by pixel, which is fast enough
+ *     for the pages they see.
  *  2. Reduction (bitmap_resize) averages the box of source pixels that falls on each target
  *     pixel; a 1-bit target pixel is black when half or more of its box is black. Enlargement
  *     repeats pixels. 8-bit images whose palette is not a grey ramp take the box's first pixel,
  *     as an average of palette indexes means nothing.
  *  3. Quarter turns are exact; other angles are refused with IMAGING_ERROR_UNSUPPORTED (the
  *     page's skew correction straightens bilevel pages itself).
+ *  4. A region is a mask of one byte per pixel. Building it tests only the pixels inside the
+ *     polygon's bounding box: outside it no point can be inside or on the outline.
  */
 #include "platform/imaging/bitmap.h"
 
@@ -30,9 +33,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <climits>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/imaging/imaging_internal.h"
+
+struct ImagingRegion {
+  int32_t width, height;
+  std::vector<uint8_t> in;  // one byte per pixel, 1 inside
+};
 
 namespace imaging {
 namespace {
@@ -175,6 +187,7 @@ int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_p
 }
 
 void bitmap_replace(Bitmap *target, Bitmap *decoded) {
+  bitmap_free_region(target);
   if (target->allocated) std::free(target->data);
   *target = *decoded;
   decoded->data = nullptr;
@@ -287,6 +300,7 @@ int32_t bitmap_create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bit
 
 int32_t bitmap_free_image(Bitmap *bitmap) {
   if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
+  bitmap_free_region(bitmap);
   if (bitmap->allocated) std::free(bitmap->data);
   bitmap->data = nullptr;
   bitmap->allocated = 0;
@@ -314,7 +328,10 @@ int32_t bitmap_copy_rect(Bitmap *destination, const Bitmap *source, int32_t left
     const int64_t sy = static_cast<int64_t>(top) + y;
     for (int32_t x = 0; x < width; ++x) {
       const int64_t sx = static_cast<int64_t>(left) + x;
-      const bool inside = sx >= 0 && sy >= 0 && sx < source->width && sy < source->height;
+      const ImagingRegion *region = static_cast<const ImagingRegion *>(source->region);
+      const bool inside = sx >= 0 && sy >= 0 && sx < source->width && sy < source->height &&
+                          (region == nullptr ||
+                           region->in[static_cast<size_t>(sy) * region->width + static_cast<size_t>(sx)]);
       set_pixel_value(&fresh, x, y,
                       inside ? pixel_value(source, static_cast<int32_t>(sx), static_cast<int32_t>(sy))
                              : white);
@@ -487,6 +504,51 @@ int32_t bitmap_grey_order(const Bitmap *bitmap) {
   if (palette_is_grey_ramp(bitmap, false)) return BITMAP_GREY_RISING;
   if (palette_is_grey_ramp(bitmap, true)) return BITMAP_GREY_FALLING;
   return BITMAP_NOT_GREY;
+}
+
+int32_t bitmap_set_polygon_region(Bitmap *bitmap, const int16_t *coordinates, int32_t count,
+                                  int32_t combine, ImagingPointTest test) {
+  if (!is_live(bitmap) || coordinates == nullptr || count < 4 || (count & 1) || test == nullptr ||
+      (combine != IMAGING_REGION_ADD && combine != IMAGING_REGION_REPLACE))
+    return IMAGING_ERROR_UNSUPPORTED;
+  auto *region = static_cast<ImagingRegion *>(bitmap->region);
+  if (region != nullptr && (combine == IMAGING_REGION_REPLACE || region->width != bitmap->width ||
+                            region->height != bitmap->height)) {
+    bitmap_free_region(bitmap);
+    region = nullptr;
+  }
+  if (region == nullptr) {
+    region = new (std::nothrow) ImagingRegion{bitmap->width, bitmap->height, {}};
+    if (region == nullptr) return IMAGING_ERROR_MEMORY;
+    try {
+      region->in.assign(static_cast<size_t>(bitmap->width) * bitmap->height, 0);
+    } catch (const std::bad_alloc &) {
+      delete region;
+      return IMAGING_ERROR_MEMORY;
+    }
+    bitmap->region = region;
+  }
+  // Note 4: the bounding box, x at even and y at odd indexes.
+  int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t &low = i % 2 == 0 ? left : top, &high = i % 2 == 0 ? right : bottom;
+    low = std::min<int32_t>(low, coordinates[i]);
+    high = std::max<int32_t>(high, coordinates[i]);
+  }
+  left = std::max(left, 0), top = std::max(top, 0);
+  right = std::min(right, bitmap->width - 1), bottom = std::min(bottom, bitmap->height - 1);
+  for (int32_t y = top; y <= bottom; ++y)
+    for (int32_t x = left; x <= right; ++x)
+      if (test(x, y, coordinates, count) != 0)
+        region->in[static_cast<size_t>(y) * region->width + static_cast<size_t>(x)] = 1;
+  return IMAGING_OK;
+}
+
+int32_t bitmap_free_region(Bitmap *bitmap) {
+  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
+  delete static_cast<ImagingRegion *>(bitmap->region);
+  bitmap->region = nullptr;
+  return IMAGING_OK;
 }
 
 int32_t bitmap_view_to_bitmap_point(const Bitmap *bitmap, int32_t *x, int32_t *y) {

@@ -21,6 +21,9 @@
  *   bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row
  *                             row access, row 0 = top
  *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order
+ *   bitmap_set_polygon_region, bitmap_free_region
+ *                             a region of a bitmap as a mask of the pixels inside a polygon
+ *                             (replace or add); bitmap_copy_rect copies only what lies inside it
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect
  *                             view to bitmap coordinates (rows are always top-down: identity)
  *   imaging_file_info, imaging_memory_info
@@ -102,7 +105,7 @@ typedef struct Bitmap {
   uint16_t palette_size;   /* entries used for 1 to 8 bits, 0 for 24 */
   BitmapRgb palette[256];
   uint8_t *data;
-  void *region;            /* reserved for polygon regions; NULL */
+  void *region;            /* the polygon region's mask, NULL when none */
 } Bitmap;
 
 typedef struct ImagingLoadOptions {
@@ -117,6 +120,15 @@ typedef struct ImagingFileInfo {
 } ImagingFileInfo;
 
 typedef struct ImagingBitmapList ImagingBitmapList;
+
+/* How a polygon region combines with the bitmap's region. */
+enum { IMAGING_REGION_ADD = 3, IMAGING_REGION_REPLACE = 6 };
+
+/* The test of a point against a polygon of 16-bit coordinates in the alternating form (x and y
+ * values taking turns, each moving one of them): non-zero when the point is inside or on the
+ * outline. The zone set's polygon_contains_point is such a test. */
+typedef int32_t (*ImagingPointTest)(int32_t x, int32_t y, const int16_t *coordinates,
+                                    int32_t count);
 
 /* Answers non-zero to go on, 0 to stop (the operation then answers IMAGING_ERROR_STOPPED). */
 typedef int (*ImagingStatusCallback)(int32_t percent, void *user);
@@ -145,6 +157,11 @@ int32_t bitmap_put_row(Bitmap *bitmap, const void *buffer, int32_t row, int32_t 
 int32_t bitmap_get_palette(const Bitmap *bitmap, int32_t first, int32_t count, BitmapRgb *out);
 int32_t bitmap_set_palette(Bitmap *bitmap, int32_t first, int32_t count, const BitmapRgb *in);
 int32_t bitmap_grey_order(const Bitmap *bitmap);
+/* Pixel (x, y) is in the region when test(x, y, coordinates, count) is non-zero. The region
+ * goes with the image: bitmap_free_image and operations that make a new image drop it. */
+int32_t bitmap_set_polygon_region(Bitmap *bitmap, const int16_t *coordinates, int32_t count,
+                                  int32_t combine, ImagingPointTest test);
+int32_t bitmap_free_region(Bitmap *bitmap);
 int32_t bitmap_view_to_bitmap_point(const Bitmap *bitmap, int32_t *x, int32_t *y);
 int32_t bitmap_view_to_bitmap_rect(const Bitmap *bitmap, int32_t *left, int32_t *top,
                                    int32_t *right, int32_t *bottom);

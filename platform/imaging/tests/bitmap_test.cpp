@@ -125,6 +125,38 @@ TEST(BitmapRect, ClippedToTheSourceOutsideWhite) {
   }
 }
 
+// A stand-in for the zone set's point test: rectangles (left, top, right, bottom), inclusive.
+int32_t in_rectangle(int32_t x, int32_t y, const int16_t *c, int32_t n) {
+  return n == 4 && x >= c[0] && x <= c[2] && y >= c[1] && y <= c[3] ? (x == c[0] ? 2 : 1) : 0;
+}
+
+TEST(BitmapRegion, CopiesOnlyWhatLiesInsideTheRegion) {
+  OwnedBitmap source, part;
+  draw_test_image(source.get(), 30, 20, 24, 4);
+  const int16_t first[] = {2, 3, 5, 6}, second[] = {10, 10, 40, 30}, third[] = {0, 0, 1, 1};
+  ASSERT_EQ(bitmap_set_polygon_region(source.get(), first, 4, IMAGING_REGION_REPLACE, in_rectangle), IMAGING_OK);
+  ASSERT_EQ(bitmap_set_polygon_region(source.get(), second, 4, IMAGING_REGION_ADD, in_rectangle), IMAGING_OK);
+  ASSERT_EQ(bitmap_copy_rect(part.get(), source.get(), 0, 0, 30, 20), IMAGING_OK);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 30; ++x) {
+      const bool in = (x >= 2 && x <= 5 && y >= 3 && y <= 6) || (x >= 10 && y >= 10);
+      ASSERT_EQ(pixel_rgb(part.get(), x, y), in ? pixel_rgb(source.get(), x, y) : 0xFFFFFFu) << x << "," << y;
+    }
+  // Replacing drops what was there; freeing the region copies everything again.
+  ASSERT_EQ(bitmap_set_polygon_region(source.get(), third, 4, IMAGING_REGION_REPLACE, in_rectangle), IMAGING_OK);
+  ASSERT_EQ(bitmap_copy_rect(part.get(), source.get(), 0, 0, 30, 20), IMAGING_OK);
+  EXPECT_EQ(pixel_rgb(part.get(), 1, 1), pixel_rgb(source.get(), 1, 1));
+  EXPECT_EQ(pixel_rgb(part.get(), 3, 4), 0xFFFFFFu);
+  ASSERT_EQ(bitmap_free_region(source.get()), IMAGING_OK);
+  ASSERT_EQ(bitmap_copy_rect(part.get(), source.get(), 0, 0, 30, 20), IMAGING_OK);
+  EXPECT_EQ(differing_pixels(part.get(), source.get()), 0);
+  EXPECT_EQ(bitmap_set_polygon_region(source.get(), third, 3, IMAGING_REGION_ADD, in_rectangle),
+            IMAGING_ERROR_UNSUPPORTED);
+  EXPECT_EQ(bitmap_set_polygon_region(source.get(), third, 4, 5, in_rectangle), IMAGING_ERROR_UNSUPPORTED);
+  // The region goes with the image (no leak when the image is freed with a region set).
+  ASSERT_EQ(bitmap_set_polygon_region(source.get(), first, 4, IMAGING_REGION_REPLACE, in_rectangle), IMAGING_OK);
+}
+
 TEST(BitmapResize, HalfAveragesDoubleRepeats) {
   OwnedBitmap bilevel, half, twice;
   ASSERT_EQ(bitmap_create(bilevel.get(), 4, 2, 1), IMAGING_OK);
