@@ -169,7 +169,8 @@ int32_t bitmap_view_to_bitmap_rect(const Bitmap *bitmap, int32_t *left, int32_t 
 int32_t imaging_file_info(const char *path, ImagingFileInfo *info);
 int32_t imaging_memory_info(const uint8_t *data, size_t size, ImagingFileInfo *info);
 void imaging_default_load_options(ImagingLoadOptions *options, int32_t page);
-/* bits_per_pixel 0 loads as stored, 24 as colour; order must be 0 or BITMAP_ORDER_TOP_DOWN.
+/* bits_per_pixel 0 loads as stored, 24 as colour. The rows are top-down whatever order asks
+ * (the record's order field says so).
  * The bitmap is replaced (its old image freed) only on success. */
 int32_t imaging_load(const char *path, Bitmap *bitmap, int32_t bits_per_pixel, int32_t order,
                      const ImagingLoadOptions *options);

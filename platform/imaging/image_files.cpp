@@ -199,8 +199,8 @@ int32_t imaging_load_memory(const uint8_t *data, size_t size, Bitmap *bitmap,
 
 int32_t imaging_load(const char *path, Bitmap *bitmap, int32_t bits_per_pixel, int32_t order,
                      const ImagingLoadOptions *options) {
-  if (bitmap == nullptr || (order != 0 && order != BITMAP_ORDER_TOP_DOWN))
-    return IMAGING_ERROR_UNSUPPORTED;
+  (void)order;  // rows are always top-down; the record's order field says so
+  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
   std::vector<uint8_t> bytes;
   const int32_t r = read_file(path, &bytes);
   if (r != IMAGING_OK) return r;
