@@ -72,8 +72,12 @@ int temp_name_working(char *buffer, int32_t page) { return temp_name("mlt", buff
 int temp_name_layout(char *buffer, int32_t page) { return temp_name("lyt", buffer, page); }
 
 int32_t page_list_append(void) {
-  if (page_list.pages == nullptr) document_clear();
-  if (page_list.pages == nullptr) return -1;
+  if (page_list.pages == nullptr) {  // before the first document_clear
+    page_list.pages = static_cast<PageRecord *>(mem_alloc(sizeof(PageRecord) * PAGE_LIST_GROWTH));
+    if (page_list.pages == nullptr) return -1;
+    page_list.page_capacity = PAGE_LIST_GROWTH;
+    page_list.page_count = 0;
+  }
   if (page_list.page_count == page_list.page_capacity) {
     const int32_t capacity = page_list.page_capacity + PAGE_LIST_GROWTH;
     auto *grown = static_cast<PageRecord *>(
