@@ -11,12 +11,26 @@
 #include <utility>
 #include <vector>
 
-/* ===== Stand-in group: settings (page document, zone set, shell menus) =====================
+/* ===== Stand-in group: shell, remote control and page view ================================
+ *
+ * Declared in app/placeholders.h: each answers as the real one does with nothing to do.
+ */
+extern "C" {
+
+int automation_busy = 0;
+int dpe_error_code = 0;
+
+void dpe_set_phase(int) {}
+void show_status_text(const char *) {}
+void set_wait_cursor(int) {}
+void display_bitmap_delete(void *) {}
+
+}  // extern "C"
+
+/* ===== Stand-in group: settings (shell menus) =====================
  *
  * Declared in app/document/settings/neighbours.h; the test controls in
  * app/document/settings/tests/stand_ins.h.
- *  - document_page_count, document_current_page, page_is_grey_or_colour: the page document's
- *    PageList (page_count, current_page) and its query; here a document set by the tests.
  *  - main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw, toolbar_update: the
  *    shell's menu services; here every call is recorded as one line of text (the last 1,000
  *    lines are kept).
@@ -28,9 +42,6 @@
 namespace {
 
 struct SettingsStandIns {
-  int page_count = 0;
-  int current_page = -1;
-  int grey_or_colour = 0;
   int toolbar_updates = 0;
   std::vector<std::string> menu_calls;
 };
@@ -48,9 +59,6 @@ void record_menu_call(std::string call) {
 
 }  // namespace
 
-extern "C" int document_page_count(void) { return stand_ins().page_count; }
-extern "C" int document_current_page(void) { return stand_ins().current_page; }
-extern "C" int page_is_grey_or_colour(void) { return stand_ins().grey_or_colour; }
 
 extern "C" MainMenu *main_menu(void) { return nullptr; }
 
@@ -69,12 +77,6 @@ extern "C" void menu_set_text(MainMenu *, int command, const char *text) {
 extern "C" void menu_bar_redraw(void) { record_menu_call("redraw"); }
 extern "C" void toolbar_update(void) { ++stand_ins().toolbar_updates; }
 extern "C" void info_library_call(int, void *) {}
-
-void stand_in_set_document(int page_count, int current_page, int grey_or_colour) {
-  stand_ins().page_count = page_count;
-  stand_ins().current_page = current_page;
-  stand_ins().grey_or_colour = grey_or_colour;
-}
 
 int stand_in_toolbar_updates() { return stand_ins().toolbar_updates; }
 

@@ -1,14 +1,19 @@
 /*
- * placeholders.h: services of other parts of the program that are not built yet, each answered
- * by a stand-in in placeholders.cpp until its own module replaces it (the stand-ins are weak
- * definitions, so the real one wins at link time).
+ * placeholders.h: what the program's modules call of parts that are not built yet (the shell,
+ * the page view, the remote control, the settings record). Each answers as the real one does
+ * when it has nothing to do; the module that builds the real one removes its placeholder here.
  *
- * Zone set (app/document/zones):
- *   page_mark_zones_edited     the current page's zones were changed (page document)
- *   zone_engine_release        release one engine zone (set_param key 103), only with an
- *                              engine session
- *   zone_engine_release_all    release every engine zone (set_param key 104), only with an
- *                              engine session
+ *   dpe_set_phase               automation progress phase: nothing (no automation client)
+ *   automation_busy             no automation method or remote command is running: 0
+ *   dpe_error_code              the first error code of an automation run, kept for the client
+ *   show_status_text            one-line status text of the progress window: nothing shown
+ *   set_wait_cursor             wait cursor on or off: nothing
+ *   display_bitmap_delete       the page view's display bitmap of a page: nothing to delete
+ *   page_mark_zones_edited      the current page's zones were changed: the page document's
+ *   zone_engine_release         release one engine zone (set_param key 103), only with an
+ *                               engine session
+ *   zone_engine_release_all     release every engine zone (set_param key 104), only with an
+ *                               engine session
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -19,6 +24,12 @@
 extern "C" {
 #endif
 
+void dpe_set_phase(int phase);
+extern int automation_busy;
+extern int dpe_error_code;
+void show_status_text(const char *text);
+void set_wait_cursor(int on);
+void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);

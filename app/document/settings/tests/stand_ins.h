@@ -1,5 +1,5 @@
-// Test controls of the settings' stand-ins in app/placeholders.cpp: the page document the
-// settings see, and what they asked of the zone set, the menus and the tool bar.
+// Test controls: the page document the settings see (settings_test_support.cpp), and what they
+// asked of the menus and the tool bar (the stand-ins in app/placeholders.cpp).
 #ifndef QUILLORA_APP_DOCUMENT_SETTINGS_TESTS_STAND_INS_H
 #define QUILLORA_APP_DOCUMENT_SETTINGS_TESTS_STAND_INS_H
 
