@@ -15,6 +15,7 @@
 
 #include "app/foundation/imageops/despeckle.h"
 #include "app/foundation/imageops/skew_bilevel.h"
+#include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_grey.h"
 #include "tests/support/render_text.h"
 

@@ -4,7 +4,6 @@
  *   detect_skew_bilevel   slope of the text lines or strokes of a page, and the size of the
  *                         straightened page
  *   deskew_bilevel        straighten a page into a larger destination image by two shears
- *   SkewProgress          the progress callback of the straightening
  *
  * Images are bilevel (1 bit per pixel, black = 1, leftmost pixel in the most significant bit),
  * given as the address of the first row, height, width in pixels and stride in bytes.
@@ -29,12 +28,11 @@
 
 #include <stdint.h>
 
+#include "app/foundation/imageops/shear_rotation.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Progress of a long image operation: `done` of `total` steps. May be NULL where accepted. */
-typedef void (*SkewProgress)(int32_t done, int32_t total);
 
 enum {
   SKEW_SCALE = 512,
