@@ -26,6 +26,7 @@
 #include "platform/imaging/bitmap.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,17 @@ void copy_description(Bitmap *to, const Bitmap *from) {
   to->y_res = from->y_res;
   to->palette_size = from->palette_size;
   std::memcpy(to->palette, from->palette, sizeof to->palette);
+}
+
+// A fresh image for an operation that makes a new bitmap from a live source: same depth,
+// palette and resolution, another size. The caller frees it or hands it over.
+int32_t derived_image(Bitmap *fresh, const Bitmap *destination, const Bitmap *source,
+                      int32_t width, int32_t height) {
+  if (destination == nullptr || destination == source || !is_live(source))
+    return IMAGING_ERROR_UNSUPPORTED;
+  const int32_t r = bitmap_allocate(fresh, width, height, source->bits_per_pixel);
+  if (r == IMAGING_OK) copy_description(fresh, source);
+  return r;
 }
 
 bool palette_is_grey_ramp(const Bitmap *b, bool falling) {
@@ -213,6 +225,25 @@ int32_t bitmap_to_colour(Bitmap *destination, const Bitmap *source) {
   return IMAGING_OK;
 }
 
+GlobalMem global_block_from(const ByteWriter &bytes) {
+  GlobalMem block = global_alloc(GLOBAL_MOVABLE, bytes.size());
+  if (block == nullptr) return nullptr;
+  std::memcpy(global_lock(block), bytes.data(), bytes.size());
+  global_unlock(block);
+  return block;
+}
+
+void fill_info(ImagingFileInfo *info, int32_t format, int64_t width, int64_t height,
+               int32_t bits_per_pixel, int32_t x_res, int32_t y_res) {
+  info->format = format;
+  info->width = width > 0 && width <= INT32_MAX ? static_cast<int32_t>(width) : 0;
+  info->height = height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : 0;
+  info->bits_per_pixel = bits_per_pixel;
+  info->x_res = x_res;
+  info->y_res = y_res;
+  info->pages = 1;
+}
+
 void imaging_clear_message() { g_last_message[0] = '\0'; }
 
 void imaging_message(const char *module, const char *format, ...) {
@@ -263,12 +294,10 @@ int32_t bitmap_free_image(Bitmap *bitmap) {
 }
 
 int32_t bitmap_copy(Bitmap *destination, const Bitmap *source) {
-  if (destination == nullptr || !is_live(source)) return IMAGING_ERROR_UNSUPPORTED;
-  if (destination == source) return IMAGING_OK;
+  if (destination != nullptr && destination == source && is_live(source)) return IMAGING_OK;
   Bitmap fresh;
-  const int32_t r = bitmap_allocate(&fresh, source->width, source->height, source->bits_per_pixel);
+  const int32_t r = derived_image(&fresh, destination, source, source->width, source->height);
   if (r != IMAGING_OK) return r;
-  copy_description(&fresh, source);
   std::memcpy(fresh.data, source->data,
               static_cast<size_t>(source->bytes_per_line) * static_cast<size_t>(source->height));
   bitmap_replace(destination, &fresh);
@@ -277,12 +306,9 @@ int32_t bitmap_copy(Bitmap *destination, const Bitmap *source) {
 
 int32_t bitmap_copy_rect(Bitmap *destination, const Bitmap *source, int32_t left, int32_t top,
                          int32_t width, int32_t height) {
-  if (destination == nullptr || destination == source || !is_live(source))
-    return IMAGING_ERROR_UNSUPPORTED;
   Bitmap fresh;
-  int32_t r = bitmap_allocate(&fresh, width, height, source->bits_per_pixel);
+  const int32_t r = derived_image(&fresh, destination, source, width, height);
   if (r != IMAGING_OK) return r;
-  copy_description(&fresh, source);
   const uint32_t white = bitmap_white_value(source);
   for (int32_t y = 0; y < height; ++y) {
     const int64_t sy = static_cast<int64_t>(top) + y;
@@ -305,12 +331,9 @@ int32_t bitmap_crop_rows(Bitmap *bitmap, int32_t rows) {
 }
 
 int32_t bitmap_resize(Bitmap *destination, const Bitmap *source, int32_t width, int32_t height) {
-  if (destination == nullptr || destination == source || !is_live(source))
-    return IMAGING_ERROR_UNSUPPORTED;
   Bitmap fresh;
-  int32_t r = bitmap_allocate(&fresh, width, height, source->bits_per_pixel);
+  const int32_t r = derived_image(&fresh, destination, source, width, height);
   if (r != IMAGING_OK) return r;
-  copy_description(&fresh, source);
   const int32_t bits = source->bits_per_pixel;
   const bool average = bits == 24 || bits == 1 || palette_is_grey_ramp(source, false) ||
                        palette_is_grey_ramp(source, true);

@@ -25,7 +25,9 @@
  *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect
  *                             view to bitmap coordinates (rows are always top-down: identity)
- *   imaging_file_info         format, size, depth, resolution and page count of a file
+ *   imaging_file_info, imaging_memory_info
+ *                             format, size, depth, resolution and page count of a file or of
+ *                             its bytes in memory
  *   imaging_default_load_options, imaging_load, imaging_load_memory
  *   imaging_save              TIFF (87), bilevel TIFF (29), PCX (1), JPEG (10), page file (6)
  *   imaging_list_create, imaging_list_insert, imaging_list_destroy, imaging_save_multipage
@@ -150,6 +152,7 @@ int32_t bitmap_view_to_bitmap_rect(const Bitmap *bitmap, int32_t *left, int32_t 
                                    int32_t *right, int32_t *bottom);
 
 int32_t imaging_file_info(const char *path, ImagingFileInfo *info);
+int32_t imaging_memory_info(const uint8_t *data, size_t size, ImagingFileInfo *info);
 void imaging_default_load_options(ImagingLoadOptions *options, int32_t page);
 /* bits_per_pixel 0 loads as stored, 24 as colour; order must be 0 or BITMAP_ORDER_TOP_DOWN.
  * The bitmap is replaced (its old image freed) only on success. */

@@ -182,13 +182,8 @@ int32_t decode_bmp(const uint8_t *data, size_t size, bool with_file_header, Bitm
     default: return IMAGING_ERROR_UNSUPPORTED;
   }
   if (info_only != nullptr) {
-    info_only->format = IMAGING_FORMAT_BMP;
-    info_only->width = static_cast<int32_t>(width);
-    info_only->height = static_cast<int32_t>(height);
-    info_only->bits_per_pixel = out_bits;
-    info_only->x_res = dpi_from_ppm(xppm);
-    info_only->y_res = dpi_from_ppm(yppm);
-    info_only->pages = 1;
+    fill_info(info_only, IMAGING_FORMAT_BMP, width, height, out_bits, dpi_from_ppm(xppm),
+              dpi_from_ppm(yppm));
     return IMAGING_OK;
   }
   // Palette (note 1).
@@ -289,13 +284,7 @@ int32_t decode_pcx(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
     return IMAGING_ERROR_UNSUPPORTED;
   if (static_cast<int64_t>(line) * 8 < width * bits) return IMAGING_ERROR_READ;
   if (info_only != nullptr) {
-    info_only->format = IMAGING_FORMAT_PCX;
-    info_only->width = static_cast<int32_t>(width);
-    info_only->height = static_cast<int32_t>(height);
-    info_only->bits_per_pixel = out_bits;
-    info_only->x_res = le16(data + 12);
-    info_only->y_res = le16(data + 14);
-    info_only->pages = 1;
+    fill_info(info_only, IMAGING_FORMAT_PCX, width, height, out_bits, le16(data + 12), le16(data + 14));
     return IMAGING_OK;
   }
   Bitmap b;
@@ -504,11 +493,7 @@ GlobalMem bitmap_to_dib(const Bitmap *bitmap) {
     out.insert(out.end(), src, src + n);
     out.insert(out.end(), stride - n, 0);
   }
-  GlobalMem block = global_alloc(GLOBAL_MOVABLE, out.size());
-  if (block == nullptr) return nullptr;
-  std::memcpy(global_lock(block), out.data(), out.size());
-  global_unlock(block);
-  return block;
+  return global_block_from(out);
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 /*
  * image_files.cpp: loading and saving image files.
  *
- *   imaging_file_info, imaging_default_load_options, imaging_load, imaging_load_memory
+ *   imaging_file_info, imaging_memory_info, imaging_default_load_options, imaging_load, imaging_load_memory
  *   imaging_save, imaging_list_create, imaging_list_insert, imaging_list_destroy,
  *   imaging_save_multipage, imaging_save_jpeg_memory
  *
@@ -139,22 +139,25 @@ using namespace imaging;
 
 extern "C" {
 
+int32_t imaging_memory_info(const uint8_t *data, size_t size, ImagingFileInfo *info) {
+  if (info == nullptr || (data == nullptr && size > 0)) return IMAGING_ERROR_UNSUPPORTED;
+  std::memset(info, 0, sizeof *info);
+  switch (kind_of(data, size)) {
+    case Kind::Tiff: return tiff_info(data, size, info);
+    case Kind::Bmp: return decode_bmp(data, size, true, nullptr, info);
+    case Kind::Pcx: return decode_pcx(data, size, nullptr, info);
+    case Kind::Jpeg: return decode_jpeg(data, size, nullptr, info);
+    case Kind::Png: return decode_png(data, size, nullptr, info);
+    default: return IMAGING_ERROR_UNKNOWN_FORMAT;
+  }
+}
+
 int32_t imaging_file_info(const char *path, ImagingFileInfo *info) {
   if (info == nullptr) return IMAGING_ERROR_UNSUPPORTED;
   std::vector<uint8_t> bytes;
-  int32_t r = read_file(path, &bytes);
+  const int32_t r = read_file(path, &bytes);
   if (r != IMAGING_OK) return r;
-  std::memset(info, 0, sizeof *info);
-  const uint8_t *d = bytes.data();
-  const size_t n = bytes.size();
-  switch (kind_of(d, n)) {
-    case Kind::Tiff: return tiff_info(d, n, info);
-    case Kind::Bmp: return decode_bmp(d, n, true, nullptr, info);
-    case Kind::Pcx: return decode_pcx(d, n, nullptr, info);
-    case Kind::Jpeg: return decode_jpeg(d, n, nullptr, info);
-    case Kind::Png: return decode_png(d, n, nullptr, info);
-    default: return IMAGING_ERROR_UNKNOWN_FORMAT;
-  }
+  return imaging_memory_info(bytes.data(), bytes.size(), info);
 }
 
 void imaging_default_load_options(ImagingLoadOptions *options, int32_t page) {
@@ -272,10 +275,8 @@ int32_t imaging_save_jpeg_memory(const Bitmap *bitmap, int32_t quality_factor, G
   ByteWriter bytes;
   const int32_t r = encode_jpeg(bitmap, quality_factor, &bytes);
   if (r != IMAGING_OK) return r;
-  GlobalMem handle = global_alloc(GLOBAL_MOVABLE, bytes.size());
+  GlobalMem handle = global_block_from(bytes);
   if (handle == nullptr) return IMAGING_ERROR_MEMORY;
-  std::memcpy(global_lock(handle), bytes.data(), bytes.size());
-  global_unlock(handle);
   *block = handle;
   *size = static_cast<uint32_t>(bytes.size());
   return IMAGING_OK;

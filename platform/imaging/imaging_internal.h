@@ -53,6 +53,12 @@ class StatusTicker {
 
 using ByteWriter = std::vector<uint8_t>;
 
+/* The bytes in a new movable GlobalMem block; NULL when memory is short. */
+GlobalMem global_block_from(const ByteWriter &bytes);
+/* The fields of a one-page file's information. */
+void fill_info(ImagingFileInfo *info, int32_t format, int64_t width, int64_t height,
+               int32_t bits_per_pixel, int32_t x_res, int32_t y_res);
+
 int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out);
 int32_t tiff_info(const uint8_t *data, size_t size, ImagingFileInfo *info);
 int32_t decode_jpeg(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInfo *info_only);

@@ -105,13 +105,8 @@ int32_t decode_jpeg(const uint8_t *data, size_t size, Bitmap *out, ImagingFileIn
   else if (info.density_unit == 2)
     x_res = (info.X_density * 254 + 50) / 100, y_res = (info.Y_density * 254 + 50) / 100;
   if (info_only != nullptr) {
-    info_only->format = IMAGING_FORMAT_JPEG;
-    info_only->width = static_cast<int32_t>(info.image_width);
-    info_only->height = static_cast<int32_t>(info.image_height);
-    info_only->bits_per_pixel = grey ? 8 : 24;
-    info_only->x_res = x_res;
-    info_only->y_res = y_res;
-    info_only->pages = 1;
+    fill_info(info_only, IMAGING_FORMAT_JPEG, info.image_width, info.image_height, grey ? 8 : 24,
+              x_res, y_res);
     jpeg_destroy_decompress(&info);
     return IMAGING_OK;
   }

@@ -87,13 +87,7 @@ int32_t decode_png(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
   if (png_get_pHYs(png, info, &x_ppm, &y_ppm, &unit) && unit != PNG_RESOLUTION_METER)
     x_ppm = y_ppm = 0;
   if (info_only != nullptr) {
-    info_only->format = IMAGING_FORMAT_PNG;
-    info_only->width = static_cast<int32_t>(width);
-    info_only->height = static_cast<int32_t>(height);
-    info_only->bits_per_pixel = bits;
-    info_only->x_res = dpi_of(x_ppm);
-    info_only->y_res = dpi_of(y_ppm);
-    info_only->pages = 1;
+    fill_info(info_only, IMAGING_FORMAT_PNG, width, height, bits, dpi_of(x_ppm), dpi_of(y_ppm));
     png_destroy_read_struct(&png, &info, nullptr);
     return IMAGING_OK;
   }

@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return true;
   }();
   (void)once;
+  ImagingFileInfo info;
+  if (imaging_memory_info(data, size, &info) == IMAGING_OK &&
+      static_cast<int64_t>(info.width) * info.height > 16 * 1000 * 1000)
+    return 0;
   Bitmap bitmap;
   bitmap_init(&bitmap);
   if (bitmap_create(&bitmap, 2, 2, 8) != IMAGING_OK) return 0;

@@ -68,5 +68,5 @@ int main(int argc, char **argv) {
   imaging_list_destroy(list);
   for (Bitmap &b : pictures) bitmap_free_image(&b);
   std::printf("%d seeds\n", written);
-  return written == 17 ? 0 : 1;
+  return written == 19 ? 0 : 1;
 }

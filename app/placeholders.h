@@ -1,0 +1,35 @@
+/*
+ * placeholders.h: what the program's modules call of parts that are not built yet (the shell,
+ * the page view, the remote control, the settings record). Each answers as the real one does
+ * when it has nothing to do; the module that builds the real one removes its placeholder here.
+ *
+ *   dpe_set_phase               automation progress phase: nothing (no automation client)
+ *   automation_busy             no automation method or remote command is running: 0
+ *   dpe_error_code              the first error code of an automation run, kept for the client
+ *   show_status_text            one-line status text of the progress window: nothing shown
+ *   set_wait_cursor             wait cursor on or off: nothing
+ *   display_bitmap_delete       the page view's display bitmap of a page: nothing to delete
+ *   settings_graphics_format    the settings' image-file format: the default 0x0101
+ *   settings_colour_display_off the settings' bilevel-display option: the default 0
+ */
+#ifndef QUILLORA_APP_PLACEHOLDERS_H
+#define QUILLORA_APP_PLACEHOLDERS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void dpe_set_phase(int phase);
+extern int automation_busy;
+extern int dpe_error_code;
+void show_status_text(const char *text);
+void set_wait_cursor(int on);
+void display_bitmap_delete(void *display_bitmap);
+int settings_graphics_format(void);
+int settings_colour_display_off(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
