@@ -15,4 +15,7 @@ void display_bitmap_delete(void *) {}
 int settings_graphics_format(void) { return 0x0101; }
 int settings_colour_display_off(void) { return 0; }
 
+int progress(int, intptr_t) { return 0; }
+int analyse_page(int, int) { return 0; }
+
 }  // extern "C"

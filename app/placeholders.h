@@ -11,9 +11,14 @@
  *   display_bitmap_delete       the page view's display bitmap of a page: nothing to delete
  *   settings_graphics_format    the settings' image-file format: the default 0x0101
  *   settings_colour_display_off the settings' bilevel-display option: the default 0
+ *
+ *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0
+ *   analyse_page                find the current page's zones (import, orientation): nothing, 0
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
+
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,6 +32,17 @@ void set_wait_cursor(int on);
 void display_bitmap_delete(void *display_bitmap);
 int settings_graphics_format(void);
 int settings_colour_display_off(void);
+
+/* Progress window: the operation codes used so far (text and numbers in `argument`). */
+enum {
+  PROGRESS_CLOSE = 3,
+  PROGRESS_SET_TEXT = 6,
+  PROGRESS_SET_RANGE = 8,
+  PROGRESS_SET_POSITION = 9,
+  PROGRESS_CREATE_BAR = 12
+};
+int progress(int code, intptr_t argument);
+int analyse_page(int import_zones, int orientation);
 
 #ifdef __cplusplus
 }
