@@ -200,6 +200,12 @@ TEST_F(PageBinarizeTest, ColourPagesAreStraightenedUnlessNearlyStraight) {
     EXPECT_EQ(page().image_saved, 0u);
     EXPECT_EQ(page().deskewed, 1);
   }
+  // A uniform white page measures -1: straight enough.
+  set_grey_bitmap(std::vector<uint8_t>(1000 * 1200, 255), 1000, 1200, 8, 300);
+  page().colour_class = 1;
+  const uint8_t *white = page().bitmap.data;
+  EXPECT_EQ(deskew_colour_page(), 0);
+  EXPECT_EQ(page().bitmap.data, white);
   page().colour_class = 0;
   EXPECT_EQ(deskew_colour_page(), -1);
 }
