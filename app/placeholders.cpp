@@ -25,6 +25,9 @@ void show_status_text(const char *) {}
 void set_wait_cursor(int) {}
 void display_bitmap_delete(void *) {}
 
+int progress(int, intptr_t) { return 0; }
+int analyse_page(int, int) { return 0; }
+
 }  // extern "C"
 
 /* ===== Stand-in group: settings (shell menus) =====================

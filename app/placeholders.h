@@ -14,6 +14,9 @@
  *                               engine session
  *   zone_engine_release_all     release every engine zone (set_param key 104), only with an
  *                               engine session
+ *
+ *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0
+ *   analyse_page                find the current page's zones (import, orientation): nothing, 0
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -33,6 +36,17 @@ void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
+
+/* Progress window: the operation codes used so far (text and numbers in `argument`). */
+enum {
+  PROGRESS_CLOSE = 3,
+  PROGRESS_SET_TEXT = 6,
+  PROGRESS_SET_RANGE = 8,
+  PROGRESS_SET_POSITION = 9,
+  PROGRESS_CREATE_BAR = 12
+};
+int progress(int code, intptr_t argument);
+int analyse_page(int import_zones, int orientation);
 
 #ifdef __cplusplus
 }

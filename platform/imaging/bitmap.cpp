@@ -401,7 +401,7 @@ int32_t bitmap_rotate(Bitmap *bitmap, int32_t angle_hundredths) {
   int32_t angle = angle_hundredths % 36000;
   if (angle < 0) angle += 36000;
   if (angle == 0) return IMAGING_OK;
-  if (angle != 9000 && angle != 18000 && angle != 27000) return IMAGING_ERROR_UNSUPPORTED;
+  if (angle != 9000 && angle != 18000 && angle != 27000) return bitmap_rotate_by_shears(bitmap, angle);
   const int32_t w = bitmap->width, h = bitmap->height;
   const bool quarter = angle != 18000;
   Bitmap fresh;

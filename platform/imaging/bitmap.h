@@ -12,7 +12,9 @@
  *   bitmap_copy_rect          a rectangle into a new bitmap, clipped to the source, outside white
  *   bitmap_crop_rows          keep the first rows
  *   bitmap_resize             a new size: doubling by repetition, reduction by box average
- *   bitmap_rotate             in place by hundredths of a degree, positive clockwise
+ *   bitmap_rotate             in place by hundredths of a degree, positive clockwise: quarter
+ *                             turns exactly, angles within 7.1 degrees of one by three shears
+ *                             (the canvas grows, white corners), others IMAGING_ERROR_UNSUPPORTED
  *   bitmap_to_bilevel         1 bit per pixel into a new bitmap (luminance >= 128 is white)
  *   bitmap_invert             every pixel value inverted, palette untouched
  *   bitmap_from_dib, bitmap_to_dib

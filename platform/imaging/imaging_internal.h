@@ -33,6 +33,8 @@ int32_t bitmap_pixel_luminance(const Bitmap *bitmap, int32_t x, int32_t y);
 uint32_t bitmap_white_value(const Bitmap *bitmap);
 /* 1-bit bitmaps: the bit value that is the darker of palette entries 0 and 1. */
 int32_t bitmap_black_index(const Bitmap *bitmap);
+/* bitmap_rotate by an angle that is not a quarter turn (shear_turn.cpp). */
+int32_t bitmap_rotate_by_shears(Bitmap *bitmap, int32_t angle_hundredths);
 /* Convert any bitmap to 24 bits into a fresh record. */
 int32_t bitmap_to_colour(Bitmap *destination, const Bitmap *source);
 
