@@ -1,0 +1,323 @@
+/*
+ * page_binarize.cpp: binarisation of a page and straightening of its bitmap or working raster.
+ *
+ *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
+ *   grey_row_reader, deskew_progress
+ *
+ * Notes
+ *  1. Adaptive parameters:
+ *       parameter            normal page                         camera-enlarged page
+ *       smoothing            252 when asked, 0 at 150 dpi or less  0
+ *       edge threshold       40                                    40
+ *       contrast threshold   32                                    32
+ *       deviation factor     128                                   64
+ *       threshold floor      96                                    48
+ *       default threshold    127                                   0
+ *       grey cap             0                                     0
+ *  2. A bilevel bitmap is copied into a local 1-bit bitmap first (converted when it has more
+ *     bits); when its palette entry 0 is darker than entry 1, every byte is inverted on the way,
+ *     so that bit 1 is black in the working raster; the bits past the width are then cleared
+ *     again.
+ *  3. The engine keeps the page image by address: it gets the new raster only once the raster
+ *     exists, never a missing one.
+ *  4. deskew_colour_page makes the new page bitmap before it frees the old one, so that a
+ *     failure (memory, shear) leaves the page with its image.
+ *  5. The row counter of grey_row_reader is process-wide, as the converters pull rows in order
+ *     through one reader at a time.
+ */
+#include "app/document/page_binarize.h"
+
+#include <cstring>
+
+#include "app/document/page_document.h"
+#include "app/document/working_image.h"
+#include "app/foundation/error_report.h"
+#include "app/foundation/imageops/shear_rotation.h"
+#include "app/foundation/imageops/skew_bilevel.h"
+#include "app/foundation/imageops/skew_grey.h"
+#include "app/foundation/memory.h"
+#include "app/foundation/raster_buffer.h"
+#include "app/foundation/texts.h"
+#include "app/placeholders.h"
+#include "imaging/binarize.h"
+#include "imaging/imaging_error.h"
+
+namespace {
+
+constexpr unsigned kProgressTexts = 5120;
+enum { TEXT_CONVERTING = 0, TEXT_DETECTING_SKEW = 3, TEXT_DESKEWING = 4 };
+enum { PHASE_BINARISATION = 2, PHASE_SKEW_DETECTION = 3, PHASE_STRAIGHTENING = 4 };
+constexpr int kStraightLimit = 3;
+
+int32_t g_row_counter = 0;  // note 5
+
+PageRecord *page_at(int32_t n) {
+  if (n < 0 || n >= page_list.page_count || page_list.pages == nullptr) return nullptr;
+  return &page_list.pages[n];
+}
+
+PageRecord *current_page() { return page_at(page_list.current_page); }
+
+void progress_text(unsigned index) {
+  char text[256];
+  load_text(kProgressTexts, index, text, sizeof text);
+  progress(PROGRESS_SET_TEXT, reinterpret_cast<intptr_t>(text));
+}
+
+void report_memory() { report_error(IMAGING_MODULE, IMAGING_SEVERITY_ERROR, IMAGING_ERR_MEMORY); }
+
+void *converter_alloc(size_t size) { return mem_alloc(size); }
+int converter_free(void *block) {
+  mem_free(block);
+  return 0;
+}
+
+int32_t bilevel_row_bytes(int32_t width) { return (width + 31) / 32 * 4; }
+
+uint32_t colour_class_of(const Bitmap &b) {
+  if (b.bits_per_pixel == 8) return 1;
+  if (b.bits_per_pixel == 24) return 3;
+  return 0;
+}
+
+/* The converted rows of a grey or colour page, or NULL after a report. */
+unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
+  Bitmap &b = page.bitmap;
+  const int32_t row_bytes = bilevel_row_bytes(b.width);
+  auto *out = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
+  if (out == nullptr) {
+    report_memory();
+    return nullptr;
+  }
+  const int kind = page.colour_class == 3 ? BINARIZE_BGR : BINARIZE_GREY;
+  GreyRowSource source{&b, b.width * static_cast<int32_t>(page.colour_class), 0};
+  bitmap_access_begin(&b);
+  progress(PROGRESS_SET_RANGE, 2 * b.height);
+  int result = -1;
+  if (threshold < 0) {
+    BinarizeContext *context = binarize_create(converter_alloc, converter_free, grey_row_reader);
+    if (context != nullptr) {
+      const BinarizeParameters p = page_binarize_parameters(n, smoothing);
+      binarize_set_smoothing(context, p.smoothing);
+      binarize_set_edge_threshold(context, p.edge_threshold);
+      binarize_set_contrast_threshold(context, p.contrast_threshold);
+      binarize_set_deviation_factor(context, p.deviation_factor);
+      binarize_set_threshold_floor(context, p.threshold_floor);
+      binarize_set_default_threshold(context, p.default_threshold);
+      binarize_set_grey_cap(context, p.grey_cap);
+      result = binarize_image(context, &source, kind, b.width, 0, b.width, 0, b.height, out);
+      binarize_destroy(context);
+    }
+  } else {
+    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, grey_row_reader, &source, kind,
+                            b.width, 0, b.width, 0, b.height, out);
+  }
+  bitmap_access_end(&b);
+  if (result != 0) {
+    mem_free(out);
+    report_memory();
+    return nullptr;
+  }
+  return out;
+}
+
+/* Grey or colour page into a new working raster; false after a report. */
+bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
+  Bitmap &b = page.bitmap;
+  progress(PROGRESS_CREATE_BAR, 0);
+  progress_text(TEXT_CONVERTING);
+  dpe_set_phase(PHASE_BINARISATION);
+  unsigned char *rows = convert_grey(page, n, smoothing, threshold);
+  bool ok = false;
+  if (rows != nullptr) {
+    const int32_t row_bytes = bilevel_row_bytes(b.width);
+    working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
+    if (working_raster == nullptr) {
+      report_memory();
+    } else {
+      for (int32_t y = 0; y < b.height; ++y) raster_put_row(working_raster, y, rows + static_cast<size_t>(y) * row_bytes);
+      ok = true;
+    }
+    mem_free(rows);
+  }
+  progress(PROGRESS_CLOSE, 0);
+  return ok;
+}
+
+/* Bits past the width stay white, as in a bitmap the converter makes. */
+void clear_past_width(unsigned char *row, int32_t width, int32_t bytes) {
+  const int32_t used = (width + 7) / 8;
+  if (width % 8 != 0) row[used - 1] &= static_cast<unsigned char>(0xFF00u >> (width % 8));
+  if (bytes > used) std::memset(row + used, 0, static_cast<size_t>(bytes - used));
+}
+
+/* Note 2. */
+bool copy_bilevel(PageRecord &page) {
+  Bitmap local;
+  bitmap_init(&local);
+  const int32_t made = page.bitmap.bits_per_pixel == 1 ? bitmap_copy(&local, &page.bitmap)
+                                                       : bitmap_to_bilevel(&local, &page.bitmap);
+  if (made != IMAGING_OK) {
+    report_memory();
+    return false;
+  }
+  working_raster = raster_create(local.x_res, local.width, local.height, local.bytes_per_line);
+  if (working_raster == nullptr) {
+    bitmap_free_image(&local);
+    report_memory();
+    return false;
+  }
+  BitmapRgb entries[2] = {};
+  bitmap_get_palette(&local, 0, 2, entries);
+  const int dark0 = entries[0].red + entries[0].green + entries[0].blue;
+  const int dark1 = entries[1].red + entries[1].green + entries[1].blue;
+  const bool invert = dark0 < dark1;
+  for (int32_t y = 0; y < local.height; ++y) {
+    const int32_t from = local.order == BITMAP_ORDER_BOTTOM_UP ? local.height - 1 - y : y;
+    unsigned char *row = raster_row(working_raster, y);
+    std::memcpy(row, local.data + static_cast<size_t>(from) * local.bytes_per_line,
+                static_cast<size_t>(local.bytes_per_line));
+    if (invert) {
+      for (int32_t i = 0; i < local.bytes_per_line; ++i) row[i] = static_cast<unsigned char>(~row[i]);
+      clear_past_width(row, local.width, local.bytes_per_line);
+    }
+  }
+  bitmap_free_image(&local);
+  return true;
+}
+
+int engine_takes_working_raster() {
+  EngineSetParam set_param = document_engine_set_param();
+  EngineSession *session = document_engine_session();
+  if (set_param == nullptr || session == nullptr) return 0;
+  return set_param(session, ENGINE_KEY_PAGE, raster_row(working_raster, 0), raster_width(working_raster),
+                   raster_height(working_raster), raster_stride(working_raster), ENGINE_KEY_RESOLUTION,
+                   page_resolution(working_raster), 0);
+}
+
+}  // namespace
+
+extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smoothing) {
+  BinarizeParameters p{0, 40, 32, 128, 96, 127, 0};
+  const PageRecord *page = page_at(n);
+  if (page != nullptr && page->camera_enlarged) {
+    p.deviation_factor = 64;
+    p.threshold_floor = 48;
+    p.default_threshold = 0;
+    return p;
+  }
+  if (smoothing != 0 && page != nullptr && page->bitmap.x_res > 150) p.smoothing = 252;
+  return p;
+}
+
+extern "C" int page_binarize(int32_t n, int32_t smoothing, int32_t threshold) {
+  if (working_raster != nullptr) {
+    raster_destroy(working_raster);
+    working_raster = nullptr;
+  }
+  PageRecord *page = page_at(n);
+  if (page == nullptr || !page->bitmap.allocated || page->bitmap.data == nullptr) return -1;
+  page->colour_class = colour_class_of(page->bitmap);
+  const bool made = page->colour_class != 0 ? binarize_grey(*page, n, smoothing, threshold) : copy_bilevel(*page);
+  if (!made) return -1;  // note 3
+  return engine_takes_working_raster();
+}
+
+extern "C" int grey_row_reader(void *context, int flag, unsigned char *buffer) {
+  auto *source = static_cast<GreyRowSource *>(context);
+  g_row_counter = flag == 0 ? 0 : g_row_counter + 1;
+  const Bitmap *b = source->bitmap;
+  const int32_t row = b->order == BITMAP_ORDER_BOTTOM_UP ? b->height - g_row_counter - 1 : g_row_counter;
+  bitmap_get_row(b, buffer, row, source->bytes_per_row);
+  ++source->rows_delivered;
+  if (source->rows_delivered % 256 == 0) progress(PROGRESS_SET_POSITION, source->rows_delivered);
+  return 0;
+}
+
+extern "C" void deskew_progress(int32_t position, int32_t range) {
+  if (position == 0) progress(PROGRESS_SET_RANGE, range);
+  progress(PROGRESS_SET_POSITION, position);
+}
+
+extern "C" int deskew_colour_page(void) {
+  PageRecord *page = current_page();
+  if (page == nullptr || !page->bitmap.allocated || page->bitmap.data == nullptr) return -1;
+  const uint32_t k = page->colour_class;
+  if (k != 1 && k != 3) return -1;
+  Bitmap &b = page->bitmap;
+  progress_text(TEXT_DETECTING_SKEW);
+  dpe_set_phase(PHASE_SKEW_DETECTION);
+  GreyRowSource source{&b, b.width * static_cast<int32_t>(k), 0};
+  bitmap_access_begin(&b);
+  progress(PROGRESS_SET_RANGE, 2 * b.height);
+  int32_t slope = 0, scale = 0;
+  const int detected = detect_skew_grey(grey_row_reader, &source, k == 3 ? GREY_KIND_BGR : GREY_KIND_GREY, b.height,
+                                        b.width, &slope, &scale);
+  bitmap_access_end(&b);
+  if (detected < 0) return detected;
+  if (slope == 0 || (scale == SKEW_SCALE && slope >= -kStraightLimit && slope <= kStraightLimit)) return 0;
+
+  int32_t height = 0, width = 0;
+  if (rotation_output_size(slope, scale, b.height, b.width, &height, &width) < 0) return 0;
+  progress_text(TEXT_DESKEWING);
+  progress(PROGRESS_SET_POSITION, 0);
+  dpe_set_phase(PHASE_STRAIGHTENING);
+
+  const size_t row_bytes = static_cast<size_t>(b.width) * k;
+  const size_t new_row_bytes = static_cast<size_t>(width) * k;
+  auto *buffer = static_cast<unsigned char *>(mem_alloc(new_row_bytes * static_cast<size_t>(height)));
+  if (buffer == nullptr) return -1;
+  for (int32_t y = 0; y < b.height; ++y) {
+    const int32_t from = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
+    bitmap_get_row(&b, buffer + static_cast<size_t>(y) * row_bytes, from, static_cast<int32_t>(row_bytes));
+  }
+  if (rotate_by_shears(slope, scale, static_cast<int32_t>(k), buffer, b.height, b.width, height, width,
+                       deskew_progress) != 0) {
+    mem_free(buffer);
+    return -1;
+  }
+  // Note 4.
+  Bitmap fresh;
+  bitmap_init(&fresh);
+  if (bitmap_create(&fresh, width, height, k == 3 ? 24 : 0) != IMAGING_OK) {
+    mem_free(buffer);
+    return -1;
+  }
+  fresh.x_res = fresh.y_res = b.x_res;
+  for (int32_t y = 0; y < height; ++y) {
+    bitmap_put_row(&fresh, buffer + static_cast<size_t>(y) * new_row_bytes, y, static_cast<int32_t>(new_row_bytes));
+  }
+  mem_free(buffer);
+  bitmap_free_image(&b);
+  b = fresh;
+  page->image_saved = 0;
+  page_free_gdi_bitmap(page_list.current_page);
+  page->deskewed = 1;
+  return 1;
+}
+
+extern "C" int deskew_bilevel_page(void) {
+  PageRecord *page = current_page();
+  if (working_raster == nullptr || !raster_is_valid(working_raster)) return -1;
+  progress_text(TEXT_DETECTING_SKEW);
+  dpe_set_phase(PHASE_SKEW_DETECTION);
+  RasterBuffer *old = working_raster;
+  int32_t slope = 0, scale = 0, height = 0, width = 0;
+  if (detect_skew_bilevel(raster_row(old, 0), raster_height(old), raster_width(old), raster_stride(old), &slope,
+                          &scale, &height, &width) != 0) {
+    return -1;
+  }
+  if (slope == 0) return 0;
+  dpe_set_phase(PHASE_STRAIGHTENING);
+  RasterBuffer *straight = raster_create(page_resolution(old), width, height, bilevel_row_bytes(width));
+  if (straight == nullptr) return -2;
+  if (deskew_bilevel(slope, scale, raster_row(old, 0), raster_height(old), raster_width(old), raster_stride(old),
+                     raster_row(straight, 0), height, width, raster_stride(straight), deskew_progress) != 0) {
+    raster_destroy(straight);
+    return -3;
+  }
+  raster_destroy(old);
+  working_raster = straight;
+  if (page != nullptr) page->deskewed = 1;
+  return 1;
+}

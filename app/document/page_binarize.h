@@ -1,0 +1,77 @@
+/*
+ * page_binarize.h: the page actions that change a page's image after it was acquired.
+ *
+ *   page_binarize            rebuild the working raster from a page's bitmap and hand it to the
+ *                            engine (set_param keys 2 and 38)
+ *   deskew_colour_page       straighten the current page's grey or colour bitmap
+ *   deskew_bilevel_page      straighten the working raster
+ *   grey_row_reader          the row reader handed to the converter and to the grey detection
+ *   deskew_progress          the progress callback of the straightening
+ *   page_binarize_parameters the converter's adaptive parameters for a page
+ *   GreyRowSource            the row reader's context
+ *
+ * The converter is the imaging library's (imaging/binarize.h); skew detection and straightening
+ * are app/foundation/imageops. Main thread only; the progress window pumps messages meanwhile.
+ * Failures leave the page as it was (its bitmap, its working raster).
+ */
+#ifndef QUILLORA_APP_DOCUMENT_PAGE_BINARIZE_H
+#define QUILLORA_APP_DOCUMENT_PAGE_BINARIZE_H
+
+#include <stdint.h>
+
+#include "platform/imaging/bitmap.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Context of grey_row_reader: the bitmap, bytes per row (width x colour class) and the rows
+ * delivered so far. */
+typedef struct GreyRowSource {
+  Bitmap *bitmap;
+  int32_t bytes_per_row;
+  int32_t rows_delivered;
+} GreyRowSource;
+
+/* Parameters of the adaptive converter (see the table in page_binarize.cpp). */
+typedef struct BinarizeParameters {
+  int smoothing;
+  int edge_threshold;
+  int contrast_threshold;
+  int deviation_factor;
+  int threshold_floor;
+  int default_threshold;
+  int grey_cap;
+} BinarizeParameters;
+
+/*
+ * Rebuilds the working raster from page n's bitmap: threshold < 0 converts grey and colour
+ * adaptively (smoothing asked by a non-zero `smoothing`), 0 or more at that fixed level with
+ * `smoothing` as the converter's smoothing flag; a bilevel bitmap is copied with bit 1 black.
+ * Answers the engine's set_param answer (0 without an engine session), or -1 without handing
+ * anything to the engine: index out of range, no bitmap, or no memory for the conversion or the
+ * raster (reported as 0x1AA0, 0xC0, 145). The page's colour_class is set from the bitmap.
+ */
+int page_binarize(int32_t page, int32_t smoothing, int32_t threshold);
+
+/* The adaptive parameters for page n's bitmap and the smoothing argument. */
+BinarizeParameters page_binarize_parameters(int32_t page, int32_t smoothing);
+
+/* 1 when the current page's grey or colour bitmap was turned straight, 0 when it is straight
+ * (slopes of at most 3 of 512 count as straight), -1 on failure or for a bilevel page; the page
+ * keeps its bitmap on failure. */
+int deskew_colour_page(void);
+
+/* 1 when the working raster was replaced by a straightened one, 0 when straight, -1 when the
+ * detection failed (or no working raster), -2 no memory for the new raster, -3 the
+ * straightening failed. */
+int deskew_bilevel_page(void);
+
+int grey_row_reader(void *context, int flag, unsigned char *buffer);
+void deskew_progress(int32_t position, int32_t range);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,33 @@
+/*
+ * page_despeckle.cpp: despeckle of the current page.
+ *
+ *   despeckle_page
+ */
+#include "app/document/page_despeckle.h"
+
+#include "app/document/page_binarize.h"
+#include "app/document/page_document.h"
+#include "app/document/working_image.h"
+#include "app/foundation/imageops/despeckle.h"
+#include "app/foundation/raster_buffer.h"
+#include "app/placeholders.h"
+
+extern "C" int despeckle_page(int32_t size, int32_t smoothing, int32_t threshold) {
+  const int32_t n = page_list.current_page;
+  if (n < 0 || n >= page_list.page_count) return -1;
+  int result = page_binarize(n, smoothing, threshold);
+  if (result >= 0) {
+    result = working_raster == nullptr ? -1
+                                       : despeckle_image(raster_row(working_raster, 0), raster_height(working_raster),
+                                                         raster_width(working_raster), raster_stride(working_raster),
+                                                         size);
+  }
+  if (result < 0) {
+    load_working_image(n);
+    return result;
+  }
+  PageRecord &page = page_list.pages[n];
+  page.zones_found = 0;
+  if (page.zone_state == ZONE_STATE_FIND) analyse_page(1, 0);
+  return 0;
+}

@@ -1,0 +1,68 @@
+/*
+ * profile_settings.h: the settings that belong to the computer rather than to a settings file,
+ * kept in the program's profile section, and the main window's menu states.
+ *
+ * Keys: "Language" (recognition language), "Scanner32" and "Scanner" ("module,device"),
+ * "Brightness", "Contrast", "Wizard" (offer the OCR wizard at start-up) and "autoiswizard" (the
+ * automatic command opens the wizard).
+ *
+ *   read_scanner_settings    record or NULL (then only the key is checked), with_language:
+ *                            0; -1 no comma; -2 module name not 2 to 8 characters; -3 device part
+ *                            not 1 or 2 characters. The record's module is cleared first and set
+ *                            only on success.
+ *   write_scanner_settings   "Language"; for a scanner input with a module also "Scanner32",
+ *                            "Scanner", "Brightness" and "Contrast"
+ *   read_wizard_settings, write_wizard_settings     "Wizard" and "autoiswizard"
+ *   wizard_on_startup, autoiswizard                 their process-wide copies (default 1)
+ *   wizard_pending_start     set from "Wizard" when settings are loaded; the wizard clears it
+ *   update_menu_from_settings   the main window's check marks and enable states from the live
+ *                            settings and the document, then the tool bar
+ */
+#ifndef QUILLORA_APP_DOCUMENT_SETTINGS_PROFILE_SETTINGS_H
+#define QUILLORA_APP_DOCUMENT_SETTINGS_PROFILE_SETTINGS_H
+
+#include "app/document/settings/settings_record.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern int wizard_on_startup;
+extern int autoiswizard;
+extern int wizard_pending_start;
+
+int read_scanner_settings(SettingsRecord *record, int with_language);
+void write_scanner_settings(const SettingsRecord *record);
+void read_wizard_settings(void);
+void write_wizard_settings(void);
+void update_menu_from_settings(void);
+
+/* Menu commands whose states follow the settings. */
+enum {
+  CMD_PREVIOUS_PAGE = 350,
+  CMD_DELETE_PAGE = 351,
+  CMD_NEXT_PAGE = 352,
+  CMD_MOVE_PAGE_UP = 355,
+  CMD_MOVE_PAGE_DOWN = 356,
+  CMD_COLOUR_DISPLAY = 361,
+  CMD_ITEM_5494 = 5494,
+  CMD_PAGE_ANALYSIS = 5544,
+  CMD_INTERACTIVE_LEARNING = 5545,
+  CMD_DESKEW = 5552,
+  CMD_DOT_MATRIX = 5563,
+  CMD_AUTOMATIC_FONT = 5565,
+  CMD_AUTO_ORIENTATION = 5566,
+  CMD_DICTIONARY_READ_ONLY = 5904,
+  CMD_DICTIONARY_APPEND = 5905,
+  CMD_DICTIONARY_NEW = 5906,
+  CMD_WIZARD_ON_STARTUP = 6176,
+  CMD_WIZARD_ON_TOOLBAR = 6178,
+  TEXT_MOVE_PAGE_UP = 0x19F9,   /* "&Move Page %i Up" (6649) */
+  TEXT_MOVE_PAGE_DOWN = 0x19FA  /* "M&ove Page %i Down" (6650) */
+};
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

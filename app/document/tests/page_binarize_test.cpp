@@ -1,0 +1,255 @@
+// Binarisation and straightening of the current page: the converter's parameters by resolution
+// and camera option (and their effect), the palette rule of bilevel bitmaps, the engine holding
+// the new raster, the straight-enough colour page, straightening of grey and bilevel pages, and
+// despeckle starting again from the acquired image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/document/page_binarize.h"
+#include "app/document/page_despeckle.h"
+#include "app/document/tests/document_test_support.h"
+#include "app/foundation/imageops/shear_rotation.h"
+#include "app/foundation/imageops/skew_bilevel.h"
+#include "app/foundation/raster_buffer.h"
+#include "engine/interface/lyn832.h"
+#include "tests/support/render_text.h"
+
+namespace {
+
+class PageBinarizeTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    session_ = lyn6_init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(session_, nullptr);
+    document_bind_engine(set_param, session_);
+  }
+  void TearDown() override {
+    document_bind_engine(nullptr, nullptr);
+    lyn6_upset();
+    DocumentTest::TearDown();
+  }
+  PageRecord &page() { return page_list.pages[page_list.current_page]; }
+
+  // The current page's bitmap: 8-bit grey (black 0) or 24-bit (blue, green, red) from grey values.
+  void set_grey_bitmap(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
+    Bitmap &b = page().bitmap;
+    if (b.allocated) bitmap_free_image(&b);
+    ASSERT_EQ(bitmap_create(&b, width, height, bits == 8 ? 0 : 24), IMAGING_OK);
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
+        if (bits == 8) row[x] = v;
+        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+      }
+    }
+  }
+
+  std::vector<uint8_t> raster_bytes() const {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < raster_height(working_raster); ++y) {
+      const uint8_t *row = raster_row(working_raster, y);
+      out.insert(out.end(), row, row + raster_bytes_per_line(working_raster));
+    }
+    return out;
+  }
+
+  EngineSession *session_ = nullptr;
+};
+
+// Grey text on a noisy light background, 600 x 300 pixels.
+std::vector<uint8_t> noisy_text(int width, int height) {
+  quillora_test::BilevelImage ink(width, height, 300);
+  quillora_test::TextRenderer r(quillora_test::font_file(), 40);
+  r.draw(ink, 20, 120, "Binarise me, please");
+  r.draw(ink, 20, 220, "with some smoothing");
+  std::mt19937 rng(1);
+  std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int noise = static_cast<int>(rng() % 61) - 30;
+      grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(ink.pixel(x, y) ? 40 + noise / 2 : 200 + noise);
+    }
+  }
+  return grey;
+}
+
+TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
+  add_page();
+  const struct {
+    int dpi, camera, smoothing_asked;
+    BinarizeParameters want;
+  } cases[] = {
+      {150, 0, 1, {0, 40, 32, 128, 96, 127, 0}},
+      {200, 0, 1, {252, 40, 32, 128, 96, 127, 0}},
+      {200, 0, 0, {0, 40, 32, 128, 96, 127, 0}},
+      {300, 1, 1, {0, 40, 32, 64, 48, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    set_grey_bitmap(std::vector<uint8_t>(64 * 8, 255), 64, 8, 8, c.dpi);
+    page().camera_enlarged = static_cast<uint8_t>(c.camera);
+    const BinarizeParameters p = page_binarize_parameters(page_list.current_page, c.smoothing_asked);
+    EXPECT_EQ(std::memcmp(&p, &c.want, sizeof p), 0) << c.dpi << " " << c.camera << " smoothing " << p.smoothing;
+  }
+}
+
+TEST_F(PageBinarizeTest, SmoothingIsDroppedAt150DpiAndUsedAt200) {
+  add_page();
+  const std::vector<uint8_t> grey = noisy_text(600, 300);
+  for (int dpi : {150, 200}) {
+    set_grey_bitmap(grey, 600, 300, 8, dpi);
+    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+    const std::vector<uint8_t> plain = raster_bytes();
+    ASSERT_EQ(page_binarize(page_list.current_page, 1, -1), 0);
+    EXPECT_EQ(raster_bytes() == plain, dpi == 150) << dpi;
+    EXPECT_EQ(page().colour_class, 1u);
+  }
+  set_grey_bitmap(grey, 600, 300, 24, 200);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, 100), 0);  // fixed level
+  EXPECT_EQ(page().colour_class, 3u);
+  EXPECT_EQ(raster_width(working_raster), 600);
+}
+
+TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {
+  add_page();
+  Bitmap &b = page().bitmap;
+  ASSERT_EQ(bitmap_create(&b, 70, 20, 1), IMAGING_OK);  // palette {0 white, 1 black}
+  b.x_res = b.y_res = 300;
+  for (int x = 5; x < 40; ++x) b.data[5 * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  const std::vector<uint8_t> white_first = raster_bytes();
+  EXPECT_EQ(white_first[5 * raster_bytes_per_line(working_raster)], 0x07);  // pixels 5, 6, 7
+
+  ASSERT_EQ(bitmap_invert(&b), IMAGING_OK);
+  const BitmapRgb black_first[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  ASSERT_EQ(bitmap_set_palette(&b, 0, 2, black_first), IMAGING_OK);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  EXPECT_EQ(raster_bytes(), white_first);  // bits past the width stay white
+  EXPECT_EQ(page().colour_class, 0u);
+}
+
+TEST_F(PageBinarizeTest, TheEngineHoldsTheNewRaster) {
+  add_page();
+  set_grey_bitmap(noisy_text(600, 300), 600, 300, 8, 300);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  void *bits = nullptr;
+  int width = 0, height = 0, stride = 0;
+  ASSERT_EQ(lyn_get_image(session_, &bits, &width, &height, &stride), 0);
+  EXPECT_EQ(bits, raster_row(working_raster, 0));
+  EXPECT_EQ(width, 600);
+  EXPECT_EQ(height, 300);
+  EXPECT_EQ(stride, raster_stride(working_raster));
+
+  // A page without an image: nothing goes to the engine, which keeps the raster it had.
+  const int32_t empty = add_page();
+  EXPECT_EQ(page_binarize(empty, 0, -1), -1);
+  EXPECT_EQ(working_raster, nullptr);
+  EXPECT_EQ(page_binarize(17, 0, -1), -1);
+}
+
+// A text page turned by `slope` of 512 (positive: clockwise) as grey values.
+std::vector<uint8_t> turned_text(int width, int height, int slope, int *out_width, int *out_height) {
+  quillora_test::BilevelImage ink(width, height, 300);
+  quillora_test::TextRenderer r(quillora_test::font_file(), 50);
+  for (int line = 0; line < 6; ++line) r.draw(ink, 80, 150 + line * 110, "Straighten this page of printed text now");
+  int32_t h = height, w = width;
+  if (slope != 0) rotation_output_size(slope, 512, height, width, &h, &w);
+  std::vector<uint8_t> grey(static_cast<size_t>(h) * w, 255);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 0 : 255;
+  }
+  if (slope != 0) rotate_by_shears(slope, 512, 1, grey.data(), height, width, h, w, nullptr);
+  grey.resize(static_cast<size_t>(h) * w);
+  *out_width = w;
+  *out_height = h;
+  return grey;
+}
+
+TEST_F(PageBinarizeTest, ColourPagesAreStraightenedUnlessNearlyStraight) {
+  add_page();
+  const struct {
+    int turn;       // the slope the page is turned by
+    int answer;
+  } cases[] = {{-3, 0}, {3, 0}, {18, 1}, {-30, 1}};
+  for (const auto &c : cases) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> grey = turned_text(1200, 900, c.turn, &w, &h);
+    set_grey_bitmap(grey, w, h, 24, 300);
+    page().colour_class = 3;
+    page().image_saved = 1;
+    page().deskewed = 0;
+    const uint8_t *before = page().bitmap.data;
+    EXPECT_EQ(deskew_colour_page(), c.answer) << c.turn;
+    if (c.answer == 0) {
+      EXPECT_EQ(page().bitmap.data, before);
+      EXPECT_EQ(page().image_saved, 1u);
+      continue;
+    }
+    int32_t want_h = 0, want_w = 0;
+    ASSERT_EQ(rotation_output_size(-c.turn, 512, h, w, &want_h, &want_w), 0);
+    EXPECT_EQ(page().bitmap.width, want_w) << c.turn;
+    EXPECT_EQ(page().bitmap.height, want_h) << c.turn;
+    EXPECT_EQ(page().bitmap.bits_per_pixel, 24);
+    EXPECT_EQ(page().bitmap.x_res, 300);
+    EXPECT_EQ(page().image_saved, 0u);
+    EXPECT_EQ(page().deskewed, 1);
+  }
+  // A uniform white page measures -1: straight enough.
+  set_grey_bitmap(std::vector<uint8_t>(1000 * 1200, 255), 1000, 1200, 8, 300);
+  page().colour_class = 1;
+  const uint8_t *white = page().bitmap.data;
+  EXPECT_EQ(deskew_colour_page(), 0);
+  EXPECT_EQ(page().bitmap.data, white);
+  page().colour_class = 0;
+  EXPECT_EQ(deskew_colour_page(), -1);
+}
+
+TEST_F(PageBinarizeTest, WorkingRasterIsStraightenedIntoALargerOne) {
+  add_page();
+  int w = 0, h = 0;
+  const std::vector<uint8_t> grey = turned_text(1200, 900, 20, &w, &h);
+  set_grey_bitmap(grey, w, h, 8, 300);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, 128), 0);
+  RasterBuffer *old = working_raster;
+  int32_t slope = 0, scale = 0, want_h = 0, want_w = 0;
+  ASSERT_EQ(detect_skew_bilevel(raster_row(old, 0), raster_height(old), raster_width(old), raster_stride(old),
+                                &slope, &scale, &want_h, &want_w),
+            0);
+  EXPECT_NEAR(slope, -20, 1);
+  EXPECT_EQ(deskew_bilevel_page(), 1);
+  EXPECT_NE(working_raster, old);
+  EXPECT_EQ(raster_width(working_raster), want_w);
+  EXPECT_EQ(raster_height(working_raster), want_h);
+  EXPECT_EQ(page().deskewed, 1);
+
+  set_grey_bitmap(std::vector<uint8_t>(300 * 200, 255), 300, 200, 8, 300);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, 128), 0);
+  EXPECT_EQ(deskew_bilevel_page(), 0);
+  EXPECT_EQ(raster_width(working_raster), 300);
+}
+
+TEST_F(PageBinarizeTest, DespeckleStartsFromTheAcquiredImageEachTime) {
+  add_page();
+  std::vector<uint8_t> grey = noisy_text(600, 300);
+  for (int i = 0; i < 40; ++i) grey[static_cast<size_t>(10 + 7 * i) * 600 + 590] = 0;  // single black specks
+  set_grey_bitmap(grey, 600, 300, 8, 300);
+  ASSERT_EQ(page_binarize(page_list.current_page, 0, 100), 0);
+  const std::vector<uint8_t> acquired = raster_bytes();
+  page().zones_found = 1;
+  ASSERT_EQ(despeckle_page(3, 0, 100), 0);
+  const std::vector<uint8_t> cleaned = raster_bytes();
+  EXPECT_NE(cleaned, acquired);
+  EXPECT_EQ(page().zones_found, 0);
+  ASSERT_EQ(despeckle_page(3, 0, 100), 0);
+  EXPECT_EQ(raster_bytes(), cleaned);  // not cleaned twice: the same result
+  ASSERT_EQ(despeckle_page(0, 0, 100), 0);
+  EXPECT_EQ(raster_bytes(), acquired);  // size 0: the specks are back
+}
+
+}  // namespace
