@@ -11,7 +11,8 @@
 //  1. The truth of a document is its text in reading order: headings and paragraphs as they
 //     come, columns one after the other (the text flows down a column, then on to the next),
 //     table cells row by row from left to right. Line breaks depend on the layout, so texts are
-//     compared with every run of blanks and line ends made one space.
+//     compared with every run of blanks and line ends made one space. The two-column article
+//     has a half-inch gutter, the three-column one LibreOffice's narrow default (about 3 mm).
 //  2. Page names are <document>-<dpi>-<grey|colour|worn>; worn pages are grey pages blurred a
 //     little, their ink lightened and noise added before binarisation, as a tired copier leaves
 //     them.
@@ -94,8 +95,15 @@ struct Doc {
     html += "</p>\n";
     for (const auto &l : ls) said(l);
   }
-  void columns(int n) { html += "<div style=\"column-count: " + std::to_string(n) + "\">\n"; }
-  void end_columns() { html += "</div>\n"; }
+  // Columns with LibreOffice's own gutter (a narrow one), or with a gutter of `gutter` pixels of
+  // 1/96 inch (48: half an inch, a word processor's usual default).
+  void columns(int n, int gutter = 0) {
+    column_end = gutter > 0 ? "</multicol>\n" : "</div>\n";
+    html += gutter > 0 ? "<multicol cols=\"" + std::to_string(n) + "\" gutter=\"" + std::to_string(gutter) + "\">\n"
+                       : "<div style=\"column-count: " + std::to_string(n) + "\">\n";
+  }
+  void end_columns() { html += column_end; }
+  std::string column_end;
   // A picture (a grey box) with its caption under it.
   void figure(const std::string &caption, int height) {
     html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td bgcolor=\"#7f7f7f\" height=\"" +
@@ -174,7 +182,7 @@ std::vector<Doc> documents() {
     Doc d("article2", "Liberation Serif", 10);
     d.title("The River Valley Project", 18, "#bfbfbf");
     d.para("A report on ten years of work to bring the old mill town back to life", "font-size: 11pt");
-    d.columns(2);
+    d.columns(2, 48);
     d.para("When the first settlers arrived in the valley, they found a wide plain covered with tall grass and "
            "crossed by a slow river. They built their houses of wood and stone along the northern bank, where the "
            "ground was higher and the water could not reach them in spring.");
