@@ -26,6 +26,10 @@
 //   --read IMAGE      read one page image (TIFF or PBM) and print its text; with a truth beside
 //                     it (<name>.txt) also its accuracy
 //   --sample          draw one built-in page, read it, and print its text and its accuracy
+//   --make-office DIR write the office document set into DIR (bench/accuracy/office_set.cpp;
+//                     the build target office_pages does this)
+//   --office DIR      read the office document set of DIR, the engine zoning each page, and
+//                     print its figures by page and by group (with --no-tesseract, --show)
 //
 // Notes
 //  1. Texts are compared after normalisation (blank runs made one space, empty lines dropped);
@@ -61,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/accuracy/office_set.h"
 #include "tests/engine_e2e/page_reader.h"
 
 namespace fs = std::filesystem;
@@ -272,10 +277,10 @@ std::string find_program(const char *name) {
   return {};
 }
 
-// Runs tesseract over the list of images in one process on one thread; answers the text of each
+// Runs tesseract over the list of images (all of `dpi`) in one process on one thread; answers the text of each
 // page (pages are separated by form feeds in its output) and the seconds of the whole run.
 bool run_tesseract(const std::string &program, const std::vector<std::string> &images, const std::string &work,
-                   std::vector<std::string> *texts, double *seconds) {
+                   int dpi, std::vector<std::string> *texts, double *seconds) {
   const std::string list = work + "/tesseract-pages.txt", base = work + "/tesseract-out";
   {
     std::ofstream out(list);
@@ -287,8 +292,9 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   if (pid == 0) {
     setenv("OMP_THREAD_LIMIT", "1", 1);
     if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-    execl(program.c_str(), program.c_str(), list.c_str(), base.c_str(), "-l", "eng", "--psm", "3", "--dpi", "300",
-          static_cast<char *>(nullptr));
+    const std::string resolution = std::to_string(dpi);
+    execl(program.c_str(), program.c_str(), list.c_str(), base.c_str(), "-l", "eng", "--psm", "3", "--dpi",
+          resolution.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -491,7 +497,9 @@ void usage() {
                "usage: accuracy_bench [--data DIR] [--make DIR] [--auto-zones] [--no-tesseract] [--show] [--diagnose] [--trace] "
                "[PAGES_FOLDER]\n"
                "       accuracy_bench [--data DIR] [--auto-zones] --read IMAGE\n"
-               "       accuracy_bench [--data DIR] [--auto-zones] --sample\n");
+               "       accuracy_bench [--data DIR] [--auto-zones] --sample\n"
+               "       accuracy_bench --make-office DIR\n"
+               "       accuracy_bench [--data DIR] [--no-tesseract] [--show] --office DIR\n");
 }
 
 std::string make_temp_folder(const char *stem) {
@@ -527,6 +535,17 @@ class DataFolder {
  private:
   std::string path_, link_dir_;
 };
+
+// --make-office and --office: the office document set with the helpers of this file.
+int office_main(const std::string &make, const std::string &read, const std::string &data, bool tesseract, bool show) {
+  const office_set::OfficeHooks hooks{write_tiff, read_image, find_program, run_tesseract};
+  if (!make.empty()) return office_set::office_make(make, hooks);
+  DataFolder folder(data);
+  quillora_e2e::EngineReader engine;
+  std::string why;
+  if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  return office_set::office_bench(read, engine, tesseract, show, hooks);
+}
 
 // --read and --sample: one page through the engine, its text on standard output and, with a
 // truth, its accuracy after it.
@@ -585,7 +604,7 @@ int read_one(const std::string &data, const std::string &image_path, bool sample
 int main(int argc, char **argv) {
   std::string data = QUILLORA_DATA_DIR, make, folder;
   bool auto_zones = false, tesseract = true, show = false, diagnosis = false, sample = false;
-  std::string one_image;
+  std::string one_image, make_office, office;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
@@ -597,9 +616,12 @@ int main(int argc, char **argv) {
     else if (a == "--trace") diagnosis = g_trace = true;
     else if (a == "--read" && i + 1 < argc) one_image = argv[++i];
     else if (a == "--sample") sample = true;
+    else if (a == "--make-office" && i + 1 < argc) make_office = argv[++i];
+    else if (a == "--office" && i + 1 < argc) office = argv[++i];
     else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
     else return usage(), 2;
   }
+  if (!make_office.empty() || !office.empty()) return office_main(make_office, office, data, tesseract, show);
   if (sample || !one_image.empty()) {
     if (!folder.empty() || (sample && !one_image.empty())) return usage(), 2;
     return read_one(data, one_image, sample, auto_zones);
@@ -651,7 +673,7 @@ int main(int argc, char **argv) {
     tess_ok = true;
     const std::string blank = folder + "/tesseract-blank.tif";
     std::vector<std::string> texts;
-    if (!write_tiff(blank, BilevelImage(64, 64, 300)) || !run_tesseract(tess_program, {blank}, folder, &texts, &tess_start))
+    if (!write_tiff(blank, BilevelImage(64, 64, 300)) || !run_tesseract(tess_program, {blank}, folder, 300, &texts, &tess_start))
       tess_ok = false;
     std::remove(blank.c_str());
   }
@@ -664,7 +686,7 @@ int main(int argc, char **argv) {
       if (list.empty()) continue;
       std::vector<std::string> texts;
       double seconds = 0;
-      if (!run_tesseract(tess_program, list, folder, &texts, &seconds)) {
+      if (!run_tesseract(tess_program, list, folder, 300, &texts, &seconds)) {
         tess_ok = false;
         break;
       }

@@ -20,6 +20,10 @@
  *     at the first character of a word, the toggle takes the place of the space written before
  *     the word and the space follows it, so that the space stays outside the styled run.
  *  4. The header count is 16-bit: a stream that would pass CODE_STREAM_MAX_WORDS words fails.
+ *  5. Records that no zone reaches (a zone's contents left behind in the stores) take no part in
+ *     the stream: their share of the prediction is taken off before the count is checked, and
+ *     the answer 1 tells the caller that the stream is whole for the zones but the stores held
+ *     more. A page is not lost for records that nothing would have written.
  */
 #include "engine/interface/code_stream.h"
 
@@ -95,6 +99,9 @@ class StreamWriter {
     words_[2 + written_ - 1] = toggle;
     return put(CS_SPACES | 1);
   }
+
+  // Words the prediction counted for records that no zone reached (note 5).
+  void unpredict(int64_t count) { predicted_ -= count; }
 
   // Room for `count` further words known in advance.
   bool reserve(int count) {
@@ -346,6 +353,12 @@ struct Builder {
     return z == count_of(zones) && e == count_of(edges) && c == count_of(cells) && l == count_of(lines) &&
            w == count_of(words) && k == count_of(chars);
   }
+
+  // The words the prediction counted for the records not reached (note 5).
+  int64_t unreached_words() const {
+    return 11LL * (count_of(zones) - z) + 3LL * (count_of(edges) - e) + 7LL * (count_of(cells) - c) +
+           (count_of(words) - w) + (count_of(chars) - k);
+  }
 };
 
 }  // namespace
@@ -363,9 +376,10 @@ extern "C" int result_tables_build(const MemCallbacks *ops, int scale, int first
     b.out.discard();
     return -1;
   }
-  if (!b.out.close() || !b.all_reached()) {
+  b.out.unpredict(b.unreached_words());
+  if (!b.out.close()) {
     b.out.discard();
     return -1;
   }
-  return 0;
+  return b.all_reached() ? 0 : 1;
 }

@@ -50,10 +50,11 @@ enum { CODE_STREAM_MAX_WORDS = 0xFFFF, CODE_STREAM_MARGIN = 128 };
  * Writes the layout code stream of the zones (from first_zone along their reading-order links)
  * with their outlines, tables, lines, words and characters into a new block of `ops`, stored in
  * *block, coordinates divided by `scale`. The cell store may be NULL when no zone is a table.
- * Answers 0, or -1 (no block is left) for a memory failure, for tables that do not agree with
- * themselves (a chain that does not match its count, records that no zone reaches), for a tag
- * whose payload count does not fit its low byte, and for a stream longer than
- * CODE_STREAM_MAX_WORDS words. Reports nothing; the caller reports its own code.
+ * Answers 0; 1 when the stream is whole for the zones but some records of the stores are reached
+ * by no zone (they are left out of it); or -1 (no block is left) for a memory failure, for tables
+ * that do not agree with themselves (a chain that does not match its count), for a tag whose
+ * payload count does not fit its low byte, and for a stream longer than CODE_STREAM_MAX_WORDS
+ * words. Reports nothing; the caller reports its own code.
  */
 int result_tables_build(const MemCallbacks *ops, int scale, int first_zone, RecordPool *zones, RecordPool *edges,
                         RecordPool *cells, RecordPool *lines, RecordPool *words, RecordPool *characters,

@@ -218,10 +218,12 @@ int ocr_run(EngineSession *s) {
   }
 
   MemBlock layout = nullptr;
-  if (result_tables_build(ops, s->scale >= 1 ? s->scale : 1, first_zone, session_store(s, STORE_ZONES),
-                          session_store(s, STORE_EDGES), session_store(s, STORE_CELLS), session_store(s, STORE_LINES),
-                          words, chars, &layout) != 0)
-    return fail(OCR_RUN_STREAM, true);
+  const int built = result_tables_build(ops, s->scale >= 1 ? s->scale : 1, first_zone, session_store(s, STORE_ZONES),
+                                        session_store(s, STORE_EDGES), session_store(s, STORE_CELLS),
+                                        session_store(s, STORE_LINES), words, chars, &layout);
+  if (built < 0) return fail(OCR_RUN_STREAM, true);
+  // Records no zone reaches are reported, and the page keeps the text of its zones.
+  if (built == 1) report(OCR_RUN_STREAM);
   MemBlock output = nullptr;
   uint16_t *out = nullptr;
   if (s->mem.alloc(&output, 6) != 6 || (out = static_cast<uint16_t *>(s->mem.lock(&output))) == nullptr) {

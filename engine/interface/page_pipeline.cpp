@@ -34,6 +34,10 @@
  *     not always evenly (a few wider gaps after r, f or a round letter make a dip and a rise in
  *     the slope); the words end at the first empty class after the highest. Only when no class
  *     after the highest is empty does the turn fall where the slope rises again.
+ *  8. A zone that fails (its outline, measurement, segmentation, recognition, words or spacing)
+ *     is reported by the step that failed and loses what it had made: its lines (or cells) and
+ *     the words and characters added since it began, so the code stream reaches every record
+ *     that is left. The page goes on with the next zone; only a cancelled run ends it early.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -72,6 +76,17 @@ int steps_of(RecordPool *pool) { return pool != nullptr ? pool_high_water(pool) 
 const MemCallbacks *ops_of(const PipelineRun *run) { return run->context->ops; }
 RecognitionParams *params_of(const PipelineRun *run) { return run->context->params; }
 bool alternative_path(const PipelineRun *run) { return run->context->settings->asian_path != 0; }
+
+// The first `keep` records of a store stay (in chain order); the later ones are released.
+void pool_keep_first(RecordPool *pool, int keep) {
+  int n = pool_first(pool);
+  for (int i = 0; i < keep && n != -1; ++i) n = pool_next(pool, n);
+  while (n != -1) {
+    const int next = pool_next(pool, n);
+    pool_unlink(pool, n);
+    n = next;
+  }
+}
 
 bool progress(PipelineRun *run, int done) {
   ProgressCallback p = params_of(run)->progress;
@@ -1063,58 +1078,57 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   }
   if (!progress(&run, 0)) return finish(1);
   const int m = context->settings->max_char_size;
-  int steps = pool_count(zones);
-  for (int z = first; z != -1 && steps-- > 0 && live(zones, z);) {
+  // One zone: 0 done, 1 cancelled, -1 failed (reported).
+  auto recognise_zone = [&](int z, RecordPool **zone_members) -> int {
     ZoneRecord *zr = rec<ZoneRecord>(zones, z);
-    const int next = zr->next_zone;
     const bool has_lines = zr->first_line != -1;
-    if (!has_lines && zone_normalize_outline(ops, zr, edges) != 0) {
-      fail(PIPE_ERR_OUTLINE);
-      return finish(-1);
-    }
-    if (zr->kind == ZONE_GRAPHIC) {
-      z = next;
-      continue;
-    }
+    if (!has_lines && zone_normalize_outline(ops, zr, edges) != 0) return fail(PIPE_ERR_OUTLINE);
+    if (zr->kind == ZONE_GRAPHIC) return 0;
     int r = 0;
     if (has_lines) {
-      if (members == nullptr) return finish(-1);
+      if (members == nullptr) return fail(PIPE_ERR_STORE);
       run.members = members;
       r = zone_recognize(&run, z);
     } else {
       int32_t span = 0, black = 0;
       int framed = 0;
-      if (zone_measure(ops, page->rows, page->stride, page->height, zr, edges, &span, &black, &framed) != 0) {
-        fail(PIPE_ERR_MEASURE);
-        return finish(-1);
-      }
+      if (zone_measure(ops, page->rows, page->stride, page->height, zr, edges, &span, &black, &framed) != 0)
+        return fail(PIPE_ERR_MEASURE);
       const int64_t w = span, c = black;
       const int dense = framed ? 2 * c > w : 4 * c > 3 * std::max<int64_t>(w, static_cast<int64_t>(m) * m);
-      RecordPool *zone_members = nullptr;
-      if (zone_segment(context, dense, page, cleaned, zr, edges, cells, lines, &zone_members) != 0) {
-        fail(PIPE_ERR_SEGMENT);
-        return finish(-1);
-      }
+      if (zone_segment(context, dense, page, cleaned, zr, edges, cells, lines, zone_members) != 0)
+        return fail(PIPE_ERR_SEGMENT);
       if (rec<ZoneRecord>(zones, z)->first_line != -1) {
-        if (zone_members == nullptr) {  // lines without members: nothing to cut them from
-          fail(PIPE_ERR_SEGMENT);
-          return finish(-1);
-        }
-        run.members = zone_members;
+        if (*zone_members == nullptr) return fail(PIPE_ERR_SEGMENT);  // lines without members: nothing to cut
+        run.members = *zone_members;
         r = zone_recognize(&run, z);
       }
+    }
+    if (r != 0) return r;
+    if (zone_postpass(&run, z) != 0) return fail(PIPE_ERR_WORDS);
+    if (zone_finish(&run, z) != 0) return fail(PIPE_ERR_SPACING);
+    return 0;
+  };
+  int steps = pool_count(zones);
+  for (int z = first; z != -1 && steps-- > 0 && live(zones, z);) {
+    const int next = rec<ZoneRecord>(zones, z)->next_zone;
+    const int words_before = pool_count(run.words), chars_before = pool_count(run.characters);
+    RecordPool *zone_members = nullptr;
+    const int r = recognise_zone(z, &zone_members);
+    if (r == 1) {
       if (zone_members != nullptr) pool_destroy(zone_members);
-      run.members = members;
+      return finish(1);
     }
-    if (r != 0) return finish(r);
-    if (zone_postpass(&run, z) != 0) {
-      fail(PIPE_ERR_WORDS);
-      return finish(-1);
+    if (r != 0) {
+      // Note 8: the zone that failed is left without lines; the other zones keep their text. Its
+      // lines' first-member fields may already hold characters (note 4), so their members are not
+      // walked: they stay in their store, which the code stream does not count.
+      zone_release_content(zones, z, cells, lines, nullptr);
+      pool_keep_first(run.words, words_before);
+      pool_keep_first(run.characters, chars_before);
     }
-    if (zone_finish(&run, z) != 0) {
-      fail(PIPE_ERR_SPACING);
-      return finish(-1);
-    }
+    if (zone_members != nullptr) pool_destroy(zone_members);
+    run.members = members;
     z = next;
   }
   *first_zone = first;

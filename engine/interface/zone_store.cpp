@@ -2,7 +2,7 @@
  * zone_store.cpp: the zone and outline stores.
  *
  *   Records:        pool_index_valid, zone_create, zone_set_attribute, zone_add_edge
- *   Release:        zone_release, zones_release_all, zones_clear_content
+ *   Release:        zone_release, zone_release_content, zones_release_all, zones_clear_content
  *   Outlines:       zone_normalize_outline, zone_outline_merge_rows
  *   Orders:         zones_reading_order, zones_sort_top_left, zones_sort_attribute,
  *                   pool_sort_top_left, pool32_sort_top_left
@@ -252,6 +252,13 @@ int zone_release(RecordPool *zones, int n, RecordPool *edges, RecordPool *cells,
   if (edges != nullptr) release_edges(z, edges);
   z->attribute = -1;
   pool_unlink(zones, n);
+  return 0;
+}
+
+int zone_release_content(RecordPool *zones, int n, RecordPool *cells, RecordPool *lines, RecordPool *members) {
+  ZoneRecord *z = live_zone(zones, n);
+  if (z == nullptr) return -1;
+  if (z->kind == ZONE_TEXT || z->kind == ZONE_TABLE) release_content(z, z->kind == ZONE_TABLE, cells, lines, members);
   return 0;
 }
 

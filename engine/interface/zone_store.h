@@ -7,8 +7,8 @@
  * the previous one ended, the vertical sides lying between consecutive edges, and the last edge
  * leads back to the first. Coordinates are pixels of the page at recognition resolution.
  *
- *   zone_create, zone_set_attribute, zone_add_edge, zone_release, zones_release_all,
- *   zones_clear_content, zone_normalize_outline, zones_reading_order, zones_sort_top_left,
+ *   zone_create, zone_set_attribute, zone_add_edge, zone_release, zone_release_content,
+ *   zones_release_all, zones_clear_content, zone_normalize_outline, zones_reading_order, zones_sort_top_left,
  *   zones_sort_attribute, pool_sort_top_left, pool32_sort_top_left, zones_rotate_90,
  *   zones_rotate_180, zones_rotate_270, zones_mirror, zones_copy_links, zone_outline_merge_rows
  */
@@ -61,6 +61,9 @@ int zone_set_attribute(RecordPool *zones, int n, int attribute);
 int zone_add_edge(RecordPool *zones, RecordPool *edges, int n, int y, int x_from, int x_to);
 int zone_release(RecordPool *zones, int n, RecordPool *edges, RecordPool *cells, RecordPool *lines,
                  RecordPool *members);
+/* The zone's lines (a table zone: its cells with their lines) and their members go; the zone and
+ * its outline stay, without lines. members may be NULL when the lines' members live elsewhere. */
+int zone_release_content(RecordPool *zones, int n, RecordPool *cells, RecordPool *lines, RecordPool *members);
 int zones_release_all(RecordPool *zones, RecordPool *edges, RecordPool *cells, RecordPool *lines,
                       RecordPool *members);
 void zones_clear_content(RecordPool *zones);

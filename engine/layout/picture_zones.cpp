@@ -27,6 +27,11 @@
  *     pictures (64 x 64 reduced pixels) and minus the other zones, cleaned against the component,
  *     smoothed, freed of short runs; the union of these is smoothed again and every outer outline
  *     becomes a graphic zone.
+ *  6. A ruled block with the table bit (a frame of rule lines analysed again inside) already has
+ *     its cells, with their lines and members, in the analysis stores: its zone takes the first
+ *     cell and the cell count, as a table zone made from a block does. Left without them, the cells
+ *     would stay in the stores unreached while recognition segmented the zone a second time, and
+ *     the page's code stream would be refused for the records no zone reaches.
  */
 #include "engine/layout/picture_zones.h"
 
@@ -644,6 +649,11 @@ int zones_collect_picture_blocks(const AnalysisContext *context, int colour, int
     zr->zero = static_cast<uint8_t>(pass);
     zr->first_line = -1;
     zr->line_count = 0;
+    // Note 6: a ruled table keeps the cells the analysis built inside its frame.
+    if (zr->kind == ZONE_TABLE && blk.first_member >= 0 && blk.member_count > 0) {
+      zr->first_line = blk.first_member;
+      zr->line_count = blk.member_count;
+    }
   }
   if (!any) return 0;
   if (picture_outline_zones(context, picture_image, pass, zones, edges) != 0) {

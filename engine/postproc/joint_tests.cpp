@@ -5,7 +5,7 @@
  *   joint_continues_test, joint_gap_test, joint_gap_recheck, entry_leans_next,
  *   entry_leans_previous, entry_gap_is_word_gap, line_join_lookup, entries_apart,
  *   line_looks_like_url, entries_join_by_gaps, entry_is_opening_mark, entry_is_closing_mark,
- *   entry_edge_bits, entries_close_by_value, entry_gaps
+ *   entry_edge_bits, entries_close_by_value, entry_gaps, entry_gap_is_plain_space
  *
  * Notes
  *  1. The joint is the first cell with continuation marks. Language tests come first (l'homme,
@@ -18,9 +18,14 @@
  *  3. The lookup clears the record to load the joined range; the step's record flags (the piece
  *     count, the address, marked and wide-joint marks) are kept across it, since the line step
  *     reads them after the lookup.
+ *  4. A plain space: the gap value of the next piece's first character is above its line's
+ *     word-gap value and at least twice every gap value inside the two pieces. Print spaced as
+ *     words ("0161 496 0750", "2025, 78", "April 2025") meets it; a word that segmentation
+ *     broke apart does not, since its break is no wider than the gaps between its letters.
  */
 #include "engine/postproc/joint_tests.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/postproc/code_predicates.h"
@@ -403,6 +408,23 @@ int entry_gap_is_word_gap(PpSession *s, LineEntry *e, int strict) {
   entry_gaps(s, const_cast<LineEntry *>(next), &h);
   const int m = std::max(g.inner, h.char_width);
   return g.after != 0 && m != 0 && g.after / m > 4 ? 1 : 0;
+}
+
+int entry_gap_is_plain_space(PpSession *s, LineEntry *e) {  // note 4
+  const LineEntry *next = entry_next(s, e, 1);
+  if (e == nullptr || e->items == 0 || next == nullptr || next->items == 0) return 0;
+  const CharInfo n = char_info(s, first_char(s, next));
+  int inner = 0;
+  for (const LineEntry *p : {static_cast<const LineEntry *>(e), next}) {
+    bool first = true;
+    for_each_char(s, p, [&](uint16_t c) {
+      if (!first) inner = std::max<int>(inner, static_cast<int16_t>(char_info(s, c).value));
+      first = false;
+      return true;
+    });
+  }
+  const int gap = static_cast<int16_t>(n.value), line_value = static_cast<int16_t>(n.line_value);
+  return inner > 0 && line_value > 0 && gap > line_value && gap >= 2 * inner ? 1 : 0;
 }
 
 int line_join_lookup(PpSession *s, LineEntry *t, LineRecord *line, int *found) {  // note 3

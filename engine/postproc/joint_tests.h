@@ -7,7 +7,7 @@
  *   joint_continues_test, joint_gap_test, joint_gap_recheck, entry_leans_next,
  *   entry_leans_previous, entry_gap_is_word_gap, line_join_lookup, entries_apart,
  *   line_looks_like_url, entries_join_by_gaps, entry_is_opening_mark, entry_is_closing_mark,
- *   entry_edge_bits, entries_close_by_value, entry_gaps
+ *   entry_edge_bits, entries_close_by_value, entry_gaps, entry_gap_is_plain_space
  *
  * The joint text J (the record's joint_text) holds 0, 0 and then the codes of the cells from two
  * before the current cell to three after it; the joint marks M (joint_marks) hold, per code, the
@@ -54,6 +54,8 @@ int entry_is_closing_mark(PpSession *s, LineEntry *entry, LineRecord *line);
 int entry_edge_bits(const LineEntry *entry);
 int entries_close_by_value(PpSession *s, LineRecord *line, LineEntry *x, LineEntry *y);
 void entry_gaps(PpSession *s, LineEntry *entry, EntryGaps *gaps);
+/* 1 when the gap between the entry and the next one is a plain space (note 4 of the source). */
+int entry_gap_is_plain_space(PpSession *s, LineEntry *entry);
 
 #ifdef __cplusplus
 }

@@ -274,7 +274,8 @@ int line_join_pieces(PpSession *s, LineRecord *line, LineEntry *e, int k) {
     int found = 0;
     const int r = line_join_lookup(s, &t, line, &found);
     if (r > 0 && (found == 0 || (entry_leans_next(s, e) == 1 && entry_leans_previous(s, e2) == 1)) &&
-        entry_separator_movable(s, e) != 0 && entry_separator_movable(s, e1) != 0) {
+        entry_separator_movable(s, e) != 0 && entry_separator_movable(s, e1) != 0 &&
+        entry_gap_is_plain_space(s, e) == 0 && entry_gap_is_plain_space(s, e1) == 0) {
       entry_move_separator(s, e);
       entry_move_separator(s, e1);
       entry_move_separator(s, e);
@@ -308,6 +309,7 @@ int line_join_pieces(PpSession *s, LineRecord *line, LineEntry *e, int k) {
   // 6.
   if ((line->line_flags & LINE_WIDE_JOINT) != 0 && r == 0) return 0;
   if (found != 0 && entry_gap_is_word_gap(s, e, 0) != 0) return 0;
+  if (entry_gap_is_plain_space(s, e) != 0) return 0;  // pieces printed as words stay words
   if (!marked && ((cells_of(line) <= 3 && entry_gap_is_word_gap(s, e, 0) != 0) || entry_gap_is_word_gap(s, e, 1) != 0))
     return 0;
   // 7.

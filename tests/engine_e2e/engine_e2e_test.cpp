@@ -181,6 +181,50 @@ TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
   EXPECT_GE(s.char_accuracy(), 0.965) << quillora_e2e::utf8_from_utf32(r.text);
 }
 
+// A table ruled on every side, under a line of text, read with the zones the engine finds: the
+// table's frame is analysed again inside, and the zone made from it must keep the cells that
+// analysis built. Zoned without them, recognition segmented the zone a second time, the first
+// cells stayed in the stores unreached, and do_ocr refused the whole page (report 9).
+TEST_F(EngineEndToEnd, RuledTableFoundByZoningKeepsItsCellsAndThePage) {
+  const std::string font = std::string(kFonts) + "truetype/paratype/PTS55F.ttf";
+  const char *const cells[4][3] = {{"Item", "Code", "Price"},
+                                   {"Desk lamp", "A-1042", "24.50"},
+                                   {"Office chair", "B-2210", "149.00"},
+                                   {"Stapler", "E-7781", "8.44"}};
+  const char heading[] = "The following prices apply from the first of January to all orders.";
+  TextPage top = quillora_e2e::render_page(font, 11, 300, heading, 1800, 0);
+  ASSERT_GT(top.image.width(), 0);
+  const int margin = 150, cell_w = 600, cell_h = 110, rule = 4, table_top = margin + top.image.height() + 120;
+  quillora_e2e::BilevelImage page(2 * margin + 3 * cell_w + rule, table_top + 4 * cell_h + rule + margin, 300);
+  auto paste = [&](const quillora_e2e::BilevelImage &from, int x0, int y0) {
+    for (int y = 0; y < from.height(); ++y)
+      for (int x = 0; x < from.width(); ++x)
+        if (from.pixel(x, y)) page.set(x0 + x, y0 + y);
+  };
+  paste(top.image, margin, margin);
+  std::string truth = top.truth;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      TextPage t = quillora_e2e::render_page(font, 11, 300, cells[r][c], cell_w - 60, 0);
+      ASSERT_GT(t.image.width(), 0);
+      const quillora_test::PixelBox ink = t.image.ink_box();
+      paste(t.image, margin + c * cell_w + 30, table_top + r * cell_h + (cell_h - ink.height()) / 2 - ink.top);
+      truth += std::string("\n") + cells[r][c];
+    }
+  }
+  for (int r = 0; r <= 4; ++r) page.fill({margin, margin + 3 * cell_w + rule, table_top + r * cell_h, table_top + r * cell_h + rule});
+  for (int c = 0; c <= 3; ++c) page.fill({margin + c * cell_w, margin + c * cell_w + rule, table_top, table_top + 4 * cell_h + rule});
+
+  TextPage p{page, truth};
+  const PageResult r = read_checked(p, true);
+  ASSERT_EQ(r.status, 0);
+  bool table = false;
+  for (size_t i = 0; i + 1 < r.stream.size(); ++i) table = table || r.stream[i] == 0x9B02;
+  EXPECT_TRUE(table) << "no table zone was found";
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+  EXPECT_GE(s.char_accuracy(), 0.9) << quillora_e2e::utf8_from_utf32(r.text);
+}
+
 // The result readers answer only between prep and free: after free every reader says "none".
 TEST_F(EngineEndToEnd, ReadersEndWithFreeCoords) {
   TextPage p = page("opentype/linux-libertine/LinLibertine_R.otf", 11, "Short text for the readers.");

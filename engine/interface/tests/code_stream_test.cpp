@@ -11,14 +11,14 @@
 namespace {
 
 // Builds the stream of the tables (zones in reading order); the words after the header, or an
-// empty vector with *answer -1.
+// empty vector with *answer -1 (answer 1, records left out, also gives the words).
 std::vector<uint16_t> build(PageTables &t, int scale = 1, int *answer = nullptr, uint16_t *capacity = nullptr) {
   int16_t first = -1;
   zones_reading_order(&t.mem, t.zones, &first);
   MemBlock block = nullptr;
   const int r = result_tables_build(&t.mem, scale, first, t.zones, t.edges, t.cells, t.lines, t.words, t.chars, &block);
   if (answer != nullptr) *answer = r;
-  if (r != 0) {
+  if (r < 0) {
     EXPECT_EQ(block, nullptr);
     return {};
   }
@@ -202,7 +202,6 @@ TEST(CodeStreamTest, TablesThatDisagreeWithTheirCountsAreRefused) {
        [](PageTables &t, int, int, int w) { ++t.word(w)->char_count; }},
       {"a line counts fewer words than its chain",
        [](PageTables &t, int, int l, int) { --t.line(l)->member_count; }},
-      {"a character that no word reaches", [](PageTables &t, int, int, int) { t.add_char(0, 0, 5, 5, -1, 0); }},
       {"a character chain that loops",
        [](PageTables &t, int, int, int w) {
          const int c = t.word(w)->first_char;
@@ -210,7 +209,6 @@ TEST(CodeStreamTest, TablesThatDisagreeWithTheirCountsAreRefused) {
          t.word(w)->char_count = 30000;
        }},
       {"a line chain that loops", [](PageTables &t, int, int l, int) { t.line(l)->next_line = int16_t(l); }},
-      {"a line that no zone reaches", [](PageTables &t, int, int, int) { pool_take(t.lines, POOL_APPEND); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,6 +220,52 @@ TEST(CodeStreamTest, TablesThatDisagreeWithTheirCountsAreRefused) {
     int answer = 0;
     build(t, 1, &answer);
     EXPECT_EQ(answer, -1);
+  }
+}
+
+// Records that no zone reaches (contents a zone left behind) are left out of the stream, which is
+// whole for the zones: the answer 1 tells the caller, and the words are those of the tables
+// without the stray records. A page is not lost for them.
+TEST(CodeStreamTest, RecordsNoZoneReachesAreLeftOutAndTold) {
+  struct Case {
+    const char *what;
+    void (*stray)(PageTables &);
+  };
+  const Case cases[] = {
+      {"a character that no word reaches", [](PageTables &t) { t.add_char(0, 0, 5, 5, -1, 0); }},
+      {"a line that no zone reaches", [](PageTables &t) { pool_take(t.lines, POOL_APPEND); }},
+      {"a table's first set of cells, no longer linked to its zone",
+       [](PageTables &t) {
+         const int z = t.add_rect_zone(ZONE_TABLE, 0, 0, 50, 100, 90);
+         t.add_cell(z, 0, 0, 0, 0, 0, 1, 0, 50, 100, 90);
+         t.zone(z)->first_line = -1;
+         t.zone(z)->line_count = 0;
+       }},
+  };
+  auto tables = [](PageTables &t) {
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 100, 40);
+    t.add_word(t.add_line(z, -1, 0, 0, 100, 40), {u"a", u"b"});
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables clean, t;
+    tables(clean);
+    tables(t);
+    c.stray(t);
+    int clean_answer = -1, answer = -1;
+    std::vector<uint16_t> expected = build(clean, 1, &clean_answer);
+    ASSERT_EQ(clean_answer, 0);
+    if (t.zone(pool_last(t.zones))->kind == ZONE_TABLE) {
+      // The table zone itself is still written, without cells.
+      PageTables with_zone;
+      tables(with_zone);
+      with_zone.add_rect_zone(ZONE_TABLE, 0, 0, 50, 100, 90);
+      expected = build(with_zone, 1, &clean_answer);
+      ASSERT_EQ(clean_answer, 0);
+    }
+    const std::vector<uint16_t> s = build(t, 1, &answer);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(s, expected);
   }
 }
 

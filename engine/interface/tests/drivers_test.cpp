@@ -9,6 +9,7 @@
 #include "engine/interface/code_stream.h"
 #include "engine/interface/drivers.h"
 #include "engine/interface/engine_error.h"
+#include "engine/interface/page_pipeline.h"
 #include "engine/interface/pp_binding.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/interface/tests/page_tables.h"
@@ -173,6 +174,38 @@ TEST_F(DriversTest, MissingInputsAreReportedAndSayNoResult) {
     session_->page_bits = saved.page_bits;
   }
   EXPECT_EQ(do_ocr(session_, block_), 0);
+}
+
+// A zone that fails does not lose the page: here a zone that claims a line from zoning while the
+// session has no line members to cut it from. The failure is reported, the zone comes back
+// without lines and the other zone is read; do_ocr answers 0.
+TEST_F(DriversTest, AZoneThatFailsIsReportedAndThePageKeepsTheOthers) {
+  ready();
+  zone(ZONE_TEXT, 0, 10, 20, 110, 60);
+  const int failing = zone(ZONE_TEXT, 1, 10, 70, 110, 100);
+  ASSERT_EQ(zone_stores_lock(session_), 0);
+  RecordPool *lines = pool_create(&session_->mem, 1024, sizeof(TextLine));
+  ASSERT_NE(lines, nullptr);
+  session_->stores[STORE_LINES] = EngineStore{nullptr, lines, STORE_LOCKED};
+  const int line = pool_take(lines, POOL_APPEND);
+  ASSERT_GE(line, 0);
+  auto *l = static_cast<TextLine *>(pool_record(lines, line));
+  const int16_t prev = l->prev, next = l->next;
+  *l = TextLine{};
+  l->prev = prev, l->next = next;
+  l->first_member = -1, l->next_line = -1;
+  auto *z = static_cast<ZoneRecord *>(pool_record(session_store(session_, STORE_ZONES), failing));
+  z->first_line = static_cast<int16_t>(line);
+  z->line_count = 1;
+  ASSERT_EQ(zone_normalize_outline(&session_->mem, z, session_store(session_, STORE_EDGES)), 0);  // as zoning leaves it
+  ASSERT_EQ(zone_stores_unlock(session_), 0);
+
+  ASSERT_EQ(do_ocr(session_, block_), 0);
+  EXPECT_TRUE(ErrorLog::contains(MOD_ZONES, SEV_ERROR, PIPE_ERR_STORE));
+  EXPECT_FALSE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, OCR_RUN_STREAM));
+  const std::vector<uint16_t> s = stream();
+  EXPECT_EQ(s[0], 2 * 17);  // both zones, the failing one without lines
+  EXPECT_EQ(s[2 + 17], 0x9601);
 }
 
 TEST_F(DriversTest, ABlockThatIsNoBlockIsRefused) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/interface/engine_error.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/interface/tests/page_tables.h"
@@ -461,13 +462,20 @@ TEST_F(PipelineTest, PageRecognitionSkipsGraphicZonesAndHandsBackItsStores) {
   EXPECT_EQ(r.progress_done.front(), 0);
   pool_destroy(words);
   pool_destroy(chars);
-  // Zones from automatic zoning keep their lines; without their members nothing can be cut.
+  // Zones from automatic zoning keep their lines; without their members nothing can be cut. The
+  // zone fails alone: it is reported and left without lines, and the page is still recognised.
   r.t.add_line(text, -1, 0, 60, 100, 90);
+  ErrorLog::clear();
   EXPECT_EQ(page_recognize(&r.context, nullptr, &r.page_rec, &r.cleaned_rec, r.t.zones, r.t.edges, r.t.cells,
                            r.t.lines, nullptr, &words, &chars, &first),
-            -1);
-  EXPECT_EQ(words, nullptr);
-  EXPECT_EQ(chars, nullptr);
+            0);
+  EXPECT_TRUE(ErrorLog::contains(MOD_ZONES, SEV_ERROR, PIPE_ERR_STORE));
+  EXPECT_EQ(r.t.zone(text)->first_line, -1);
+  EXPECT_EQ(pool_count(r.t.lines), 0);
+  ASSERT_NE(words, nullptr);
+  ASSERT_NE(chars, nullptr);
+  pool_destroy(words);
+  pool_destroy(chars);
 }
 
 }  // namespace

@@ -98,4 +98,24 @@ TEST_F(JointTestsTest, EntryGapsAndValues) {
   EXPECT_EQ(entries_close_by_value(s_, line_.get(), &e[0], &e[1]), 0);
 }
 
+// Two pieces printed as words ("0161 496") stay apart: their gap is above the line's word-gap
+// value and at least twice every gap inside them. A break no wider than the gaps between the
+// letters, or one under the line value, is left to the joint tests.
+TEST_F(JointTestsTest, APlainSpaceBetweenPieces) {
+  ASSERT_EQ(build_line_table(), 2);
+  LineEntry *e = r()->line_table;
+  const struct {
+    std::vector<int> values;
+    int line_value, expected;
+  } cases[] = {{{0, 5, 15, 6}, 8, 1},  {{0, 5, 12, 6}, 8, 1}, {{0, 5, 11, 6}, 8, 0}, {{0, 5, 15, 9}, 8, 0},
+               {{0, 3, 8, 2}, 8, 0},   {{0, 5, 15, 6}, 0, 0}, {{0, 0, 15, 0}, 8, 0}};
+  for (const auto &c : cases) {
+    values_.assign(c.values.begin(), c.values.end());
+    line_values_.assign(4, static_cast<int16_t>(c.line_value));
+    EXPECT_EQ(entry_gap_is_plain_space(s_, &e[0]), c.expected)
+        << c.values[1] << " " << c.values[2] << " " << c.values[3] << " against " << c.line_value;
+  }
+  EXPECT_EQ(entry_gap_is_plain_space(s_, &e[1]), 0) << "the last piece of the line";
+}
+
 }  // namespace
