@@ -12,12 +12,16 @@
 //  3. A host zone (by default one text zone over the whole page) is drawn as two horizontal edges:
 //     the top edge from left to right and the bottom edge back from right to left, which closes the
 //     rectangle.
+//  4. The allowed characters are the program's set of the language (resources "chset", through
+//     its code table); the engine keeps a copy, so they are set once per session, after the
+//     language, which is all the program's per-page sending amounts to for one language.
 #include "tests/engine_e2e/page_reader.h"
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 
+#include "app/document/recognition/code_tables.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/global_mem.h"
 
@@ -155,6 +159,11 @@ bool EngineReader::open(const std::string &data_folder, int language, std::strin
   if (selected != 0) return fail("set_lyn_language answered " + std::to_string(selected));
   // Selecting a language turns learning on; a batch reader has nobody to ask.
   if (set_param(s, PARAM_LEARNING, 0, 0, PARAM_END) != 0) return fail("learning could not be switched off");
+  // The language's allowed characters (key 35), from the program's own sets, as the program sends
+  // them before it recognises a page (note 4).
+  code_tables_bind_engine(set_param);
+  if (set_engine_charset(s, language) != 0)
+    return fail("the allowed characters of language " + std::to_string(language) + " could not be set");
   return true;
 }
 
