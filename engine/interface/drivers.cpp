@@ -27,6 +27,7 @@
 
 #include "engine/interface/code_stream.h"
 #include "engine/interface/engine_error.h"
+#include "engine/interface/line_case.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/interface/pp_binding.h"
@@ -240,6 +241,11 @@ int ocr_run(EngineSession *s) {
     s->mem.free(&layout);
     s->mem.free(&output);
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
+  }
+  // The case of letters alike in both cases, from the heights of each line (line_case.h).
+  if (const auto *o = static_cast<const uint16_t *>(s->mem.lock(&output))) {
+    line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
+    s->mem.unlock(&output);
   }
   s->mem.free(&layout);
   stores_unlock_all(s);
