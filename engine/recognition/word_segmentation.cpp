@@ -295,7 +295,7 @@ int cell_wants_split(const CharCell *cell, int width, int mode) {
   const int code = single_best_code(cell);
   if (cell->candidates.count > 0 && cell->candidates.score[0] < NOISE_SCORE && code != 0) {
     if (code == 0x152 || code == 0x153 || rare_latin_letter(code)) return 1;
-    return code == 'm' && cell->candidates.score[0] >= 40 && width >= 36 ? 1 : 0;
+    return code == 'm' ? 1 : 0;
   }
   return 1;
 }
