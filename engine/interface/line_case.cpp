@@ -1,7 +1,7 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height
+ *   line_case_by_height, line_plain_letters
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -19,6 +19,11 @@
  *     0x8100 and 0x8101 and zone tags 0x96xx end a line; spaces 0x81FE, 0x81F9, 0x9300 and the
  *     runs 0x95xx end a word; tags 0x9FFF to 0xAFFE carry as many payload words as their low
  *     byte, which are skipped.
+ *  4. Touching letters often read as one rare character with a good score (an accented capital,
+ *     a ligature, an inverted mark, the euro sign: "wÜh", "didnÅ"). Inside a word whose other
+ *     characters are all plain letters (ASCII, one small at least) such a character is refused:
+ *     its first alternative that is plain letters, scoring within kNearScore of the first
+ *     reading, replaces it. A rare character with no such alternative stays.
  */
 #include "engine/interface/line_case.h"
 
@@ -101,14 +106,24 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
   return changed;
 }
 
-}  // namespace
+// Characters a plain word does not hold: everything outside ASCII.
+bool rare_code(uint16_t c) { return c >= 0x80; }
 
-extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count) {
-  if (chars == nullptr || stream == nullptr) return -1;
-  int changed = 0;
+bool plain_letters(const uint16_t *t) {
+  if (t[0] == 0) return false;
+  for (int i = 0; i < CHAR_TEXT_SLOTS && t[i] != 0; ++i)
+    if (!is_small_letter(t[i]) && !is_capital_letter(t[i])) return false;
+  return true;
+}
+
+constexpr int kNearScore = 64;
+
+// Walks the stream's lines (note 3): fn(items) for each, with kSpace between words.
+template <typename Fn>
+void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
   std::vector<int> line;
   auto end_line = [&] {
-    changed += decide_line(chars, line);
+    fn(line);
     line.clear();
   };
   for (size_t i = 0; i < count; ++i) {
@@ -119,5 +134,52 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
     else if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
   }
   end_line();
+}
+
+}  // namespace
+
+extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, size_t count,
+                                  CharAlternative alternative, void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items) {
+    size_t start = 0;
+    while (start < items.size()) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      for (size_t i = start; i < end; ++i) {
+        CharResult *c = char_at(chars, items[i]);
+        if (c == nullptr || !rare_code(c->text[0])) continue;
+        // The rest of the word: plain letters only, a small one among them.
+        bool plain = true, small = false;
+        for (size_t j = start; j < end && plain; ++j) {
+          if (j == i) continue;
+          const CharResult *o = char_at(chars, items[j]);
+          plain = o != nullptr && plain_letters(o->text);
+          small = small || (o != nullptr && is_small_letter(o->text[0]));
+        }
+        if (!plain || !small || end - start < 2) continue;
+        uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+        int first = 0, score = 0;
+        if (alternative(context, items[i], 0, codes, &first) != 0) continue;
+        for (int k = 0; k < 8; ++k) {
+          if (alternative(context, items[i], k, codes, &score) != 0) break;
+          codes[CHAR_TEXT_SLOTS - 1] = 0;
+          if (!plain_letters(codes) || score > first + kNearScore) continue;
+          for (int m = 0; m < CHAR_TEXT_SLOTS; ++m) c->text[m] = codes[m];
+          ++changed;
+          break;
+        }
+      }
+      start = end + 1;
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items) { changed += decide_line(chars, items); });
   return changed;
 }

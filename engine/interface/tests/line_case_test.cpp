@@ -1,5 +1,6 @@
-// The last case pass: letters alike in both cases (c o s u v w x z) take the case their height on
-// the line gives, within what their word allows.
+// The last passes over the final stream: letters alike in both cases (c o s u v w x z) take the
+// case their height on the line gives, within what their word allows; a rare character inside a
+// word of plain letters gives way to a plain alternative that scores near it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +81,63 @@ TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
   EXPECT_EQ(text_of(t, stream), "fOUr mn");
   EXPECT_EQ(line_case_by_height(nullptr, stream.data(), stream.size()), -1);
   EXPECT_EQ(line_case_by_height(t.chars, nullptr, 0), -1);
+}
+
+// Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
+struct Alternatives {
+  std::vector<std::vector<std::pair<std::u16string, int>>> of;
+  static int get(void *self, int n, int k, uint16_t *codes, int *score) {
+    auto *a = static_cast<Alternatives *>(self);
+    if (n < 0 || n >= static_cast<int>(a->of.size()) || k < 0 || k >= static_cast<int>(a->of[n].size())) return -1;
+    const auto &[text, s] = a->of[n][k];
+    size_t i = 0;
+    for (; i < text.size() && i < 15; ++i) codes[i] = text[i];
+    codes[i] = 0;
+    *score = s;
+    return 0;
+  }
+};
+
+TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
+  struct Case {
+    const char *name;
+    std::string word;  // '#' stands for the rare character (U with diaeresis)
+    std::vector<std::pair<std::u16string, int>> alternatives;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a plain pair scoring near", "w#h", {{u"\u00DC", 20}, {u"it", 40}}, "with"},
+      {"the plain reading scores far worse", "w#h", {{u"\u00DC", 20}, {u"it", 200}}, "w#h"},
+      {"no plain alternative", "w#h", {{u"\u00DC", 20}, {u"\u00DB", 30}}, "w#h"},
+      {"the word is not plain", "\xE9#t", {{u"\u00DC", 20}, {u"it", 40}}, "\xE9#t"},
+      {"a word of capitals only", "W#H", {{u"\u00DC", 20}, {u"IT", 40}}, "W#H"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    for (unsigned char ch : c.word) {
+      ASSERT_EQ(char_result_add(t.chars, 0, 0, 10, 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      CharResult *r = t.chr(n);
+      r->text[0] = ch == '#' ? 0xDC : ch;
+      r->text[1] = 0;
+      alts.of.resize(n + 1);
+      if (ch == '#') alts.of[n] = c.alternatives;
+      stream.push_back(static_cast<uint16_t>(n));
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_plain_letters(t.chars, stream.data(), stream.size(), Alternatives::get, &alts), 0);
+    std::string text;
+    for (uint16_t w : stream) {
+      if (w >= 0x8000) continue;
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += t.chr(w)->text[i] == 0xDC ? '#' : static_cast<char>(t.chr(w)->text[i]);
+    }
+    EXPECT_EQ(text, c.expected);
+  }
+  EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
 }
 
 }  // namespace
