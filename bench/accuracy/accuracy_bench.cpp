@@ -8,7 +8,12 @@
 // the seconds per page. Without a folder it first draws its own pages with FreeType (faces the
 // recognition data was not made from, 10 to 12 points, 300 dpi; six clean pages and three damaged
 // by erosion, dilation and noise) into a folder, as Group 4 TIFF files with their .txt truths;
-// the clean and the damaged pages are also totalled apart.
+// the clean and the damaged pages are also totalled apart. With --scans it draws the degraded set
+// of scan_pages.h instead (19 pages in the groups s300, s200 and small, each totalled apart).
+//
+// A page with a zone file beside it (<name>.zones, lines "x y w h" in reading order) is read as
+// those text zones, all in one call, and its truth holds the zones' texts in that order; Tesseract
+// then reads each zone cut out as an image of its own. --auto-zones ignores zone files.
 //
 // When the program "tesseract" is found it reads the same pages in the same run, on one thread
 // (OMP_THREAD_LIMIT=1), all pages in one process so that its start-up is shared as the engine's
@@ -17,9 +22,12 @@
 // Options:
 //   --data DIR        the engine's data folder (default: the build's data folder)
 //   --make DIR        draw the built-in pages into DIR (default: a new folder under TMPDIR)
+//   --scans           draw and read the degraded page set instead of the built-in pages
 //   --auto-zones      let the engine find the zones (do_zones) instead of one zone per page
+//                     or the page's zone file
 //   --no-tesseract    do not run Tesseract
 //   --show            print the engine's text of every page beside the truth
+//   --errors          print the words of every page that the engine read wrong (truth > read)
 //   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
 //                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
@@ -66,6 +74,7 @@
 #include <vector>
 
 #include "bench/accuracy/office_set.h"
+#include "bench/accuracy/scan_pages.h"
 #include "tests/engine_e2e/page_reader.h"
 
 namespace fs = std::filesystem;
@@ -492,10 +501,119 @@ void print_diagnosis(const Diagnosis &d, const char *which) {
   std::printf("\n");
 }
 
+// ---- the degraded page set (scan_pages.h) and zone files ----
+
+// Draws the degraded set into the folder: <name>.tif, its truth <name>.txt and its text zones
+// <name>.zones (lines "x y w h", in reading order).
+bool make_scan_pages(const std::string &folder) {
+  fs::create_directories(folder);
+  for (int i = 0; i < quillora_bench::scan_page_count(); ++i) {
+    quillora_bench::ScanPage page;
+    if (!quillora_bench::draw_scan_page(i, &page)) {
+      std::fprintf(stderr, "scan page %d: font missing (skipped)\n", i);
+      continue;
+    }
+    const std::string base = folder + "/" + page.name;
+    if (!write_tiff(base + ".tif", page.image) || !quillora_bench::write_zone_file(base + ".zones", page.zones))
+      return false;
+    std::ofstream(base + ".txt") << page.truth;
+  }
+  return true;
+}
+
+// The zones of a page image from <name>.zones beside it; false when there is no such file. A zone
+// file that cannot be read is reported and the page read whole.
+bool page_zones(const std::string &image_path, std::vector<quillora_e2e::ZoneBox> *zones) {
+  fs::path path = image_path;
+  path.replace_extension(".zones");
+  std::error_code ec;
+  zones->clear();
+  if (!fs::exists(path, ec)) return false;
+  std::vector<quillora_bench::ScanZone> read;
+  if (!quillora_bench::read_zone_file(path.string(), &read)) {
+    std::fprintf(stderr, "%s: not a zone file (lines \"x y w h\"); the page is read whole\n", path.c_str());
+    return false;
+  }
+  for (const auto &z : read) zones->push_back({z.x, z.y, z.w, z.h});
+  return true;
+}
+
+// The group a page is totalled in: the damaged built-in pages, the groups of the degraded set, and
+// every other page with the clean ones.
+std::string page_group(const std::string &stem) {
+  if (is_damaged_page(stem)) return "damaged";
+  const std::string g = quillora_bench::scan_group(stem);
+  return g.empty() ? "clean" : g;
+}
+
+// For Tesseract, the zones of a page cut out as images of their own (it reads them in order), or
+// the page itself when it has no zones.
+std::vector<std::string> tesseract_inputs(const std::string &image_path, const std::string &work) {
+  std::vector<quillora_e2e::ZoneBox> zones;
+  BilevelImage image;
+  if (!page_zones(image_path, &zones) || !read_image(image_path, &image)) return {image_path};
+  std::vector<std::string> out;
+  const std::string stem = fs::path(image_path).stem().string();
+  for (size_t k = 0; k < zones.size(); ++k) {
+    const auto &z = zones[k];
+    BilevelImage cut(z.w, z.h, image.resolution());
+    for (int y = 0; y < z.h; ++y)
+      for (int x = 0; x < z.w; ++x)
+        if (image.pixel(z.x + x, z.y + y)) cut.set(x, y);
+    const std::string path = work + "/" + stem + "-zone" + std::to_string(k) + ".tif";
+    if (!write_tiff(path, cut)) return {image_path};
+    out.push_back(path);
+  }
+  return out;
+}
+
+// --errors: the words the engine got wrong, truth against reading, aligned by edit distance.
+void print_word_errors(const std::string &name, const std::u32string &truth, const std::u32string &read) {
+  auto words = [](const std::u32string &t) {
+    std::vector<std::u32string> w;
+    std::u32string cur;
+    for (char32_t c : quillora_e2e::normalise_text(t) + U" ") {
+      if (c == U' ' || c == U'\n') {
+        if (!cur.empty()) w.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    return w;
+  };
+  const auto a = words(truth), b = words(read);
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = int(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = int(j);
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j)
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+  std::vector<std::string> errors;
+  size_t i = a.size(), j = b.size();
+  while (i > 0 || j > 0) {
+    if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
+      if (a[i - 1] != b[j - 1])
+        errors.push_back(quillora_e2e::utf8_from_utf32(a[i - 1]) + " > " + quillora_e2e::utf8_from_utf32(b[j - 1]));
+      --i, --j;
+    } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
+      errors.push_back(quillora_e2e::utf8_from_utf32(a[i - 1]) + " > (none)");
+      --i;
+    } else {
+      errors.push_back("(none) > " + quillora_e2e::utf8_from_utf32(b[j - 1]));
+      --j;
+    }
+  }
+  std::reverse(errors.begin(), errors.end());
+  std::printf("  word errors of %s:", name.c_str());
+  for (const std::string &e : errors) std::printf(" [%s]", e.c_str());
+  std::printf("\n");
+}
+
 void usage() {
   std::fprintf(stderr,
-               "usage: accuracy_bench [--data DIR] [--make DIR] [--auto-zones] [--no-tesseract] [--show] [--diagnose] [--trace] "
-               "[PAGES_FOLDER]\n"
+               "usage: accuracy_bench [--data DIR] [--make DIR] [--scans] [--auto-zones] [--no-tesseract] [--show] [--errors]\n"
+               "                      [--diagnose] [--trace] [PAGES_FOLDER]\n"
                "       accuracy_bench [--data DIR] [--auto-zones] --read IMAGE\n"
                "       accuracy_bench [--data DIR] [--auto-zones] --sample\n"
                "       accuracy_bench --make-office DIR\n"
@@ -580,7 +698,9 @@ int read_one(const std::string &data, const std::string &image_path, bool sample
   quillora_e2e::EngineReader engine;
   std::string why;
   if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
-  const quillora_e2e::PageResult r = engine.read(image, auto_zones);
+  std::vector<quillora_e2e::ZoneBox> zones;
+  const bool zoned = !sample && !auto_zones && page_zones(image_path, &zones);
+  const quillora_e2e::PageResult r = zoned ? engine.read(image, zones) : engine.read(image, auto_zones);
   if (r.status != 0) {
     std::fprintf(stderr, "%s: the engine could not read the page (answer %d)", name.c_str(), r.status);
     for (const auto &e : engine.reports()) std::fprintf(stderr, " (%#x, %#x, %d)", e.module, e.severity, e.code);
@@ -603,15 +723,18 @@ int read_one(const std::string &data, const std::string &image_path, bool sample
 
 int main(int argc, char **argv) {
   std::string data = QUILLORA_DATA_DIR, make, folder;
-  bool auto_zones = false, tesseract = true, show = false, diagnosis = false, sample = false;
+  bool auto_zones = false, tesseract = true, show = false, diagnosis = false, sample = false, scans = false;
+  bool errors = false;
   std::string one_image, make_office, office;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
     else if (a == "--make" && i + 1 < argc) make = argv[++i];
+    else if (a == "--scans") scans = true;
     else if (a == "--auto-zones") auto_zones = true;
     else if (a == "--no-tesseract") tesseract = false;
     else if (a == "--show") show = true;
+    else if (a == "--errors") errors = true;
     else if (a == "--diagnose") diagnosis = true;
     else if (a == "--trace") diagnosis = g_trace = true;
     else if (a == "--read" && i + 1 < argc) one_image = argv[++i];
@@ -626,17 +749,15 @@ int main(int argc, char **argv) {
     if (!folder.empty() || (sample && !one_image.empty())) return usage(), 2;
     return read_one(data, one_image, sample, auto_zones);
   }
+  if (scans && !folder.empty()) return usage(), 2;
 
   if (folder.empty()) {
     if (make.empty()) {
-      const char *tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/quillora-accuracy-XXXXXX";
-      std::vector<char> buf(pattern.begin(), pattern.end());
-      buf.push_back('\0');
-      if (mkdtemp(buf.data()) == nullptr) return std::perror("mkdtemp"), 1;
-      make = buf.data();
+      make = make_temp_folder("quillora-accuracy");
+      if (make.empty()) return std::perror("mkdtemp"), 1;
     }
-    if (!make_pages(make)) return std::fprintf(stderr, "could not draw the pages into %s\n", make.c_str()), 1;
+    if (!(scans ? make_scan_pages(make) : make_pages(make)))
+      return std::fprintf(stderr, "could not draw the pages into %s\n", make.c_str()), 1;
     folder = make;
     std::printf("pages drawn into %s\n", folder.c_str());
   }
@@ -659,11 +780,16 @@ int main(int argc, char **argv) {
   if (!engine.open(data_folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   const double init_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  // Tesseract reads the clean and the damaged pages in a run each, so that each group has its own
-  // seconds per page.
+  // The groups in the order of their first page; Tesseract reads each group in a run of its own,
+  // so that each has its own seconds per page.
+  std::vector<std::string> groups;
+  for (const std::string &image : images) {
+    const std::string g = page_group(fs::path(image).stem().string());
+    if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+  }
   std::vector<std::string> tess_texts(images.size());
   std::vector<double> tess_page_seconds(images.size(), 0);
-  double tess_seconds = 0, tess_clean_seconds = 0;
+  std::map<std::string, double> tess_group_seconds;
   const std::string tess_program = tesseract ? find_program("tesseract") : std::string();
   bool tess_ok = false;
   // Tesseract's own start (loading its model) is timed on a blank page and taken off its runs, as
@@ -677,13 +803,17 @@ int main(int argc, char **argv) {
       tess_ok = false;
     std::remove(blank.c_str());
   }
+  const std::string tess_work = tess_ok ? make_temp_folder("quillora-tess") : std::string();
   if (tess_ok) {
-    for (const bool group : {false, true}) {
+    for (const std::string &group : groups) {
+      // A page with zones is handed over as its zones, each an image (when zones are given).
       std::vector<std::string> list;
       std::vector<size_t> at;
-      for (size_t i = 0; i < images.size(); ++i)
-        if (is_damaged_page(fs::path(images[i]).stem().string()) == group) list.push_back(images[i]), at.push_back(i);
-      if (list.empty()) continue;
+      for (size_t i = 0; i < images.size(); ++i) {
+        if (page_group(fs::path(images[i]).stem().string()) != group) continue;
+        for (const std::string &input : auto_zones ? std::vector<std::string>{images[i]} : tesseract_inputs(images[i], tess_work))
+          list.push_back(input), at.push_back(i);
+      }
       std::vector<std::string> texts;
       double seconds = 0;
       if (!run_tesseract(tess_program, list, folder, 300, &texts, &seconds)) {
@@ -691,22 +821,31 @@ int main(int argc, char **argv) {
         break;
       }
       seconds = std::max(0.0, seconds - tess_start);
+      std::map<size_t, int> pages_of;
       for (size_t k = 0; k < list.size(); ++k) {
-        tess_texts[at[k]] = texts[k];
-        tess_page_seconds[at[k]] = seconds / list.size();
+        tess_texts[at[k]] += texts[k] + "\n";
+        pages_of[at[k]] = 1;
       }
-      tess_seconds += seconds;
-      if (!group) tess_clean_seconds = seconds;
+      for (const auto &[i, one] : pages_of) tess_page_seconds[i] = seconds / pages_of.size();
+      tess_group_seconds[group] = seconds;
     }
+  }
+  if (!tess_work.empty()) {
+    std::error_code ec;
+    fs::remove_all(tess_work, ec);
   }
   if (!tess_program.empty() && !tess_ok) std::fprintf(stderr, "tesseract failed; its column is left out\n");
 
-  std::printf("\n%-28s %7s %7s %7s %8s", "page", "chars", "char%", "word%", "s/page");
+  std::printf("\n%-34s %7s %7s %7s %8s", "page", "chars", "char%", "word%", "s/page");
   if (tess_ok) std::printf(" | %7s %7s %8s", "tess c%", "tess w%", "s/page");
   std::printf("\n");
-  TextScore total, tess_total, clean, tess_clean, damaged, tess_damaged;
-  double engine_seconds = 0, clean_seconds = 0;
-  int clean_pages = 0, damaged_pages = 0;
+  struct GroupTotal {
+    TextScore engine, tess;
+    double seconds = 0;
+    int pages = 0;
+  };
+  std::map<std::string, GroupTotal> totals;
+  GroupTotal all;
   for (size_t i = 0; i < images.size(); ++i) {
     BilevelImage image;
     const std::string name = fs::path(images[i]).stem().string();
@@ -714,27 +853,22 @@ int main(int argc, char **argv) {
     truth_path.replace_extension(".txt");
     const std::u32string truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
     if (!read_image(images[i], &image)) {
-      std::printf("%-28s unreadable image\n", name.c_str());
+      std::printf("%-34s unreadable image\n", name.c_str());
       continue;
     }
-    const quillora_e2e::PageResult r = engine.read(image, auto_zones);
+    std::vector<quillora_e2e::ZoneBox> zones;
+    const bool zoned = !auto_zones && page_zones(images[i], &zones);
+    const quillora_e2e::PageResult r = zoned ? engine.read(image, zones) : engine.read(image, auto_zones);
     const TextScore s = quillora_e2e::score_text(truth, r.text);
-    total.add(s);
-    (is_damaged_page(name) ? damaged : clean).add(s);
-    engine_seconds += r.seconds;
-    if (is_damaged_page(name)) {
-      ++damaged_pages;
-    } else {
-      ++clean_pages;
-      clean_seconds += r.seconds;
-    }
-    std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", name.c_str(), s.chars, 100 * s.char_accuracy(),
+    GroupTotal &g = totals[page_group(name)];
+    for (GroupTotal *t : {&g, &all}) t->engine.add(s), t->seconds += r.seconds, ++t->pages;
+    std::printf("%-34s %7zu %6.2f%% %6.2f%% %8.3f", name.c_str(), s.chars, 100 * s.char_accuracy(),
                 100 * s.word_accuracy(), r.seconds);
     if (r.status != 0) std::printf(" (do_ocr %d)", r.status);
     if (tess_ok) {
       const TextScore t = quillora_e2e::score_text(truth, quillora_e2e::utf32_from_utf8(tess_texts[i]));
-      tess_total.add(t);
-      (is_damaged_page(name) ? tess_damaged : tess_clean).add(t);
+      g.tess.add(t);
+      all.tess.add(t);
       std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(), tess_page_seconds[i]);
     }
     std::printf("\n");
@@ -743,33 +877,33 @@ int main(int argc, char **argv) {
                   quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(truth)).c_str(),
                   quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(r.text)).c_str());
     }
+    if (errors) print_word_errors(name, truth, r.text);
   }
-  const double per_page = engine_seconds / images.size();
-  const int pages = clean_pages + damaged_pages;
-  auto total_row = [&](const char *what, const TextScore &e, const TextScore &t, double seconds, double tess, int n) {
-    if (n == 0) return;
-    std::printf("%-28s %7zu %6.2f%% %6.2f%% %8.3f", what, e.chars, 100 * e.char_accuracy(), 100 * e.word_accuracy(),
-                seconds / n);
-    if (tess_ok) std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.char_accuracy(), 100 * t.word_accuracy(), tess / n);
+  double tess_seconds = 0;
+  for (const auto &[group, seconds] : tess_group_seconds) tess_seconds += seconds;
+  auto total_row = [&](const std::string &what, const GroupTotal &t, double tess) {
+    if (t.pages == 0) return;
+    std::printf("%-34s %7zu %6.2f%% %6.2f%% %8.3f", what.c_str(), t.engine.chars, 100 * t.engine.char_accuracy(),
+                100 * t.engine.word_accuracy(), t.seconds / t.pages);
+    if (tess_ok)
+      std::printf(" | %6.2f%% %6.2f%% %8.3f", 100 * t.tess.char_accuracy(), 100 * t.tess.word_accuracy(), tess / t.pages);
     std::printf("\n");
   };
-  if (damaged_pages > 0) {
-    total_row("clean pages", clean, tess_clean, clean_seconds, tess_clean_seconds, clean_pages);
-    total_row("damaged pages", damaged, tess_damaged, engine_seconds - clean_seconds, tess_seconds - tess_clean_seconds,
-              damaged_pages);
-  }
-  total_row("all pages", total, tess_total, engine_seconds, tess_seconds, pages);
+  if (groups.size() > 1)
+    for (const std::string &group : groups) total_row(group + " pages", totals[group], tess_group_seconds[group]);
+  total_row("all pages", all, tess_seconds);
   std::printf("engine start and language selection: %.3f s (once per run)\n", init_seconds);
   if (tess_ok) std::printf("Tesseract start: %.3f s (once per run; timed on a blank page, taken off its pages)\n", tess_start);
-  if (tess_ok && per_page > 0) {
-    if (clean_pages > 0 && clean_seconds > 0)
+  if (tess_ok && all.seconds > 0) {
+    const GroupTotal &clean = totals["clean"];
+    if (clean.pages > 0 && clean.seconds > 0)
       std::printf("speed: the engine reads a clean page %.1f times as fast as Tesseract (one thread each)\n",
-                  (tess_clean_seconds / clean_pages) / (clean_seconds / clean_pages));
+                  tess_group_seconds["clean"] / clean.seconds);
     std::printf("speed: the engine reads a page %.1f times as fast as Tesseract over all pages (one thread each)\n",
-                (tess_seconds / pages) / (engine_seconds / pages));
-  }
-  else if (tesseract)
+                tess_seconds / all.seconds);
+  } else if (tesseract) {
     std::printf("tesseract not found: install tesseract-ocr to compare\n");
+  }
   if (diagnosis) {
     // The damaged pages keep the ink boxes of their clean drawing: one pixel of damage moves a
     // box edge by one pixel at most, which the matching allows.

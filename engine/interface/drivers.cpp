@@ -25,8 +25,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/interface/char_results.h"
 #include "engine/interface/code_stream.h"
 #include "engine/interface/engine_error.h"
+#include "engine/interface/line_case.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/interface/pp_binding.h"
@@ -36,6 +38,14 @@
 #include "engine/recognition/shape_base.h"
 
 namespace {
+
+// The result reader's alternatives of a character, for line_plain_letters.
+int char_alternative(void *session, int n, int k, uint16_t *codes, int *score) {
+  uint8_t confidence = 255;
+  if (char_result_alternative(static_cast<EngineSession *>(session), n, k, codes, &confidence) < 0) return -1;
+  *score = confidence;
+  return 0;
+}
 
 constexpr int kCellGrowth = 256;
 constexpr int kLineGrowth = 1024;
@@ -242,6 +252,13 @@ int ocr_run(EngineSession *s) {
     s->mem.free(&layout);
     s->mem.free(&output);
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
+  }
+  // Rare letters inside plain words, then the case of letters alike in both cases, from the
+  // heights of each line (line_case.h).
+  if (const auto *o = static_cast<const uint16_t *>(s->mem.lock(&output))) {
+    line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
+    line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
+    s->mem.unlock(&output);
   }
   s->mem.free(&layout);
   stores_unlock_all(s);

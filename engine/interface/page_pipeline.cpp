@@ -3,7 +3,8 @@
  *
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
- *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images
+ *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
+ *             zone_is_small_print, scale2x_words, recognise_line_scaled
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
  *             line_spacing_estimate
  *
@@ -38,6 +39,13 @@
  *     is reported by the step that failed and loses what it had made: its lines (or cells) and
  *     the words and characters added since it began, so the code stream reaches every record
  *     that is left. The page goes on with the next zone; only a cancelled run ends it early.
+ *  9. Small print: the recognition data is drawn from print of ordinary sizes, and below an
+ *     x-height of about 16 pixels strokes merge and the tree's pixel tests fall between them. A
+ *     zone whose lines' core bands (the rows most of a line's ink crosses: about the x-height)
+ *     have a median of 16 pixels or less is read at twice its size, whatever resolution the page
+ *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. A
+ *     fixed pitch doubles with it (the resolution handed down is doubled). Grey line images and
+ *     halved pieces are read as they are.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -670,6 +678,73 @@ void piece_image_to_words(const PieceImage *image, uint32_t *words) {
   }
 }
 
+namespace {
+
+// The core band of a zone's lines (median over the zone, in pixels) at or below which the zone is
+// read at twice its size (note 8).
+constexpr int kSmallPrintCore = 16;
+
+constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
+
+// ---- small print (note 8) ------------------------------------------------------------------
+
+bool word_bit(const uint32_t *row, int words, int x) {
+  return x >= 0 && x < 32 * words && ((row[words - 1 - x / 32] >> (31 - x % 32)) & 1u) != 0;
+}
+
+void set_word_bit(uint32_t *row, int words, int x) { row[words - 1 - x / 32] |= 1u << (31 - x % 32); }
+
+// The line image twice as large by Scale2x: each pixel becomes four, and a corner takes the
+// colour of its two outer neighbours where they agree and the other two differ, which keeps
+// diagonal strokes smooth instead of stepped.
+void scale2x_words(const uint32_t *in, int rows, int words, uint32_t *out) {
+  const int cols = 32 * words, out_words = 2 * words;
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
+    uint32_t *o0 = out + static_cast<size_t>(2 * y) * out_words, *o1 = o0 + out_words;
+    for (int x = 0; x < cols; ++x) {
+      const bool p = word_bit(row, words, x);
+      const bool a = up != nullptr && word_bit(up, words, x), d = down != nullptr && word_bit(down, words, x);
+      const bool c = word_bit(row, words, x - 1), b = word_bit(row, words, x + 1);
+      const bool e0 = (c == a && c != d && a != b) ? a : p, e1 = (a == b && a != c && b != d) ? b : p;
+      const bool e2 = (d == c && d != b && c != a) ? c : p, e3 = (b == d && b != a && d != c) ? d : p;
+      if (e0) set_word_bit(o0, out_words, 2 * x);
+      if (e1) set_word_bit(o0, out_words, 2 * x + 1);
+      if (e2) set_word_bit(o1, out_words, 2 * x);
+      if (e3) set_word_bit(o1, out_words, 2 * x + 1);
+    }
+  }
+}
+
+// Characters of a line recognised at twice its size come back at the page's size.
+int char_result_add_halved(void *characters, int left, int top, int right, int bottom, int shape, int gap,
+                           int flag) {
+  return char_result_add(characters, left / 2, top / 2, right / 2, bottom / 2, shape, gap / 2, flag);
+}
+
+// Recognises the line image, at twice its size when it is small print (note 8).
+int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
+  const MemCallbacks *ops = ops_of(run);
+  RecognitionParams *params = params_of(run);
+  if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows)
+    return recognise_line(ops, char_result_add, run->characters, params, grey, words, im.height, im.words,
+                          im.x_offset, im.width);
+  const int rows = im.height + 1;
+  auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
+  if (large == nullptr) return -1;
+  scale2x_words(words, rows, im.words, large);
+  RecognitionParams twice = *params;
+  twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
+  const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
+                               2 * im.words, 2 * im.x_offset, 2 * im.width);
+  handle_free(ops, large);
+  return r;
+}
+
+}  // namespace
+
 int zone_cut_line_images(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image) {
   if (run == nullptr || piece == nullptr || image == nullptr) return -1;
   const MemCallbacks *ops = ops_of(run);
@@ -691,9 +766,7 @@ int zone_cut_line_images(PipelineRun *run, const LinePiece *piece, int grey_mode
       r = fail(PIPE_ERR_MEMORY);
     } else {
       piece_image_to_words(&im, words);
-      if (recognise_line(ops, char_result_add, run->characters, params_of(run), grey, words, im.height, im.words,
-                         im.x_offset, im.width) != 0)
-        r = fail(PIPE_ERR_LINE);
+      if (recognise_line_scaled(run, im, grey, words) != 0) r = fail(PIPE_ERR_LINE);
       handle_free(ops, words);
     }
     if (grey != nullptr) handle_free(ops, grey);
@@ -750,6 +823,27 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
   return n;
 }
 
+namespace {
+
+// Note 8: the median x-height of the zone's lines (their core bands) is small print's.
+bool zone_is_small_print(PipelineRun *run, int zone) {
+  Work<int16_t> cores(ops_of(run));
+  for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops_of(run));
+    if (!chain_lines(run, c, lines)) return 1;
+    for (int i = 0; i < lines.size(); ++i) {
+      const TextLine *l = rec<TextLine>(run->lines, lines[i]);
+      if (l->core_bottom > l->core_top && !cores.push(static_cast<int16_t>(l->core_bottom - l->core_top))) return 1;
+    }
+    return 0;
+  });
+  if (cores.size() == 0) return false;
+  std::nth_element(cores.data(), cores.data() + cores.size() / 2, cores.data() + cores.size());
+  return cores[cores.size() / 2] <= kSmallPrintCore;
+}
+
+}  // namespace
+
 int zone_recognize(PipelineRun *run, int zone) {
   if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
   const MemCallbacks *ops = ops_of(run);
@@ -762,6 +856,7 @@ int zone_recognize(PipelineRun *run, int zone) {
   if (line_split_rule_members(run->context, page->rows, page->stride, rec<ZoneRecord>(run->zones, zone), run->cells,
                               run->lines, run->members) != 0)
     return fail(PIPE_ERR_RULES);
+  run->small_print = zone_is_small_print(run, zone) ? 1 : 0;
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;

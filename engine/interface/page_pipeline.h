@@ -73,6 +73,7 @@ typedef struct PipelineRun {
   int32_t done, total;          /* progress of phase 1 */
   unsigned char *grey_row;      /* the row of the grey page read last */
   int grey_have;                /* its number, -1 none */
+  int small_print;              /* 1 while the current zone's lines are read at twice their size */
 } PipelineRun;
 
 /* A piece of a line: members cut out and recognised together. */

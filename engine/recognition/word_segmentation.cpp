@@ -4,7 +4,7 @@
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells
  *   cell_span_width, cell_image_cut, cell_make, cell_recognise, cell_is_noise, cut_span_max_run,
- *   cell_add_rn_variant, cut_ordinals, deliver_word
+ *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
  *
  * Notes
  *  1. A span (one piece between two cuts) first gets one cell of the whole piece. Specks become a
@@ -125,8 +125,16 @@ int single_best_code(const CharCell *cell) {
   return s != nullptr && s[0] != 0 && s[1] == 0 ? s[0] : 0;
 }
 
+// A Latin letter with a mark, a ligature or the euro sign: in print these are rare, and a pair of
+// touching letters often reads as one of them with a good score ("it" as Ü, "al" as å, "et" as
+// €). Such a piece is still cut, so that the word's path may choose the pair instead.
+bool rare_latin_letter(int c) {
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0xFB00 && c <= 0xFB06) || c == 0x20AC;
+}
+
 bool is_suspect(const CharCell *cell) {
   const int c = single_best_code(cell);
+  if (rare_latin_letter(c)) return true;
   switch (c) {
     case 0x152: case 0x153: case 'd': case 'k': case 'K': case 'X': case 'x': case 0x39E: case 0x3BE:
     case 0x425: case 0x445: case 0x42B: case 0x44B: case 0x42E: case 0x44E: case 0x42A: case 0x44A:
@@ -286,8 +294,8 @@ int cell_wants_split(const CharCell *cell, int width, int mode) {
   if (2 * width < h) return 0;
   const int code = single_best_code(cell);
   if (cell->candidates.count > 0 && cell->candidates.score[0] < NOISE_SCORE && code != 0) {
-    if (code == 0x152 || code == 0x153) return 1;
-    return code == 'm' && cell->candidates.score[0] >= 40 && width >= 36 ? 1 : 0;
+    if (code == 0x152 || code == 0x153 || rare_latin_letter(code)) return 1;
+    return code == 'm' ? 1 : 0;
   }
   return 1;
 }

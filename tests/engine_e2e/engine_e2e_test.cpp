@@ -156,6 +156,30 @@ TEST_F(EngineEndToEnd, DamagedPagesStillRead) {
   }
 }
 
+// Small print (an x-height of 10 pixels or less: 8 points at 200 dpi, 6 points at 300) is read at
+// twice its size, whatever the resolution; read at its own size its strokes merge.
+TEST_F(EngineEndToEnd, SmallPrintReadsAtAnyResolution) {
+  struct Small {
+    const char *font;
+    double points;
+    int dpi;
+    double floor;
+  };
+  const Small cases[] = {
+      {"opentype/linux-libertine/LinLibertine_R.otf", 8, 200, 0.94},
+      {"truetype/charis/CharisSIL-Regular.ttf", 8, 200, 0.985},
+      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 6, 300, 0.98},
+  };
+  for (const Small &c : cases) {
+    SCOPED_TRACE(c.font);
+    TextPage p = quillora_e2e::render_page(std::string(kFonts) + c.font, c.points, c.dpi, kText, c.dpi * 5, c.dpi / 2);
+    ASSERT_GT(p.image.width(), 0) << "font missing";
+    const PageResult r = read_checked(p, false);
+    const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+    EXPECT_GE(s.char_accuracy(), c.floor) << quillora_e2e::utf8_from_utf32(r.text);
+  }
+}
+
 // Two columns side by side: do_zones finds them, and the left column is read before the right.
 TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
   const std::string font = std::string(kFonts) + "opentype/linux-libertine/LinLibertine_R.otf";

@@ -9,14 +9,19 @@
 //  2. The final code stream carries character indexes; the text of each comes from
 //     lyn7_read_one. Line ends, spaces and runs of spaces become '\n' and ' ', a rejected
 //     character '~', and a new zone starts a new line. Tags with payload words are skipped whole.
-//  3. A host zone is one text zone over the page, drawn as two horizontal edges: the top edge from
-//     left to right and the bottom edge back from right to left, which closes the rectangle.
+//  3. A host zone (by default one text zone over the whole page) is drawn as two horizontal edges:
+//     the top edge from left to right and the bottom edge back from right to left, which closes the
+//     rectangle.
+//  4. The allowed characters are the program's set of the language (resources "chset", through
+//     its code table); the engine keeps a copy, so they are set once per session, after the
+//     language, which is all the program's per-page sending amounts to for one language.
 #include "tests/engine_e2e/page_reader.h"
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 
+#include "app/document/recognition/code_tables.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/global_mem.h"
 
@@ -154,6 +159,11 @@ bool EngineReader::open(const std::string &data_folder, int language, std::strin
   if (selected != 0) return fail("set_lyn_language answered " + std::to_string(selected));
   // Selecting a language turns learning on; a batch reader has nobody to ask.
   if (set_param(s, PARAM_LEARNING, 0, 0, PARAM_END) != 0) return fail("learning could not be switched off");
+  // The language's allowed characters (key 35), from the program's own sets, as the program sends
+  // them before it recognises a page (note 4).
+  code_tables_bind_engine(set_param);
+  if (set_engine_charset(s, language) != 0)
+    return fail("the allowed characters of language " + std::to_string(language) + " could not be set");
   return true;
 }
 
@@ -165,7 +175,13 @@ void EngineReader::close() {
 const std::vector<EngineReport> &EngineReader::reports() const { return g_reports; }
 void EngineReader::clear_reports() { g_reports.clear(); }
 
-PageResult EngineReader::read(BilevelImage &page, bool auto_zones) {
+PageResult EngineReader::read(BilevelImage &page, bool auto_zones) { return read_page(page, auto_zones, {}); }
+
+PageResult EngineReader::read(BilevelImage &page, const std::vector<ZoneBox> &zones) {
+  return read_page(page, false, zones);
+}
+
+PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const std::vector<ZoneBox> &zones) {
   PageResult out;
   EngineSession *s = as_session(session_);
   if (s == nullptr) return out;
@@ -182,12 +198,18 @@ PageResult EngineReader::read(BilevelImage &page, bool auto_zones) {
     out.status = do_zones(s);
     if (out.status != 0) return out;
   } else {
-    int16_t zone = -1;
-    const int right = page.width() - 1, bottom = page.height() - 1;
-    if (set_param(s, PARAM_ZONE_CREATE, 0, 0, &zone, PARAM_END) != 0 ||
-        set_param(s, PARAM_ZONE_ADD_EDGE, zone, 0, 0, right, PARAM_ZONE_ADD_EDGE, zone, bottom, right, 0, PARAM_END) !=
-            0)
-      return out;
+    std::vector<ZoneBox> boxes = zones;
+    if (boxes.empty()) boxes.push_back({0, 0, page.width(), page.height()});
+    for (const ZoneBox &b : boxes) {
+      int16_t zone = -1;
+      const int left = std::clamp(b.x, 0, page.width() - 1), top = std::clamp(b.y, 0, page.height() - 1);
+      const int right = std::clamp(b.x + b.w - 1, left, page.width() - 1);
+      const int bottom = std::clamp(b.y + b.h - 1, top, page.height() - 1);
+      if (set_param(s, PARAM_ZONE_CREATE, 0, 0, &zone, PARAM_END) != 0 ||
+          set_param(s, PARAM_ZONE_ADD_EDGE, zone, top, left, right, PARAM_ZONE_ADD_EDGE, zone, bottom, right, left,
+                    PARAM_END) != 0)
+        return out;
+    }
   }
   int16_t count = 0;
   if (set_param(s, PARAM_ZONE_COUNT, &count, PARAM_END) == 0) out.zones = count;

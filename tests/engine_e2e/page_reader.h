@@ -2,6 +2,7 @@
 //
 //   TextPage, render_page        a page of text drawn with FreeType, with the text it holds
 //   erode, dilate, add_noise     the damage a scanner does to print, one pixel at a time
+//   ZoneBox                      a text zone given to the engine
 //   EngineReader                 the host side of the engine: a session, a page in, text out
 //   normalise_text               text reduced to what a reader of the page would compare
 //   edit_distance, TextScore     character and word accuracy by edit distance
@@ -43,6 +44,11 @@ TextPage render_page(const std::string &font_path, double points, int dpi, std::
 void erode(BilevelImage &image);
 void dilate(BilevelImage &image);
 void add_noise(BilevelImage &image, double rate, uint32_t seed);
+
+// A text zone handed to the engine: left, top, width and height in pixels.
+struct ZoneBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
 
 // One recognised character as the result readers give it.
 struct ReadChar {
@@ -86,12 +92,16 @@ class EngineReader {
   // whole page (auto_zones false) or the zones that do_zones finds; do_ocr into a movable block;
   // the text rebuilt from the final code stream and the result readers.
   PageResult read(BilevelImage &page, bool auto_zones);
+  // The same with the given text zones, read in their order (an empty list reads the whole page
+  // as one zone).
+  PageResult read(BilevelImage &page, const std::vector<ZoneBox> &zones);
 
   // The reports received since open (or since the last clear).
   const std::vector<EngineReport> &reports() const;
   void clear_reports();
 
  private:
+  PageResult read_page(BilevelImage &page, bool auto_zones, const std::vector<ZoneBox> &zones);
   void *session_ = nullptr;
 };
 

@@ -107,10 +107,15 @@ TEST_F(SegmentationTest, WhichRecognisedPiecesAreSplit) {
   };
   const Case cases[] = {
       {recognised('m', 45), 40, 0x1D, 1, "an m scoring 45 at 40 columns"},
-      {recognised('m', 39), 40, 0x1D, 0, "an m scoring 39"},
-      {recognised('m', 45), 35, 0x1D, 0, "an m of 35 columns"},
+      {recognised('m', 20), 40, 0x1D, 1, "an m scoring well (rn printed tight)"},
+      {recognised('m', 45), 24, 0x1D, 1, "a narrow m"},
       {recognised(0x152, 10), 30, 0x1D, 1, "Œ always"},
       {recognised(0x153, 55), 30, 0x1D, 1, "œ always"},
+      {recognised(0xDC, 10), 30, 0x1D, 1, "an accented capital (it printed tight)"},
+      {recognised(0xE5, 10), 30, 0x1D, 1, "an accented small letter (al printed tight)"},
+      {recognised(0xFB03, 10), 30, 0x1D, 1, "a ligature (in printed tight)"},
+      {recognised(0x20AC, 10), 30, 0x1D, 1, "the euro sign"},
+      {recognised(0xD7, 10), 30, 0x1D, 0, "the multiplication sign is no letter"},
       {recognised('a', 20), 30, 0x1D, 0, "a sure single code"},
       {recognised('a', 56), 30, 0x1D, 1, "a score of 56 is not sure"},
       {recognised('a', 90, 7), 30, 0x1D, 0, "a shape of the shape base"},

@@ -1,0 +1,143 @@
+// The last passes over the final stream: letters alike in both cases (c o s u v w x z) take the
+// case their height on the line gives, within what their word allows; a rare character inside a
+// word of plain letters gives way to a plain alternative that scores near it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interface/char_results.h"
+#include "engine/interface/line_case.h"
+#include "engine/interface/tests/page_tables.h"
+
+namespace {
+
+constexpr uint16_t kSpace = 0x81FE, kLineEnd = 0x8100;
+
+// One line of words: each letter a character of the given height on a common baseline; answers
+// the stream (character numbers, spaces, a line end).
+std::vector<uint16_t> line_of(PageTables &t, const std::vector<std::pair<std::string, std::vector<int>>> &words) {
+  std::vector<uint16_t> stream;
+  int x = 0;
+  for (const auto &[text, heights] : words) {
+    if (!stream.empty()) stream.push_back(kSpace);
+    for (size_t i = 0; i < text.size(); ++i) {
+      EXPECT_EQ(char_result_add(t.chars, x, 100 - heights[i], x + 10, 100, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      CharResult *c = t.chr(n);
+      c->text[0] = static_cast<uint16_t>(text[i]);
+      c->text[1] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+      x += 12;
+    }
+  }
+  stream.push_back(kLineEnd);
+  return stream;
+}
+
+std::string text_of(PageTables &t, const std::vector<uint16_t> &stream) {
+  std::string s;
+  for (uint16_t w : stream) {
+    if (w == kSpace) s += ' ';
+    else if (w < 0x8000) s += static_cast<char>(t.chr(w)->text[0]);
+  }
+  return s;
+}
+
+TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
+  struct Case {
+    const char *name;
+    std::string word;
+    std::vector<int> heights;
+    const char *expected;
+  };
+  // x-height 20 (a e m n r), capital height 30 (h l d and capitals without a twin).
+  const Case cases[] = {
+      {"capitals inside a small word", "fOUr", {30, 20, 20, 20}, "four"},
+      {"a capital first letter measured small", "WeStern", {20, 20, 20, 30, 20, 20, 20}, "western"},
+      {"a real capital keeps its case", "Sold", {30, 20, 30, 30}, "Sold"},
+      {"a small first letter measured capital", "sold", {30, 20, 30, 30}, "Sold"},
+      {"a small letter measured capital inside a small word", "cosy", {20, 30, 20, 20}, "cosy"},
+      {"a word of capitals", "CoW", {30, 30, 30}, "COW"},
+      {"between the two heights nothing is decided", "fOr", {30, 25, 20}, "fOr"},
+      {"a word of one letter", "O", {20}, "O"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    const std::vector<uint16_t> stream =
+        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {c.word, c.heights}, {"ran", {20, 20, 20}}});
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(text_of(t, stream), std::string("mean hill ") + c.expected + " ran");
+  }
+}
+
+// Without two letters of each height the line has no measure, and nothing changes; a null store or
+// stream is refused.
+TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
+  PageTables t;
+  const std::vector<uint16_t> stream = line_of(t, {{"fOUr", {30, 20, 20, 20}}, {"mn", {20, 20}}});
+  EXPECT_EQ(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(text_of(t, stream), "fOUr mn");
+  EXPECT_EQ(line_case_by_height(nullptr, stream.data(), stream.size()), -1);
+  EXPECT_EQ(line_case_by_height(t.chars, nullptr, 0), -1);
+}
+
+// Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
+struct Alternatives {
+  std::vector<std::vector<std::pair<std::u16string, int>>> of;
+  static int get(void *self, int n, int k, uint16_t *codes, int *score) {
+    auto *a = static_cast<Alternatives *>(self);
+    if (n < 0 || n >= static_cast<int>(a->of.size()) || k < 0 || k >= static_cast<int>(a->of[n].size())) return -1;
+    const auto &[text, s] = a->of[n][k];
+    size_t i = 0;
+    for (; i < text.size() && i < 15; ++i) codes[i] = text[i];
+    codes[i] = 0;
+    *score = s;
+    return 0;
+  }
+};
+
+TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
+  struct Case {
+    const char *name;
+    std::string word;  // '#' stands for the rare character (U with diaeresis)
+    std::vector<std::pair<std::u16string, int>> alternatives;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a plain pair scoring near", "w#h", {{u"\u00DC", 20}, {u"it", 40}}, "with"},
+      {"the plain reading scores far worse", "w#h", {{u"\u00DC", 20}, {u"it", 200}}, "w#h"},
+      {"no plain alternative", "w#h", {{u"\u00DC", 20}, {u"\u00DB", 30}}, "w#h"},
+      {"the word is not plain", "\xE9#t", {{u"\u00DC", 20}, {u"it", 40}}, "\xE9#t"},
+      {"a word of capitals only", "W#H", {{u"\u00DC", 20}, {u"IT", 40}}, "W#H"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    for (unsigned char ch : c.word) {
+      ASSERT_EQ(char_result_add(t.chars, 0, 0, 10, 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      CharResult *r = t.chr(n);
+      r->text[0] = ch == '#' ? 0xDC : ch;
+      r->text[1] = 0;
+      alts.of.resize(n + 1);
+      if (ch == '#') alts.of[n] = c.alternatives;
+      stream.push_back(static_cast<uint16_t>(n));
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_plain_letters(t.chars, stream.data(), stream.size(), Alternatives::get, &alts), 0);
+    std::string text;
+    for (uint16_t w : stream) {
+      if (w >= 0x8000) continue;
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += t.chr(w)->text[i] == 0xDC ? '#' : static_cast<char>(t.chr(w)->text[i]);
+    }
+    EXPECT_EQ(text, c.expected);
+  }
+  EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
+}
+
+}  // namespace
