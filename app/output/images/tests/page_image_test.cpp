@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "app/document/settings/settings.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/output/images/page_image.h"
 
@@ -42,6 +43,7 @@ TEST_F(PageImage, GroupFourA4PageReadByOutsideTools) {
 }
 
 TEST_F(PageImage, PackBitsOneStripPerRowAndZeroTakesTheSettings) {
+  default_settings(current_settings());  // format 0 takes the settings' format, 0x0101 by default
   add_page();
   make_working_raster(300, 40, 3);
   for (int format : {0x0101, 0}) {
