@@ -1,5 +1,5 @@
 /*
- * joint_tests.cpp: tests of the joint between loaded pieces of a text line.
+ * joint_checks.cpp: checks of the joint between loaded pieces of a text line.
  *
  *   line_joint_test, joint_text_build, joint_elision_test, joint_contraction_test,
  *   joint_continues_test, joint_gap_test, joint_gap_recheck, entry_leans_next,
@@ -19,7 +19,7 @@
  *     count, the address, marked and wide-joint marks) are kept across it, since the line step
  *     reads them after the lookup.
  */
-#include "engine/postproc/joint_tests.h"
+#include "engine/postproc/joint_checks.h"
 
 #include <cstring>
 
