@@ -2,6 +2,8 @@
 #
 #   QUILLORA_FUZZ       build the fuzz targets; on by default when the compiler is clang
 #   QUILLORA_FUZZ_RUNS  inputs each target runs in its ctest run (label "fuzz")
+#   QUILLORA_DATA_FROM  another build folder of the same tree whose recognition and language data
+#                       this build uses instead of making them again (CI's fuzz build)
 #
 # quillora_add_fuzz(<name> SOURCES <files...> [LIBS <targets...>] [SEEDS <folders or files...>]
 #                   [SEED_PROGRAM <target>] [DEPENDS <targets...>])
@@ -24,6 +26,7 @@ endif()
 option(QUILLORA_FUZZ "Build the libFuzzer targets (clang only) and their ctest runs"
        ${quillora_fuzz_default})
 set(QUILLORA_FUZZ_RUNS 2000 CACHE STRING "Inputs each fuzz target runs in its ctest run")
+set(QUILLORA_DATA_FROM "" CACHE PATH "A build folder of this tree whose generated data to use")
 
 if(QUILLORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

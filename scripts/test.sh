@@ -43,6 +43,6 @@ step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --
 #    runs its seeds and then fuzz_runs inputs, and any finding fails.
 fuzz_build=$build-fuzz
 step "configure (clang)" env CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" "${common[@]}" \
-  -DQUILLORA_TESTS=OFF -DQUILLORA_BENCH=OFF -DQUILLORA_FUZZ=ON -DQUILLORA_FUZZ_RUNS="$fuzz_runs"
+  -DQUILLORA_TESTS=OFF -DQUILLORA_FUZZ=ON -DQUILLORA_FUZZ_RUNS="$fuzz_runs" -DQUILLORA_DATA_FROM="$build"
 step "build (clang)" cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_targets lyn832 pdfsmith
 step "fuzzing" ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$jobs" -L fuzz

@@ -1,8 +1,6 @@
 // Fuzz target (libFuzzer): a page image file of any content is checked and every page of it read
 // (at most four), or refused with a reason; nothing may read or write outside a buffer, and a
 // page that is read keeps within the size limits. Seeds: the files of tests/seeds.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,18 +8,11 @@
 #include <vector>
 
 #include "bench/accuracy/page_file.h"
+#include "tests/support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/page-file-fuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = quillora_test::fuzz_input_file("page-file-fuzz", data, size);
+  if (path.empty()) return 0;
   page_file::PageFile file;
   std::string why;
   if (!page_file::open_page_file(path, &file, &why)) {
