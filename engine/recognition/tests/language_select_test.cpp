@@ -2,8 +2,8 @@
 // language session, the recognition data attached to the engine, and the outside Asian library.
 //
 // The selections read the language data files the build makes (Norwegian for a Latin code, Russian
-// for a Cyrillic one); a session without a data folder shows what a failed language session leaves
-// behind.
+// for a Cyrillic one) and must make a language session; host services that withhold the decision
+// tables show what a failed language session leaves behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,22 +134,30 @@ TEST_F(LanguageSelection, EuroByteFollowsTheScript) {
   EXPECT_EQ(std::string(out), "\x80");
 }
 
-// No language data file: the selection fails after the recognition data was loaded, which stays
-// attached until the next selection, and the next call does everything again.
-class LanguageSelectionWithoutData : public LanguageSelection {
- protected:
-  LanguageSelectionWithoutData() { data_folder_ = ""; }
-};
+// No language session: without its decision tables the post-processor makes none, and the
+// selection fails after the recognition data was loaded, which stays attached until the next
+// selection; the next call does everything again.
+int open_without_decision_tables(int kind, int mode, const char *name, void *user) {
+  return kind == FILE_DECISION_CTL ? 0 : g_real_services.open(kind, mode, name, user);
+}
 
-TEST_F(LanguageSelectionWithoutData, TheScriptDataStaysAttachedAndTheNextCallStartsAgain) {
+TEST_F(LanguageSelection, WithoutALanguageSessionTheScriptDataStaysAttachedAndTheNextCallStartsAgain) {
   EngineGlobals *g = engine_globals();
-  ASSERT_EQ(set_lyn_language(session_, 9), -7);
+  g_real_services = *host_services();
+  HostServices without = g_real_services;
+  without.open = open_without_decision_tables;
+  host_services_install(&without);
+  const int selected = set_lyn_language(session_, 9);
+  host_services_install(&g_real_services);
+  ASSERT_EQ(selected, -7);
   EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 1793));
   ASSERT_NE(g->ocr_data, nullptr) << "the LATIN data stays attached";
   EXPECT_EQ(g->current_language, -2);
-  resource_unregister("OCR", "LATIN");  // a second load now fails
+  without.open = open_without_ocr_data;  // a second load of recognition data fails
+  host_services_install(&without);
   EXPECT_EQ(set_lyn_language(session_, 9), -6) << "the same code is selected again in full";
   EXPECT_EQ(g->ocr_data, nullptr) << "the old data went with the new attempt";
+  host_services_install(&g_real_services);
 }
 
 TEST_F(LanguageSelection, TheScriptDataStaysAttachedAndASecondCallLoadsNothing) {
