@@ -6,13 +6,14 @@
 #                       this build uses instead of making them again (CI's fuzz build)
 #
 # quillora_add_fuzz(<name> SOURCES <files...> [LIBS <targets...>] [SEEDS <folders or files...>]
-#                   [SEED_PROGRAM <target>] [DEPENDS <targets...>])
+#                   [SEED_PROGRAM <target>] [DEPENDS <targets...>] [RUNS <n>])
 #   builds the fuzz target <name> from SOURCES (the file with LLVMFuzzerTestOneInput) linked with
 #   LIBS, and registers the ctest test "fuzz.<name>", which runs it for QUILLORA_FUZZ_RUNS inputs
 #   starting from its seeds and fails on any finding (crash, overrun, leak, timeout). The seeds are
 #   the files of the SEEDS folders, the SEEDS files themselves (files the build makes may be
 #   named), and what SEED_PROGRAM writes when it is run with a folder as its one argument. DEPENDS
-#   names targets that make seed files. Every target also joins the target "fuzz_targets".
+#   names targets that make seed files. RUNS sets fewer inputs for a target whose input is costly
+#   (a whole page through the engine). Every target also joins the target "fuzz_targets".
 #
 # In a fuzz build every source is compiled with -fsanitize=fuzzer-no-link, so that the parsers a
 # target exercises, which live in the project's libraries, give the fuzzer their coverage; only
@@ -45,7 +46,7 @@ function(quillora_add_fuzz name)
   if(NOT QUILLORA_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "SEED_PROGRAM" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(F "" "SEED_PROGRAM;RUNS" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
   if(NOT F_SOURCES)
     message(FATAL_ERROR "quillora_add_fuzz(${name}): no SOURCES")
   endif()
@@ -69,13 +70,17 @@ function(quillora_add_fuzz name)
     add_dependencies(fuzz_targets ${F_SEED_PROGRAM})
     set(seed_program "$<TARGET_FILE:${F_SEED_PROGRAM}>")
   endif()
+  set(runs ${QUILLORA_FUZZ_RUNS})
+  if(F_RUNS AND F_RUNS LESS runs)
+    set(runs ${F_RUNS})
+  endif()
   # Lists travel to the script with "|" between their items (ctest splits its arguments at ";").
   string(REPLACE ";" "|" seeds "${seeds}")
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND}
       -DFUZZER=$<TARGET_FILE:${name}>
       -DWORK=${PROJECT_BINARY_DIR}/fuzz/${name}
-      -DRUNS=${QUILLORA_FUZZ_RUNS}
+      -DRUNS=${runs}
       -DSEEDS=${seeds}
       -DSEED_PROGRAM=${seed_program}
       -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzz.cmake)
