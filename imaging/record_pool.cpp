@@ -154,7 +154,11 @@ template <typename Pool>
 int unlink(Pool *pool, int64_t n) {
   using T = PoolTraits<Pool>;
   if (pool == nullptr || pool->storage == nullptr) return -1;
+  // Only a record in the order may leave it: one never taken, or already free (its prev is -1
+  // without being the first), would corrupt the links and the count.
+  if (n < 0 || n >= pool->high_water || pool->count <= 0) return -1;
   auto *rec = links_of(pool, n);
+  if (rec->prev == -1 && pool->first != n) return -1;
   const auto p = rec->prev;
   const auto q = rec->next;
   rec->next = pool->free_head;

@@ -6,7 +6,7 @@
  *   PDFWriter::pdf_writer_run       the whole run; answers 1 or a PDF_ERR_* code
  *   pdf_register_object, pdf_register_numbered_entry, pdf_write_text, pdf_write_newline,
  *   pdf_write_header, pdf_write_xref, pdf_write_trailer        file layout and byte accounting
- *   pdf_write_pages                 the page writer
+ *   pdf_write_pages                 the page writer, in its steps (pdf_page_writer.cpp)
  *   pdf_read_trailer, pdf_find_object, pdf_read_object_text, pdf_read_old_catalog,
  *   pdf_read_old_pages, pdf_read_old_outlines                  reading back an old file
  *   pdf_read_int_at, pdf_read_ref_at                           numbers in object texts
@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/format_pdf.h"
 #include "pdf/pdf_code_pages.h"
@@ -37,6 +38,8 @@ int64_t pdf_read_int_at(const std::string &text, size_t position);
 // The reference "N G R" at a position (leading white space skipped); number -1 when there is
 // none.
 PDFReference pdf_read_ref_at(const std::string &text, size_t position);
+
+struct PDFPageWork;  // what the steps of one page share (pdf_page_writer.cpp)
 
 class PDFWriter {
  public:
@@ -128,6 +131,25 @@ class PDFWriter {
   std::string old_last_item_with_next(PDFReference next) const;
 
  private:
+  // The steps of pdf_write_pages, numbered as its notes number them.
+  void pdf_page_geometry(PDFPageWork &work);
+  void pdf_write_info();
+  void pdf_write_page_tree(PDFPageWork &work);
+  void pdf_write_page_object(PDFPageWork &work);
+  void pdf_content_images(PDFPageWork &work);
+  void pdf_content_text(PDFPageWork &work, std::vector<const FormatPDFTextItem *> &underlined);
+  void pdf_content_underlines(PDFPageWork &work, const std::vector<const FormatPDFTextItem *> &underlined,
+                              int32_t &line_width);
+  void pdf_content_tables(PDFPageWork &work, int32_t &line_width);
+  void pdf_content_close(PDFPageWork &work);
+  bool pdf_write_content_stream(PDFPageWork &work);
+  void pdf_write_font_resources(PDFPageWork &work);
+  void pdf_write_thumbnail();
+  void pdf_write_images();
+  void pdf_write_new_fonts(PDFPageWork &work);
+  void pdf_write_outlines(PDFPageWork &work);
+  void pdf_write_catalog(PDFPageWork &work);
+
   int run_steps(int &stage);
   int read_back(const std::string &path);
   void abandon_output();

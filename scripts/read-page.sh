@@ -7,6 +7,9 @@
 # and prints its text and its character and word accuracy. IMAGE may be a TIFF or binary PBM page
 # (other formats are turned into a bilevel PBM with ImageMagick first, taken as 300 dpi); when a
 # text file of the same name with the extension .txt lies beside it, its accuracy is printed too.
+# Every page of a multi-page file is read. A file that cannot be read is refused with its reason
+# (size, compression, truncated data, resolution); what was assumed about a page (a resolution
+# missing or below 100 dpi) is said on standard error.
 # With --auto-zones the engine finds the page's zones itself (columns, pictures) instead of
 # reading the whole page as one text zone.
 #
@@ -25,7 +28,7 @@ image=""
 for arg in "$@"; do
   case "$arg" in
     --auto-zones) zones=(--auto-zones) ;;
-    -h|--help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "read-page: unknown option $arg" >&2; exit 2 ;;
     *)
       if [ -n "$image" ]; then echo "read-page: one image at a time" >&2; exit 2; fi

@@ -1,21 +1,48 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Used by CI (.ci/run) and by developers.
-#   QUILLORA_BUILD_DIR  build folder (default: build/test)
+# UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz targets with clang and runs
+# each on its seeds for a fixed number of inputs. Used by CI (.ci/run) and by developers.
+#   QUILLORA_BUILD_DIR  build folder (default: build/test); the fuzz build is <it>-fuzz
 #   QUILLORA_JOBS       parallel jobs (default: the number of processors)
+#   QUILLORA_FUZZ_RUNS  inputs per fuzz target (default: 2000)
+# Warnings are errors in the project's code, and a missing dependency fails the configuration.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLORA_BUILD_DIR:-$root/build/test}
 jobs=${QUILLORA_JOBS:-$(nproc)}
+fuzz_runs=${QUILLORA_FUZZ_RUNS:-2000}
 
-"$root/scripts/install-deps.sh"
+started=$SECONDS
+times=()
+print_times() {
+  echo "test.sh: times"
+  printf '  %s\n' "${times[@]}"
+  printf '  %-28s %4d s\n' "total" $((SECONDS - started))
+}
+trap print_times EXIT
+step() {  # step NAME COMMAND...: runs the command and keeps its wall time for the summary
+  local name=$1 begin=$SECONDS
+  shift
+  "$@"
+  times+=("$(printf '%-28s %4d s' "$name" $((SECONDS - begin)))")
+}
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
-  -DQUILLORA_SANITIZE=ON -DQUILLORA_TESTS=ON
-cmake --build "$build" --parallel "$jobs"
+step "install" "$root/scripts/install-deps.sh"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-ctest --output-on-failure --parallel "$jobs" --timeout 900
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
+        -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
+
+# 1. g++: every deliverable, test and benchmark; every test.
+step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON
+step "build (g++)" cmake --build "$build" --parallel "$jobs"
+step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
+
+# 2. clang: the fuzz targets, with the shared libraries they load linked as well; each target
+#    runs its seeds and then fuzz_runs inputs, and any finding fails.
+fuzz_build=$build-fuzz
+step "configure (clang)" env CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" "${common[@]}" \
+  -DQUILLORA_TESTS=OFF -DQUILLORA_FUZZ=ON -DQUILLORA_FUZZ_RUNS="$fuzz_runs" -DQUILLORA_DATA_FROM="$build"
+step "build (clang)" cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_targets lyn832 pdfsmith
+step "fuzzing" ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$jobs" -L fuzz

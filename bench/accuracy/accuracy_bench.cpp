@@ -31,8 +31,9 @@
 //   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
 //                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
-//   --read IMAGE      read one page image (TIFF or PBM) and print its text; with a truth beside
-//                     it (<name>.txt) also its accuracy
+//   --read IMAGE      read a page image file (TIFF, every page of it, or PBM) and print its text;
+//                     with a truth beside it (<name>.txt) also its accuracy. A file that cannot be
+//                     read is refused with its reason (see page_file.h)
 //   --sample          draw one built-in page, read it, and print its text and its accuracy
 //   --make-office DIR write the office document set into DIR (bench/accuracy/office_set.cpp;
 //                     the build target office_pages does this)
@@ -74,6 +75,7 @@
 #include <vector>
 
 #include "bench/accuracy/office_set.h"
+#include "bench/accuracy/page_file.h"
 #include "bench/accuracy/scan_pages.h"
 #include "tests/engine_e2e/page_reader.h"
 
@@ -199,71 +201,16 @@ bool make_pages(const std::string &folder) {
 
 // ---- page images ----
 
-// Any TIFF through libtiff's RGBA reader; dark pixels (luminance below 128) are ink.
-bool read_tiff(const std::string &path, BilevelImage *image) {
-  TIFF *t = TIFFOpen(path.c_str(), "r");
-  if (t == nullptr) return false;
-  uint32_t w = 0, h = 0;
-  float xres = 0;
-  uint16_t unit = RESUNIT_INCH;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  const bool has_res = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres) == 1;
-  TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
-  int dpi = 300;
-  if (has_res && xres > 0) dpi = unit == RESUNIT_CENTIMETER ? int(xres * 2.54f + 0.5f) : int(xres + 0.5f);
-  if (w == 0 || h == 0 || w > 32767 || h > 32767) {
-    TIFFClose(t);
-    return false;
-  }
-  std::vector<uint32_t> rgba(size_t(w) * h);
-  const bool ok = TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
-  TIFFClose(t);
-  if (!ok) return false;
-  *image = BilevelImage(int(w), int(h), dpi);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t p = rgba[size_t(y) * w + x];
-      const unsigned lum = (TIFFGetR(p) * 299 + TIFFGetG(p) * 587 + TIFFGetB(p) * 114) / 1000;
-      if (lum < 128) image->set(int(x), int(y));
-    }
-  }
-  return true;
-}
-
-// Binary PBM (P4); the resolution is taken as 300 dpi.
-bool read_pbm(const std::string &path, BilevelImage *image) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0;
-  in >> magic;
-  auto skip_comments = [&] {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string line;
-      std::getline(in, line);
-      in >> std::ws;
-    }
-  };
-  skip_comments();
-  in >> w;
-  skip_comments();
-  in >> h;
-  in.get();
-  if (magic != "P4" || w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
-  *image = BilevelImage(w, h, 300);
-  std::vector<char> row((w + 7) / 8);
-  for (int y = 0; y < h; ++y) {
-    if (!in.read(row.data(), row.size())) return false;
-    std::memcpy(image->row(y), row.data(), row.size());
-  }
-  return true;
+// The first page of a page image file, checked (page_file.h); false with the reason in *why.
+bool read_image(const std::string &path, BilevelImage *image, std::string *why) {
+  page_file::PageFile file;
+  std::vector<std::string> notes;
+  return page_file::open_page_file(path, &file, why) && page_file::read_page(file, 0, image, why, &notes);
 }
 
 bool read_image(const std::string &path, BilevelImage *image) {
-  const std::string ext = fs::path(path).extension().string();
-  if (ext == ".pbm") return read_pbm(path, image);
-  return read_tiff(path, image);
+  std::string why;
+  return read_image(path, image, &why);
 }
 
 std::string read_file(const std::string &path) {
@@ -665,58 +612,89 @@ int office_main(const std::string &make, const std::string &read, const std::str
   return office_set::office_bench(read, engine, tesseract, show, hooks);
 }
 
-// --read and --sample: one page through the engine, its text on standard output and, with a
-// truth, its accuracy after it.
-int read_one(const std::string &data, const std::string &image_path, bool sample, bool auto_zones) {
-  BilevelImage image;
-  std::u32string truth;
-  bool has_truth = false;
-  std::string name;
-  if (sample) {
-    const BuiltinPage &p = kPages[0];
-    if (!fs::exists(p.font)) return std::fprintf(stderr, "font missing: %s\n", p.font), 1;
-    quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150);
-    if (page.image.width() == 0) return std::fprintf(stderr, "could not draw the sample page\n"), 1;
-    image = page.image;
-    truth = quillora_e2e::utf32_from_utf8(page.truth);
-    has_truth = true;
-    name = std::string("the sample page (") + p.name + ")";
-  } else {
-    std::error_code ec;
-    if (!fs::is_regular_file(image_path, ec)) return std::fprintf(stderr, "no such image: %s\n", image_path.c_str()), 1;
-    if (!read_image(image_path, &image))
-      return std::fprintf(stderr, "%s: not a page image that can be read (TIFF or binary PBM)\n", image_path.c_str()), 1;
-    fs::path truth_path = image_path;
-    truth_path.replace_extension(".txt");
-    if (fs::exists(truth_path, ec)) {
-      truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
-      has_truth = true;
-    }
-    name = image_path;
-  }
+// Reads the pages of one file in order: the text of each, a line on its size and time, and with
+// a truth the accuracy of all their text together.
+// A page with zones (a single page with a zone file beside it) is read in those zones.
+int read_pages(const std::string &data, const std::string &name, std::vector<BilevelImage> pages,
+               const std::u32string &truth, bool has_truth, bool auto_zones,
+               const std::vector<quillora_e2e::ZoneBox> &zones = {}) {
   DataFolder folder(data);
   quillora_e2e::EngineReader engine;
   std::string why;
   if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
-  std::vector<quillora_e2e::ZoneBox> zones;
-  const bool zoned = !sample && !auto_zones && page_zones(image_path, &zones);
-  const quillora_e2e::PageResult r = zoned ? engine.read(image, zones) : engine.read(image, auto_zones);
-  if (r.status != 0) {
-    std::fprintf(stderr, "%s: the engine could not read the page (answer %d)", name.c_str(), r.status);
-    for (const auto &e : engine.reports()) std::fprintf(stderr, " (%#x, %#x, %d)", e.module, e.severity, e.code);
-    std::fprintf(stderr, "\n");
-    return 1;
+  std::u32string text;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    BilevelImage &image = pages[i];
+    const std::string page_name =
+        pages.size() > 1 ? name + ", page " + std::to_string(i + 1) + " of " + std::to_string(pages.size()) : name;
+    const quillora_e2e::PageResult r = zones.empty() ? engine.read(image, auto_zones) : engine.read(image, zones);
+    if (r.status != 0) {
+      std::fprintf(stderr, "%s: the engine could not read the page (answer %d)", page_name.c_str(), r.status);
+      for (const auto &e : engine.reports()) std::fprintf(stderr, " (%#x, %#x, %d)", e.module, e.severity, e.code);
+      std::fprintf(stderr, "\n");
+      return 1;
+    }
+    const std::u32string page_text = quillora_e2e::normalise_text(r.text);
+    if (page_text.empty()) std::fprintf(stderr, "%s: no text was found on the page\n", page_name.c_str());
+    else std::printf("%s\n", quillora_e2e::utf8_from_utf32(page_text).c_str());
+    std::printf("--- %s: %d x %d pixels at %d dpi, read in %.3f s", page_name.c_str(), image.width(), image.height(),
+                image.resolution(), r.seconds);
+    if (!text.empty()) text += U'\n';
+    text += r.text;
+    if (i + 1 < pages.size()) std::printf("\n");
   }
-  std::printf("%s\n", quillora_e2e::utf8_from_utf32(quillora_e2e::normalise_text(r.text)).c_str());
-  std::printf("--- %s: %d x %d pixels at %d dpi, read in %.3f s", name.c_str(), image.width(), image.height(),
-              image.resolution(), r.seconds);
   if (has_truth) {
-    const TextScore s = quillora_e2e::score_text(truth, r.text);
+    const TextScore s = quillora_e2e::score_text(truth, text);
+    if (pages.size() > 1) std::printf("\n--- %s", name.c_str());
     std::printf("; character accuracy %.2f%%, word accuracy %.2f%% (%zu characters)", 100 * s.char_accuracy(),
                 100 * s.word_accuracy(), s.chars);
   }
   std::printf("\n");
   return 0;
+}
+
+// --read and --sample: a page through the engine (every page of a file of several), its text on
+// standard output and, with a truth, its accuracy after it. A file that cannot be read is refused
+// with its reason; what was assumed about a page (its resolution) is said on standard error.
+int read_one(const std::string &data, const std::string &image_path, bool sample, bool auto_zones) {
+  std::u32string truth;
+  bool has_truth = false;
+  std::string name;
+  page_file::PageFile file;
+  if (sample) {
+    const BuiltinPage &p = kPages[0];
+    if (!fs::exists(p.font)) return std::fprintf(stderr, "font missing: %s\n", p.font), 1;
+    quillora_e2e::TextPage page = quillora_e2e::render_page(p.font, p.points, 300, kTexts[p.text], 1950, 150);
+    if (page.image.width() == 0) return std::fprintf(stderr, "could not draw the sample page\n"), 1;
+    truth = quillora_e2e::utf32_from_utf8(page.truth);
+    has_truth = true;
+    name = std::string("the sample page (") + p.name + ")";
+    return read_pages(data, name, {std::move(page.image)}, truth, has_truth, auto_zones);
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(image_path, ec)) return std::fprintf(stderr, "no such image: %s\n", image_path.c_str()), 1;
+  std::string why;
+  if (!page_file::open_page_file(image_path, &file, &why))
+    return std::fprintf(stderr, "%s: refused: %s\n", image_path.c_str(), why.c_str()), 1;
+  std::vector<BilevelImage> pages;
+  for (int i = 0; i < file.pages; ++i) {
+    BilevelImage image;
+    std::vector<std::string> notes;
+    const std::string page_name = file.pages > 1 ? image_path + ", page " + std::to_string(i + 1) : image_path;
+    if (!page_file::read_page(file, i, &image, &why, &notes))
+      return std::fprintf(stderr, "%s: refused: %s\n", page_name.c_str(), why.c_str()), 1;
+    for (const std::string &note : notes) std::fprintf(stderr, "%s: %s\n", page_name.c_str(), note.c_str());
+    pages.push_back(std::move(image));
+  }
+  fs::path truth_path = image_path;
+  truth_path.replace_extension(".txt");
+  if (fs::exists(truth_path, ec)) {
+    truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
+    has_truth = true;
+  }
+  std::vector<quillora_e2e::ZoneBox> zones;
+  if (!auto_zones && pages.size() == 1) page_zones(image_path, &zones);
+  return read_pages(data, image_path, std::move(pages), truth, has_truth, auto_zones, zones);
 }
 
 }  // namespace
@@ -852,8 +830,9 @@ int main(int argc, char **argv) {
     fs::path truth_path = images[i];
     truth_path.replace_extension(".txt");
     const std::u32string truth = quillora_e2e::utf32_from_utf8(read_file(truth_path.string()));
-    if (!read_image(images[i], &image)) {
-      std::printf("%-34s unreadable image\n", name.c_str());
+    std::string why;
+    if (!read_image(images[i], &image, &why)) {
+      std::printf("%-34s unreadable image: %s\n", name.c_str(), why.c_str());
       continue;
     }
     std::vector<quillora_e2e::ZoneBox> zones;

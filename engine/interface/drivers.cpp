@@ -28,6 +28,7 @@
 #include "engine/interface/char_results.h"
 #include "engine/interface/code_stream.h"
 #include "engine/interface/engine_error.h"
+#include "engine/interface/entry_guard.h"
 #include "engine/interface/line_case.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/pipeline_steps.h"
@@ -272,7 +273,7 @@ int ocr_run(EngineSession *s) {
   return 0;
 }
 
-int do_ocr(EngineSession *session, GlobalMem block) {
+int do_ocr(EngineSession *session, GlobalMem block) try {
   builtin_reset_kind12();
   uint16_t *holder = nullptr;
   // Whatever happens, a caller's block that is a block says "no result" unless it gets one.
@@ -314,11 +315,14 @@ int do_ocr(EngineSession *session, GlobalMem block) {
   session->raw_free(holder);
   global_unlock(block);
   return run;
+} catch (...) {
+  if (session != nullptr) session->result_holder = nullptr;
+  return entry_failed(-2);
 }
 
 int my_do_ocr(EngineSession *session, GlobalMem block) { return do_ocr(session, block); }
 
-int do_zones(EngineSession *s) {
+int do_zones(EngineSession *s) try {
   if (s == nullptr) return report(ZONING_NO_SESSION);
   if (s->page_bits == nullptr && s->row_reader == nullptr) return report(ZONING_NO_PAGE);
   const bool orient = s->auto_orient != 0 && s->result_path != 1;
@@ -370,6 +374,8 @@ int do_zones(EngineSession *s) {
     return report(ZONING_END);
   }
   return 0;
+} catch (...) {
+  return entry_failed(-1);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "engine/interface/exports.h"
 
 #include "engine/interface/engine_error.h"
+#include "engine/interface/entry_guard.h"
 #include "engine/interface/language_select.h"
 #include "engine/interface/zone_store.h"
 #include "engine/recognition/learn_dialog.h"
@@ -16,7 +17,7 @@
 extern "C" {
 
 EngineSession *lyn7_init(ProgressCallback progress, const char *data_folder, TextCallback text,
-                         ErrorCallback error, PlatformWindow *owner) {
+                         ErrorCallback error, PlatformWindow *owner) try {
   EngineGlobals *g = engine_globals();
   g->owner = platform_is_window(owner) ? owner : platform_focus_window();
   engine_set_error_handler(nullptr);
@@ -42,6 +43,8 @@ EngineSession *lyn7_init(ProgressCallback progress, const char *data_folder, Tex
     return nullptr;
   }
   return g->session;
+} catch (...) {
+  return entry_failed(static_cast<EngineSession *>(nullptr));
 }
 
 EngineSession *lyn6_init(ProgressCallback progress, const char *data_folder, TextCallback text,
@@ -49,7 +52,7 @@ EngineSession *lyn6_init(ProgressCallback progress, const char *data_folder, Tex
   return lyn7_init(progress, data_folder, text, error, owner);
 }
 
-int lyn7_upset(void) {
+int lyn7_upset(void) try {
   EngineGlobals *g = engine_globals();
   g->asian_active = 0;
   int result = 0;
@@ -60,11 +63,13 @@ int lyn7_upset(void) {
   g->session = nullptr;
   g->current_language = -2;
   return result;
+} catch (...) {
+  return entry_failed(-1);
 }
 
 int lyn6_upset(void) { return lyn7_upset(); }
 
-int set_external_func(EngineSession *session, int selector, int value) {
+int set_external_func(EngineSession *session, int selector, int value) try {
   EngineGlobals *g = engine_globals();
   if (g->session == nullptr) return -2;
   switch (selector) {
@@ -79,25 +84,33 @@ int set_external_func(EngineSession *session, int selector, int value) {
     default:
       return -1;
   }
+} catch (...) {
+  return entry_failed(-1);
 }
 
 int get_lyn_version(void) { return LYN832_INTERFACE_VERSION; }
 
 int VelaEditDico(void) { return 0; }
 
-int lyn_new_shapes(EngineSession *session) {
+int lyn_new_shapes(EngineSession *session) try {
   if (session == nullptr) return engine_error(MOD_SESSION, SEV_ERROR, 1024), -1;
   return shapebase_clear(session->shape_base);
+} catch (...) {
+  return entry_failed(-1);
 }
 
-int lyn_load_shapes(EngineSession *session, const char *file) {
+int lyn_load_shapes(EngineSession *session, const char *file) try {
   if (session == nullptr) return engine_error(MOD_SESSION, SEV_ERROR, 1024), -1;
   return shapebase_load(session->shape_base, file);
+} catch (...) {
+  return entry_failed(-1);
 }
 
-int lyn_save_shapes(EngineSession *session, const char *file) {
+int lyn_save_shapes(EngineSession *session, const char *file) try {
   if (session == nullptr) return engine_error(MOD_SESSION, SEV_ERROR, 1024), -1;
   return shapebase_save(session->shape_base, file);
+} catch (...) {
+  return entry_failed(-1);
 }
 
 int lyn_rotate_zones(EngineSession *s, int turns) {
@@ -107,9 +120,14 @@ int lyn_rotate_zones(EngineSession *s, int turns) {
   RecordPool *zones = session_store(s, STORE_ZONES), *edges = session_store(s, STORE_EDGES);
   const int height = s->height * s->scale, width = s->width * s->scale;
   int r;
-  if (turns == 1) r = zones_rotate_90(&s->mem, zones, edges, height, width);
-  else if (turns == 2) r = zones_rotate_180(&s->mem, zones, edges, height, width);
-  else r = zones_rotate_270(&s->mem, zones, edges, height, width);
+  try {  // the outlines are turned in standard containers (entry_guard.h)
+    if (turns == 1) r = zones_rotate_90(&s->mem, zones, edges, height, width);
+    else if (turns == 2) r = zones_rotate_180(&s->mem, zones, edges, height, width);
+    else r = zones_rotate_270(&s->mem, zones, edges, height, width);
+  } catch (...) {
+    zone_stores_unlock(s);
+    return entry_failed(-1);
+  }
   zone_stores_unlock(s);
   if (r != 0) return engine_error(MOD_SESSION, SEV_ERROR, 1033), -1;
   return 0;

@@ -24,6 +24,7 @@
 
 #include "engine/data/resources.h"
 #include "engine/interface/engine_error.h"
+#include "engine/interface/entry_guard.h"
 #include "engine/interface/pp_binding.h"
 #include "engine/recognition/ocr_data.h"
 
@@ -131,7 +132,7 @@ void language_resources_free(EngineSession *session) {
   }
 }
 
-int set_lyn_language(EngineSession *, int code) {
+int set_lyn_language(EngineSession *, int code) try {
   EngineGlobals *g = engine_globals();
   EngineSession *s = g->session;
   if (s == nullptr) return -1;
@@ -166,6 +167,8 @@ int set_lyn_language(EngineSession *, int code) {
   if (set_param(s, PARAM_END) != 0) return -1;
   g->current_language = code;
   return 0;
+} catch (...) {
+  return entry_failed(-1);
 }
 
 int code_table_load(const char *name) {

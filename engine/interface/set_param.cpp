@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "engine/interface/engine_error.h"
+#include "engine/interface/entry_guard.h"
 #include "engine/interface/set_param.h"
 #include "engine/interface/zone_store.h"
 
@@ -49,7 +50,13 @@ int scaled_out(const EngineSession *s, int value) { return s->scale >= 2 ? value
 template <typename Fn>
 int with_zone_stores(EngineSession *s, int code, Fn fn) {
   if (zone_stores_lock(s) != 0) return fail(code);
-  const int result = fn(session_store(s, STORE_ZONES), session_store(s, STORE_EDGES));
+  int result;
+  try {
+    result = fn(session_store(s, STORE_ZONES), session_store(s, STORE_EDGES));
+  } catch (...) {
+    zone_stores_unlock(s);  // set_param reports the failure (entry_guard.h)
+    throw;
+  }
   zone_stores_unlock(s);
   return result == 0 ? 0 : fail(code);
 }
@@ -337,14 +344,18 @@ extern "C" int set_param(EngineSession *session, int key, ...) {
       args.v[i] = shape[i] == 'p' ? reinterpret_cast<intptr_t>(va_arg(ap, void *)) : va_arg(ap, int);
       if (i == 0) shape = param_key_shape(key, static_cast<long>(args.v[0]));
     }
-    result = apply_key(session, key, args);
+    try {
+      result = apply_key(session, key, args);
+    } catch (...) {  // a store that could not grow (entry_guard.h)
+      result = entry_failed(-1);
+    }
     if (result != 0) break;
   }
   va_end(ap);
   return result;
 }
 
-extern "C" int lyn_get_image(EngineSession *s, void **bits, int *width, int *height, int *bytes_per_row) {
+extern "C" int lyn_get_image(EngineSession *s, void **bits, int *width, int *height, int *bytes_per_row) try {
   if (s == nullptr || bits == nullptr || width == nullptr || height == nullptr || bytes_per_row == nullptr)
     return fail(1024);
   if (s->page_bits == nullptr) {
@@ -356,4 +367,6 @@ extern "C" int lyn_get_image(EngineSession *s, void **bits, int *width, int *hei
   *height = s->height;
   *bytes_per_row = s->bytes_per_row;
   return 0;
+} catch (...) {
+  return entry_failed(-1);
 }

@@ -109,7 +109,6 @@ class Finder {
   WorkArray<unsigned char> masked_row_;
   int32_t free_open_ = -1;
   int minimum_ = 0;
-  int fail_code_ = 0;
 };
 
 int32_t Finder::new_open() {

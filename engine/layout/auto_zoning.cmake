@@ -19,3 +19,8 @@ if(TARGET test_render_text OR EXISTS "${PROJECT_SOURCE_DIR}/tests/support/CMakeL
       ${CMAKE_CURRENT_LIST_DIR}/tests/auto_zoning_test.cpp
     LIBS engine_test_support lyn832_core test_render_text)
 endif()
+if(TARGET auto_zoning_test)
+  # The orientation trials read print with the English language data file the build makes.
+  add_dependencies(auto_zoning_test language_data)
+  target_compile_definitions(auto_zoning_test PRIVATE QUILLORA_DATA_DIR="${QUILLORA_DATA_DIR}")
+endif()

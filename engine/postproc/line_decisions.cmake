@@ -10,7 +10,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/code_predicates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/degree_rule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/descender_rules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/joint_tests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/joint_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/letter_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_context.cpp
@@ -41,7 +41,7 @@ quillora_add_test(postproc_lines_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/descender_rules_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stroke_rules_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_step_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/joint_tests_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/joint_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_stats_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/cell_geometry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_class_test.cpp

@@ -24,7 +24,7 @@
 #include <cstring>
 
 #include "engine/postproc/code_predicates.h"
-#include "engine/postproc/joint_tests.h"
+#include "engine/postproc/joint_checks.h"
 #include "engine/postproc/line_decisions.h"
 #include "engine/postproc/line_deps.h"
 #include "engine/postproc/line_util.h"

@@ -18,7 +18,8 @@
 #include "engine/interface/char_results.h"
 #include "engine/recognition/shape_base.h"
 
-static_assert(PP_CHAR_TEXT == CHAR_TEXT_SLOTS, "a character's text has the same room on both sides");
+static_assert(static_cast<int>(PP_CHAR_TEXT) == static_cast<int>(CHAR_TEXT_SLOTS),
+              "a character's text has the same room on both sides");
 
 namespace {
 

@@ -20,19 +20,13 @@ quillora_add_test(shapes_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/shape_file_test.cpp
   LIBS engine_test_support lyn832_core)
 
-# A fuzz target for the reader of learned-shapes files (libFuzzer; built with clang only). The
-# shape sources are compiled into it again with the fuzzer's coverage.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_executable(shapefile_load_fuzz
-    ${CMAKE_CURRENT_LIST_DIR}/tests/shapefile_load_fuzz.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/block_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/candidate_record.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shape_base.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shape_match.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/split_pixel.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shape_tree.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shape_file.cpp)
-  target_compile_options(shapefile_load_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(shapefile_load_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(shapefile_load_fuzz PRIVATE lyn832_core)
+# A fuzz target for the reader of learned-shapes files (libFuzzer; see
+# cmake/QuilloraFuzzing.cmake), seeded with files the shape base saves (shapefile_fuzz_seeds).
+if(QUILLORA_FUZZ)
+  add_executable(shapefile_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/tests/shapefile_fuzz_seeds.cpp)
+  target_link_libraries(shapefile_fuzz_seeds PRIVATE lyn832_core)
 endif()
+quillora_add_fuzz(shapefile_load_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/shapefile_load_fuzz.cpp
+  LIBS lyn832_core
+  SEED_PROGRAM shapefile_fuzz_seeds)

@@ -100,6 +100,27 @@ TEST_F(RecordPoolTest, FreeListFirstAndHighWaterResetWhenEmpty) {
   pool_destroy(pool);
 }
 
+TEST_F(RecordPoolTest, UnlinkRefusesARecordOutsideTheOrder) {
+  RecordPool *pool = pool_create(&ops_, 4, sizeof(Rec));
+  for (int i = 0; i < 3; ++i) pool_take(pool, POOL_APPEND);
+  for (int n : {-1, 3, 4, 32767, -32768}) EXPECT_EQ(pool_unlink(pool, n), -1) << n;
+  ASSERT_EQ(pool_unlink(pool, 1), 0);
+  EXPECT_EQ(pool_unlink(pool, 1), -1) << "already free";
+  EXPECT_EQ(pool_count(pool), 2);
+  EXPECT_EQ(order_of(pool), (std::vector<int>{0, 2}));
+  EXPECT_EQ(pool_take(pool, POOL_APPEND), 1) << "the free list is whole";
+  EXPECT_EQ(pool_take(pool, POOL_APPEND), 3);
+  pool_destroy(pool);
+
+  RecordPool32 *wide = pool32_create(&ops_, 4, 16);
+  pool32_take(wide, POOL_APPEND);
+  EXPECT_EQ(pool32_unlink(wide, 1), -1);
+  EXPECT_EQ(pool32_unlink(wide, -5), -1);
+  EXPECT_EQ(pool32_unlink(wide, 0), 0);
+  EXPECT_EQ(pool32_unlink(wide, 0), -1) << "an empty pool";
+  pool32_destroy(wide);
+}
+
 TEST_F(RecordPoolTest, SixteenBitPoolStopsAt32767) {
   RecordPool *pool = pool_create(&ops_, 10000, sizeof(Rec));
   for (int i = 0; i < POOL_MAX_RECORDS; ++i) ASSERT_EQ(pool_take(pool, POOL_APPEND), i);

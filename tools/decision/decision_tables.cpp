@@ -531,13 +531,13 @@ class Builder {
       t_.codes[kTwinCapitals[i]].twin = kTwinSmalls[i];
       t_.codes[kTwinSmalls[i]].twin = kTwinCapitals[i];
     }
-    t_.codes[','].twin = '\'';
-    t_.codes['\''].twin = ',';
-    t_.codes['l'].twin = 305;
-    t_.codes['I'].twin = 305;
-    t_.codes['.'].twin = '\'';
+    t_.codes[static_cast<unsigned char>(',')].twin = '\'';
+    t_.codes[static_cast<unsigned char>('\'')].twin = ',';
+    t_.codes[static_cast<unsigned char>('l')].twin = 305;
+    t_.codes[static_cast<unsigned char>('I')].twin = 305;
+    t_.codes[static_cast<unsigned char>('.')].twin = '\'';
     t_.codes[176].twin = 'o';
-    t_.codes['3'].twin = 1079;
+    t_.codes[static_cast<unsigned char>('3')].twin = 1079;
     t_.codes[305].twin = 'I';
   }
 

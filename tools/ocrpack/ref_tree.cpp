@@ -28,8 +28,6 @@
 namespace ocrpack {
 namespace {
 
-inline bool bit(const std::vector<uint64_t> &v, int p) { return (v[p / 64] >> (p % 64)) & 1u; }
-
 struct Builder {
   const int H, W, P, words, k;
   const TreeOptions &opt;

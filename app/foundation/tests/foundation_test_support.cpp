@@ -12,6 +12,7 @@
 #include "app/foundation/string_table.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
+#include "tests/support/temp_folder.h"
 
 std::vector<ShownBox> FoundationTest::boxes;
 std::vector<int> FoundationTest::box_answers;
@@ -33,9 +34,8 @@ void record_beep(uint32_t) { ++FoundationTest::beeps; }
 }  // namespace
 
 void FoundationTest::SetUp() {
-  char tmpl[] = "/tmp/quillora-foundation-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = quillora_test::make_temp_folder("quillora-foundation-test");
+  ASSERT_FALSE(dir_.empty());
   setenv("QUILLORA_PROFILE", (dir_ + "/win.ini").c_str(), 1);
   set_program_caption("Quillora");
   set_program_folder(dir_.c_str());
@@ -59,7 +59,7 @@ void FoundationTest::TearDown() {
   unlink((dir_ + "/win.ini").c_str());
   init_interface_language(0);  // back to English, with the message library unloaded
   unsetenv("QUILLORA_PROFILE");
-  std::system(("rm -rf '" + dir_ + "'").c_str());
+  quillora_test::remove_temp_folder(dir_);
 }
 
 void FoundationTest::set_profile(const char *key, const char *value) {

@@ -19,7 +19,7 @@ bool ErrorLog::contains(int module, int severity, int code) {
 
 void EngineTest::SetUp() {
   ErrorLog::clear();
-  session_ = lyn7_init(nullptr, "", nullptr, ErrorLog::record, nullptr);
+  session_ = lyn7_init(nullptr, data_folder_, nullptr, ErrorLog::record, nullptr);
   ASSERT_NE(session_, nullptr);
   ErrorLog::clear();
 }

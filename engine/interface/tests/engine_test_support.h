@@ -24,6 +24,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   EngineSession *session_ = nullptr;
+  // The data folder the session is opened with (set before SetUp runs; "" for none).
+  const char *data_folder_ = "";
 };
 
 #endif

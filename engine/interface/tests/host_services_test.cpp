@@ -13,6 +13,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
 #include "engine/interface/tests/engine_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,8 +30,10 @@ class FileLayerTest : public ::testing::Test {
   void SetUp() override {
     engine_set_error_handler(ErrorLog::record);
     ErrorLog::clear();
-    char tmpl[] = "/tmp/lyn-files-XXXXXX";
-    folder_ = mkdtemp(tmpl);
+    // The engine keeps at most 78 characters of its data folder.
+    folder_ = quillora_test::make_temp_folder("lyn-files");
+    ASSERT_FALSE(folder_.empty());
+    ASSERT_LE(folder_.size(), 70u) << "TMPDIR is too long for the engine's data folder";
     ASSERT_EQ(builtin_set_data_folder(folder_.c_str()), 0);
     std::ofstream(folder_ + "/eng.ytr") << "language data";
     const unsigned char decision[] = {'D', 'C', 'S', 'N', 1, 2, 3, 4, 5, 6};
@@ -39,7 +42,7 @@ class FileLayerTest : public ::testing::Test {
   void TearDown() override {
     for (int f = 1; f < FILE_TABLE_SLOTS; ++f) builtin_close(f);
     resource_unregister("CTL", "DECISION");
-    std::system(("rm -rf " + folder_).c_str());
+    quillora_test::remove_temp_folder(folder_);
     builtin_set_data_folder("");
     engine_set_error_handler(nullptr);
   }

@@ -2,12 +2,32 @@
 // outline normalisation and the turns of lyn_rotate_zones.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/interface/zone_store.h"
 #include "engine/layout/layout_records.h"
+
+// The test program's operator new fails once when asked to: the standard containers of the code
+// under an exported entry then throw std::bad_alloc.
+namespace {
+std::atomic<int> g_new_failures{0};
+}  // namespace
+
+void *operator new(std::size_t size) {
+  if (g_new_failures.load() > 0) {
+    g_new_failures.fetch_sub(1);
+    throw std::bad_alloc();
+  }
+  if (void *p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -137,6 +157,22 @@ TEST_F(ZoneKeysTest, RotateZonesByQuarterTurns) {
   EXPECT_EQ(lyn_rotate_zones(session_, 4), -1);
   EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 1033));
   EXPECT_EQ(lyn_rotate_zones(nullptr, 1), -1);
+}
+
+TEST_F(ZoneKeysTest, AMemoryFailureUnderAnEntryIsTheEngineMemoryError) {
+  session_->width = session_->height = 800;
+  const int16_t z = create(0, 0, {{100, 100, 300}, {200, 300, 200}, {400, 200, 100}});
+  ErrorLog::clear();
+  ErrorLog::reports().reserve(8);  // the report itself needs no allocation
+  g_new_failures = 1;
+  const int turned = lyn_rotate_zones(session_, 1);
+  g_new_failures = 0;
+  EXPECT_EQ(turned, -1) << "the exception stays inside the library";
+  EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 256));
+  ASSERT_EQ(lyn_rotate_zones(session_, 1), 0) << "the zone stores were unlocked again";
+  ZoneInfo i{};
+  EXPECT_EQ(info(z, &i), 0);
+  EXPECT_EQ(count(), 1);
 }
 
 TEST_F(ZoneKeysTest, QuarterTurnThenThreeQuartersGivesTheZoneBack) {

@@ -167,8 +167,8 @@ TEST_F(DoZonesTest, TwoColumnsAndAPictureGiveTextZonesInReadingOrderAndAGraphicZ
   int turns = -1;
   ASSERT_EQ(set_param(session_, PARAM_ORIENTATION, &turns, PARAM_END), 0);
   EXPECT_EQ(turns, 0);
-  // The picture: a graphic zone over it once page analysis separates pictures (its picture pass);
-  // while that pass finds none, no text zone may claim the drawing.
+  // The picture: page analysis separates it (its picture pass), a graphic zone covers it and no
+  // text zone claims the drawing.
   RecordPool *probe_pictures = nullptr;
   {
     AnalysisSettings settings = zoning_settings();
@@ -189,20 +189,17 @@ TEST_F(DoZonesTest, TwoColumnsAndAPictureGiveTextZonesInReadingOrderAndAGraphicZ
               0);
     for (RecordPool *p : {blocks, cells, lines, components, zs, es}) pool_destroy(p);
   }
-  const bool pictures_found = pool_count(probe_pictures) > 0;
+  const int pictures_found = pool_count(probe_pictures);
   pool_destroy(probe_pictures);
-  if (pictures_found) {
-    ASSERT_GE(graphic, 0);
-    EXPECT_TRUE(holds(zones[graphic], PixelBox{picture.left + 16, picture.right - 16, picture.top + 16,
-                                               picture.bottom - 16}));
-  } else {
-    for (const ZoneInfo &z : zones) {
-      if (z.kind == ZONE_TEXT) {
-        EXPECT_FALSE(holds(z, picture)) << "a text zone over the drawing";
-      }
+  EXPECT_GT(pictures_found, 0) << "page analysis separates the drawing as a picture";
+  for (const ZoneInfo &z : zones) {
+    if (z.kind == ZONE_TEXT) {
+      EXPECT_FALSE(holds(z, picture)) << "a text zone over the drawing";
     }
-    GTEST_SKIP() << "page analysis separates no pictures yet: the graphic zone is not checked";
   }
+  ASSERT_GE(graphic, 0);
+  EXPECT_TRUE(holds(zones[graphic], PixelBox{picture.left + 16, picture.right - 16, picture.top + 16,
+                                             picture.bottom - 16}));
 }
 
 TEST_F(DoZonesTest, AutomaticOrientationKeepsAnUprightPageUpright) {

@@ -128,13 +128,16 @@ TEST_F(OrientationTest, EveryFailingAllocationFailsCleanly) {
 }
 
 // A page turned by a quarter turn (its right edge on top) reads upright after three more.
-class OrientationByRecognition : public EngineTest {};
+// The session reads the English language data file the build makes.
+class OrientationByRecognition : public EngineTest {
+ protected:
+  OrientationByRecognition() { data_folder_ = QUILLORA_DATA_DIR; }
+};
 
 TEST_F(OrientationByRecognition, AQuarterTurnedPageIsFoundThroughDoZones) {
-  if (set_lyn_language(session_, 1) != 0 || engine_globals()->ocr_data == nullptr) {
-    GTEST_SKIP() << "no recognition data for the Latin script in this build";
-  }
-  // Does line recognition read print yet?
+  ASSERT_EQ(set_lyn_language(session_, 1), 0);
+  ASSERT_NE(engine_globals()->ocr_data, nullptr) << "the Latin recognition data is built in";
+  // The trials read characters: line recognition reads a printed word.
   BilevelImage word = quillora_test::render_text_line(quillora_test::font_file(), 40, "Hello");
   RecognitionParams params;
   recognition_params_build(session_, &params);
@@ -157,7 +160,7 @@ TEST_F(OrientationByRecognition, AQuarterTurnedPageIsFoundThroughDoZones) {
   const int read = pool_count(chars);
   pool_destroy(chars);
   shapebase_close_trial(&session_->mem, trial);
-  if (read == 0) GTEST_SKIP() << "line recognition reads no print yet";
+  ASSERT_GT(read, 0) << "line recognition reads nothing of a printed word";
 
   BilevelImage upright(1400, 1000);
   quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(12, 300));

@@ -111,7 +111,7 @@ class EveryFileTest : public LanguageDataTest, public ::testing::WithParamInterf
 TEST_P(EveryFileTest, LoadsTrustedAndFindsItsKeptWords) {
   const Built b = GetParam();
   const std::string file = kData + b.code + ".ytr";
-  if (!exists(file)) GTEST_SKIP() << file << " was not made (its word list is not installed)";
+  ASSERT_TRUE(exists(file)) << file << " was not made (its word list is not installed)";
   PpSession *ls = pp_language_create(session_, b.language);
   ASSERT_NE(ls, nullptr);
   PpSessionRecord *r = pp_record_lock(ls);

@@ -18,7 +18,7 @@
 #include "engine/lexicon/lex_scripts.h"
 #include "engine/lexicon/lex_search_steps.h"
 #include "engine/lexicon/lex_spell.h"
-#include "engine/lexicon/lex_text_tests.h"
+#include "engine/lexicon/lex_string_checks.h"
 #include "engine/lexicon/lex_walk.h"
 #include "engine/lexicon/line_readings.h"
 #include "engine/postproc/line_prep.h"
@@ -580,7 +580,7 @@ TEST_F(SearchTest, LinkingLettersByDictionaryType) {
 
 TEST_F(SearchTest, BuiltGermanDictionaryReadsCompoundsOfItsWords) {
   std::ifstream in(std::string(QUILLORA_BINARY_DIR) + "/data/grm.ytr", std::ios::binary);
-  if (!in.good()) GTEST_SKIP() << "the German language data file was not made";
+  ASSERT_TRUE(in.good()) << "the German language data file was not made (wngerman)";
   host_.files["grm.ytr"].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   start(2);
   if (HasFatalFailure()) return;

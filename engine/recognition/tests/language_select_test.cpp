@@ -1,8 +1,9 @@
 // Selecting the recognition language: the language table, the steps before the post-processor's
 // language session, the recognition data attached to the engine, and the outside Asian library.
 //
-// Whether a language session can be made depends on the post-processor and its decision tables;
-// the tests accept both outcomes and check what each of them must leave behind.
+// The selections read the language data files the build makes (Norwegian for a Latin code, Russian
+// for a Cyrillic one) and must make a language session; host services that withhold the decision
+// tables show what a failed language session leaves behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,7 @@ std::vector<uint8_t> script_data(int tables, char version) {
 
 class LanguageSelection : public EngineTest {
  protected:
+  LanguageSelection() { data_folder_ = QUILLORA_DATA_DIR; }
   void SetUp() override {
     EngineTest::SetUp();
     latin_ = script_data(27, '0');
@@ -124,32 +126,45 @@ TEST_F(LanguageSelection, EuroByteFollowsTheScript) {
   resource_register("OCR", "CYRILLIC", cyrillic.data(), cyrillic.size());
   const short euro[] = {8364, 0};
   char out[4];
-  const int cyr = set_lyn_language(session_, 24);
-  EXPECT_TRUE(cyr == 0 || cyr == -7) << cyr;
+  ASSERT_EQ(set_lyn_language(session_, 32), 0);
   ASSERT_EQ(cvt_codes_to_bytes(euro, out, 0), 0);
   EXPECT_EQ(std::string(out), "\x88");
-  const int lat = set_lyn_language(session_, 9);
-  EXPECT_TRUE(lat == 0 || lat == -7) << lat;
+  ASSERT_EQ(set_lyn_language(session_, 9), 0);
   ASSERT_EQ(cvt_codes_to_bytes(euro, out, 0), 0);
   EXPECT_EQ(std::string(out), "\x80");
 }
 
+// No language session: without its decision tables the post-processor makes none, and the
+// selection fails after the recognition data was loaded, which stays attached until the next
+// selection; the next call does everything again.
+int open_without_decision_tables(int kind, int mode, const char *name, void *user) {
+  return kind == FILE_DECISION_CTL ? 0 : g_real_services.open(kind, mode, name, user);
+}
+
+TEST_F(LanguageSelection, WithoutALanguageSessionTheScriptDataStaysAttachedAndTheNextCallStartsAgain) {
+  EngineGlobals *g = engine_globals();
+  g_real_services = *host_services();
+  HostServices without = g_real_services;
+  without.open = open_without_decision_tables;
+  host_services_install(&without);
+  const int selected = set_lyn_language(session_, 9);
+  host_services_install(&g_real_services);
+  ASSERT_EQ(selected, -7);
+  EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 1793));
+  ASSERT_NE(g->ocr_data, nullptr) << "the LATIN data stays attached";
+  EXPECT_EQ(g->current_language, -2);
+  without.open = open_without_ocr_data;  // a second load of recognition data fails
+  host_services_install(&without);
+  EXPECT_EQ(set_lyn_language(session_, 9), -6) << "the same code is selected again in full";
+  EXPECT_EQ(g->ocr_data, nullptr) << "the old data went with the new attempt";
+  host_services_install(&g_real_services);
+}
+
 TEST_F(LanguageSelection, TheScriptDataStaysAttachedAndASecondCallLoadsNothing) {
   EngineGlobals *g = engine_globals();
-  const int first = set_lyn_language(session_, 9);
-  ASSERT_TRUE(first == 0 || first == -7) << first;
-  ASSERT_NE(g->ocr_data, nullptr) << "the LATIN data is loaded in either case";
+  ASSERT_EQ(set_lyn_language(session_, 9), 0);
+  ASSERT_NE(g->ocr_data, nullptr);
   resource_unregister("OCR", "LATIN");  // a second load would now fail
-
-  if (first == -7) {
-    // No language session: the selection failed after the data was loaded, which stays attached
-    // until the next selection, and the next call does everything again.
-    EXPECT_TRUE(ErrorLog::contains(MOD_SESSION, SEV_ERROR, 1793));
-    EXPECT_EQ(g->current_language, -2);
-    EXPECT_EQ(set_lyn_language(session_, 9), -6) << "the same code is selected again in full";
-    EXPECT_EQ(g->ocr_data, nullptr) << "the old data went with the new attempt";
-    return;
-  }
   EXPECT_EQ(g->current_language, 9);
   EXPECT_EQ(session_->ocr_data, g->ocr_data) << "key 53";
   EXPECT_EQ(session_->language_session, g->language_session) << "key 54";
@@ -164,8 +179,7 @@ TEST_F(LanguageSelection, TheScriptDataStaysAttachedAndASecondCallLoadsNothing) 
 }
 
 TEST_F(LanguageSelection, ReleasingTheLanguageFreesItsData) {
-  const int r = set_lyn_language(session_, 9);
-  ASSERT_TRUE(r == 0 || r == -7) << r;
+  ASSERT_EQ(set_lyn_language(session_, 9), 0);
   ASSERT_NE(engine_globals()->ocr_data, nullptr);
   language_resources_free(session_);
   EXPECT_EQ(engine_globals()->ocr_data, nullptr);

@@ -8,18 +8,11 @@
 #include <unistd.h>
 
 #include "platform/msglib/message_library.h"
+#include "tests/support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static std::string path = [] {
-    char tmpl[] = "/tmp/msglib-fuzz-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = quillora_test::fuzz_input_file("msglib-fuzz", data, size);
+  if (path.empty()) return 0;
   char error[128];
   MessageLibrary *lib = msglib_open(path.c_str(), error, sizeof error);
   if (lib != nullptr) {

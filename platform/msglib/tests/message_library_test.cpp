@@ -1,6 +1,7 @@
 // Message library files: well-formed files give their texts (escapes decoded, cut at character
 // boundaries); every kind of damage refuses the whole file with the line at fault.
 #include "platform/msglib/message_library.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,10 @@ namespace {
 class MessageLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-msglib-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-msglib-test");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { quillora_test::remove_temp_folder(dir_); }
   std::string write(const std::string &bytes) {
     std::string path = dir_ + "/msgfrn.r32";
     std::ofstream(path, std::ios::binary) << bytes;

@@ -9,18 +9,11 @@
 #include <unistd.h>
 
 #include "platform/win32/profile.h"
+#include "tests/support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static std::string path = [] {
-    char tmpl[] = "/tmp/profile-fuzz-XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = quillora_test::fuzz_input_file("profile-fuzz", data, size);
+  if (path.empty()) return 0;
   char buf[64];
   get_private_profile_string("Quillora", "menu", "", buf, sizeof buf, path.c_str());
   get_private_profile_int("twain", "synchro", 1, path.c_str());

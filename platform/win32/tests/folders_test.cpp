@@ -1,6 +1,7 @@
 // Folder helpers: private folders are made 0700 and checked; a link, a folder open to others and
 // a file are refused; the state folder follows QUILLORA_HOME and the XDG variables.
 #include "platform/win32/folders.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,13 @@ namespace {
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-folders-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-folders-test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     unsetenv("QUILLORA_HOME");
     unsetenv("XDG_STATE_HOME");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
   }
   std::string dir_;
 };

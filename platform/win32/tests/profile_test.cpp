@@ -1,6 +1,7 @@
 // The profile file: lookup rules, integer parsing, writes that keep the rest of the file, atomic
 // replacement seen by readers, refused writes, and writers in two processes.
 #include "platform/win32/profile.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,11 @@ namespace {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-profile-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-profile-test");
+    ASSERT_FALSE(dir_.empty());
     file_ = dir_ + "/win.ini";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { quillora_test::remove_temp_folder(dir_); }
 
   void put(const std::string &text) {
     // Written through a new file and rename, as a user's editor might.

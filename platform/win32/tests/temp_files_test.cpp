@@ -1,6 +1,7 @@
 // The private temporary folder: names, exclusive creation, removal at exit, and removal of the
 // folders of processes that are gone (but never of a live one).
 #include "platform/win32/temp_files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,13 @@ namespace {
 class PrivateTempRoot : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-tf-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = quillora_test::make_temp_folder("quillora-tf-test");
+    ASSERT_FALSE(root_.empty());
     setenv("TMPDIR", root_.c_str(), 1);
   }
   void TearDown() override {
     temp_folder_remove();
-    std::system(("rm -rf '" + root_ + "'").c_str());
+    quillora_test::remove_temp_folder(root_);
   }
 
  private:

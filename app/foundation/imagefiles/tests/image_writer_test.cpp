@@ -229,10 +229,9 @@ TEST_F(ImageWriterTest, CallersRowIsLeftAsItWas) {
 }
 
 TEST_F(ImageWriterTest, WriteErrorsAreAnswered) {
-  if (FILE *probe = std::fopen("/dev/full", "wb"))
-    std::fclose(probe);
-  else
-    GTEST_SKIP() << "no /dev/full";
+  FILE *probe = std::fopen("/dev/full", "wb");
+  ASSERT_NE(probe, nullptr) << "no /dev/full";
+  std::fclose(probe);
   const Picture p = make_picture(2000, 40, 6);
   for (bool unbuffered : {true, false}) {
     FILE *f = std::fopen("/dev/full", "wb");

@@ -42,7 +42,7 @@ std::string magick() {
 class OutsideToolsTest : public ImageFilesTest {};
 
 TEST_F(OutsideToolsTest, TiffcpFilesAreReadRowForRow) {
-  if (!have_program("tiffcp")) GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+  ASSERT_TRUE(have_program("tiffcp")) << "tiffcp (libtiff-tools) is not installed";
   const Picture page = make_picture(517, 301, 21);
   ASSERT_TRUE(write_own(path("ours.tif"), page, IMAGE_FILE_TIFF, 0, nullptr));
   const struct {
@@ -79,8 +79,8 @@ TEST_F(OutsideToolsTest, TiffcpFilesAreReadRowForRow) {
 }
 
 TEST_F(OutsideToolsTest, OurTiffFilesPassTiffinfoAndTiffcmp) {
-  if (!have_program("tiffcp") || !have_program("tiffcmp") || !have_program("tiffinfo"))
-    GTEST_SKIP() << "libtiff-tools are not installed";
+  ASSERT_TRUE(have_program("tiffcp") && have_program("tiffcmp") && have_program("tiffinfo"))
+      << "libtiff-tools are not installed";
   const Picture page = make_picture(1000, 200, 22);
   const struct {
     int32_t compression;
@@ -102,7 +102,7 @@ TEST_F(OutsideToolsTest, OurTiffFilesPassTiffinfoAndTiffcmp) {
 
 TEST_F(OutsideToolsTest, ImageMagickFilesAreReadExactly) {
   const std::string convert = magick();
-  if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_FALSE(convert.empty()) << "ImageMagick is not installed";
   for (int32_t width : {1, 100, 333, 2480}) {
     const Picture page = make_picture(width, 61, static_cast<unsigned>(width) + 1);
     ASSERT_TRUE(write_pbm(path("page.pbm"), page));
@@ -123,7 +123,7 @@ TEST_F(OutsideToolsTest, ImageMagickFilesAreReadExactly) {
 
 TEST_F(OutsideToolsTest, OurFilesAreReadExactlyByImageMagick) {
   const std::string convert = magick();
-  if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_FALSE(convert.empty()) << "ImageMagick is not installed";
   const struct {
     const char *name;
     int32_t type, compression;
@@ -171,8 +171,7 @@ bool read_ppm_as_picture(const std::string &file, Picture *out) {
 }
 
 TEST_F(OutsideToolsTest, PcxFilesAgreeWithNetpbm) {
-  if (!have_program("ppmtopcx") || !have_program("pcxtoppm"))
-    GTEST_SKIP() << "netpbm is not installed";
+  ASSERT_TRUE(have_program("ppmtopcx") && have_program("pcxtoppm")) << "netpbm is not installed";
   for (int32_t width : {1, 100, 333, 2480}) {
     const Picture page = make_picture(width, 53, static_cast<unsigned>(width) + 3);
     ASSERT_TRUE(write_pbm(path("page.pbm"), page));

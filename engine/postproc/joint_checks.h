@@ -1,5 +1,5 @@
 /*
- * joint_tests.h: tests of the joint where two or three loaded pieces of a text line meet: the
+ * joint_checks.h: checks of the joint where two or three loaded pieces of a text line meet: the
  * codes around it, elisions and contractions, the horizontal gaps on the engine's boxes and
  * values, a dictionary lookup over the joined range, and lone marks merged into a neighbour.
  *
@@ -18,8 +18,8 @@
  * answer as their zero cases say). No error is reported. The session's record and tables, the
  * line table and the layout stream are locked.
  */
-#ifndef QUILLORA_ENGINE_POSTPROC_JOINT_TESTS_H
-#define QUILLORA_ENGINE_POSTPROC_JOINT_TESTS_H
+#ifndef QUILLORA_ENGINE_POSTPROC_JOINT_CHECKS_H
+#define QUILLORA_ENGINE_POSTPROC_JOINT_CHECKS_H
 
 #include <stdint.h>
 

@@ -3,7 +3,7 @@
 // the value tests that merge a lone mark.
 #include <gtest/gtest.h>
 
-#include "engine/postproc/joint_tests.h"
+#include "engine/postproc/joint_checks.h"
 #include "engine/postproc/line_step.h"
 #include "engine/postproc/line_table.h"
 #include "engine/postproc/pp_run.h"

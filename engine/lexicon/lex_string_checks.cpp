@@ -1,8 +1,8 @@
 /*
- * lex_text_tests.cpp: ustr_has_attr_1000, ustr_has_inner_hyphen, ustr_has_plain_letter,
+ * lex_string_checks.cpp: ustr_has_attr_1000, ustr_has_inner_hyphen, ustr_has_plain_letter,
  * no_extra_candidates.
  */
-#include "engine/lexicon/lex_text_tests.h"
+#include "engine/lexicon/lex_string_checks.h"
 
 #include "engine/lexicon/lex_codes.h"
 

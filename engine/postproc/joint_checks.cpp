@@ -1,5 +1,5 @@
 /*
- * joint_tests.cpp: tests of the joint between loaded pieces of a text line.
+ * joint_checks.cpp: checks of the joint between loaded pieces of a text line.
  *
  *   line_joint_test, joint_text_build, joint_elision_test, joint_contraction_test,
  *   joint_continues_test, joint_gap_test, joint_gap_recheck, entry_leans_next,
@@ -23,7 +23,7 @@
  *     words ("0161 496 0750", "2025, 78", "April 2025") meets it; a word that segmentation
  *     broke apart does not, since its break is no wider than the gaps between its letters.
  */
-#include "engine/postproc/joint_tests.h"
+#include "engine/postproc/joint_checks.h"
 
 #include <algorithm>
 #include <cstring>
