@@ -1141,7 +1141,7 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   *first_zone = -1;
   const MemCallbacks *ops = context->ops;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
-                  nullptr, -1};
+                  nullptr, -1, 0};
   if (!progress(&run, 0)) return 1;
   if (zones == nullptr || edges == nullptr || cells == nullptr || lines == nullptr) return -1;
   run.words = pool_create(ops, WORD_STORE_GROWTH, sizeof(WordRecord));
