@@ -29,9 +29,6 @@ using namespace lineutil;
 
 namespace {
 
-constexpr uint32_t kTwin = 1u << 30;
-constexpr uint32_t kAnchor = 1u << 31;
-
 void set_vote_weight(LineRecord *line, int w) {
   line->line_flags = (line->line_flags & ~(7u << 6)) | (static_cast<uint32_t>(w & 7) << 6);
 }

@@ -16,6 +16,9 @@ void quiet(const char *, const char *) {}
 
 }  // namespace
 
+// Kept so that the row reads are not optimised away.
+volatile uint32_t last_row_sum = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool once = [] {
     imaging_set_message_handler(quiet);
@@ -35,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t result = imaging_load_memory(data, size, &bitmap, size > 1 && data[size - 1] & 0x10 ? 24 : 0, &options);
   if (result == IMAGING_OK) {
     // Touch every row so that a wrong size shows.
-    volatile uint32_t sum = 0;
+    uint32_t sum = 0;
     for (int32_t y = 0; y < bitmap.height; ++y)
       sum += bitmap.data[static_cast<size_t>(y) * bitmap.bytes_per_line + bitmap.bytes_per_line - 1];
+    last_row_sum = sum;
   } else if (bitmap.width != 2 || !bitmap.allocated) {
     std::abort();  // a failed load changed the caller's bitmap
   }
