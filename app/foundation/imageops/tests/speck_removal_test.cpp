@@ -1,8 +1,8 @@
-// Despeckle of a bilevel image: specks at and around the size, diagonal contact, argument checks
+// Speck removal from a bilevel image: specks at and around the size, diagonal contact, argument checks
 // and the report of a failure of the component finder.
 #include <gtest/gtest.h>
 
-#include "app/foundation/imageops/despeckle.h"
+#include "app/foundation/imageops/speck_removal.h"
 #include "app/foundation/imageops/tests/imageops_test_support.h"
 
 namespace {
