@@ -28,6 +28,15 @@ void display_bitmap_delete(void *) {}
 int progress(int, intptr_t) { return 0; }
 int analyse_page(int, int) { return 0; }
 
+void status_set_char_count(int, int) {}
+void status_set_output(const char *) {}
+int dpe_run_active = 0;
+int auto_run_flags = 0;
+char delimiter_char = 0;
+int excel_paste_clipboard(unsigned) { return 0; }
+int word_open_document(const char *, unsigned) { return 0; }
+int word_convert_rtf_to_doc(const char *, const char *) { return 0; }
+
 }  // extern "C"
 
 /* ===== Stand-in group: settings (shell menus) =====================

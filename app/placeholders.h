@@ -17,6 +17,15 @@
  *
  *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0
  *   analyse_page                find the current page's zones (import, orientation): nothing, 0
+ *
+ * used by the output driver and delivery:
+ *   status_set_char_count, status_set_output   status file entries: nothing recorded
+ *   dpe_run_active              no document-processing conversion runs: 0
+ *   auto_run_flags              the command line's automatic-mode flags (1 -auto, 2 -learn,
+ *                               4 -next): 0
+ *   delimiter_char              the remote command's decimal separator: 0 (none set)
+ *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
+ *                               the office clients, as with no office program installed: 0
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -47,6 +56,15 @@ enum {
 };
 int progress(int code, intptr_t argument);
 int analyse_page(int import_zones, int orientation);
+
+void status_set_char_count(int n, int page);
+void status_set_output(const char *text);
+extern int dpe_run_active;
+extern int auto_run_flags;
+extern char delimiter_char;
+int excel_paste_clipboard(unsigned name_text);
+int word_open_document(const char *file, unsigned name_text);
+int word_convert_rtf_to_doc(const char *rtf_file, const char *doc_file);
 
 #ifdef __cplusplus
 }
