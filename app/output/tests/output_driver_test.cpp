@@ -23,7 +23,9 @@
 #include "app/foundation/languages.h"
 #include "app/output/output_delivery.h"
 #include "app/output/output_driver.h"
+#include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
+#include "app/output/text_forms.h"
 #include "app/output/tests/fake_engine.h"
 #include "platform/clipboard/clipboard.h"
 
@@ -384,6 +386,59 @@ TEST_F(OutputDriverTest, SeveralPagesAreCopiedOntoTheDestinationAndOnePageIsNot)
   deliver_output(text_block_);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Error writing to output file " + path("no/such/folder.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> pseudo_of(const FakePage &p, int32_t code) {
+  current_settings()->output_format_code = code;
+  fake_engine_serve(&p);
+  GlobalMem stream = block_of(p.stream());
+  GlobalMem block = code_stream_to_pseudo(stream);
+  global_free(stream);
+  std::vector<unsigned char> out;
+  if (block == nullptr) return out;
+  const auto *b = static_cast<const unsigned char *>(global_lock(block));
+  const unsigned length = b[0] | (b[1] << 8);
+  out.assign(b + 2, b + 2 + length);
+  global_unlock(block);
+  global_free(block);
+  return out;
+}
+
+TEST_F(OutputDriverTest, PseudoTextBlocksMarkZonesByTheirFormat) {
+  load_output_code_tables(1);
+  FakePage p = text_page({"A\xE2\x82\xAC"});
+  // Zone starts become line ends, except for the formats 16 to 19; 18 adds the zone's label.
+  EXPECT_EQ(pseudo_of(p, 27), (std::vector<unsigned char>{0, 1, 128, 0, 252}));
+  EXPECT_EQ(pseudo_of(p, 16), (std::vector<unsigned char>{253, '&', 1, 1, 128, 0, 252}));
+  FakePage zone0;
+  zone0.zone(0, 0, 100, 100, false, 0);
+  const std::vector<unsigned char> labelled = pseudo_of(zone0, 18);
+  std::vector<unsigned char> expected = {253, '&', 0};
+  for (char c : std::string("///BLOCK[1]")) expected.push_back(code_to_pseudo(static_cast<unsigned char>(c)));
+  expected.push_back(252);
+  EXPECT_EQ(labelled, expected);
+  EXPECT_EQ(pseudo_of(FakePage(), 27), (std::vector<unsigned char>{252}));
+}
+
+TEST_F(OutputDriverTest, ExcelDestinationPastesThenEmptiesTheClipboardWithoutACountMessage) {
+  start_run(302, 1, out_);
+  ASSERT_EQ(page(table_page({{0, "a"}})), 0);
+  EXPECT_EQ(access(out_.c_str(), F_OK), -1);
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_EQ(clipboard_text(), "");
+  EXPECT_EQ(run_char_total, -1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
+  start_run(27, 56, out_);  // simplified Chinese, code page 936
+  ASSERT_EQ(page(text_page({"\xE4\xB8\xAD\xD7\x90"})), 0);  // U+4E2D, Hebrew alef
+  EXPECT_EQ(slurp(out_), "\xD6\xD0~\r\n\r\n");
 }
 
 }  // namespace
