@@ -94,17 +94,7 @@ extern "C" unsigned char code_to_output_byte(uint16_t code) {
   return code < kCodes ? g_code_table[code] : 0;
 }
 
-extern "C" int output_code_page(void) {
-  switch (current_settings()->language) {
-    case 37: return 932;
-    case 55: return 949;
-    case 56: return 936;
-    case 57: return 950;
-    case LANGUAGE_ARABIC: return 864;
-    case LANGUAGE_HEBREW: return 862;
-    default: return 0;
-  }
-}
+extern "C" int output_code_page(void) { return language_code_page(current_settings()->language); }
 
 extern "C" int current_lcid(void) { return language_to_lcid(current_settings()->language); }
 
