@@ -93,7 +93,7 @@ extern "C" void show_info_box(const char *text) {
 extern "C" void start_wordpad(const char *file, unsigned) {
   char office[1024];
   bool started = false;
-  if (file != nullptr && office_program_path("quillora", office, sizeof office) > 0) {
+  if (file != nullptr && office_program_path(program_caption(), office, sizeof office) > 0) {
     char arg_writer[] = "--writer", arg_norestore[] = "--norestore";
     std::string path = file;
     char *argv[] = {office, arg_writer, arg_norestore, path.data(), nullptr};

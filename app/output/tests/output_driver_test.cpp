@@ -27,7 +27,9 @@
 #include "app/output/output_run.h"
 #include "app/output/text_forms.h"
 #include "app/output/tests/fake_engine.h"
+#include "app/placeholders.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/win32/profile.h"
 
 namespace {
 
@@ -439,6 +441,44 @@ TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
   start_run(27, 56, out_);  // simplified Chinese, code page 936
   ASSERT_EQ(page(text_page({"\xE4\xB8\xAD\xD7\x90"})), 0);  // U+4E2D, Hebrew alef
   EXPECT_EQ(slurp(out_), "\xD6\xD0~\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputDriverTest, DecimalSeparatorComesFromTheRemoteCommandElseTheLocale) {
+  automation_busy = 1;
+  delimiter_char = ';';
+  EXPECT_EQ(decimal_separator(), ';');
+  automation_busy = 0;
+  delimiter_char = 0;
+  // No dialog host: the dialog's own first choice, from the locale's decimal sign.
+  write_profile_string("intl", "sDecimal", ",");
+  EXPECT_EQ(decimal_separator(), ',');
+  write_profile_string("intl", "sDecimal", ".");
+  EXPECT_EQ(decimal_separator(), '.');
+}
+
+TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOwn) {
+  struct Case { int flags; bool shown; } cases[] = {{0, true}, {1, false}, {1 | 4, true}, {1 | 2, false}};
+  for (const Case &c : cases) {
+    start_run(27, 1, out_);
+    page(text_page({"one"}));
+    auto_run_flags = c.flags;
+    boxes.clear();
+    deliver_output(text_block_);
+    EXPECT_EQ(!boxes.empty(), c.shown) << c.flags;
+  }
+  auto_run_flags = 0;
+  // WordPad destination without an office program: its message, no count message.
+  start_run(412, 1, out_);
+  page(text_page({"one"}));
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_EQ(run_char_total, -1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to load WORDPAD");
 }
 
 }  // namespace
