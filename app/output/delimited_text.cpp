@@ -30,11 +30,11 @@ constexpr uint16_t kRejectCode = 31;
 constexpr int kCodes = 1280;
 
 struct Converter {
-  int mode;
-  WriterReadOneFn reader;
-  const unsigned char *table;
-  uint8_t reject, separator, euro;
-  bool csv;  // ';': every field with a separator, quote or line break is quoted
+  int mode = 0;
+  WriterReadOneFn reader = nullptr;
+  const unsigned char *table = nullptr;
+  uint8_t reject = '~', separator = '\t', euro = 128;
+  bool csv = false;  // ';': every field with a separator, quote or line break is quoted
   std::string out;
   int column = 0;
   bool in_table = false;
@@ -157,7 +157,14 @@ extern "C" char *code_stream_to_delimited(int mode, WriterReadOneFn reader, cons
                                           const unsigned char *code_table, uint8_t reject,
                                           uint8_t separator, uint8_t euro) {
   if (mode == 0 || reader == nullptr || stream == nullptr || stream[0] == 0 || code_table == nullptr) return nullptr;
-  Converter c{mode, reader, code_table, reject, separator, euro, separator == ';'};
+  Converter c;
+  c.mode = mode;
+  c.reader = reader;
+  c.table = code_table;
+  c.reject = reject;
+  c.separator = separator;
+  c.euro = euro;
+  c.csv = separator == ';';
   c.out.reserve(stream[0]);
   c.run(stream + 2, stream[0]);
   return to_buffer(c.out);
