@@ -27,8 +27,9 @@
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
  *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c. A word
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
- *     letter) is tried with one edit of kConfusions (what such print is read as, and what it may
- *     have been) or an accented letter made plain, then with two; when exactly one dictionary
+ *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
+ *     (what such print is read as, and what it may have been), an accented letter made plain or
+ *     a capital after the first letter made small, then with two; when exactly one dictionary
  *     word comes out at the fewer edits, it is taken. The characters an edit covers become one,
  *     the first, with their whole new text and their joint box; the others leave the stream.
  */
@@ -213,7 +214,8 @@ constexpr Confusion kConfusions[] = {
     {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
-    {u"\uFB02", u"ll"}, {u"\uFB03", u"th"},
+    {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
+    {u"Ix", u"b"},
 };
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
@@ -272,6 +274,9 @@ std::vector<Edit> word_edits(const std::u16string &word) {
       if (word.compare(at, read.size(), read) == 0) edits.push_back({at, read.size(), c.printed});
     }
     if (const uint16_t p = plain_of(word[at])) edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
+    // A capital inside the word read for its small letter.
+    if (at > 0 && is_capital_letter(word[at]))
+      edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(word[at] + 32))});
   }
   return edits;
 }
@@ -340,11 +345,12 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       size_t a = 0, b = text.size();
       while (a < b && !word_code(text[a])) ++a;
       while (b > a && !word_code(text[b - 1])) --b;
-      bool plain = whole && b - a >= 2 && b - a <= kMendMaxWord, small = false;
+      bool plain = whole && b - a >= 1 && b - a <= kMendMaxWord, small = false;
       for (size_t k = a; plain && k < b; ++k) {
         plain = word_code(text[k]) || (text[k] == '\'' && k > a);
-        small = small || is_small_letter(text[k]);
+        small = small || is_small_letter(text[k]) || is_small_letter(plain_of(text[k]));
       }
+      if (b - a == 1 && plain_of(text[a]) == 0) plain = false;  // of one letter: an accented one only
       const std::u16string core = plain && small ? text.substr(a, b - a) : std::u16string();
       uint16_t codes[CHAR_TEXT_SLOTS] = {};
       std::copy(core.begin(), core.end(), codes);

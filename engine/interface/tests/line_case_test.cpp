@@ -145,7 +145,7 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
 
 // A small dictionary that, like the language's, takes a word whatever its case.
 int small_dictionary(void *, const uint16_t *word) {
-  static const char *const kWords[] = {"the", "with", "hall", "turned", "building", "little", "hat", "bot"};
+  static const char *const kWords[] = {"the", "with", "hall", "turned", "building", "little", "hat", "bot", "a", "didn't", "station"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -167,6 +167,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"rn read as m, then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
       {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
       {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
+      {"a capital inside a small word", {u"s", u"t", u"a", u"t", u"I", u"o", u"n"}, "station"},
+      {"'t read as T", {u"d", u"i", u"d", u"n", u"T"}, "didn't"},
+      {"a word of one accented letter", {u"\u00E4"}, "a"},
       {"a word stays", {u"w", u"i", u"t", u"h"}, "with"},
       {"several words one edit away stay as read", {u"b", u"a", u"t"}, "bat"},
       {"a word of capitals only is left", {u"W", u"I", u"T", u"H"}, "WITH"},
