@@ -29,8 +29,11 @@
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
  *     (what such print is read as, and what it may have been), an accented letter made plain or
- *     a capital after the first letter made small, then with two; when exactly one dictionary
- *     word comes out at the fewer edits, it is taken. The characters an edit covers become one,
+ *     a capital after the first letter made small, then with two; the dictionary word that comes
+ *     out at the fewer edits is taken when it is the only one, or the only one whose edits change
+ *     the fewest letters for others of the same count (a pair read as one letter, or one letter
+ *     read as two, is likelier in such print than one letter read for another: "tumed" is
+ *     "turned", not "fumed"). The characters an edit covers become one,
  *     the first, with their whole new text and their joint box; the others leave the stream.
  */
 #include "engine/interface/line_case.h"
@@ -291,29 +294,40 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
     std::copy(w.begin(), w.end(), codes);
     return printed_case(w) && check(context, codes) == 1;
   };
+  // A letter read for another costs 1, a pair read as one letter or one letter read as two 0.
+  auto cost = [](const std::vector<Edit> &edits) {
+    int c = 0;
+    for (const Edit &e : edits) c += e.length == e.to.size() ? 1 : 0;
+    return c;
+  };
   for (int depth = 1; depth <= 2; ++depth) {
-    std::vector<Edit> found;
-    std::u16string found_word;
-    bool several = false;
-    for (size_t a = 0; a < singles.size() && !several; ++a) {
-      for (size_t b = depth == 1 ? a : a + 1; b < singles.size() && !several; ++b) {
+    // Each word found, with the edits of least cost that make it.
+    std::vector<std::pair<std::u16string, std::vector<Edit>>> found;
+    for (size_t a = 0; a < singles.size(); ++a) {
+      for (size_t b = depth == 1 ? a : a + 1; b < singles.size(); ++b) {
         std::vector<Edit> edits{singles[a]};
         if (depth == 2) {
           if (singles[b].at < singles[a].at + singles[a].length) continue;
           edits.push_back(singles[b]);
         }
         const std::u16string w = apply_edits(word, edits);
-        if (!is_word(w)) {
-          if (depth == 1) break;
-          continue;
+        if (is_word(w)) {
+          auto f = std::find_if(found.begin(), found.end(), [&](const auto &x) { return x.first == w; });
+          if (f == found.end()) found.emplace_back(w, edits);
+          else if (cost(edits) < cost(f->second)) f->second = edits;
         }
-        if (found.empty()) found = edits, found_word = w;
-        else if (w != found_word) several = true;
         if (depth == 1) break;
       }
     }
-    if (several) return {};
-    if (!found.empty()) return found;
+    if (found.empty()) continue;
+    int least = cost(found[0].second), at_least = 0;
+    size_t best = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      const int c = cost(found[k].second);
+      if (c < least) least = c, best = k, at_least = 0;
+      at_least += c == least;
+    }
+    return at_least == 1 ? found[best].second : std::vector<Edit>{};
   }
   return {};
 }

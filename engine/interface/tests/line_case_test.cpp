@@ -145,7 +145,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
 
 // A small dictionary that, like the language's, takes a word whatever its case.
 int small_dictionary(void *, const uint16_t *word) {
-  static const char *const kWords[] = {"the", "with", "hall", "turned", "building", "little", "hat", "bot", "a", "didn't", "station"};
+  static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
+                                       "hat",  "bot",    "a",       "didn't",  "station",  "fumed"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -164,7 +165,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"th read as the ffi ligature, a capital first", {u"\uFB03", u"e"}, "the"},
       {"th read as the letters ffi of one character", {u"ffi", u"e"}, "the"},
       {"w read as two v", {u"v", u"v", u"i", u"t", u"h"}, "with"},
-      {"rn read as m, then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
+      {"rn read as m before t read as f (fumed), then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
       {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
       {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
       {"a capital inside a small word", {u"s", u"t", u"a", u"t", u"I", u"o", u"n"}, "station"},
