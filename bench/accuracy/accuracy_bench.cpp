@@ -31,6 +31,7 @@
 //   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
 //                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
+//   --chars           with --read or --sample: every character with its box and alternatives
 //   --read IMAGE      read a page image file (TIFF, every page of it, or PBM) and print its text;
 //                     with a truth beside it (<name>.txt) also its accuracy. A file that cannot be
 //                     read is refused with its reason (see page_file.h)
@@ -273,6 +274,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
 // ---- diagnosis of the built-in pages (note 3) ----
 
 bool g_trace = false;  // --trace: every wrong character with its alternatives
+bool g_chars = false;  // --chars: every character of a page read with --read
 
 struct Diagnosis {
   int glyphs = 0, correct = 0, lost = 0, merged = 0, merged_glyphs = 0, split = 0, noise = 0;
@@ -615,6 +617,19 @@ int office_main(const std::string &make, const std::string &read, const std::str
 // Reads the pages of one file in order: the text of each, a line on its size and time, and with
 // a truth the accuracy of all their text together.
 // A page with zones (a single page with a zone file beside it) is read in those zones.
+// --chars: every character of a page with its box and its alternatives.
+void print_chars(const quillora_e2e::PageResult &r) {
+  std::printf("\n");
+  for (const quillora_e2e::ReadChar &c : r.chars) {
+    std::u32string t(c.codes.begin(), c.codes.end());
+    std::printf("%-6s %5d %5d %5d %5d |", quillora_e2e::utf8_from_utf32(t).c_str(), c.box[0], c.box[1], c.box[2],
+                c.box[3]);
+    for (const std::u16string &a : c.alternative)
+      std::printf(" %s", quillora_e2e::utf8_from_utf32(std::u32string(a.begin(), a.end())).c_str());
+    std::printf("\n");
+  }
+}
+
 int read_pages(const std::string &data, const std::string &name, std::vector<BilevelImage> pages,
                const std::u32string &truth, bool has_truth, bool auto_zones,
                const std::vector<quillora_e2e::ZoneBox> &zones = {}) {
@@ -641,6 +656,7 @@ int read_pages(const std::string &data, const std::string &name, std::vector<Bil
                 image.resolution(), r.seconds);
     if (!text.empty()) text += U'\n';
     text += r.text;
+    if (g_chars) print_chars(r);
     if (i + 1 < pages.size()) std::printf("\n");
   }
   if (has_truth) {
@@ -715,6 +731,7 @@ int main(int argc, char **argv) {
     else if (a == "--errors") errors = true;
     else if (a == "--diagnose") diagnosis = true;
     else if (a == "--trace") diagnosis = g_trace = true;
+    else if (a == "--chars") g_chars = true;
     else if (a == "--read" && i + 1 < argc) one_image = argv[++i];
     else if (a == "--sample") sample = true;
     else if (a == "--make-office" && i + 1 < argc) make_office = argv[++i];

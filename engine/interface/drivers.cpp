@@ -30,6 +30,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/entry_guard.h"
 #include "engine/interface/line_case.h"
+#include "engine/lexicon/lex_lookup.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/interface/pp_binding.h"
@@ -46,6 +47,17 @@ int char_alternative(void *session, int n, int k, uint16_t *codes, int *score) {
   if (char_result_alternative(static_cast<EngineSession *>(session), n, k, codes, &confidence) < 0) return -1;
   *score = confidence;
   return 0;
+}
+
+// The language's dictionary for line_dictionary_words: -1 when there is none to trust.
+int dictionary_word(void *session, const uint16_t *word) {
+  PpSession *language = static_cast<EngineSession *>(session)->language_session;
+  if (language == nullptr || lex_ready(language) != 1) return -1;
+  uint8_t score = 255;
+  int n = 0;
+  while (word[n] != 0) ++n;
+  const int matched = lex_lookup_word(language, word, &score);
+  return matched < 0 ? -1 : matched == n ? 1 : 0;
 }
 
 constexpr int kCellGrowth = 256;
@@ -255,10 +267,14 @@ int ocr_run(EngineSession *s) {
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
   }
   // Rare letters inside plain words, then the case of letters alike in both cases, from the
-  // heights of each line (line_case.h).
-  if (const auto *o = static_cast<const uint16_t *>(s->mem.lock(&output))) {
+  // heights of each line, then non-words that touching print explains (line_case.h).
+  if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
+    size_t count = o[0];
+    if (s->language_session != nullptr && lex_ready(s->language_session) == 1 &&
+        line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)
+      o[0] = static_cast<uint16_t>(count);
     s->mem.unlock(&output);
   }
   s->mem.free(&layout);

@@ -1,7 +1,7 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters
+ *   line_case_by_height, line_plain_letters, line_dictionary_words
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -24,10 +24,23 @@
  *     characters are all plain letters (ASCII, one small at least) such a character is refused:
  *     its first alternative that is plain letters, scoring within kNearScore of the first
  *     reading, replaces it. A rare character with no such alternative stays.
+ *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
+ *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c. A word
+ *     the dictionary does not hold (its core, without leading and trailing marks, with a small
+ *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
+ *     (what such print is read as, and what it may have been), an accented letter made plain or
+ *     a capital after the first letter made small, then with two; the dictionary word that comes
+ *     out at the fewer edits is taken when it is the only one, or the only one whose edits change
+ *     the fewest letters for others of the same count (a pair read as one letter, or one letter
+ *     read as two, is likelier in such print than one letter read for another: "tumed" is
+ *     "turned", not "fumed"). The characters an edit covers become one,
+ *     the first, with their whole new text and their joint box; the others leave the stream.
  */
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/interface/char_results.h"
@@ -118,19 +131,22 @@ bool plain_letters(const uint16_t *t) {
 
 constexpr int kNearScore = 64;
 
-// Walks the stream's lines (note 3): fn(items) for each, with kSpace between words.
+// Walks the stream's lines (note 3): fn(items, at) for each, with kSpace between words; at[i] is
+// the stream position of items[i].
 template <typename Fn>
 void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
   std::vector<int> line;
+  std::vector<size_t> at;
   auto end_line = [&] {
-    fn(line);
+    fn(line, at);
     line.clear();
+    at.clear();
   };
   for (size_t i = 0; i < count; ++i) {
     const uint16_t w = stream[i];
-    if (w < 0x8000) line.push_back(w);
+    if (w < 0x8000) line.push_back(w), at.push_back(i);
     else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) end_line();
-    else if (w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500) line.push_back(kSpace);
+    else if (w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500) line.push_back(kSpace), at.push_back(i);
     else if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
   }
   end_line();
@@ -142,7 +158,7 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
                                   CharAlternative alternative, void *context) {
   if (chars == nullptr || stream == nullptr || alternative == nullptr) return -1;
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items) {
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     size_t start = 0;
     while (start < items.size()) {
       size_t end = start;
@@ -180,6 +196,234 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
 extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count) {
   if (chars == nullptr || stream == nullptr) return -1;
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items) { changed += decide_line(chars, items); });
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) { changed += decide_line(chars, items); });
+  return changed;
+}
+
+namespace {
+
+// Note 5: what touching or broken print is read as, and what it may have been.
+struct Confusion {
+  const char16_t *read, *printed;
+};
+constexpr Confusion kConfusions[] = {
+    {u"vv", u"w"},  {u"VV", u"W"},  {u"m", u"rn"},  {u"rn", u"m"},  {u"B", u"ll"},  {u"H", u"ll"},
+    {u"D", u"ll"},  {u"U", u"ll"},  {u"u", u"ll"},  {u"m", u"ll"},  {u"m", u"ill"}, {u"b", u"h"},
+    {u"h", u"b"},   {u"ffi", u"th"}, {u"ff", u"ll"}, {u"ff", u"rr"}, {u"ff", u"tt"}, {u"ff", u"in"},
+    {u"fl", u"ll"}, {u"fl", u"ti"}, {u"fi", u"ti"}, {u"cl", u"d"},  {u"d", u"cl"},  {u"d", u"il"},
+    {u"d", u"tl"},  {u"M", u"nd"},  {u"m", u"ro"},  {u"h", u"ft"},  {u"h", u"li"},  {u"R", u"ft"},
+    {u"c", u"e"},   {u"e", u"c"},   {u"t", u"l"},   {u"l", u"t"},   {u"I", u"l"},   {u"l", u"I"},
+    {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
+    {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
+    {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
+    {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
+    {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
+    {u"Ix", u"b"},
+};
+constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
+
+bool word_code(uint16_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 0xC0 && c <= 0x24F) ||
+         (c >= 0xFB00 && c <= 0xFB04);
+}
+
+// The dictionary takes words whatever their case; a word as printed is small, capitalised or
+// all capitals.
+bool printed_case(const std::u16string &w) {
+  size_t capitals = 0, letters = 0;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (is_capital_letter(w[i])) {
+      if (i > 0 && capitals < i) return false;
+      ++capitals;
+    }
+    letters += is_capital_letter(w[i]) || is_small_letter(w[i]);
+  }
+  return capitals <= 1 || capitals == letters;
+}
+
+// A plain letter for an accented Latin small or capital one, else 0.
+uint16_t plain_of(uint16_t c) {
+  static const char kSmall[] = "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // 0xE0 .. 0xFF
+  if (c >= 0xE0 && c <= 0xFF && c != 0xE6 && c != 0xF0 && c != 0xF7 && c != 0xF8 && c != 0xFE)
+    return static_cast<uint16_t>(kSmall[c - 0xE0]);
+  if (c >= 0xC0 && c <= 0xDD && c != 0xC6 && c != 0xD0 && c != 0xD7 && c != 0xD8)
+    return static_cast<uint16_t>(kSmall[c - 0xC0] - 32);
+  return 0;
+}
+
+struct Edit {
+  size_t at, length;
+  std::u16string to;
+};
+
+std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &edits) {
+  std::u16string out;
+  size_t i = 0;
+  for (const Edit &e : edits) {
+    out.append(word, i, e.at - i);
+    out += e.to;
+    i = e.at + e.length;
+  }
+  out.append(word, i, std::u16string::npos);
+  return out;
+}
+
+// The single edits of note 5 that apply to the word.
+std::vector<Edit> word_edits(const std::u16string &word) {
+  std::vector<Edit> edits;
+  for (size_t at = 0; at < word.size(); ++at) {
+    for (const Confusion &c : kConfusions) {
+      const std::u16string_view read(c.read);
+      if (word.compare(at, read.size(), read) == 0) edits.push_back({at, read.size(), c.printed});
+    }
+    if (const uint16_t p = plain_of(word[at])) edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
+    // A capital inside the word read for its small letter.
+    if (at > 0 && is_capital_letter(word[at]))
+      edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(word[at] + 32))});
+  }
+  return edits;
+}
+
+// Note 5: the one dictionary word that one edit, else two, makes of the word; empty when none or
+// several do.
+std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *context) {
+  const std::vector<Edit> singles = word_edits(word);
+  auto is_word = [&](const std::u16string &w) {
+    if (w.size() > kMendMaxWord) return false;
+    uint16_t codes[CHAR_TEXT_SLOTS] = {};
+    std::copy(w.begin(), w.end(), codes);
+    return printed_case(w) && check(context, codes) == 1;
+  };
+  // A letter read for another costs 1, a pair read as one letter or one letter read as two 0.
+  auto cost = [](const std::vector<Edit> &edits) {
+    int c = 0;
+    for (const Edit &e : edits) c += e.length == e.to.size() ? 1 : 0;
+    return c;
+  };
+  for (int depth = 1; depth <= 2; ++depth) {
+    // Each word found, with the edits of least cost that make it.
+    std::vector<std::pair<std::u16string, std::vector<Edit>>> found;
+    for (size_t a = 0; a < singles.size(); ++a) {
+      for (size_t b = depth == 1 ? a : a + 1; b < singles.size(); ++b) {
+        std::vector<Edit> edits{singles[a]};
+        if (depth == 2) {
+          if (singles[b].at < singles[a].at + singles[a].length) continue;
+          edits.push_back(singles[b]);
+        }
+        const std::u16string w = apply_edits(word, edits);
+        if (is_word(w)) {
+          auto f = std::find_if(found.begin(), found.end(), [&](const auto &x) { return x.first == w; });
+          if (f == found.end()) found.emplace_back(w, edits);
+          else if (cost(edits) < cost(f->second)) f->second = edits;
+        }
+        if (depth == 1) break;
+      }
+    }
+    if (found.empty()) continue;
+    int least = cost(found[0].second), at_least = 0;
+    size_t best = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      const int c = cost(found[k].second);
+      if (c < least) least = c, best = k, at_least = 0;
+      at_least += c == least;
+    }
+    return at_least == 1 ? found[best].second : std::vector<Edit>{};
+  }
+  return {};
+}
+
+}  // namespace
+
+extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, WordCheck check,
+                                     void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || check == nullptr) return -1;
+  int changed = 0;
+  std::vector<size_t> dropped;
+  for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
+    size_t start = 0;
+    while (start < items.size()) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      // The word's codes, each with the character it belongs to.
+      std::u16string text;
+      std::vector<size_t> owner;
+      bool whole = true;
+      for (size_t i = start; i < end && whole; ++i) {
+        const CharResult *c = char_at(chars, items[i]);
+        if (c == nullptr) whole = false;
+        for (int k = 0; whole && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+          text += static_cast<char16_t>(c->text[k]), owner.push_back(i);
+      }
+      const size_t next = end + 1;
+      // The core between leading and trailing marks: codes of words only, a small letter among them.
+      size_t a = 0, b = text.size();
+      while (a < b && !word_code(text[a])) ++a;
+      while (b > a && !word_code(text[b - 1])) --b;
+      bool plain = whole && b - a >= 1 && b - a <= kMendMaxWord, small = false;
+      for (size_t k = a; plain && k < b; ++k) {
+        plain = word_code(text[k]) || (text[k] == '\'' && k > a);
+        small = small || is_small_letter(text[k]) || is_small_letter(plain_of(text[k]));
+      }
+      if (b - a == 1 && plain_of(text[a]) == 0) plain = false;  // of one letter: an accented one only
+      const std::u16string core = plain && small ? text.substr(a, b - a) : std::u16string();
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      std::copy(core.begin(), core.end(), codes);
+      if (core.empty() || (printed_case(core) && check(context, codes) != 0)) {
+        start = next;
+        continue;
+      }
+      std::vector<Edit> edits = mend_word(core, check, context);
+      // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
+      // the others leave the stream. From the last edit back, so that positions hold.
+      std::vector<std::u16string> texts(end - start);
+      for (size_t k = 0; k < text.size(); ++k) texts[owner[k] - start] += text[k];
+      std::vector<bool> gone(end - start, false);
+      bool fits = !edits.empty();
+      size_t limit = texts.size();  // the first character of the edit after this one
+      for (auto e = edits.rbegin(); fits && e != edits.rend(); ++e) {
+        const size_t p = a + e->at, q = a + e->at + e->length - 1;
+        const size_t first = owner[p] - start, last = owner[q] - start;
+        if (last >= limit) fits = false;
+        limit = first;
+        size_t p_off = 0, q_off = 0;
+        for (size_t k = 0; k < p; ++k) p_off += owner[k] == owner[p];
+        for (size_t k = 0; k < q; ++k) q_off += owner[k] == owner[q];
+        std::u16string merged = texts[first].substr(0, p_off) + e->to + texts[last].substr(q_off + 1);
+        fits = fits && merged.size() < CHAR_TEXT_SLOTS;
+        texts[first] = merged;
+        for (size_t k = first + 1; k <= last; ++k) gone[k] = true;
+      }
+      if (fits) {
+        CharResult *head = nullptr;
+        for (size_t k = 0; k < texts.size(); ++k) {
+          CharResult *c = char_at(chars, items[start + k]);
+          if (gone[k]) {
+            head->left = std::min(head->left, c->left);
+            head->right = std::max(head->right, c->right);
+            head->top = std::min(head->top, c->top);
+            head->bottom = std::max(head->bottom, c->bottom);
+            dropped.push_back(at[start + k]);
+            continue;
+          }
+          head = c;
+          std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
+          std::copy(texts[k].begin(), texts[k].end(), c->text);
+        }
+        ++changed;
+      }
+      start = next;
+    }
+  });
+  // The characters merged into others leave the stream.
+  std::sort(dropped.begin(), dropped.end());
+  size_t out = 0, d = 0;
+  for (size_t i = 0; i < *count; ++i) {
+    if (d < dropped.size() && dropped[d] == i) {
+      ++d;
+      continue;
+    }
+    stream[out++] = stream[i];
+  }
+  *count = out;
   return changed;
 }

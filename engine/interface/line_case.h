@@ -3,6 +3,7 @@
  *
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
+ *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
  *
  * Contract: chars is the page's character store; stream holds count words of a final code
  * stream (character numbers below 0x8000, tags above). Answers the number of characters changed,
@@ -27,6 +28,13 @@ int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count)
 typedef int (*CharAlternative)(void *context, int n, int k, uint16_t *codes, int *score);
 int line_plain_letters(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                        void *context);
+
+/* Whether the language's dictionary holds a word (0-terminated codes): 1 it does, 0 it does not,
+ * -1 it cannot tell. */
+typedef int (*WordCheck)(void *context, const uint16_t *word);
+/* Rewrites the characters of mended words and drops the ones merged into others from the stream,
+ * updating *count. */
+int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, WordCheck check, void *context);
 
 #ifdef __cplusplus
 }

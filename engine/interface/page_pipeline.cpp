@@ -46,6 +46,12 @@
  *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. A
  *     fixed pitch doubles with it (the resolution handed down is doubled). Grey line images and
  *     halved pieces are read as they are.
+ * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
+ *     of half a letter), so that no class between them and the word gaps stays empty and the turn
+ *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
+ *     or more would open a word at fewer than one gap in 12, the threshold is taken instead where
+ *     the gaps from the highest class on part best into two groups (least spread within them),
+ *     provided the upper group lies well apart from the lower; a line of even gaps keeps note 7's.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -958,6 +964,38 @@ int line_estimate_pitch(PipelineRun *run, int line, int *pitch) {
   return answer;
 }
 
+namespace {
+
+// Note 10: a line of at least kFewWordsGaps gaps where fewer than one gap in kFewWordsRatio opens
+// a word (English words average under six letters) has its threshold from the two gap groups.
+constexpr int kFewWordsGaps = 20;
+constexpr int kFewWordsRatio = 12;
+
+// The class that best parts the gap histogram's classes above `from` from those at or below it
+// (the split of least spread within the two groups); 0 when there is nothing to part or the
+// upper group's mean is not at least twice the lower's and two classes more.
+int two_group_split(const int *histogram, int from) {
+  int64_t n = 0, sum = 0;
+  for (int k = from; k < 64; ++k) n += histogram[k], sum += static_cast<int64_t>(k) * histogram[k];
+  if (n < 2) return 0;
+  int64_t n0 = 0, sum0 = 0;
+  double best = -1, lower = 0, upper = 0;
+  int split = 0;
+  for (int k = from; k < 63; ++k) {
+    n0 += histogram[k];
+    sum0 += static_cast<int64_t>(k) * histogram[k];
+    const int64_t n1 = n - n0;
+    if (n0 == 0 || n1 == 0) continue;
+    const double m0 = static_cast<double>(sum0) / n0, m1 = static_cast<double>(sum - sum0) / n1;
+    const double between = static_cast<double>(n0) * n1 * (m1 - m0) * (m1 - m0);
+    if (between > best) best = between, split = k, lower = m0, upper = m1;
+  }
+  // Two groups only when the upper lies well apart: not a run of even gaps parted in its middle.
+  return upper >= 2 * lower + 2 ? split : 0;
+}
+
+}  // namespace
+
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
   if (!live(lines, line) || characters == nullptr) return -1;
   int chars = 0, measured = 0;
@@ -1002,7 +1040,17 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
     turn = peak + 1;
     while (turn < 63 && histogram[turn] >= histogram[turn + 1]) ++turn;
   }
-  return u * std::min(turn, 63) + 1;
+  const int threshold = u * std::min(turn, 63) + 1;
+  // Note 10: a threshold that leaves a long line almost without words is taken from the two
+  // groups that the gaps fall into.
+  int gaps = 0, opened = 0;
+  for (int k = 1; k < 64; ++k) {
+    gaps += histogram[k];
+    if (u * k > threshold) opened += histogram[k];
+  }
+  if (gaps < kFewWordsGaps || opened * kFewWordsRatio >= gaps) return threshold;
+  const int split = two_group_split(histogram, peak);
+  return split > peak && u * split < threshold ? u * split : threshold;
 }
 
 int zone_postpass(PipelineRun *run, int zone) {

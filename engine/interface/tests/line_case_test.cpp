@@ -1,8 +1,11 @@
 // The last passes over the final stream: letters alike in both cases (c o s u v w x z) take the
 // case their height on the line gives, within what their word allows; a rare character inside a
-// word of plain letters gives way to a plain alternative that scores near it.
+// word of plain letters gives way to a plain alternative that scores near it; a word the dictionary
+// does not hold becomes the one word that touching or broken print explains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,78 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
     EXPECT_EQ(text, c.expected);
   }
   EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
+}
+
+// A small dictionary that, like the language's, takes a word whatever its case.
+int small_dictionary(void *, const uint16_t *word) {
+  static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
+                                       "hat",  "bot",    "a",       "didn't",  "station",  "fumed"};
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
+  for (const char *k : kWords)
+    if (w == k) return 1;
+  return 0;
+}
+
+TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
+  struct Case {
+    const char *name;
+    std::vector<std::u16string> chars;  // the characters of one line, u" " between words
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"ll read as H", {u"h", u"a", u"H"}, "hall"},
+      {"th read as the ffi ligature, a capital first", {u"\uFB03", u"e"}, "the"},
+      {"th read as the letters ffi of one character", {u"ffi", u"e"}, "the"},
+      {"w read as two v", {u"v", u"v", u"i", u"t", u"h"}, "with"},
+      {"rn read as m before t read as f (fumed), then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
+      {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
+      {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
+      {"a capital inside a small word", {u"s", u"t", u"a", u"t", u"I", u"o", u"n"}, "station"},
+      {"'t read as T", {u"d", u"i", u"d", u"n", u"T"}, "didn't"},
+      {"a word of one accented letter", {u"\u00E4"}, "a"},
+      {"a word stays", {u"w", u"i", u"t", u"h"}, "with"},
+      {"several words one edit away stay as read", {u"b", u"a", u"t"}, "bat"},
+      {"a word of capitals only is left", {u"W", u"I", u"T", u"H"}, "WITH"},
+      {"nothing near", {u"x", u"y", u"z"}, "xyz"},
+      {"words apart", {u"t", u"h", u"e", u" ", u"h", u"a", u"H"}, "the hall"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (const std::u16string &ch : c.chars) {
+      if (ch == u" ") {
+        stream.push_back(kSpace);
+        continue;
+      }
+      ASSERT_EQ(char_result_add(t.chars, x, 0, x + 10, 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      std::copy(ch.begin(), ch.end(), t.chr(n)->text);
+      t.chr(n)->text[ch.size()] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+      x += 12;
+    }
+    stream.push_back(kLineEnd);
+    size_t count = stream.size();
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, small_dictionary, nullptr), 0);
+    std::string text;
+    int right = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const uint16_t w = stream[k];
+      if (w == kSpace) text += ' ';
+      if (w >= 0x8000) continue;
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(w)->text[i]);
+      right = std::max<int>(right, t.chr(w)->right);
+    }
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(right, x - 2);  // a character merged into another lends it its box
+    EXPECT_EQ(stream[count - 1], kLineEnd);
+  }
+  size_t count = 0;
+  EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, small_dictionary, nullptr), -1);
 }
 
 }  // namespace

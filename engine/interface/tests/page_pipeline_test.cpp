@@ -366,6 +366,16 @@ TEST(GapThresholdTest, ProportionalLines) {
         {20, 5}, {20, 4}, {20, 4}, {20, 4}, {20, 17}, {20, 6}, {20, 16}, {20, 5}},
        10},
       {"a line of one word keeps it whole", {{20, 0}, {20, 2}, {20, 2}, {20, 2}, {20, 3}, {20, 4}, {20, 4}}, 6},
+      // Broken print: gaps of 1 to 9 inside words run on into the word gaps of 11 to 16.
+      {"a long line whose gaps run on unbroken parts them into two groups",
+       {{20, 0}, {20, 3}, {20, 4}, {20, 14}, {20, 2}, {20, 3}, {20, 6}, {20, 13}, {20, 3}, {20, 5}, {20, 9},
+        {20, 12}, {20, 1}, {20, 3}, {20, 7}, {20, 15}, {20, 2}, {20, 4}, {20, 8}, {20, 11}, {20, 3}, {20, 5},
+        {20, 10}, {20, 16}, {20, 2}, {20, 4}},
+       8},
+      {"a long line of even gaps stays one word",
+       {{20, 0}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2},
+        {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}},
+       6},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
