@@ -21,7 +21,8 @@
  *     before, so that specks and tall pictures weigh little.
  *  5. Row scan: components are visited in store order; each unowned one with more than 8 pixels
  *     inside the rectangle opens a provisional line and gathers, pass after pass, the unowned
- *     components that share its middle row and lie close enough across.
+ *     components that share its middle row and lie close enough across, unless a column gutter
+ *     lies between them (column_gutters.h).
  */
 #include "engine/layout/area_components.h"
 
@@ -30,6 +31,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/layout/column_gutters.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/layout_util.h"
 
@@ -573,7 +575,12 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
         const int cm = (a->top + a->bottom) / 2, lm = (ln2->top + ln2->bottom) / 2;
         const bool shares = (ln2->top < cm && cm < ln2->bottom) || (a->top < lm && lm < a->bottom);
         if (!shares) continue;
-        if (static_cast<int64_t>(q) * gap(a->left, a->right, ln2->left, ln2->right) >= limit) continue;
+        const int g = gap(a->left, a->right, ln2->left, ln2->right);
+        if (static_cast<int64_t>(q) * g >= limit) continue;
+        if (g > 0 && layout_column_gutter(context->ops, components, size, {ln2->left, ln2->right, ln2->top, ln2->bottom},
+                                          {a->left, a->right, a->top, a->bottom}) != 0) {
+          continue;  // a column gutter lies between them
+        }
         rec<AreaComponent>(components, ln2->last_member)->next_member = order[j];
         ln2->last_member = order[j];
         a->next_member = -1;
