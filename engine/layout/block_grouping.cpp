@@ -12,7 +12,8 @@
  *     column gutter (column_gutters.h) never join, however narrow the gutter.
  *  2. Blocks grow from the joined lines downward: a later line joins when it overlaps the block's
  *     line horizontally (with e of slack), the vertical gap is small against the two lines' sizes
- *     and no column gutter lies between them. Small and narrow blocks then merge into their
+ *     and no column gutter lies between them; a line beside a gutter (a caption at the top of a
+ *     column) does not join a line that runs across that gutter (the heading above the columns). Small and narrow blocks then merge into their
  *     nearest neighbour (not across a gutter); leftover components join the nearest line;
  *     finally each block's lines become one chain of components.
  *  3. Cluster route. Components are clustered with tolerances that grow with the character size
@@ -133,6 +134,22 @@ bool should_join(const MemCallbacks *ops, RecordPool *components, RecordPool *li
     g = std::max(g, ts / 2);
   }
   return d < g;
+}
+
+// Whether line p stands in a column, beside a line of another column on its rows with a gutter
+// between them, while line s runs across that gutter (a heading over the columns, p a caption at
+// the top of one of them): then p does not belong to s's block.
+bool crosses_gutter_beside(const MemCallbacks *ops, RecordPool *lines, RecordPool *components, int e,
+                           const TextLine *s, int p) {
+  const TextLine *lp = L(lines, p);
+  for (int q = pool_first(lines); q >= 0; q = pool_next(lines, q)) {
+    const TextLine *lq = L(lines, q);
+    if (q == p || lq->top >= lp->bottom || lq->bottom <= lp->top || hgap(lp, lq) == 0) continue;
+    const int g0 = std::min(lp->right, lq->right), g1 = std::max(lp->left, lq->left);
+    if (!(s->left < g0 && s->right > g1)) continue;
+    if (across_gutter(ops, components, e, lp, lq)) return true;
+  }
+  return false;
 }
 
 struct GroupWork {
@@ -387,6 +404,7 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
         }
         v = std::max(v, 4);
         if (!(ls->left < lp->right + e && lp->left < ls->right + e && 2 * t < 3 * std::min(2 * e, v))) continue;
+        if (crosses_gutter_beside(context->ops, lines, components, e, ls, p)) continue;
         if (hgap(ls, lp) > 0) {
           // Lines of two rows beside each other within e: not across a column gutter.
           const int16_t rows_top = std::min(ls->top, lp->top), rows_bottom = std::max(ls->bottom, lp->bottom);

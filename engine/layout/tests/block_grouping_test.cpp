@@ -1,6 +1,8 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
-// apart (also one narrower than the character size, between lines of prose only), paragraphs as blocks with components as members, leftover specks, and the cluster route
-// of the Asian path with vertical writing.
+// apart (also one narrower than the character size, between lines of prose only; a caption at the
+// top of a column stays out of a heading across the columns), paragraphs as blocks with
+// components as members, leftover specks, and the cluster route of the Asian path with vertical
+// writing.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
@@ -106,6 +108,29 @@ TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordG
     ASSERT_EQ(find_blocks(), 0);
     EXPECT_EQ(pool_count(blocks_), k.blocks);
   }
+}
+
+TEST_F(BlockGroupingTest, ACaptionAtTheTopOfAColumnStaysOutOfTheHeadingAcrossTheColumns) {
+  // A heading from 10 to 874 over two columns of prose lines (10 .. 382 and 440 .. 812, gutter 58);
+  // the right column opens with a caption on the rows of the left column's first line.
+  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + 12, top) + 12, top); };
+  // A component of its own before a line, to find the line's owner by.
+  auto marked = [&](int x, int top, auto line) {
+    const int first = add_component(comps_, x, x + 20, top, top + 30);
+    line(x + 24, top);
+    return first;
+  };
+  const int heading = marked(10, 40, [&](int x, int top) { word(35, x, top); });
+  const int caption = marked(440, 100, [&](int x, int top) { prose(x, top); });
+  int right_column = -1;
+  for (int row = 0; row < 6; ++row) {
+    prose(10, 100 + 45 * row);
+    if (row == 1) right_column = marked(440, 100 + 45 * row, [&](int x, int top) { prose(x, top); });
+    else if (row > 1) prose(440, 100 + 45 * row);
+  }
+  ASSERT_EQ(find_blocks(), 0);
+  EXPECT_NE(c(caption)->owner, c(heading)->owner);
+  EXPECT_EQ(c(caption)->owner, c(right_column)->owner);
 }
 
 TEST_F(BlockGroupingTest, ParagraphsFarApartAreBlocksAndSpecksAreDropped) {
