@@ -34,7 +34,8 @@
 //   --chars           with --read or --sample: every character with its box and alternatives
 //   --read IMAGE      read a page image file (TIFF, every page of it, or PBM) and print its text;
 //                     with a truth beside it (<name>.txt) also its accuracy. A file that cannot be
-//                     read is refused with its reason (see page_file.h)
+//                     read is refused with its reason (see page_file.h). With --auto-zones the
+//                     zones the engine found are listed on standard error
 //   --sample          draw one built-in page, read it, and print its text and its accuracy
 //   --make-office DIR write the office document set into DIR (bench/accuracy/office_set.cpp;
 //                     the build target office_pages does this)
@@ -649,6 +650,9 @@ int read_pages(const std::string &data, const std::string &name, std::vector<Bil
       std::fprintf(stderr, "\n");
       return 1;
     }
+    for (const quillora_e2e::FoundZone &z : r.found)
+      std::fprintf(stderr, "zone %d: kind %d, left %d, right %d, top %d, bottom %d\n", z.attribute, z.kind, z.left, z.right,
+                   z.top, z.bottom);
     const std::u32string page_text = quillora_e2e::normalise_text(r.text);
     if (page_text.empty()) std::fprintf(stderr, "%s: no text was found on the page\n", page_name.c_str());
     else std::printf("%s\n", quillora_e2e::utf8_from_utf32(page_text).c_str());

@@ -2,7 +2,7 @@
  * area_components.h: the components of an analysed area and the filters page analysis applies.
  *
  *   Finding      zone_components, area_rect_components, component_paint_runs
- *   Filters      layout_remove_nested_components, layout_classify_components,
+ *   Filters      layout_remove_nested_components, layout_classify_components, layout_drop_dotted_rules,
  *                layout_merge_close_boxes, pool_sort_by_bottom
  *   Grouping     components_group_near, components_group_boxes, components_group_small,
  *                components_group_samples, group_add_member, group_add_member_last
@@ -97,6 +97,9 @@ int layout_remove_nested_components(const AnalysisContext *context, int parity, 
  * noise with class 1; owner and next-member links are reset. 0, or -1 after reporting 19
  * (and 770 for the second grouping of the Asian path). */
 int layout_classify_components(const AnalysisContext *context, RecordPool *components);
+/* Marks as noise (class 1) the dots of dotted rules: rows of at least 12 small dots, close and
+ * on one row; `resolution` in dots per inch gives the largest dot. 0, or -1 after a report. */
+int layout_drop_dotted_rules(const AnalysisContext *context, RecordPool *components, int resolution);
 
 /* Merges ordinary components into an earlier ordinary component less than `a` apart across and
  * less than `b` apart vertically (the later one is removed), until nothing merges. */

@@ -8,11 +8,14 @@
  *  1. Row-scan route. The provisional lines of the row scan are pieces of text lines. Two pieces
  *     side by side join when the gap between them is below the character size e; between e and
  *     2e only when the lines above (or below) show no column gutter at that place; wider gaps
- *     only when they are small compared with the pieces' heights.
+ *     only when they are small compared with the pieces' heights. Pieces on the two sides of a
+ *     column gutter (column_gutters.h) never join, however narrow the gutter.
  *  2. Blocks grow from the joined lines downward: a later line joins when it overlaps the block's
- *     line horizontally (with e of slack) and the vertical gap is small against the two lines'
- *     sizes. Small and narrow blocks then merge into their nearest neighbour; leftover components
- *     join the nearest line; finally each block's lines become one chain of components.
+ *     line horizontally (with e of slack), the vertical gap is small against the two lines' sizes
+ *     and no column gutter lies between them; a line beside a gutter (a caption at the top of a
+ *     column) does not join a line that runs across that gutter (the heading above the columns). Small and narrow blocks then merge into their
+ *     nearest neighbour (not across a gutter); leftover components join the nearest line;
+ *     finally each block's lines become one chain of components.
  *  3. Cluster route. Components are clustered with tolerances that grow with the character size
  *     and shrink with small heights; the nearest horizontal and vertical neighbour gaps decide
  *     whether a cluster is written in rows or in columns, and the cluster is split into blocks
@@ -24,6 +27,7 @@
 #include <cstring>
 
 #include "engine/layout/area_components.h"
+#include "engine/layout/column_gutters.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/layout_util.h"
 #include "engine/layout/line_structure.h"
@@ -98,9 +102,15 @@ int gutter(RecordPool *lines, int start, bool up, int pair_top, int pair_bottom,
 }
 
 // Whether lines s and n (side by side) continue each other (note 1).
-bool should_join(RecordPool *lines, int s, int n, int e) {
+bool across_gutter(const MemCallbacks *ops, RecordPool *components, int e, const TextLine *a, const TextLine *b) {
+  return layout_column_gutter(ops, components, e, {a->left, a->right, a->top, a->bottom},
+                              {b->left, b->right, b->top, b->bottom}) != 0;
+}
+
+bool should_join(const MemCallbacks *ops, RecordPool *components, RecordPool *lines, int s, int n, int e) {
   const TextLine *ls = L(lines, s), *ln = L(lines, n);
   int d = hgap(ls, ln);
+  if (d > 0 && across_gutter(ops, components, e, ls, ln)) return false;
   if (d < e) return true;
   if (d < 2 * e) {
     const TextLine *a = ls->left <= ln->left ? ls : ln;
@@ -126,7 +136,24 @@ bool should_join(RecordPool *lines, int s, int n, int e) {
   return d < g;
 }
 
+// Whether line p stands in a column, beside a line of another column on its rows with a gutter
+// between them, while line s runs across that gutter (a heading over the columns, p a caption at
+// the top of one of them): then p does not belong to s's block.
+bool crosses_gutter_beside(const MemCallbacks *ops, RecordPool *lines, RecordPool *components, int e,
+                           const TextLine *s, int p) {
+  const TextLine *lp = L(lines, p);
+  for (int q = pool_first(lines); q >= 0; q = pool_next(lines, q)) {
+    const TextLine *lq = L(lines, q);
+    if (q == p || lq->top >= lp->bottom || lq->bottom <= lp->top || hgap(lp, lq) == 0) continue;
+    const int g0 = std::min(lp->right, lq->right), g1 = std::max(lp->left, lq->left);
+    if (!(s->left < g0 && s->right > g1)) continue;
+    if (across_gutter(ops, components, e, lp, lq)) return true;
+  }
+  return false;
+}
+
 struct GroupWork {
+  const MemCallbacks *ops;
   RecordPool *blocks;
   RecordPool *lines;
   RecordPool *components;
@@ -184,7 +211,7 @@ bool merge_nearest(GroupWork &w, int block, int e, bool small) {
         } else {
           if (!(a->top < b->bottom && b->top < a->bottom)) continue;
           d = hgap(a, b);
-          if (d >= 2 * e) continue;
+          if (d >= 2 * e || (d > 0 && across_gutter(w.ops, w.components, e, a, b))) continue;
         }
         if (d < best) {
           best = d;
@@ -319,7 +346,7 @@ int layout_merge_line_neighbours(const AnalysisContext *context, int size, Recor
         if (ln->top >= ls->bottom) break;
         if (ln->bottom < ls->top || n == s) continue;
         if (!(ls->top < ln->bottom) || (ln->bottom - ln->top) >= 2 * ln->largest_height) continue;
-        if (!should_join(lines, s, n, e)) continue;
+        if (!should_join(context->ops, components, lines, s, n, e)) continue;
         const int upper = ln->top < ls->top ? n : s;
         const int other = upper == s ? n : s;
         join_lines(lines, components, upper, other);
@@ -338,7 +365,7 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
   if (context == nullptr || blocks == nullptr || lines == nullptr || components == nullptr) return -1;
   const int e = size;
   WorkArray<int16_t> made(context->ops);
-  GroupWork w{blocks, lines, components, &made};
+  GroupWork w{context->ops, blocks, lines, components, &made};
   // 1. Blocks grown from the lines.
   for (int s0 = pool_first(lines); s0 >= 0; s0 = pool_next(lines, s0)) {
     if (L(lines, s0)->block != -1) continue;
@@ -377,6 +404,15 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
         }
         v = std::max(v, 4);
         if (!(ls->left < lp->right + e && lp->left < ls->right + e && 2 * t < 3 * std::min(2 * e, v))) continue;
+        if (crosses_gutter_beside(context->ops, lines, components, e, ls, p)) continue;
+        if (hgap(ls, lp) > 0) {
+          // Lines of two rows beside each other within e: not across a column gutter.
+          const int16_t rows_top = std::min(ls->top, lp->top), rows_bottom = std::max(ls->bottom, lp->bottom);
+          if (layout_column_gutter(context->ops, components, e, {ls->left, ls->right, rows_top, rows_bottom},
+                                   {lp->left, lp->right, rows_top, rows_bottom}) != 0) {
+            continue;
+          }
+        }
         const int gap_top = std::min(ls->bottom, lp->bottom), gap_bottom = std::max(ls->top, lp->top);
         const int cl = std::max(ls->left, lp->left), cr = std::min(ls->right, lp->right);
         block_add_line(w, b, p);

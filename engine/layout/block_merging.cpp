@@ -23,7 +23,11 @@
  *     meets the band gets the band as its core and the later lines meeting it are merged into
  *     it. The lines are then ordered by middle and cleaned as new lines are (close lines, marks
  *     inside a big neighbour, tall lines, members hanging into the line above, shared counts).
- *  5. A horizontal rule that no table owns either underlines the line just above it in the first
+ *     A sixth search joins the columns of a table without rules: blocks side by side whose lines
+ *     stand on the same rows, so that their rebuilt lines read each row across.
+ *  5. No search merges two blocks when a line of the one and a line of the other stand side by
+ *     side on the two sides of a column gutter (column_gutters.h): they are two columns.
+ *  6. A horizontal rule that no table owns either underlines the line just above it in the first
  *     block it lies in, or becomes a rule-line block (type 5) of its own.
  */
 #include "engine/layout/block_merging.h"
@@ -32,6 +36,7 @@
 #include <climits>
 
 #include "engine/layout/analysis_passes.h"
+#include "engine/layout/column_gutters.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/layout_util.h"
 #include "engine/layout/line_structure.h"
@@ -411,6 +416,80 @@ class Merger {
     return any_facing(x, y, [&](const TextLine *p, const TextLine *q) { return hgap(p, q) < 3 * a_; });
   }
 
+  // Whether no component of more than 8 pixels lies between two lines side by side, on the rows
+  // they share: the lines are neighbours on their row.
+  bool nothing_between(const TextLine *u, const TextLine *t) const {
+    const int x0 = std::min(u->right, t->right), x1 = std::max(u->left, t->left);
+    const int y0 = std::max(u->top, t->top), y1 = std::min(u->bottom, t->bottom);
+    for (int k = pool_first(components_); k >= 0; k = pool_next(components_, k)) {
+      const AreaComponent *c = rec<AreaComponent>(components_, k);
+      if (c->pixel_count <= 8 || c->component_class == COMPONENT_NOISE) continue;
+      if (c->left >= x0 && c->right <= x1 && c->top < y1 && c->bottom > y0) return false;
+    }
+    return true;
+  }
+
+  // Whether at least two lines of the block hold a gap of 2a or more between their members: its
+  // lines are rows of cells, not lines of a paragraph.
+  bool tabular(int block) const {
+    int rows = 0;
+    int guard = ceil_guard(lines_);
+    for (int l = B(block)->first_member; l >= 0 && guard-- > 0 && rows < 2; l = L(l)->next_line) {
+      int reach = INT_MIN;
+      int g = ceil_guard(components_);
+      for (int m = L(l)->first_member; m >= 0 && g-- > 0; m = rec<AreaComponent>(components_, m)->next_member) {
+        const AreaComponent *c = rec<AreaComponent>(components_, m);
+        if (reach != INT_MIN && c->left - reach >= 2 * a_) {
+          ++rows;
+          break;
+        }
+        reach = std::max<int>(reach, c->right);
+      }
+    }
+    return rows >= 2;
+  }
+
+  // Rows of a table without rules: blocks side by side (lines 2a to 64a apart, nothing between
+  // them) whose lines stand on the same rows, line by line (core middles within a third of the smaller typical height), on
+  // at least two lines and on at least half of the lines of one of them; or a block of one short
+  // line on the row of a line of a block of three lines or more whose lines are rows of cells.
+  bool rows_side_by_side(int x, int y) const {
+    const LayoutComponent *p = B(x), *q = B(y);
+    if (gap(p->top, p->bottom, q->top, q->bottom) != 0 || gap(p->left, p->right, q->left, q->right) >= 64 * a_) {
+      return false;
+    }
+    int aligned = 0;
+    int gy = ceil_guard(lines_);
+    for (int ly = q->first_member; ly >= 0 && gy-- > 0; ly = L(ly)->next_line) {
+      const TextLine *t = L(ly);
+      int gx = ceil_guard(lines_);
+      for (int lx = p->first_member; lx >= 0 && gx-- > 0; lx = L(lx)->next_line) {
+        const TextLine *u = L(lx);
+        const int d = hgap(u, t);
+        const int least = std::min(u->typical_height, t->typical_height);
+        if (d >= 2 * a_ && d < 64 * a_ && 3 * std::abs(core_middle(u) - core_middle(t)) <= least &&
+            nothing_between(u, t)) {
+          ++aligned;
+          break;
+        }
+      }
+    }
+    // A lone short line (a cell split off its row) joins rows of three lines or more.
+    if (aligned == 1 && q->member_count == 1 && p->member_count >= 3 && q->right - q->left < 16 * a_ && tabular(x)) {
+      return true;
+    }
+    return aligned >= 2 && (2 * aligned >= q->member_count || 2 * aligned >= p->member_count);
+  }
+
+  // Whether some facing pair of lines of the two blocks stands on the two sides of a column
+  // gutter: such blocks are two columns, whatever the searches find.
+  bool across_gutter(int x, int y) const {
+    return any_facing(x, y, [&](const TextLine *p, const TextLine *q) {
+      return hgap(p, q) > 0 && layout_column_gutter(context_->ops, components_, a_, {p->left, p->right, p->top, p->bottom},
+                                                    {q->left, q->right, q->top, q->bottom}) != 0;
+    });
+  }
+
   int merge_into(int x, int y) {
     if (block_merge(blocks_, x, y, lines_) != 0) return layout_error(LAYOUT_ERR_BLOCK_MERGE);
     if (block_rebuild_lines(context_, x, blocks_, lines_, components_) != 0) {
@@ -434,7 +513,7 @@ int Merger::search(PairTest test) {
       while (merged) {
         merged = false;
         for (int y = pool_first(blocks_); y >= 0; y = pool_next(blocks_, y)) {
-          if (y == x || !text(y) || !(this->*test)(x, y)) continue;
+          if (y == x || !text(y) || !(this->*test)(x, y) || across_gutter(x, y)) continue;
           if (merge_into(x, y) != 0) return -1;
           merged = true;  // X again from the start
           break;
@@ -449,7 +528,7 @@ int Merger::search(PairTest test) {
 int Merger::pass2() {
   if (blocks_sort_by_top(context_->ops, lines_) != 0) return layout_error(LAYOUT_ERR_LINE_SORT);
   const PairTest tests[] = {&Merger::overlapping, &Merger::low_side_by_side, &Merger::thin_pair_over,
-                            &Merger::small_block, &Merger::flat_block};
+                            &Merger::small_block, &Merger::flat_block, &Merger::rows_side_by_side};
   for (PairTest t : tests) {
     if (search(t) != 0) return -1;
   }

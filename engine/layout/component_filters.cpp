@@ -1,7 +1,8 @@
 /*
  * component_filters.cpp: filters, grouping and estimates over the components of an area.
  *
- *   layout_remove_nested_components, layout_classify_components, layout_merge_close_boxes,
+ *   layout_remove_nested_components, layout_classify_components, layout_drop_dotted_rules,
+ *   layout_merge_close_boxes,
  *   pool_sort_by_bottom, components_group_near, components_group_boxes, components_group_small,
  *   components_group_samples, group_add_member, group_add_member_last, layout_char_height,
  *   layout_scan_region_rows
@@ -21,7 +22,12 @@
  *     before, so that specks and tall pictures weigh little.
  *  5. Row scan: components are visited in store order; each unowned one with more than 8 pixels
  *     inside the rectangle opens a provisional line and gathers, pass after pass, the unowned
- *     components that share its middle row and lie close enough across.
+ *     components that share its middle row and lie close enough across, unless a column gutter
+ *     lies between them (column_gutters.h).
+ *  6. Dotted rules: a row of at least 12 dots (both sides at most a fiftieth of an inch, at
+ *     least 3 pixels), each within four dot sizes of the one before and on the same row (middles
+ *     within a pixel), is a dotted rule drawn under table rows or as a leader; its dots are noise,
+ *     so that they neither become accents of the letters above and below nor join their lines.
  */
 #include "engine/layout/area_components.h"
 
@@ -30,6 +36,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/layout/column_gutters.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/layout_util.h"
 
@@ -381,6 +388,54 @@ int layout_remove_nested_components(const AnalysisContext *context, int parity, 
   return 0;
 }
 
+int layout_drop_dotted_rules(const AnalysisContext *context, RecordPool *components, int resolution) {
+  if (context == nullptr || context->ops == nullptr || components == nullptr) return -1;
+  if (components->storage == nullptr) return layout_error(LAYOUT_ERR_NO_STORAGE);
+  // Note 6: the dots, by left.
+  const int most = std::max(3, resolution / 50);
+  WorkArray<int16_t> dots(context->ops);
+  for (int c = pool_first(components); c >= 0; c = pool_next(components, c)) {
+    const AreaComponent *a = rec<AreaComponent>(components, c);
+    if (a->component_class != COMPONENT_ORDINARY || a->right - a->left > most || a->bottom - a->top > most) continue;
+    if (!dots.push(static_cast<int16_t>(c))) return layout_error(LAYOUT_ERR_MEMORY);
+  }
+  std::sort(dots.begin(), dots.end(), [&](int16_t x, int16_t y) {
+    return rec<AreaComponent>(components, x)->left < rec<AreaComponent>(components, y)->left;
+  });
+  WorkArray<uint8_t> taken(context->ops);
+  WorkArray<int16_t> chain(context->ops);
+  if (!taken.resize(dots.size())) return layout_error(LAYOUT_ERR_MEMORY);
+  for (size_t i = 0; i < dots.size(); ++i) {
+    if (taken[i] != 0) continue;
+    chain.clear();
+    size_t at = i;
+    bool ok = chain.push(static_cast<int16_t>(i));
+    while (ok) {
+      const AreaComponent *d = rec<AreaComponent>(components, dots[at]);
+      const int middle = d->top + d->bottom;
+      size_t next = dots.size();
+      for (size_t j = at + 1; j < dots.size(); ++j) {
+        const AreaComponent *e = rec<AreaComponent>(components, dots[j]);
+        if (e->left > d->right + 4 * most) break;
+        if (taken[j] == 0 && e->left >= d->right && std::abs(e->top + e->bottom - middle) <= 2) {
+          next = j;
+          break;
+        }
+      }
+      if (next == dots.size()) break;
+      ok = chain.push(static_cast<int16_t>(next));
+      at = next;
+    }
+    if (!ok) return layout_error(LAYOUT_ERR_MEMORY);
+    if (chain.size() < 12) continue;
+    for (int16_t k : chain) {
+      taken[static_cast<size_t>(k)] = 1;
+      rec<AreaComponent>(components, dots[static_cast<size_t>(k)])->component_class = COMPONENT_NOISE;
+    }
+  }
+  return 0;
+}
+
 int layout_classify_components(const AnalysisContext *context, RecordPool *components) {
   if (context == nullptr || context->settings == nullptr || components == nullptr) return -1;
   const bool asian = context->settings->asian_path == 1;
@@ -573,7 +628,12 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
         const int cm = (a->top + a->bottom) / 2, lm = (ln2->top + ln2->bottom) / 2;
         const bool shares = (ln2->top < cm && cm < ln2->bottom) || (a->top < lm && lm < a->bottom);
         if (!shares) continue;
-        if (static_cast<int64_t>(q) * gap(a->left, a->right, ln2->left, ln2->right) >= limit) continue;
+        const int g = gap(a->left, a->right, ln2->left, ln2->right);
+        if (static_cast<int64_t>(q) * g >= limit) continue;
+        if (g > 0 && layout_column_gutter(context->ops, components, size, {ln2->left, ln2->right, ln2->top, ln2->bottom},
+                                          {a->left, a->right, a->top, a->bottom}) != 0) {
+          continue;  // a column gutter lies between them
+        }
         rec<AreaComponent>(components, ln2->last_member)->next_member = order[j];
         ln2->last_member = order[j];
         a->next_member = -1;

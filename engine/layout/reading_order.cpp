@@ -24,7 +24,9 @@
  *     sides; any other zone spans from the column of its left to the column of its right.
  *  5. Links chain zones that stand side by side, read left to right. Both ends must be free for
  *     a link, so a chain is a plain list; walks along it are bounded by the zone count all the
- *     same.
+ *     same. On a page of one column, two zones stand side by side only when the rows they share
+ *     are at least half the rows of the lower one: a table zone whose outline reaches a row into
+ *     the paragraph below it is not read after that paragraph.
  *  6. Reading. One column: pool order, a chain read whole when its first member is reached (or
  *     any member later). Several columns: read_column walks the pool in order for one column;
  *     a heading that starts in that column first lets the further columns it spans be read down
@@ -80,6 +82,12 @@ struct ZoneBox {
 };
 
 bool overlaps_vertically(const ZoneBox &a, const ZoneBox &b) { return a.top < b.bottom && b.top < a.bottom; }
+// Side by side on the page: the rows the two share are at least half the rows of the lower one
+// (a zone whose outline reaches a row or two into the zone below is not beside it).
+bool beside(const ZoneBox &a, const ZoneBox &b) {
+  const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return 2 * shared >= std::min(a.bottom - a.top, b.bottom - b.top);
+}
 bool overlaps_horizontally(const ZoneBox &a, const ZoneBox &b) { return a.left < b.right && b.left < a.right; }
 int iabs(int v) { return v < 0 ? -v : v; }
 int ceil_div(long a, long b) { return static_cast<int>((a + b - 1) / b); }
@@ -401,7 +409,7 @@ void ReadingOrder::link_one_column() {
     for (int o = 0; o < n_; ++o) {
       if (o == z || entries_[o].next >= 0) continue;
       const ZoneBox &ob = boxes_[o];
-      if (!overlaps_vertically(zb, ob) || ob.left >= zb.left) continue;
+      if (!overlaps_vertically(zb, ob) || !beside(zb, ob) || ob.left >= zb.left) continue;
       const bool aligned = iabs(ob.top - zb.top) <= f_ && iabs(ob.bottom - zb.bottom) <= f_;
       if (!aligned && !(iabs(ob.top - zb.bottom) > f_) && !(iabs(ob.left - zb.left) > 2 * f_)) continue;
       if (best < 0 || ob.left > boxes_[best].left) best = o;

@@ -25,8 +25,12 @@
  *     further than half way to the facing edge of the neighbouring zone in that row less 8 (or to
  *     the area's edge where no zone stands beside it). All edges move at once from where they
  *     stood, so two zones facing each other across a gutter share it and stay at least 16 apart.
- *     The right edge likewise. The page is read in its own frame: a zone column and row of the
- *     turned frame are mapped back through the page analysis' quarter turns.
+ *     The right edge likewise. A zone that stands beside it within a quarter inch above or below
+ *     holds the edge back in the same way, by its box as its block made it: a short last line of
+ *     a column must not let the next column's zone grow into this column across the gutter, as
+ *     the columns of the reading order are found from the zones' outlines. The page is read in
+ *     its own frame: a zone column and row of the turned frame are mapped back through the page
+ *     analysis' quarter turns.
  *  4. Notches. A row takes the less outward of the columns of two rows around it that lie at most
  *     32 rows apart, when that is more outward than its own and no neighbour comes nearer than 16:
  *     an edge that steps inward for fewer than 32 rows and back out is filled, a staircase of
@@ -314,12 +318,29 @@ int BlockZones::separate() {
 // a neighbour. `left` and `right` hold the edges as they were when the pass began.
 int BlockZones::widen_limit(int32_t s, int side, const WorkArray<int16_t> &left, const WorkArray<int16_t> &right) const {
   const int32_t o = neighbour(s, side == 0 ? -1 : 1);
+  int limit;
   if (side == 0) {
-    if (o < 0) return area_.x0;
-    return (right[static_cast<size_t>(o)] + left[static_cast<size_t>(s)]) / 2 + ZONE_NEIGHBOUR_DISTANCE / 2;
+    limit = o < 0 ? area_.x0 : (right[static_cast<size_t>(o)] + left[static_cast<size_t>(s)]) / 2 + ZONE_NEIGHBOUR_DISTANCE / 2;
+  } else {
+    limit = o < 0 ? area_.x1 : (right[static_cast<size_t>(s)] + left[static_cast<size_t>(o)]) / 2 - ZONE_NEIGHBOUR_DISTANCE / 2;
   }
-  if (o < 0) return area_.x1;
-  return (right[static_cast<size_t>(s)] + left[static_cast<size_t>(o)]) / 2 - ZONE_NEIGHBOUR_DISTANCE / 2;
+  // Note 3: zones beside this one within a quarter inch above or below hold it back as well, by
+  // their boxes as the blocks made them.
+  const RowSpan *span = spans_.at(s);
+  const ZoneRecord *own = rec<ZoneRecord>(zones_, span->zone);
+  const int reach = std::max(16, (view_.page != nullptr ? view_.page->resolution : 0) / 4);
+  for (size_t i = 0; i < starts_.size(); ++i) {
+    const int zone = starts_[i].zone;
+    if (zone == span->zone) continue;
+    const ZoneRecord *y = rec<ZoneRecord>(zones_, zone);
+    if (y->top >= span->row + reach || y->bottom <= span->row - reach) continue;
+    if (side == 0 && y->right <= own->left) {
+      limit = std::max(limit, (y->right + left[static_cast<size_t>(s)]) / 2 + ZONE_NEIGHBOUR_DISTANCE / 2);
+    } else if (side == 1 && y->left >= own->right) {
+      limit = std::min(limit, (right[static_cast<size_t>(s)] + y->left) / 2 - ZONE_NEIGHBOUR_DISTANCE / 2);
+    }
+  }
+  return limit;
 }
 
 bool BlockZones::widen_spans() {

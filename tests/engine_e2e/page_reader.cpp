@@ -213,6 +213,13 @@ PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const st
   }
   int16_t count = 0;
   if (set_param(s, PARAM_ZONE_COUNT, &count, PARAM_END) == 0) out.zones = count;
+  for (int16_t z = 0; z < count; ++z) {
+    int16_t left = 0, right = 0, top = 0, bottom = 0, attribute = 0, edges = 0;
+    int kind = 0;
+    if (set_param(s, PARAM_ZONE_INFO, static_cast<int>(z), &left, &right, &top, &bottom, &attribute, &edges, &kind,
+                  PARAM_END) == 0)
+      out.found.push_back({left, right, top, bottom, attribute, kind});
+  }
 
   GlobalMem block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 4);
   if (block == nullptr) return out;

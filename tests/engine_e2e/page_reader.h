@@ -58,9 +58,16 @@ struct ReadChar {
   std::vector<std::u16string> alternative;  // lyn7_read_alternative for each of them
 };
 
+// A zone in the engine's store when do_ocr ran: its box (left, right exclusive, top, bottom
+// exclusive), its reading-order attribute and its kind (0 text, 1 graphic, 2 table).
+struct FoundZone {
+  int left = 0, right = 0, top = 0, bottom = 0, attribute = 0, kind = 0;
+};
+
 struct PageResult {
   int status = -1;              // do_ocr's answer (do_zones' when that failed)
   int zones = 0;                // zones in the engine's store when do_ocr ran
+  std::vector<FoundZone> found; // those zones, in store order
   std::u32string text;          // the page's text in reading order
   std::vector<uint16_t> stream; // the final code stream's words after the two counts
   std::vector<ReadChar> chars;  // every character of the stream, in stream order

@@ -1,6 +1,8 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
-// apart, paragraphs as blocks with components as members, leftover specks, and the cluster route
-// of the Asian path with vertical writing.
+// apart (also one narrower than the character size, between lines of prose only; a caption at the
+// top of a column stays out of a heading across the columns), paragraphs as blocks with
+// components as members, leftover specks, and the cluster route of the Asian path with vertical
+// writing.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
@@ -70,6 +72,65 @@ TEST_F(BlockGroupingTest, GapBetweenOneAndTwoSizesFollowsTheColumnsAbove) {
   word(10, 362, 100);  // gap 44 between 318 and 362
   ASSERT_EQ(find_blocks(), 0);
   EXPECT_EQ(pool_count(blocks_), 1);
+}
+
+TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordGaps) {
+  // Lines of three words (5 letters, word gaps 12): 372 wide, more than 12 character sizes.
+  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + 12, top) + 12, top); };
+  struct Case {
+    const char *what;
+    int rows;        // rows of text on both sides, 45 apart
+    bool cells;      // short cells (one word of 3 letters) instead of prose lines
+    int gap_rows;    // rows (from the top) whose gap is 24; the others have no gap there
+    size_t blocks;   // blocks found
+  };
+  const Case cases[] = {
+      {"two columns, gutter 24 (below the size 30)", 6, false, 6, 2},
+      {"a table of short cells with the same gaps", 6, true, 6, 1},
+      {"one wide word gap in a paragraph", 6, false, 1, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    pool_destroy(comps_);
+    pool_destroy(blocks_);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+    blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+    for (int row = 0; row < k.rows; ++row) {
+      const int top = 100 + 45 * row;
+      if (k.cells) {
+        word(3, word(3, 10, top) + 24, top);
+      } else if (row < k.gap_rows) {
+        prose(prose(10, top) + 24, top);
+      } else {
+        word(7, prose(10, top) + 12, top);  // the line runs on across the place of the gap
+      }
+    }
+    ASSERT_EQ(find_blocks(), 0);
+    EXPECT_EQ(pool_count(blocks_), k.blocks);
+  }
+}
+
+TEST_F(BlockGroupingTest, ACaptionAtTheTopOfAColumnStaysOutOfTheHeadingAcrossTheColumns) {
+  // A heading from 10 to 874 over two columns of prose lines (10 .. 382 and 440 .. 812, gutter 58);
+  // the right column opens with a caption on the rows of the left column's first line.
+  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + 12, top) + 12, top); };
+  // A component of its own before a line, to find the line's owner by.
+  auto marked = [&](int x, int top, auto line) {
+    const int first = add_component(comps_, x, x + 20, top, top + 30);
+    line(x + 24, top);
+    return first;
+  };
+  const int heading = marked(10, 40, [&](int x, int top) { word(35, x, top); });
+  const int caption = marked(440, 100, [&](int x, int top) { prose(x, top); });
+  int right_column = -1;
+  for (int row = 0; row < 6; ++row) {
+    prose(10, 100 + 45 * row);
+    if (row == 1) right_column = marked(440, 100 + 45 * row, [&](int x, int top) { prose(x, top); });
+    else if (row > 1) prose(440, 100 + 45 * row);
+  }
+  ASSERT_EQ(find_blocks(), 0);
+  EXPECT_NE(c(caption)->owner, c(heading)->owner);
+  EXPECT_EQ(c(caption)->owner, c(right_column)->owner);
 }
 
 TEST_F(BlockGroupingTest, ParagraphsFarApartAreBlocksAndSpecksAreDropped) {

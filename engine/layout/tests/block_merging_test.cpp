@@ -1,5 +1,5 @@
 // Merging blocks and placing rule lines: blocks of one column, a heading beside a paragraph, words
-// of one line split into two blocks, rules under lines and rules of their own, the contracts of
+// of one line split into two blocks, the columns of a table without rules, rules under lines and rules of their own, the contracts of
 // block_merge and the line order, and memory failures inside the merging passes.
 #include <algorithm>
 
@@ -93,6 +93,33 @@ TEST_F(BlockMergingTest, WordsOfOneLineInTwoBlocksBecomeOneLineWhenCloseEnough) 
     } else {
       EXPECT_EQ(pool_count(blocks_), 2);
     }
+  }
+}
+
+TEST_F(BlockMergingTest, ColumnsOfATableWithoutRulesJoinWhenTheirLinesShareRows) {
+  // Names at 10 and numbers at 400 (gap 234), four rows 60 apart; the numbers either on the rows
+  // of the names or half a row lower.
+  for (const int shift : {0, 30}) {
+    SCOPED_TRACE(shift);
+    free_pools();
+    make_pools();
+    std::vector<int> names, numbers;
+    for (int row = 0; row < 4; ++row) {
+      names = join(names, letters(6, 10, 100 + 60 * row, 130 + 60 * row));
+      numbers = join(numbers, letters(5, 400, 100 + shift + 60 * row, 130 + shift + 60 * row));
+    }
+    const int x = make_block(names);
+    make_block(numbers);
+    ASSERT_EQ(build_lines(), 0);
+    ASSERT_EQ(layout_merge_blocks_pass2(context(), 30, blocks_, lines_, comps_), 0);
+    if (shift != 0) {
+      EXPECT_EQ(pool_count(blocks_), 2);
+      continue;
+    }
+    ASSERT_EQ(pool_indexes(blocks_), std::vector<int>{x});
+    const std::vector<int> rows = block_lines(x);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int r : rows) EXPECT_EQ(l(r)->member_count, 11);  // each row read across
   }
 }
 

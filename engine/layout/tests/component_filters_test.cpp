@@ -1,5 +1,5 @@
 // Filters over area components: nested and oversized components, noise, merging close boxes,
-// ordering by bottom, grouping, the typical character height and the row scan.
+// dotted rules, ordering by bottom, grouping, the typical character height and the row scan.
 #include "engine/interface/engine_error.h"
 #include "engine/layout/area_components.h"
 #include "engine/layout/layout_errors.h"
@@ -50,6 +50,28 @@ TEST_F(ComponentFiltersTest, NestedAndOversizedComponentsGo) {
   EXPECT_FALSE(kept(frame));
   EXPECT_FALSE(kept(picture));
   for (int l : letters) EXPECT_TRUE(kept(l));
+}
+
+TEST_F(ComponentFiltersTest, DottedRulesBecomeNoiseButDotsOfTextStay) {
+  // At 200 dpi a dot may be 4 pixels across. A dotted rule of 40 dots of 2 x 2, 6 apart, under
+  // a row of letters; the dots of i and j along that row (every 30 pixels, too far apart); a
+  // rule of only 11 dots; dots 6 apart whose middles wander by two pixels.
+  std::vector<int> rule, short_rule, wandering, text_dots, letters;
+  for (int k = 0; k < 40; ++k) rule.push_back(add_component(comps_, 10 + 8 * k, 12 + 8 * k, 100, 102));
+  for (int k = 0; k < 11; ++k) short_rule.push_back(add_component(comps_, 10 + 8 * k, 12 + 8 * k, 200, 202));
+  for (int k = 0; k < 20; ++k) {
+    const int dy = k % 2 == 0 ? 0 : 2;
+    wandering.push_back(add_component(comps_, 10 + 8 * k, 12 + 8 * k, 300 + dy, 302 + dy));
+  }
+  for (int k = 0; k < 14; ++k) {
+    text_dots.push_back(add_component(comps_, 10 + 30 * k, 13 + 30 * k, 60, 63));
+    letters.push_back(add_component(comps_, 10 + 30 * k, 30 + 30 * k, 66, 90));
+  }
+  ASSERT_EQ(layout_drop_dotted_rules(context(), comps_, 200), 0);
+  for (int k : rule) EXPECT_EQ(c(k)->component_class, COMPONENT_NOISE) << k;
+  for (const std::vector<int> *kept : {&short_rule, &wandering, &text_dots, &letters}) {
+    for (int k : *kept) EXPECT_EQ(c(k)->component_class, COMPONENT_ORDINARY) << k;
+  }
 }
 
 TEST_F(ComponentFiltersTest, QuarterTurnedTextExchangesWidthsAndHeights) {

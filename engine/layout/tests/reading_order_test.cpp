@@ -1,6 +1,6 @@
 // Reading order of found zones: columns from the area projection, a heading across columns,
-// side-by-side zones of one column read left to right, the gap projection, and the fallbacks when
-// memory runs out.
+// side-by-side zones of one column read left to right (and a zone only touching the one below is
+// not beside it), the gap projection, and the fallbacks when memory runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,15 @@ TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
   const int left = rect_zone(100, 600, 100, 300);
   const int below = rect_zone(100, 1200, 400, 800);
   EXPECT_EQ(order({left, right, below}, 3300, 1300), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ReadingOrderTest, AZoneReachingARowIntoTheOneBelowIsNotBesideIt) {
+  // A page at 150 dpi: a paragraph, a table set in from the margins whose outline reaches one row
+  // into the note below it, and the note: read top to bottom, the table before the note.
+  const int text = rect_zone(0, 1241, 117, 174);
+  const int table = rect_zone(116, 1184, 184, 520, ZONE_TABLE);
+  const int note = rect_zone(0, 1241, 519, 571);
+  EXPECT_EQ(order({text, table, note}, 1754, 1241, 150), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(ReadingOrderTest, ZonesInOneColumnFollowTheStoreOrder) {

@@ -1,0 +1,168 @@
+/*
+ * column_gutters.cpp: the column gutter between two pieces of text side by side.
+ *
+ *   layout_column_gutter
+ *
+ * Notes
+ *  1. The gap between the two boxes is the start of the band. The band is followed upwards and
+ *     downwards through the components that reach into it, nearest first: a component that enters
+ *     from the left narrows it from the left (the ragged ends of a left-aligned column; a letter
+ *     less than a character size inside counts too, as the next letter of a word that entered),
+ *     one that enters from the right narrows it from the right; the band ends at a component that lies
+ *     inside it or spans it, or when it has become narrower than three quarters of the character
+ *     size. A tall thin component inside it (a rule drawn between the columns) does not end it.
+ *  2. The band is a gutter when it runs over at least six character sizes (about three text rows)
+ *     and text lies close to both of its sides on at least four rows of one character size each
+ *     (text ending on its left, text starting on its right), and on at least half of those rows
+ *     that text runs on away from the band for 12 character sizes with no gap as wide as a
+ *     character: lines of columns. Word gaps fail the first test: the rows above and below have
+ *     their own word gaps elsewhere. The columns of a table without rules fail the last: its
+ *     cells are short, and its rows are read across as lines.
+ *  3. Only components of more than 8 pixels that are not noise take part; the band is followed
+ *     at most 16 character sizes up and down.
+ */
+#include "engine/layout/column_gutters.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "engine/layout/layout_records.h"
+#include "engine/layout/layout_util.h"
+
+using layout_internal::rec;
+using layout_internal::WorkArray;
+
+namespace {
+
+bool takes_part(const AreaComponent *c) { return c->pixel_count > 8 && c->component_class != COMPONENT_NOISE; }
+
+bool tall_thin(const AreaComponent *c, int size) {
+  const int h = c->bottom - c->top, w = c->right - c->left;
+  return h >= 3 * size && 8 * w < h;
+}
+
+// Follows the band [*a, *c) through the components of `order` (nearest first); answers the row
+// where it ends (the nearest edge of the component that ends it), or `open_end` when none does.
+int follow(RecordPool *components, const WorkArray<int16_t> &order, bool up, int size, int least, int open_end,
+           int *a, int *c) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    const AreaComponent *k = rec<AreaComponent>(components, order[i]);
+    if (k->right <= *a || k->left >= *c) continue;
+    int na = *a, nc = *c;
+    const int slack = size;  // a letter of a word that enters the band
+    if (k->left <= *a + slack && k->right < *c) na = k->right;
+    else if (k->right >= *c - slack && k->left > *a) nc = k->left;
+    else if (k->left > *a && k->right < *c && tall_thin(k, size)) continue;
+    else return up ? k->bottom : k->top;
+    if (nc - na < least) return up ? k->bottom : k->top;
+    *a = na;
+    *c = nc;
+  }
+  return open_end;
+}
+
+// The text beside the band [a, c) over [top, bottom), on its left side (left true) or its right
+// side, by rows of one character size (at most 64): `rows` marks the rows that hold text ending
+// (or starting) near the band, `prose` those where that text runs on for at least 12 character
+// sizes away from the band with no gap of a character size (a line of a column, not a cell).
+struct SideText {
+  uint64_t rows = 0, prose = 0;
+};
+
+bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int top, int bottom, bool left,
+               SideText *out) {
+  const int reach = 8 * size, run_least = 12 * size;
+  struct Piece {
+    int16_t near, far;  // edges toward and away from the band
+    int8_t row;
+  };
+  WorkArray<Piece> pieces(ops);
+  for (int k = pool_first(components); k >= 0; k = pool_next(components, k)) {
+    const AreaComponent *x = rec<AreaComponent>(components, k);
+    if (!takes_part(x) || x->bottom <= top || x->top >= bottom) continue;
+    if (left ? (x->right > a || x->right <= a - reach - run_least) : (x->left < c || x->left >= c + reach + run_least)) {
+      continue;
+    }
+    const int from = (std::max<int>(x->top, top) - top) / size, to = (std::min<int>(x->bottom, bottom) - 1 - top) / size;
+    for (int r = from; r <= to && r < 64; ++r) {
+      const Piece p = left ? Piece{x->right, x->left, static_cast<int8_t>(r)} : Piece{x->left, x->right, static_cast<int8_t>(r)};
+      if (!pieces.push(p)) return false;
+    }
+  }
+  // Each row from the piece nearest the band outward.
+  std::sort(pieces.begin(), pieces.end(), [&](const Piece &p, const Piece &q) {
+    if (p.row != q.row) return p.row < q.row;
+    return left ? p.near > q.near : p.near < q.near;
+  });
+  for (size_t i = 0; i < pieces.size();) {
+    const int row = pieces[i].row;
+    const int start = pieces[i].near;
+    int end = pieces[i].far;
+    const bool near_band = left ? start > a - reach : start < c + reach;
+    size_t j = i;
+    for (; j < pieces.size() && pieces[j].row == row; ++j) {
+      const Piece &p = pieces[j];
+      if (left ? p.near <= end - size : p.near >= end + size) break;
+      end = left ? std::min<int>(end, p.far) : std::max<int>(end, p.far);
+    }
+    while (j < pieces.size() && pieces[j].row == row) ++j;
+    if (near_band) {
+      out->rows |= uint64_t{1} << row;
+      if ((left ? start - end : end - start) >= run_least) out->prose |= uint64_t{1} << row;
+    }
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *components, int size, GutterBox a,
+                                    GutterBox b) {
+  if (ops == nullptr || components == nullptr || components->storage == nullptr || size <= 0) return 0;
+  const GutterBox &l = a.right <= b.left ? a : b;
+  const GutterBox &r = a.right <= b.left ? b : a;
+  if (l.right > r.left) return 0;
+  const int row0 = std::max(l.top, r.top), row1 = std::min(l.bottom, r.bottom);
+  if (row0 >= row1) return 0;
+  const int least = std::max(3, size * 3 / 4);
+  const int x0 = l.right, x1 = r.left;
+  if (x1 - x0 < least) return 0;
+
+  // Note 1: the components reaching into the gap's columns, above (and on the shared rows) and
+  // below, each list nearest first.
+  const int reach = 16 * size;
+  WorkArray<int16_t> above(ops), below(ops);
+  for (int k = pool_first(components); k >= 0; k = pool_next(components, k)) {
+    const AreaComponent *x = rec<AreaComponent>(components, k);
+    if (!takes_part(x) || x->right <= x0 || x->left >= x1) continue;
+    bool ok = true;
+    if (x->top < row1 && x->bottom > row0 - reach) ok = above.push(static_cast<int16_t>(k));
+    else if (x->top >= row1 && x->top < row1 + reach) ok = below.push(static_cast<int16_t>(k));
+    if (!ok) return 0;
+  }
+  std::sort(above.begin(), above.end(), [&](int16_t p, int16_t q) {
+    return rec<AreaComponent>(components, p)->bottom > rec<AreaComponent>(components, q)->bottom;
+  });
+  std::sort(below.begin(), below.end(), [&](int16_t p, int16_t q) {
+    return rec<AreaComponent>(components, p)->top < rec<AreaComponent>(components, q)->top;
+  });
+  int ua = x0, uc = x1, da = x0, dc = x1;
+  const int top = follow(components, above, true, size, least, row0 - reach, &ua, &uc);
+  const int bottom = follow(components, below, false, size, least, row1 + reach, &da, &dc);
+  const int ba = std::max(ua, da), bc = std::min(uc, dc);
+  if (bc - ba < least || top >= row0 || bottom - top < 6 * size) return 0;
+
+  // Note 2: lines of text on both sides.
+  SideText left, right;
+  if (!side_text(ops, components, size, ba, bc, top, bottom, true, &left) ||
+      !side_text(ops, components, size, ba, bc, top, bottom, false, &right)) {
+    return 0;
+  }
+  auto column = [](const SideText &t) {
+    const int rows = std::popcount(t.rows);
+    return rows >= 4 && 2 * std::popcount(t.prose) >= rows;
+  };
+  return column(left) && column(right) ? 1 : 0;
+}
