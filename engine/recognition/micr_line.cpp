@@ -19,6 +19,10 @@
  *     one character join before a stroke could join a neighbour.
  *  3. Cleaning works on a byte copy of the line (leftmost pixel in bit 7 of byte 0), where the
  *     component finder of the imaging library erases the low components as they close.
+ *  4. From about 200 dpi an E-13B stroke is at least 2.5 pixels thick, thin ink included,
+ *     whereas a signature or pen line across the print is one or two: the line is opened with the
+ *     2 x 2 square (a pixel stays only inside a 2 x 2 block of ink), which takes such lines off the
+ *     characters they cross; their loose remains are then low components or long runs.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -115,6 +119,29 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
         for (int c = x; c < end; ++c) bytes[static_cast<size_t>(r) * stride + c / 8] &= static_cast<unsigned char>(~(0x80u >> (c % 8)));
       x = end;
     }
+  }
+  // Note 4: strokes thinner than two pixels (a signature, a pen line) opened away.
+  if (font == MICR_E13B && 0.013 * resolution >= 2.5) {
+    const size_t n = static_cast<size_t>(rows) * stride;
+    auto *core = static_cast<unsigned char *>(handle_alloc(services, n));
+    if (core == nullptr) {
+      handle_free(services, bytes);
+      return -1;
+    }
+    std::memset(core, 0, n);
+    auto set = [&](unsigned char *b, int r, int x) { b[static_cast<size_t>(r) * stride + x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8)); };
+    auto get = [&](const unsigned char *b, int r, int x) {
+      return r >= 0 && r < rows && x >= first_column && x < first_column + width &&
+             ((b[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1) != 0;
+    };
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int x = first_column; x + 1 < first_column + width; ++x)
+        if (get(bytes, r, x) && get(bytes, r, x + 1) && get(bytes, r + 1, x) && get(bytes, r + 1, x + 1)) set(core, r, x);
+    for (int r = 0; r < rows; ++r)
+      for (int x = first_column; x < first_column + width; ++x)
+        if (get(bytes, r, x) && !get(core, r, x) && !get(core, r, x - 1) && !get(core, r - 1, x) && !get(core, r - 1, x - 1))
+          bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
+    handle_free(services, core);
   }
   int min_height = size.min_height;
   RecordPool *boxes =

@@ -1,4 +1,4 @@
-// Magnetic-ink lines: specks and streaks erased, the strokes of a character joined into one piece
+// Magnetic-ink lines: specks, streaks and pen lines erased, the strokes of a character joined into one piece
 // while neighbouring characters stay apart, the font's pitch.
 #include "engine/recognition/micr_line.h"
 
@@ -87,7 +87,7 @@ TEST_F(MicrLineTest, SymbolStrokesJoinAndCharactersStayApart) {
   EXPECT_EQ(tidy(im, MICR_NONE, 300).size(), 8u);
 }
 
-TEST_F(MicrLineTest, SpecksAndStreaksAreErasedAndPrintIsKept) {
+TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
   LineImage clean(60, 6);
   draw(clean, 10, kZero);
   draw(clean, 60, kAmount);
@@ -96,6 +96,7 @@ TEST_F(MicrLineTest, SpecksAndStreaksAreErasedAndPrintIsKept) {
   dirty.fill(45, 47, 30, 32);   // one between the characters
   dirty.fill(5, 150, 47, 49);   // a streak under the line, touching nothing
   dirty.fill(0, 120, 44, 46);   // one along the foot of the characters, touching both
+  for (int x = 0; x < 40; ++x) dirty.set(5 + x, 2 + x);  // a pen line one pixel thick across the 0
   ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_E13B), 0);
   for (int y = 0; y < dirty.rows; ++y)
     for (int x = 0; x < dirty.width(); ++x) {
