@@ -37,6 +37,12 @@
 //                     read is refused with its reason (see page_file.h). With --auto-zones the
 //                     zones the engine found are listed on standard error
 //   --sample          draw one built-in page, read it, and print its text and its accuracy
+//   --language N      read in recognition language N (default 1, English): its data and its
+//                     allowed characters
+//   --make-micr DIR   write the cheque line set into DIR (bench/accuracy/micr_lines.cpp; the
+//                     build target micr_lines does this)
+//   --micr DIR        read the cheque line set of DIR, each line as one zone in its font's
+//                     language (93 E-13B, 104 CMC-7), and print its figures by group and character
 //   --make-office DIR write the office document set into DIR (bench/accuracy/office_set.cpp;
 //                     the build target office_pages does this)
 //   --office DIR      read the office document set of DIR, the engine zoning each page, and
@@ -76,6 +82,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/accuracy/micr_lines.h"
 #include "bench/accuracy/office_set.h"
 #include "bench/accuracy/page_file.h"
 #include "bench/accuracy/scan_pages.h"
@@ -276,6 +283,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
 
 bool g_trace = false;  // --trace: every wrong character with its alternatives
 bool g_chars = false;  // --chars: every character of a page read with --read
+int g_language = 1;    // --language: the recognition language of every reading
 
 struct Diagnosis {
   int glyphs = 0, correct = 0, lost = 0, merged = 0, merged_glyphs = 0, split = 0, noise = 0;
@@ -562,10 +570,11 @@ void print_word_errors(const std::string &name, const std::u32string &truth, con
 
 void usage() {
   std::fprintf(stderr,
-               "usage: accuracy_bench [--data DIR] [--make DIR] [--scans] [--auto-zones] [--no-tesseract] [--show] [--errors]\n"
+               "usage: accuracy_bench [--data DIR] [--language N] [--make DIR] [--scans] [--auto-zones] [--no-tesseract] [--show] [--errors]\n"
                "                      [--diagnose] [--trace] [PAGES_FOLDER]\n"
                "       accuracy_bench [--data DIR] [--auto-zones] --read IMAGE\n"
                "       accuracy_bench [--data DIR] [--auto-zones] --sample\n"
+               "       accuracy_bench --make-micr DIR | [--data DIR] [--show] --micr DIR\n"
                "       accuracy_bench --make-office DIR\n"
                "       accuracy_bench [--data DIR] [--no-tesseract] [--show] --office DIR\n");
 }
@@ -611,7 +620,7 @@ int office_main(const std::string &make, const std::string &read, const std::str
   DataFolder folder(data);
   quillora_e2e::EngineReader engine;
   std::string why;
-  if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  if (!engine.open(folder.path(), g_language, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   return office_set::office_bench(read, engine, tesseract, show, hooks);
 }
 
@@ -637,7 +646,7 @@ int read_pages(const std::string &data, const std::string &name, std::vector<Bil
   DataFolder folder(data);
   quillora_e2e::EngineReader engine;
   std::string why;
-  if (!engine.open(folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  if (!engine.open(folder.path(), g_language, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   std::u32string text;
   for (size_t i = 0; i < pages.size(); ++i) {
     BilevelImage &image = pages[i];
@@ -723,7 +732,7 @@ int main(int argc, char **argv) {
   std::string data = QUILLORA_DATA_DIR, make, folder;
   bool auto_zones = false, tesseract = true, show = false, diagnosis = false, sample = false, scans = false;
   bool errors = false;
-  std::string one_image, make_office, office;
+  std::string one_image, make_office, office, make_micr, micr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) data = argv[++i];
@@ -738,12 +747,21 @@ int main(int argc, char **argv) {
     else if (a == "--chars") g_chars = true;
     else if (a == "--read" && i + 1 < argc) one_image = argv[++i];
     else if (a == "--sample") sample = true;
+    else if (a == "--language" && i + 1 < argc) g_language = std::atoi(argv[++i]);
+    else if (a == "--make-micr" && i + 1 < argc) make_micr = argv[++i];
+    else if (a == "--micr" && i + 1 < argc) micr = argv[++i];
     else if (a == "--make-office" && i + 1 < argc) make_office = argv[++i];
     else if (a == "--office" && i + 1 < argc) office = argv[++i];
     else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
     else return usage(), 2;
   }
   if (!make_office.empty() || !office.empty()) return office_main(make_office, office, data, tesseract, show);
+  if (!make_micr.empty() || !micr.empty()) {
+    const quillora_bench::MicrHooks hooks{write_tiff, read_image};
+    if (!make_micr.empty()) return quillora_bench::micr_make(make_micr, QUILLORA_MICR_FONTS, hooks);
+    DataFolder folder(data);
+    return quillora_bench::micr_bench(micr, folder.path(), show, hooks);
+  }
   if (sample || !one_image.empty()) {
     if (!folder.empty() || (sample && !one_image.empty())) return usage(), 2;
     return read_one(data, one_image, sample, auto_zones);
@@ -776,7 +794,7 @@ int main(int argc, char **argv) {
   std::string why;
   const auto t0 = std::chrono::steady_clock::now();
   DataFolder data_folder(data);
-  if (!engine.open(data_folder.path(), 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+  if (!engine.open(data_folder.path(), g_language, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
   const double init_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   // The groups in the order of their first page; Tesseract reads each group in a run of its own,

@@ -19,8 +19,10 @@
 
 #include <cstring>
 
+#include "engine/interface/language_select.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/layout/layout_records.h"
+#include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_base.h"
 
 namespace {
@@ -118,6 +120,9 @@ int char_result_set_text_attr(EngineSession *s, int n, const uint16_t *codes, ui
   if (codes == nullptr || codes[0] == 0) return -1;
   CharResult *c = character(s, n);
   if (c == nullptr) return -1;
+  // A magnetic-ink line holds its font's codes only: anything else becomes the rejected character.
+  static const uint16_t kRejected[] = {CODE_REJECTED, 0};
+  if (!micr_text_allowed(micr_font_of_type(s->font_type), codes)) codes = kRejected;
   copy_text(c->text, codes);
   c->attribute = attribute;
   return c->shape;

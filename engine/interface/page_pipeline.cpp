@@ -59,12 +59,14 @@
 #include <cstring>
 
 #include "engine/interface/engine_error.h"
+#include "engine/interface/language_select.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/interface/zone_measure.h"
 #include "engine/layout/layout_records.h"
 #include "engine/layout/line_structure.h"
 #include "engine/layout/pitch.h"
 #include "engine/layout/zone_segment.h"
+#include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_base.h"
 #include "imaging/components.h"
 #include "imaging/shear.h"
@@ -417,6 +419,11 @@ void place_characters(PipelineRun *run, int first, const PieceImage &im, const L
       uint16_t text[CHAR_TEXT_SLOTS] = {};
       if (shape_get_codes(base, cr->shape, text, CHAR_TEXT_SLOTS) == 0) {
         text[CHAR_TEXT_SLOTS - 1] = 0;
+        // A magnetic-ink line holds its font's codes only; anything else is rejected.
+        if (!micr_text_allowed(micr_font_of_type(params_of(run)->font_type), text)) {
+          text[0] = CODE_REJECTED;
+          text[1] = 0;
+        }
         std::memcpy(cr->text, text, sizeof text);
       }
       if (f == 2) shape_set_scale(base, cr->shape, cr->right - cr->left);
@@ -1058,6 +1065,7 @@ int zone_postpass(PipelineRun *run, int zone) {
   const RecognitionParams *params = params_of(run);
   const int p = params->pitch_value;
   const int d_given = p > 0 ? run->page->resolution / p : 0;
+  const MicrFont micr = micr_font_of_type(params->font_type);
   return for_each_chain(run, zone, [&](const Chain &c) {
     Work<int16_t> lines(ops_of(run));
     if (!chain_lines(run, c, lines)) return fail(PIPE_ERR_RECORD);
@@ -1066,7 +1074,11 @@ int zone_postpass(PipelineRun *run, int zone) {
       bool fixed = false;
       int d = d_given;
       const int measured = rec<TextLine>(run->lines, line)->pitch;
-      if (params->pitch_kind == PITCH_KIND_FIXED) {
+      if (micr != MICR_NONE && p == 0) {
+        // Magnetic-ink print has one pitch: the font's own.
+        fixed = true;
+        d = micr_pitch(micr, run->page->resolution);
+      } else if (params->pitch_kind == PITCH_KIND_FIXED) {
         fixed = true;
         if (p == 0) {
           if (measured > 0) {

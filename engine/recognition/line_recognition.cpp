@@ -31,6 +31,7 @@
 #include "engine/interface/pipeline_steps.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/line_pieces.h"
+#include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/word_segmentation.h"
 
@@ -144,17 +145,33 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
   RecordPool *pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
   if (pieces == nullptr) return fail(LR_ERR_POOL);
   RecordPool *words = nullptr;
+  uint32_t *micr_copy = nullptr;
   auto finish = [&](int code) {
     if (words != nullptr) pool_destroy(words);
+    if (micr_copy != nullptr) handle_free(mem, micr_copy);
     pool_destroy(pieces);
     return code == 0 ? 0 : fail(code);
   };
+  // Magnetic-ink print is read from a copy without its specks and streaks, its characters'
+  // strokes joined into one piece each (so the pitch grouping has nothing left to join).
+  const MicrFont micr = micr_font_of_mode(settings->flags);
+  if (micr != MICR_NONE) {
+    const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(rows) * words_per_row;
+    micr_copy = static_cast<uint32_t *>(handle_alloc(mem, bytes));
+    if (micr_copy == nullptr) return finish(LR_ERR_POOL);
+    std::memcpy(micr_copy, bits, bytes);
+    if (micr_line_clean(mem, micr_copy, rows, words_per_row, x_offset, width, settings->resolution, micr) != 0)
+      return finish(LR_ERR_PIECES);
+    bits = micr_copy;
+  }
   if (line_pieces(mem, union_mode, bits, rows, words_per_row, x_offset, width, pieces) != 0)
     return finish(LR_ERR_PIECES);
+  if (micr_pieces_tidy(pieces, rows, settings->resolution, micr) < 0) return finish(LR_ERR_PIECES);
   if (pool_count(pieces) == 0) return finish(0);
   words = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
   if (words == nullptr) return finish(LR_ERR_POOL);
-  if (words_from_pieces(pieces, rows, words, settings->pitch_value, union_mode) != 0) return finish(LR_ERR_WORDS);
+  if (words_from_pieces(pieces, rows, words, settings->pitch_value, micr != MICR_NONE ? 0 : union_mode) != 0)
+    return finish(LR_ERR_WORDS);
 
   if (grey != nullptr) {
     // Spans from the middle of one word gap to the next, each re-thresholded on its own.

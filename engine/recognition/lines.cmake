@@ -4,6 +4,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/line_pieces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_recognition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/micr_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_path.cpp
 )
@@ -16,4 +17,5 @@ quillora_add_test(lines_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_segmentation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_recognition_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/micr_line_test.cpp
   LIBS engine_test_support lyn832_core ocrpack test_render_text)

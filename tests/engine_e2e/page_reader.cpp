@@ -14,7 +14,9 @@
 //     rectangle.
 //  4. The allowed characters are the program's set of the language (resources "chset", through
 //     its code table); the engine keeps a copy, so they are set once per session, after the
-//     language, which is all the program's per-page sending amounts to for one language.
+//     language, which is all the program's per-page sending amounts to for one language. The
+//     magnetic-ink languages 93 (E-13B) and 104 (CMC-7), which the program does not offer, get
+//     their font's characters (digits and the symbols A B C D, or [ ] { | }).
 #include "tests/engine_e2e/page_reader.h"
 
 #include <algorithm>
@@ -161,6 +163,18 @@ bool EngineReader::open(const std::string &data_folder, int language, std::strin
   if (set_param(s, PARAM_LEARNING, 0, 0, PARAM_END) != 0) return fail("learning could not be switched off");
   // The language's allowed characters (key 35), from the program's own sets, as the program sends
   // them before it recognises a page (note 4).
+  // The magnetic-ink languages have no set of the program's: a host that selects them sends its
+  // font's characters itself.
+  if (language == 93 || language == 104) {
+    const char *chars = language == 93 ? "0123456789ABCD" : "0123456789[]{|}";
+    uint16_t micr[16];
+    size_t n = 0;
+    for (const char *p = chars; *p != '\0'; ++p) micr[n++] = static_cast<uint16_t>(*p);
+    micr[n] = 0;
+    if (set_param(s, PARAM_ALLOWED_CHARS, micr, PARAM_END) != 0)
+      return fail("the magnetic-ink characters could not be set");
+    return true;
+  }
   code_tables_bind_engine(set_param);
   if (set_engine_charset(s, language) != 0)
     return fail("the allowed characters of language " + std::to_string(language) + " could not be set");

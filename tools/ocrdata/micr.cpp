@@ -1,16 +1,21 @@
 /*
  * micr.cpp: the magnetic-ink resources.
  *
- *   close_row_gaps, draw_e13b, make_micr
+ *   close_row_gaps, draw_e13b, draw_cmc7, make_micr
  *
  * Notes
- *  1. E-13B characters are built from axis-aligned strokes on the module grid of 0.013 inch: every
- *     character is 9 modules high (the on-us symbol spans 1.5 to 8.5 modules above the baseline, the
- *     dash 2.5 to 6.5) and 4 to 7
- *     modules wide. The table below gives each stroke as (left, top, right, bottom) in modules,
- *     top down. It is drawn with 8 x 8 samples a pixel at seven resolutions from 200 to 400 dpi and at 97, 100
- *     and 103 % of the nominal size, in four print variants (plain, heavier, lighter, one pixel
- *     bolder).
+ *  1. E-13B characters are drawn from the standard's dimensions on its module grid of 0.013 inch:
+ *     every character is 9 modules high (the on-us symbol spans 1.5 to 8.5 modules above the
+ *     baseline, the dash 2.5 to 6.5) and 4 to 7 modules wide; its strokes are one module thick
+ *     (the lower parts of 3, 8, 9, the stem of 4 and the blocks of the symbols two). The table
+ *     gives each stroke as (left, top, right, bottom) in modules, top down, with the rounding of
+ *     the 0's outline, the rounded ends of the amount symbol's bar and the diagonal of the 7. The
+ *     symbols are two or three separate strokes: transit a short bar with squares at the top and
+ *     bottom right, amount a rising staircase, on-us two short bars low at the left and a block
+ *     high at the right, dash three blocks. A test checks every character against an independent
+ *     outline rendering of the font. Each character is drawn with 8 x 8 samples a pixel at seven
+ *     resolutions from 200 to 400 dpi and at 97, 100 and 103 % of the nominal size, in four print
+ *     variants (plain, heavier, lighter, one pixel bolder).
  *  2. CMC-7 characters are rendered from CMC7.ttf scaled to a digit height of 2.85 mm, at the same
  *     resolutions and at three sub-pixel phases (its bars are about a pixel wide at 200 dpi, so
  *     where they fall on the pixel grid matters). The engine closes horizontal gaps of up to five pixels before it classifies
@@ -24,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/ocrdata/collect.h"
 #include "tools/ocrdata/glyph_source.h"
@@ -33,8 +39,22 @@
 namespace ocrdata {
 namespace {
 
+// A stroke of an E-13B character in modules, top down: the rectangle left..right x top..bottom
+// with its corners rounded by `round`, its top and bottom edges both moved down by `slant` at the
+// right edge (a diagonal band), or a hole cut out of the other strokes.
 struct Stroke {
   double left, top, right, bottom;
+  double round = 0;
+  bool hole = false;
+  double slant = 0;
+
+  bool covers(double x, double y) const {
+    const double dy = slant * (x - left) / (right - left);
+    if (x < left || x >= right || y < top + dy || y >= bottom + dy) return false;
+    if (round <= 0) return true;
+    const double cx = std::clamp(x, left + round, right - round), cy = std::clamp(y, top + round, bottom - round);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= round * round;
+  }
 };
 
 struct E13bChar {
@@ -46,20 +66,20 @@ struct E13bChar {
 // Note 1.
 const std::vector<E13bChar> &e13b_table() {
   static const std::vector<E13bChar> t = {
-      {'0', 7, {{0, 0, 7, 1}, {0, 8, 7, 9}, {0, 0, 1.2, 9}, {5.8, 0, 7, 9}}},
-      {'1', 4, {{1, 0, 2.6, 6}, {0, 6, 4, 9}}},
-      {'2', 4, {{0, 0, 4, 1}, {2.8, 0, 4, 4.5}, {0, 3.8, 4, 5}, {0, 3.8, 1.8, 9}, {0, 7.8, 4, 9}}},
-      {'3', 5, {{0, 0, 4, 1}, {2.6, 0, 4, 4.5}, {1, 3.8, 5, 5}, {3, 3.8, 5, 9}, {0, 7.8, 5, 9}}},
-      {'4', 6, {{0, 0, 1.2, 5.8}, {0, 4.6, 6, 5.8}, {3.8, 3, 6, 9}}},
-      {'5', 5, {{0, 0, 5, 1}, {0, 0, 1.2, 4.5}, {0, 3.8, 5, 5}, {3, 3.8, 5, 9}, {0, 7.8, 5, 9}}},
-      {'6', 6, {{0, 0, 5, 1}, {0, 0, 2, 9}, {0, 3.8, 6, 5}, {4.4, 3.8, 6, 9}, {0, 7.8, 6, 9}}},
-      {'7', 5, {{0, 0, 5, 1}, {3.6, 0, 5, 5}, {2.6, 4.5, 4.6, 9}}},
-      {'8', 7, {{1, 0, 6, 1}, {1, 0, 2.2, 4.5}, {4.8, 0, 6, 4.5}, {0, 3.8, 7, 5}, {0, 3.8, 2.2, 9}, {4.8, 3.8, 7, 9}, {0, 7.8, 7, 9}}},
-      {'9', 6, {{0, 0, 6, 1}, {0, 0, 1.2, 5}, {4.2, 0, 6, 9}, {0, 3.8, 6, 5}, {2, 7.8, 6, 9}}},
-      {'A', 7, {{0, 0, 2, 9}, {4, 1, 7, 3.5}, {4, 5.5, 7, 8}}},                 // transit
-      {'B', 7, {{0, 1, 2, 4}, {2.8, 0, 4.2, 9}, {5, 5, 7, 8}}},                 // amount
-      {'C', 7, {{0, 0.5, 1.5, 7.5}, {2.8, 0.5, 4.2, 4.5}, {5.5, 0.5, 7, 7.5}}},  // on-us
-      {'D', 7, {{0, 2.5, 2, 6.5}, {2.6, 2.5, 4.4, 6.5}, {5, 2.5, 7, 6.5}}},     // dash
+      {'0', 7, {{0, 0, 7, 9, 2}, {1, 1, 6, 8, 0.75, true}}},
+      {'1', 4, {{0, 0, 2, 1.4}, {1, 0, 2, 5}, {0, 5, 4, 9}}},
+      {'2', 4, {{0, 0, 4, 1}, {3, 0, 4, 5}, {0, 4, 4, 5}, {0, 4, 1, 9}, {0, 8, 4, 9}}},
+      {'3', 5, {{0, 0, 4, 1}, {3, 0, 4, 5}, {0, 4, 4, 5}, {4, 4.4, 5, 5}, {3, 4.75, 5, 9}, {0, 8, 5, 9}}},
+      {'4', 6, {{0, 0, 2, 7}, {0, 6, 6, 7}, {4, 5, 6, 9}}},
+      {'5', 5, {{0, 0, 5, 1}, {0, 0, 1, 5}, {0, 4, 5, 5}, {4, 4, 5, 9}, {0, 8, 5, 9}}},
+      {'6', 6, {{0, 0, 4, 1}, {3, 0, 4, 2.5}, {0, 0, 1, 9}, {0, 5, 6, 6}, {5, 5, 6, 9}, {0, 8, 6, 9}}},
+      {'7', 5, {{0, 0, 5, 1, 0.25}, {0, 0, 1, 2.9, 0.25}, {4, 0, 5, 4}, {2, 4.0, 5, 4.9, 0, false, -0.75}, {2, 4, 3, 9}}},
+      {'8', 7, {{1, 0, 6, 1}, {1, 0, 2, 5}, {5, 0, 6, 5}, {1, 4, 6, 5}, {0, 4.5, 7, 5}, {0, 4.5, 2, 9}, {5, 4.5, 7, 9}, {0, 8, 7, 9}}},
+      {'9', 6, {{0, 0, 6, 1}, {0, 0, 1, 5}, {5, 0, 6, 9}, {0, 4, 6, 5}, {4, 4.75, 6, 9}}},
+      {'A', 7, {{4, 0, 7, 3}, {4, 6, 7, 9}, {0, 1.5, 2, 7.5}}},             // transit
+      {'B', 7, {{5, 0, 7, 4, 0.25}, {3, 2, 4, 6.5, 0.5}, {0, 5, 2, 9, 0.25}}},  // amount
+      {'C', 7, {{4, 0.5, 7, 4.5}, {0, 1.5, 1, 7.5}, {2, 1.5, 3, 7.5}}},     // on-us
+      {'D', 7, {{0, 2.5, 2, 6.5}, {3, 2.5, 5, 6.5}, {6, 2.5, 7, 6.5}}},     // dash
   };
   return t;
 }
@@ -111,15 +131,24 @@ BitImage draw_e13b(char c, int dpi, double scale, int threshold) {
       for (int sy = 0; sy < 8; ++sy)
         for (int sx = 0; sx < 8; ++sx) {
           const double x = (col - 1 + (sx + 0.5) / 8) / px, y = (r - 1 + (sy + 0.5) / 8) / px;
+          bool ink = false, hole = false;
           for (const Stroke &s : it->strokes)
-            if (x >= s.left && x < s.right && y >= s.top && y < s.bottom) {
-              ++inked;
-              break;
-            }
+            if (s.covers(x, y)) (s.hole ? hole : ink) = true;
+          inked += ink && !hole;
         }
       if (inked >= threshold) im.set(r, col);
     }
   return crop(im);
+}
+
+// Note 2.
+BitImage draw_cmc7(GlyphSource &font, char c, int dpi, double scale, int threshold, int phase) {
+  long x0, y0, x1, y1;
+  int upem = 0;
+  if (dpi <= 0 || scale <= 0 || !font.outline_box('0', &x0, &y0, &x1, &y1, &upem) || y1 <= 0) return BitImage();
+  const double digit_px = 2.85 / 25.4 * dpi * scale;  // pixels a digit high
+  const int em = static_cast<int>(std::lround(digit_px * upem / static_cast<double>(y1)));
+  return font.render(static_cast<unsigned char>(c), em, Variant{threshold, false, phase, phase, 0, 0}, false);
 }
 
 bool make_micr(int resource, const std::string &font_dir, BuiltResource &out, std::string *error) {
@@ -137,8 +166,9 @@ bool make_micr(int resource, const std::string &font_dir, BuiltResource &out, st
       // Note 3.
       double top = 9, bottom = 0;
       for (const Stroke &s : e.strokes) {
-        top = std::min(top, s.top);
-        bottom = std::max(bottom, s.bottom);
+        if (s.hole) continue;
+        top = std::min(top, s.top + std::min(0.0, s.slant));
+        bottom = std::max(bottom, s.bottom + std::max(0.0, s.slant));
       }
       const double unit = kModuleInch * 300;
       geo.e1(0, e.code) = static_cast<int8_t>(std::lround((9 - top) * unit));
@@ -165,18 +195,10 @@ bool make_micr(int resource, const std::string &font_dir, BuiltResource &out, st
         return false;
       }
       for (int dpi : kDpis)
-        for (double scale : kScales) {
-          // Pixels an em for a digit height of 2.85 mm.
-          const double digit_px = 2.85 / 25.4 * dpi * scale;
-          const int em = static_cast<int>(std::lround(digit_px * upem / digit_units));
-          for (int phase : {0, 21, 43}) {
-            auto render = [&](int threshold) {
-              Variant v{threshold, false, phase, phase, 0, 0};
-              return src.render(code, em, v, false);
-            };
-            add_variants(plan, resource, render(158), render(128), render(102), static_cast<uint16_t>(code), cands);
-          }
-        }
+        for (double scale : kScales)
+          for (int phase : {0, 21, 43})
+            add_variants(plan, resource, draw_cmc7(src, *p, dpi, scale, 158, phase), draw_cmc7(src, *p, dpi, scale, 128, phase),
+                         draw_cmc7(src, *p, dpi, scale, 102, phase), static_cast<uint16_t>(code), cands);
       long a0, b0, a1, b1;
       if (src.outline_box(code, &a0, &b0, &a1, &b1, &upem)) {
         const double k = 34.0 / digit_units;

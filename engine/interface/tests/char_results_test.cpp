@@ -3,6 +3,8 @@
 // and the exported readers with their bracket of prep and free.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/interface/char_results.h"
 #include "engine/interface/lyn832.h"
 #include "engine/interface/tests/engine_test_support.h"
@@ -121,6 +123,23 @@ TEST_F(CharResultTest, TextAttributeGapAndLineThreshold) {
   EXPECT_EQ(attribute, 0x1234);
   EXPECT_EQ(codes[14], 'A' + 14);
   EXPECT_EQ(codes[15], 0);
+  // On a magnetic-ink line (font types 12 and 15) a code outside the font's becomes the rejected
+  // character; the font's own codes and the reject pass.
+  struct Micr {
+    int16_t font_type;
+    std::vector<uint16_t> text, kept;
+  };
+  const Micr micr[] = {{12, {'.', 0}, {31, 0}},     {12, {'0', 'B', 0}, {'0', 'B', 0}}, {12, {'[', 0}, {31, 0}},
+                       {15, {'[', '9', 0}, {'[', '9', 0}}, {15, {'A', 0}, {31, 0}},     {12, {31, 0}, {31, 0}},
+                       {0, {'.', 0}, {'.', 0}}};
+  const int16_t font_type = session_->font_type;
+  for (const Micr &m : micr) {
+    session_->font_type = m.font_type;
+    EXPECT_EQ(char_result_set_text_attr(session_, 0, m.text.data(), 0x1234), 7);
+    ASSERT_EQ(char_result_text_attr(session_, 0, codes, &attribute), 7);
+    for (size_t i = 0; i < m.kept.size(); ++i) EXPECT_EQ(codes[i], m.kept[i]) << "font type " << m.font_type << " code " << i;
+  }
+  session_->font_type = font_type;
   const uint16_t empty[] = {0};
   EXPECT_EQ(char_result_set_text_attr(session_, 0, empty, 1), -1);
   EXPECT_EQ(char_result_set_text_attr(session_, 0, nullptr, 1), -1);

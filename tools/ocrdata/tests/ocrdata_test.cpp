@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -407,11 +408,7 @@ TEST(MagneticInk, DrawnCharactersAtOtherResolutionsReadBack) {
           if (c.resource == RES_E13B) {
             im = draw_e13b(*p, dpi, 1.0, threshold);
           } else {
-            long x0, y0, x1, y1;
-            int upem = 0;
-            ASSERT_TRUE(cmc7.outline_box('0', &x0, &y0, &x1, &y1, &upem));
-            const int em = static_cast<int>(2.85 / 25.4 * dpi * upem / y1 + 0.5);
-            im = close_row_gaps(cmc7.render(static_cast<unsigned char>(*p), em, Variant{threshold * 4, false, 32, 32, 0, 0}, false), 5);
+            im = close_row_gaps(draw_cmc7(cmc7, *p, dpi, 1.0, threshold * 4, 32), 5);
           }
           ASSERT_FALSE(im.empty());
           ClassifyOptions opt;
@@ -428,6 +425,69 @@ TEST(MagneticInk, DrawnCharactersAtOtherResolutionsReadBack) {
     ocrdata_free(set);
   }
   engine_set_error_handler(nullptr);
+}
+
+// The drawn E-13B characters against an independent rendering of the same characters (GnuMICR, a
+// free outline font made from the standard's dimensions; read here only, never by the builder),
+// and the CMC-7 digits 1 to 9 (the only characters the CMC7.ttf author marks authentic) against
+// that font: intersection over union of the two images, both cut to their ink, at least 0.95.
+double overlap(const BitImage &a, const BitImage &b) {
+  long both = 0, either = 0;
+  for (int r = 0; r < std::max(a.h, b.h); ++r)
+    for (int c = 0; c < std::max(a.w, b.w); ++c) {
+      both += a.at(r, c) && b.at(r, c);
+      either += a.at(r, c) || b.at(r, c);
+    }
+  return either == 0 ? 0.0 : static_cast<double>(both) / either;
+}
+
+std::string side_by_side(const BitImage &a, const BitImage &b) {
+  std::string out;
+  for (int r = 0; r < std::max(a.h, b.h); ++r) {
+    for (int c = 0; c < std::max(a.w, b.w); ++c) out += a.at(r, c) ? (b.at(r, c) ? '#' : 'a') : (b.at(r, c) ? 'b' : '.');
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(MagneticInk, DrawnShapesMatchIndependentRenderings) {
+  const std::string dir = QUILLORA_MICR_FONTS;
+  GlyphSource gnumicr, cmc7;
+  ASSERT_TRUE(gnumicr.open(dir + "/GnuMICR.pfb")) << "the oracle fonts belong in " << dir;
+  ASSERT_TRUE(cmc7.open(dir + "/CMC7.ttf"));
+  const Variant plain{128, false, 0, 0, 0, 0};
+  // GnuMICR has 1,000 units an em and 78 units a module of 0.013 inch (an em is 1/6 inch), its
+  // characters 702 units high. Its character cell is moved onto whole pixels, as the drawing's
+  // is, and the drawing takes a pixel when more than half of it is ink, as the 50 % coverage
+  // threshold of the rendering does; then only the shapes differ. Fine resolutions, so that a
+  // pixel's rounding at an edge does not decide the check.
+  for (int dpi : {600, 900, 1200})
+    for (const char *p = "0123456789ABCD"; *p != 0; ++p) {
+      long x0, y0, x1, y1;
+      int upem = 0;
+      ASSERT_TRUE(gnumicr.outline_box(static_cast<unsigned char>(*p), &x0, &y0, &x1, &y1, &upem));
+      const int em = dpi / 6;
+      const double left = x0 * em / 1000.0, top = 702 * em / 1000.0;
+      const Variant aligned{128, false, static_cast<int>(std::lround((std::ceil(left) - left) * 64)),
+                            static_cast<int>(std::lround((std::ceil(top) - top) * 64)), 0, 0};
+      const BitImage ours = draw_e13b(*p, dpi, 1.0, 33), theirs = gnumicr.render(static_cast<unsigned char>(*p), em, aligned, false);
+      ASSERT_FALSE(theirs.empty());
+      const double iou = overlap(ours, theirs);
+      EXPECT_GE(iou, 0.95) << "E-13B " << *p << " at " << dpi << " dpi (a: drawn only, b: rendered only)\n"
+                           << side_by_side(ours, theirs);
+    }
+  for (int dpi : {300, 600})
+    for (char c = '1'; c <= '9'; ++c) {
+      GlyphSource builders;
+      ASSERT_TRUE(builders.open(std::string(QUILLORA_SOURCE_DIR) + "/tools/ocrdata/fonts/CMC7.ttf"));
+      long x0, y0, x1, y1;
+      int upem = 0;
+      ASSERT_TRUE(cmc7.outline_box('0', &x0, &y0, &x1, &y1, &upem));
+      const int em = static_cast<int>(std::lround(2.85 / 25.4 * dpi * upem / y1));
+      const BitImage ours = draw_cmc7(builders, c, dpi, 1.0, 128, 0), theirs = cmc7.render(static_cast<unsigned char>(c), em, plain, false);
+      const double iou = overlap(ours, theirs);
+      EXPECT_GE(iou, 0.95) << "CMC-7 " << c << " at " << dpi << " dpi\n" << side_by_side(ours, theirs);
+    }
 }
 
 // ---- Labels ----------------------------------------------------------------------------------

@@ -1,0 +1,181 @@
+/*
+ * micr_line.cpp: the pieces of a magnetic-ink line made into whole characters.
+ *
+ *   micr_font_of_mode, micr_font_of_type, micr_pitch, micr_text_allowed, micr_line_clean, micr_pieces_tidy
+ *
+ * Notes
+ *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
+ *     character is 3 m high (the transit symbol's squares), so a component lower than 2 m is a
+ *     speck or a streak, and no character has a row run longer than 7 m. A character is at most
+ *     7 m wide and its strokes at most 2 m apart (the transit symbol), whereas two characters side
+ *     by side span at least 13.6 m (the pitch is 9.6 m): pieces are joined while together they
+ *     span at most 8.5 m (room for heavy ink and skew) and stand at most 2.5 m + 1 pixel apart.
+ *     CMC-7 (digits 2.85 mm high, at most 1.98 mm wide, 0.7 mm apart; the intervals between the
+ *     bars of a character are narrower): a component lower than 0.3 of the digit height is no
+ *     print; runs longer than 2.2 mm are streaks; pieces are joined while they span at most
+ *     2.2 mm and stand at most 0.45 mm apart.
+ *  2. The joining is the fixed-pitch grouping of the line pieces with a step that lets a group
+ *     grow to the largest span (one and a half steps): narrow groups form first, so the strokes of
+ *     one character join before a stroke could join a neighbour.
+ *  3. Cleaning works on a byte copy of the line (leftmost pixel in bit 7 of byte 0), where the
+ *     component finder of the imaging library erases the low components as they close.
+ *  4. From about 200 dpi an E-13B stroke is at least 2.5 pixels thick, thin ink included,
+ *     whereas a signature or pen line across the print is one or two: the line is opened with the
+ *     2 x 2 square (a pixel stays only inside a 2 x 2 block of ink), which takes such lines off the
+ *     characters they cross; their loose remains are then low components or long runs.
+ */
+#include "engine/recognition/micr_line.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/recognition/line_pieces.h"
+#include "engine/recognition/segmentation_records.h"
+#include "imaging/components.h"
+
+namespace {
+
+LinePiece *piece_at(RecordPool *pool, int n) { return static_cast<LinePiece *>(pool_record(pool, n)); }
+
+struct MicrSizes {
+  int min_height, max_span, max_gap;
+};
+
+// Note 1.
+MicrSizes micr_sizes(MicrFont font, int resolution) {
+  if (font == MICR_E13B) {
+    const double m = 0.013 * resolution;
+    return {static_cast<int>(std::lround(2 * m)), static_cast<int>(std::lround(8.5 * m)),
+            static_cast<int>(std::lround(2.5 * m)) + 1};
+  }
+  const double mm = resolution / 25.4;
+  return {0, static_cast<int>(std::lround(2.2 * mm)),
+          static_cast<int>(std::lround(0.45 * mm))};
+}
+
+int erase_low(void *user, int, int, int top, int bottom, int) {
+  return bottom - top < *static_cast<const int *>(user) ? COMPONENT_ERASE : COMPONENT_RECORD;
+}
+
+}  // namespace
+
+extern "C" {
+
+MicrFont micr_font_of_mode(int mode) {
+  if (mode == 137) return MICR_E13B;
+  if (mode == 65) return MICR_CMC7;
+  return MICR_NONE;
+}
+
+MicrFont micr_font_of_type(int font_type) {
+  if (font_type == 12) return MICR_E13B;
+  if (font_type == 15) return MICR_CMC7;
+  return MICR_NONE;
+}
+
+int micr_pitch(MicrFont font, int resolution) {
+  if (font == MICR_E13B) return static_cast<int>(std::lround(0.125 * resolution));
+  if (font == MICR_CMC7) return static_cast<int>(std::lround(2.68 / 25.4 * resolution));
+  return 0;
+}
+
+int micr_text_allowed(MicrFont font, const uint16_t *text) {
+  if (text == nullptr) return 0;
+  if (font == MICR_NONE) return 1;
+  const char *symbols = font == MICR_E13B ? "ABCD" : "[]{|}";
+  for (const uint16_t *c = text; *c != 0; ++c) {
+    const bool allowed = (*c >= '0' && *c <= '9') || *c == 31 || (*c < 128 && std::strchr(symbols, *c) != nullptr);
+    if (!allowed) return 0;
+  }
+  return 1;
+}
+
+int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows, int words_per_row,
+                    int first_column, int width, int resolution, MicrFont font) {
+  if (services == nullptr || line_image == nullptr || rows < 0 || words_per_row <= 0 || first_column < 0 ||
+      width < 0 || first_column + width > 32 * words_per_row || resolution < 0)
+    return -1;
+  if (font == MICR_NONE || resolution == 0 || rows == 0 || width == 0) return 0;
+  const MicrSizes size = micr_sizes(font, resolution);
+  const int stride = 4 * words_per_row;
+  auto *bytes = static_cast<unsigned char *>(handle_alloc(services, static_cast<size_t>(rows) * stride));
+  if (bytes == nullptr) return -1;
+  // Note 3: the words of a row stand right to left, the leftmost pixel of a word in bit 31.
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < stride; ++k)
+      bytes[static_cast<size_t>(r) * stride + k] =
+          static_cast<unsigned char>(line_image[static_cast<size_t>(r) * words_per_row + words_per_row - 1 - k / 4] >>
+                                     (24 - 8 * (k % 4)));
+  auto pixel = [&](int r, int x) { return (bytes[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1; };
+  for (int r = 0; r < rows; ++r) {
+    for (int x = first_column; x < first_column + width;) {
+      if (!pixel(r, x)) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < first_column + width && pixel(r, end)) ++end;
+      if (end - x > size.max_span)
+        for (int c = x; c < end; ++c) bytes[static_cast<size_t>(r) * stride + c / 8] &= static_cast<unsigned char>(~(0x80u >> (c % 8)));
+      x = end;
+    }
+  }
+  // Note 4: strokes thinner than two pixels (a signature, a pen line) opened away.
+  if (font == MICR_E13B && 0.013 * resolution >= 2.5) {
+    const size_t n = static_cast<size_t>(rows) * stride;
+    auto *core = static_cast<unsigned char *>(handle_alloc(services, n));
+    if (core == nullptr) {
+      handle_free(services, bytes);
+      return -1;
+    }
+    std::memset(core, 0, n);
+    auto set = [&](unsigned char *b, int r, int x) { b[static_cast<size_t>(r) * stride + x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8)); };
+    auto get = [&](const unsigned char *b, int r, int x) {
+      return r >= 0 && r < rows && x >= first_column && x < first_column + width &&
+             ((b[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1) != 0;
+    };
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int x = first_column; x + 1 < first_column + width; ++x)
+        if (get(bytes, r, x) && get(bytes, r, x + 1) && get(bytes, r + 1, x) && get(bytes, r + 1, x + 1)) set(core, r, x);
+    for (int r = 0; r < rows; ++r)
+      for (int x = first_column; x < first_column + width; ++x)
+        if (get(bytes, r, x) && !get(core, r, x) && !get(core, r, x - 1) && !get(core, r - 1, x) && !get(core, r - 1, x - 1))
+          bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
+    handle_free(services, core);
+  }
+  int min_height = size.min_height;
+  RecordPool *boxes =
+      min_height > 0 ? find_components(services, bytes, stride, first_column, first_column + width, 0, rows, 0,
+                                       erase_low, &min_height)
+                     : nullptr;
+  if (min_height > 0 && boxes == nullptr) {
+    handle_free(services, bytes);
+    return -1;
+  }
+  if (boxes != nullptr) pool_destroy(boxes);
+  for (int r = 0; r < rows; ++r)
+    for (int w = 0; w < words_per_row; ++w) {
+      uint32_t v = 0;
+      for (int b = 0; b < 4; ++b) v = v << 8 | bytes[static_cast<size_t>(r) * stride + 4 * w + b];
+      line_image[static_cast<size_t>(r) * words_per_row + words_per_row - 1 - w] = v;
+    }
+  handle_free(services, bytes);
+  return 0;
+}
+
+int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font) {
+  if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || resolution < 0) return -1;
+  if (font == MICR_NONE || resolution == 0) return pool_count(pieces);
+  const MicrSizes size = micr_sizes(font, resolution);
+  // Note 2.
+  if (pieces_merge_for_pitch(pieces, rows, (2 * size.max_span + 2) / 3, size.max_gap) != 0) return -1;
+  int prev = -1;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    LinePiece *lp = piece_at(pieces, p);
+    lp->gap = prev == -1 ? 0 : static_cast<int16_t>(piece_gap(rows, piece_at(pieces, prev), lp));
+    prev = p;
+  }
+  return pool_count(pieces);
+}
+
+}  // extern "C"

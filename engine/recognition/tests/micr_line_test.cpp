@@ -1,0 +1,132 @@
+// Magnetic-ink lines: specks, streaks and pen lines erased, the strokes of a character joined into one piece
+// while neighbouring characters stay apart, the font's pitch.
+#include "engine/recognition/micr_line.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/interface/tests/engine_test_support.h"
+#include "engine/recognition/line_pieces.h"
+#include "engine/recognition/tests/line_test_support.h"
+
+using linetest::LineImage;
+using linetest::TestMemory;
+
+namespace {
+
+// E-13B at 300 dpi: a module of 0.013 inch is 3.9 pixels; characters sit on a 0.125-inch pitch.
+constexpr double kModule = 3.9;
+constexpr int kTop = 10;  // the characters' top row
+
+// Strokes in modules (left, top, right, bottom) of a character whose cell starts at `x0`.
+void draw(LineImage &im, int x0, const std::vector<std::array<double, 4>> &strokes) {
+  for (const auto &s : strokes)
+    im.fill(x0 + static_cast<int>(std::lround(s[0] * kModule)), x0 + static_cast<int>(std::lround(s[2] * kModule)),
+            kTop + static_cast<int>(std::lround(s[1] * kModule)), kTop + static_cast<int>(std::lround(s[3] * kModule)));
+}
+
+const std::vector<std::array<double, 4>> kAmount = {{5, 0, 7, 4}, {3, 2, 4, 6.5}, {0, 5, 2, 9}};
+const std::vector<std::array<double, 4>> kTransit = {{4, 0, 7, 3}, {4, 6, 7, 9}, {0, 1.5, 2, 7.5}};
+const std::vector<std::array<double, 4>> kZero = {{0, 0, 7, 1}, {0, 8, 7, 9}, {0, 0, 1, 9}, {6, 0, 7, 9}};
+const std::vector<std::array<double, 4>> kOne = {{0, 0, 2, 1.4}, {1, 0, 2, 5}, {0, 5, 4, 9}};
+
+class MicrLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestMemory::reset();
+    ErrorLog::clear();
+    engine_set_error_handler(ErrorLog::record);
+  }
+  void TearDown() override {
+    if (pool_ != nullptr) pool_destroy(pool_);
+    engine_set_error_handler(nullptr);
+    TestMemory::reset();
+  }
+  // The pieces' column spans after line_pieces (union mode 4, as E-13B lines use) and the tidy.
+  std::vector<std::pair<int, int>> tidy(const LineImage &im, MicrFont font, int resolution) {
+    if (pool_ != nullptr) pool_destroy(pool_);
+    pool_ = pool_create(&mem_, LINE_POOL_GROWTH, line_piece_record_size(im.rows));
+    EXPECT_EQ(line_pieces(&mem_, 4, im.bits.data(), im.rows, im.words, 0, im.width(), pool_), 0);
+    EXPECT_GE(micr_pieces_tidy(pool_, im.rows, resolution, font), 0);
+    std::vector<std::pair<int, int>> out;
+    for (int p = pool_first(pool_); p != -1; p = pool_next(pool_, p)) {
+      const auto *lp = static_cast<const LinePiece *>(pool_record(pool_, p));
+      out.emplace_back(lp->left, lp->right);
+      if (out.size() > 1) EXPECT_GE(lp->gap, 1) << "the gap measure is taken again";
+    }
+    return out;
+  }
+  int ink(const LineImage &im) const {
+    int n = 0;
+    for (int y = 0; y < im.rows; ++y)
+      for (int x = 0; x < im.width(); ++x) n += im.get(x, y);
+    return n;
+  }
+  MemCallbacks mem_ = TestMemory::callbacks();
+  RecordPool *pool_ = nullptr;
+};
+
+TEST_F(MicrLineTest, SymbolStrokesJoinAndCharactersStayApart) {
+  // Amount, transit, 0, 1, 1 at the 0.125-inch pitch (37.5 pixels), each at the right of its cell.
+  LineImage im(60, 8);
+  const double pitch = 37.5;
+  const std::vector<std::array<double, 4>> *chars[] = {&kAmount, &kTransit, &kZero, &kOne, &kOne};
+  const double widths[] = {7, 7, 7, 4, 4};
+  for (int i = 0; i < 5; ++i) draw(im, 4 + static_cast<int>(i * pitch + (7 - widths[i]) * kModule), *chars[i]);
+  const auto pieces = tidy(im, MICR_E13B, 300);
+  ASSERT_EQ(pieces.size(), 5u) << "one piece a character";
+  for (size_t i = 0; i < pieces.size(); ++i)
+    EXPECT_NEAR(pieces[i].second - pieces[i].first, widths[i] * kModule, 2) << "character " << i;
+
+  // Without the font nothing is joined: the amount symbol stays three pieces, the transit symbol
+  // two (its squares share their columns).
+  EXPECT_EQ(tidy(im, MICR_NONE, 300).size(), 8u);
+}
+
+TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
+  LineImage clean(60, 6);
+  draw(clean, 10, kZero);
+  draw(clean, 60, kAmount);
+  LineImage dirty = clean;
+  dirty.fill(100, 102, 3, 5);   // a speck above the line
+  dirty.fill(45, 47, 30, 32);   // one between the characters
+  dirty.fill(5, 150, 47, 49);   // a streak under the line, touching nothing
+  dirty.fill(0, 120, 44, 46);   // one along the foot of the characters, touching both
+  for (int x = 0; x < 40; ++x) dirty.set(5 + x, 2 + x);  // a pen line one pixel thick across the 0
+  ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_E13B), 0);
+  for (int y = 0; y < dirty.rows; ++y)
+    for (int x = 0; x < dirty.width(); ++x) {
+      if (!clean.get(x, y)) EXPECT_FALSE(dirty.get(x, y)) << "left over at " << x << ", " << y;
+    }
+  // The streak took the rows it shared with the characters' feet; every other pixel of print stays.
+  EXPECT_GE(ink(dirty), ink(clean) - 2 * 2 * 30);
+  EXPECT_TRUE(ErrorLog::reports().empty());
+
+  // Other fonts and bad arguments leave the image alone.
+  LineImage same = clean;
+  same.fill(100, 102, 3, 5);
+  const std::vector<uint32_t> before = same.bits;
+  EXPECT_EQ(micr_line_clean(&mem_, same.bits.data(), same.rows, same.words, 0, same.width(), 300, MICR_NONE), 0);
+  EXPECT_EQ(micr_line_clean(&mem_, same.bits.data(), same.rows, same.words, 0, same.width() + 1, 300, MICR_E13B), -1);
+  EXPECT_EQ(micr_line_clean(nullptr, same.bits.data(), same.rows, same.words, 0, same.width(), 300, MICR_E13B), -1);
+  EXPECT_EQ(same.bits, before);
+}
+
+TEST_F(MicrLineTest, FontsOfModesAndTypesAndTheirPitch) {
+  EXPECT_EQ(micr_font_of_mode(137), MICR_E13B);
+  EXPECT_EQ(micr_font_of_mode(65), MICR_CMC7);
+  EXPECT_EQ(micr_font_of_mode(29), MICR_NONE);
+  EXPECT_EQ(micr_font_of_type(12), MICR_E13B);
+  EXPECT_EQ(micr_font_of_type(15), MICR_CMC7);
+  EXPECT_EQ(micr_font_of_type(0), MICR_NONE);
+  EXPECT_EQ(micr_pitch(MICR_E13B, 200), 25);
+  EXPECT_EQ(micr_pitch(MICR_CMC7, 300), 32);
+  EXPECT_EQ(micr_pitch(MICR_NONE, 300), 0);
+  EXPECT_EQ(micr_pieces_tidy(nullptr, 10, 300, MICR_E13B), -1);
+}
+
+}  // namespace
