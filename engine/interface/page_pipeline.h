@@ -3,6 +3,7 @@
  *
  *   GreyPage, PipelineRun     the page and the stores of one run
  *   page_recognize            every zone in reading order, into new word and character stores
+ *   page_recognize_asian, asian_build_words   the same on the outside Asian library's path
  *   zone_recognize            one zone's lines: pieces cut out, recognised, characters placed
  *   zone_cut_line_images      one piece's image, handed to the line recogniser
  *   zone_split_shared_members members shared by two lines, kept whole or cut in two
@@ -106,6 +107,15 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
                    const ImageRecord *cleaned, RecordPool *zones, RecordPool *edges, RecordPool *cells,
                    RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
                    int16_t *first_zone);
+
+/* As page_recognize on the outside Asian library's path: a text zone is read whole by the
+ * library, a table zone's lines piece by piece (one word a line); graphic zones are skipped.
+ * Answers 0, 1 when cancelled, -1 after a report. */
+int page_recognize_asian(AnalysisContext *context, const ImageRecord *page, const ImageRecord *cleaned,
+                         RecordPool *zones, RecordPool *edges, RecordPool *cells, RecordPool *lines,
+                         RecordPool *members, RecordPool **words, RecordPool **characters, int16_t *first_zone);
+/* The lines of a zone (of each cell of a table zone), each made one word of all its characters. */
+int asian_build_words(PipelineRun *run, int zone);
 
 /* The lines of zone `zone` (its members in run->members): 0, 1 cancelled, -1. */
 int zone_recognize(PipelineRun *run, int zone);
