@@ -126,43 +126,15 @@ int line_append(RecordPool *lines, int16_t *first, int16_t *last, const CharResu
   return n;
 }
 
-// Note 2: cuts the character chain of a line into words at the characters that open one.
+// Note 2: the characters marked in `opens` (a byte per store index) open a word.
+int opens_where_marked(void *opens, const CharResult *, const CharResult *, int n) {
+  const auto *marks = static_cast<const std::vector<char> *>(opens);
+  return n >= 0 && n < static_cast<int>(marks->size()) && (*marks)[static_cast<size_t>(n)] != 0 ? 1 : 0;
+}
+
 int line_words_from_starts(PipelineRun *run, int line, const std::vector<char> &opens_word) {
-  RecordPool *chars = run->characters, *words = run->words;
-  int first_word = -1, word = -1, count = 0, previous = -1;
-  int steps = pool_high_water(chars);
-  for (int c = rec<TextLine>(run->lines, line)->first_member; c != -1 && steps-- > 0 && char_result_live(chars, c);) {
-    CharResult *cr = rec<CharResult>(chars, c);
-    const int next = cr->next_char;
-    const bool open = previous == -1 || (c < static_cast<int>(opens_word.size()) && opens_word[c] != 0);
-    if (open) {
-      const int w = pool_take(words, POOL_APPEND);
-      if (w < 0) return fail(PIPE_ERR_RECORD);
-      cr = rec<CharResult>(chars, c);
-      WordRecord *wr = rec<WordRecord>(words, w);
-      const int16_t lp = wr->prev, ln = wr->next;
-      *wr = WordRecord{lp, ln, cr->left, cr->right, cr->top, cr->bottom, static_cast<int16_t>(line),
-                       static_cast<int16_t>(c), -1, 1};
-      if (word != -1) rec<WordRecord>(words, word)->next_word = static_cast<int16_t>(w);
-      else first_word = w;
-      if (previous != -1) rec<CharResult>(chars, previous)->next_char = -1;
-      word = w;
-      ++count;
-    } else {
-      WordRecord *wr = rec<WordRecord>(words, word);
-      wr->left = std::min(wr->left, cr->left);
-      wr->right = std::max(wr->right, cr->right);
-      wr->top = std::min(wr->top, cr->top);
-      wr->bottom = std::max(wr->bottom, cr->bottom);
-      ++wr->char_count;
-    }
-    cr->word = static_cast<int16_t>(word);
-    previous = c;
-    c = next;
-  }
+  if (line_cut_words(run, line, opens_where_marked, const_cast<std::vector<char> *>(&opens_word)) != 0) return -1;
   TextLine *l = rec<TextLine>(run->lines, line);
-  l->first_member = static_cast<int16_t>(first_word);
-  l->member_count = static_cast<int16_t>(count);
   l->word_gap = 0;
   l->pitch = 0;
   return 0;

@@ -488,20 +488,29 @@ int text_length(const CharResult *c) {
   return n;
 }
 
+// The word-gap test of note 5: a character opens a word when the threshold is below its gap less
+// the allowance for narrow characters.
+int opens_by_gap(void *threshold, const CharResult *previous, const CharResult *current, int) {
+  const int allowance = char_gap_allowance(previous, current);
+  return *static_cast<const int *>(threshold) < std::max(0, current->gap - allowance) ? 1 : 0;
+}
+
 // Builds the words of a line from its character chain with the threshold.
 int line_build_words(PipelineRun *run, int line, int threshold) {
+  return line_cut_words(run, line, opens_by_gap, &threshold);
+}
+
+}  // namespace
+
+int line_cut_words(PipelineRun *run, int line, WordOpens opens, void *context) {
+  if (run == nullptr || opens == nullptr || !live(run->lines, line)) return -1;
   RecordPool *chars = run->characters, *words = run->words;
   int first_word = -1, word = -1, count = 0, previous = -1;
   int steps = steps_of(chars);
   for (int c = rec<TextLine>(run->lines, line)->first_member; c != -1 && steps-- > 0 && live(chars, c);) {
     CharResult *cr = rec<CharResult>(chars, c);
     const int next = cr->next_char;
-    bool open = previous == -1;
-    if (!open) {
-      const CharResult *pr = rec<CharResult>(chars, previous);
-      const int allowance = char_gap_allowance(pr, cr);
-      open = threshold < std::max(0, cr->gap - allowance);
-    }
+    const bool open = previous == -1 || opens(context, rec<CharResult>(chars, previous), cr, c) != 0;
     if (open) {
       const int w = pool_take(words, POOL_APPEND);
       if (w < 0) return fail(PIPE_ERR_RECORD);
@@ -517,6 +526,7 @@ int line_build_words(PipelineRun *run, int line, int threshold) {
       ++count;
     } else {
       WordRecord *wr = rec<WordRecord>(words, word);
+      wr->left = std::min(wr->left, cr->left);
       wr->right = std::max(wr->right, cr->right);
       wr->top = std::min(wr->top, cr->top);
       wr->bottom = std::max(wr->bottom, cr->bottom);
@@ -531,6 +541,8 @@ int line_build_words(PipelineRun *run, int line, int threshold) {
   l->member_count = static_cast<int16_t>(count);
   return 0;
 }
+
+namespace {
 
 // ---- line spacing (note 6) -----------------------------------------------------------------
 

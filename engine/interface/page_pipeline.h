@@ -10,7 +10,7 @@
  *   zone_postpass             words of every line from the character gaps
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
- *   line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
+ *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
  *   line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
@@ -140,6 +140,13 @@ int line_group_pieces(RecordPool *members, const int16_t *line_members, int coun
 int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image);
 /* The line recogniser's form of the image: `words` 32-bit words a row, in reverse order. */
 void piece_image_to_words(const PieceImage *image, uint32_t *words);
+
+/* Whether `current` (store index n) opens a new word after `previous`: 1 or 0. */
+typedef int (*WordOpens)(void *context, const CharResult *previous, const CharResult *current, int n);
+/* Cuts the character chain of a line (its first-member field holds its first character) into
+ * words of run->words where `opens` says so; the field then holds the first word and the member
+ * count the number of words. 0, or -1 (34 reported when no word record can be had). */
+int line_cut_words(PipelineRun *run, int line, WordOpens opens, void *context);
 
 /* Typical and largest character height and middle position of a line (from its characters);
  * skew in 1/512. Answers the number of characters. */

@@ -36,6 +36,9 @@
  *     of that height and a space gives a third or more. Japanese and
  *     Chinese are written without spaces: a line is one word, except that a run of Latin letters
  *     or digits is a word of its own.
+ *  8. Tesseract's character boxes of text written down do not lie on the image (its vertical
+ *     models read the turned column); the column's own box does, and its characters divide its
+ *     height between them in reading order.
  *  7. Scores: Tesseract's confidence c (0 to 100, higher is surer) becomes (100 - c) x 2.55 x 4096,
  *     so that the engine's confidence, score / 4096, runs from 0 (sure) to 255 (no idea).
  */
@@ -167,6 +170,19 @@ bool latin_or_digit(uint16_t code) {
   return code < 0x80 && ((lower >= 'a' && lower <= 'z') || (code >= '0' && code <= '9'));
 }
 
+// Note 8: the characters of a column written down share its height in order.
+void boxes_down_the_line(std::vector<AsianResult> &line, const int box[4], int w, int h) {
+  const int left = std::clamp(box[0] - kBorder, 0, w), right = std::clamp(box[2] - kBorder, 0, w);
+  const int top = std::clamp(box[1] - kBorder, 0, h), bottom = std::clamp(box[3] - kBorder, 0, h);
+  const int n = static_cast<int>(line.size());
+  for (int i = 0; i < n; ++i) {
+    line[i].left = left;
+    line[i].right = right;
+    line[i].top = top + (bottom - top) * i / n;
+    line[i].bottom = top + (bottom - top) * (i + 1) / n;
+  }
+}
+
 // Note 6: word ends of a line of spaced writing, from the white between its characters: the
 // widest run of white columns across the line's band between the middles of two neighbours.
 void words_by_white(std::vector<AsianResult> &line, const unsigned char *grey, int grey_width) {
@@ -196,13 +212,15 @@ void words_by_white(std::vector<AsianResult> &line, const unsigned char *grey, i
 }
 
 // Notes 4 to 6: the recognised characters of the area, by line.
-void collect_lines(State *s, tesseract::TessBaseAPI *api, int w, int h, const unsigned char *grey) {
+void collect_lines(State *s, tesseract::TessBaseAPI *api, int w, int h, const unsigned char *grey, bool vertical) {
   std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
   if (it == nullptr) return;
   const bool spaced = s->language->type == VX_FE_KOREAN;
   std::vector<AsianResult> line;
+  int line_box[4] = {0, 0, 0, 0};
   auto end_line = [&]() {
     if (line.empty()) return;
+    if (vertical) boxes_down_the_line(line, line_box, w, h);
     if (spaced) words_by_white(line, grey, w + 2 * kBorder);
     line.back().flags |= VX_FE_FLAG_LINE_END | VX_FE_FLAG_WORD_END;
     s->lines.push_back(std::move(line));
@@ -211,10 +229,12 @@ void collect_lines(State *s, tesseract::TessBaseAPI *api, int w, int h, const un
   do {
     const bool line_end = it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL);
     const bool word_end = it->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL);
+    if (vertical && it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+      it->BoundingBox(tesseract::RIL_TEXTLINE, &line_box[0], &line_box[1], &line_box[2], &line_box[3]);
     std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
     int l = 0, t = 0, r = 0, b = 0;
     const uint16_t code = text != nullptr ? to_code_page(s->to_code_page, text.get()) : 0;
-    if (code != 0 && code != ' ' && it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) {
+    if (code != 0 && code != ' ' && (it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b) || vertical)) {
       AsianResult a{};
       a.left = std::clamp(l - kBorder, 0, w);
       a.right = std::clamp(r - kBorder, 0, w);
@@ -305,7 +325,7 @@ int vx_fe_ocr_linesegment(int *kind, const unsigned char *bits, int width, int r
   }
   api->SetPageSegMode(vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
   if (api->Recognize(nullptr) != 0) return VX_FE_FAILED;
-  collect_lines(s, api, w, h, grey.data());
+  collect_lines(s, api, w, h, grey.data(), vertical);
   api->Clear();
   if (s->lines.empty()) return VX_FE_NOTHING;
   *line_count = static_cast<int>(s->lines.size());

@@ -95,6 +95,35 @@ TEST(AsianEndToEnd, PrintedLinesReadBackInEachLanguage) {
   }
 }
 
+// Japanese written down in two columns, read right to left: the zone is marked vertical (the
+// stream's vertical-writing tag) and each column comes back as a line.
+TEST(AsianEndToEnd, ColumnsWrittenDownReadAsVerticalLines) {
+  const std::vector<std::string> columns = {"日本語の文章を縦に書きます", "東京都の天気は晴れ"};
+  const int em = quillora_test::pixel_size_for(12, 300), step = em + em / 10, pitch = 2 * em;
+  quillora_test::TextRenderer face(kFace, em);
+  ASSERT_TRUE(face.ok()) << face.error();
+  const int margin = 120;
+  BilevelImage page(2 * margin + pitch * static_cast<int>(columns.size()), 2 * margin + 14 * step, 300);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const int x = margin + pitch * static_cast<int>(columns.size() - 1 - c);
+    int row = 0;
+    for (char32_t code : quillora_test::TextRenderer::code_points(columns[c]))
+      face.draw(page, x, margin + em + step * row++, quillora_e2e::utf8_from_utf32(std::u32string(1, code)));
+  }
+  EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(QUILLORA_DATA_DIR, 37, &why)) << why;
+  const PageResult r = reader.read(page, false);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(std::find(r.stream.begin(), r.stream.end(), 0x8102), r.stream.end());
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(joined(columns)), r.text);
+  EXPECT_GE(s.char_accuracy(), 0.9) << quillora_e2e::utf8_from_utf32(r.text);
+  std::printf("[ figures  ] Japanese written down: character accuracy %.4f\n", s.char_accuracy());
+  for (const auto &ch : r.chars)
+    EXPECT_TRUE(ch.box[0] >= 0 && ch.box[0] < ch.box[2] && ch.box[2] <= page.width() && ch.box[1] >= 0 &&
+                ch.box[1] < ch.box[3] && ch.box[3] <= page.height());
+}
+
 // Latin text is still the engine's own after an Asian language was selected and left again: the
 // page reads as it does in a session that never saw one.
 TEST(AsianEndToEnd, ALatinLanguageAfterJapaneseReadsAsBefore) {
