@@ -95,6 +95,22 @@ TEST(AsianEndToEnd, PrintedLinesReadBackInEachLanguage) {
   }
 }
 
+// The zones do_zones finds on the Asian path (its layout analysis in Asian mode) read as well as
+// one zone over the page.
+TEST(AsianEndToEnd, ZonesFoundOnTheAsianPathRead) {
+  const LanguageCase &c = kCases[0];
+  EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(QUILLORA_DATA_DIR, c.code, &why)) << why;
+  BilevelImage page = page_of(c.lines, quillora_test::pixel_size_for(12, 300));
+  const PageResult r = reader.read(page, true);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_GE(r.zones, 1);
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(joined(c.lines)), r.text);
+  EXPECT_GE(s.char_accuracy(), 0.95) << quillora_e2e::utf8_from_utf32(r.text);
+  std::printf("[ figures  ] Japanese, zones found: %d zones, character accuracy %.4f\n", r.zones, s.char_accuracy());
+}
+
 // Japanese written down in two columns, read right to left: the zone is marked vertical (the
 // stream's vertical-writing tag) and each column comes back as a line.
 TEST(AsianEndToEnd, ColumnsWrittenDownReadAsVerticalLines) {
