@@ -289,37 +289,11 @@ int page_recognize_asian(AnalysisContext *context, const ImageRecord *page, cons
   const MemCallbacks *ops = context->ops;
   PipelineRun run{context, page, cleaned, nullptr, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
                   nullptr, -1, 0};
-  ProgressCallback progress = context->params->progress;
-  auto going_on = [&](int done) { return progress == nullptr || progress(1, done, run.total) >= 0; };
-  if (!going_on(0)) return 1;
-  if (zones == nullptr || edges == nullptr || cells == nullptr || lines == nullptr) return -1;
-  run.words = pool_create(ops, WORD_STORE_GROWTH, sizeof(WordRecord));
-  run.characters = pool_create(ops, CHAR_STORE_GROWTH, sizeof(CharResult));
-  auto finish = [&](int answer) {
-    if (answer == 0) {
-      *words = run.words;
-      *characters = run.characters;
-    } else {
-      if (run.words != nullptr) pool_destroy(run.words);
-      if (run.characters != nullptr) pool_destroy(run.characters);
-    }
-    return answer;
-  };
-  if (run.words == nullptr || run.characters == nullptr) {
-    fail(PIPE_ERR_STORE);
-    return finish(-1);
-  }
-  if (pool_count(zones) == 0) return finish(0);
+  auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
-  if (zones_reading_order(ops, zones, &first) != 0) {
-    fail(PIPE_ERR_ORDER);
-    return finish(-1);
-  }
-  for (int z = pool_first(zones); z != -1; z = pool_next(zones, z)) {
-    const ZoneRecord *zr = rec<ZoneRecord>(zones, z);
-    run.total += std::max(0, zr->bottom - zr->top);
-  }
-  if (!going_on(0)) return finish(1);
+  const int begun = page_run_begin(&run, &first);
+  if (begun != 0) return begun;
+  if (first == -1) return finish(0);
   int steps = pool_count(zones);
   for (int z = first; z != -1 && steps-- > 0;) {
     if (!pool_index_valid(zones, z)) {

@@ -4,6 +4,7 @@
  *   GreyPage, PipelineRun     the page and the stores of one run
  *   page_recognize            every zone in reading order, into new word and character stores
  *   page_recognize_asian, asian_build_words   the same on the outside Asian library's path
+ *   page_run_begin, page_run_end              what both page runs share
  *   zone_recognize            one zone's lines: pieces cut out, recognised, characters placed
  *   zone_cut_line_images      one piece's image, handed to the line recogniser
  *   zone_split_shared_members members shared by two lines, kept whole or cut in two
@@ -107,6 +108,15 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
                    const ImageRecord *cleaned, RecordPool *zones, RecordPool *edges, RecordPool *cells,
                    RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
                    int16_t *first_zone);
+
+/* The start of a page run (run's context, page and stores set, words and characters NULL):
+ * progress (1, 0, 0), new word and character stores, the zones' reading order (*first; -1
+ * without zones) and the progress total, progress (1, 0, total). Answers 0, 1 when cancelled, -1
+ * after a report (the stores are gone again). */
+int page_run_begin(PipelineRun *run, int16_t *first);
+/* The end of a page run: on answer 0 the stores go to *words and *characters, otherwise they are
+ * destroyed. Answers `answer`. */
+int page_run_end(PipelineRun *run, int answer, RecordPool **words, RecordPool **characters);
 
 /* As page_recognize on the outside Asian library's path: a text zone is read whole by the
  * library, a table zone's lines piece by piece (one word a line); graphic zones are skipped.
