@@ -252,4 +252,19 @@ TEST_F(AsianPageTest, ALibraryFailureEndsThePageWithoutAResult) {
   EXPECT_EQ(read(), "");
 }
 
+// The library's lines report progress; a host that stops the run there gets no result and no
+// report, and the session reads the next page.
+TEST_F(AsianPageTest, ProgressDuringTheLibrarysLinesCanStopTheRun) {
+  static int calls = 0;
+  calls = 0;
+  ProgressCallback stop_in_lines = [](int phase, int done, int) { return phase == 1 && done > 0 && ++calls == 1 ? -1 : 0; };
+  ASSERT_EQ(set_param(session_, PARAM_PROGRESS, stop_in_lines, PARAM_END), 0);
+  script(0, {result(0, 0, 10, 20, 0x82A0, 0)});
+  ErrorLog::clear();
+  EXPECT_EQ(do_ocr(session_, block_), -2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(ErrorLog::reports().empty());
+  EXPECT_EQ(read(), "0|");
+}
+
 }  // namespace
