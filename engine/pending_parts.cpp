@@ -45,28 +45,3 @@ int learn_check_line(PpSession *session, LineEntry *entry, LineRecord *record) {
 }
 
 }  // extern "C"
-
-/* ---- page pipeline: layout analysis, line recognition and the outside Asian library
- * (engine/interface/pipeline_steps.h). Until a step is built it answers as it does for a page
- * without such content: no zones, no lines, no characters. */
-#include "engine/interface/engine_error.h"
-#include "engine/interface/pipeline_steps.h"
-
-extern "C" {
-
-/* The outside Asian library's path: the library is not there, so the page cannot be read. */
-int ocr_run_asian(EngineSession *) {
-  engine_error(MOD_SESSION, SEV_ERROR, 8);
-  return -1;
-}
-int asian_import_piece(const MemCallbacks *, RecognitionParams *, const unsigned char *, int, int, int, RecordPool *) {
-  return 0;
-}
-int char_result_asian_count(RecordPool *characters, int n) { return char_result_live(characters, n) ? 0 : -1; }
-int char_result_asian_alternative(RecordPool *, int, int, uint16_t *code, uint8_t *confidence) {
-  if (code != nullptr) *code = 0;
-  if (confidence != nullptr) *confidence = 255;
-  return -1;
-}
-
-}  // extern "C"

@@ -2,6 +2,7 @@
  * drivers.cpp: the recognition drivers.
  *
  *   do_ocr, my_do_ocr, ocr_run      recognise the page into the caller's block
+ *   ocr_run_asian                   the same on the outside Asian library's path
  *   do_zones                        find the zones of the page
  *   page_prepare                    the page and its working copy for a run
  *   recognition_params_build, analysis_settings_for_ocr, analysis_settings_for_zones
@@ -19,6 +20,9 @@
  *     is over, so that no later run can write through it.
  *  4. Results of an earlier run that were never freed (lyn7_free_coords) are dropped before a
  *     new run: their lines no longer hold line members, and their stores would be lost.
+ *  5. On the outside Asian library's path (ocr_run_asian) the lines go to that library instead of
+ *     the line recogniser and no post-processor runs: the host receives the layout code stream,
+ *     whose character words are the indexes of the characters imported from the library.
  */
 #include "engine/interface/drivers.h"
 
@@ -286,6 +290,55 @@ int ocr_run(EngineSession *s) {
     return report(OCR_RUN_END_PAGE);
   }
   *s->result_holder = static_cast<uint16_t *>(s->mem.lock(&output));
+  return 0;
+}
+
+// Note 5: the run of the outside Asian library's path.
+int ocr_run_asian(EngineSession *s) {
+  if (s == nullptr) return report(OCR_RUN_NO_SESSION);
+  if (s->page_bits == nullptr && s->row_reader == nullptr) return report(OCR_RUN_NO_PAGE);
+  if (s->result_holder == nullptr) return report(OCR_RUN_NO_HOLDER);
+  stores_reset(s);
+  RecognitionParams params;
+  AnalysisSettings settings;
+  recognition_params_build(s, &params);
+  analysis_settings_for_ocr(s, &settings);
+  settings.asian_path = 1;
+  auto fail = [&](int code, bool reset) {
+    if (reset) stores_reset(s);
+    stores_park(s);
+    return code < 0 ? 0 : report(code);
+  };
+  if (zone_stores_lock(s) != 0 || store_open(s, STORE_CELLS, kCellGrowth, sizeof(LayoutBlock)) != 0 ||
+      store_open(s, STORE_LINES, kLineGrowth, sizeof(TextLine)) != 0 || store_open(s, STORE_MEMBERS, 0, 0) != 0)
+    return fail(OCR_RUN_STORES, false);
+  ImageRecord page, cleaned;
+  if (page_prepare(s, &page, &cleaned) != 0) return fail(OCR_RUN_CONVERT, false);
+  AnalysisContext context{&s->mem, &params, &settings};
+  RecordPool *words = nullptr, *chars = nullptr;
+  int16_t first_zone = -1;
+  const int r = page_recognize_asian(&context, &page, &cleaned, session_store(s, STORE_ZONES),
+                                     session_store(s, STORE_EDGES), session_store(s, STORE_CELLS),
+                                     session_store(s, STORE_LINES), session_store(s, STORE_MEMBERS), &words, &chars,
+                                     &first_zone);
+  if (r == 1) return fail(-1, true);
+  if (r != 0) return fail(OCR_RUN_PAGE, true);
+  store_adopt(s, STORE_WORDS, words);
+  store_adopt(s, STORE_CHARS, chars);
+  MemBlock layout = nullptr;
+  const int built = result_tables_build(&s->mem, 1, first_zone, session_store(s, STORE_ZONES),
+                                        session_store(s, STORE_EDGES), session_store(s, STORE_CELLS),
+                                        session_store(s, STORE_LINES), words, chars, &layout);
+  if (built < 0) return fail(OCR_RUN_STREAM, true);
+  if (built == 1) report(OCR_RUN_STREAM);
+  uint16_t *stream = static_cast<uint16_t *>(s->mem.lock(&layout));
+  if (stream == nullptr) {
+    s->mem.free(&layout);
+    return fail(OCR_RUN_STREAM, true);
+  }
+  stores_unlock_all(s);
+  stores_park(s);
+  *s->result_holder = stream;
   return 0;
 }
 

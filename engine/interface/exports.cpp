@@ -7,6 +7,7 @@
  */
 #include "engine/interface/exports.h"
 
+#include "engine/interface/asian_bridge.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/entry_guard.h"
 #include "engine/interface/language_select.h"
@@ -54,6 +55,7 @@ EngineSession *lyn6_init(ProgressCallback progress, const char *data_folder, Tex
 
 int lyn7_upset(void) try {
   EngineGlobals *g = engine_globals();
+  if (g->asian_active) asian_close();
   g->asian_active = 0;
   int result = 0;
   if (g->session != nullptr) {

@@ -11,9 +11,8 @@
  *     new selection has completed, so that a failed selection is repeated in full by the next call
  *     (with any code, the same one included). Resources made before a failing step stay attached
  *     to the engine and are freed by the next selection or when the session ends.
- *  2. Japanese, Korean and Chinese are read by the outside Asian recognition library, opened with
- *     the paths of its three dictionaries in the data folder. That library is not part of this
- *     build, so opening it answers "library could not be loaded".
+ *  2. Japanese, Korean and Chinese are read by the outside Asian recognition library
+ *     (asian_bridge.h), opened with the paths of its three dictionaries in the data folder.
  *  3. A code whose table entry is 0 has no byte: like a code above 1279 it is left out of the
  *     8-bit text rather than written as a 0 byte, which would end the text early. Likewise a byte
  *     without a code is left out of the code string.
@@ -23,6 +22,7 @@
 #include <cstring>
 
 #include "engine/data/resources.h"
+#include "engine/interface/asian_bridge.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/entry_guard.h"
 #include "engine/interface/pp_binding.h"
@@ -34,10 +34,6 @@ constexpr int kNoLanguage = -2;
 constexpr int kEuroCode = 8364;
 
 uint8_t g_code_table[CVT_TABLE_BYTES];
-
-// The outside Asian library (note 2): open answers 0 when ready, -2 .. -5 for its failures.
-int asian_library_open(const char *, const char *, const char *, const char *) { return -4; }
-int asian_library_close() { return 0; }
 
 int asian_open_failed(int answer) {
   switch (answer) {
@@ -66,7 +62,7 @@ int select_asian(EngineGlobals *g, EngineSession *s, int code, const char *prefi
       !dictionary_path(clas, sizeof clas, folder, prefix, "clas.dic") ||
       !dictionary_path(pp, sizeof pp, folder, prefix, "pp.dic"))
     return asian_open_failed(-1);
-  const int opened = asian_library_open(lang, clas, pp, "");
+  const int opened = asian_open(lang, clas, pp, "");
   if (opened != 0) return asian_open_failed(opened);
   set_param(s, PARAM_RESULT_PATH, 1, PARAM_END);
   g->asian_active = 1;
@@ -139,7 +135,7 @@ int set_lyn_language(EngineSession *, int code) try {
   if (code == g->current_language) return 0;
 
   // Note 1: what belongs to the current language goes first.
-  if (g->asian_active) asian_library_close();
+  if (g->asian_active) asian_close();
   g->asian_active = 0;
   language_resources_free(s);
   g->current_language = kNoLanguage;

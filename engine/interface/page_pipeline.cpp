@@ -501,20 +501,29 @@ int text_length(const CharResult *c) {
   return n;
 }
 
+// The word-gap test of note 5: a character opens a word when the threshold is below its gap less
+// the allowance for narrow characters.
+int opens_by_gap(void *threshold, const CharResult *previous, const CharResult *current, int) {
+  const int allowance = char_gap_allowance(previous, current);
+  return *static_cast<const int *>(threshold) < std::max(0, current->gap - allowance) ? 1 : 0;
+}
+
 // Builds the words of a line from its character chain with the threshold.
 int line_build_words(PipelineRun *run, int line, int threshold) {
+  return line_cut_words(run, line, opens_by_gap, &threshold);
+}
+
+}  // namespace
+
+int line_cut_words(PipelineRun *run, int line, WordOpens opens, void *context) {
+  if (run == nullptr || opens == nullptr || !live(run->lines, line)) return -1;
   RecordPool *chars = run->characters, *words = run->words;
   int first_word = -1, word = -1, count = 0, previous = -1;
   int steps = steps_of(chars);
   for (int c = rec<TextLine>(run->lines, line)->first_member; c != -1 && steps-- > 0 && live(chars, c);) {
     CharResult *cr = rec<CharResult>(chars, c);
     const int next = cr->next_char;
-    bool open = previous == -1;
-    if (!open) {
-      const CharResult *pr = rec<CharResult>(chars, previous);
-      const int allowance = char_gap_allowance(pr, cr);
-      open = threshold < std::max(0, cr->gap - allowance);
-    }
+    const bool open = previous == -1 || opens(context, rec<CharResult>(chars, previous), cr, c) != 0;
     if (open) {
       const int w = pool_take(words, POOL_APPEND);
       if (w < 0) return fail(PIPE_ERR_RECORD);
@@ -530,6 +539,7 @@ int line_build_words(PipelineRun *run, int line, int threshold) {
       ++count;
     } else {
       WordRecord *wr = rec<WordRecord>(words, word);
+      wr->left = std::min(wr->left, cr->left);
       wr->right = std::max(wr->right, cr->right);
       wr->top = std::min(wr->top, cr->top);
       wr->bottom = std::max(wr->bottom, cr->bottom);
@@ -544,6 +554,8 @@ int line_build_words(PipelineRun *run, int line, int threshold) {
   l->member_count = static_cast<int16_t>(count);
   return 0;
 }
+
+namespace {
 
 // ---- line spacing (note 6) -----------------------------------------------------------------
 
@@ -1190,6 +1202,46 @@ int zone_finish(PipelineRun *run, int zone) {
   });
 }
 
+int page_run_begin(PipelineRun *run, int16_t *first) {
+  if (run == nullptr || first == nullptr) return -1;
+  *first = -1;
+  if (!progress(run, 0)) return 1;
+  if (run->zones == nullptr || run->edges == nullptr || run->cells == nullptr || run->lines == nullptr) return -1;
+  const MemCallbacks *ops = ops_of(run);
+  run->words = pool_create(ops, WORD_STORE_GROWTH, sizeof(WordRecord));
+  run->characters = pool_create(ops, CHAR_STORE_GROWTH, sizeof(CharResult));
+  if (run->words == nullptr || run->characters == nullptr) {
+    fail(PIPE_ERR_STORE);
+    return page_run_end(run, -1, nullptr, nullptr);
+  }
+  if (pool_count(run->zones) == 0) return 0;
+  if (zones_reading_order(ops, run->zones, first) != 0) {
+    fail(PIPE_ERR_ORDER);
+    return page_run_end(run, -1, nullptr, nullptr);
+  }
+  for (int z = pool_first(run->zones); z != -1; z = pool_next(run->zones, z)) {
+    const ZoneRecord *zr = rec<ZoneRecord>(run->zones, z);
+    run->total += std::max(0, zr->bottom - zr->top);
+  }
+  if (!progress(run, 0)) return page_run_end(run, 1, nullptr, nullptr);
+  return 0;
+}
+
+int page_run_end(PipelineRun *run, int answer, RecordPool **words, RecordPool **characters) {
+  if (run == nullptr) return answer;
+  if (run->grey_row != nullptr) handle_free(ops_of(run), run->grey_row);
+  run->grey_row = nullptr;
+  if (answer == 0 && words != nullptr && characters != nullptr) {
+    *words = run->words;
+    *characters = run->characters;
+  } else {
+    if (run->words != nullptr) pool_destroy(run->words);
+    if (run->characters != nullptr) pool_destroy(run->characters);
+  }
+  run->words = run->characters = nullptr;
+  return answer;
+}
+
 int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRecord *page,
                    const ImageRecord *cleaned, RecordPool *zones, RecordPool *edges, RecordPool *cells,
                    RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
@@ -1202,36 +1254,11 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   const MemCallbacks *ops = context->ops;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
                   nullptr, -1, 0};
-  if (!progress(&run, 0)) return 1;
-  if (zones == nullptr || edges == nullptr || cells == nullptr || lines == nullptr) return -1;
-  run.words = pool_create(ops, WORD_STORE_GROWTH, sizeof(WordRecord));
-  run.characters = pool_create(ops, CHAR_STORE_GROWTH, sizeof(CharResult));
-  auto finish = [&](int answer) {
-    if (run.grey_row != nullptr) handle_free(ops, run.grey_row);
-    if (answer == 0) {
-      *words = run.words;
-      *characters = run.characters;
-    } else {
-      if (run.words != nullptr) pool_destroy(run.words);
-      if (run.characters != nullptr) pool_destroy(run.characters);
-    }
-    return answer;
-  };
-  if (run.words == nullptr || run.characters == nullptr) {
-    fail(PIPE_ERR_STORE);
-    return finish(-1);
-  }
-  if (pool_count(zones) == 0) return finish(0);
+  auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
-  if (zones_reading_order(ops, zones, &first) != 0) {
-    fail(PIPE_ERR_ORDER);
-    return finish(-1);
-  }
-  for (int z = pool_first(zones); z != -1; z = pool_next(zones, z)) {
-    const ZoneRecord *zr = rec<ZoneRecord>(zones, z);
-    run.total += std::max(0, zr->bottom - zr->top);
-  }
-  if (!progress(&run, 0)) return finish(1);
+  const int begun = page_run_begin(&run, &first);
+  if (begun != 0) return begun;
+  if (first == -1) return finish(0);
   const int m = context->settings->max_char_size;
   // One zone: 0 done, 1 cancelled, -1 failed (reported).
   auto recognise_zone = [&](int z, RecordPool **zone_members) -> int {

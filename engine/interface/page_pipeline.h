@@ -3,13 +3,15 @@
  *
  *   GreyPage, PipelineRun     the page and the stores of one run
  *   page_recognize            every zone in reading order, into new word and character stores
+ *   page_recognize_asian, asian_build_words   the same on the outside Asian library's path
+ *   page_run_begin, page_run_end              what both page runs share
  *   zone_recognize            one zone's lines: pieces cut out, recognised, characters placed
  *   zone_cut_line_images      one piece's image, handed to the line recogniser
  *   zone_split_shared_members members shared by two lines, kept whole or cut in two
  *   zone_postpass             words of every line from the character gaps
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
- *   line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
+ *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
  *   line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
@@ -107,6 +109,24 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
                    RecordPool *lines, RecordPool *members, RecordPool **words, RecordPool **characters,
                    int16_t *first_zone);
 
+/* The start of a page run (run's context, page and stores set, words and characters NULL):
+ * progress (1, 0, 0), new word and character stores, the zones' reading order (*first; -1
+ * without zones) and the progress total, progress (1, 0, total). Answers 0, 1 when cancelled, -1
+ * after a report (the stores are gone again). */
+int page_run_begin(PipelineRun *run, int16_t *first);
+/* The end of a page run: on answer 0 the stores go to *words and *characters, otherwise they are
+ * destroyed. Answers `answer`. */
+int page_run_end(PipelineRun *run, int answer, RecordPool **words, RecordPool **characters);
+
+/* As page_recognize on the outside Asian library's path: a text zone is read whole by the
+ * library, a table zone's lines piece by piece (one word a line); graphic zones are skipped.
+ * Answers 0, 1 when cancelled, -1 after a report. */
+int page_recognize_asian(AnalysisContext *context, const ImageRecord *page, const ImageRecord *cleaned,
+                         RecordPool *zones, RecordPool *edges, RecordPool *cells, RecordPool *lines,
+                         RecordPool *members, RecordPool **words, RecordPool **characters, int16_t *first_zone);
+/* The lines of a zone (of each cell of a table zone), each made one word of all its characters. */
+int asian_build_words(PipelineRun *run, int zone);
+
 /* The lines of zone `zone` (its members in run->members): 0, 1 cancelled, -1. */
 int zone_recognize(PipelineRun *run, int zone);
 /* Cuts the piece out of the page and recognises it; the characters are appended to
@@ -130,6 +150,13 @@ int line_group_pieces(RecordPool *members, const int16_t *line_members, int coun
 int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, PieceImage *image);
 /* The line recogniser's form of the image: `words` 32-bit words a row, in reverse order. */
 void piece_image_to_words(const PieceImage *image, uint32_t *words);
+
+/* Whether `current` (store index n) opens a new word after `previous`: 1 or 0. */
+typedef int (*WordOpens)(void *context, const CharResult *previous, const CharResult *current, int n);
+/* Cuts the character chain of a line (its first-member field holds its first character) into
+ * words of run->words where `opens` says so; the field then holds the first word and the member
+ * count the number of words. 0, or -1 (34 reported when no word record can be had). */
+int line_cut_words(PipelineRun *run, int line, WordOpens opens, void *context);
 
 /* Typical and largest character height and middle position of a line (from its characters);
  * skew in 1/512. Answers the number of characters. */

@@ -88,12 +88,14 @@ TEST_F(OrientationTest, TrialsThatReadNothingNeverDecide) {
     pool_destroy(components);
   }
   EXPECT_TRUE(zone_codes().empty()) << ::testing::PrintToString(zone_codes());
-  // The Asian path asks the outside library (absent: nothing read) and needs no trial bases.
+  // The Asian path asks the outside library and needs no trial bases: without the library loaded
+  // its trial fails (1025, then 312 for the detection).
   settings_.asian_path = 1;
   params_.ocr_data = nullptr;
   BilevelImage page = text_page(3);
   RecordPool *components = components_of(page);
-  EXPECT_EQ(detect(page, components), 0);
+  EXPECT_EQ(detect(page, components), -1);
+  EXPECT_EQ(zone_codes(), (std::vector<int>{1025, 312}));
   pool_destroy(components);
 }
 
