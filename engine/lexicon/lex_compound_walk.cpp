@@ -15,6 +15,8 @@
  *     a linking letter ended (both masks); the masks go into the alternatives' split masks and
  *     the cells' start masks, which the compound search reads.
  *  3. The link walk starts a new word inside a reading only at a split position the masks allow.
+ *  4. Both walks run the shared descent of lex_walk.h; what is theirs is how they start and
+ *     continue a node, and (the mask walk) how masks go into the cells.
  */
 #include "engine/lexicon/lex_codes.h"
 #include "engine/lexicon/lex_spell.h"
@@ -25,8 +27,6 @@ namespace {
 constexpr int kSpellRoom = 24;
 
 uint16_t bit(int j) { return j >= 0 && j < 16 ? static_cast<uint16_t>(1u << j) : 0; }
-
-bool empty_alt(const LexAlternative *a) { return a == nullptr || a->code_count == 0 || a->folded[0] == 0; }
 
 void write_link_end(DictSection *sec, unsigned x) {
   if (sec == nullptr || sec->words == nullptr) return;
@@ -44,6 +44,11 @@ void or_masks_into_cell(DictSection *sec, LineCell *cell) {
   cell->start_mask[1] |= sec->mask[1];
   sec->mask[0] = sec->mask[1] = 0;
 }
+
+DictSection *link_start(PpSession *s, LexAlternative *a, int, int *node) { return lex_link_start(s, a, node); }
+
+// The linked walk's descent: compound nodes, no masks.
+const LexDescent kLinked{lex_record_word, link_start, lex_link_continue, nullptr, 0};
 
 }  // namespace
 
@@ -198,72 +203,11 @@ DictSection *lex_link_continue(PpSession *s, DictSection *sec, LexAlternative *a
 }
 
 int lex_link_step(PpSession *s, DictSection *sec, int n, LineRecord *rec) {
-  LexState *st = lex_state(s);
-  const int k = rec->cur;
-  if (k > rec->cell_count) return 0;
-  LexCell *cell = lexcell_at(rec, k);
-  if (cell == nullptr) return 0;
-  rec->cur = static_cast<int16_t>(k + 1);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  const uint16_t w = lex_node_word(sec, n);
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    if (empty_alt(a) && lex_node_is_end(w)) {
-      const int r = lex_record_word(s, rec, sec, w & 0xC000u);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-      continue;
-    }
-    if (lex_node_is_end(w) && k > 0) st->word_end[k - 1] |= 1;
-    a->counter = 0;
-    int local = 0, out = n;
-    for (DictSection *next = lex_link_continue(s, sec, a, n, &out); next != nullptr;
-         next = lex_link_continue(s, sec, a, n, &out)) {
-      const int r = lex_link_step(s, next, out, rec);
-      rec->cur = static_cast<int16_t>(k + 1);
-      if (r < 0) return r;
-      if (r > 0) ++local;
-    }
-    hits += local;
-    if (local == 0) {
-      const int t = lex_end_with_trailer(s, rec, k, w, sec, &hits);
-      if (t < 0) return t;
-    }
-  }
-  return hits;
+  return lex_descent_step(s, &kLinked, sec, n, rec);
 }
 
 int lex_link_walk(PpSession *s, LineRecord *rec, int e) {
-  LexCell *cell = lexcell_at(rec, e);
-  if (s == nullptr || cell == nullptr || lex_state(s) == nullptr || e > rec->cell_count) return 0;
-  rec->cur = static_cast<int16_t>(e);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    a->counter = 0;
-    if (e < 4 && (a->flags & LEXALT_OPENING) != 0) {
-      ++a->counter;
-      const int r = lex_link_walk(s, rec, e + 1);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-    } else {
-      int node = 0;
-      for (DictSection *sec = lex_link_start(s, a, &node); sec != nullptr; sec = lex_link_start(s, a, &node)) {
-        rec->cur = static_cast<int16_t>(e + 1);
-        const int r = lex_link_step(s, sec, node, rec);
-        if (r < 0) return r;
-        if (r > 0) ++hits;
-      }
-    }
-    rec->cur = static_cast<int16_t>(e);
-  }
-  return hits;
+  return lex_descent_walk(s, &kLinked, rec, e, 1);
 }
 
 int lex_mask_start_pos(PpSession *s, LexAlternative *a, int t) {
@@ -325,76 +269,13 @@ DictSection *lex_mask_continue(PpSession *s, DictSection *sec, LexAlternative *a
 }
 
 int lex_mask_step(PpSession *s, DictSection *sec, int n, LineRecord *rec) {
-  LexState *st = lex_state(s);
-  const int k = rec->cur;
-  if (k > rec->cell_count) return 0;
-  LexCell *cell = lexcell_at(rec, k);
-  if (cell == nullptr) return 0;
-  rec->cur = static_cast<int16_t>(k + 1);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  const uint16_t w = lex_node_word(sec, n);
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    if (empty_alt(a) && lex_node_is_end(w)) {
-      const int r = lex_record_word(s, rec, sec, w & 0xC000u);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-      continue;
-    }
-    if (lex_node_is_end(w) && k > 0) st->word_end[k - 1] |= 1;
-    a->counter = 0;
-    int local = 0, out = n;
-    for (DictSection *next = lex_mask_continue(s, sec, a, n, &out); next != nullptr;
-         next = lex_mask_continue(s, sec, a, n, &out)) {
-      or_masks_into_cell(next, &rec->cells[k]);
-      if (rec->cells[k].start_mask[0] > 1 && k > 0) st->word_end[k - 1] |= 1;
-      const int r = lex_mask_step(s, next, out, rec);
-      rec->cur = static_cast<int16_t>(k + 1);
-      if (r < 0) return r;
-      if (r > 0) ++local;
-    }
-    or_masks_into_cell(sec, &rec->cells[k]);
-    hits += local;
-    if (local == 0) {
-      const int t = lex_end_with_trailer(s, rec, k, w, sec, &hits);
-      if (t < 0) return t;
-    }
-  }
-  return hits;
+  const LexDescent masked{lex_record_word, lex_mask_start, lex_mask_continue, or_masks_into_cell, -1};
+  return lex_descent_step(s, &masked, sec, n, rec);
 }
 
 int lex_mask_walk(PpSession *s, LineRecord *rec, int e, int t) {
-  LexCell *cell = lexcell_at(rec, e);
-  if (s == nullptr || cell == nullptr || lex_state(s) == nullptr || e > rec->cell_count) return 0;
-  rec->cur = static_cast<int16_t>(e);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    a->counter = 0;
-    if (e < 4 && (a->flags & LEXALT_OPENING) != 0) {
-      ++a->counter;
-      const int r = lex_mask_walk(s, rec, e + 1, t);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-    } else {
-      int node = 0;
-      for (DictSection *sec = lex_mask_start(s, a, t, &node); sec != nullptr; sec = lex_mask_start(s, a, t, &node)) {
-        or_masks_into_cell(sec, &rec->cells[e]);
-        rec->cur = static_cast<int16_t>(e + 1);
-        const int r = lex_mask_step(s, sec, node, rec);
-        if (r < 0) return r;
-        if (r > 0) ++hits;
-      }
-    }
-    rec->cur = static_cast<int16_t>(e);
-  }
-  return hits;
+  const LexDescent masked{lex_record_word, lex_mask_start, lex_mask_continue, or_masks_into_cell, t};
+  return lex_descent_walk(s, &masked, rec, e, 1);
 }
 
 }  // extern "C"

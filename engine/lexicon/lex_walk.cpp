@@ -7,7 +7,8 @@
  *   lex_end_at_empty, lex_end_with_trailer, lex_end_possessive, lex_is_possessive_tail,
  *   lex_rest_is_trailer, lex_cell_take_trailer, lex_first_letter, lex_record_word,
  *   lex_choice_byte, lex_plain_walk, lex_plain_walk_direct, lex_plain_walk_ident,
- *   lex_plain_start, lex_plain_step, lex_plain_continue, lex_record_ident
+ *   lex_descent_walk, lex_descent_step, lex_plain_start, lex_plain_step, lex_plain_continue,
+ *   lex_record_ident
  *
  * Notes
  *  1. The walk follows the automaton cell by cell: every alternative of a cell in trial order,
@@ -175,85 +176,25 @@ int count_recorded(PpSession *s, int recorded, int *hits) {
   return 0;
 }
 
-using RecordFn = int (*)(PpSession *, LineRecord *, DictSection *, unsigned);
-
-int plain_step(PpSession *s, DictSection *sec, int n, LineRecord *rec, RecordFn record);
-
-int plain_entry(PpSession *s, LineRecord *rec, int e, bool skip_opening, RecordFn record) {
-  LexCell *cell = lexcell_at(rec, e);
-  if (cell == nullptr || e > end_index(rec)) return 0;
-  rec->cur = static_cast<int16_t>(e);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    a->counter = 0;
-    if (skip_opening && e < 4 && (a->flags & LEXALT_OPENING) != 0) {
-      ++a->counter;
-      const int r = plain_entry(s, rec, e + 1, true, record);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-    } else {
-      int node = 0;
-      for (DictSection *sec = lex_plain_start(s, a, &node); sec != nullptr; sec = lex_plain_start(s, a, &node)) {
-        rec->cur = static_cast<int16_t>(e + 1);
-        const int r = plain_step(s, sec, node, rec, record);
-        if (r < 0) return r;
-        if (r > 0) ++hits;
-      }
-    }
-    rec->cur = static_cast<int16_t>(e);
-  }
-  return hits;
-}
-
-int plain_step(PpSession *s, DictSection *sec, int n, LineRecord *rec, RecordFn record) {
-  LexState *st = state(s);
-  const int k = rec->cur;
-  if (k > end_index(rec)) return 0;
-  LexCell *cell = lexcell_at(rec, k);
-  if (cell == nullptr) return 0;
-  rec->cur = static_cast<int16_t>(k + 1);
-  cell->trial_pos = 0;
-  if (cell->trial_len == 0) return 0;
-  const uint16_t w = lex_node_word(sec, n);
-  int hits = 0;
-  for (int pos = 0; pos < cell->trial_len; ++pos) {
-    cell->trial_pos = static_cast<uint16_t>(pos);
-    LexAlternative *a = lexcell_current(cell);
-    if (empty_alt(a) && lex_node_is_end(w)) {
-      const int r = record(s, rec, sec, w & 0xC000u);
-      if (r < 0) return r;
-      if (r > 0) ++hits;
-      continue;
-    }
-    if (lex_node_is_end(w) && k > 0) st->word_end[k - 1] |= 1;
-    a->counter = 0;
-    int local = 0;
-    int node = n;
-    for (DictSection *next = lex_plain_continue(s, sec, a, &node); next != nullptr;
-         node = n, next = lex_plain_continue(s, sec, a, &node)) {
-      const int r = plain_step(s, next, node, rec, record);
-      rec->cur = static_cast<int16_t>(k + 1);
-      if (r < 0) return r;
-      if (r > 0) ++local;
-    }
-    hits += local;
-    if (local == 0) {
-      const int t = lex_end_with_trailer(s, rec, k, w, sec, &hits);
-      if (t < 0) return t;
-    }
-  }
-  return hits;
-}
-
 // Reads the number a text writes, as the check-key test needs it: leading spaces and a sign,
 // then digits up to the first other character (64-bit).
 long long read_number(const char *text) {
   while (*text == ' ') ++text;
   return std::strtoll(text, nullptr, 10);
+}
+
+DictSection *plain_start(PpSession *s, LexAlternative *a, int, int *node) { return lex_plain_start(s, a, node); }
+DictSection *plain_next(PpSession *s, DictSection *sec, LexAlternative *a, int n, int *out) {
+  *out = n;
+  return lex_plain_continue(s, sec, a, out);
+}
+
+// The plain walk from a cell with the given record.
+int plain_walk(PpSession *s, LineRecord *rec, int cell, bool skip_opening,
+               int (*record)(PpSession *, LineRecord *, DictSection *, unsigned)) {
+  if (s == nullptr || rec == nullptr || lex_state(s) == nullptr) return 0;
+  const LexDescent plain{record, plain_start, plain_next, nullptr, 0};
+  return lex_descent_walk(s, &plain, rec, cell, skip_opening ? 1 : 0);
 }
 
 }  // namespace
@@ -709,23 +650,96 @@ DictSection *lex_plain_continue(PpSession *s, DictSection *sec, LexAlternative *
   return nullptr;
 }
 
+int lex_descent_walk(PpSession *s, const LexDescent *d, LineRecord *rec, int e, int skip_opening) {
+  LexCell *cell = lexcell_at(rec, e);
+  if (s == nullptr || d == nullptr || cell == nullptr || lex_state(s) == nullptr || e > end_index(rec)) return 0;
+  rec->cur = static_cast<int16_t>(e);
+  cell->trial_pos = 0;
+  if (cell->trial_len == 0) return 0;
+  int hits = 0;
+  for (int pos = 0; pos < cell->trial_len; ++pos) {
+    cell->trial_pos = static_cast<uint16_t>(pos);
+    LexAlternative *a = lexcell_current(cell);
+    a->counter = 0;
+    if (skip_opening != 0 && e < 4 && (a->flags & LEXALT_OPENING) != 0) {
+      ++a->counter;
+      const int r = lex_descent_walk(s, d, rec, e + 1, skip_opening);
+      if (r < 0) return r;
+      if (r > 0) ++hits;
+    } else {
+      int node = 0;
+      for (DictSection *sec = d->start(s, a, d->trial, &node); sec != nullptr; sec = d->start(s, a, d->trial, &node)) {
+        if (d->mark != nullptr) d->mark(sec, &rec->cells[e]);
+        rec->cur = static_cast<int16_t>(e + 1);
+        const int r = lex_descent_step(s, d, sec, node, rec);
+        if (r < 0) return r;
+        if (r > 0) ++hits;
+      }
+    }
+    rec->cur = static_cast<int16_t>(e);
+  }
+  return hits;
+}
+
+int lex_descent_step(PpSession *s, const LexDescent *d, DictSection *sec, int n, LineRecord *rec) {
+  LexState *st = state(s);
+  const int k = rec->cur;
+  if (k > end_index(rec)) return 0;
+  LexCell *cell = lexcell_at(rec, k);
+  if (cell == nullptr) return 0;
+  rec->cur = static_cast<int16_t>(k + 1);
+  cell->trial_pos = 0;
+  if (cell->trial_len == 0) return 0;
+  const uint16_t w = lex_node_word(sec, n);
+  int hits = 0;
+  for (int pos = 0; pos < cell->trial_len; ++pos) {
+    cell->trial_pos = static_cast<uint16_t>(pos);
+    LexAlternative *a = lexcell_current(cell);
+    if (empty_alt(a) && lex_node_is_end(w)) {
+      const int r = d->record(s, rec, sec, w & 0xC000u);
+      if (r < 0) return r;
+      if (r > 0) ++hits;
+      continue;
+    }
+    if (lex_node_is_end(w) && k > 0) st->word_end[k - 1] |= 1;
+    a->counter = 0;
+    int local = 0, out = n;
+    for (DictSection *next = d->next(s, sec, a, n, &out); next != nullptr; next = d->next(s, sec, a, n, &out)) {
+      if (d->mark != nullptr) {
+        // Masks that start a new word inside this cell end a word at the cell before.
+        d->mark(next, &rec->cells[k]);
+        if (rec->cells[k].start_mask[0] > 1 && k > 0) st->word_end[k - 1] |= 1;
+      }
+      const int r = lex_descent_step(s, d, next, out, rec);
+      rec->cur = static_cast<int16_t>(k + 1);
+      if (r < 0) return r;
+      if (r > 0) ++local;
+    }
+    if (d->mark != nullptr) d->mark(sec, &rec->cells[k]);
+    hits += local;
+    if (local == 0) {
+      const int t = lex_end_with_trailer(s, rec, k, w, sec, &hits);
+      if (t < 0) return t;
+    }
+  }
+  return hits;
+}
+
 int lex_plain_step(PpSession *s, DictSection *sec, int n, LineRecord *rec) {
-  return plain_step(s, sec, n, rec, lex_record_word);
+  const LexDescent plain{lex_record_word, plain_start, plain_next, nullptr, 0};
+  return lex_descent_step(s, &plain, sec, n, rec);
 }
 
 int lex_plain_walk(PpSession *s, LineRecord *rec, int cell, int pass) {
-  if (s == nullptr || rec == nullptr || lex_state(s) == nullptr) return 0;
-  return plain_entry(s, rec, cell, pass == 0, lex_record_word);
+  return plain_walk(s, rec, cell, pass == 0, lex_record_word);
 }
 
 int lex_plain_walk_direct(PpSession *s, LineRecord *rec, int cell) {
-  if (s == nullptr || rec == nullptr || lex_state(s) == nullptr) return 0;
-  return plain_entry(s, rec, cell, false, lex_record_word);
+  return plain_walk(s, rec, cell, false, lex_record_word);
 }
 
 int lex_plain_walk_ident(PpSession *s, LineRecord *rec, int cell) {
-  if (s == nullptr || rec == nullptr || lex_state(s) == nullptr) return 0;
-  return plain_entry(s, rec, cell, false, lex_record_ident);
+  return plain_walk(s, rec, cell, false, lex_record_ident);
 }
 
 int lex_record_ident(PpSession *s, LineRecord *rec, DictSection *, unsigned) {

@@ -8,6 +8,7 @@
  *     lex_find_apostrophe_break, lex_descend_open, lex_end_at_empty, lex_end_with_trailer,
  *     lex_end_possessive, lex_is_possessive_tail, lex_rest_is_trailer, lex_cell_take_trailer,
  *     lex_first_letter, lex_record_word, lex_walk_variant
+ *   the shared descent: LexDescent, lex_descent_walk, lex_descent_step
  *   plain walks: lex_plain_walk, lex_plain_walk_direct, lex_plain_walk_ident, lex_start_by, lex_plain_start,
  *     lex_plain_step, lex_plain_continue, lex_record_ident
  *   compound walks: lex_link_walk, lex_mask_walk, lex_link_start, lex_link_step,
@@ -88,6 +89,31 @@ int lex_first_letter(PpSession *session, const uint16_t *codes);
 int lex_record_word(PpSession *session, LineRecord *record, DictSection *section, unsigned mark);
 /* The choice byte of cell k of a word (bits 0-2 alternative, 3-7 the spelling used). */
 uint8_t lex_choice_byte(LexCell *cell);
+
+/* What the plain, linked and masked walks differ in; the loops over cells and alternatives are
+ * one (lex_descent_walk, lex_descent_step).
+ *   record  the record a word ending at a node makes (a reading, or the identity walk's mark)
+ *   start   the first section and node an alternative opens, with `trial` (the masked walk's
+ *           start position); NULL when no spelling opens one (each call takes the next)
+ *   next    the next section and node below `node` for an alternative, NULL when none is left
+ *   mark    NULL, or how a section's masks go into a cell (the masked walk); a step then also
+ *           marks the cell before as a word end when the masks start a new word */
+typedef struct LexDescent {
+  int (*record)(PpSession *session, LineRecord *record, DictSection *section, unsigned mark);
+  DictSection *(*start)(PpSession *session, LexAlternative *alternative, int trial, int *node);
+  DictSection *(*next)(PpSession *session, DictSection *section, LexAlternative *alternative, int node,
+                       int *out);
+  void (*mark)(DictSection *section, LineCell *cell);
+  int trial;
+} LexDescent;
+
+/* A walk from cell `cell`: each alternative's starts, then steps down from each. With
+ * skip_opening, an opening character among the first four cells is passed over. */
+int lex_descent_walk(PpSession *session, const LexDescent *descent, LineRecord *record, int cell,
+                     int skip_opening);
+/* One step: the record's current cell against node `node` of `section`. */
+int lex_descent_step(PpSession *session, const LexDescent *descent, DictSection *section, int node,
+                     LineRecord *record);
 
 int lex_plain_walk(PpSession *session, LineRecord *record, int cell, int pass);
 int lex_plain_walk_direct(PpSession *session, LineRecord *record, int cell);

@@ -1,7 +1,5 @@
-// Support for the lexicon's tests: a host table over the engine's memory blocks that counts live
-// blocks, can refuse the n-th allocation and serves language data files from memory (with seek);
-// a fixture that opens a post-processor module per test; and small file builders on the
-// generator's writer.
+// Support for the lexicon's tests: a fixture over the shared test host (test_host.h) that opens a
+// post-processor module per test, and small file builders on the generator's writer.
 #ifndef QUILLORA_ENGINE_LEXICON_TESTS_LEX_TEST_SUPPORT_H
 #define QUILLORA_ENGINE_LEXICON_TESTS_LEX_TEST_SUPPORT_H
 
@@ -15,17 +13,8 @@
 #include "engine/lexicon/lex_dictionary.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_session.h"
+#include "engine/postproc/tests/test_host.h"
 #include "tools/ytr/ytr_writer.h"
-
-struct LexHost {
-  static LexHost *current;
-  std::vector<uint8_t> decision;
-  std::map<std::string, std::vector<uint8_t>> files;  // kind-25 files by name
-  int live = 0;
-  int alloc_calls = 0;
-  int fail_alloc_at = -1;  // the alloc call (counted from 1) that fails; -1 none
-  PpHostTable table();
-};
 
 std::vector<uint16_t> u16(const std::u16string &s);  // not terminated
 std::vector<uint16_t> u16z(const std::u16string &s); // 0-terminated
@@ -49,7 +38,7 @@ class LexTest : public ::testing::Test {
   PpSessionRecord *lock(PpSession *s);
   void unlock(PpSession *s);
   PpHostTable table_{};
-  LexHost host_;
+  TestHost host_;
 };
 
 #endif

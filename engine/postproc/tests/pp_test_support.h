@@ -1,6 +1,5 @@
-// Support for the post-processor's tests: a host table over the engine's memory blocks that counts
-// live blocks, can refuse the n-th allocation and serves decision data and language files from
-// memory (with seek); a fake shape base and character table; and a fixture that opens a module per test.
+// Support for the post-processor's tests: a fake shape base and character table, and a fixture
+// over the shared test host (test_host.h) that opens a module per test.
 #ifndef QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
 #define QUILLORA_ENGINE_POSTPROC_TESTS_PP_TEST_SUPPORT_H
 
@@ -16,20 +15,7 @@
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/postproc/pp_session.h"
-
-struct TestHost {
-  static TestHost *current;
-  std::vector<uint8_t> decision;                         // served by the decision read
-  std::map<std::string, std::vector<uint8_t>> files;     // kind-25 files by name
-  int live = 0;          // blocks allocated and not freed
-  int alloc_calls = 0;
-  int fail_alloc_at = -1;  // the alloc call (counted from 1) that fails; -1 none
-  int fail_realloc_2 = 0;  // non-zero: the result block cannot grow
-  PpHostTable table();
-};
-
-// The generated decision tables compiled into the engine.
-std::vector<uint8_t> decision_resource();
+#include "engine/postproc/tests/test_host.h"
 
 // A shape base of candidate lists and a character table: character n uses shape shapes_of[n]
 // (-1 a separator) and has box boxes[n].
