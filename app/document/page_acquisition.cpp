@@ -28,6 +28,7 @@
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/page_navigation.h"
+#include "app/document/page_road_internal.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
 #include "app/document/working_image.h"
@@ -43,19 +44,9 @@ AcquisitionState acquisition_state = {0, 1, 0};
 
 namespace {
 
+using page_road::WaitCursor;
+
 enum { PHASE_ROTATION = 6, MENUS_ACQUISITION = 1, DEFAULT_RESOLUTION = 300 };
-
-struct WaitCursor {
-  WaitCursor() { set_wait_cursor(1); }
-  ~WaitCursor() { set_wait_cursor(0); }
-};
-
-PageRecord *current() {
-  if (page_list.pages == nullptr || page_list.current_page < 0 ||
-      page_list.current_page >= page_list.page_count)
-    return nullptr;
-  return &page_list.pages[page_list.current_page];
-}
 
 PlatformWindow *main_window() {
   const UiHooks *hooks = ui_hooks();
@@ -172,7 +163,7 @@ int selection_strings() {
 extern "C" {
 
 int load_file_page(void) {
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   if (page == nullptr) return -1;
   // Note 2.
   const char *file = page->source_file[0] != '\0' ? page->source_file : current_settings()->input_file;
@@ -206,7 +197,7 @@ int acquire_page(PlatformWindow *) {
   update_menus(MENUS_ACQUISITION);
   reset_zones();
   ready_flag = 0;
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   const SettingsRecord *settings = current_settings();
   int result;
   bool raster_ready = false;
@@ -306,7 +297,7 @@ int pages_add(const char *file_name) {
     ++i;
   }
   scanner_module_unload();
-  if (acquisition_state.batch_size == 1 && current() != nullptr) current()->page_in_file = 0;
+  if (acquisition_state.batch_size == 1 && page_road::current_page_record() != nullptr) page_road::current_page_record()->page_in_file = 0;
   return result;
 }
 
@@ -343,7 +334,7 @@ int selected_file_path(char *out, size_t capacity, int k) {
 }
 
 int page_deskew_now(void) {
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   if (page == nullptr) {
     message_beep(0);
     return -1;
@@ -369,11 +360,7 @@ int page_deskew_now(void) {
     page_show(page_list.current_page);
   }
   progress(PROGRESS_CLOSE, 0);
-  update_main_title();
-  update_ocr_commands(1);
-  update_menu_from_settings();
-  arrange_main_children();
-  main_window_repaint();
+  page_road::refresh_main_window();
   return 0;
 }
 

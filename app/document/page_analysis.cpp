@@ -2,7 +2,7 @@
  * page_analysis.cpp: zones from the engine, orientation, and turning pages and windows.
  *
  *   analyse_page, zones_whole_page, zones_filter_by_region, page_rotate, rotate_page_quarter,
- *   layout_rotate_windows, rotate_progress, script_class, zone_engine_release,
+ *   layout_rotate_windows, rotate_progress, zone_engine_release,
  *   zone_engine_release_all
  *
  * Notes
@@ -22,7 +22,7 @@
  *     is the old height less the old y, the new y (odd positions) of a 270-degree turn the old
  *     width less the old x.
  *  6. Orientation detection reads samples in the recognition language, selected by its engine
- *     number (engine_language), as recognition selects it.
+ *     number (language_engine_language), as recognition selects it.
  */
 #include "app/document/page_analysis.h"
 
@@ -31,13 +31,14 @@
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/page_navigation.h"
+#include "app/document/page_road_internal.h"
 #include "app/document/recognition/code_tables.h"
-#include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
 #include "app/document/working_image.h"
 #include "app/document/zones/layout_text_file.h"
 #include "app/document/zones/window_polygons.h"
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/languages.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/placeholders.h"
@@ -45,22 +46,12 @@
 
 namespace {
 
+using page_road::WaitCursor;
+
 enum { PHASE_ORIENTATION = 5, PHASE_ROTATION = 6 };
 enum { FONT_TYPE_AUTOMATIC = 0, FONT_TYPE_DOT_MATRIX = 1 };
 enum { ENGINE_ZONE_TEXT = 0, ENGINE_ZONE_GRAPHIC = 1, ENGINE_ZONE_TABLE = 2 };
 enum { ROTATION_EXACT = 1, ROTATION_WITH_PROGRESS = 5 };
-
-struct WaitCursor {
-  WaitCursor() { set_wait_cursor(1); }
-  ~WaitCursor() { set_wait_cursor(0); }
-};
-
-PageRecord *current() {
-  if (page_list.pages == nullptr || page_list.current_page < 0 ||
-      page_list.current_page >= page_list.page_count)
-    return nullptr;
-  return &page_list.pages[page_list.current_page];
-}
 
 void status_text(unsigned text) {
   char buffer[256];
@@ -121,14 +112,6 @@ void import_engine_zones(EngineSetParam set_param, EngineSession *session) {
 
 extern "C" {
 
-int script_class(int language) {
-  switch (language) {
-    case 37: case 55: case 56: case 57: return 1;
-    case 58: case 78: case 79: return 2;
-    default: return 0;
-  }
-}
-
 void zone_engine_release(int32_t zone) {
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
@@ -147,13 +130,13 @@ int analyse_page(int import_zones, int orientation) {
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
   const SettingsRecord *settings = current_settings();
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   const bool engine = set_param != nullptr && session != nullptr;
 
   // Note 1.
   if (engine && settings->font_type == FONT_TYPE_AUTOMATIC) set_param(session, KEY_FONT_TYPE, 0, 0);
   if (engine && settings->font_type == FONT_TYPE_DOT_MATRIX) set_param(session, KEY_FONT_TYPE, 1, 0);
-  const int script = script_class(settings->language);
+  const int script = language_engine_path(settings->language);
   if (engine) set_param(session, KEY_RESULT_PATH, script, 0);
   if (script == 2) orientation = 0;
 
@@ -168,7 +151,7 @@ int analyse_page(int import_zones, int orientation) {
     status_text(TEXT_DETECTING_ORIENTATION);
     dpe_set_phase(PHASE_ORIENTATION);
     if (engine) {
-      set_lyn_language(session, engine_language(settings->language));  // note 6
+      set_lyn_language(session, language_engine_language(settings->language));  // note 6
       set_param(session, KEY_AUTO_ORIENTATION, 1, 0);
       set_engine_charset(session, settings->language);
     }
@@ -245,7 +228,7 @@ int rotate_progress(int32_t percent, void *) {
 }
 
 int page_rotate(int32_t angle, int rotate_zones) {
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   if (page == nullptr || !page->bitmap.allocated) {
     char text[256];
     warn_box(load_text(TEXT_NO_DOCUMENT_TO_ROTATE, 0, text, sizeof text) != nullptr ? text : "", 0);
@@ -297,7 +280,7 @@ int page_rotate(int32_t angle, int rotate_zones) {
 }
 
 int rotate_page_quarter(int quarter_turns) {
-  PageRecord *page = current();
+  PageRecord *page = page_road::current_page_record();
   int32_t angle;
   switch (quarter_turns) {
     case 1: angle = 27000; break;

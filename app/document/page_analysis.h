@@ -16,8 +16,6 @@
  *   layout_rotate_windows  turn every window of the zone set by 90, 180 or 270 degrees on a page
  *                          of the old width and height; the window count, -1 without a zone set
  *   rotate_progress        the imaging library's status callback while a page turns
- *   script_class           what key 56 says of a recognition language: 1 the outside Asian
- *                          library, 2 the Arabic and Hebrew add-ons, 0 the engine
  *   zone_engine_release, zone_engine_release_all
  *                          release one engine zone (key 103) or all (key 104), with a session
  *
@@ -71,7 +69,6 @@ int page_rotate(int32_t angle, int rotate_zones);
 int rotate_page_quarter(int quarter_turns);
 int32_t layout_rotate_windows(int32_t angle, int32_t old_width, int32_t old_height);
 int rotate_progress(int32_t percent, void *user);
-int script_class(int language);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
 

@@ -19,6 +19,7 @@
 
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
+#include "app/document/page_road_internal.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/working_image.h"
 #include "app/document/zones/layout_text_file.h"
@@ -31,19 +32,12 @@
 
 namespace {
 
-struct WaitCursor {
-  WaitCursor() { set_wait_cursor(1); }
-  ~WaitCursor() { set_wait_cursor(0); }
-};
+using page_road::WaitCursor;
+using page_road::page_record;
 
 bool file_exists(const char *name) {
   struct stat st;
   return stat(name, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-PageRecord *page_at(int32_t n) {
-  if (page_list.pages == nullptr || n < 0 || n >= page_list.page_count) return nullptr;
-  return &page_list.pages[n];
 }
 
 int32_t text_window_count() {
@@ -80,7 +74,7 @@ bool save_page_bitmap(PageRecord &page, int32_t n) {
 extern "C" {
 
 int page_store(int32_t n) {
-  PageRecord *page = page_at(n);
+  PageRecord *page = page_record(n);
   if (page == nullptr) return 0;
   view_finish_pending();
   page->zones_found = 0;
@@ -101,7 +95,7 @@ int page_store(int32_t n) {
 }
 
 int page_store_zones(int32_t n) {
-  PageRecord *page = page_at(n);
+  PageRecord *page = page_record(n);
   if (page == nullptr) return -1;
   view_finish_pending();
   page->text_window_count = text_window_count();
@@ -117,7 +111,7 @@ int page_store_zones(int32_t n) {
 }
 
 int page_show(int32_t n) {
-  PageRecord *page = page_at(n);
+  PageRecord *page = page_record(n);
   if (page == nullptr) return -1;
   char name[TEMP_NAME_CAPACITY];
   if (!page->bitmap.allocated && page->image_saved && temp_name_image(name, n) > 0 && file_exists(name)) {
@@ -127,7 +121,7 @@ int page_show(int32_t n) {
   }
   load_working_image(n);
   // Note 2.
-  const PageRecord *shown = page_at(page_list.current_page);
+  const PageRecord *shown = page_record(page_list.current_page);
   if (shown != nullptr && shown->zones_found)
     reset_zones_keep_engine();
   else
@@ -135,16 +129,12 @@ int page_show(int32_t n) {
   page_list.current_page = n;
   view_refresh_page_geometry();
   page_restore_zones(n);
-  update_main_title();
-  update_ocr_commands(1);
-  update_menu_from_settings();
-  arrange_main_children();
-  main_window_repaint();
+  page_road::refresh_main_window();
   return 0;
 }
 
 void page_restore_zones(int32_t n) {
-  const PageRecord *page = page_at(n);
+  const PageRecord *page = page_record(n);
   if (page == nullptr || working_raster == nullptr) return;
   switch (page->zone_state) {
     case ZONE_STATE_NONE:

@@ -194,7 +194,8 @@ int main(int argc, char **argv) {
   }
 
   run_aborted = 0;
-  output_mode = s->output_mode;
+  run_settings_take();
+  output_mode = run_settings_copy.output_mode;
   page_store(page_list.current_page);
   for (int32_t p = 0; p < page_list.page_count; ++p) {
     const auto t = Clock::now();

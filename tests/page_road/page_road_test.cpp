@@ -173,6 +173,9 @@ TEST_F(PageRoad, ThreePageTiffReadsEveryPage) {
   EXPECT_EQ(run().pages[1].mode, 5570);
   EXPECT_EQ(run().deliveries, 1);
   EXPECT_EQ(run().delivered_file, temporary);
+  EXPECT_NE(run().delivered_text.find("annual budget"), std::string::npos);
+  EXPECT_NE(run().delivered_text.find("garden"), std::string::npos);
+  EXPECT_EQ(file_text(temporary), "<missing>");
 }
 
 TEST_F(PageRoad, OnePageFileIsPageZeroOfItsFile) {

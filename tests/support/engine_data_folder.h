@@ -1,4 +1,5 @@
-// engine_data_folder.h: the engine's data folder for a test's session.
+// engine_data_folder.h: the engine's data folder for a test's session (the engine keeps at most
+// 78 characters of its data folder's path).
 //
 //   EngineDataFolder   the build's data folder, reached through a short link of our own when its
 //                      path is longer than the engine keeps (78 characters)

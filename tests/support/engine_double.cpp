@@ -26,6 +26,7 @@ struct State {
   std::vector<engine_double::Call> calls;
   std::vector<engine_double::Zone> scripted, store;
   int quarter_turns = 0, turns_found = 0;
+  int page_width = 0, page_height = 0;
   int answer = 0;
   std::vector<uint16_t> words;
   std::vector<std::u16string> characters;
@@ -76,6 +77,10 @@ engine_double::Zone *zone_at(long z) {
 int apply(int key, const long *a, void *const *p) {
   auto &store = state().store;
   switch (key) {
+    case 2:
+      state().page_width = static_cast<int>(a[1]);
+      state().page_height = static_cast<int>(a[2]);
+      return 0;
     case 50:
       *static_cast<int *>(p[0]) = state().turns_found;
       return 0;
@@ -253,6 +258,15 @@ DOUBLE_EXPORT int do_zones(EngineSession *) {
 
 DOUBLE_EXPORT int lyn_rotate_zones(EngineSession *, int turns) {
   log("lyn_rotate_zones", {turns});
+  State &s = state();
+  if (turns != 2) return 0;
+  for (engine_double::Zone &z : s.store) {
+    for (auto &e : z.edges) {
+      e[0] = static_cast<int16_t>(s.page_height - e[0]);
+      e[1] = static_cast<int16_t>(s.page_width - e[1]);
+      e[2] = static_cast<int16_t>(s.page_width - e[2]);
+    }
+  }
   return 0;
 }
 

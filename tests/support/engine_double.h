@@ -15,6 +15,9 @@
 //                     run may leave it
 //   zones             the store as it is now (zones made by key 100 and their edges included)
 //
+// lyn_rotate_zones with 2 turns the stored zones by a half turn on the page last given by key 2
+// (x becomes width - x, y height - y); other turns leave them as they are.
+//
 // Main thread only; one session (the address of a static object).
 #ifndef QUILLORA_TESTS_SUPPORT_ENGINE_DOUBLE_H
 #define QUILLORA_TESTS_SUPPORT_ENGINE_DOUBLE_H

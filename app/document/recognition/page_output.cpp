@@ -144,13 +144,13 @@ int handoff_output_name(char *out, size_t capacity, const char *extension) {
 void choose_output_file(void) {
   const SettingsRecord *settings = current_settings();
   if (dpe_run_active || output_name_given) {
-    output_mode = settings->output_mode;
+    output_mode = run_settings_copy.output_mode;
     return;
   }
   const int32_t code = settings->output_format_code;
   if ((code & OUTPUT_DEST_BITS) != 0 || is_clipboard_kind(code)) return;
   if (save_output_dialog())
-    output_mode = settings->output_mode;
+    output_mode = run_settings_copy.output_mode;
   else
     run_aborted = 1;
 }

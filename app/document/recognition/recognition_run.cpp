@@ -1,8 +1,8 @@
 /*
  * recognition_run.cpp: one page through the engine, and the run state around it.
  *
- *   run_aborted, result_block, no_text_window
- *   ocr_current_page, ocr_page, zones_to_engine, engine_language, check_resolution,
+ *   run_aborted, result_block, no_text_window, run_settings_copy, run_settings_take
+ *   ocr_current_page, ocr_page, zones_to_engine, check_resolution,
  *   engine_query, learned_shapes_temp_name, rename_learned_shapes, ocr_progress_callback,
  *   show_engine_message
  *
@@ -31,11 +31,13 @@
 
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
+#include "app/document/page_road_internal.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/help.h"
+#include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
@@ -47,8 +49,11 @@
 int run_aborted = 0;
 GlobalMem result_block = nullptr;
 int no_text_window = 0;
+RunSettingsCopy run_settings_copy = {DICTIONARY_NEW, 5569, 0};
 
 namespace {
+
+using page_road::WaitCursor;
 
 enum { PHASE_RECOGNITION = 7 };
 enum { ENGINE_ZONE_TEXT = 0, ENGINE_ZONE_GRAPHIC = 1, ENGINE_ZONE_TABLE = 2 };
@@ -58,11 +63,6 @@ constexpr int kFirstPage = 0;
 constexpr size_t kResolutionTextMax = 400;
 
 int g_resolution_asked = 0;  // note 5
-
-struct WaitCursor {
-  WaitCursor() { set_wait_cursor(1); }
-  ~WaitCursor() { set_wait_cursor(0); }
-};
 
 bool file_exists(const char *name) {
   struct stat st;
@@ -110,6 +110,14 @@ bool window_to_engine(EngineSetParam set_param, EngineSession *session, LayoutWi
   return true;
 }
 
+/* What the engine's learning dialog shows of the run's learned shapes: mode and dictionary. */
+int run_learning_file(int *mode, char *file, int capacity) {
+  if (mode == nullptr || file == nullptr || capacity <= 0) return -1;
+  *mode = run_settings_copy.dictionary_mode;
+  copy_text(file, static_cast<size_t>(capacity), current_settings()->dictionary_file);
+  return 0;
+}
+
 /* Learned shapes before do_ocr, by the dictionary mode. */
 void load_learned_shapes(EngineSession *session, int32_t mode) {
   lyn_new_shapes(session);
@@ -123,19 +131,12 @@ void load_learned_shapes(EngineSession *session, int32_t mode) {
 
 extern "C" {
 
-int engine_language(int language) {
-  switch (language) {
-    case 28: return 3;
-    case 26: return 0;
-    case 70: return 32;
-    case 73: return 33;
-    case 71: return 34;
-    case 72: return 36;
-    case 74: return 35;
-    case 75: return 24;
-    case 76: return 17;
-    default: return language;
-  }
+void run_settings_take(void) {
+  const SettingsRecord *settings = current_settings();
+  run_settings_copy.dictionary_mode = settings->dictionary_mode;
+  run_settings_copy.output_mode = settings->output_mode;
+  run_settings_copy.interactive_learning = settings->interactive_learning;
+  set_learning_file_source(run_learning_file);
 }
 
 void ocr_current_page(void) {
@@ -149,8 +150,8 @@ int ocr_page(GlobalMem block) {
   if (working_raster == nullptr) return -1;
   const SettingsRecord *settings = current_settings();
   const int language = settings->language;
-  if (language == 58 || language == 79) {
-    if (language == 58) addon_ocr_arabic(block);
+  if (language == LANGUAGE_ARABIC || language == LANGUAGE_HEBREW) {
+    if (language == LANGUAGE_ARABIC) addon_ocr_arabic(block);
     else addon_ocr_hebrew(block);
     page_set_results_flag(working_raster, 1);
     return 0;
@@ -166,14 +167,14 @@ int ocr_page(GlobalMem block) {
       return 0;
     }
     // Note 1.
-    set_lyn_language(session, engine_language(language));
+    set_lyn_language(session, language_engine_language(language));
     set_external_func(session, REJECT_SELECTOR, REJECT_BYTE);
     set_external_func(session, LEARNING_DIALOG_SELECTOR, 1);
     if (settings->pitch == PITCH_FIXED) set_param(session, KEY_PITCH, 0, 0, 0);
     else if (settings->pitch == PITCH_PROPORTIONAL) set_param(session, KEY_PITCH, 1, 0);
     else set_param(session, KEY_PITCH, 2, 0);
     set_param(session, KEY_FONT_OPTION, settings->font_type == 1 ? 1 : 0, 0);
-    set_param(session, KEY_LEARNING, settings->interactive_learning != 0 ? 1 : 0, 0, 0);
+    set_param(session, KEY_LEARNING, run_settings_copy.interactive_learning != 0 ? 1 : 0, 0, 0);
   }
   int n;
   {
@@ -186,7 +187,7 @@ int ocr_page(GlobalMem block) {
     page_set_results_flag(working_raster, 1);
     return 0;
   }
-  const int32_t mode = settings->dictionary_mode;
+  const int32_t mode = run_settings_copy.dictionary_mode;
   load_learned_shapes(session, mode);
   if (n > 0) {
     set_engine_charset(session, language);
@@ -275,7 +276,7 @@ int engine_query(int code, char *buffer, int size) {
   if (code == ENGINE_QUERY_STARTUP_FINISHED) return startup_finished;
   if (buffer == nullptr || size <= 0) return 0;
   const SettingsRecord *settings = current_settings();
-  const int32_t mode = settings->dictionary_mode;
+  const int32_t mode = run_settings_copy.dictionary_mode;
   char dictionary[SETTINGS_PATH_CHARS + 1];
   copy_text(dictionary, sizeof dictionary, settings->dictionary_file);
   buffer[0] = '\0';
@@ -290,7 +291,7 @@ int engine_query(int code, char *buffer, int size) {
 }
 
 int rename_learned_shapes(void) {
-  if (current_settings()->dictionary_mode != DICTIONARY_APPEND) return 0;
+  if (run_settings_copy.dictionary_mode != DICTIONARY_APPEND) return 0;
   char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 8];
   engine_query(ENGINE_QUERY_LOAD_SHAPES, dictionary, sizeof dictionary);
   engine_query(ENGINE_QUERY_SAVE_SHAPES, saved, sizeof saved);

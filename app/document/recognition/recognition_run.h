@@ -6,12 +6,15 @@
  *   result_block           the page's CodeStream block (movable, made zeroed with 10 bytes when
  *                          none exists); handed to the output after each page, then NULL
  *   no_text_window         the last zones_to_engine found no text window
+ *   run_settings_copy      the run's copies of the settings' dictionary mode, output mode and
+ *                          interactive-learning switch, taken by run_settings_take when the
+ *                          Recognize command starts and read by the page recognition and the
+ *                          output during the run
  *   ocr_current_page       recognise the current page into result_block
  *   ocr_page               language, code table, options, zones, learned shapes, do_ocr; 0, -1
  *                          without a working raster
  *   zones_to_engine        hand the zone set's windows to the engine; their number, -1 without a
  *                          zone set
- *   engine_language        the engine's number of a recognition language
  *   check_resolution       non-zero to go on at this resolution, 0 to stop
  *   engine_query           5: learned-shapes file to load; 6: file to save them to; 11: whether
  *                          start-up has finished
@@ -56,6 +59,15 @@ enum {
   RESOLUTION_HELP_TOPIC = 106
 };
 
+typedef struct RunSettingsCopy {
+  int32_t dictionary_mode;
+  int32_t output_mode;
+  int32_t interactive_learning;
+} RunSettingsCopy;
+
+extern RunSettingsCopy run_settings_copy;
+void run_settings_take(void);
+
 extern int run_aborted;
 extern GlobalMem result_block;
 extern int no_text_window;
@@ -63,7 +75,6 @@ extern int no_text_window;
 void ocr_current_page(void);
 int ocr_page(GlobalMem block);
 int zones_to_engine(EngineSession *session);
-int engine_language(int language);
 int check_resolution(int32_t dpi);
 int engine_query(int code, char *buffer, int size);
 int learned_shapes_temp_name(const char *dictionary, char *out, size_t size);

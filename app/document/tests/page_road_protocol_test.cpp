@@ -269,6 +269,7 @@ TEST_F(PageRoadProtocol, PageOptionsBeforeRecognition) {
     current_settings()->pitch = c.pitch;
     current_settings()->font_type = c.font_type;
     current_settings()->interactive_learning = c.learning;
+    run_settings_take();
     ASSERT_EQ(ocr_page(nullptr), 0);
     EXPECT_EQ(key_calls(40)[0].args, c.key40);
     EXPECT_EQ(key_calls(41)[0].args, c.key41);
@@ -408,6 +409,25 @@ TEST_F(PageRoadProtocol, WindowsTurnWithThePage) {
     ASSERT_EQ(key_calls(103).size(), 1u);
     EXPECT_EQ(key_calls(103)[0].args[0], 7);
   }
+}
+
+// Orientation turns a 1,000 x 2,000 page by a half turn: the engine turns its zones, and the
+// page shows them again without finding them anew.
+TEST_F(PageRoadProtocol, HalfTurnFromOrientationTurnsTheWindows) {
+  const int32_t n = bilevel_page(1000, 2000);
+  engine_double::script_zones({rectangle_zone(0, 0, 100, 50, 300, 80)});
+  engine_double::script_orientation(2);
+  ASSERT_EQ(analyse_page(1, 1), 0);
+  EXPECT_EQ(page_list.pages[n].rotation, 180);
+  EXPECT_EQ(count_named("do_zones"), 1);
+  const Layout *layout = current_layout();
+  ASSERT_EQ(layout->window_count, 1);
+  const int16_t *v = layout->coordinates + layout->windows[0].first_coordinate;
+  ASSERT_EQ(layout->windows[0].coordinate_count, 4);
+  EXPECT_EQ(std::min(v[0], v[2]), 700);
+  EXPECT_EQ(std::max(v[0], v[2]), 900);
+  EXPECT_EQ(std::min(v[1], v[3]), 1920);
+  EXPECT_EQ(std::max(v[1], v[3]), 1950);
 }
 
 TEST_F(PageRoadProtocol, QuarterTurnsOfAPage) {
@@ -557,6 +577,7 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
   };
   for (const Query &q : queries) {
     s->dictionary_mode = q.mode;
+    run_settings_take();
     EXPECT_EQ(engine_query(q.code, buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), q.answer) << q.mode << " " << q.code;
   }
@@ -565,6 +586,7 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
 
   // Append mode: the saved shapes replace the dictionary by one rename.
   s->dictionary_mode = 5570;
+  run_settings_take();
   put_file(dictionary, "old");
   put_file(folder() + "/d.ir/shapes.tm6", "new");
   EXPECT_EQ(rename_learned_shapes(), 0);

@@ -36,6 +36,11 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
     global_unlock(code_stream);
   }
   page.text = quillora_test::code_stream_text(page.words, lyn6_read_one);
+  // The page's text into the run's file: a new file, then appended, as the driver writes.
+  if (FILE *f = std::fopen(output_file_name, output_mode == 5570 ? "ab" : "wb")) {
+    for (char32_t c : page.text) std::fputc(c < 0x80 ? static_cast<int>(c) : '?', f);
+    std::fclose(f);
+  }
   global_free(code_stream);
   g_run.pages.push_back(std::move(page));
   return 0;
@@ -44,7 +49,7 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
 void recording_deliver(GlobalMem) {
   ++g_run.deliveries;
   g_run.delivered_file = output_file_name;
-  g_run.delivered_file_existed = access(output_file_name, F_OK) == 0;
+  g_run.delivered_text = file_text(output_file_name);
 }
 
 intptr_t answer_dialog(void *, int template_id, PlatformWindow *, DialogProc, intptr_t, int) {
@@ -96,7 +101,8 @@ void PageRoadTest::TearDown() {
 
 int recognize_document() {
   run_aborted = 0;
-  output_mode = current_settings()->output_mode;
+  run_settings_take();
+  output_mode = run_settings_copy.output_mode;
   if (page_list.current_page >= 0) page_store(page_list.current_page);
   int recognised = 0;
   for (int32_t p = 0; p < page_list.page_count; ++p) {

@@ -33,7 +33,7 @@ struct RecordedRun {
   std::vector<RecordedPage> pages;
   int deliveries = 0;
   std::string delivered_file;      // output_file_name at delivery
-  bool delivered_file_existed = false;
+  std::string delivered_text;      // that file's contents then (the driver writes each page's text)
   int resolution_dialogs = 0;
 };
 
