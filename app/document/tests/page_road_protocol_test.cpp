@@ -451,6 +451,66 @@ TEST_F(PageRoadProtocol, QuarterTurnsOfAPage) {
   EXPECT_EQ(file_text(name_of(temp_name_layout, n)), "<missing>");
 }
 
+// The automation's zone commands: one window over the whole page, and windows of a kind removed.
+TEST_F(PageRoadProtocol, WholePageWindowAndRegionFilter) {
+  add_page();
+  make_working_raster(2480, 3508, 1);
+  struct Case {
+    int kind;
+    int32_t zone_class;
+  };
+  const Case cases[] = {{1, ZONE_CLASS_GRAPHIC}, {2, ZONE_CLASS_TEXT}, {3, ZONE_CLASS_TABLE}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(zones_whole_page(c.kind), 0);
+    const Layout *layout = current_layout();
+    ASSERT_EQ(layout->window_count, 1);
+    EXPECT_EQ(layout->windows[0].type, find_zone_class(c.zone_class));
+    const int16_t *v = layout->coordinates + layout->windows[0].first_coordinate;
+    EXPECT_EQ(std::vector<int16_t>(v, v + 4), (std::vector<int16_t>{0, 0, 2479, 3507}));
+  }
+  // Three windows: text, graphic, table.
+  reset_zones();
+  const int16_t a[4] = {10, 10, 500, 400}, b[4] = {600, 10, 1200, 400}, t[4] = {10, 600, 1200, 900};
+  ASSERT_NE(layout_add_window(nullptr, a, 4, find_zone_class(ZONE_CLASS_TEXT), 1, -1, 0), nullptr);
+  ASSERT_NE(layout_add_window(nullptr, b, 4, find_zone_class(ZONE_CLASS_GRAPHIC), 2, -1, 0), nullptr);
+  ASSERT_NE(layout_add_window(nullptr, t, 4, find_zone_class(ZONE_CLASS_TABLE), 3, -1, 0), nullptr);
+  EXPECT_EQ(zones_filter_by_region(0), 0);
+  EXPECT_EQ(current_layout()->window_count, 3);
+  EXPECT_EQ(zones_filter_by_region(2), 1);
+  ASSERT_EQ(current_layout()->window_count, 1);
+  EXPECT_EQ(current_layout()->windows[0].type, find_zone_class(ZONE_CLASS_GRAPHIC));
+  EXPECT_EQ(zones_filter_by_region(1), 1);
+  EXPECT_EQ(current_layout()->window_count, 0);
+}
+
+// Deskew Now: a beep without a page; a straight page is left alone; a page straightened loses
+// its edited zones and is analysed again.
+TEST_F(PageRoadProtocol, DeskewNow) {
+  EXPECT_EQ(page_deskew_now(), -1);
+  EXPECT_EQ(beeps, 1);
+  const int32_t n = bilevel_page();
+  page_list.pages[n].zone_state = ZONE_STATE_STORED;
+  page_list.pages[n].zones_found = 1;
+  // A blank page is straight: nothing changes.
+  raster_destroy(working_raster);
+  working_raster = raster_create(300, 800, 600, 100);
+  ASSERT_EQ(page_deskew_now(), 0);
+  EXPECT_EQ(page_list.pages[n].zone_state, ZONE_STATE_STORED);
+  EXPECT_EQ(page_list.pages[n].zones_found, 1);
+  // Lines of ink sloping by 1 in 50: straightened.
+  for (int line = 0; line < 8; ++line)
+    for (int x = 20; x < 780; ++x)
+      for (int k = 0; k < 6; ++k) {
+        const int y = 60 + 60 * line + x / 50 + k;
+        raster_row(working_raster, y)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      }
+  ASSERT_EQ(page_deskew_now(), 0);
+  EXPECT_TRUE(page_list.pages[n].deskewed);
+  EXPECT_EQ(page_list.pages[n].zone_state, ZONE_STATE_NONE);
+  EXPECT_TRUE(page_list.pages[n].bitmap.allocated);
+  EXPECT_EQ(page_list.pages[n].bitmap.width, raster_width(working_raster));
+}
+
 TEST_F(PageRoadProtocol, RotatingWithoutAPageSaysSo) {
   EXPECT_EQ(page_rotate(9000, 1), -1);
   ASSERT_EQ(boxes.size(), 1u);
