@@ -25,8 +25,17 @@ void show_status_text(const char *) {}
 void set_wait_cursor(int) {}
 void display_bitmap_delete(void *) {}
 
-int progress(int, intptr_t) { return 0; }
-int analyse_page(int, int) { return 0; }
+static ProgressStandIn g_progress_stand_in = nullptr;
+
+int progress(int code, intptr_t argument) {
+  return g_progress_stand_in != nullptr ? g_progress_stand_in(code, argument) : 0;
+}
+
+ProgressStandIn progress_stand_in(ProgressStandIn replacement) {
+  const ProgressStandIn previous = g_progress_stand_in;
+  g_progress_stand_in = replacement;
+  return previous;
+}
 
 void status_set_char_count(int, int) {}
 void status_set_output(const char *) {}
@@ -107,5 +116,50 @@ std::vector<std::string> stand_in_take_menu_calls() {
 extern "C" __attribute__((weak)) void page_mark_zones_edited(void) {}
 extern "C" __attribute__((weak)) void zone_engine_release(int32_t) {}
 extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
+
+/* ===== Stand-in group: page road neighbours ===============================================
+ *
+ * Declared in app/placeholders.h: the shell, page view, remote control, status file, file
+ * dialogs, scanner binding and recognition add-ons as the page road calls them.
+ * Weak, so that each part's own definitions replace them when merged.
+ */
+#define QUILLORA_STAND_IN __attribute__((weak))
+
+extern "C" {
+
+QUILLORA_STAND_IN int ready_flag = 1;
+QUILLORA_STAND_IN void update_menus(int) {}
+QUILLORA_STAND_IN void update_main_title(void) {}
+QUILLORA_STAND_IN void update_ocr_commands(int) {}
+QUILLORA_STAND_IN void arrange_main_children(void) {}
+QUILLORA_STAND_IN void view_refresh_page_geometry(void) {}
+QUILLORA_STAND_IN void view_finish_pending(void) {}
+QUILLORA_STAND_IN void view_reset(void) {}
+QUILLORA_STAND_IN void view_invalidate(void) {}
+QUILLORA_STAND_IN void main_window_repaint(void) {}
+QUILLORA_STAND_IN int startup_finished = 1;
+
+QUILLORA_STAND_IN int dpe_page_rotation = 0;
+QUILLORA_STAND_IN int output_name_given = 0;
+QUILLORA_STAND_IN int no_windows_warning_off = 0;
+QUILLORA_STAND_IN void status_set_document(const char *, int) {}
+QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
+
+QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
+QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
+
+QUILLORA_STAND_IN int scanner_selected(void) { return 0; }
+QUILLORA_STAND_IN int32_t scanner_colour_smoothing(void) { return 1; }
+QUILLORA_STAND_IN void scanner_module_unload(void) {}
+QUILLORA_STAND_IN int scan_page(PlatformWindow *) { return -4; }
+QUILLORA_STAND_IN int32_t scan_read_page(void) { return 0; }
+QUILLORA_STAND_IN void scan_session_close(void) {}
+
+QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
+QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
+
+}  // extern "C"
+
+#undef QUILLORA_STAND_IN
 
 /* ===== End of stand-in groups ===================================================== */

@@ -16,6 +16,7 @@
 
 #include "engine/interface/lyn832.h"
 #include "tests/engine_e2e/page_reader.h"
+#include "tests/support/engine_data_folder.h"
 
 namespace {
 
@@ -33,32 +34,10 @@ const char kText[] =
     "that the inspection in March had found cracks in two of the columns, and that the repair "
     "would take about six weeks.";
 
-// The engine keeps at most 78 characters of its data folder; a longer build path is reached
-// through a short link of our own.
-class DataFolder {
- public:
-  DataFolder() {
-    path_ = QUILLORA_DATA_DIR;
-    if (path_.size() <= 70) return;
-    char tmpl[] = "/tmp/qe2e-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    link_dir_ = tmpl;
-    const std::string link = link_dir_ + "/data";
-    if (symlink(path_.c_str(), link.c_str()) == 0) path_ = link;
-  }
-  ~DataFolder() {
-    if (!link_dir_.empty()) std::filesystem::remove_all(link_dir_);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_, link_dir_;
-};
-
 class EngineEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new DataFolder;
+    folder_ = new quillora_test::EngineDataFolder(QUILLORA_DATA_DIR);
     reader_ = new EngineReader;
     std::string why;
     ASSERT_TRUE(reader_->open(folder_->path(), 1, &why)) << why;
@@ -97,11 +76,11 @@ class EngineEndToEnd : public ::testing::Test {
     return r;
   }
 
-  static DataFolder *folder_;
+  static quillora_test::EngineDataFolder *folder_;
   static EngineReader *reader_;
 };
 
-DataFolder *EngineEndToEnd::folder_ = nullptr;
+quillora_test::EngineDataFolder *EngineEndToEnd::folder_ = nullptr;
 EngineReader *EngineEndToEnd::reader_ = nullptr;
 
 struct PageCase {
