@@ -19,6 +19,8 @@ extern "C" {
 
 int automation_busy = 0;
 int dpe_error_code = 0;
+int ready_flag = 1;
+intptr_t send_command(int, intptr_t) { return 0; }
 
 void dpe_set_phase(int) {}
 void show_status_text(const char *) {}

@@ -15,6 +15,10 @@
  *   zone_engine_release_all     release every engine zone (set_param key 104), only with an
  *                               engine session
  *
+ *   ready_flag                  the main window takes commands (1) or ignores them (0)
+ *   send_command                a command sent to the main window; without a shell nothing is
+ *                               run and 0 is answered
+ *
  *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0
  *   analyse_page                find the current page's zones (import, orientation): nothing, 0
  */
@@ -36,6 +40,8 @@ void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
+extern int ready_flag;
+intptr_t send_command(int command, intptr_t lparam);
 
 /* Progress window: the operation codes used so far (text and numbers in `argument`). */
 enum {
