@@ -227,6 +227,34 @@ TEST_F(ScannerBindingTest, FeederOfTheTestDeviceGivesTenPages) {
   EXPECT_TRUE(boxes.empty()) << "the batch ends silently";
 }
 
+TEST_F(ScannerBindingTest, FakeFeederOfThreeSheetsGivesThreePagesWithFreshSessions) {
+  /* Row 0 keeps no session: every page opens the source anew, and the sheets left in the tray
+   * decide when the batch ends. */
+  std::ofstream pgm(path("page.pgm"), std::ios::binary);
+  pgm << "P5\n64 32\n255\n";
+  for (int i = 0; i < 64 * 32; ++i) pgm.put(static_cast<char>(i % 64 < 8 ? 0 : 255));
+  pgm.close();
+  use_fake(std::string(kFake) + "image=" + path("page.pgm") + "\n");
+  choose_scanner("twainsrc", 0);
+  SettingsRecord *r = current_settings();
+  r->scan_resolution = 300;
+  r->paper_size = 4;
+  r->use_feeder = 1;
+  feeder_on = 1;
+  batch_size = 1;
+  int pages = 0;
+  for (batch_index = 0; batch_index < 10; ++batch_index) {
+    if (add_scanned_page() < 1) break;
+    ++pages;
+    ++batch_size;
+    EXPECT_EQ(scanner_session_current(), nullptr);
+  }
+  EXPECT_EQ(pages, 3);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(page_list.page_count, 3);
+  EXPECT_EQ(page_list.pages[2].bitmap.width, 64) << "the whole-bitmap transfer of a bilevel page";
+}
+
 TEST_F(ScannerBindingTest, SettingsRefreshListsOnlyResolutionsReportedBack) {
   use_fake(kFake);
   choose_scanner("twainsrc", 0);
