@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/twain/testing/sane_test_config.h"
 #include "scanner/twainsrc_internal.h"
 
 namespace {
@@ -63,21 +64,7 @@ void prepare_test_device() {
   done = true;
   char templ[] = "/tmp/scanner-bench-XXXXXX";
   std::string dir = mkdtemp(templ);
-  std::ofstream(dir + "/dll.conf") << "test\n";
-  std::ifstream system("/etc/sane.d/test.conf");
-  std::ofstream out(dir + "/test.conf");
-  std::string line;
-  while (std::getline(system, line)) {
-    auto starts = [&](const char *key) { return line.rfind(key, 0) == 0; };
-    if (starts("number_of_devices")) line = "number_of_devices 1";
-    else if (starts("resolution ")) line = "resolution 300.0";
-    else if (starts("test-picture")) line = "test-picture \"Grid\"";
-    else if (starts("geometry_max")) line = "geometry_max 300.0";
-    else if (starts("br_x")) line = "br_x 210.0";
-    else if (starts("br_y")) line = "br_y 297.0";
-    out << line << "\n";
-  }
-  setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+  use_sane_test_device(dir);
   setenv("QUILLORA_PROFILE", (dir + "/win.ini").c_str(), 1);
   setenv("QUILLORA_TWAIN_DSM", QUILLORA_BINARY_DIR "/bin/twain_32.so", 1);
 }

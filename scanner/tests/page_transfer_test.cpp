@@ -22,6 +22,14 @@ class TransferTest : public ScannerTest {
     EXPECT_EQ(source->ops->open(source, dib ? dib : &handle), 0);
     return source;
   }
+  /* A session on the test device at 50 dpi, A4, before the page's kind-specific controls. */
+  ImageSource *low_resolution_session() {
+    use_sane();
+    ImageSource *source = open_session(5);
+    EXPECT_EQ(source->ops->control(source, SCAN_RESOLUTION, 50), 0);
+    EXPECT_EQ(source->ops->control(source, SCAN_PAGE_SIZE, 4), 0);
+    return source;
+  }
   /* compare -metric AE of our page and scanimage's. */
   std::string difference(const std::string &ours, const std::string &options) {
     std::string theirs = path("theirs.pnm");
@@ -90,10 +98,7 @@ TEST_F(TransferTest, ColourMemoryRowsComeRedGreenBlue) {
 }
 
 TEST_F(TransferTest, FeederGivesTenPagesThenEnds) {
-  use_sane();
-  ImageSource *source = open_session(5);
-  ASSERT_EQ(source->ops->control(source, SCAN_RESOLUTION, 50), 0);
-  ASSERT_EQ(source->ops->control(source, SCAN_PAGE_SIZE, 4), 0);
+  ImageSource *source = low_resolution_session();
   ASSERT_EQ(source->ops->control(source, SCAN_FEEDER, 1), 0);
   EXPECT_EQ(twaingetval(source, SCAN_FEEDER, SCAN_QUERY_COUNT, 0), 1);
   int pages = 0;
@@ -141,10 +146,7 @@ TEST_F(TransferTest, GreyPageForABilevelRequestIsThresholded) {
 }
 
 TEST_F(TransferTest, WholeBitmapIsHandedOver) {
-  use_sane();
-  ImageSource *source = open_session(5);
-  ASSERT_EQ(source->ops->control(source, SCAN_RESOLUTION, 50), 0);
-  ASSERT_EQ(source->ops->control(source, SCAN_PAGE_SIZE, 4), 0);
+  ImageSource *source = low_resolution_session();
   ASSERT_EQ(source->ops->control(source, SCAN_DIB_TRANSFER, 1), 0);
   GlobalMem dib = nullptr;
   ASSERT_EQ(source->ops->open(source, &dib), 0);

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/twain/dsm_core.h"
+#include "platform/twain/testing/sane_test_config.h"
 
 using namespace twainsrc;
 
@@ -31,10 +31,6 @@ int box(PlatformWindow *w, const char *text, const char *caption, uint32_t flags
 int choose(PlatformWindow *w, const char *, const char *const *, int) { return static_cast<TestWindow *>(w)->choice; }
 int pump(PlatformWindow *, int) { return 0; }
 }  // namespace
-
-/* SANE's test backend keeps a few strings of its configuration after sane_exit; it is held loaded
- * (see use_sane) so that the leak report can name it. */
-extern "C" const char *__lsan_default_suppressions() { return "leak:libsane-test\n"; }
 
 TestWindow::TestWindow() : PlatformWindow{} {
   size = sizeof(PlatformWindow);
@@ -61,26 +57,7 @@ void ScannerTest::TearDown() {
 }
 
 void ScannerTest::write_sane_config(int ppl_loss) {
-  std::string sane = path("sane");
-  mkdir(sane.c_str(), 0700);
-  std::ofstream(sane + "/dll.conf") << "test\n";
-  std::ifstream system("/etc/sane.d/test.conf");
-  ASSERT_TRUE(system.good()) << "the SANE test backend's configuration is missing (sane-utils)";
-  std::ofstream out(sane + "/test.conf");
-  std::string line;
-  auto starts = [&](const char *key) { return line.rfind(key, 0) == 0; };
-  while (std::getline(system, line)) {
-    if (starts("number_of_devices")) line = "number_of_devices 1";
-    else if (starts("resolution ")) line = "resolution 300.0";
-    else if (starts("test-picture")) line = "test-picture \"Grid\"";
-    else if (starts("geometry_max")) line = "geometry_max 300.0";
-    else if (starts("br_x")) line = "br_x 210.0";
-    else if (starts("br_y")) line = "br_y 297.0";
-    else if (starts("ppl-loss")) line = "ppl-loss " + std::to_string(ppl_loss);
-    out << line << "\n";
-  }
-  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
-  dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+  ASSERT_TRUE(use_sane_test_device(path("sane"), ppl_loss)) << "SANE's test.conf is missing (sane-utils)";
 }
 
 void ScannerTest::use_sane() {

@@ -17,6 +17,7 @@
 #include "app/document/settings/tests/settings_test_support.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "platform/twain/testing/sane_test_config.h"
 #include "platform/win32/profile.h"
 
 namespace {
@@ -49,25 +50,9 @@ class ScannerBindingTest : public SettingsTest {
     set_env("QUILLORA_TWAIN_DSM", (kBin + "twain_32_fake.so").c_str());
   }
   void use_sane() {
-    std::string sane = path("sane");
-    ASSERT_EQ(system(("mkdir -p '" + sane + "'").c_str()), 0);
-    std::ofstream(sane + "/dll.conf") << "test\n";
-    std::ifstream system_conf("/etc/sane.d/test.conf");
-    std::ofstream out(sane + "/test.conf");
-    std::string line;
-    while (std::getline(system_conf, line)) {
-      auto starts = [&](const char *key) { return line.rfind(key, 0) == 0; };
-      if (starts("number_of_devices")) line = "number_of_devices 1";
-      else if (starts("resolution ")) line = "resolution 300.0";
-      else if (starts("test-picture")) line = "test-picture \"Grid\"";
-      else if (starts("geometry_max")) line = "geometry_max 300.0";
-      else if (starts("br_x")) line = "br_x 210.0";
-      else if (starts("br_y")) line = "br_y 297.0";
-      out << line << "\n";
-    }
-    set_env("SANE_CONFIG_DIR", sane.c_str());
+    ASSERT_TRUE(use_sane_test_device(path("sane")));
+    set_env("SANE_CONFIG_DIR", path("sane").c_str());
     set_env("QUILLORA_TWAIN_DSM", (kBin + "twain_32.so").c_str());
-    dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
   }
   void choose_scanner(const char *module, int device) {
     SettingsRecord *r = current_settings();
