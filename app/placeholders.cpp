@@ -20,6 +20,7 @@ extern "C" {
 int automation_busy = 0;
 int dpe_error_code = 0;
 int ready_flag = 1;
+AcquisitionState acquisition_state = {0, 1, 0};
 intptr_t send_command(int, intptr_t) { return 0; }
 
 void dpe_set_phase(int) {}

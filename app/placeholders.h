@@ -15,6 +15,10 @@
  *   zone_engine_release_all     release every engine zone (set_param key 104), only with an
  *                               engine session
  *
+ *   AcquisitionState, acquisition_state
+ *                               the page addition's batch (the page being acquired, the pages
+ *                               expected, the feeder in use), owned by the page road's
+ *                               acquisition
  *   ready_flag                  the main window takes commands (1) or ignores them (0)
  *   send_command                a command sent to the main window; without a shell nothing is
  *                               run and 0 is answered
@@ -40,6 +44,12 @@ void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
+typedef struct AcquisitionState {
+  int32_t batch_index;
+  int32_t batch_size;
+  int32_t feeder_on;
+} AcquisitionState;
+extern AcquisitionState acquisition_state;
 extern int ready_flag;
 intptr_t send_command(int command, intptr_t lparam);
 

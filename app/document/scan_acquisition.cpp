@@ -23,9 +23,6 @@
 #include "app/foundation/message_box.h"
 #include "app/placeholders.h"
 
-int32_t batch_index = 0;
-int32_t batch_size = 1;
-int32_t feeder_on = 0;
 ImageSource *scan_source = nullptr;
 void *scan_module = nullptr;
 int32_t scan_image_type = 0;
@@ -58,9 +55,9 @@ void give_up_scan() {
  * answer of scan_page. */
 int32_t feeder_ready(PlatformWindow *owner) {
   const SettingsRecord *r = current_settings();
-  while (feeder_on && scan_source != nullptr && scan_source->query != nullptr) {
+  while (acquisition_state.feeder_on && scan_source != nullptr && scan_source->query != nullptr) {
     if (query(scan_source, 9, 3) > 0 && query(scan_source, 9, 4) > 0) return 1;
-    if (batch_size > 1) {
+    if (acquisition_state.batch_size > 1) {
       give_up_scan();
       return -1;
     }
@@ -125,14 +122,14 @@ int32_t scan_page(PlatformWindow *owner) {
   }
   set_wait_cursor(1);
   scan_set_parameters(scan_source);
-  if (batch_index == 0) {
+  if (acquisition_state.batch_index == 0) {
     if (scanner_has_feeder(scan_source)) {
-      if (scanner_feeder_required()) feeder_on = 1;
+      if (scanner_feeder_required()) acquisition_state.feeder_on = 1;
     } else {
-      feeder_on = 0;
+      acquisition_state.feeder_on = 0;
     }
   }
-  control(scan_source, 9, feeder_on);
+  control(scan_source, 9, acquisition_state.feeder_on);
   int32_t ready = feeder_ready(owner);
   if (ready != 1) {
     set_wait_cursor(0);
@@ -145,7 +142,7 @@ int32_t scan_page(PlatformWindow *owner) {
       set_wait_cursor(0);
       return 1;
     }
-    if (result == -803 && feeder_on) {
+    if (result == -803 && acquisition_state.feeder_on) {
       if (no_paper_box(owner) == IDRETRY) continue;
       info_library_call(INFO_SCAN_FEEDER_CANCELLED, nullptr);
       give_up_scan();

@@ -2,7 +2,8 @@
  * scan_acquisition.h: the scanner branch of page acquisition: one page from the scanner module
  * into the page bitmap or the working raster.
  *
- *   batch_index, batch_size, feeder_on       the batch of the current page addition
+ *   acquisition_state                        the batch of the current page addition
+ *                                            (batch_index, batch_size, feeder_on)
  *   scan_source, scan_module, scan_image_type, scan_dib_mode, scan_dib
  *                                            the scan in progress
  *   scan_page            open the session and transfer one page: 1; 0 cancelled; -1 failure or
@@ -20,6 +21,7 @@
 #include <stdint.h>
 
 #include "app/foundation/imagefiles/image_source.h"
+#include "app/placeholders.h"
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
 
@@ -27,9 +29,6 @@
 extern "C" {
 #endif
 
-extern int32_t batch_index;
-extern int32_t batch_size;
-extern int32_t feeder_on;
 extern ImageSource *scan_source;
 extern void *scan_module;
 extern int32_t scan_image_type;

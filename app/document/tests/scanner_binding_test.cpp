@@ -179,8 +179,8 @@ TEST_F(ScannerBindingTest, EmptyFeederAtOpenAsksRetryOrCancel) {
   copy(kTestModules + "fakescan.d32", path("fakescan.d32"));
   choose_scanner("fakescan", 0);
   current_settings()->use_feeder = 1;
-  feeder_on = 1;
-  batch_index = 0;
+  acquisition_state.feeder_on = 1;
+  acquisition_state.batch_index = 0;
   void *module = scanner_module_load("fakescan", 0, nullptr);
   auto set_empty = reinterpret_cast<void (*)(int)>(dlsym(module, "fake_module_set_empty_opens"));
   ASSERT_NE(set_empty, nullptr);
@@ -199,13 +199,13 @@ TEST_F(ScannerBindingTest, FeederOfTheTestDeviceGivesTenPages) {
   r->scan_resolution = 50;
   r->paper_size = 4;
   r->use_feeder = 1;
-  feeder_on = r->use_feeder;
-  batch_size = 1;
+  acquisition_state.feeder_on = r->use_feeder;
+  acquisition_state.batch_size = 1;
   int pages = 0;
-  for (batch_index = 0; batch_index < 20; ++batch_index) {
+  for (acquisition_state.batch_index = 0; acquisition_state.batch_index < 20; ++acquisition_state.batch_index) {
     if (add_scanned_page() < 1) break;
     ++pages;
-    ++batch_size;
+    ++acquisition_state.batch_size;
   }
   EXPECT_EQ(pages, 10);
   EXPECT_EQ(page_list.page_count, 10) << "no eleventh, empty page";
@@ -225,13 +225,13 @@ TEST_F(ScannerBindingTest, FakeFeederOfThreeSheetsGivesThreePagesWithFreshSessio
   r->scan_resolution = 300;
   r->paper_size = 4;
   r->use_feeder = 1;
-  feeder_on = 1;
-  batch_size = 1;
+  acquisition_state.feeder_on = 1;
+  acquisition_state.batch_size = 1;
   int pages = 0;
-  for (batch_index = 0; batch_index < 10; ++batch_index) {
+  for (acquisition_state.batch_index = 0; acquisition_state.batch_index < 10; ++acquisition_state.batch_index) {
     if (add_scanned_page() < 1) break;
     ++pages;
-    ++batch_size;
+    ++acquisition_state.batch_size;
     EXPECT_EQ(scanner_session_current(), nullptr);
   }
   EXPECT_EQ(pages, 3);
