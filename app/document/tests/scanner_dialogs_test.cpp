@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 
@@ -15,7 +16,9 @@
 #include "app/document/settings/scanner_dialogs.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/settings_test_support.h"
+#include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "platform/win32/profile.h"
 
 namespace {
 
@@ -105,6 +108,34 @@ TEST_F(ScannerDialogTest, ScannerListShowsEveryDeviceAndStoresTheChoice) {
   app_profile_string("Scanner32", "", text, sizeof text);
   EXPECT_STREQ(text, "twainsrc,5");
   EXPECT_EQ(current_settings()->brightness, SCANNER_OWN_SETTING) << "a new device starts from its own values";
+}
+
+TEST_F(ScannerDialogTest, OnePageNoticeClearedIsNotShownAgain) {
+  install_scanner_dialogs();
+  void *module = scanner_module_load("twainsrc", 66, nullptr); /* a one-sheet device */
+  ASSERT_NE(module, nullptr);
+  int shown = 0;
+  auto answer = [&shown](bool keep_box) {
+    QTimer::singleShot(0, [&shown, keep_box] {
+      auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      ++shown;
+      auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("ctl_5569"));
+      EXPECT_TRUE(box->isChecked()) << "the box starts checked";
+      box->setChecked(keep_box);
+      dialog->accept();
+    });
+  };
+  answer(true);
+  EXPECT_EQ(scanner_one_page_notice(module, 66, nullptr), 0);
+  answer(false);
+  EXPECT_EQ(scanner_one_page_notice(module, 66, nullptr), 0);
+  char text[8];
+  get_profile_string("twain", "msg_one_page_read", "", text, sizeof text);
+  EXPECT_STREQ(text, "0");
+  EXPECT_EQ(scanner_one_page_notice(module, 66, nullptr), 0);
+  EXPECT_EQ(shown, 2) << "a cleared box ends the notices";
+  set_one_page_notice_runner(nullptr);
 }
 
 }  // namespace
