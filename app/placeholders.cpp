@@ -19,17 +19,24 @@ extern "C" {
 
 int automation_busy = 0;
 int dpe_error_code = 0;
-int ready_flag = 1;
-AcquisitionState acquisition_state = {0, 1, 0};
-intptr_t send_command(int, intptr_t) { return 0; }
+__attribute__((weak)) intptr_t send_command(int, intptr_t) { return 0; }
 
 void dpe_set_phase(int) {}
 void show_status_text(const char *) {}
 void set_wait_cursor(int) {}
 void display_bitmap_delete(void *) {}
 
-int progress(int, intptr_t) { return 0; }
-int analyse_page(int, int) { return 0; }
+static ProgressStandIn g_progress_stand_in = nullptr;
+
+int progress(int code, intptr_t argument) {
+  return g_progress_stand_in != nullptr ? g_progress_stand_in(code, argument) : 0;
+}
+
+ProgressStandIn progress_stand_in(ProgressStandIn replacement) {
+  const ProgressStandIn previous = g_progress_stand_in;
+  g_progress_stand_in = replacement;
+  return previous;
+}
 
 }  // extern "C"
 
@@ -101,5 +108,55 @@ std::vector<std::string> stand_in_take_menu_calls() {
 extern "C" __attribute__((weak)) void page_mark_zones_edited(void) {}
 extern "C" __attribute__((weak)) void zone_engine_release(int32_t) {}
 extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
+
+/* ===== Stand-in group: page road neighbours ===============================================
+ *
+ * Declared in app/placeholders.h: the shell, page view, remote control, status file, file
+ * dialogs, output driver and recognition add-ons as the page road calls them.
+ * Weak, so that each part's own definitions replace them when merged.
+ */
+#define QUILLORA_STAND_IN __attribute__((weak))
+
+extern "C" {
+
+QUILLORA_STAND_IN int ready_flag = 1;
+QUILLORA_STAND_IN void update_menus(int) {}
+QUILLORA_STAND_IN void update_main_title(void) {}
+QUILLORA_STAND_IN void update_ocr_commands(int) {}
+QUILLORA_STAND_IN void arrange_main_children(void) {}
+QUILLORA_STAND_IN void view_refresh_page_geometry(void) {}
+QUILLORA_STAND_IN void view_finish_pending(void) {}
+QUILLORA_STAND_IN void view_reset(void) {}
+QUILLORA_STAND_IN void view_invalidate(void) {}
+QUILLORA_STAND_IN void main_window_repaint(void) {}
+QUILLORA_STAND_IN int startup_finished = 1;
+
+QUILLORA_STAND_IN int dpe_run_active = 0;
+QUILLORA_STAND_IN int dpe_page_rotation = 0;
+QUILLORA_STAND_IN int output_name_given = 0;
+QUILLORA_STAND_IN int no_windows_warning_off = 0;
+QUILLORA_STAND_IN void status_set_document(const char *, int) {}
+QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
+
+QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
+QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
+
+QUILLORA_STAND_IN int32_t run_output_code = 0;
+QUILLORA_STAND_IN int32_t output_mode = 5569;
+QUILLORA_STAND_IN char output_file_name[OUTPUT_FILE_NAME_SIZE] = {};
+QUILLORA_STAND_IN int32_t run_char_total = 0;
+QUILLORA_STAND_IN int save_recognised_text(GlobalMem code_stream, GlobalMem) {
+  if (code_stream != nullptr) global_free(code_stream);
+  return 0;
+}
+QUILLORA_STAND_IN void deliver_output(GlobalMem) {}
+
+
+QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
+QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
+
+}  // extern "C"
+
+#undef QUILLORA_STAND_IN
 
 /* ===== End of stand-in groups ===================================================== */

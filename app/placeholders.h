@@ -15,21 +15,40 @@
  *   zone_engine_release_all     release every engine zone (set_param key 104), only with an
  *                               engine session
  *
- *   AcquisitionState, acquisition_state
- *                               the page addition's batch (the page being acquired, the pages
- *                               expected, the feeder in use), owned by the page road's
- *                               acquisition
- *   ready_flag                  the main window takes commands (1) or ignores them (0)
- *   send_command                a command sent to the main window; without a shell nothing is
- *                               run and 0 is answered
+ *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0;
+ *                               tests may put their own in its place (progress_stand_in)
  *
- *   progress                    the progress window's entry (codes PROGRESS_*): no window, 0
- *   analyse_page                find the current page's zones (import, orientation): nothing, 0
+ * The page road (acquisition, navigation, recognition run, page output) calls, of the shell and
+ * the page view (weak, for the program's own to replace):
+ *   ready_flag                  the main window's commands are ignored while it is 0
+ *   send_command                a command sent to the main window: none is run, 0
+ *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
+ *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
+ *   main_window_repaint         menu, title and view refreshes: nothing (no window)
+ *   startup_finished            the program's start-up is over (engine_query 11): 1
+ * of the remote control and the status file:
+ *   dpe_run_active              no document-processing conversion runs: 0
+ *   dpe_page_rotation           that conversion's page-rotation value: 0
+ *   output_name_given           a remote command named the output file: 0
+ *   no_windows_warning_off      a remote command switched the "No windows defined" warning off: 0
+ *   status_set_document, status_set_zone_count    status file entries: nothing written
+ * of the file dialogs:
+ *   input_file_buffer           the image-file open dialog's selection (2,260 characters)
+ *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
+ * of the output driver and delivery (the run state of the output):
+ *   run_output_code, output_mode, output_file_name, run_char_total
+ *   save_recognised_text        writes nothing, frees the page's code stream, 0
+ *   deliver_output              delivers nothing
+ * of the Arabic and Hebrew recognition add-ons:
+ *   addon_ocr_arabic, addon_ocr_hebrew    the add-on is missing: no text, -1
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
 
 #include <stdint.h>
+
+#include "platform/win32/global_mem.h"
+#include "platform/win32/platform_window.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -44,25 +63,63 @@ void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
-typedef struct AcquisitionState {
-  int32_t batch_index;
-  int32_t batch_size;
-  int32_t feeder_on;
-} AcquisitionState;
-extern AcquisitionState acquisition_state;
-extern int ready_flag;
 intptr_t send_command(int command, intptr_t lparam);
 
 /* Progress window: the operation codes used so far (text and numbers in `argument`). */
 enum {
+  PROGRESS_PUMP = 2, /* answers 1 when the user cancelled */
   PROGRESS_CLOSE = 3,
   PROGRESS_SET_TEXT = 6,
   PROGRESS_SET_RANGE = 8,
   PROGRESS_SET_POSITION = 9,
+  PROGRESS_CREATE_ANIMATED = 10,
   PROGRESS_CREATE_BAR = 12
 };
 int progress(int code, intptr_t argument);
-int analyse_page(int import_zones, int orientation);
+typedef int (*ProgressStandIn)(int code, intptr_t argument);
+/* Puts a test's progress window in place (NULL: none); answers the previous one. */
+ProgressStandIn progress_stand_in(ProgressStandIn replacement);
+
+/* Shell and page view. */
+extern int ready_flag;
+void update_menus(int mode);
+void update_main_title(void);
+void update_ocr_commands(int mode);
+void arrange_main_children(void);
+void view_refresh_page_geometry(void);
+void view_finish_pending(void);
+void view_reset(void);
+void view_invalidate(void);
+void main_window_repaint(void);
+extern int startup_finished;
+
+/* Remote control and status file. */
+extern int dpe_run_active;
+extern int dpe_page_rotation;
+extern int output_name_given;
+extern int no_windows_warning_off;
+void status_set_document(const char *file_name, int page_count);
+void status_set_zone_count(int zone_count, int page_index);
+
+/* File dialogs. */
+enum { INPUT_FILE_BUFFER_SIZE = 2260 };
+extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
+int save_output_dialog(void);
+
+/* Output driver and delivery: the run state of the output and the two entries. */
+enum { OUTPUT_FILE_NAME_SIZE = 144 };
+extern int32_t run_output_code;
+extern int32_t output_mode;
+extern char output_file_name[OUTPUT_FILE_NAME_SIZE];
+extern int32_t run_char_total;
+int save_recognised_text(GlobalMem code_stream, GlobalMem text_block);
+void deliver_output(GlobalMem text_block);
+
+/* Scanner binding. */
+
+/* Recognition add-ons. */
+int addon_ocr_arabic(GlobalMem result_block);
+int addon_ocr_hebrew(GlobalMem result_block);
 
 #ifdef __cplusplus
 }

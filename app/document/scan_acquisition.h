@@ -21,7 +21,7 @@
 #include <stdint.h>
 
 #include "app/foundation/imagefiles/image_source.h"
-#include "app/placeholders.h"
+#include "app/document/page_acquisition.h"
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/scan_acquisition.h"
 #include "app/document/scanner_binding.h"
@@ -238,6 +239,21 @@ TEST_F(ScannerBindingTest, FakeFeederOfThreeSheetsGivesThreePagesWithFreshSessio
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(page_list.page_count, 3);
   EXPECT_EQ(page_list.pages[2].bitmap.width, 64) << "the whole-bitmap transfer of a bilevel page";
+}
+
+TEST_F(ScannerBindingTest, PagesAddTakesTheTestDeviceFeederOfTenSheets) {
+  use_sane();
+  choose_scanner("twainsrc", 5);
+  SettingsRecord *r = current_settings();
+  r->scan_resolution = 50;
+  r->paper_size = 4;
+  r->use_feeder = 1;
+  acquisition_state.feeder_on = 1;
+  EXPECT_EQ(pages_add(nullptr), 0);
+  EXPECT_EQ(page_list.page_count, 10) << "ten sheets, no eleventh empty page";
+  EXPECT_EQ(page_list.current_page, 9);
+  EXPECT_TRUE(boxes.empty()) << "the batch ends silently";
+  EXPECT_EQ(scanner_module_loaded(), nullptr) << "the module is unloaded after the batch";
 }
 
 TEST_F(ScannerBindingTest, SettingsRefreshListsOnlyResolutionsReportedBack) {
