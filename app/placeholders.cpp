@@ -19,6 +19,7 @@ extern "C" {
 
 int automation_busy = 0;
 int dpe_error_code = 0;
+__attribute__((weak)) intptr_t send_command(int, intptr_t) { return 0; }
 
 void dpe_set_phase(int) {}
 void show_status_text(const char *) {}
@@ -120,7 +121,7 @@ extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
 /* ===== Stand-in group: page road neighbours ===============================================
  *
  * Declared in app/placeholders.h: the shell, page view, remote control, status file, file
- * dialogs, scanner binding and recognition add-ons as the page road calls them.
+ * dialogs and recognition add-ons as the page road calls them.
  * Weak, so that each part's own definitions replace them when merged.
  */
 #define QUILLORA_STAND_IN __attribute__((weak))
@@ -148,12 +149,6 @@ QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
 QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
 
-QUILLORA_STAND_IN int scanner_selected(void) { return 0; }
-QUILLORA_STAND_IN int32_t scanner_colour_smoothing(void) { return 1; }
-QUILLORA_STAND_IN void scanner_module_unload(void) {}
-QUILLORA_STAND_IN int scan_page(PlatformWindow *) { return -4; }
-QUILLORA_STAND_IN int32_t scan_read_page(void) { return 0; }
-QUILLORA_STAND_IN void scan_session_close(void) {}
 
 QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
 QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }

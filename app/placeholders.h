@@ -21,6 +21,7 @@
  * The page road (acquisition, navigation, recognition run, page output) calls, of the shell and
  * the page view (weak, for the program's own to replace):
  *   ready_flag                  the main window's commands are ignored while it is 0
+ *   send_command                a command sent to the main window: none is run, 0
  *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
  *   main_window_repaint         menu, title and view refreshes: nothing (no window)
@@ -34,12 +35,6 @@
  * of the file dialogs:
  *   input_file_buffer           the image-file open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
- * of the scanner binding (the scanner branch of acquisition):
- *   scanner_selected            a scanner is the input source: 0 (no scanner module here)
- *   scanner_colour_smoothing    1 (the answer without a scanner)
- *   scanner_module_unload       nothing loaded: nothing
- *   scan_page                   -4 (the input source is not a scanner)
- *   scan_read_page              0 rows; scan_session_close: nothing
  * of the Arabic and Hebrew recognition add-ons:
  *   addon_ocr_arabic, addon_ocr_hebrew    the add-on is missing: no text, -1
  *
@@ -72,6 +67,7 @@ void display_bitmap_delete(void *display_bitmap);
 void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
+intptr_t send_command(int command, intptr_t lparam);
 
 /* Progress window: the operation codes used so far (text and numbers in `argument`). */
 enum {
@@ -113,14 +109,6 @@ void status_set_zone_count(int zone_count, int page_index);
 enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
-
-/* Scanner binding. */
-int scanner_selected(void);
-int32_t scanner_colour_smoothing(void);
-void scanner_module_unload(void);
-int scan_page(PlatformWindow *owner);
-int32_t scan_read_page(void);
-void scan_session_close(void);
 
 /* Recognition add-ons. */
 int addon_ocr_arabic(GlobalMem result_block);

@@ -29,6 +29,8 @@
 #include "app/document/page_document.h"
 #include "app/document/page_navigation.h"
 #include "app/document/page_road_internal.h"
+#include "app/document/scan_acquisition.h"
+#include "app/document/scanner_binding.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
 #include "app/document/working_image.h"

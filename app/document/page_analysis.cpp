@@ -30,6 +30,7 @@
 
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
+#include "app/document/scanner_binding.h"
 #include "app/document/page_navigation.h"
 #include "app/document/page_road_internal.h"
 #include "app/document/recognition/code_tables.h"

@@ -1,0 +1,11 @@
+/*
+ * dsm_entry_fake.cpp: DSM_Entry of twain_32_fake.so, the source manager over the scanner that
+ * the INI file named by QUILLORA_FAKE_SCANNER describes (tests only).
+ */
+#include "platform/twain/dsm_core.h"
+
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(
+    TW_IDENTITY *origin, TW_IDENTITY *dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+    TW_MEMREF data) {
+  return twain::dsm_entry(twain::make_fake_backend, origin, dest, dg, dat, msg, data);
+}
