@@ -22,6 +22,11 @@ void display_bitmap_delete(void *) {}
 
 int analyse_page(int, int) { return 0; }
 
+char delimiter_char = 0;
+int excel_paste_clipboard(unsigned) { return 0; }
+int word_open_document(const char *, unsigned) { return 0; }
+int word_convert_rtf_to_doc(const char *, const char *) { return 0; }
+
 }  // extern "C"
 
 /* ===== Stand-in group: settings (shell menus) =====================

@@ -43,6 +43,10 @@
  *   dde_server_start, dde_server_stop
  *   status_set_done, status_set_char_count, status_set_output, status_file_init
  *                               kept in status_record() for the unattended run's exit status
+ * Output delivery:
+ *   delimiter_char              the remote command's decimal separator: 0 (none set)
+ *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
+ *                               the office clients, as with no office program installed: 0
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -142,6 +146,12 @@ void status_set_output(const char *text);
 int placeholder_call_count(void);
 const char *placeholder_call(int i);
 void placeholder_calls_clear(void);
+
+/* ---- output delivery ---- */
+extern char delimiter_char;
+int excel_paste_clipboard(unsigned name_text);
+int word_open_document(const char *file, unsigned name_text);
+int word_convert_rtf_to_doc(const char *rtf_file, const char *doc_file);
 
 #ifdef __cplusplus
 }

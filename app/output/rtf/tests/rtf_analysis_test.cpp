@@ -13,6 +13,7 @@
 namespace {
 
 using rtftest::FakePage;
+using rtftest::columns;
 
 // Scans and analyses a page; the zones are freed with the fixture.
 class Analysis : public ::testing::Test {
@@ -301,31 +302,6 @@ TEST_F(Analysis, SmallMixedFixedPitchZonesBesideProportionalTextBecomeProportion
   z = analyse(alone);
   ASSERT_EQ(z->next, nullptr);
   EXPECT_EQ(rtf_line_pitch(&z->lines[0]), 1);
-}
-
-// Rows of cells at fixed x positions, as a table without rules.
-FakePage columns(const std::vector<std::vector<std::string>> &rows, const std::vector<int> &xs,
-                 bool right_aligned = false) {
-  FakePage p;
-  p.zone(0, 0, 3000, 100 + 60 * static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r) {
-    p.begin_line(0, static_cast<int>(r) * 60);
-    for (size_t c = 0; c < rows[r].size(); ++c) {
-      int x = xs[c];
-      if (right_aligned && c > 0) {
-        int w = 0;
-        for (char ch : rows[r][c]) {
-          const uint16_t codes[] = {static_cast<uint16_t>(ch), 0};
-          w += char_width_estimate(codes);
-        }
-        x -= w;
-      }
-      if (c > 0) p.gap(x - p.x());
-      p.text(rows[r][c]);
-    }
-    p.end_line();
-  }
-  return p;
 }
 
 TEST_F(Analysis, OneWideGapAloneIsNoTabStop) {

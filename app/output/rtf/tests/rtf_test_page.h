@@ -56,6 +56,11 @@ class FakePage {
 FakePage text_zone(int left, int top, int right, int bottom,
                    const std::vector<std::string> &lines, int step = 60);
 
+// Rows of cells at fixed x positions, as a table without rules (zone 0, 0, 3000, ...; a line
+// every 60 pixels); right_aligned puts each cell after the first so that it ends at its x.
+FakePage columns(const std::vector<std::vector<std::string>> &rows, const std::vector<int> &xs,
+                 bool right_aligned = false);
+
 // Makes page the one the reader callbacks serve.
 void serve(const FakePage *page);
 int read_one(int32_t user, int index, uint16_t *codes);

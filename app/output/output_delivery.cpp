@@ -1,0 +1,209 @@
+/*
+ * output_delivery.cpp: delivery of a run's output (see output_delivery.h).
+ *
+ *   clipboard_utf8         the OutputTextBlock's 8-bit text as UTF-8 for the clipboard
+ *   deliver_output, start_wordpad, show_info_box, copy_output_file
+ *
+ * Notes
+ *  1. The copy of a several-page run goes through a temporary file in the destination's folder
+ *     renamed over the destination, so that a failed copy never leaves a cut destination; a
+ *     failed copy is reported ("Error writing to output file %s") and the run records no
+ *     status and shows no count message.
+ *  2. The WordPad stand-in is the office program started with an argument vector, never through
+ *     a shell.
+ *  3. The status file's "Done" becomes 1 once the output was delivered, on every road (an
+ *     unattended run's exit status and a batch client rely on it); a failed copy leaves it 0.
+ */
+#include "app/output/output_delivery.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/document/page_document.h"
+#include "app/document/settings/settings.h"
+#include "app/foundation/languages.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
+#include "app/foundation/texts.h"
+#include "app/foundation/ui_services.h"
+#include "app/output/output_code_tables.h"
+#include "app/output/output_run.h"
+#include "app/placeholders.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/office/office_program.h"
+
+extern char **environ;
+
+namespace {
+
+void put_utf8(std::string &out, uint32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+std::string clipboard_utf8(const std::string &bytes, int language) {
+  load_output_code_tables(language);
+  const unsigned char *table = output_code_table();
+  const int cp = language == LANGUAGE_ARABIC ? 864 : language == LANGUAGE_HEBREW ? 862 : 0;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (unsigned char b : bytes) {
+    uint16_t u;
+    if (b < 0x80) u = b;
+    else if (cp != 0) u = single_byte_to_unicode(cp, b);
+    else u = static_cast<uint16_t>(table[1280 + 2 * b] << 8 | table[1280 + 2 * b + 1]);
+    if (b == 0x80 && u == 0) u = 0x20AC;  // the euro byte of the delimited text
+    if (u == 0) u = '~';
+    put_utf8(out, u);
+  }
+  return out;
+}
+
+std::string text_of(unsigned group, unsigned index, const char *fallback) {
+  char buffer[256];
+  const char *t = load_text(group, index, buffer, sizeof buffer);
+  return t != nullptr ? std::string(t) : std::string(fallback);
+}
+
+std::string fill(const std::string &format, const char *value) {
+  const size_t at = format.find("%s");
+  return at == std::string::npos ? format : format.substr(0, at) + value + format.substr(at + 2);
+}
+
+}  // namespace
+
+extern "C" void show_info_box(const char *text) {
+  message_box(nullptr, text != nullptr ? text : "", program_caption(), MB_OK);
+}
+
+extern "C" void start_wordpad(const char *file, unsigned) {
+  char office[1024];
+  bool started = false;
+  if (file != nullptr && office_program_path(program_caption(), office, sizeof office) > 0) {
+    char arg_writer[] = "--writer", arg_norestore[] = "--norestore";
+    std::string path = file;
+    char *argv[] = {office, arg_writer, arg_norestore, path.data(), nullptr};
+    pid_t pid;
+    started = posix_spawn(&pid, office, nullptr, nullptr, argv, environ) == 0;  // note 2
+  }
+  if (!started) warn_box("Unable to load WORDPAD", 0);
+}
+
+extern "C" int copy_output_file(const char *from, const char *to) {
+  if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return -1;
+  if (std::strcmp(from, to) == 0) return 0;
+  const int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  std::string temp = std::string(to) + ".XXXXXX";
+  const int out = mkstemp(temp.data());
+  if (out < 0) {
+    close(in);
+    return -1;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(out, 0666 & ~mask);
+  bool ok = true;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  ok = fsync(out) == 0 && ok;
+  ok = close(out) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), to) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok ? 0 : -1;
+}
+
+extern "C" void deliver_output(GlobalMem text_block) {
+  const SettingsRecord *s = current_settings();
+  const int32_t code = run_output_code;
+  const int low = code & ~OUTPUT_DEST_MASK;
+  const bool clipboard_kind = low == 15 || low == 17 || low == 46;
+  bool delivered = false;
+  // 1. Clipboard (a busy or missing clipboard counts as delivered all the same).
+  if (clipboard_kind) {
+    const std::string utf8 = clipboard_utf8(text_block_text(text_block), s->language);
+    clipboard_put_text(utf8.data(), utf8.size(), static_cast<uint32_t>(language_to_lcid(s->language)));
+    delivered = true;
+  }
+  // 2.
+  if (code == 302) delivered = false;
+  // 3. Destinations.
+  if (!delivered && (code & OUTPUT_DEST_MASK) != 0) {
+    set_wait_cursor(1);
+    const unsigned name = static_cast<unsigned>(s->sendto_name_text);
+    if (code == 302) {
+      excel_paste_clipboard(name);
+      clipboard_clear();
+      run_char_total = -1;
+      delivered = true;
+    } else if (code >= 156 && code <= 158) {
+      run_char_total = -1;
+      word_open_document(output_file_name, name);
+      delivered = true;
+    } else if (code >= 412 && code <= 414) {
+      run_char_total = -1;
+      start_wordpad(output_file_name, name);
+      delivered = true;
+    }
+    set_wait_cursor(0);
+  }
+  // 4. Word conversion.
+  if (code >= 43 && code <= 45) {
+    word_convert_rtf_to_doc(output_file_name, s->output_file);
+    delivered = true;
+  }
+  // 5. The display name (recorded after the copy, note 1).
+  const bool to_clipboard = code == 15 || code == 17 || code == 46 || code == 302;
+  const std::string display = to_clipboard ? text_of(5888, 186, "<Clipboard>") : std::string(s->output_file);
+  // 6, 7.
+  if (page_list.page_count == 1) delivered = true;
+  if (!delivered && copy_output_file(output_file_name, s->output_file) != 0) {
+    warn_box(fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file).c_str(), 0);
+    return;
+  }
+  status_set_output(display.c_str());
+  status_set_done(1);  // note 3
+  // 8. The count message.
+  const bool unattended = auto_run_flags != 0 && (auto_run_flags & 4) == 0;
+  if (unattended || automation_busy || dpe_run_active || run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;
+  const std::string format = text_of(6912, 145, "%i characters in %s");
+  std::string message;
+  const size_t at = format.find("%i");
+  message = at == std::string::npos ? format : format.substr(0, at) + std::to_string(run_char_total) + format.substr(at + 2);
+  show_info_box(fill(message, display.c_str()).c_str());
+}

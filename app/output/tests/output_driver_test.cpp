@@ -1,0 +1,484 @@
+// Tests of the output driver and delivery over synthetic code streams and the fake engine: the
+// outputs are read back with outside tools (iconv, Python's csv module).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/document/page_document.h"
+#include "app/document/settings/settings.h"
+#include "app/document/settings/tests/settings_test_support.h"
+#include "app/document/settings/tests/stand_ins.h"
+#include "app/foundation/languages.h"
+#include "app/output/output_delivery.h"
+#include "app/output/output_driver.h"
+#include "app/output/output_code_tables.h"
+#include "app/output/output_run.h"
+#include "app/output/text_forms.h"
+#include "app/output/tests/fake_engine.h"
+#include "app/placeholders.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/win32/profile.h"
+
+namespace {
+
+using rtftest::FakePage;
+
+std::string slurp(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs a command; its standard output, and its exit status in *status.
+std::string run(const std::string &command, int *status = nullptr) {
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int r = pclose(p);
+  if (status != nullptr) *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+  return out;
+}
+
+GlobalMem block_of(const std::vector<uint16_t> &stream) {
+  GlobalMem h = global_alloc(GLOBAL_MOVABLE, stream.size() * 2);
+  std::memcpy(global_lock(h), stream.data(), stream.size() * 2);
+  global_unlock(h);
+  return h;
+}
+
+// A stream block of 8-bit text (the add-ons' output): {count, count, bytes}.
+GlobalMem byte_block(const std::string &bytes) {
+  std::vector<uint16_t> s(2 + (bytes.size() + 1) / 2, 0);
+  s[0] = s[1] = static_cast<uint16_t>((bytes.size() + 1) / 2);
+  std::memcpy(s.data() + 2, bytes.data(), bytes.size());
+  return block_of(s);
+}
+
+// A page of text lines in one zone.
+FakePage text_page(const std::vector<std::string> &lines) { return rtftest::text_zone(0, 0, 3000, 2000, lines); }
+
+// A table line: cells at the given columns.
+FakePage table_page(const std::vector<std::pair<int, std::string>> &cells, const std::string &after = "") {
+  FakePage p;
+  p.zone(0, 0, 3000, 300);
+  p.begin_line(0, 0);
+  for (const auto &[column, text] : cells) {
+    p.word(0xA701);
+    p.word(static_cast<uint16_t>(column));
+    p.text(text);
+  }
+  p.end_line();
+  if (!after.empty()) {
+    p.begin_line(0, 60);
+    p.text(after);
+    p.end_line();
+  }
+  return p;
+}
+
+class OutputDriverTest : public SettingsTest {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "output_driver_test";
+    static char *argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) app_ = new QGuiApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    SettingsTest::SetUp();
+    out_ = path("out.txt");
+    text_block_ = text_block_new(64);
+    output_set_writer_slots(nullptr);
+  }
+
+  void TearDown() override {
+    global_free(text_block_);
+    fake_engine_serve(nullptr);
+    SettingsTest::TearDown();
+  }
+
+  // Starts a run as the page road does at page 0.
+  void start_run(int32_t code, int language, const std::string &file, int pages = 1) {
+    SettingsRecord *s = current_settings();
+    s->output_format_code = code;
+    s->language = language;
+    s->paragraph_mode = 1;
+    std::snprintf(s->output_file, sizeof s->output_file, "%s", out_.c_str());
+    run_output_code = code;
+    output_mode = OUTPUT_MODE_NEW;
+    std::snprintf(output_file_name, sizeof output_file_name, "%s", file.c_str());
+    run_char_total = 0;
+    stand_in_set_document(pages, 0, 0);
+  }
+
+  int page(const FakePage &p) {
+    fake_engine_serve(&p);
+    const int r = save_recognised_text(block_of(p.stream()), text_block_);
+    output_mode = OUTPUT_MODE_APPEND;
+    return r;
+  }
+
+  int page_bytes(const std::string &bytes) {
+    const int r = save_recognised_text(byte_block(bytes), text_block_);
+    output_mode = OUTPUT_MODE_APPEND;
+    return r;
+  }
+
+  std::string utf8_of(const std::string &file, const char *code_page, int *status) {
+    return run("iconv -f " + std::string(code_page) + " -t UTF-8 '" + file + "'", status);
+  }
+
+  static QGuiApplication *app_;
+  std::string out_;
+  GlobalMem text_block_ = nullptr;
+};
+
+QGuiApplication *OutputDriverTest::app_ = nullptr;
+
+TEST_F(OutputDriverTest, UnicodeTextHasOneMarkCleanLineEndsMendedWordsRejectsAndTabs) {
+  start_run(52, 1, out_, 2);
+  FakePage first = text_page({"The quick brown fox jum-", "ped over the lazy dog."});
+  ASSERT_EQ(page(first), 0);
+  FakePage second = rtftest::columns({{"a1", "b1", "c1", "d1", "e1", "f1"},
+                                      {"a2", "b2", "c2", "d2", "e2", "f2"},
+                                      {"a3", "b3", "c3", "d3", "e3", "f3"}},
+                                     {0, 400, 800, 1200, 1600, 2000});
+  second.zone(0, 400, 3000, 500);
+  second.begin_line(0, 400);
+  second.text("x");
+  second.word(0x81FF);
+  second.character({31}, 20);
+  second.end_line();
+  ASSERT_EQ(page(second), 0);
+  EXPECT_GT(run_char_total, 0);
+
+  const std::string bytes = slurp(out_);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos);  // no second mark
+  int status = -1;
+  const std::string text = utf8_of(out_, "UTF-16LE", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(text, "\xEF\xBB\xBF" "The quick brown fox jumped over the lazy dog.\r\n"
+                  "a1\tb1\tc1\td1\te1\tf1\r\na2\tb2\tc2\td2\te2\tf2\r\na3\tb3\tc3\td3\te3\tf3\r\n"
+                  "\r\nx~~\r\n");
+}
+
+TEST_F(OutputDriverTest, UnicodeTextOfHebrewAndArabicBytesGoesThroughTheirCodePages) {
+  struct Case { int language; std::string bytes, utf8; } cases[] = {
+      {79, "\xE0\x0A", "\xD7\x90\n"},     // alef, line feed passes
+      {58, "\xC7z", "\xD8\xA7z"},
+  };
+  for (const Case &c : cases) {
+    start_run(52, c.language, out_);
+    ASSERT_EQ(page_bytes(c.bytes), 0);
+    int status = -1;
+    EXPECT_EQ(utf8_of(out_, "UTF-16LE", &status), "\xEF\xBB\xBF" + c.utf8) << c.language;
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST_F(OutputDriverTest, CodePageTextFollowsTheLanguage) {
+  struct Case {
+    int language;
+    const char *code_page;
+    std::vector<std::string> pages;
+    std::string expected;
+  } cases[] = {
+      {1, "CP1252", {"Price 5\xE2\x82\xAC caf\xC3\xA9."}, "Price 5\xE2\x82\xAC caf\xC3\xA9.\r\n"},
+      {36, "CP1251", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC"},
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC\r\n"},
+      {37, "CP932", {"\xE3\x81\x82\xE3\x81\x84", "\xE6\x97\xA5"},
+       "\xE3\x81\x82\xE3\x81\x84\r\n\r\n\xE6\x97\xA5\r\n\r\n"},
+  };
+  for (const Case &c : cases) {
+    start_run(27, c.language, out_, static_cast<int>(c.pages.size()));
+    for (const std::string &line : c.pages) ASSERT_EQ(page(text_page({line})), 0);
+    int status = -1;
+    EXPECT_EQ(utf8_of(out_, c.code_page, &status), c.expected) << c.language;
+    EXPECT_EQ(status, 0) << c.language;
+  }
+  // The euro is 0x80 in the Western page and 0x88 in the Cyrillic one.
+  start_run(27, 1, out_);
+  page(text_page({"\xE2\x82\xAC"}));
+  EXPECT_EQ(slurp(out_), "\x80\r\n");
+  start_run(27, 36, out_);
+  page(text_page({"\xE2\x82\xAC"}));
+  EXPECT_EQ(slurp(out_), "\x88\r\n");
+}
+
+TEST_F(OutputDriverTest, DelimitedFilesReadBackWithPythonsCsvModule) {
+  struct Case { int32_t code; const char *delimiter; } cases[] = {{47, ";"}, {48, "\\t"}};
+  for (const Case &c : cases) {
+    start_run(c.code, 1, out_, 2);
+    ASSERT_EQ(page(table_page({{0, "a"}, {2, "b;c"}, {3, "q\"x"}}, "Plain; line")), 0);
+    ASSERT_EQ(page(table_page({{0, "n"}, {1, ";"}, {2, "\""}})), 0);
+    const std::string script =
+        "import csv,sys\n"
+        "raw=open(sys.argv[1],'rb').read()\n"
+        "assert b'\\r\\n' in raw and raw.count(b'\\n')==raw.count(b'\\r\\n'), raw\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='cp1252'),delimiter='" +
+        std::string(c.delimiter) + "'))\n"
+        "print(repr(rows))\n";
+    std::ofstream(path("read.py")) << script;
+    int status = -1;
+    const std::string rows = run("python3 '" + path("read.py") + "' '" + out_ + "'", &status);
+    ASSERT_EQ(status, 0) << rows;
+    if (c.code == 47) {
+      EXPECT_EQ(rows, "[['a', '', 'b;c', 'q\"x'], ['Plain; line'], ['n', ';', '\"']]\n");
+    } else {
+      // TAB: a single-character cell is never quoted; its '"' stays doubled.
+      EXPECT_EQ(rows.substr(0, 41), "[['a', '', 'b;c', 'q\"x'], ['Plain; line']") << rows;
+    }
+  }
+}
+
+TEST_F(OutputDriverTest, EmptyStreamsLeaveTheFileAndModesKeepOrEmptyIt) {
+  std::ofstream(out_, std::ios::binary) << "kept\r\n";
+  start_run(27, 1, out_);
+  const std::vector<uint16_t> empty = {0, 0};
+  const int before = fake_engine_free_calls();
+  EXPECT_EQ(save_recognised_text(block_of(empty), text_block_), -1);
+  EXPECT_EQ(fake_engine_free_calls(), before + 1);
+  EXPECT_EQ(slurp(out_), "kept\r\n");
+  // Append mode keeps the file; new mode empties it on the first page.
+  output_mode = OUTPUT_MODE_APPEND;
+  fake_engine_serve(nullptr);
+  FakePage p = text_page({"more"});
+  fake_engine_serve(&p);
+  save_recognised_text(block_of(p.stream()), text_block_);
+  EXPECT_EQ(slurp(out_), "kept\r\nmore\r\n");
+  start_run(27, 1, out_);
+  page(p);
+  EXPECT_EQ(slurp(out_), "more\r\n");
+}
+
+TEST_F(OutputDriverTest, CodesWithoutAWriterSayWpNotImplementedAndWriteAnsi) {
+  for (int32_t code : {9, 21, 49, 60}) {
+    start_run(code, 1, out_);
+    boxes.clear();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(page(text_page({"Plain"})), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    bool shown = err.find("WP not implemented -> ASCII") != std::string::npos;
+    for (const ShownBox &b : boxes) shown = shown || b.text == "WP not implemented -> ASCII";
+    EXPECT_TRUE(shown) << code;
+    EXPECT_EQ(slurp(out_), "Plain\r\n") << code;
+  }
+}
+
+TEST_F(OutputDriverTest, RowsWithoutTheirWriterCountZeroWithALine) {
+  for (int32_t code : {2, 14, 28, 34, 53}) {
+    start_run(code, 1, out_);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(page(text_page({"Plain"})), 0) << code;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not built"), std::string::npos) << code;
+    EXPECT_EQ(run_char_total, 0) << code;
+  }
+}
+
+int failing_formatter(uint8_t *, uint8_t *, int, int) { return -1; }
+int unused_line_writer(uint8_t *, uint8_t *, void *, uint8_t, const uint8_t *, int, GlobalMem) { return 0; }
+
+TEST_F(OutputDriverTest, FormatterFailureCountsZeroAndDumpsIntoTheStateFolder) {
+  OutputWriterSlots writers = {};
+  writers.fmt_par = failing_formatter;
+  writers.codes[14].line = unused_line_writer;
+  output_set_writer_slots(&writers);
+  start_run(14, 1, out_);
+  const std::string cwd_dump = "fmtbug.int";
+  unlink(cwd_dump.c_str());
+  EXPECT_EQ(page(text_page({"Text"})), 0);
+  EXPECT_EQ(run_char_total, 0);
+  struct stat st {};
+  ASSERT_EQ(stat((state_folder() + "fmtbug.int").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(access(cwd_dump.c_str(), F_OK), -1);
+  // The dump is the block, its length word included, plus 16 bytes.
+  const std::string dump = slurp(state_folder() + "fmtbug.int");
+  ASSERT_GE(dump.size(), 3u);
+  const unsigned length = static_cast<unsigned char>(dump[0]) | (static_cast<unsigned char>(dump[1]) << 8);
+  EXPECT_EQ(dump.size(), length + 16u);
+}
+
+TEST_F(OutputDriverTest, FailedWritesAndUnopenableFilesAreReported) {
+  start_run(52, 1, "/dev/full");
+  boxes.clear();
+  EXPECT_EQ(page(text_page({"Lost"})), 0);
+  EXPECT_EQ(run_char_total, 0);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Error writing to output file /dev/full");
+
+  start_run(27, 1, path("missing/folder/out.txt"));
+  boxes.clear();
+  EXPECT_EQ(page(text_page({"Lost"})), -1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "Error opening output file " + path("missing/folder/out.txt"));
+}
+
+TEST_F(OutputDriverTest, ClipboardRunPutsTextAndLocaleAndNamesTheClipboard) {
+  start_run(46, 1, out_);
+  ASSERT_EQ(page(table_page({{0, "a"}, {1, "b"}}, "line")), 0);
+  EXPECT_EQ(access(out_.c_str(), F_OK), -1);  // no file opened
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_EQ(clipboard_text(), "a\tb\nline\n");
+  EXPECT_EQ(clipboard_lcid(), 1033);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, std::to_string(run_char_total) + " characters in <Clipboard>");
+
+  // A language without a locale puts only the text.
+  int no_lcid = 0;
+  for (int l = 1; l <= LANGUAGE_MAX && no_lcid == 0; ++l) {
+    if (language_code(l) != nullptr && language_to_lcid(l) == 0 && l != 58 && l != 79 && l != 37 && (l < 55 || l > 57)) no_lcid = l;
+  }
+  ASSERT_NE(no_lcid, 0);
+  global_free(text_block_);
+  text_block_ = text_block_new(16);
+  start_run(46, no_lcid, out_);
+  ASSERT_EQ(page(text_page({"x"})), 0);
+  deliver_output(text_block_);
+  EXPECT_EQ(clipboard_text(), "x\n");
+  EXPECT_EQ(clipboard_lcid(), -1);
+}
+
+TEST_F(OutputDriverTest, SeveralPagesAreCopiedOntoTheDestinationAndOnePageIsNot) {
+  const std::string temp = path("run.tmp");
+  start_run(27, 1, temp, 3);
+  for (const char *line : {"one", "two", "three"}) ASSERT_EQ(page(text_page({line})), 0);
+  boxes.clear();
+  deliver_output(text_block_);
+  int status = -1;
+  run("cmp -s '" + temp + "' '" + out_ + "'", &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, std::to_string(run_char_total) + " characters in " + out_);
+
+  unlink(out_.c_str());
+  start_run(27, 1, temp, 1);
+  page(text_page({"one"}));
+  deliver_output(text_block_);
+  EXPECT_EQ(access(out_.c_str(), F_OK), -1);
+
+  // A copy that cannot be made is reported, and there is no count message.
+  start_run(27, 1, temp, 2);
+  std::snprintf(current_settings()->output_file, sizeof current_settings()->output_file, "%s",
+                path("no/such/folder.txt").c_str());
+  page(text_page({"one"}));
+  boxes.clear();
+  deliver_output(text_block_);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error writing to output file " + path("no/such/folder.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> pseudo_of(const FakePage &p, int32_t code) {
+  current_settings()->output_format_code = code;
+  fake_engine_serve(&p);
+  GlobalMem stream = block_of(p.stream());
+  GlobalMem block = code_stream_to_pseudo(stream);
+  global_free(stream);
+  std::vector<unsigned char> out;
+  if (block == nullptr) return out;
+  const auto *b = static_cast<const unsigned char *>(global_lock(block));
+  const unsigned length = b[0] | (b[1] << 8);
+  out.assign(b + 2, b + 2 + length);
+  global_unlock(block);
+  global_free(block);
+  return out;
+}
+
+TEST_F(OutputDriverTest, PseudoTextBlocksMarkZonesByTheirFormat) {
+  load_output_code_tables(1);
+  FakePage p = text_page({"A\xE2\x82\xAC"});
+  // Zone starts become line ends, except for the formats 16 to 19; 18 adds the zone's label.
+  EXPECT_EQ(pseudo_of(p, 27), (std::vector<unsigned char>{0, 1, 128, 0, 252}));
+  EXPECT_EQ(pseudo_of(p, 16), (std::vector<unsigned char>{253, '&', 1, 1, 128, 0, 252}));
+  FakePage zone0;
+  zone0.zone(0, 0, 100, 100, false, 0);
+  const std::vector<unsigned char> labelled = pseudo_of(zone0, 18);
+  std::vector<unsigned char> expected = {253, '&', 0};
+  for (char c : std::string("///BLOCK[1]")) expected.push_back(code_to_pseudo(static_cast<unsigned char>(c)));
+  expected.push_back(252);
+  EXPECT_EQ(labelled, expected);
+  EXPECT_EQ(pseudo_of(FakePage(), 27), (std::vector<unsigned char>{252}));
+}
+
+TEST_F(OutputDriverTest, ExcelDestinationPastesThenEmptiesTheClipboardWithoutACountMessage) {
+  start_run(302, 1, out_);
+  ASSERT_EQ(page(table_page({{0, "a"}})), 0);
+  EXPECT_EQ(access(out_.c_str(), F_OK), -1);
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_EQ(clipboard_text(), "");
+  EXPECT_EQ(run_char_total, -1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
+  start_run(27, 56, out_);  // simplified Chinese, code page 936
+  ASSERT_EQ(page(text_page({"\xE4\xB8\xAD\xD7\x90"})), 0);  // U+4E2D, Hebrew alef
+  EXPECT_EQ(slurp(out_), "\xD6\xD0~\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputDriverTest, DecimalSeparatorComesFromTheRemoteCommandElseTheLocale) {
+  automation_busy = 1;
+  delimiter_char = ';';
+  EXPECT_EQ(decimal_separator(), ';');
+  automation_busy = 0;
+  delimiter_char = 0;
+  // No dialog host: the dialog's own first choice, from the locale's decimal sign.
+  write_profile_string("intl", "sDecimal", ",");
+  EXPECT_EQ(decimal_separator(), ',');
+  write_profile_string("intl", "sDecimal", ".");
+  EXPECT_EQ(decimal_separator(), '.');
+}
+
+TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOwn) {
+  struct Case { int flags; bool shown; } cases[] = {{0, true}, {1, false}, {1 | 4, true}, {1 | 2, false}};
+  for (const Case &c : cases) {
+    start_run(27, 1, out_);
+    page(text_page({"one"}));
+    auto_run_flags = c.flags;
+    boxes.clear();
+    deliver_output(text_block_);
+    EXPECT_EQ(!boxes.empty(), c.shown) << c.flags;
+  }
+  auto_run_flags = 0;
+  // WordPad destination without an office program: its message, no count message.
+  start_run(412, 1, out_);
+  page(text_page({"one"}));
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_EQ(run_char_total, -1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to load WORDPAD");
+}
+
+}  // namespace
