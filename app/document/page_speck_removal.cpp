@@ -10,6 +10,7 @@
 #include "app/document/working_image.h"
 #include "app/foundation/imageops/speck_removal.h"
 #include "app/foundation/raster_buffer.h"
+#include "app/document/page_analysis.h"
 #include "app/placeholders.h"
 
 extern "C" int despeckle_page(int32_t size, int32_t smoothing, int32_t threshold) {

@@ -33,6 +33,7 @@
 namespace {
 
 ProgressRecord *record = nullptr;
+ProgressStandIn stand_in = nullptr;
 ProgressWindowOps window_ops{};
 bool have_window_ops = false;
 int colour_display = 1;
@@ -108,6 +109,7 @@ void set_item(int item, intptr_t argument) {
 
 /* Note 1 */
 extern "C" int progress(int code, intptr_t argument) {
+  if (stand_in != nullptr) return stand_in(code, argument);
   unsigned op = static_cast<uint16_t>(code);
   bool creates = op == PROGRESS_CREATE || op == PROGRESS_CREATE_ANIMATED ||
                  op == PROGRESS_CREATE_STATUS || op == PROGRESS_CREATE_BAR;
@@ -221,4 +223,10 @@ extern "C" int progress_window_tick(void) {
   record->main_window_refreshed = 1;
   progress_animation_step(record);
   return first;
+}
+
+extern "C" ProgressStandIn progress_stand_in(ProgressStandIn replacement) {
+  ProgressStandIn previous = stand_in;
+  stand_in = replacement;
+  return previous;
 }

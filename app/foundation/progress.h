@@ -14,6 +14,7 @@
  *   print_abort_proc       the printing abort procedure: pump, go on unless cancelled
  *   show_status_text       one line of status in the status variant; NULL closes it
  *   progress_install_window  the interface layer's window operations (NULL: no windows)
+ *   progress_stand_in      a test's own progress entry in place of this one (NULL: none)
  *   progress_window_cancelled, progress_window_destroyed, progress_window_tick
  *                          what the window tells the record (Stop pressed, window gone, timer)
  *
@@ -98,6 +99,9 @@ int print_abort_proc(void *device_context, int error_code);
 void show_status_text(const char *text);
 
 void progress_install_window(const ProgressWindowOps *ops, int colour_display);
+typedef int (*ProgressStandIn)(int code, intptr_t argument);
+/* Answers the previous stand-in. */
+ProgressStandIn progress_stand_in(ProgressStandIn replacement);
 void progress_window_cancelled(void);
 void progress_window_destroyed(void);
 /* Timer tick: answers 1 when the main window should be repainted once (first tick). */

@@ -23,7 +23,7 @@ int dpe_run_active = 0;
 int dpe_error_code = 0;
 int dpe_page_decomposition = 0;
 int dpe_region_selection = 0;
-RunSettingsCopy run_settings = {5569, 5569, 0};
+RunSettingsCopy run_settings_copy = {5569, 0};
 
 }  // extern "C"
 
@@ -87,6 +87,6 @@ extern "C" void run_state_reset(void) {
   dpe_error_code = 0;
   dpe_page_decomposition = 0;
   dpe_region_selection = 0;
-  run_settings = RunSettingsCopy{5569, 5569, 0};
+  run_settings_copy = RunSettingsCopy{5569, 0};
   watcher = nullptr;
 }

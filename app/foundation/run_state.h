@@ -29,9 +29,9 @@
  *                      automation progress; without a bound client nothing is reported and the
  *                      percentage answers 0
  *   dpe_bind           bind the automation client's phase and percent reporters
- *   RunSettingsCopy, run_settings
- *                      the recognition run's copies of the dictionary mode, output mode and
- *                      interactive-learning switch
+ *   RunSettingsCopy, run_settings_copy
+ *                      the recognition run's copies of the dictionary mode and the
+ *                      interactive-learning switch (append from the second page on)
  *   run_state_reset    every flag to its start value (tests)
  */
 #ifndef QUILLORA_APP_FOUNDATION_RUN_STATE_H
@@ -59,12 +59,12 @@ extern int dpe_error_code;
 extern int dpe_page_decomposition;
 extern int dpe_region_selection;
 
+/* The run's output-mode copy is the output driver's output_mode (app/output/output_run.h). */
 typedef struct RunSettingsCopy {
   int32_t dictionary_mode;      /* 5569 new, 5570 append, 5571 read */
-  int32_t output_mode;          /* 5569 new, 5570 append */
   int32_t interactive_learning; /* 0 or 1 */
 } RunSettingsCopy;
-extern RunSettingsCopy run_settings;
+extern RunSettingsCopy run_settings_copy;
 
 void set_run_aborted(int value);
 void set_run_ended(int value);

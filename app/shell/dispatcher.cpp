@@ -28,7 +28,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "app/document/page_acquisition.h"
+#include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
+#include "app/document/page_navigation.h"
+#include "app/document/recognition/page_output.h"
+#include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/zones/zone_set.h"
@@ -40,6 +45,7 @@
 #include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
+#include "app/output/output_run.h"
 #include "app/output/text_format_rule.h"
 #include "app/placeholders.h"
 #include "app/shell/command_ids.h"
@@ -51,6 +57,11 @@
 namespace {
 
 enum { TEXT_NO_DOCUMENT = 6115 };
+
+const ShellPageRoad kDocumentRoad = {pages_add,        page_store,         page_store_zones,
+                                     page_show,        ocr_current_page,   format_page_result};
+const ShellPageRoad *road_in_use = &kDocumentRoad;
+const ShellPageRoad &road() { return *road_in_use; }
 
 SettingsRecord &settings() { return *current_settings(); }
 
@@ -64,14 +75,14 @@ void go_to_page(int32_t target) {
     beep();
     return;
   }
-  page_store(current_page());
-  page_show(target);
+  road().page_store(current_page());
+  road().page_show(target);
 }
 
 void new_document() {
   document_clear();
   reset_zones();
-  view_refresh_page_geometry(nullptr, main_window_platform(), working_raster);
+  view_refresh_page_geometry();
   update_main_title();
   update_ocr_commands(1);
   update_menu_from_settings();
@@ -82,11 +93,11 @@ void new_document() {
 void delete_page(int32_t target, bool by_index) {
   if (target < 0 || target >= page_count()) return;
   if (target == current_page()) page_list.pages[target].image_saved = 1;
-  page_store(current_page());
+  road().page_store(current_page());
   if (by_index && current_page() > target) --page_list.current_page;
   page_delete(target);
   if (page_list.current_page >= page_count()) --page_list.current_page;
-  if (page_list.current_page >= 0) page_show(page_list.current_page);
+  if (page_list.current_page >= 0) road().page_show(page_list.current_page);
   if (page_list.current_page < 0) send_command(CMD_NEW_DOCUMENT, 0);
 }
 
@@ -104,14 +115,14 @@ void move_page(int step) {
   int32_t i = current_page();
   int32_t j = i + step;
   if (i < 0 || j < 0 || j >= page_count()) return;
-  page_store(i);
+  road().page_store(i);
   exchange_files(temp_name_image, i, j);
   exchange_files(temp_name_working, i, j);
   exchange_files(temp_name_layout, i, j);
   PageRecord spare = page_list.pages[i];
   page_list.pages[i] = page_list.pages[j];
   page_list.pages[j] = spare;
-  page_show(j);
+  road().page_show(j);
 }
 
 void finish_acquisition(PlatformWindow *window) {
@@ -161,25 +172,25 @@ void acquire(PlatformWindow *window, int command) {
       if (unattended != nullptr) {
         snprintf(path, sizeof settings().input_file, "%s", unattended);
       } else {
-        selected_file_path(path, n);
+        selected_file_path(path, sizeof settings().input_file, n);
       }
-      page_store(page_list.current_page);
-      if (pages_add(path) < 0) break;
+      road().page_store(page_list.current_page);
+      if (road().pages_add(path) < 0) break;
     }
   } else {
     page_list.current_page = page_count() - 1;
     acquisition_state.feeder_on = settings().use_feeder;
     ready_flag = 0;
-    pages_add(nullptr);
+    road().pages_add(nullptr);
   }
   finish_acquisition(window);
 }
 
 void recognize_all_pages(PlatformWindow *window) {
   set_run_aborted(0);
-  run_settings.dictionary_mode = settings().dictionary_mode;
-  run_settings.output_mode = settings().output_mode;
-  run_settings.interactive_learning = settings().interactive_learning;
+  run_settings_copy.dictionary_mode = settings().dictionary_mode;
+  output_mode = settings().output_mode;  // the output driver's copy
+  run_settings_copy.interactive_learning = settings().interactive_learning;
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
     if (text_format_dialog(window) < 0) {  // note 2
       set_run_aborted(1);
@@ -189,27 +200,27 @@ void recognize_all_pages(PlatformWindow *window) {
   }
   recognition_running = 1;
   if (current_page() != 0) {
-    page_store(current_page());
+    road().page_store(current_page());
   } else {
-    page_store_zones(0);
+    road().page_store_zones(0);
   }
   page_list.current_page = 0;
   for (int32_t page = 0; page < page_count(); ++page) {
-    page_show(page);
+    road().page_show(page);
     if (!raster_is_valid(working_raster)) {
       char text[256];
       load_text(0, TEXT_NO_DOCUMENT, text, sizeof text);
       message_box(window, text, program_caption(), MB_ICONWARNING);
       break;
     }
-    ocr_current_page();
+    road().ocr_current_page();
     if (run_aborted) break;
-    format_page_result(window);
+    road().format_page_result(window);
     if (engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(engine_session));
-    run_settings.dictionary_mode = MODE_APPEND;
-    run_settings.output_mode = MODE_APPEND;
+    run_settings_copy.dictionary_mode = MODE_APPEND;
+    output_mode = MODE_APPEND;
     if (page == page_count() - 1) break;
-    page_store(page);
+    road().page_store(page);
   }
   if (!run_aborted) {
     bool any = false;
@@ -398,10 +409,16 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
   return 0;
 }
 
+extern "C" const ShellPageRoad *shell_page_road(void) { return road_in_use; }
+
+extern "C" void shell_set_page_road(const ShellPageRoad *r) {
+  road_in_use = r != nullptr ? r : &kDocumentRoad;
+}
+
 extern "C" void close_modeless_windows(int open_wizard) {
   if (!open_wizard) start_screen_wanted = 0;
   if (start_screen_window != 0) start_screen_window = 0;
-  view_refresh_page_geometry(nullptr, main_window_platform(), working_raster);
+  view_refresh_page_geometry();
   if (open_wizard && wizard_pending_start) {
     wizard_pending_start = 0;
     run_ocr_wizard(main_window_platform());

@@ -38,6 +38,8 @@
 #include <QUrl>
 
 #include "app/document/page_document.h"
+#include "app/document/page_navigation.h"
+#include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -163,7 +165,7 @@ bool MainWindow::event(QEvent *event) {
                       command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
-      if (button == LEARN_FINISH) run_settings.interactive_learning = 0;
+      if (button == LEARN_FINISH) run_settings_copy.interactive_learning = 0;
       if (button == LEARN_ABANDON) set_run_aborted(1);
     }
     return true;
@@ -249,7 +251,7 @@ void MainWindow::drop_files(const QStringList &files) {
     s->input_source = SOURCE_FILE;
     snprintf(s->input_file, sizeof s->input_file, "%s", name.constData());
     update_menu_from_settings();
-    pages_add(s->input_file);
+    shell_page_road()->pages_add(s->input_file);
   }
   main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_FINISH_ACQUISITION, 0);
 }

@@ -10,15 +10,33 @@
  *   set_shell_unattended_input  set or clear it (NULL)
  *   shell_unattended, set_shell_unattended
  *                               this process is an unattended ("-auto") run
+ *   ShellPageRoad, shell_page_road, shell_set_page_road
+ *                               the page document's operations the commands call; a test may
+ *                               put its own in place (NULL: the page document's)
  *   shell_create_main_window    the main window with its menu bar and keys; 0 on failure
  *   shell_show_main_window      show it (maximised for show command 3)
  */
 #ifndef QUILLORA_APP_SHELL_SHELL_INTERNAL_H
 #define QUILLORA_APP_SHELL_SHELL_INTERNAL_H
 
+#include <stdint.h>
+
+#include "platform/win32/platform_window.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+typedef struct ShellPageRoad {
+  int (*pages_add)(const char *path);
+  int (*page_store)(int32_t page);
+  int (*page_store_zones)(int32_t page);
+  int (*page_show)(int32_t page);
+  void (*ocr_current_page)(void);
+  void (*format_page_result)(PlatformWindow *owner);
+} ShellPageRoad;
+const ShellPageRoad *shell_page_road(void);
+void shell_set_page_road(const ShellPageRoad *road);
 
 void shell_repaint_main_window(void);
 void shell_post_close(void);

@@ -34,7 +34,9 @@
 
 #include <string>
 
+#include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
+#include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -76,7 +78,8 @@ enum {
   TEXT_WRONG_ENGINE = 5392,
   ENGINE_VERSION = 2049,
   CAPTION_MAX = 19,
-  TITLE_PREFIX_MAX = 99
+  TITLE_PREFIX_MAX = 99,
+  ENGINE_FOLDER_MAX = 78
 };
 
 std::string the_short_name;
@@ -142,6 +145,20 @@ void clean_hand_off_folder() {
     if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
   }
   closedir(dir);
+}
+
+/* The engine keeps at most 78 characters of its data folder's path. A longer program folder is
+ * reached through a link of ours in the private temporary folder (removed with it at exit). */
+std::string engine_data_folder() {
+  std::string folder = program_folder();
+  if (folder.size() <= ENGINE_FOLDER_MAX) return folder;
+  char link[TEMP_NAME_CAPACITY];
+  if (temp_file_path("data", link, sizeof link) < 0) return folder;
+  unlink(link);
+  std::string target = folder.substr(0, folder.size() - 1);  // without the final "/"
+  if (symlink(target.c_str(), link) != 0) return folder;
+  std::string reached = std::string(link) + "/";
+  return reached.size() <= ENGINE_FOLDER_MAX ? reached : folder;
 }
 
 }  // namespace
@@ -303,7 +320,8 @@ extern "C" int init_instance(const char *command_line, int show_command) {
     }
   }
   if (!shell_unattended()) dde_server_start(main_window_platform());  // note 1
-  engine_session = lyn6_init(ocr_progress_callback, program_folder(), engine_text_callback,
+  std::string data_folder = engine_data_folder();
+  engine_session = lyn6_init(ocr_progress_callback, data_folder.c_str(), engine_text_callback,
                              engine_report_error, main_window_platform());
   document_bind_engine(set_param, static_cast<EngineSession *>(engine_session));
   info_library_call(1, nullptr);
@@ -331,7 +349,7 @@ extern "C" void open_startup_file(void) {
   s->input_source = SOURCE_FILE;
   snprintf(s->input_file, sizeof s->input_file, "%s", pending_input_file);
   update_menu_from_settings();
-  if (pages_add(s->input_file) < 0) set_run_aborted(1);
+  if (shell_page_road()->pages_add(s->input_file) < 0) set_run_aborted(1);
   free(pending_input_file);
   pending_input_file = nullptr;
   if (!run_aborted) post_command(CMD_FINISH_ACQUISITION, 0);

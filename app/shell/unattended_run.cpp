@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/message_box.h"

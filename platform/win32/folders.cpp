@@ -1,8 +1,8 @@
 /*
  * folders.cpp: the program's folders.
  *
- *   platform_private_folder, platform_state_folder, platform_config_folder,
- *   platform_executable_folder
+ *   platform_private_folder, platform_state_folder, platform_handoff_folder,
+ *   platform_config_folder, platform_executable_folder
  *
  * Notes
  *  1. The user's home comes from $HOME, else from the password database; a relative value of any
@@ -100,6 +100,19 @@ extern "C" int platform_state_folder(char *out, size_t capacity) {
     folder = with_slash(folder) + "quillora";
   } else if (home_folder(folder)) {
     folder = with_slash(folder) + ".local/state/quillora";
+  } else {
+    return -1;
+  }
+  if (platform_private_folder(folder.c_str()) != 0) return -1;
+  return copy_out(with_slash(folder), out, capacity);
+}
+
+extern "C" int platform_handoff_folder(char *out, size_t capacity) {
+  std::string folder;
+  if (absolute_env("XDG_CACHE_HOME", folder)) {
+    folder = with_slash(folder) + "quillora";
+  } else if (home_folder(folder)) {
+    folder = with_slash(folder) + ".cache/quillora";
   } else {
     return -1;
   }

@@ -3,6 +3,8 @@
  *
  *   platform_private_folder     create a folder (and missing parents) and check it is private
  *   platform_state_folder       where the program writes its logs, status file and saved defaults
+ *   platform_handoff_folder     where files for other programs go (office documents they open
+ *                               after the program has moved on); they outlive the process
  *   platform_config_folder      the folder of the default profile file
  *   platform_executable_folder  the folder of the running program
  *
@@ -26,6 +28,9 @@ int platform_private_folder(const char *path);
 
 /* $QUILLORA_HOME, else $XDG_STATE_HOME/quillora/, else ~/.local/state/quillora/; created. */
 int platform_state_folder(char *out, size_t capacity);
+
+/* $XDG_CACHE_HOME/quillora/, else ~/.cache/quillora/; created. */
+int platform_handoff_folder(char *out, size_t capacity);
 
 /* $XDG_CONFIG_HOME/quillora/, else ~/.config/quillora/; not created. */
 int platform_config_folder(char *out, size_t capacity);

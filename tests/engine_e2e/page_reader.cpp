@@ -7,8 +7,7 @@
 //  1. The page is handed over as the caller's bits (key 2): the engine keeps the pointer, so the
 //     image must stay alive and unchanged until the result has been read.
 //  2. The final code stream carries character indexes; the text of each comes from
-//     lyn7_read_one. Line ends, spaces and runs of spaces become '\n' and ' ', a rejected
-//     character '~', and a new zone starts a new line. Tags with payload words are skipped whole.
+//     lyn7_read_one (tests/support/code_stream_text.h).
 //  3. A host zone (by default one text zone over the whole page) is drawn as two horizontal edges:
 //     the top edge from left to right and the bottom edge back from right to left, which closes the
 //     rectangle.
@@ -24,6 +23,7 @@
 #include "app/document/recognition/code_tables.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/global_mem.h"
+#include "tests/support/code_stream_text.h"
 
 namespace quillora_e2e {
 
@@ -226,43 +226,23 @@ PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const st
   if (out.status != 0) return out;
 
   lyn7_prep_coords();
-  std::u32string &text = out.text;
-  auto new_line = [&] {
-    if (!text.empty() && text.back() != U'\n') text += U'\n';
-  };
-  for (size_t i = 0; i < out.stream.size(); ++i) {
-    const uint16_t word = out.stream[i];
-    if (word < 0x8000) {
-      ReadChar c;
-      unsigned short codes[16] = {0};
-      lyn7_read_one(word, codes);
-      for (int k = 0; k < 16 && codes[k] != 0; ++k) c.codes += static_cast<char16_t>(codes[k]);
-      lyn7_read_coordinates(word, c.box);
-      c.alternatives = lyn7_read_nbr_alternatives(word);
-      for (int k = 0; k < std::min(c.alternatives, 8); ++k) {
-        short alt[16] = {0};
-        char confidence = 0;
-        std::u16string a;
-        if (lyn7_read_alternative(word, k, alt, &confidence) >= 0)
-          for (int j = 0; j < 16 && alt[j] != 0; ++j) a += static_cast<char16_t>(alt[j]);
-        c.alternative.push_back(a);
-      }
-      for (char16_t code : c.codes) text += code == 31 ? U'~' : static_cast<char32_t>(code == 12 ? 8364 : code);
-      out.chars.push_back(std::move(c));
-    } else if (word == 0x8100 || word == 0x8101) {
-      text += U'\n';
-    } else if (word == 0x81FE || word == 0x81F9 || word == 0x9300) {
-      text += U' ';
-    } else if ((word & 0xFF00) == 0x9500) {
-      text.append(word & 0xFF, U' ');
-    } else if (word == 0x81FF) {
-      text += U'~';
-    } else if ((word & 0xFF00) == 0x9600) {
-      new_line();
-    } else if (word >= 0x9FFF && word <= 0xAFFE) {
-      i += word & 0xFF;
+  out.text = quillora_test::code_stream_text(out.stream, lyn7_read_one, [&](uint16_t word) {
+    ReadChar c;
+    unsigned short codes[16] = {0};
+    lyn7_read_one(word, codes);
+    for (int k = 0; k < 16 && codes[k] != 0; ++k) c.codes += static_cast<char16_t>(codes[k]);
+    lyn7_read_coordinates(word, c.box);
+    c.alternatives = lyn7_read_nbr_alternatives(word);
+    for (int k = 0; k < std::min(c.alternatives, 8); ++k) {
+      short alt[16] = {0};
+      char confidence = 0;
+      std::u16string a;
+      if (lyn7_read_alternative(word, k, alt, &confidence) >= 0)
+        for (int j = 0; j < 16 && alt[j] != 0; ++j) a += static_cast<char16_t>(alt[j]);
+      c.alternative.push_back(a);
     }
-  }
+    out.chars.push_back(std::move(c));
+  });
   lyn7_free_coords();
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   out.progress_calls = g_progress_calls;

@@ -1,0 +1,197 @@
+/*
+ * page_output.cpp: each recognised page to the output driver; the run's output file and delivery.
+ *
+ *   output_text_block, output_is_temporary, any_text
+ *   format_page_result, choose_output_file, handoff_output_name, page_output_set_driver
+ *
+ * Notes
+ *  1. Where the run writes, chosen at page 0: one page to a plain file writes the destination
+ *     itself (asked for now); several pages, a send-to destination or the Word conversions
+ *     (43 to 45) write "<section>.tmp" ("<section>.rtf" for the conversions) in the process's
+ *     private folder, which delivery copies or hands on and which is removed at the end of the
+ *     run; Word and WordPad destinations (156 to 158, 412 to 414) get an "ocrNNNNN.rtf" file in
+ *     the hand-off folder, which outlives the run because the office program reads it later.
+ *  2. The hand-off name is made with O_CREAT | O_EXCL: a name that exists, or a link planted
+ *     under it, is never opened; another number is tried.
+ *  3. The result block belongs to the driver once handed over (it frees it). A page that is not
+ *     handed over (no text, or the run aborted) has its block freed here, so that a text-less
+ *     page does not leave its block behind.
+ */
+#include "app/document/recognition/page_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/document/page_document.h"
+#include "app/document/recognition/recognition_run.h"
+#include "app/document/settings/settings.h"
+#include "app/foundation/program.h"
+#include "app/foundation/texts.h"
+#include "app/foundation/ui_services.h"
+#include "app/output/output_delivery.h"
+#include "app/output/output_driver.h"
+#include "app/output/output_run.h"
+#include "app/placeholders.h"
+#include "engine/interface/lyn832.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/temp_files.h"
+
+GlobalMem output_text_block = nullptr;
+int output_is_temporary = 0;
+int any_text = 0;
+
+namespace {
+
+enum { PHASE_OUTPUT = 8, HANDOFF_ATTEMPTS = 1000 };
+
+int default_save(GlobalMem code_stream, GlobalMem text_block) { return save_recognised_text(code_stream, text_block); }
+void default_deliver(GlobalMem text_block) { deliver_output(text_block); }
+
+PageOutputDriver g_driver = {default_save, default_deliver};
+
+bool is_word_conversion(int32_t code) { return code >= 43 && code <= 45; }
+bool is_office_destination(int32_t code) {
+  return (code >= 156 && code <= 158) || (code >= 412 && code <= 414);
+}
+bool is_clipboard_kind(int32_t code) { return code == 15 || code == 17 || code == 46; }
+
+bool page_has_text(GlobalMem block) {
+  if (block == nullptr || global_size(block) < sizeof(uint16_t)) return false;
+  const auto *words = static_cast<const uint16_t *>(global_lock(block));
+  if (words == nullptr) return false;
+  const bool text = words[0] != 0;
+  global_unlock(block);
+  return text;
+}
+
+void clear_text_length(GlobalMem block) {
+  if (block == nullptr || global_size(block) < sizeof(uint32_t)) return;
+  if (auto *length = static_cast<uint32_t *>(global_lock(block))) {
+    *length = 0;
+    global_unlock(block);
+  }
+}
+
+void set_output_name(const char *name) { std::snprintf(output_file_name, sizeof output_file_name, "%s", name); }
+
+/* Note 1. */
+void choose_run_file(bool has_text) {
+  output_is_temporary = 0;
+  const int32_t code = run_output_code;
+  if (page_list.page_count > 1 || (code & OUTPUT_DEST_BITS) != 0 || is_word_conversion(code)) {
+    output_mode = OUTPUT_MODE_NEW;
+    const char *extension = ".tmp";
+    output_is_temporary = 1;
+    if (is_office_destination(code)) extension = ".rtf", output_is_temporary = 0;
+    if (is_word_conversion(code)) extension = ".rtf";
+    char name[OUTPUT_FILE_NAME_SIZE];
+    if (output_is_temporary) {
+      char file[64];
+      std::snprintf(file, sizeof file, "%s%s", program_caption(), extension);
+      if (temp_file_path(file, name, sizeof name) < 0) name[0] = '\0';
+    } else if (handoff_output_name(name, sizeof name, extension) < 0) {
+      name[0] = '\0';
+    }
+    set_output_name(name);
+    return;
+  }
+  if (has_text && !run_aborted) {
+    choose_output_file();
+    set_output_name(current_settings()->output_file);
+  }
+}
+
+void no_characters_warning() {
+  if (automation_busy || dpe_run_active) return;
+  char first[256] = "", second[256] = "", text[NO_CHARACTERS_TEXT_MAX + 1];
+  load_text(TEXT_NO_CHARACTERS, 0, first, sizeof first);
+  load_text(TEXT_NO_CHARACTERS_HINT, 0, second, sizeof second);
+  std::snprintf(text, sizeof text, "%s%s", first, second);
+  warn_box(text, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+void page_output_set_driver(const PageOutputDriver *driver) {
+  g_driver = driver != nullptr ? *driver : PageOutputDriver{default_save, default_deliver};
+}
+
+int handoff_output_name(char *out, size_t capacity, const char *extension) {
+  if (out == nullptr || capacity == 0 || extension == nullptr) return -1;
+  char folder[OUTPUT_FILE_NAME_SIZE];
+  if (platform_handoff_folder(folder, sizeof folder) < 0) return -1;
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  for (int attempt = 0; attempt < HANDOFF_ATTEMPTS; ++attempt) {
+    const int length = std::snprintf(out, capacity, "%socr%05d%s", folder, std::rand() % 100000, extension);
+    if (length < 0 || static_cast<size_t>(length) >= capacity) break;
+    // Note 2.
+    const int fd = open(out, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return length;
+    }
+    if (errno != EEXIST) break;
+  }
+  out[0] = '\0';
+  return -1;
+}
+
+void choose_output_file(void) {
+  const SettingsRecord *settings = current_settings();
+  if (dpe_run_active || output_name_given) {
+    output_mode = settings->output_mode;
+    return;
+  }
+  const int32_t code = settings->output_format_code;
+  if ((code & OUTPUT_DEST_BITS) != 0 || is_clipboard_kind(code)) return;
+  if (save_output_dialog())
+    output_mode = settings->output_mode;
+  else
+    run_aborted = 1;
+}
+
+void format_page_result(PlatformWindow *) {
+  const int32_t page = page_list.current_page;
+  if (output_text_block == nullptr)
+    output_text_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, OUTPUT_TEXT_BLOCK_SIZE);
+  if (page == 0) {
+    any_text = 0;
+    clear_text_length(output_text_block);
+    run_output_code = current_settings()->output_format_code;
+    run_char_total = 0;
+  }
+  const bool has_text = page_has_text(result_block);
+  if (has_text) any_text = 1;
+  if (page == 0) choose_run_file(has_text);
+
+  lyn6_prep_coords();
+  if (has_text && !run_aborted) {
+    dpe_set_phase(PHASE_OUTPUT);
+    g_driver.save_recognised_text(result_block, output_text_block);
+  } else if (result_block != nullptr) {
+    global_free(result_block);  // note 3
+  }
+  lyn6_free_coords();
+  result_block = nullptr;
+
+  if (page < page_list.page_count - 1) return;
+  if (any_text) {
+    if (page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
+    if (!run_aborted) g_driver.deliver_output(output_text_block);
+  } else {
+    no_characters_warning();
+  }
+  if (output_text_block != nullptr) global_free(output_text_block);
+  output_text_block = nullptr;
+  if (output_is_temporary && output_file_name[0] != '\0') std::remove(output_file_name);
+}
+
+}  // extern "C"

@@ -1,0 +1,339 @@
+/*
+ * recognition_run.cpp: one page through the engine, and the run state around it.
+ *
+ *   run_aborted, result_block, no_text_window
+ *   ocr_current_page, ocr_page, zones_to_engine, engine_language, check_resolution,
+ *   engine_query, learned_shapes_temp_name, rename_learned_shapes, ocr_progress_callback,
+ *   show_engine_message
+ *
+ * Notes
+ *  1. Each set_param call sends one key with its arguments, ended by 0.
+ *  2. A window goes to the engine once: a window without an engine zone gets a new zone (key
+ *     100) and its outline, one edge per coordinate pair (key 102: row, from column, to column)
+ *     and the closing edge back to the first x; a window that already has one (imported from
+ *     the engine's own zones) only gets its reading order (key 101).
+ *  3. When do_ocr fails the block's word count is set back to 0, so that the page adds no text
+ *     whatever the engine left in it, and no learned shapes are saved.
+ *  4. The ".tm6" name replaces the extension of the dictionary's file name only: a dot in a
+ *     folder name is not an extension. In append mode the saved shapes replace the dictionary
+ *     by one rename, which is atomic: the dictionary is never missing, and when the rename
+ *     fails the old dictionary is still there.
+ *  5. The resolution question is asked at most once while a remote command or automation call
+ *     runs (the mark stays for the process); interactively it is asked for every page outside
+ *     200 to 800 dpi.
+ */
+#include "app/document/recognition/recognition_run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/document/page_analysis.h"
+#include "app/document/page_document.h"
+#include "app/document/recognition/code_tables.h"
+#include "app/document/settings/settings.h"
+#include "app/document/zones/zone_set.h"
+#include "app/foundation/error_report.h"
+#include "app/foundation/help.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/text_format.h"
+#include "app/foundation/texts.h"
+#include "app/foundation/ui_services.h"
+#include "app/placeholders.h"
+#include "engine/interface/lyn832.h"
+#include "platform/win32/temp_files.h"
+
+GlobalMem result_block = nullptr;
+int no_text_window = 0;
+
+namespace {
+
+enum { PHASE_RECOGNITION = 7 };
+enum { ENGINE_ZONE_TEXT = 0, ENGINE_ZONE_GRAPHIC = 1, ENGINE_ZONE_TABLE = 2 };
+enum { REJECT_SELECTOR = 4, LEARNING_DIALOG_SELECTOR = 6, REJECT_BYTE = '~' };
+enum { WM_INITDIALOG_MESSAGE = 0x0110, WM_COMMAND_MESSAGE = 0x0111 };
+constexpr int kFirstPage = 0;
+constexpr size_t kResolutionTextMax = 400;
+
+int g_resolution_asked = 0;  // note 5
+
+struct WaitCursor {
+  WaitCursor() { set_wait_cursor(1); }
+  ~WaitCursor() { set_wait_cursor(0); }
+};
+
+bool file_exists(const char *name) {
+  struct stat st;
+  return name[0] != '\0' && stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void copy_text(char *out, size_t size, const char *text) {
+  if (out == nullptr || size == 0) return;
+  std::snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+
+PlatformWindow *main_window() {
+  const UiHooks *hooks = ui_hooks();
+  return hooks != nullptr ? hooks->main_window : nullptr;
+}
+
+intptr_t resolution_dialog_proc(void *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  const UiHooks *hooks = ui_hooks();
+  if (message == WM_INITDIALOG_MESSAGE) {
+    if (hooks != nullptr && hooks->set_item_text != nullptr)
+      hooks->set_item_text(dialog, RESOLUTION_DIALOG_TEXT_ITEM, reinterpret_cast<const char *>(lparam));
+    return 1;
+  }
+  if (message == WM_COMMAND_MESSAGE && (wparam & 0xFFFF) == RESOLUTION_DIALOG_HELP_ITEM) {
+    show_help(main_window(), RESOLUTION_HELP_TOPIC);
+    return 1;
+  }
+  return 0;
+}
+
+/* Note 2: one window into the engine; false when the engine refused a new zone. */
+bool window_to_engine(EngineSetParam set_param, EngineSession *session, LayoutWindow &w, const int16_t *c,
+                      int kind, int order) {
+  if (w.engine_zone >= 0) {
+    set_param(session, KEY_ZONE_ORDER, static_cast<int>(w.engine_zone), order, 0);
+    return true;
+  }
+  int16_t zone = -1;
+  if (set_param(session, KEY_ZONE_CREATE, kind, order, &zone, 0) != 0 || zone < 0) return false;
+  w.engine_zone = zone;
+  const int count = w.coordinate_count;
+  for (int p = 0; p + 2 < count; p += 2)
+    set_param(session, KEY_ZONE_ADD_EDGE, static_cast<int>(zone), c[p + 1], c[p], c[p + 2], 0);
+  if (count >= 2) set_param(session, KEY_ZONE_ADD_EDGE, static_cast<int>(zone), c[count - 1], c[count - 2], c[0], 0);
+  return true;
+}
+
+/* Learned shapes before do_ocr, by the dictionary mode. */
+void load_learned_shapes(EngineSession *session, int32_t mode) {
+  lyn_new_shapes(session);
+  if (mode != DICTIONARY_APPEND && mode != DICTIONARY_READ) return;
+  char name[SETTINGS_PATH_CHARS + 8];
+  engine_query(ENGINE_QUERY_LOAD_SHAPES, name, sizeof name);
+  if (file_exists(name)) lyn_load_shapes(session, name);
+}
+
+}  // namespace
+
+extern "C" {
+
+int engine_language(int language) {
+  switch (language) {
+    case 28: return 3;
+    case 26: return 0;
+    case 70: return 32;
+    case 73: return 33;
+    case 71: return 34;
+    case 72: return 36;
+    case 74: return 35;
+    case 75: return 24;
+    case 76: return 17;
+    default: return language;
+  }
+}
+
+void ocr_current_page(void) {
+  if (result_block == nullptr) result_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, RESULT_BLOCK_INITIAL_SIZE);
+  update_menus(2);
+  dpe_set_phase(PHASE_RECOGNITION);
+  ocr_page(result_block);
+}
+
+int ocr_page(GlobalMem block) {
+  if (working_raster == nullptr) return -1;
+  const SettingsRecord *settings = current_settings();
+  const int language = settings->language;
+  if (language == 58 || language == 79) {
+    if (language == 58) addon_ocr_arabic(block);
+    else addon_ocr_hebrew(block);
+    page_set_results_flag(working_raster, 1);
+    return 0;
+  }
+  EngineSetParam set_param = document_engine_set_param();
+  EngineSession *session = document_engine_session();
+  {
+    WaitCursor wait;
+    load_code_table(language);
+    if (set_param == nullptr || session == nullptr) {
+      show_engine_message(TEXT_LYN_NOT_INITIALIZED, 0);
+      page_set_results_flag(working_raster, 1);
+      return 0;
+    }
+    // Note 1.
+    set_lyn_language(session, engine_language(language));
+    set_external_func(session, REJECT_SELECTOR, REJECT_BYTE);
+    set_external_func(session, LEARNING_DIALOG_SELECTOR, 1);
+    if (settings->pitch == PITCH_FIXED) set_param(session, KEY_PITCH, 0, 0, 0);
+    else if (settings->pitch == PITCH_PROPORTIONAL) set_param(session, KEY_PITCH, 1, 0);
+    else set_param(session, KEY_PITCH, 2, 0);
+    set_param(session, KEY_FONT_OPTION, settings->font_type == 1 ? 1 : 0, 0);
+    set_param(session, KEY_LEARNING, settings->interactive_learning != 0 ? 1 : 0, 0, 0);
+  }
+  int n;
+  {
+    WaitCursor wait;
+    n = zones_to_engine(session);
+    status_set_zone_count(n, page_list.current_page);
+  }
+  if (!no_text_window && !check_resolution(page_resolution(working_raster))) {
+    run_aborted = 1;
+    page_set_results_flag(working_raster, 1);
+    return 0;
+  }
+  const int32_t mode = settings->dictionary_mode;
+  load_learned_shapes(session, mode);
+  if (n > 0) {
+    set_engine_charset(session, language);
+    if (do_ocr(session, block) >= 0) {
+      if (mode == DICTIONARY_NEW || mode == DICTIONARY_APPEND) {
+        char name[SETTINGS_PATH_CHARS + 8];
+        engine_query(ENGINE_QUERY_SAVE_SHAPES, name, sizeof name);
+        if (name[0] != '\0') lyn_save_shapes(session, name);
+      }
+      rename_learned_shapes();
+    } else if (block != nullptr) {
+      // Note 3.
+      if (auto *words = static_cast<uint16_t *>(global_lock(block))) {
+        if (global_size(block) >= sizeof(uint16_t)) words[0] = 0;
+        global_unlock(block);
+      }
+    }
+    progress(PROGRESS_CLOSE, 0);
+  }
+  page_set_results_flag(working_raster, 1);
+  return 0;
+}
+
+int zones_to_engine(EngineSession *session) {
+  report_level_reset();
+  no_text_window = 1;
+  if (current_layout() == nullptr) reset_zones();
+  Layout *layout = current_layout();
+  if (layout == nullptr) {
+    message_box(nullptr, "No Layout", "To Lyn", MB_OK);
+    return -1;
+  }
+  if (layout->window_count == 0 && page_list.current_page == kFirstPage && !no_windows_warning_off) {
+    char text[256];
+    if (load_text(TEXT_NO_WINDOWS_DEFINED, 0, text, sizeof text) != nullptr) warn_box(text, 0);
+  }
+  EngineSetParam set_param = document_engine_set_param();
+  if (set_param == nullptr || session == nullptr) return 0;
+  int count = 0;
+  for (int32_t i = 0; i < layout->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
+    LayoutWindow &w = layout->windows[i];
+    if (w.type >= LAYOUT_MAX_TYPES || w.first_coordinate + w.coordinate_count > LAYOUT_COORDINATE_SLOTS) continue;
+    const WindowType &type = zone_set.block->types[w.type];
+    int kind;
+    if ((type.kind & TYPE_KIND_TEXT) != 0) {
+      kind = type.subtype == SUBTYPE_TABLE ? ENGINE_ZONE_TABLE : ENGINE_ZONE_TEXT;
+      no_text_window = 0;
+    } else if ((type.kind & TYPE_KIND_GRAPHIC) != 0) {
+      kind = ENGINE_ZONE_GRAPHIC;
+    } else {
+      continue;
+    }
+    const int order = w.order - 1 > 0 ? w.order - 1 : 0;
+    if (window_to_engine(set_param, session, w, layout->coordinates + w.first_coordinate, kind, order)) ++count;
+  }
+  return count;
+}
+
+int check_resolution(int32_t dpi) {
+  if (dpi >= 200 && dpi <= 800) return 1;
+  if (automation_busy && g_resolution_asked) return 1;  // note 5
+  char first[256] = "", second[256] = "", joined[kResolutionTextMax + 1], text[kResolutionTextMax + 1];
+  load_text(TEXT_RESOLUTION_MINIMUM, 0, first, sizeof first);
+  load_text(TEXT_RESOLUTION_RESCAN, 0, second, sizeof second);
+  std::snprintf(joined, sizeof joined, "%s%s", first, second);
+  format_text(text, sizeof text, joined, static_cast<int>(dpi));
+  g_resolution_asked = 1;
+  const intptr_t answer = run_dialog_param(nullptr, RESOLUTION_DIALOG, nullptr, resolution_dialog_proc,
+                                           reinterpret_cast<intptr_t>(text));
+  return answer != IDCANCEL;
+}
+
+int learned_shapes_temp_name(const char *dictionary, char *out, size_t size) {
+  if (dictionary == nullptr || out == nullptr || size == 0) return -1;
+  copy_text(out, size, dictionary);
+  // Note 4.
+  char *slash = std::strrchr(out, '/');
+  char *dot = std::strrchr(slash != nullptr ? slash : out, '.');
+  const size_t keep = dot != nullptr ? static_cast<size_t>(dot - out) : std::strlen(out);
+  if (keep + sizeof ".tm6" > size) return -1;
+  std::memcpy(out + keep, ".tm6", sizeof ".tm6");
+  return static_cast<int>(keep + 4);
+}
+
+int engine_query(int code, char *buffer, int size) {
+  if (code == ENGINE_QUERY_STARTUP_FINISHED) return startup_finished;
+  if (buffer == nullptr || size <= 0) return 0;
+  const SettingsRecord *settings = current_settings();
+  const int32_t mode = settings->dictionary_mode;
+  char dictionary[SETTINGS_PATH_CHARS + 1];
+  copy_text(dictionary, sizeof dictionary, settings->dictionary_file);
+  buffer[0] = '\0';
+  if (code == ENGINE_QUERY_LOAD_SHAPES) {
+    if (mode != DICTIONARY_NEW) copy_text(buffer, static_cast<size_t>(size), dictionary);
+  } else if (code == ENGINE_QUERY_SAVE_SHAPES) {
+    if (mode == DICTIONARY_NEW) copy_text(buffer, static_cast<size_t>(size), dictionary);
+    else if (mode == DICTIONARY_APPEND) learned_shapes_temp_name(dictionary, buffer, static_cast<size_t>(size));
+    else if (temp_file_name("tm7", 1, buffer, static_cast<size_t>(size)) < 0) buffer[0] = '\0';
+  }
+  return 0;
+}
+
+int rename_learned_shapes(void) {
+  if (current_settings()->dictionary_mode != DICTIONARY_APPEND) return 0;
+  char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 8];
+  engine_query(ENGINE_QUERY_LOAD_SHAPES, dictionary, sizeof dictionary);
+  engine_query(ENGINE_QUERY_SAVE_SHAPES, saved, sizeof saved);
+  if (dictionary[0] == '\0' || saved[0] == '\0' || !file_exists(saved)) return -1;
+  return std::rename(saved, dictionary) == 0 ? 0 : -1;  // note 4
+}
+
+int ocr_progress_callback(int phase, int done, int total) {
+  if (total != 0) {
+    if (phase == 5) {
+      progress(PROGRESS_CLOSE, 0);
+    } else {
+      long position = 0;
+      if (phase == 1) position = static_cast<long>(done) * 120 / total;
+      else if (phase == 2 || phase == 3) position = 120;
+      else if (phase == 4) position = 120 + static_cast<long>(done) * 60 / total;
+      if (position > PROGRESS_SCALE) position = PROGRESS_SCALE;
+      progress(PROGRESS_SET_POSITION, position);
+    }
+  } else {
+    char text[300] = "", label[200] = "";
+    load_text(TEXT_OCR_IN_PROGRESS, 0, label, sizeof label);
+    size_t used = static_cast<size_t>(std::snprintf(text, sizeof text, "%s", label));
+    if (page_list.page_count > 0 && used < sizeof text)
+      used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, " (%i/%i)",
+                                                page_list.current_page + 1, page_list.page_count));
+    for (int i = 0; i < phase && used + 1 < sizeof text; ++i) text[used++] = '.';
+    text[used < sizeof text ? used : sizeof text - 1] = '\0';
+    progress(PROGRESS_CREATE_ANIMATED, 0);
+    progress(PROGRESS_SET_TEXT, reinterpret_cast<intptr_t>(text));
+    progress(PROGRESS_SET_RANGE, PROGRESS_SCALE);
+  }
+  if (progress(PROGRESS_PUMP, 0) != 0) {
+    run_aborted = 1;
+    return -1;
+  }
+  return 0;
+}
+
+void show_engine_message(unsigned group, unsigned number) {
+  if (group == 0) return;
+  char text[512];
+  if (load_text(group, number, text, sizeof text) == nullptr) return;
+  message_box(main_window(), text, "", MB_OK | MB_ICONWARNING);
+}
+
+}  // extern "C"

@@ -1,0 +1,117 @@
+// Test support for the page road (see page_road_support.h).
+#include "app/document/tests/page_road_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/document/page_navigation.h"
+#include "app/document/recognition/page_output.h"
+#include "app/document/recognition/recognition_run.h"
+#include "app/document/settings/settings.h"
+#include "app/document/zones/zone_set.h"
+#include "app/foundation/texts.h"
+#include "app/foundation/ui_services.h"
+#include "app/placeholders.h"
+#include "engine/interface/lyn832.h"
+#include "tests/support/code_stream_text.h"
+
+namespace {
+
+constexpr unsigned kTextNoWorkingImage = 5888 + 227;
+
+RecordedRun g_run;
+
+int recording_save(GlobalMem code_stream, GlobalMem) {
+  RecordedPage page;
+  page.page = page_list.current_page;
+  page.output_file = output_file_name;
+  page.mode = output_mode;
+  const auto *w = static_cast<const uint16_t *>(global_lock(code_stream));
+  if (w != nullptr) {
+    const size_t available = global_size(code_stream) / 2;
+    const size_t count = available >= 2 ? std::min<size_t>(w[0], available - 2) : 0;
+    page.words.assign(w + 2, w + 2 + count);
+    global_unlock(code_stream);
+  }
+  page.text = quillora_test::code_stream_text(page.words, lyn6_read_one);
+  global_free(code_stream);
+  g_run.pages.push_back(std::move(page));
+  return 0;
+}
+
+void recording_deliver(GlobalMem) {
+  ++g_run.deliveries;
+  g_run.delivered_file = output_file_name;
+  g_run.delivered_file_existed = access(output_file_name, F_OK) == 0;
+}
+
+intptr_t answer_dialog(void *, int template_id, PlatformWindow *, DialogProc, intptr_t, int) {
+  if (template_id == RESOLUTION_DIALOG) ++g_run.resolution_dialogs;
+  return PageRoadTest::dialog_answer;
+}
+
+}  // namespace
+
+int PageRoadTest::dialog_answer = 1;
+
+RecordedRun &PageRoadTest::run() { return g_run; }
+
+void PageRoadTest::SetUp() {
+  DocumentTest::SetUp();
+  g_run = RecordedRun{};
+  dialog_answer = 1;
+  SettingsRecord *s = current_settings();
+  default_settings(s);
+  s->language = 1;
+  s->output_format_code = 28;
+  s->page_analysis = 1;
+  s->interactive_learning = 0;
+  s->deskew = 0;
+  s->auto_orientation = 0;
+  s->dictionary_mode = 5569;
+  std::snprintf(s->dictionary_file, sizeof s->dictionary_file, "%s/shapes.dus", dir_.c_str());
+  std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", dir_.c_str());
+  run_aborted = 0;
+  output_name_given = 1;  // no save dialog: the settings' output file
+  static const PageOutputDriver driver = {recording_save, recording_deliver};
+  page_output_set_driver(&driver);
+  UiHooks hooks{};
+  hooks.run_dialog = answer_dialog;
+  ui_install_hooks(&hooks);
+  reset_zones();
+}
+
+void PageRoadTest::TearDown() {
+  page_output_set_driver(nullptr);
+  output_name_given = 0;
+  if (result_block != nullptr) global_free(result_block);
+  result_block = nullptr;
+  if (output_text_block != nullptr) global_free(output_text_block);
+  output_text_block = nullptr;
+  free_work_buffers();
+  DocumentTest::TearDown();
+}
+
+int recognize_document() {
+  run_aborted = 0;
+  output_mode = current_settings()->output_mode;
+  if (page_list.current_page >= 0) page_store(page_list.current_page);
+  int recognised = 0;
+  for (int32_t p = 0; p < page_list.page_count; ++p) {
+    page_show(p);
+    if (working_raster == nullptr) {
+      char text[256];
+      if (load_text(kTextNoWorkingImage, 0, text, sizeof text) != nullptr) warn_box(text, 0);
+      break;
+    }
+    ocr_current_page();
+    ++recognised;
+    if (run_aborted) break;
+    format_page_result(nullptr);
+    if (document_engine_session() != nullptr) lyn_new_shapes(document_engine_session());
+    output_mode = 5570;
+  }
+  return recognised;
+}
