@@ -16,6 +16,7 @@
 #include <tiffio.h>
 
 #include "tests/engine_e2e/page_reader.h"
+#include "tests/support/g4_tiff.h"
 #include "tests/support/render_text.h"
 
 namespace {
@@ -30,27 +31,6 @@ const char *const kParagraphs[] = {
     "Please return the signed form before the end of the month, together with a copy of your "
     "receipt. Late forms will be handled in the order in which they arrive.",
 };
-
-bool write_page(TIFF *t, const quillora_test::BilevelImage &image, int page, int pages) {
-  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(t, TIFFTAG_PAGENUMBER, page, pages);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width());
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height());
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height());
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  for (int y = 0; y < image.height(); ++y) {
-    if (TIFFWriteScanline(t, const_cast<unsigned char *>(image.row(y)), y, 0) < 0) return false;
-  }
-  return TIFFWriteDirectory(t) != 0;
-}
 
 }  // namespace
 
@@ -105,7 +85,7 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (blank) page.image = quillora_test::BilevelImage(page.image.width(), page.image.height());
-    if (!write_page(t, page.image, p, pages)) {
+    if (!quillora_test::write_g4_page(t, page.image, p, pages)) {
       TIFFClose(t);
       return 1;
     }
