@@ -1,7 +1,6 @@
 /*
  * process.cpp: main's body.
  *
- *   find_switch, join_arguments, registration_switch
  *   InstanceLock                     first instance = holder of the lock (note 2)
  *   install_interface                prompter, message boxes, beeps, progress window
  *   scanner_event_filter             every event to the loaded scanner module first
@@ -23,7 +22,6 @@
  *     private temporary folder, and none of them touches the lock or the remote server.
  *  2. flock rather than a shared counter: the kernel frees the lock when its holder ends, also
  *     after a crash or SIGKILL, so the next start is again the first instance.
- *  3. Only "-" separates switches: "/" would make any path ending in "/Embedding" a switch.
  */
 #include "app/shell/process.h"
 
@@ -55,38 +53,6 @@
 #include "platform/win32/platform_window.h"
 
 namespace quillora::shell {
-
-const char *find_switch(const char *text, const char *separators) {
-  if (text == nullptr || separators == nullptr || *text == '\0') return nullptr;
-  for (const char *p = text; *p != '\0'; ++p) {
-    if (strchr(separators, *p) != nullptr) return p + 1;
-  }
-  return nullptr;
-}
-
-bool join_arguments(int argc, char **argv, std::string *line) {
-  line->clear();
-  for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (strchr(arg, '"') != nullptr) return false;
-    if (i > 1) *line += ' ';
-    bool quote = strpbrk(arg, " \t") != nullptr;
-    if (quote) *line += '"';
-    *line += arg;
-    if (quote) *line += '"';
-  }
-  return true;
-}
-
-/* Note 3 */
-Switch registration_switch(const char *line) {
-  for (const char *p = find_switch(line, "-"); p != nullptr; p = find_switch(p, "-")) {
-    if (strcasecmp(p, "UnregServer") == 0) return Switch::unreg_server;
-    if (strcasecmp(p, "RegServer") == 0) return Switch::reg_server;
-    if (strcasecmp(p, "Embedding") == 0) return Switch::embedding;
-  }
-  return Switch::none;
-}
 
 std::string InstanceLock::runtime_folder() {
   const char *runtime = getenv("XDG_RUNTIME_DIR");

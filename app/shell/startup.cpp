@@ -2,8 +2,6 @@
  * startup.cpp: the start-up of the first instance and the operations around it.
  *
  *   init_instance          the start-up steps, in order (notes 1 to 3)
- *   parse_command_line     the input file of the command line (note 4)
- *   parse_auto_switches    "-auto", its settings file, "-learn" and "-next" (note 5)
  *   find_program_folder    program_folder and install_root
  *   load_add_ons           the Arabic and Hebrew recognition add-ons, by absolute path
  *   open_startup_file      the file named on the command line
@@ -17,11 +15,6 @@
  *     and OK ends the start-up while Cancel goes on with that engine.
  *  3. The add-ons are loaded only from the program folder, by absolute path, never through the
  *     library search path or the working directory.
- *  4. An "-auto" line names its input only with "-input": its words (the settings file, "-learn")
- *     are never taken as a bare file name.
- *  5. "-learn" and "-next" count in either order after the settings file. The settings file's
- *     name keeps its letter case (the switches are compared without case) and may be quoted,
- *     as main quotes an argument holding blanks.
  */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -55,8 +48,6 @@
 #include "platform/win32/temp_files.h"
 
 extern "C" {
-char *pending_input_file = nullptr;
-int start_screen_wanted = 1;
 int startup_finished = 0;
 int cache_dstream = 0;
 int colour_display = 1;
@@ -64,7 +55,6 @@ int start_screen_window = 0;
 char *install_root = nullptr;
 void *add_on_libraries[ADD_ON_COUNT] = {};
 void *engine_session = nullptr;
-char auto_settings_file[AUTO_FILE_CAPACITY] = "";
 }
 
 namespace {
@@ -169,78 +159,6 @@ extern "C" const char *short_name(void) {
 
 extern "C" const char *title_prefix(void) {
   return the_title_prefix.empty() ? program_caption() : the_title_prefix.c_str();
-}
-
-/* Note 4 */
-extern "C" int parse_command_line(const char *line) {
-  if (line == nullptr || line[0] == '\0') return -1;
-  bool nologo = strstr(line, "-nologo") != nullptr;
-  if (nologo) start_screen_wanted = 0;
-  const char *p = nullptr;
-  bool after_input = false;
-  if (const char *input = strstr(line, "-input")) {
-    p = strchr(input, ' ');
-    if (p == nullptr) return -1;
-    after_input = true;
-  } else {
-    std::string lowered(line);
-    for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    if (nologo || strlen(line) < 5 || ends_with_ignoring_case(line, ".vbt") ||
-        lowered.find("-auto") != std::string::npos) {
-      return -1;
-    }
-    p = line;
-  }
-  while (*p == ' ') ++p;
-  if (*p == '\0') return -2;
-  std::string name;
-  if (*p == '"') {
-    const char *close = strchr(p + 1, '"');
-    if (close == nullptr) return -3;
-    name.assign(p + 1, close);
-  } else if (after_input) {
-    const char *end = strchr(p, ' ');
-    name = end != nullptr ? std::string(p, end) : std::string(p);
-  } else {
-    name = p;
-  }
-  if (name.size() < 3) return -4;
-  free(pending_input_file);
-  pending_input_file = strdup(name.c_str());
-  return pending_input_file != nullptr ? 0 : -1;
-}
-
-/* Note 5 */
-extern "C" void parse_auto_switches(const char *line) {
-  auto_run_flags = 0;
-  auto_settings_file[0] = '\0';
-  if (line == nullptr) return;
-  std::string work = std::string(line).substr(0, COMMAND_LINE_CAPACITY - 1);
-  std::string lowered = work;
-  for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  size_t at = lowered.find("-auto");
-  if (at == std::string::npos) return;
-  auto_run_flags = AUTO_RUN_AUTO;
-  size_t blank = lowered.find(' ', at);
-  if (blank == std::string::npos) return;
-  size_t start = lowered.find_first_not_of(' ', blank);
-  if (start == std::string::npos) return;
-  size_t end;
-  std::string file;
-  if (work[start] == '"') {  // a quoted name (main quotes an argument holding blanks)
-    size_t close = work.find('"', start + 1);
-    if (close == std::string::npos) return;
-    file = work.substr(start + 1, close - start - 1);
-    end = close + 1 < work.size() ? close + 1 : std::string::npos;
-  } else {
-    end = lowered.find(' ', start);
-    file = work.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  }
-  snprintf(auto_settings_file, sizeof auto_settings_file, "%s", file.c_str());
-  if (end == std::string::npos) return;
-  std::string rest = lowered.substr(end);
-  if (rest.find("-learn") != std::string::npos) auto_run_flags |= AUTO_RUN_LEARN;
-  if (rest.find("-next") != std::string::npos) auto_run_flags |= AUTO_RUN_NEXT;
 }
 
 extern "C" int find_program_folder(void) {
