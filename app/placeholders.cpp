@@ -3,49 +3,114 @@
  *
  * Each group below says what it stands in for and which header declares it. A group goes as a
  * whole when the real operations are merged; nothing outside the tests relies on a stand-in
- * doing more than the header promises.
+ * doing more than the header promises. Weak stand-ins give way to the program's own definitions.
  */
 #include "app/placeholders.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-/* ===== Stand-in group: shell, remote control and page view ================================
+#define QUILLORA_STAND_IN __attribute__((weak))
+
+/* ===== Stand-in group: page view, shell parts of later work ==================================
  *
  * Declared in app/placeholders.h: each answers as the real one does with nothing to do.
  */
 extern "C" {
 
-int automation_busy = 0;
-int dpe_error_code = 0;
-__attribute__((weak)) intptr_t send_command(int, intptr_t) { return 0; }
-
-void dpe_set_phase(int) {}
-void show_status_text(const char *) {}
 void set_wait_cursor(int) {}
 void display_bitmap_delete(void *) {}
 
-static ProgressStandIn g_progress_stand_in = nullptr;
+QUILLORA_STAND_IN void update_menus(int) {}
+QUILLORA_STAND_IN void update_main_title(void) {}
+QUILLORA_STAND_IN void update_ocr_commands(int) {}
+QUILLORA_STAND_IN void arrange_main_children(void) {}
+QUILLORA_STAND_IN void view_refresh_page_geometry(void) {}
+QUILLORA_STAND_IN void view_finish_pending(void) {}
+QUILLORA_STAND_IN void view_reset(void) {}
+QUILLORA_STAND_IN void view_invalidate(void) {}
+QUILLORA_STAND_IN void main_window_repaint(void) {}
+QUILLORA_STAND_IN int startup_finished = 1;
+QUILLORA_STAND_IN intptr_t send_command(int, intptr_t) { return 0; }
+void layout_page_selector(void) {}
+void *create_toolbar(PlatformWindow *) { return nullptr; }
+void *create_page_selector(PlatformWindow *) { return nullptr; }
+void show_start_screen(void) {}
+void run_ocr_wizard(PlatformWindow *) {}
+int text_format_dialog(PlatformWindow *) { return -1; }
+int font_dictionary_dialog(PlatformWindow *, int) { return -1; }
+int restore_settings_dialog(void) { return -1; }
+int printer_setup(PlatformWindow *) { return -1; }
+void open_maker_web_page(void) {}
+int save_all_page_images(PlatformWindow *) { return -1; }
+int save_current_page_image(PlatformWindow *) { return -1; }
+int save_graphic_zones(PlatformWindow *) { return -1; }
+intptr_t adjust_image_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t settings_info_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t recognition_language_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t interface_language_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-int progress(int code, intptr_t argument) {
-  return g_progress_stand_in != nullptr ? g_progress_stand_in(code, argument) : 0;
+/* File dialogs. */
+QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
+QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
+int open_image_files_dialog(PlatformWindow *) { return 0; }
+
+int is_accepted_image_file(const char *extension) {
+  static const char *const accepted[] = {".tif", ".tiff", ".bmp", ".pcx", ".dcx", ".jpg",
+                                         ".jpeg", ".png", ".ras", ".img", ".pbm"};
+  if (extension == nullptr) return 0;
+  for (const char *e : accepted) {
+    if (strcasecmp(extension, e) == 0) return 1;
+  }
+  return 0;
 }
 
-ProgressStandIn progress_stand_in(ProgressStandIn replacement) {
-  const ProgressStandIn previous = g_progress_stand_in;
-  g_progress_stand_in = replacement;
-  return previous;
-}
+}  // extern "C"
 
-void status_set_char_count(int, int) {}
-void status_set_output(const char *) {}
-int dpe_run_active = 0;
-int auto_run_flags = 0;
+/* ===== Stand-in group: remote control, status file, office clients ==========================
+ *
+ * Declared in app/placeholders.h. The status entries are kept in memory: an unattended run
+ * reads Done and the character counts for its exit status.
+ */
+namespace {
+StatusRecord status{};
+}  // namespace
+
+extern "C" {
+
+QUILLORA_STAND_IN int dpe_page_rotation = 0;
+QUILLORA_STAND_IN int no_windows_warning_off = 0;
 char delimiter_char = 0;
+int dde_forward_command_line(const char *) { return 0; }
+int server_register(int) { return 0; }
+int dde_server_start(PlatformWindow *) { return 0; }
+void dde_server_stop(void) {}
+
+StatusRecord *status_record(void) { return &status; }
+void status_file_init(void) { status = StatusRecord{}; }
+void status_set_done(int done) { status.done = done; }
+void status_set_char_count(int n, int) {
+  status.char_count += n;
+  ++status.pages_counted;
+}
+void status_set_output(const char *text) {
+  snprintf(status.output, sizeof status.output, "%s", text != nullptr ? text : "");
+}
+QUILLORA_STAND_IN void status_set_document(const char *, int) {}
+QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
+
 int excel_paste_clipboard(unsigned) { return 0; }
 int word_open_document(const char *, unsigned) { return 0; }
 int word_convert_rtf_to_doc(const char *, const char *) { return 0; }
+
+/* Recognition add-ons. */
+QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
+QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
 
 }  // extern "C"
 
@@ -117,43 +182,6 @@ std::vector<std::string> stand_in_take_menu_calls() {
 extern "C" __attribute__((weak)) void page_mark_zones_edited(void) {}
 extern "C" __attribute__((weak)) void zone_engine_release(int32_t) {}
 extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
-
-/* ===== Stand-in group: page road neighbours ===============================================
- *
- * Declared in app/placeholders.h: the shell, page view, remote control, status file, file
- * dialogs and recognition add-ons as the page road calls them.
- * Weak, so that each part's own definitions replace them when merged.
- */
-#define QUILLORA_STAND_IN __attribute__((weak))
-
-extern "C" {
-
-QUILLORA_STAND_IN int ready_flag = 1;
-QUILLORA_STAND_IN void update_menus(int) {}
-QUILLORA_STAND_IN void update_main_title(void) {}
-QUILLORA_STAND_IN void update_ocr_commands(int) {}
-QUILLORA_STAND_IN void arrange_main_children(void) {}
-QUILLORA_STAND_IN void view_refresh_page_geometry(void) {}
-QUILLORA_STAND_IN void view_finish_pending(void) {}
-QUILLORA_STAND_IN void view_reset(void) {}
-QUILLORA_STAND_IN void view_invalidate(void) {}
-QUILLORA_STAND_IN void main_window_repaint(void) {}
-QUILLORA_STAND_IN int startup_finished = 1;
-
-QUILLORA_STAND_IN int dpe_page_rotation = 0;
-QUILLORA_STAND_IN int output_name_given = 0;
-QUILLORA_STAND_IN int no_windows_warning_off = 0;
-QUILLORA_STAND_IN void status_set_document(const char *, int) {}
-QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
-
-QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
-QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
-
-
-QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
-QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
-
-}  // extern "C"
 
 #undef QUILLORA_STAND_IN
 

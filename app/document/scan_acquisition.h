@@ -35,8 +35,8 @@ extern int32_t scan_image_type;
 extern int32_t scan_dib_mode;
 extern GlobalMem scan_dib;
 
+/* CMD_SCANNER_SETTINGS: app/shell/command_ids.h. */
 enum {
-  CMD_SCANNER_SETTINGS = 5381,
   TEXT_NO_PAPER = 0x1763, /* "No paper in autofeeder" (5888 + 99) */
   INFO_SCAN_NO_SESSION = 8,
   INFO_SCAN_TRANSFER_ERROR = 9,

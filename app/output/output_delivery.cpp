@@ -11,6 +11,8 @@
  *     status and shows no count message.
  *  2. The WordPad stand-in is the office program started with an argument vector, never through
  *     a shell.
+ *  3. The status file's "Done" becomes 1 once the output was delivered, on every road (an
+ *     unattended run's exit status and a batch client rely on it); a failed copy leaves it 0.
  */
 #include "app/output/output_delivery.h"
 
@@ -195,6 +197,7 @@ extern "C" void deliver_output(GlobalMem text_block) {
     return;
   }
   status_set_output(display.c_str());
+  status_set_done(1);  // note 3
   // 8. The count message.
   const bool unattended = auto_run_flags != 0 && (auto_run_flags & 4) == 0;
   if (unattended || automation_busy || dpe_run_active || run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;

@@ -87,6 +87,7 @@
 #include "bench/accuracy/page_file.h"
 #include "bench/accuracy/scan_pages.h"
 #include "tests/engine_e2e/page_reader.h"
+#include "tests/support/g4_tiff.h"
 
 namespace fs = std::filesystem;
 using quillora_e2e::BilevelImage;
@@ -171,25 +172,7 @@ bool is_damaged_page(const std::string &stem) {
 }
 
 bool write_tiff(const std::string &path, const BilevelImage &image) {
-  TIFF *t = TIFFOpen(path.c_str(), "w");
-  if (t == nullptr) return false;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width());
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height());
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, image.height());
-  TIFFSetField(t, TIFFTAG_XRESOLUTION, float(image.resolution()));
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, float(image.resolution()));
-  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  bool ok = true;
-  for (int y = 0; y < image.height() && ok; ++y)
-    ok = TIFFWriteScanline(t, const_cast<unsigned char *>(image.row(y)), y, 0) >= 0;
-  TIFFClose(t);
-  return ok;
+  return quillora_test::write_g4_tiff(path, image);
 }
 
 bool make_pages(const std::string &folder) {

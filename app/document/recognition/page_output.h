@@ -25,10 +25,13 @@
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
 
+#include "app/output/output_run.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* OUTPUT_MODE_NEW and OUTPUT_MODE_APPEND: app/output/output_run.h. */
 enum {
   TEXT_NO_CHARACTERS = 6400 + 213,
   TEXT_NO_CHARACTERS_HINT = 6400 + 214,

@@ -1,7 +1,7 @@
 /*
  * recognition_run.cpp: one page through the engine, and the run state around it.
  *
- *   run_aborted, result_block, no_text_window, run_settings_copy, run_settings_take
+ *   result_block, no_text_window, run_settings_take
  *   ocr_current_page, ocr_page, zones_to_engine, check_resolution,
  *   engine_query, learned_shapes_temp_name, rename_learned_shapes, ocr_progress_callback,
  *   show_engine_message
@@ -47,10 +47,8 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/temp_files.h"
 
-int run_aborted = 0;
 GlobalMem result_block = nullptr;
 int no_text_window = 0;
-RunSettingsCopy run_settings_copy = {DICTIONARY_NEW, 5569, 0};
 
 namespace {
 

@@ -1,15 +1,15 @@
 /*
  * recognition_run.h: recognising the current page on the engine.
  *
- *   run_aborted            set by Cancel, a refused resolution, a cancelled output-file dialog;
- *                          the shell's page loop stops when it is set
+ *   run_aborted            (app/foundation/run_state.h) set by Cancel, a refused resolution, a
+ *                          cancelled output-file dialog; the shell's page loop stops when it is set
  *   result_block           the page's CodeStream block (movable, made zeroed with 10 bytes when
  *                          none exists); handed to the output after each page, then NULL
  *   no_text_window         the last zones_to_engine found no text window
- *   run_settings_copy      the run's copies of the settings' dictionary mode, output mode and
- *                          interactive-learning switch, taken by run_settings_take when the
- *                          Recognize command starts and read by the page recognition and the
- *                          output during the run
+ *   run_settings_take      take the run's copies of the settings' dictionary mode, output mode
+ *                          and interactive-learning switch (run_settings_copy,
+ *                          app/foundation/run_state.h) when the Recognize command starts; the
+ *                          page recognition and the output read them during the run
  *   ocr_current_page       recognise the current page into result_block
  *   ocr_page               language, code table, options, zones, learned shapes, do_ocr; 0, -1
  *                          without a working raster
@@ -31,6 +31,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "app/foundation/run_state.h"
 #include "platform/win32/global_mem.h"
 
 #ifdef __cplusplus
@@ -59,16 +60,8 @@ enum {
   RESOLUTION_HELP_TOPIC = 106
 };
 
-typedef struct RunSettingsCopy {
-  int32_t dictionary_mode;
-  int32_t output_mode;
-  int32_t interactive_learning;
-} RunSettingsCopy;
-
-extern RunSettingsCopy run_settings_copy;
 void run_settings_take(void);
 
-extern int run_aborted;
 extern GlobalMem result_block;
 extern int no_text_window;
 

@@ -22,6 +22,7 @@
 #define QUILLORA_APP_DOCUMENT_SETTINGS_PROFILE_SETTINGS_H
 
 #include "app/document/settings/settings_record.h"
+#include "app/shell/command_ids.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,26 +38,9 @@ void read_wizard_settings(void);
 void write_wizard_settings(void);
 void update_menu_from_settings(void);
 
-/* Menu commands whose states follow the settings. */
+/* The menu commands whose states follow the settings are the program's command numbers
+ * (app/shell/command_ids.h). */
 enum {
-  CMD_PREVIOUS_PAGE = 350,
-  CMD_DELETE_PAGE = 351,
-  CMD_NEXT_PAGE = 352,
-  CMD_MOVE_PAGE_UP = 355,
-  CMD_MOVE_PAGE_DOWN = 356,
-  CMD_COLOUR_DISPLAY = 361,
-  CMD_ITEM_5494 = 5494,
-  CMD_PAGE_ANALYSIS = 5544,
-  CMD_INTERACTIVE_LEARNING = 5545,
-  CMD_DESKEW = 5552,
-  CMD_DOT_MATRIX = 5563,
-  CMD_AUTOMATIC_FONT = 5565,
-  CMD_AUTO_ORIENTATION = 5566,
-  CMD_DICTIONARY_READ_ONLY = 5904,
-  CMD_DICTIONARY_APPEND = 5905,
-  CMD_DICTIONARY_NEW = 5906,
-  CMD_WIZARD_ON_STARTUP = 6176,
-  CMD_WIZARD_ON_TOOLBAR = 6178,
   TEXT_MOVE_PAGE_UP = 0x19F9,   /* "&Move Page %i Up" (6649) */
   TEXT_MOVE_PAGE_DOWN = 0x19FA  /* "M&ove Page %i Down" (6650) */
 };

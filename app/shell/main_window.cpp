@@ -1,0 +1,521 @@
+/*
+ * main_window.cpp: the main window, its menu bar and keys, the close rules, the title and the
+ * page's display name.
+ *
+ *   MainWindow              event routing: posted commands, learning notices, keys, drops, close
+ *   main_close_request      the close rules (notes 1, 2)
+ *   release_program         what the window's destruction releases; ends the event loop
+ *   build_menu_bar          seven menus in the order the command state enables them by position
+ *   install_accelerators    "app_acc"
+ *   update_main_title, page_name, confirm_quit, layout_main_window
+ *   send_command, post_command, main_window_platform, shell_post_close, shell_close_after_run,
+ *   shell_repaint_main_window, shell_toggle_toolbar
+ *
+ * Notes
+ *  1. A close while a remote command waits (automation_busy) ends that wait instead: run_ended
+ *     and ready_flag are set and the window stays.
+ *  2. A close while the pages are being recognised would free the engine session and the page
+ *     buffers under the running page. It stops the run as Stop does (run_aborted, the progress
+ *     display cancelled) and is carried out when the run has ended.
+ */
+#include "app/shell/main_window.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/document/page_document.h"
+#include "app/document/page_navigation.h"
+#include "app/document/recognition/recognition_run.h"
+#include "app/document/scanner_binding.h"
+#include "app/document/settings/neighbours.h"
+#include "app/document/settings/profile_settings.h"
+#include "app/document/settings/settings.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/raster_buffer.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/texts.h"
+#include "app/placeholders.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell.h"
+#include "app/shell/shell_internal.h"
+#include "engine/interface/lyn832.h"
+#include "platform/ui/prompter.h"
+
+namespace quillora::shell {
+
+namespace {
+
+constexpr uint32_t WM_COMMAND_MESSAGE = 0x0111;
+constexpr int TEXT_PAGE_OF = 6643;
+constexpr int TEXT_UNSUPPORTED_FILE = 6529;
+constexpr int TEXT_QUIT_UNRECOGNISED = 7136;
+constexpr int TEXT_ROTATED_RIGHT = 5176;
+constexpr int TEXT_ROTATED_LEFT = 5177;
+constexpr int TEXT_UPSIDE_DOWN = 5178;
+constexpr int DROPPED_NAME_MAX = 132;
+
+MainWindow *the_window = nullptr;
+bool toolbar_present = false;
+
+std::string text_of(int id) {
+  char buffer[256];
+  const char *t = load_text(0, static_cast<unsigned>(id), buffer, sizeof buffer);
+  return t != nullptr ? t : "";
+}
+
+int pump_events(PlatformWindow *, int wait_ms) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, wait_ms > 0 ? wait_ms : 0);
+  return 0;
+}
+
+int post_platform_message(PlatformWindow *window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  if (window == nullptr || window->native == nullptr) return 0;
+  QCoreApplication::postEvent(static_cast<QObject *>(window->native),
+                              new CommandEvent(msg, wparam, lparam));
+  return 1;
+}
+
+int platform_message_box(PlatformWindow *, const char *text, const char *caption, uint32_t flags,
+                         const char *check_text, int *check_state) {
+  ui::MessageBoxSpec spec;
+  spec.text = text != nullptr ? text : "";
+  spec.caption = caption != nullptr ? caption : "";
+  spec.flags = flags;
+  spec.owner = the_window;
+  spec.check_text = check_text != nullptr ? check_text : "";
+  spec.check_state = check_state;
+  return ui::prompter().message_box(spec);
+}
+
+int platform_choose_item(PlatformWindow *, const char *title, const char *const *items, int n) {
+  std::vector<std::string> list;
+  for (int i = 0; i < n; ++i) list.emplace_back(items[i] != nullptr ? items[i] : "");
+  return ui::prompter().choose_item(title != nullptr ? title : "", list);
+}
+
+}  // namespace
+
+bool two_integer_conversions(const std::string &format) {
+  int count = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= format.size() || (format[i + 1] != 'i' && format[i + 1] != 'd')) return false;
+    ++count;
+  }
+  return count == 2;
+}
+
+namespace {
+
+/* What the window's destruction releases, in this order; then the event loop ends with 0. */
+void release_program() {
+  scanner_module_unload();
+  dde_server_stop();
+  delete_temp_files();
+  info_library_call(2, nullptr);
+  free_work_buffers();
+  QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+MainWindow::MainWindow() {
+  setObjectName("main_window");
+  setWindowTitle(QString::fromUtf8(program_caption()));
+  setAcceptDrops(true);
+  platform_.size = sizeof(PlatformWindow);
+  platform_.native = this;
+  platform_.pump = pump_events;
+  platform_.post_message = post_platform_message;
+  platform_.message_box = platform_message_box;
+  platform_.choose_item = platform_choose_item;
+  the_window = this;
+}
+
+MainWindow::~MainWindow() {
+  if (the_window == this) the_window = nullptr;
+  platform_.size = 0;
+}
+
+bool MainWindow::event(QEvent *event) {
+  if (event->type() == CommandEvent::kType) {
+    auto *command = static_cast<CommandEvent *>(event);
+    if (command->message == WM_COMMAND_MESSAGE) {
+      if (start_screen_window != 0) close_modeless_windows(1);
+      main_on_command(&platform_, command->message, static_cast<int>(command->wparam & 0xFFFF),
+                      command->lparam);
+    } else if (command->message == WM_USER_LEARN_NOTICE) {
+      int button = static_cast<int>(command->wparam & 0xFFFF);
+      if (button == LEARN_FINISH) run_settings_copy.interactive_learning = 0;
+      if (button == LEARN_ABANDON) set_run_aborted(1);
+    }
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+/* Notes 1 and 2 */
+bool MainWindow::close_may_proceed() {
+  if (!user_may_close) return false;
+  if (automation_busy) {
+    set_run_ended(1);
+    ready_flag = 1;
+    return false;
+  }
+  if (!ready_flag) return false;
+  if (recognition_running) {
+    close_pending = 1;
+    set_run_aborted(1);
+    progress_window_cancelled();
+    return false;
+  }
+  if (!confirm_quit()) return false;
+  lyn6_upset();
+  engine_session = nullptr;
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+  if (!close_may_proceed()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  release_program();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event) {
+  if (start_screen_window != 0) close_modeless_windows(1);
+  int32_t count = page_list.page_count;
+  if (count > 1) {
+    switch (event->key()) {
+      case Qt::Key_PageUp: main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_PREVIOUS_PAGE, 0); return;
+      case Qt::Key_PageDown: main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_NEXT_PAGE, 0); return;
+      case Qt::Key_Home: main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_GO_TO_PAGE, 0); return;
+      case Qt::Key_End:
+        main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_GO_TO_PAGE, count - 1);
+        return;
+      default: break;
+    }
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event) {
+  QStringList files;
+  for (const QUrl &url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  event->acceptProposedAction();
+  drop_files(files);
+}
+
+void MainWindow::drop_files(const QStringList &files) {
+  activateWindow();
+  if (files.isEmpty()) return;
+  set_run_aborted(0);
+  if (confirm_discard_document(&platform_) == -1) return;
+  SettingsRecord *s = current_settings();
+  for (const QString &file : files) {
+    QByteArray name = file.toUtf8().left(DROPPED_NAME_MAX);
+    QString suffix = QFileInfo(file).suffix();
+    QByteArray extension = ("." + suffix).toUtf8();
+    if (suffix.isEmpty() || !is_accepted_image_file(extension.constData())) {
+      message_box(&platform_, text_of(TEXT_UNSUPPORTED_FILE).c_str(), program_caption(),
+                  MB_ICONWARNING | MB_TOPMOST);
+      continue;
+    }
+    s->input_source = SOURCE_FILE;
+    snprintf(s->input_file, sizeof s->input_file, "%s", name.constData());
+    update_menu_from_settings();
+    shell_page_road()->pages_add(s->input_file);
+  }
+  main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_FINISH_ACQUISITION, 0);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+  QMainWindow::resizeEvent(event);
+  if (!isMinimized()) layout_main_window();
+}
+
+/* ---- menu bar and keys --------------------------------------------------------------------- */
+
+namespace {
+
+struct MenuItem {
+  int command;  // 0 separator, -1 a pop-up whose items follow until the next -2
+  int text;
+  const char *argument;  // formatted into the text, NULL when none
+};
+
+// The seven menus in order; the command state enables them by position.
+const struct {
+  int title;
+  std::vector<MenuItem> items;
+} kMenus[] = {
+    {6400, {{360, 6651, nullptr}, {0, 0, nullptr}, {5488, 6401, nullptr}, {5908, 6438, nullptr},
+            {5912, 6442, nullptr}, {362, 5122, nullptr}, {0, 0, nullptr}, {1296, 6402, nullptr},
+            {0, 0, nullptr}, {5494, 7097, nullptr}, {5550, 7098, nullptr}, {0, 0, nullptr},
+            {5639, 6403, nullptr}, {5683, 6404, nullptr}, {5403, 6406, nullptr},
+            {5402, 6405, nullptr}, {5407, 6407, nullptr}, {0, 0, nullptr}, {5492, 6408, nullptr}}},
+    {6409, {{5633, 6410, nullptr}, {5635, 6412, nullptr}, {5636, 6413, nullptr},
+            {5637, 6414, nullptr}, {5634, 6415, nullptr}, {5680, 5161, nullptr},
+            {5638, 6416, nullptr}, {0, 0, nullptr}, {351, 6642, nullptr}, {355, 6649, "1"},
+            {356, 6650, "1"}}},
+    {6417, {{5381, 6418, nullptr}, {0, 0, nullptr}, {5406, 6421, nullptr}, {-1, 6453, nullptr},
+            {5565, 5132, nullptr}, {5563, 6523, nullptr}, {-2, 0, nullptr}, {-1, 6454, nullptr},
+            {5535, 5132, nullptr}, {5536, 6520, nullptr}, {5537, 6521, nullptr}, {-2, 0, nullptr},
+            {0, 0, nullptr}, {5386, 6419, nullptr}, {0, 0, nullptr}, {5552, 6655, nullptr},
+            {5566, 5160, nullptr}, {5544, 6986, nullptr}, {0, 0, nullptr}, {6178, 6546, nullptr},
+            {6176, 6544, nullptr}, {0, 0, nullptr}, {6152, 6531, nullptr}}},
+    {6422, {{5649, 6423, nullptr}, {5652, 6117, nullptr}, {5650, 6424, nullptr},
+            {5651, 6425, nullptr}, {5648, 6426, nullptr}, {0, 0, nullptr}, {5714, 6474, nullptr},
+            {5712, 6475, nullptr}, {5713, 6476, nullptr}, {0, 0, nullptr}, {361, 6653, nullptr},
+            {0, 0, nullptr}, {350, 6640, nullptr}, {352, 6641, nullptr}, {0, 0, nullptr},
+            {5471, 6429, nullptr}}},
+    {6430, {{6177, 6545, nullptr}, {5907, 6122, nullptr}, {0, 0, nullptr}, {5550, 6432, nullptr},
+            {5665, 6436, nullptr}, {5549, 6433, nullptr}, {0, 0, nullptr}, {6151, 6437, nullptr},
+            {6180, 6654, nullptr}, {369, 5126, nullptr}}},
+    {6435, {{5558, 6515, nullptr}, {0, 0, nullptr}, {5906, 6516, nullptr}, {5905, 6517, nullptr},
+            {5904, 6518, nullptr}, {0, 0, nullptr}, {5545, 6988, nullptr}}},
+    {7096, {{5491, 6455, nullptr}, {5619, 6441, nullptr}, {5618, 6114, "V.E.L.A."},
+            {370, 5138, "V.E.L.A."}, {0, 0, nullptr}, {5393, 5952, ""}}},
+};
+
+QString menu_text(int text, const char *argument) {
+  std::string t = text_of(text);
+  if (argument != nullptr) {
+    std::string value = *argument != '\0' ? argument : program_caption();
+    char formatted[256];
+    size_t at = t.find('%');
+    if (at != std::string::npos && at + 1 < t.size()) {
+      std::string head = t.substr(0, at), tail = t.substr(at + 2);
+      snprintf(formatted, sizeof formatted, "%s%s%s", head.c_str(), value.c_str(), tail.c_str());
+      t = formatted;
+    }
+  }
+  // The part after a tab names the key; Qt shows it beside the item.
+  return QString::fromUtf8(t.c_str());
+}
+
+void dispatch_from_menu(int command) {
+  if (start_screen_window != 0) close_modeless_windows(1);
+  main_on_command(main_window_platform(), WM_COMMAND_MESSAGE, command, 0);
+}
+
+}  // namespace
+
+QMenuBar *build_menu_bar(QWidget *parent) {
+  auto *bar = new QMenuBar(parent);
+  for (const auto &menu : kMenus) {
+    QMenu *top = bar->addMenu(menu_text(menu.title, nullptr));
+    QMenu *current = top;
+    for (const MenuItem &item : menu.items) {
+      if (item.command == 0) {
+        current->addSeparator();
+      } else if (item.command == -1) {
+        current = top->addMenu(menu_text(item.text, nullptr));
+      } else if (item.command == -2) {
+        current = top;
+      } else {
+        QAction *action = current->addAction(menu_text(item.text, item.argument));
+        action->setProperty("command", item.command);
+        if (item.command == CMD_ITEM_5494) action->setEnabled(false);
+        int command = item.command;
+        QObject::connect(action, &QAction::triggered, [command] { dispatch_from_menu(command); });
+      }
+    }
+  }
+  return bar;
+}
+
+void install_accelerators(QWidget *window) {
+  static const struct {
+    QKeyCombination keys;
+    int command;
+  } kAccelerators[] = {
+      {Qt::ALT | Qt::Key_Backspace, 5633}, {Qt::SHIFT | Qt::Key_Delete, 5635},
+      {Qt::CTRL | Qt::Key_Insert, 5636},   {Qt::SHIFT | Qt::Key_Insert, 5637},
+      {QKeyCombination(Qt::Key_Delete), 5634}, {Qt::CTRL | Qt::Key_M, 5680},
+      {Qt::CTRL | Qt::Key_D, 5558},        {Qt::CTRL | Qt::Key_A, 5638},
+      {Qt::CTRL | Qt::Key_Q, 5381},        {Qt::CTRL | Qt::Key_L, 5406},
+      {Qt::CTRL | Qt::Key_F, 5657},        {Qt::CTRL | Qt::Key_W, 5668},
+      {QKeyCombination(Qt::Key_F1), 5491}, {Qt::CTRL | Qt::Key_5, 5655},
+      {Qt::CTRL | Qt::Key_1, 5656},        {Qt::CTRL | Qt::Key_2, 5664},
+      {Qt::CTRL | Qt::Key_R, 5549},        {Qt::CTRL | Qt::Key_C, 5636},
+      {Qt::CTRL | Qt::Key_V, 5637},        {Qt::CTRL | Qt::Key_P, 5392},
+      {Qt::CTRL | Qt::Key_S, 5550},        {Qt::CTRL | Qt::Key_T, 5665},
+      {Qt::CTRL | Qt::Key_I, 1296},        {Qt::CTRL | Qt::Key_Z, 6177},
+      {Qt::CTRL | Qt::Key_N, 360},         {Qt::CTRL | Qt::Key_O, 361},
+      {Qt::CTRL | Qt::Key_J, 369},
+  };
+  for (const auto &a : kAccelerators) {
+    auto *shortcut = new QShortcut(QKeySequence(a.keys), window);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    shortcut->setObjectName(QString("app_acc_%1").arg(a.command));
+    int command = a.command;
+    QObject::connect(shortcut, &QShortcut::activated, [command] { dispatch_from_menu(command); });
+  }
+}
+
+MainWindow *create_main_window() {
+  auto *window = new MainWindow();
+  window->setMenuBar(build_menu_bar(window));
+  install_accelerators(window);
+  if (window->height() < 500) window->resize(window->width(), 500);
+  return window;
+}
+
+void destroy_main_window() {
+  delete the_window;
+  the_window = nullptr;
+}
+
+MainWindow *main_window_widget() { return the_window; }
+
+}  // namespace quillora::shell
+
+using quillora::shell::CommandEvent;
+using quillora::shell::the_window;
+
+extern "C" PlatformWindow *main_window_platform(void) {
+  return the_window != nullptr ? the_window->platform() : nullptr;
+}
+
+extern "C" intptr_t send_command(int command, intptr_t lparam) {
+  return main_on_command(main_window_platform(), quillora::shell::WM_COMMAND_MESSAGE, command,
+                         lparam);
+}
+
+extern "C" void post_command(int command, intptr_t lparam) {
+  if (the_window != nullptr) {
+    QCoreApplication::postEvent(the_window, new CommandEvent(quillora::shell::WM_COMMAND_MESSAGE,
+                                                             static_cast<uintptr_t>(command), lparam));
+    return;
+  }
+  if (QCoreApplication::instance() != nullptr) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [command, lparam] {
+      send_command(command, lparam);
+    });
+  }
+}
+
+extern "C" int main_close_request(void) {
+  return the_window != nullptr ? the_window->close_may_proceed() : 1;
+}
+
+extern "C" void shell_post_close(void) {
+  if (the_window != nullptr) QMetaObject::invokeMethod(the_window, "close", Qt::QueuedConnection);
+}
+
+extern "C" void shell_close_after_run(void) {
+  close_pending = 0;
+  shell_post_close();
+}
+
+extern "C" void shell_repaint_main_window(void) {
+  if (the_window != nullptr) the_window->update();
+}
+
+extern "C" void shell_toggle_toolbar(void) {
+  using quillora::shell::toolbar_present;
+  if (!toolbar_present) {
+    create_toolbar(main_window_platform());
+    toolbar_present = true;
+  } else {
+    toolbar_present = false;
+  }
+  app_profile_write("Toolbar", toolbar_present ? "1" : "0");
+  layout_main_window();
+}
+
+extern "C" void layout_main_window(void) {
+  // The tool bar, palette, page view and page selector come with the page view; the progress
+  // window is a dialog of its own here, so nothing is placed yet.
+}
+
+/* The close rules ask this only while the page view is open; without it the answer is 1. */
+extern "C" int confirm_quit(void) {
+  if (!raster_is_valid(working_raster) || page_get_results_flag(working_raster) ||
+      !scanner_selected()) {
+    return 1;
+  }
+  std::string text = quillora::shell::text_of(quillora::shell::TEXT_QUIT_UNRECOGNISED);
+  return message_box(main_window_platform(), text.c_str(), program_caption(),
+                     MB_ICONWARNING | MB_OKCANCEL) == IDCANCEL
+             ? 0
+             : 1;
+}
+
+extern "C" void page_name(char *out, size_t capacity, int32_t page) {
+  using quillora::shell::text_of;
+  if (out == nullptr || capacity == 0) return;
+  out[0] = '\0';
+  if (page < 0 || page >= page_list.page_count) return;
+  const PageRecord &record = page_list.pages[page];
+  std::string name = record.source_file;
+  if (record.rotation != 0) {
+    name += " ";
+    if (record.rotation == 90) name += text_of(quillora::shell::TEXT_ROTATED_RIGHT);
+    if (record.rotation == 180) name += text_of(quillora::shell::TEXT_UPSIDE_DOWN);
+    if (record.rotation == 270) name += text_of(quillora::shell::TEXT_ROTATED_LEFT);
+  }
+  snprintf(out, capacity, "%s", name.c_str());
+}
+
+extern "C" void update_main_title(void) {
+  using quillora::shell::text_of;
+  std::string title = title_prefix();
+  if (page_list.current_page >= 0) {
+    char name[400];
+    page_name(name, sizeof name, page_list.current_page);
+    if (name[0] != '\0') title += std::string(" - ") + name;
+  }
+  if (page_list.page_count >= 1) {
+    std::string format = text_of(quillora::shell::TEXT_PAGE_OF);
+    // The text may come from a translation file: it must hold exactly two integer conversions.
+    if (!quillora::shell::two_integer_conversions(format)) format = " (page %i of %i) ";
+    char part[128];
+    snprintf(part, sizeof part, format.c_str(), page_list.current_page + 1, page_list.page_count);
+    title += part;
+  }
+  if (the_window != nullptr) the_window->setWindowTitle(QString::fromUtf8(title.c_str()));
+}
+
+extern "C" int shell_create_main_window(int) {
+  return quillora::shell::create_main_window() != nullptr ? 1 : 0;
+}
+
+extern "C" void shell_show_main_window(int show_command) {
+  if (the_window == nullptr) return;
+  if (show_command == 3) {
+    the_window->showMaximized();
+  } else {
+    the_window->show();
+  }
+  the_window->update();
+}

@@ -1,0 +1,67 @@
+/*
+ * main_window.h: the program's main window, a QMainWindow.
+ *
+ *   CommandEvent       a posted command (QEvent::User + 1), carried out by main_on_command
+ *   MainWindow         routes commands to the dispatcher, takes the learning dialog's notices,
+ *                      Page Up/Down, Home and End, dropped files, and applies the close rules;
+ *                      its destruction releases the program's resources and ends the loop
+ *   build_menu_bar     the menu bar whose actions carry command numbers (property "command")
+ *   install_accelerators  the "app_acc" keys as application-wide shortcuts
+ *   create_main_window, destroy_main_window, main_window_widget
+ */
+#ifndef QUILLORA_APP_SHELL_MAIN_WINDOW_H
+#define QUILLORA_APP_SHELL_MAIN_WINDOW_H
+
+#include <string>
+
+#include <QEvent>
+#include <QMainWindow>
+
+#include "platform/win32/platform_window.h"
+
+class QMenuBar;
+
+namespace quillora::shell {
+
+class CommandEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
+  CommandEvent(uint32_t message, uintptr_t wparam, intptr_t lparam)
+      : QEvent(kType), message(message), wparam(wparam), lparam(lparam) {}
+  uint32_t message;
+  uintptr_t wparam;
+  intptr_t lparam;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow();
+  ~MainWindow() override;
+  PlatformWindow *platform() { return &platform_; }
+  // The close rules; a close that may proceed releases the engine session.
+  bool close_may_proceed();
+
+ protected:
+  bool event(QEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
+  void dropEvent(QDropEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+ private:
+  void drop_files(const QStringList &files);
+  PlatformWindow platform_{};
+};
+
+QMenuBar *build_menu_bar(QWidget *parent);
+void install_accelerators(QWidget *window);
+MainWindow *create_main_window();
+void destroy_main_window();
+MainWindow *main_window_widget();
+// A title text from a translation holds exactly two %i (or %d) and nothing else to format.
+bool two_integer_conversions(const std::string &format);
+
+}  // namespace quillora::shell
+
+#endif

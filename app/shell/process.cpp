@@ -1,0 +1,188 @@
+/*
+ * process.cpp: main's body.
+ *
+ *   InstanceLock                     first instance = holder of the lock (note 2)
+ *   install_interface                prompter, message boxes, beeps, progress window
+ *   scanner_event_filter             every event to the loaded scanner module first
+ *   run_program                      the steps below
+ *
+ * run_program:
+ *  1. argv joined into one line (a quoted element for one with blanks); headless without a
+ *     display (QT_QPA_PLATFORM=offscreen when unset and neither DISPLAY nor WAYLAND_DISPLAY).
+ *  2. A registration switch at the end of the line is the automation server's and runs no
+ *     window; "Embedding" empties the command line.
+ *  3. An unattended run ("-auto" anywhere, any case) takes no lock, hands nothing over and starts
+ *     no server (note 1). Otherwise a later instance hands its line to the first and ends with 0.
+ *  4. init_instance; then the unattended road, or the start-up file; the event loop.
+ *  5. Stop sequence: the main window's resources were released by its close; the window goes,
+ *     then the lock.
+ *
+ * Notes
+ *  1. Several unattended runs may go at once, beside an interactive instance: each has its own
+ *     private temporary folder, and none of them touches the lock or the remote server.
+ *  2. flock rather than a shared counter: the kernel frees the lock when its holder ends, also
+ *     after a crash or SIGKILL, so the next start is again the first instance.
+ */
+#include "app/shell/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/document/scanner_binding.h"
+#include "app/document/settings/scanner_dialogs.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
+#include "app/foundation/run_state.h"
+#include "app/placeholders.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/shell_internal.h"
+#include "app/shell/unattended_run.h"
+#include "platform/ui/progress_window.h"
+#include "platform/ui/prompter.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/platform_window.h"
+
+namespace quillora::shell {
+
+std::string InstanceLock::runtime_folder() {
+  const char *runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/quillora/";
+  const char *tmp = getenv("TMPDIR");
+  std::string root = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  return root + "/quillora-run-" + std::to_string(geteuid()) + "/";
+}
+
+/* Note 2 */
+int InstanceLock::acquire() {
+  std::string folder = runtime_folder();
+  if (platform_private_folder(folder.c_str()) != 0) return -1;
+  std::string path = folder + "instance.lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) return -1;
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return 1;
+  int error = errno;
+  close(fd_);
+  fd_ = -1;
+  return error == EWOULDBLOCK ? 0 : -1;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+namespace {
+
+int prompter_box(PlatformWindow *, const char *text, const char *caption, uint32_t flags) {
+  ui::MessageBoxSpec spec;
+  spec.text = text != nullptr ? text : "";
+  spec.caption = caption != nullptr ? caption : "";
+  spec.flags = flags;
+  spec.owner = main_window_widget();
+  return ui::prompter().message_box(spec);
+}
+
+void prompter_beep(uint32_t) { ui::prompter().beep(); }
+
+void install_interface(bool unattended) {
+  ui::set_prompter(ui::prompter_for_environment());
+  set_message_box_handler(prompter_box);
+  set_beep_handler(prompter_beep);
+  // An unattended run keeps a progress record without a window; a run with windows asks the
+  // scanner's one-page notices in a dialog.
+  if (unattended) progress_install_window(nullptr, colour_display);
+  else install_scanner_dialogs();
+}
+
+/* Every event goes to the loaded scanner module first; what it takes goes no further. */
+class ScannerEventFilter : public QObject {
+ protected:
+  bool eventFilter(QObject *target, QEvent *event) override {
+    PlatformMsg message{sizeof(PlatformMsg), static_cast<uint32_t>(event->type()), target, event};
+    return scanner_process_msg(&message, main_window_platform()) != 0;
+  }
+};
+
+void headless_when_no_display() {
+  if (getenv("QT_QPA_PLATFORM") != nullptr) return;
+  if (getenv("DISPLAY") == nullptr && getenv("WAYLAND_DISPLAY") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+}
+
+bool line_is_unattended(const std::string &line) {
+  std::string lowered = line;
+  for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lowered.find("-auto") != std::string::npos;
+}
+
+}  // namespace
+
+int run_program(int argc, char **argv) {
+  std::string line;
+  if (!join_arguments(argc, argv, &line)) {
+    fprintf(stderr, "quillora: an argument holding a double quote is refused\n");
+    return 1;
+  }
+  headless_when_no_display();
+  Switch sw = registration_switch(line.c_str());
+  if (sw == Switch::reg_server || sw == Switch::unreg_server) {
+    QCoreApplication core(argc, argv);
+    return server_register(sw == Switch::reg_server ? 1 : 0);
+  }
+  if (sw == Switch::embedding) line.clear();
+  const bool unattended = line_is_unattended(line);
+  InstanceLock lock;
+  if (!unattended) {
+    int first = lock.acquire();
+    if (first == 0) {
+      QCoreApplication core(argc, argv);
+      dde_forward_command_line(line.c_str());
+      return 0;
+    }
+    if (first < 0) fprintf(stderr, "quillora: no instance lock; running as the first instance\n");
+  }
+  set_shell_unattended(unattended ? 1 : 0);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Quillora");
+  install_interface(unattended);
+  if (!init_instance(line.c_str(), 1)) {
+    destroy_main_window();
+    return 0;
+  }
+  if (!unattended) ui::install_progress_window(main_window_widget(), colour_display != 0);
+  auto *filter = new ScannerEventFilter;
+  app.installEventFilter(filter);
+  int status = 0;
+  if (unattended) {
+    status = unattended_run_start();
+    if (status >= 0) {
+      QApplication::exec();
+      status = unattended_exit_status();
+    } else {
+      status = -status;
+    }
+  } else {
+    open_startup_file();
+    QApplication::exec();
+  }
+  app.removeEventFilter(filter);
+  delete filter;
+  progress(PROGRESS_CLOSE, 0);
+  progress_install_window(nullptr, 1);
+  destroy_main_window();
+  return status;
+}
+
+}  // namespace quillora::shell

@@ -1,0 +1,148 @@
+/*
+ * unattended_run.cpp: the road of an unattended run.
+ *
+ *  1. The settings file is the word after "-auto"; when it could not be read the start-up has
+ *     cleared auto_run_flags (its box was shown): without a display the run ends with 1, with
+ *     one the program stays open as after a normal start.
+ *  2. Input: the "-input" file; else the settings' input file when their input source is a file;
+ *     none: 1. A missing file: box 5155 and 2. The file becomes the settings' input as the
+ *     start-up file would, without adding pages yet.
+ *  3. Scan (5550) runs as posted at start-up; its open-dialog step takes the run's one file, and
+ *     the finish of the acquisition follows.
+ *  4. No page: 2. Else Automatic OCR (5907, or 5910 with "-learn").
+ *  5. The output name is the settings' (no save dialog).
+ *  6. When the run returns the window may close; the close is posted and the status kept.
+ */
+#include "app/shell/unattended_run.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "app/document/page_acquisition.h"
+#include "app/document/page_document.h"
+#include "app/document/settings/settings.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/texts.h"
+#include "app/placeholders.h"
+#include "app/shell/command_ids.h"
+#include "app/shell/shell.h"
+#include "app/shell/shell_internal.h"
+
+namespace quillora::shell {
+
+namespace {
+
+constexpr int TEXT_INPUT_MISSING = 5155;
+
+int status = UNATTENDED_BAD_START;
+std::string input_file;
+
+bool has_display() {
+  QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
+void finish(int result) {
+  status = result;
+  user_may_close = 1;
+  set_shell_unattended_input(nullptr);
+  shell_post_close();
+  QTimer::singleShot(0, [] { QCoreApplication::exit(status); });  // also when no window exists
+}
+
+/* Steps 3 to 6, in the event loop. */
+void run() {
+  send_command(CMD_SCAN, 0);
+  if (page_list.page_count <= 0 || run_aborted) {
+    finish(UNATTENDED_NO_PAGE);
+    return;
+  }
+  output_name_given = 1;
+  send_command((auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
+               0);
+  const StatusRecord *record = status_record();
+  if (record->done == 1) {
+    finish(UNATTENDED_DELIVERED);
+  } else if (run_aborted || !run_ended) {
+    finish(UNATTENDED_NOT_RECOGNISED);
+  } else if (record->char_count == 0) {
+    finish(UNATTENDED_NO_CHARACTERS);
+  } else {
+    finish(UNATTENDED_NOT_DELIVERED);
+  }
+}
+
+}  // namespace
+
+int unattended_run_start() {
+  status = UNATTENDED_BAD_START;
+  if (auto_run_flags == 0) {  // step 1
+    if (!has_display()) return -UNATTENDED_BAD_START;
+    status = UNATTENDED_DELIVERED;
+    open_startup_file();
+    return 0;  // stays open as a normal start; the loop's end gives 0
+  }
+  SettingsRecord *s = current_settings();
+  if (pending_input_file != nullptr) {
+    input_file = pending_input_file;
+  } else if (s->input_source == SOURCE_FILE && s->input_file[0] != '\0') {
+    input_file = s->input_file;
+  } else {
+    fprintf(stderr, "quillora: no input: give it with -input\n");
+    return -UNATTENDED_BAD_START;
+  }
+  if (input_file.size() >= sizeof s->input_file) {
+    fprintf(stderr, "quillora: the input file's name is longer than %zu bytes\n",
+            sizeof s->input_file - 1);
+    return -UNATTENDED_BAD_START;
+  }
+  struct stat st;
+  if (stat(input_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    char text[256];
+    const char *format = load_text(0, TEXT_INPUT_MISSING, text, sizeof text);
+    std::string message = format != nullptr ? format : "Unable to open input file %s";
+    size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, input_file);
+    message_box(nullptr, message.c_str(), program_caption(), MB_ICONWARNING);
+    return -UNATTENDED_NO_PAGE;
+  }
+  s->input_source = SOURCE_FILE;
+  snprintf(s->input_file, sizeof s->input_file, "%s", input_file.c_str());
+  acquisition_state.batch_size = 1;
+  acquisition_state.batch_index = 0;
+  set_run_aborted(0);
+  set_run_ended(0);
+  status_set_done(0);
+  set_shell_unattended_input(s->input_file);
+  QTimer::singleShot(0, run);
+  return 0;
+}
+
+int unattended_exit_status() { return status; }
+
+}  // namespace quillora::shell
+
+namespace {
+std::string unattended_input;
+int unattended_process = 0;
+}  // namespace
+
+extern "C" const char *shell_unattended_input(void) {
+  return unattended_input.empty() ? nullptr : unattended_input.c_str();
+}
+
+extern "C" void set_shell_unattended_input(const char *path) {
+  unattended_input = path != nullptr ? path : "";
+}
+
+extern "C" int shell_unattended(void) { return unattended_process; }
+extern "C" void set_shell_unattended(int on) { unattended_process = on; }
