@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
@@ -112,7 +113,9 @@ void no_characters_warning() {
   char first[256] = "", second[256] = "", text[NO_CHARACTERS_TEXT_MAX + 1];
   load_text(TEXT_NO_CHARACTERS, 0, first, sizeof first);
   load_text(TEXT_NO_CHARACTERS_HINT, 0, second, sizeof second);
-  std::snprintf(text, sizeof text, "%s%s", first, second);
+  // The two texts together, cut to the warning's length.
+  const std::string both = std::string(first) + second;
+  std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof text - 1), both.c_str());
   warn_box(text, 0);
 }
 

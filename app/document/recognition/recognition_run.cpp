@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
@@ -251,7 +252,8 @@ int check_resolution(int32_t dpi) {
   char first[256] = "", second[256] = "", joined[kResolutionTextMax + 1], text[kResolutionTextMax + 1];
   load_text(TEXT_RESOLUTION_MINIMUM, 0, first, sizeof first);
   load_text(TEXT_RESOLUTION_RESCAN, 0, second, sizeof second);
-  std::snprintf(joined, sizeof joined, "%s%s", first, second);
+  const std::string both = std::string(first) + second;  // cut to the question's length
+  std::snprintf(joined, sizeof joined, "%.*s", static_cast<int>(sizeof joined - 1), both.c_str());
   format_text(text, sizeof text, joined, static_cast<int>(dpi));
   g_resolution_asked = 1;
   const intptr_t answer = run_dialog_param(nullptr, RESOLUTION_DIALOG, nullptr, resolution_dialog_proc,
