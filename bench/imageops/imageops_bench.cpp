@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/imageops/speck_removal.h"
+#include "app/foundation/imageops/dot_removal.h"
 #include "app/foundation/imageops/skew_bilevel.h"
 #include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_grey.h"

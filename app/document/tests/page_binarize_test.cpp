@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/document/page_binarize.h"
-#include "app/document/page_speck_removal.h"
+#include "app/document/page_dot_removal.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_bilevel.h"

@@ -1,14 +1,14 @@
 /*
- * page_speck_removal.cpp: removal of small specks from the current page.
+ * page_dot_removal.cpp: removal of small specks from the current page.
  *
  *   despeckle_page
  */
-#include "app/document/page_speck_removal.h"
+#include "app/document/page_dot_removal.h"
 
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
-#include "app/foundation/imageops/speck_removal.h"
+#include "app/foundation/imageops/dot_removal.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/document/page_analysis.h"
 #include "app/placeholders.h"

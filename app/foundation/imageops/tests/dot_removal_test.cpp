@@ -2,7 +2,7 @@
 // and the report of a failure of the component finder.
 #include <gtest/gtest.h>
 
-#include "app/foundation/imageops/speck_removal.h"
+#include "app/foundation/imageops/dot_removal.h"
 #include "app/foundation/imageops/tests/imageops_test_support.h"
 
 namespace {

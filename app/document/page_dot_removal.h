@@ -1,11 +1,11 @@
 /*
- * page_speck_removal.h: removal of small specks from the current page.
+ * page_dot_removal.h: removal of small specks from the current page.
  *
  *   despeckle_page   binarise the current page again from its acquired image and erase the specks
  *                    of its working raster
  */
-#ifndef QUILLORA_APP_DOCUMENT_PAGE_SPECK_REMOVAL_H
-#define QUILLORA_APP_DOCUMENT_PAGE_SPECK_REMOVAL_H
+#ifndef QUILLORA_APP_DOCUMENT_PAGE_DOT_REMOVAL_H
+#define QUILLORA_APP_DOCUMENT_PAGE_DOT_REMOVAL_H
 
 #include <stdint.h>
 

@@ -1,5 +1,5 @@
 /*
- * speck_removal.h: removal of small specks from a bilevel image.
+ * dot_removal.h: removal of small specks from a bilevel image.
  *
  *   despeckle_image   erase every black 8-connected component of at most `size` pixels
  *
@@ -9,8 +9,8 @@
  * from the runtime heap; a failure of the finder is reported through report_error as
  * (0x1AA0, 0xC0, code): 145 or 33 memory, 16 linking a row, 9 finishing a component.
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEOPS_SPECK_REMOVAL_H
-#define QUILLORA_APP_FOUNDATION_IMAGEOPS_SPECK_REMOVAL_H
+#ifndef QUILLORA_APP_FOUNDATION_IMAGEOPS_DOT_REMOVAL_H
+#define QUILLORA_APP_FOUNDATION_IMAGEOPS_DOT_REMOVAL_H
 
 #include <stdint.h>
 

@@ -1,5 +1,5 @@
 /*
- * speck_removal.cpp: removal of small specks from a bilevel image.
+ * dot_removal.cpp: removal of small specks from a bilevel image.
  *
  *   despeckle_image
  *
@@ -8,7 +8,7 @@
  * the duration of the call that hook forwards to the program's error reporter, and the hook that
  * was installed before is put back afterwards.
  */
-#include "app/foundation/imageops/speck_removal.h"
+#include "app/foundation/imageops/dot_removal.h"
 
 #include "app/foundation/error_report.h"
 #include "app/foundation/memory.h"
