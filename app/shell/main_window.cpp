@@ -93,14 +93,14 @@ int post_platform_message(PlatformWindow *window, uint32_t msg, uintptr_t wparam
 
 int platform_message_box(PlatformWindow *, const char *text, const char *caption, uint32_t flags,
                          const char *check_text, int *check_state) {
-  ui::MessageBoxSpec spec;
-  spec.text = text != nullptr ? text : "";
-  spec.caption = caption != nullptr ? caption : "";
-  spec.flags = flags;
-  spec.owner = the_window;
-  spec.check_text = check_text != nullptr ? check_text : "";
-  spec.check_state = check_state;
-  return ui::prompter().message_box(spec);
+  ui::MessageBoxRequest request;
+  request.text = text != nullptr ? text : "";
+  request.caption = caption != nullptr ? caption : "";
+  request.flags = flags;
+  request.owner = the_window;
+  request.check_text = check_text != nullptr ? check_text : "";
+  request.check_state = check_state;
+  return ui::prompter().message_box(request);
 }
 
 int platform_choose_item(PlatformWindow *, const char *title, const char *const *items, int n) {

@@ -85,12 +85,12 @@ InstanceLock::~InstanceLock() {
 namespace {
 
 int prompter_box(PlatformWindow *, const char *text, const char *caption, uint32_t flags) {
-  ui::MessageBoxSpec spec;
-  spec.text = text != nullptr ? text : "";
-  spec.caption = caption != nullptr ? caption : "";
-  spec.flags = flags;
-  spec.owner = main_window_widget();
-  return ui::prompter().message_box(spec);
+  ui::MessageBoxRequest request;
+  request.text = text != nullptr ? text : "";
+  request.caption = caption != nullptr ? caption : "";
+  request.flags = flags;
+  request.owner = main_window_widget();
+  return ui::prompter().message_box(request);
 }
 
 void prompter_beep(uint32_t) { ui::prompter().beep(); }

@@ -41,9 +41,9 @@ int parse_answer(const std::string &answer) {
   return atoi(answer.c_str());
 }
 
-void print_box(const MessageBoxSpec &spec) {
-  fprintf(stderr, "quillora: %s: %s\n", spec.caption.empty() ? "Error" : spec.caption.c_str(),
-          spec.text.c_str());
+void print_box(const MessageBoxRequest &request) {
+  fprintf(stderr, "quillora: %s: %s\n", request.caption.empty() ? "Error" : request.caption.c_str(),
+          request.text.c_str());
 }
 
 }  // namespace
@@ -63,11 +63,11 @@ int unattended_answer(uint32_t flags) {
 
 /* ---- Qt ---------------------------------------------------------------------------------- */
 
-int QtPrompter::message_box(const MessageBoxSpec &spec) {
-  QMessageBox box(spec.owner);
-  box.setWindowTitle(QString::fromUtf8(spec.caption.empty() ? "Error" : spec.caption.c_str()));
-  box.setText(QString::fromUtf8(spec.text.c_str()));
-  switch (spec.flags & UI_MB_ICONMASK) {
+int QtPrompter::message_box(const MessageBoxRequest &request) {
+  QMessageBox box(request.owner);
+  box.setWindowTitle(QString::fromUtf8(request.caption.empty() ? "Error" : request.caption.c_str()));
+  box.setText(QString::fromUtf8(request.text.c_str()));
+  switch (request.flags & UI_MB_ICONMASK) {
     case UI_MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case UI_MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
     case UI_MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
@@ -79,7 +79,7 @@ int QtPrompter::message_box(const MessageBoxSpec &spec) {
     int answer;
   };
   std::vector<Button> buttons;
-  switch (spec.flags & UI_MB_TYPEMASK) {
+  switch (request.flags & UI_MB_TYPEMASK) {
     case UI_MB_OKCANCEL: buttons = {{QMessageBox::Ok, UI_IDOK}, {QMessageBox::Cancel, UI_IDCANCEL}}; break;
     case UI_MB_YESNOCANCEL:
       buttons = {{QMessageBox::Yes, UI_IDYES}, {QMessageBox::No, UI_IDNO}, {QMessageBox::Cancel, UI_IDCANCEL}};
@@ -94,17 +94,17 @@ int QtPrompter::message_box(const MessageBoxSpec &spec) {
   for (const Button &b : buttons) all |= b.qt;
   box.setStandardButtons(all);
   QCheckBox *check = nullptr;
-  if (!spec.check_text.empty()) {
-    check = new QCheckBox(QString::fromUtf8(spec.check_text.c_str()));
-    check->setChecked(spec.check_state != nullptr && *spec.check_state != 0);
+  if (!request.check_text.empty()) {
+    check = new QCheckBox(QString::fromUtf8(request.check_text.c_str()));
+    check->setChecked(request.check_state != nullptr && *request.check_state != 0);
     box.setCheckBox(check);
   }
   int pressed = box.exec();
-  if (check != nullptr && spec.check_state != nullptr) *spec.check_state = check->isChecked();
+  if (check != nullptr && request.check_state != nullptr) *request.check_state = check->isChecked();
   for (const Button &b : buttons) {
     if (pressed == b.qt) return b.answer;
   }
-  return unattended_answer(spec.flags);  // closed by the window frame
+  return unattended_answer(request.flags);  // closed by the window frame
 }
 
 void QtPrompter::beep() { QApplication::beep(); }
@@ -124,9 +124,9 @@ int QtPrompter::choose_item(const std::string &title, const std::vector<std::str
 
 /* ---- batch ------------------------------------------------------------------------------- */
 
-int BatchPrompter::message_box(const MessageBoxSpec &spec) {
-  print_box(spec);
-  return unattended_answer(spec.flags);
+int BatchPrompter::message_box(const MessageBoxRequest &request) {
+  print_box(request);
+  return unattended_answer(request.flags);
 }
 
 int BatchPrompter::run_dialog(int id, QDialog *) {
@@ -171,10 +171,10 @@ const ScriptedPrompter::Line *ScriptedPrompter::take(const std::string &kind,
   return nullptr;
 }
 
-int ScriptedPrompter::message_box(const MessageBoxSpec &spec) {
-  print_box(spec);
-  const Line *line = take("box", spec.text);
-  return line != nullptr ? parse_answer(line->answer) : unattended_answer(spec.flags);
+int ScriptedPrompter::message_box(const MessageBoxRequest &request) {
+  print_box(request);
+  const Line *line = take("box", request.text);
+  return line != nullptr ? parse_answer(line->answer) : unattended_answer(request.flags);
 }
 
 void ScriptedPrompter::beep() { take("beep", ""); }

@@ -2,7 +2,7 @@
  * prompter.h: every question, message box, beep and modal dialog of the program goes through one
  * prompter, chosen once at start-up.
  *
- *   MessageBoxSpec      text, caption, flags (MB_* numbers), owner, optional check box
+ *   MessageBoxRequest      text, caption, flags (MB_* numbers), owner, optional check box
  *   Prompter            message_box (answers IDOK, IDCANCEL, IDYES ...), beep, run_dialog,
  *                       choose_item (index, or -1 for none)
  *   QtPrompter          real Qt message boxes and dialogs
@@ -39,7 +39,7 @@ enum : uint32_t {
 };
 enum : int { UI_IDOK = 1, UI_IDCANCEL = 2, UI_IDRETRY = 4, UI_IDYES = 6, UI_IDNO = 7 };
 
-struct MessageBoxSpec {
+struct MessageBoxRequest {
   std::string text;
   std::string caption;
   uint32_t flags = 0;
@@ -51,7 +51,7 @@ struct MessageBoxSpec {
 class Prompter {
  public:
   virtual ~Prompter() = default;
-  virtual int message_box(const MessageBoxSpec &spec) = 0;
+  virtual int message_box(const MessageBoxRequest &request) = 0;
   virtual void beep() = 0;
   // Runs the dialog modally; QDialog's result (1 accepted, 0 rejected).
   virtual int run_dialog(int id, QDialog *dialog) = 0;
@@ -63,7 +63,7 @@ int unattended_answer(uint32_t flags);
 
 class QtPrompter : public Prompter {
  public:
-  int message_box(const MessageBoxSpec &spec) override;
+  int message_box(const MessageBoxRequest &request) override;
   void beep() override;
   int run_dialog(int id, QDialog *dialog) override;
   int choose_item(const std::string &title, const std::vector<std::string> &items) override;
@@ -71,7 +71,7 @@ class QtPrompter : public Prompter {
 
 class BatchPrompter : public Prompter {
  public:
-  int message_box(const MessageBoxSpec &spec) override;
+  int message_box(const MessageBoxRequest &request) override;
   void beep() override {}
   int run_dialog(int id, QDialog *dialog) override;
   int choose_item(const std::string &title, const std::vector<std::string> &items) override;
@@ -86,7 +86,7 @@ class ScriptedPrompter : public Prompter {
   // Reads the script file; an unreadable file gives an empty script.
   static std::unique_ptr<ScriptedPrompter> from_file(const std::string &path);
 
-  int message_box(const MessageBoxSpec &spec) override;
+  int message_box(const MessageBoxRequest &request) override;
   void beep() override;
   int run_dialog(int id, QDialog *dialog) override;
   int choose_item(const std::string &title, const std::vector<std::string> &items) override;

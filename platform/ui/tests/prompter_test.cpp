@@ -26,12 +26,12 @@ TEST(Prompter, UnattendedAnswerTakesCancelThenNoThenOk) {
                  Case{UI_MB_RETRYCANCEL, UI_IDCANCEL}, Case{UI_MB_ICONERROR, UI_IDOK}}) {
     EXPECT_EQ(unattended_answer(c.flags), c.answer) << c.flags;
     BatchPrompter batch;
-    MessageBoxSpec spec;
-    spec.text = "Save?";
-    spec.caption = "Quillora";
-    spec.flags = c.flags;
+    MessageBoxRequest request;
+    request.text = "Save?";
+    request.caption = "Quillora";
+    request.flags = c.flags;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(batch.message_box(spec), c.answer);
+    EXPECT_EQ(batch.message_box(request), c.answer);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "quillora: Quillora: Save?\n");
   }
   BatchPrompter batch;
@@ -44,17 +44,17 @@ TEST(Prompter, ScriptAnswersInOrderAndRecordsTheUnexpected) {
   std::string path = dir + "/script";
   std::ofstream(path) << "# answers\nbox YES Save default\r\ndialog OK 173\nbeep 0\nchoose 2 Source\n";
   auto script = ScriptedPrompter::from_file(path);
-  MessageBoxSpec spec;
-  spec.text = "Save default settings?";
-  spec.flags = UI_MB_YESNO;
+  MessageBoxRequest request;
+  request.text = "Save default settings?";
+  request.flags = UI_MB_YESNO;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(script->message_box(spec), UI_IDYES);
+  EXPECT_EQ(script->message_box(request), UI_IDYES);
   EXPECT_EQ(script->run_dialog(173, nullptr), 1);
   script->beep();
   EXPECT_EQ(script->choose_item("Select Source", {"a", "b", "c"}), 2);
   EXPECT_TRUE(script->unexpected().empty());
-  spec.text = "Another question";  // past the script: unexpected, answered as in a batch run
-  EXPECT_EQ(script->message_box(spec), UI_IDNO);
+  request.text = "Another question";  // past the script: unexpected, answered as in a batch run
+  EXPECT_EQ(script->message_box(request), UI_IDNO);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(script->unexpected().size(), 1u);
   EXPECT_EQ(script->unexpected()[0], "box Another question");
