@@ -5,10 +5,12 @@
  *     cleared auto_run_flags (its box was shown): without a display the run ends with 1, with
  *     one the program stays open as after a normal start.
  *  2. Input: the "-input" file; else the settings' input file when their input source is a file;
- *     none: 1. A missing file: box 5155 and 2. The file becomes the settings' input as the
- *     start-up file would, without adding pages yet.
- *  3. Scan (5550) runs as posted at start-up; its open-dialog step takes the run's one file, and
- *     the finish of the acquisition follows.
+ *     else the scanner, when their input source is one (the profile names it); none: 1. A
+ *     missing file: box 5155 and 2. The file becomes the settings' input as the start-up file
+ *     would, without adding pages yet.
+ *  3. Scan (5550) runs as posted at start-up; its open-dialog step takes the run's one file, or
+ *     the scanner gives its pages (all the feeder holds when the settings use it), and the finish
+ *     of the acquisition follows.
  *  4. No page: 2. Else Automatic OCR (5907, or 5910 with "-learn").
  *  5. The output name is the settings' (no save dialog).
  *  6. When the run returns the window may close; the close is posted and the status kept.
@@ -27,6 +29,7 @@
 
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
+#include "app/document/scanner_binding.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
@@ -92,6 +95,15 @@ int unattended_run_start() {
     return 0;  // stays open as a normal start; the loop's end gives 0
   }
   SettingsRecord *s = current_settings();
+  set_run_aborted(0);
+  set_run_ended(0);
+  status_set_done(0);
+  if (pending_input_file == nullptr && s->input_source == SOURCE_SCANNER && scanner_selected() &&
+      s->scanner_module[0] != '\0') {
+    set_shell_unattended_input(nullptr);
+    QTimer::singleShot(0, run);
+    return 0;
+  }
   if (pending_input_file != nullptr) {
     input_file = pending_input_file;
   } else if (s->input_source == SOURCE_FILE && s->input_file[0] != '\0') {
@@ -119,9 +131,6 @@ int unattended_run_start() {
   snprintf(s->input_file, sizeof s->input_file, "%s", input_file.c_str());
   acquisition_state.batch_size = 1;
   acquisition_state.batch_index = 0;
-  set_run_aborted(0);
-  set_run_ended(0);
-  status_set_done(0);
   set_shell_unattended_input(s->input_file);
   QTimer::singleShot(0, run);
   return 0;

@@ -2,9 +2,12 @@
 // with the options given.
 //
 //   make_job_file JOB.vbt [--output PATH] [--format CODE] [--language N] [--append]
-//                 [--input PATH] [--magic N]
+//                 [--input PATH] [--magic N] [--scanner MODULE,DEVICE] [--feeder]
+//                 [--resolution DPI]
 //   make_job_file --languages
 //
+// --scanner makes the scanner the input source and names it to this computer's profile
+// ("Scanner32"), which is where a run takes its scanner from; --feeder scans from the feeder.
 // --languages prints the recognition languages the engine reads itself, one a line:
 // "<number>\t<three-letter code>\t<English name>".
 // --magic writes another first word (a damaged job file, for the tests). Exit 0 when written.
@@ -14,6 +17,7 @@
 
 #include <string>
 
+#include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/texts.h"
@@ -23,7 +27,8 @@ namespace {
 int usage() {
   fprintf(stderr,
           "usage: make_job_file JOB.vbt [--output PATH] [--format CODE] [--language N] [--append]\n"
-          "                     [--input PATH] [--magic N]\n");
+          "                     [--input PATH] [--magic N] [--scanner MODULE,DEVICE]\n"
+          "                     [--feeder] [--resolution DPI]\n");
   return 2;
 }
 
@@ -57,10 +62,15 @@ int main(int argc, char **argv) {
   default_settings(&record);
   record.output_mode = 5569;
   int magic = -1;
+  bool scanner = false;
   for (int i = 2; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--append") {
       record.output_mode = 5570;
+      continue;
+    }
+    if (option == "--feeder") {
+      record.use_feeder = 1;
       continue;
     }
     if (i + 1 >= argc) return usage();
@@ -74,12 +84,25 @@ int main(int argc, char **argv) {
       record.output_format_code = atoi(value);
     } else if (option == "--language") {
       record.language = atoi(value);
+    } else if (option == "--scanner") {
+      const char *comma = strchr(value, ',');
+      if (comma == nullptr || static_cast<size_t>(comma - value) >= sizeof record.scanner_module) {
+        return usage();
+      }
+      memset(record.scanner_module, 0, sizeof record.scanner_module);
+      memcpy(record.scanner_module, value, static_cast<size_t>(comma - value));
+      record.scanner_device = atoi(comma + 1);
+      record.input_source = 5569;
+      scanner = true;
+    } else if (option == "--resolution") {
+      record.scan_resolution = atoi(value);
     } else if (option == "--magic") {
       magic = atoi(value);
     } else {
       return usage();
     }
   }
+  if (scanner) write_scanner_settings(&record);
   if (save_boot_file(job, &record) != 0) {
     fprintf(stderr, "make_job_file: cannot write %s\n", job);
     return 1;
