@@ -65,6 +65,7 @@
 #include "engine/layout/layout_records.h"
 #include "engine/layout/line_structure.h"
 #include "engine/layout/pitch.h"
+#include "engine/layout/run_params.h"
 #include "engine/layout/zone_segment.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_base.h"
@@ -1278,7 +1279,11 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
         return fail(PIPE_ERR_MEASURE);
       const int64_t w = span, c = black;
       const int dense = framed ? 2 * c > w : 4 * c > 3 * std::max<int64_t>(w, static_cast<int64_t>(m) * m);
-      if (zone_segment(context, dense, page, cleaned, zr, edges, cells, lines, zone_members) != 0)
+      // A magnetic-ink zone is one code line; read as a page, its thin bars and specks break it
+      // into nothing or into lines of pieces.
+      const bool micr = micr_font_of_type(layout_font_type(context)) != MICR_NONE;
+      if (micr ? zone_segment_alt(context, framed, page, cleaned, zr, edges, lines, zone_members) != 0
+               : zone_segment(context, dense, page, cleaned, zr, edges, cells, lines, zone_members) != 0)
         return fail(PIPE_ERR_SEGMENT);
       if (rec<ZoneRecord>(zones, z)->first_line != -1) {
         if (*zone_members == nullptr) return fail(PIPE_ERR_SEGMENT);  // lines without members: nothing to cut

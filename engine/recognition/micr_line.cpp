@@ -10,10 +10,11 @@
  *     7 m wide and its strokes at most 2 m apart (the transit symbol), whereas two characters side
  *     by side span at least 13.6 m (the pitch is 9.6 m): pieces are joined while together they
  *     span at most 8.5 m (room for heavy ink and skew) and stand at most 2.5 m + 1 pixel apart.
- *     CMC-7 (digits 2.85 mm high, at most 1.98 mm wide, 0.7 mm apart; the intervals between the
- *     bars of a character are narrower): a component lower than 0.3 of the digit height is no
- *     print; runs longer than 2.2 mm are streaks; pieces are joined while they span at most
- *     2.2 mm and stand at most 0.45 mm apart.
+ *     CMC-7 (digits 2.85 mm high, at most 1.98 mm wide, 0.7 mm apart; the widest symbol 2.3 mm;
+ *     the intervals between the bars of a character are narrower): no component is erased for
+ *     its height, since thin ink breaks the bars into dots that still carry the character; runs
+ *     longer than 2.4 mm are streaks; pieces are joined while they span at most 2.4 mm and stand
+ *     at most 0.45 mm apart.
  *  2. The joining is the fixed-pitch grouping of the line pieces with a step that lets a group
  *     grow to the largest span (one and a half steps): narrow groups form first, so the strokes of
  *     one character join before a stroke could join a neighbour.
@@ -49,7 +50,7 @@ MicrSizes micr_sizes(MicrFont font, int resolution) {
             static_cast<int>(std::lround(2.5 * m)) + 1};
   }
   const double mm = resolution / 25.4;
-  return {0, static_cast<int>(std::lround(2.2 * mm)),
+  return {0, static_cast<int>(std::lround(2.4 * mm)),
           static_cast<int>(std::lround(0.45 * mm))};
 }
 

@@ -20,6 +20,7 @@
 
 namespace {
 
+using quillora_e2e::BilevelImage;
 using quillora_e2e::EngineReader;
 using quillora_e2e::PageResult;
 using quillora_e2e::TextPage;
@@ -238,6 +239,47 @@ TEST_F(EngineEndToEnd, ReadersEndWithFreeCoords) {
   EXPECT_EQ(lyn7_read_one(0, codes), -1);
   EXPECT_EQ(lyn7_read_coordinates(0, box), -1);
   EXPECT_EQ(lyn7_read_nbr_alternatives(0), -1);
+}
+
+// Cheque lines: one zone over a line of magnetic-ink print in its font's language (93 E-13B,
+// 104 CMC-7), read whole, symbols included. The fonts come from outside the project
+// (QUILLORA_MICR_FONTS): GnuMICR for E-13B, CMC7.ttf for CMC-7.
+struct MicrCase {
+  int language;
+  const char *font;
+  double points;  // the size at which the font's characters have their printed height
+  int dpi;
+  const char *text;
+};
+
+TEST(MicrEndToEnd, ChequeLinesReadWholeAsOneZone) {
+  const MicrCase cases[] = {
+      {93, "GnuMICR.pfb", 12, 300, "A021000021A 1234567890C 0042"},
+      {93, "GnuMICR.pfb", 12, 200, "A021000021A 1234567890C 0042"},
+      {93, "GnuMICR.pfb", 12, 300, "B0000012500B"},
+      {104, "CMC7.ttf", 10.1, 300, "1234567[ 0987654321] 567890123456{"},
+      {104, "CMC7.ttf", 10.1, 300, "3141592} 2718281828|"},
+  };
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  for (const MicrCase &c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.dpi) + " dpi: " + c.text);
+    EngineReader reader;
+    std::string why;
+    ASSERT_TRUE(reader.open(folder.path(), c.language, &why)) << why;
+    const std::string font = std::string(QUILLORA_MICR_FONTS) + "/" + c.font;
+    const BilevelImage drawn =
+        quillora_test::render_text_line(font, quillora_test::pixel_size_for(c.points, c.dpi), c.text, 24);
+    ASSERT_GT(drawn.width(), 0) << "the font " << font << " does not open";
+    BilevelImage line(drawn.width(), drawn.height(), c.dpi);  // the same print at the line's resolution
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) line.set(x, y, drawn.pixel(x, y));
+    const PageResult r = reader.read(line, {{0, 0, line.width(), line.height()}});
+    EXPECT_EQ(r.status, 0);
+    std::string text;
+    for (char32_t ch : r.text) text += ch == U'\n' ? ' ' : static_cast<char>(ch < 128 ? ch : '?');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 }  // namespace
