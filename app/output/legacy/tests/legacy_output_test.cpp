@@ -81,10 +81,10 @@ class LegacyOutputTest : public SettingsTest {
     SettingsTest::TearDown();
   }
 
-  void start_run(int32_t code, const std::string &file, int pages = 1, bool append = false) {
+  void start_run(int32_t code, const std::string &file, int pages = 1, bool append = false, int language = 1) {
     SettingsRecord *s = current_settings();
     s->output_format_code = code;
-    s->language = 1;
+    s->language = language;
     s->paragraph_mode = 1;
     s->keep_indentation = 0;
     run_output_code = code;
@@ -116,17 +116,22 @@ class LegacyOutputTest : public SettingsTest {
     return false;
   }
 
-  std::string converted_text(const std::string &file) {
+  // LibreOffice's plain text (UTF-8) of documents, converted in one run.
+  std::vector<std::string> converted_texts(const std::vector<std::string> &files) {
     const std::string out = path("converted");
     mkdir(out.c_str(), 0700);
+    std::string command = "HOME='" + path("") + "' soffice --headless --convert-to 'txt:Text (encoded):UTF8' --outdir '" + out + "'";
+    for (const std::string &f : files) command += " '" + f + "'";
     int status = -1;
-    const std::string log = run("HOME='" + path("") + "' soffice --headless --convert-to txt:Text --outdir '" + out +
-                                    "' '" + file + "' 2>&1",
-                                &status);
+    const std::string log = run(command + " 2>&1", &status);
     EXPECT_EQ(status, 0) << log;
-    std::string base = file.substr(file.find_last_of('/') + 1);
-    base = base.substr(0, base.find_last_of('.'));
-    return slurp(out + "/" + base + ".txt");
+    std::vector<std::string> texts;
+    for (const std::string &file : files) {
+      std::string base = file.substr(file.find_last_of('/') + 1);
+      base = base.substr(0, base.find_last_of('.'));
+      texts.push_back(slurp(out + "/" + base + ".txt"));
+    }
+    return texts;
   }
 
   static QGuiApplication *app_;
@@ -229,7 +234,7 @@ TEST_F(LegacyOutputTest, WordForDosDocumentsReadBackAndForeignOnesAreLeftAlone) 
   const std::string kind = run("file -b '" + out + "'", &status);
   EXPECT_NE(kind.find("Word"), std::string::npos) << kind;
   EXPECT_NE(kind.find("DOS"), std::string::npos) << kind;
-  EXPECT_EQ(words(converted_text(out)), "Alpha beta gamma. Delta epsilon. Zeta eta theta.");
+  EXPECT_EQ(words(converted_texts({out})[0]), "Alpha beta gamma. Delta epsilon. Zeta eta theta.");
 
   // A document with a font table (the page numbers differ): reported, unchanged, counts 0.
   std::string foreign = bytes;
@@ -296,6 +301,45 @@ TEST_F(LegacyOutputTest, WordStar2000AndDisplayWriteStartFromTheirHeaders) {
   EXPECT_EQ(static_cast<uint8_t>(d[85]), 16);
   EXPECT_EQ(static_cast<uint8_t>(d[89 + 16 * 7 + 4]), 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(d[89 + 15 * 7 + 5]), 0x12);
+}
+
+TEST_F(LegacyOutputTest, CjkAndHebrewRtfReadBackInLibreOffice) {
+  struct Case {
+    int language;
+    const char *file, *text, *code_page;
+  } cases[] = {
+      {37, "ja.rtf", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE6\x9B\xB8 A1", "932"},
+      {56, "zh.rtf", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95 B2", "936"},
+      {57, "tw.rtf", "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87 C3", "950"},
+      {55, "ko.rtf", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 D4", "949"},
+  };
+  std::vector<std::string> files;
+  for (const Case &c : cases) {
+    const std::string out = path(c.file);
+    start_run(26, out, 2, false, c.language);
+    ASSERT_EQ(page(lines_page({c.text})), 0) << c.file;
+    ASSERT_EQ(page(lines_page({"A"})), 0) << c.file;
+    const std::string rtf = slurp(out);
+    EXPECT_EQ(rtf.rfind(std::string("{\\rtf1\\ansi\\ansicpg") + c.code_page + "\\deftab720", 0), 0u) << c.file;
+    EXPECT_NE(rtf.find("\\page\\sect\\pard\\fs20 { \\par}\\pard\\'41\\par }"), std::string::npos) << rtf;
+    EXPECT_GT(run_char_total, 0);
+    files.push_back(out);
+  }
+  // Hebrew: byte input, the values already in the code page.
+  const std::string hebrew = path("he.rtf");
+  start_run(26, hebrew, 1, false, 79);
+  const std::vector<uint16_t> values = {0xF9, 0xEC, 0xE5, 0xED, 0x20, 0xF2, 0xE5, 0xEC, 0xED};
+  std::vector<uint16_t> stream = {static_cast<uint16_t>(values.size()), static_cast<uint16_t>(values.size())};
+  stream.insert(stream.end(), values.begin(), values.end());
+  GlobalMem h = global_alloc(GLOBAL_MOVABLE, stream.size() * 2);
+  std::memcpy(global_lock(h), stream.data(), stream.size() * 2);
+  global_unlock(h);
+  ASSERT_EQ(save_recognised_text(h, text_block_), 0);
+  files.push_back(hebrew);
+
+  const std::vector<std::string> texts = converted_texts(files);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(words(texts[i]), std::string(cases[i].text) + " A") << files[i];
+  EXPECT_EQ(words(texts[4]), "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D");
 }
 
 }  // namespace
