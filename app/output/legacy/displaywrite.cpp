@@ -120,19 +120,8 @@ extern "C" int write_body_displaywrite(uint8_t *formatted, uint8_t *, void *file
   // 2. Block 0 and its directory (note 1).
   FileIo io{file};
   std::vector<uint8_t> doc;
-  if (!(io.size() >= 0 && [&] {
-        const long size = io.size();
-        doc.resize(static_cast<size_t>(size));
-        return size == 0 || io.read(0, doc.data(), doc.size());
-      }())) {
-    report_error_cb(0x1400, 0xC0, 0x3606);
-    return -1;
-  }
   DisplayWriteLayout layout{};
-  if (const int code = displaywrite_scan(doc.data(), doc.size(), &layout); code != 0) {
-    report_error(0x1400, 0xC0, static_cast<uint32_t>(code));
-    return -1;
-  }
+  if (!read_checked(io, doc, 0x3606, displaywrite_scan, &layout)) return -1;
   const int page = layout.page;
   // 3 - 6. The chains: header template, then text; at most four blocks each, a chain that would
   // need a fifth cut after its last line end.

@@ -8,12 +8,19 @@
  *   MultiMateLayout, multimate_scan   blocks and pages
  *   DisplayWriteLayout, displaywrite_scan   the last directory entry and the next page number
  *   le16, le32                        little-endian words
+ *   read_checked                      the whole document read (a failure reported with its code
+ *                                     through report_error_cb) and checked by a reader (its code
+ *                                     reported through report_error); false when refused
  */
 #ifndef QUILLORA_APP_OUTPUT_LEGACY_DOCUMENT_CHECKS_H
 #define QUILLORA_APP_OUTPUT_LEGACY_DOCUMENT_CHECKS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "app/foundation/error_report.h"
+#include "app/output/legacy/legacy_internal.h"
 
 namespace legacy {
 
@@ -45,6 +52,20 @@ int fkp_check(const uint8_t *page, uint32_t text_end, int *free_start);
 int word_dos_scan(const uint8_t *bytes, size_t size, WordDosLayout *layout);
 int multimate_scan(const uint8_t *bytes, size_t size, MultiMateLayout *layout);
 int displaywrite_scan(const uint8_t *bytes, size_t size, DisplayWriteLayout *layout);
+
+template <typename Layout>
+bool read_checked(FileIo &io, std::vector<uint8_t> &doc, uint32_t read_failure,
+                  int (*scan)(const uint8_t *, size_t, Layout *), Layout *layout) {
+  if (!io.read_all(doc)) {
+    report_error_cb(0x1400, 0xC0, static_cast<int>(read_failure));
+    return false;
+  }
+  if (const int code = scan(doc.data(), doc.size(), layout); code != 0) {
+    report_error(0x1400, 0xC0, static_cast<uint32_t>(code));
+    return false;
+  }
+  return true;
+}
 
 }  // namespace legacy
 

@@ -2,7 +2,6 @@
  * document_writers.cpp: the header writers and the DCA, MultiMate and Word for DOS body writers
  * (see legacy_writers.h).
  *
- *   read_document            the whole existing document
  *   write_header_*           the format's start into an empty file; an existing file checked
  *   ebcdic_reject            the EBCDIC byte of the reject character
  *   write_body_dca           a page field, the text field and the end fields at the end field
@@ -35,13 +34,6 @@
 using namespace legacy;
 
 namespace {
-
-bool read_document(FileIo &io, std::vector<uint8_t> &bytes) {
-  const long size = io.size();
-  if (size < 0) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return size == 0 || io.read(0, bytes.data(), bytes.size());
-}
 
 // Header writers: steps 1 and 4 (load and write the template into an empty file).
 int write_template(FileIo &io, int number, size_t used, int missing, const char *name = nullptr) {
@@ -183,15 +175,8 @@ extern "C" int write_body_dca(uint8_t *formatted, uint8_t *, void *file, uint8_t
   // 1. The existing document (note 1).
   FileIo io{file};
   std::vector<uint8_t> doc;
-  if (!read_document(io, doc)) {
-    report_error_cb(0x1400, 0xC0, 0x3709);
-    return -1;
-  }
   DcaEnd end{};
-  if (const int code = dca_scan(doc.data(), doc.size(), &end); code != 0) {
-    report_error(0x1400, 0xC0, static_cast<uint32_t>(code));
-    return -1;
-  }
+  if (!read_checked(io, doc, 0x3709, dca_scan, &end)) return -1;
   // 3, 4. The text.
   std::string text;
   int left = 0, right = 70, alignment = 1;
@@ -387,15 +372,8 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
   // 5. The existing document (note 1).
   FileIo io{file};
   std::vector<uint8_t> doc;
-  if (!read_document(io, doc)) {
-    report_error_cb(0x1400, 0xC0, 0x3505);
-    return -1;
-  }
   MultiMateLayout layout{};
-  if (const int code = multimate_scan(doc.data(), doc.size(), &layout); code != 0) {
-    report_error(0x1400, 0xC0, static_cast<uint32_t>(code));
-    return -1;
-  }
+  if (!read_checked(io, doc, 0x3505, multimate_scan, &layout)) return -1;
   uint8_t *summary = doc.data();
   mm_date(summary + 412);
   if (layout.blocks == 2) {
@@ -596,7 +574,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
   }
   FileIo io{file};
   std::vector<uint8_t> doc;
-  if (!read_document(io, doc) || doc.size() < 128) {
+  if (!io.read_all(doc) || doc.size() < 128) {
     report_error_cb(0x1400, 0xC0, 0x3402);
     return word_dos_cleanup(-1);
   }

@@ -5,7 +5,7 @@
  *   escape_length        the length of the escape at text[at] (ends at end); 0 when it is cut off
  *   block_length, set_block_length   the 16-bit length word of a PseudoTextBlock
  *   FileIo               reads, writes, seeks of the output file (a stdio stream); the text
- *                        form stores every line feed as CR LF
+ *                        form stores every line feed as CR LF; read_all reads it whole
  *   FormattedText        the formatted text of a page, read byte by byte with its escapes
  *   load_header          a "header" resource of a number and its size, or null
  */
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace legacy {
 
@@ -35,6 +36,7 @@ struct FileIo {
   long size();                        // seeks to the end; its length, -1 on failure
   bool seek(long offset);             // from the start
   bool read(long offset, void *buffer, size_t n);
+  bool read_all(std::vector<uint8_t> &bytes);  // the whole file
   bool write(const void *bytes, size_t n);
   bool write_at(long offset, const void *bytes, size_t n);
 };

@@ -41,6 +41,13 @@ bool FileIo::read(long offset, void *buffer, size_t n) {
   return std::fread(buffer, 1, n, static_cast<FILE *>(file)) == n;
 }
 
+bool FileIo::read_all(std::vector<uint8_t> &bytes) {
+  const long n = size();
+  if (n < 0) return false;
+  bytes.resize(static_cast<size_t>(n));
+  return n == 0 || read(0, bytes.data(), bytes.size());
+}
+
 bool FileIo::write(const void *bytes, size_t n) {
   if (file == nullptr) return false;
   if (n == 0) return true;
