@@ -54,7 +54,7 @@ using namespace legacy;
 namespace {
 
 constexpr int kMaxLines = 798;
-constexpr uint8_t kStart = 1, kEnd = 2, kJustified = 4, kAlone = 8;
+constexpr uint8_t kParStart = 1, kParEnd = 2, kJustified = 4, kAlone = 8;
 
 bool is_letter(uint8_t b) { return (b >= 1 && b <= 62) || (b >= 85 && b <= 108) || (b >= 121 && b <= 240); }
 bool is_sentence_end(uint8_t b) { return b == 64 || b == 75 || b == 77 || b == 78 || b == 80; }
@@ -208,34 +208,34 @@ void fmt_classify_paragraphs(Lines &l) {
   auto &f = l.flags;
   for (int i = 1; i < n; ++i) {
     if (l.density[i] < 25) {
-      f[i - 1] |= kEnd;
-      f[i] |= kStart | kEnd | kAlone;
-      if (i + 1 < n) f[i + 1] |= kStart;
+      f[i - 1] |= kParEnd;
+      f[i] |= kParStart | kParEnd | kAlone;
+      if (i + 1 < n) f[i + 1] |= kParStart;
     } else if (l.sentence_end[i] && i + 1 < n) {
       const bool ends = std::abs(l.left[i + 1] - l.left[i]) > 1 || std::abs(l.right[i] - l.right[i + 1]) > 1 ||
                         (std::abs(l.right[i] - l.right[i - 1]) > 1 && l.density[i - 1] > 20);
       if (ends) {
-        f[i] |= kEnd;
-        f[i + 1] |= kStart;
+        f[i] |= kParEnd;
+        f[i + 1] |= kParStart;
       }
     }
   }
-  f[0] |= kStart;
+  f[0] |= kParStart;
   if (l.density[0] < 25) {
-    f[0] |= kEnd | kAlone;
-    if (n > 1) f[1] |= kStart;
+    f[0] |= kParEnd | kAlone;
+    if (n > 1) f[1] |= kParStart;
   }
-  f[n - 1] |= kEnd;
+  f[n - 1] |= kParEnd;
   // Second pass: the paragraphs, each from its first line to the next line that ends one.
   for (int p = 0; p < n;) {
     int q = p;
-    while (q < n - 1 && !(f[q] & kEnd)) ++q;
+    while (q < n - 1 && !(f[q] & kParEnd)) ++q;
     const int count = q - p + 1;
     if (!(f[p] & kAlone)) {
       if (count == 2) {
         if (l.density[p] < 50 || l.density[q] < 50) {
-          f[p] = kStart | kEnd | kAlone;
-          f[q] = kStart | kEnd | kAlone;
+          f[p] = kParStart | kParEnd | kAlone;
+          f[q] = kParStart | kParEnd | kAlone;
         } else {
           f[p] |= kJustified;
         }
@@ -257,15 +257,15 @@ void fmt_join_hyphens(std::vector<uint8_t> &text, Lines &l) {
   out.reserve(text.size());
   for (int k = 0; k < l.count; ++k) {
     const size_t from = l.start[k], end = l.start[k + 1] - 1;  // end: the line's 0
-    if ((l.flags[k] & kStart) && !(l.flags[k] & kEnd)) inside = true;
+    if ((l.flags[k] & kParStart) && !(l.flags[k] & kParEnd)) inside = true;
     l.start[k] = out.size();
     out.insert(out.end(), text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(end));
-    if (inside && !(l.flags[k] & kEnd) && end > from && text[end - 1] == kMinus) {
+    if (inside && !(l.flags[k] & kParEnd) && end > from && text[end - 1] == kMinus) {
       out.back() = kHyphenEnd;
     } else {
       out.push_back(kLineEnd);
     }
-    if (l.flags[k] & kEnd) inside = false;
+    if (l.flags[k] & kParEnd) inside = false;
   }
   l.start[l.count] = out.size();
   text.swap(out);
@@ -286,7 +286,7 @@ bool fmt_build_paragraphs(const std::vector<uint8_t> &text, const Lines &l, int 
       continue;
     }
     int q = p;
-    while (q < l.count - 1 && !(l.flags[q] & kEnd)) ++q;
+    while (q < l.count - 1 && !(l.flags[q] & kParEnd)) ++q;
     const uint8_t kind = (l.flags[p] & kJustified) ? kEscJustified : kEscRagged;
     int min_left = 255, max_right = 0;
     for (int k = p; k <= q; ++k) {
