@@ -23,29 +23,14 @@
 #include "app/output/output_driver.h"
 #include "app/output/output_run.h"
 #include "app/output/tests/fake_engine.h"
+#include "app/output/tests/output_test_support.h"
 
 namespace {
 
 using rtftest::FakePage;
 
-std::string slurp(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string run(const std::string &command, int *status) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int r = pclose(p);
-  *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  return out;
-}
+using outputtest::run;
+using outputtest::slurp;
 
 // Words of a text, whitespace folded.
 std::string words(const std::string &text) {
@@ -59,13 +44,7 @@ FakePage lines_page(const std::vector<std::string> &lines) { return rtftest::tex
 
 class LegacyOutputTest : public SettingsTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "legacy_output_test";
-    static char *argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) app_ = new QGuiApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { app_ = outputtest::gui_application(); }
 
   void SetUp() override {
     SettingsTest::SetUp();
