@@ -15,6 +15,8 @@
  *  2. A formatter failure counts 0 (nothing was written for the page); its dump goes to the state
  *     folder with mode 0600, not into the current folder.
  *  3. A page whose writes or close failed counts 0 and shows "Error writing to output file %s".
+ *  4. A header writer that refuses the output file (a damaged or foreign document) stops the
+ *     page before the line writer runs; a refused or failed page counts 0.
  */
 #include "app/output/output_driver.h"
 
@@ -34,6 +36,7 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/delimited_text.h"
+#include "app/output/legacy/legacy_writers.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/output_tables.h"
@@ -50,7 +53,15 @@ constexpr uint8_t kReject = '~';
 constexpr int kTextOutputErrors = 5376;
 constexpr int kTextFormattingTable = 6144;
 
-OutputWriterSlots g_slots = {};
+// The writers built into the program: the legacy formatter and writers of codes 1 to 7, 14, 15
+// and 17 to 19.
+OutputWriterSlots built_in_slots() {
+  OutputWriterSlots slots = {};
+  legacy_writer_slots(&slots);
+  return slots;
+}
+
+OutputWriterSlots g_slots = built_in_slots();
 
 enum class Way { CodePage, LineWriter, Rtf, Fermata, Clipboard, Delimited, Unicode };
 
@@ -185,7 +196,8 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
     if (has_file) file = low == 15 || low == 17 ? nullptr : output_open_text(0, 0);
     if (file != nullptr) output_seek(file, 0, 2);
     set_wait_cursor(1);
-    if (writers.header != nullptr && file != nullptr) writers.header(file, output_file_name);
+    // Note 4.
+    const bool refused = writers.header != nullptr && file != nullptr && writers.header(file, output_file_name) < 0;
     uint16_t length;
     std::memcpy(&length, pseudo, 2);
     count = length;
@@ -193,8 +205,11 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
       const uint16_t work = 20000;
       std::memcpy(pseudo, &work, 2);
     }
-    writers.line(buffer, pseudo, file, kReject, table, s->language, text_block);
-    if (writers.trailer != nullptr && file != nullptr) writers.trailer(file);
+    if (refused || writers.line(buffer, pseudo, file, kReject, table, s->language, text_block) < 0) {
+      count = 0;
+    } else if (writers.trailer != nullptr && file != nullptr && writers.trailer(file) < 0) {
+      count = 0;
+    }
     set_wait_cursor(0);
     if (file != nullptr) output_close(file);
   }
@@ -284,7 +299,7 @@ intptr_t separator_dialog(void *dialog, uint32_t message, uintptr_t wparam, intp
 }  // namespace
 
 extern "C" void output_set_writer_slots(const OutputWriterSlots *slots) {
-  g_slots = slots != nullptr ? *slots : OutputWriterSlots{};
+  g_slots = slots != nullptr ? *slots : built_in_slots();
 }
 
 extern "C" int decimal_separator(void) {

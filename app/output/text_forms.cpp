@@ -17,6 +17,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "app/foundation/raster_buffer.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
+#include "app/output/rtf/cjk_rtf_writer.h"
 #include "app/output/rtf/rtf_layout.h"
 #include "app/output/unicode/uni_writer.h"
 
@@ -317,12 +320,60 @@ extern "C" int write_layout_rtf(const uint16_t *stream, int, uint8_t reject, int
   return r;
 }
 
-extern "C" int write_cjk_rtf(const uint16_t *, uint8_t) {
-  std::fprintf(stderr, "error cjk rtf open: writer not built\n");
-  return -1;
+namespace {
+
+// The conversion table of a double-byte code page: the code-page value of every Unicode code,
+// read in reverse from the code page's table; a character with several codes gets the highest,
+// the euro is 0x80 in 936, user-defined areas and characters without a code give 0.
+const uint16_t *cjk_conversion_table(int code_page) {
+  static std::unique_ptr<uint16_t[]> tables[4];
+  const int slot = code_page == 932 ? 0 : code_page == 936 ? 1 : code_page == 949 ? 2 : code_page == 950 ? 3 : -1;
+  if (slot < 0) return nullptr;
+  if (tables[slot] != nullptr) return tables[slot].get();
+  std::unique_ptr<uint16_t[]> t(new (std::nothrow) uint16_t[65536]());
+  if (t == nullptr) return nullptr;
+  auto take = [&](uint16_t u, uint16_t value) {
+    if (u != 0 && !(u >= 0xE000 && u <= 0xF8FF)) t[u] = value;  // ascending: the highest code wins
+  };
+  for (int b = 0; b < 256; ++b) take(multibyte_to_unicode(code_page, 0, static_cast<unsigned char>(b)), static_cast<uint16_t>(b));
+  for (int lead = 0x81; lead < 0xFF; ++lead) {
+    for (int trail = 0x21; trail < 0xFF; ++trail) {
+      take(multibyte_to_unicode(code_page, static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
+           static_cast<uint16_t>(lead << 8 | trail));
+    }
+  }
+  if (code_page == 936) t[0x20AC] = 0x80;
+  tables[slot] = std::move(t);
+  return tables[slot].get();
 }
 
-extern "C" int write_hebrew_rtf(const uint16_t *) {
-  std::fprintf(stderr, "error dbcs open: writer not built\n");
-  return -1;
+}  // namespace
+
+extern "C" int write_cjk_rtf(const uint16_t *stream, uint8_t reject) {
+  cjk_rtf_use_tables(cjk_conversion_table);
+  CjkRtfWriter *w = rtf_writer_create(output_open_text, output_close, output_read, output_write_text, output_seek,
+                                      output_tell, output_alloc, output_free, engine_read_one, reject);
+  if (w == nullptr) {
+    std::fprintf(stderr, "error cjk rtf open\n");
+    return -1;
+  }
+  rtf_writer_set_option(w, 10, output_code_page());
+  rtf_writer_set_option(w, 11, 1);
+  const int r = rtf_writer_put_text(w, stream, 1);
+  rtf_writer_close(w);
+  return r;
+}
+
+extern "C" int write_hebrew_rtf(const uint16_t *stream) {
+  CjkRtfWriter *w = rtf_writer_create_bytes(output_open_text, output_close, output_read, output_write_text,
+                                            output_seek, output_tell, output_alloc, output_free);
+  if (w == nullptr) {
+    std::fprintf(stderr, "error dbcs open\n");
+    return -1;
+  }
+  rtf_writer_set_option(w, 10, output_code_page());
+  rtf_writer_set_option(w, 11, 1);
+  const int r = rtf_writer_put_bytes(w, stream);
+  rtf_writer_close(w);
+  return r;
 }

@@ -16,8 +16,8 @@
  *   bytes_from_codes         the same bytes in a new 0-terminated buffer (output_free), or null
  *   write_unicode_file       the Unicode writer into writer_file_name; its result, -1 on failure
  *   write_layout_rtf         the layout RTF writer into writer_file_name; its result or -1
- *   write_cjk_rtf, write_hebrew_rtf   the RTF writer for CJK and right-to-left text: not built
- *                            here yet, -1 with a line on standard error
+ *   write_cjk_rtf, write_hebrew_rtf   the RTF writer for CJK and right-to-left text (code-stream
+ *                            and byte-input mode) into writer_file_name; its count, or -1
  *
  * Writes that fail set the output's sticky write error (output_run.h).
  */

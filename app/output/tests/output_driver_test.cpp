@@ -27,6 +27,7 @@
 #include "app/output/output_run.h"
 #include "app/output/text_forms.h"
 #include "app/output/tests/fake_engine.h"
+#include "app/output/tests/output_test_support.h"
 #include "app/placeholders.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/win32/profile.h"
@@ -35,25 +36,8 @@ namespace {
 
 using rtftest::FakePage;
 
-std::string slurp(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Runs a command; its standard output, and its exit status in *status.
-std::string run(const std::string &command, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int r = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  return out;
-}
+using outputtest::run;
+using outputtest::slurp;
 
 GlobalMem block_of(const std::vector<uint16_t> &stream) {
   GlobalMem h = global_alloc(GLOBAL_MOVABLE, stream.size() * 2);
@@ -94,13 +78,7 @@ FakePage table_page(const std::vector<std::pair<int, std::string>> &cells, const
 
 class OutputDriverTest : public SettingsTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "output_driver_test";
-    static char *argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) app_ = new QGuiApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { app_ = outputtest::gui_application(); }
 
   void SetUp() override {
     SettingsTest::SetUp();
@@ -286,7 +264,7 @@ TEST_F(OutputDriverTest, CodesWithoutAWriterSayWpNotImplementedAndWriteAnsi) {
 }
 
 TEST_F(OutputDriverTest, RowsWithoutTheirWriterCountZeroWithALine) {
-  for (int32_t code : {2, 14, 28, 34, 53}) {
+  for (int32_t code : {28, 34, 53}) {
     start_run(code, 1, out_);
     testing::internal::CaptureStderr();
     EXPECT_EQ(page(text_page({"Plain"})), 0) << code;
