@@ -4,10 +4,11 @@
 # order, as the engine alone reads them; the same beside an interactive instance and with two
 # runs at once; a blank page ends with 4 and writes nothing; a missing output folder ends with 5;
 # no private temporary folder stays behind.
-#   unattended_reads_pages.sh QUILLORA MAKE_JOB_FILE DRAW_PAGES DATA_FOLDER
+#   unattended_reads_pages.sh QUILLORA MAKE_JOB_SH DRAW_PAGES DATA_FOLDER
 set -uo pipefail
 q=$1 make_job=$2 draw=$3 data=$4
 work=$(mktemp -d "$TMPDIR/work-XXXXXX")
+export QUILLORA_PROGRAM_DIR=$(dirname "$q")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$draw" "$work/pages.tif" --pages 2 --engine-text "$work/engine.txt" --data "$data" || fail "draw_pages"
