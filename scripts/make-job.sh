@@ -37,6 +37,8 @@ case "$format" in ''|*[!0-9]*) die "--format takes a number" ;; esac
 case "$language" in ''|*[!0-9]*) die "--language takes a number" ;; esac
 case "$output" in /*) ;; *) output="$PWD/$output" ;; esac
 case "$job" in /*) ;; *) job="$PWD/$job" ;; esac
+[ ${#output} -le 140 ] || die "the output name is longer than 140 characters: $output"
+[ ${#job} -le 117 ] || die "the job name is longer than 117 characters: $job"
 # The names travel inside "(...,...)": a name holding one of the delimiters cannot be carried.
 for name in "$output" "$job"; do
   case "$name" in *[\(\),\[\]]*) die "a name holding ( ) , [ or ] cannot be given: $name" ;; esac

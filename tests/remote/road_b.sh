@@ -27,14 +27,8 @@ answers=$("$remote" execute --timeout 600000 "[INPUT]($work/page.tif)" "[OUTPUT]
 [ "$(echo $answers)" = "32768 32768 32768 32768 32768" ] || fail "answers: $(echo $answers)"
 [ -s "$work/out.txt" ] || fail "no output"
 iconv -f UTF-16LE -t UTF-8 "$work/out.txt" > "$work/out.utf8" || fail "the output is not UTF-16LE"
-python3 - "$work/out.utf8" "$work/engine.txt" <<'PY' || fail "the output does not hold the page's words"
-import difflib, sys
-got = open(sys.argv[1], encoding="utf-8-sig").read().split()
-want = open(sys.argv[2], encoding="utf-8").read().split()
-ratio = difflib.SequenceMatcher(None, got, want).ratio()
-print(f"words: {len(got)} read, {len(want)} by the engine alone, similarity {ratio:.3f}")
-sys.exit(0 if len(want) > 20 and ratio >= 0.97 else 1)
-PY
+python3 "$here/../support/same_words.py" "$work/out.utf8" "$work/engine.txt" 20 \
+  || fail "the output does not hold the page's words"
 [ "$(value Document TifFname)" = "$work/page.tif" ] || fail "TifFname: $(value Document TifFname)"
 [ "$(value Document NbPages)" = 1 ] || fail "NbPages: $(value Document NbPages)"
 [ "$(value Document Output)" = "$work/out.txt" ] || fail "Output: $(value Document Output)"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/profile.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,16 +22,15 @@ std::string value(const std::string &file, const char *section, const char *key)
 class StatusFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/status-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = quillora_test::make_temp_folder("status-file-test");
+    ASSERT_FALSE(folder_.empty());
     setenv("QUILLORA_HOME", (folder_ + "/home").c_str(), 1);
     status_file_init();
     path_ = folder_ + "/home/status.log";
   }
   void TearDown() override {
-    std::string command = "rm -rf '" + folder_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
+    unsetenv("QUILLORA_HOME");
+    quillora_test::remove_temp_folder(folder_);
   }
   std::string folder_, path_;
 };
@@ -71,6 +71,7 @@ TEST_F(StatusFileTest, ANewFileResetsItsOwnPagesOnly) {
 }
 
 TEST_F(StatusFileTest, NamesAreRefusedNotCut) {
+  ASSERT_LT(folder_.size(), 150u);
   std::string fits = folder_ + "/" + std::string(159 - folder_.size() - 1, 's');
   ASSERT_EQ(fits.size(), 159u);
   EXPECT_EQ(set_status_file(fits.c_str()), 1);
