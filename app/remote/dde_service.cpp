@@ -50,7 +50,8 @@ DdeResult dde_callback(DdeTransaction type, const std::string &topic, const std:
     case DdeTransaction::execute: {
       if (topic != kTopic) break;
       char text[REMOTE_TEXT_MAX + 1] = {};
-      memcpy(text, data.data(), data.size() < REMOTE_TEXT_MAX ? data.size() : REMOTE_TEXT_MAX);
+      const size_t most = REMOTE_TEXT_MAX;
+      memcpy(text, data.data(), data.size() < most ? data.size() : most);
       result.value = command_interpreter(text);
       break;
     }
