@@ -7,6 +7,8 @@
  */
 #include "app/placeholders.h"
 
+#include "app/document/settings/settings.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -72,37 +74,30 @@ int is_accepted_image_file(const char *extension) {
 
 }  // extern "C"
 
-/* ===== Stand-in group: remote control, status file, office clients ==========================
+/* ===== Stand-in group: automation, office clients; the view, dialogs and wizard of remote
+ * commands ==================================================================================
  *
- * Declared in app/placeholders.h. The status entries are kept in memory: an unattended run
- * reads Done and the character counts for its exit status.
+ * Declared in app/placeholders.h.
  */
-namespace {
-StatusRecord status{};
-}  // namespace
-
 extern "C" {
 
 QUILLORA_STAND_IN int dpe_page_rotation = 0;
-QUILLORA_STAND_IN int no_windows_warning_off = 0;
-char delimiter_char = 0;
-int dde_forward_command_line(const char *) { return 0; }
 int server_register(int) { return 0; }
-int dde_server_start(PlatformWindow *) { return 0; }
-void dde_server_stop(void) {}
-
-StatusRecord *status_record(void) { return &status; }
-void status_file_init(void) { status = StatusRecord{}; }
-void status_set_done(int done) { status.done = done; }
-void status_set_char_count(int n, int) {
-  status.char_count += n;
-  ++status.pages_counted;
+QUILLORA_STAND_IN void wizard_close(void) {}
+QUILLORA_STAND_IN void set_interface_language(int) {}
+/* The settings belong to the page document, which not every program with these stand-ins links:
+ * referred to weakly. */
+extern SettingsRecord *current_settings(void) __attribute__((weak));
+QUILLORA_STAND_IN int language_is_ltr(void) {
+  SettingsRecord *s = current_settings != nullptr ? current_settings() : nullptr;
+  return s == nullptr || (s->language != 58 && s->language != 79) ? 1 : 0;
 }
-void status_set_output(const char *text) {
-  snprintf(status.output, sizeof status.output, "%s", text != nullptr ? text : "");
+QUILLORA_STAND_IN PlatformWindow *page_view_window(void) { return nullptr; }
+QUILLORA_STAND_IN int view_command(PlatformWindow *, int, int, int, int, int, int, int,
+                                   const char *) {
+  return -1;
 }
-QUILLORA_STAND_IN void status_set_document(const char *, int) {}
-QUILLORA_STAND_IN void status_set_zone_count(int, int) {}
+QUILLORA_STAND_IN int save_image_auto(const char *, int) { return -1; }
 
 int excel_paste_clipboard(unsigned) { return 0; }
 int word_open_document(const char *, unsigned) { return 0; }

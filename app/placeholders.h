@@ -28,15 +28,16 @@
  *   is_accepted_image_file      the image file extensions the program opens
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
- * Remote control and status file:
- *   dpe_page_rotation, no_windows_warning_off, delimiter_char   the remote values: 0
- *   dde_forward_command_line    nobody answers: 0
+ Automation (the remote control and status file are app/remote, included here for callers):
+ *   dpe_page_rotation           the automation value: 0
  *   server_register             "-RegServer" (1) and "-UnregServer" (0): nothing to register, 0
- *   dde_server_start, dde_server_stop
- *   status_file_init, status_set_done, status_set_char_count, status_set_output,
- *   status_set_document, status_set_zone_count
- *                               kept in status_record() (the unattended run's exit status
- *                               reads Done and the character counts); no file is written
+ * What remote commands call of the page view, the dialogs and the wizard, weak:
+ *   wizard_close                no wizard is open: nothing
+ *   set_interface_language      the interface language: nothing changes
+ *   language_is_ltr             0 while the recognition language is 58 or 79, else 1
+ *   page_view_window, view_command
+ *                               no page view: NULL, and a turn answers -1
+ *   save_image_auto             saving the current page image for a remote caller: -1
  * Office clients, as with no office program installed (0):
  *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
  * Recognition add-ons:
@@ -49,6 +50,8 @@
 
 #include "app/foundation/progress.h"
 #include "app/foundation/run_state.h"
+#include "app/remote/remote_control.h"
+#include "app/remote/status_file.h"
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
 
@@ -101,27 +104,16 @@ enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
 
-/* ---- remote control and status file ---- */
+/* ---- automation; what remote commands call of the view, dialogs and wizard ---- */
 extern int dpe_page_rotation;
-extern int no_windows_warning_off;
-extern char delimiter_char;
-int dde_forward_command_line(const char *command_line);
 int server_register(int add);
-int dde_server_start(PlatformWindow *main_window);
-void dde_server_stop(void);
-typedef struct StatusRecord {
-  int32_t done;       /* "Done": 1 when the output was delivered */
-  int64_t char_count; /* sum of "nb_char" over the pages */
-  int32_t pages_counted;
-  char output[260];   /* "Output" */
-} StatusRecord;
-StatusRecord *status_record(void);
-void status_file_init(void);
-void status_set_done(int done);
-void status_set_char_count(int n, int page);
-void status_set_output(const char *text);
-void status_set_document(const char *file_name, int page_count);
-void status_set_zone_count(int zone_count, int page_index);
+void wizard_close(void);
+void set_interface_language(int language);
+int language_is_ltr(void);
+PlatformWindow *page_view_window(void);
+int view_command(PlatformWindow *view, int command, int type_entry, int x, int y, int shift,
+                 int control, int alt, const char *file_name);
+int save_image_auto(const char *file_name, int format);
 
 /* ---- office clients ---- */
 int excel_paste_clipboard(unsigned name_text);

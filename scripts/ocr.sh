@@ -65,12 +65,11 @@ esac
 "$root/scripts/install-deps.sh" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORA_TESTS=OFF \
   -DQUILLORA_BENCH=OFF >&2
-cmake --build "$build" --parallel "$jobs" --target quillora make_job_file draw_pages >&2
+cmake --build "$build" --parallel "$jobs" --target quillora quillora-remote list_languages draw_pages >&2
 quillora="$build/stage/quillora"
-make_job="$build/tests/program/make_job_file"
 draw="$build/tests/program/draw_pages"
 
-languages=$("$make_job" --languages)
+languages=$("$build/tests/program/list_languages")
 if [ "$list" -eq 1 ]; then
   printf '%s\n' "$languages" | awk -F'\t' '{printf "%-4s %-4s %s\n", $1, $2, $3}'
   exit 0
@@ -96,7 +95,8 @@ else
 fi
 [ -n "$output" ] || output="$base.$ext"
 case "$output" in /*) ;; *) output="$PWD/$output" ;; esac
-"$make_job" "$work/job.vbt" --output "$output" --format "$code" --language "$number"
+QUILLORA_PROGRAM_DIR="$build/stage" "$root/scripts/make-job.sh" "$work/job.vbt" \
+  --output "$output" --format "$code" --language "$number" || exit 1
 
 status=0
 QUILLORA_HOME="$work/home" QUILLORA_PROFILE="$work/config/win.ini" XDG_RUNTIME_DIR="$work/run" \

@@ -57,11 +57,8 @@
 namespace quillora::shell {
 
 std::string InstanceLock::runtime_folder() {
-  const char *runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/quillora/";
-  const char *tmp = getenv("TMPDIR");
-  std::string root = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  return root + "/quillora-run-" + std::to_string(geteuid()) + "/";
+  char folder[4096];
+  return platform_runtime_folder(folder, sizeof folder) > 0 ? folder : "";
 }
 
 /* Note 2 */
@@ -147,7 +144,9 @@ int run_program(int argc, char **argv) {
   if (!unattended) {
     int first = lock.acquire();
     if (first == 0) {
-      QCoreApplication core(argc, argv);
+      QApplication app(argc, argv);
+      ui::set_prompter(ui::prompter_for_environment());
+      set_message_box_handler(prompter_box);
       dde_forward_command_line(line.c_str());
       return 0;
     }

@@ -2,7 +2,7 @@
  * folders.cpp: the program's folders.
  *
  *   platform_private_folder, platform_state_folder, platform_handoff_folder,
- *   platform_config_folder, platform_executable_folder
+ *   platform_config_folder, platform_runtime_folder, platform_executable_folder
  *
  * Notes
  *  1. The user's home comes from $HOME, else from the password database; a relative value of any
@@ -128,6 +128,17 @@ extern "C" int platform_config_folder(char *out, size_t capacity) {
     folder = with_slash(folder) + ".config/quillora";
   } else {
     return -1;
+  }
+  return copy_out(with_slash(folder), out, capacity);
+}
+
+extern "C" int platform_runtime_folder(char *out, size_t capacity) {
+  std::string folder;
+  if (absolute_env("XDG_RUNTIME_DIR", folder)) {
+    folder = with_slash(folder) + "quillora";
+  } else {
+    if (!absolute_env("TMPDIR", folder)) folder = "/tmp";
+    folder = with_slash(folder) + "quillora-run-" + std::to_string(geteuid());
   }
   return copy_out(with_slash(folder), out, capacity);
 }

@@ -6,6 +6,7 @@
  *   platform_handoff_folder     where files for other programs go (office documents they open
  *                               after the program has moved on); they outlive the process
  *   platform_config_folder      the folder of the default profile file
+ *   platform_runtime_folder     the folder of the instance lock and the remote-control sockets
  *   platform_executable_folder  the folder of the running program
  *
  * Every path written ends in "/". Functions answer the length written, or -1 (nothing usable;
@@ -35,6 +36,9 @@ int platform_handoff_folder(char *out, size_t capacity);
 /* $XDG_CONFIG_HOME/quillora/, else ~/.config/quillora/; not created. */
 int platform_config_folder(char *out, size_t capacity);
 
+/* $XDG_RUNTIME_DIR/quillora/, else quillora-run-<euid>/ in $TMPDIR (/tmp when unset or
+ * relative); not created. */
+int platform_runtime_folder(char *out, size_t capacity);
 /* The folder of realpath("/proc/self/exe"). */
 int platform_executable_folder(char *out, size_t capacity);
 

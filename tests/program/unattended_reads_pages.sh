@@ -4,10 +4,12 @@
 # order, as the engine alone reads them; the same beside an interactive instance and with two
 # runs at once; a blank page ends with 4 and writes nothing; a missing output folder ends with 5;
 # no private temporary folder stays behind.
-#   unattended_reads_pages.sh QUILLORA MAKE_JOB_FILE DRAW_PAGES DATA_FOLDER
+#   unattended_reads_pages.sh QUILLORA MAKE_JOB_SH DRAW_PAGES DATA_FOLDER
 set -uo pipefail
 q=$1 make_job=$2 draw=$3 data=$4
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
 work=$(mktemp -d "$TMPDIR/work-XXXXXX")
+export QUILLORA_PROGRAM_DIR=$(dirname "$q")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$draw" "$work/pages.tif" --pages 2 --engine-text "$work/engine.txt" --data "$data" || fail "draw_pages"
@@ -18,18 +20,11 @@ done
 "$make_job" "$work/blank.vbt" --output "$work/blank.txt" --format 52 --language 1 || fail "job"
 "$make_job" "$work/nodir.vbt" --output "$work/missing/out.txt" --format 52 --language 1 || fail "job"
 
-# Both pages' words, in order, as the engine alone reads them (a word in a hundred may differ
-# where the program's page analysis cuts the page otherwise than one zone over it).
+# Both pages' words, in order, as the engine alone reads them.
 same_words() {  # same_words OUTPUT
   iconv -f UTF-16LE -t UTF-8 "$1" > "$1.utf8" || fail "$1 is not UTF-16LE"
-  python3 - "$1.utf8" "$work/engine.txt" <<'PY' || fail "$1 does not read as the engine alone"
-import difflib, sys
-program = open(sys.argv[1], encoding="utf-8-sig").read().split()
-engine = open(sys.argv[2], encoding="utf-8").read().split()
-ratio = difflib.SequenceMatcher(None, program, engine).ratio()
-print(f"words: program {len(program)}, engine alone {len(engine)}, similarity {ratio:.3f}")
-sys.exit(0 if len(engine) > 40 and ratio >= 0.97 else 1)
-PY
+  python3 "$support/same_words.py" "$1.utf8" "$work/engine.txt" 40 \
+    || fail "$1 does not read as the engine alone"
 }
 
 "$q" -auto "$work/job1.vbt" -input "$work/pages.tif"; status=$?

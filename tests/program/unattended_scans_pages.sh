@@ -3,9 +3,10 @@
 # input source is the scanner "twainsrc,0" named in the profile, with the feeder on; the fake
 # source manager's tray holds three sheets of one printed page. The run ends with 0 and the
 # output holds that page's words three times, as the engine alone reads them.
-#   unattended_scans_pages.sh QUILLORA MAKE_JOB_FILE DRAW_PAGES DATA_FOLDER FAKE_SOURCE_MANAGER
+#   unattended_scans_pages.sh QUILLORA MAKE_JOB SCANNER_JOB DRAW_PAGES DATA_FOLDER FAKE_SOURCE_MANAGER
 set -uo pipefail
-q=$1 make_job=$2 draw=$3 data=$4 fake_dsm=$5
+q=$1 make_job=$2 scanner_job=$3 draw=$4 data=$5 fake_dsm=$6
+export QUILLORA_PROGRAM_DIR=$(dirname "$q")
 work=$(mktemp -d "$TMPDIR/work-XXXXXX")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -25,8 +26,8 @@ height_mm=356
 image=$work/page.pgm
 INI
 export QUILLORA_FAKE_SCANNER="$work/fake.ini" QUILLORA_TWAIN_DSM="$fake_dsm"
-"$make_job" "$work/job.vbt" --output "$work/out.txt" --format 52 --language 1 \
-  --scanner twainsrc,0 --feeder --resolution 300 || fail "make_job_file"
+"$make_job" "$work/job.vbt" --output "$work/out.txt" --format 52 --language 1 || fail "make-job.sh"
+"$scanner_job" "$work/job.vbt" twainsrc,0 --feeder --resolution 300 || fail "scanner_job"
 
 "$q" -auto "$work/job.vbt"; status=$?
 [ "$status" -eq 0 ] || fail "a scanner run ended with $status"

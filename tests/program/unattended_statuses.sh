@@ -3,10 +3,11 @@
 # missing input 2 with message 5155 naming the whole file (a name with a blank is one file), an
 # unreadable job file 1, "-input" last on the line 1, an output format the language forbids 3;
 # no private temporary folder stays behind.
-#   unattended_statuses.sh QUILLORA MAKE_JOB_FILE DRAW_PAGES
+#   unattended_statuses.sh QUILLORA MAKE_JOB_SH DRAW_PAGES
 set -uo pipefail
 q=$1 make_job=$2 draw=$3
 work=$(mktemp -d "$TMPDIR/work-XXXXXX")
+export QUILLORA_PROGRAM_DIR=$(dirname "$q")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_status() {  # expect_status WANT DESCRIPTION -- COMMAND...
   local want=$1 what=$2; shift 3
@@ -14,9 +15,15 @@ expect_status() {  # expect_status WANT DESCRIPTION -- COMMAND...
   [ "$got" -eq "$want" ] || { cat "$work/err" >&2; fail "$what: status $got, not $want"; }
 }
 
-"$make_job" "$work/job.vbt" --output "$work/out.txt" --format 52 --language 1 || fail "make_job_file"
-"$make_job" "$work/bad.vbt" --magic 700 || fail "make_job_file --magic"
-"$make_job" "$work/rtf.vbt" --output "$work/out.rtf" --format 26 --language 1 || fail "make_job_file"
+"$make_job" "$work/job.vbt" --output "$work/out.txt" --format 52 --language 1 || fail "make-job.sh"
+# A damaged job (another first word) and a job whose format English does not allow (26, which
+# the remote command would map to its successor), both patched into good jobs.
+patch() {  # patch FILE OFFSET HEX-BYTES
+  python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); f.write(bytes.fromhex(sys.argv[3]))' "$@"
+}
+cp "$work/job.vbt" "$work/bad.vbt" && patch "$work/bad.vbt" 0 bc02 || fail "bad.vbt"
+"$make_job" "$work/rtf.vbt" --output "$work/out.rtf" --format 52 --language 1 || fail "make-job.sh"
+patch "$work/rtf.vbt" 58 1a000000 || fail "rtf.vbt"
 "$draw" "$work/page.tif" --pages 1 || fail "draw_pages"
 
 expect_status 2 "missing input" -- "$q" -auto "$work/job.vbt" -input "$work/none.tif"

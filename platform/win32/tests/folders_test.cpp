@@ -1,5 +1,5 @@
 // Folder helpers: private folders are made 0700 and checked; a link, a folder open to others and
-// a file are refused; the state folder follows QUILLORA_HOME and the XDG variables.
+// a file are refused; the state and runtime folders follow QUILLORA_HOME and the XDG variables.
 #include "platform/win32/folders.h"
 #include "tests/support/temp_folder.h"
 
@@ -60,6 +60,22 @@ TEST_F(FoldersTest, StateFolder) {
   EXPECT_GT(platform_state_folder(out, sizeof out), 0);
   EXPECT_EQ(std::string(out), dir_ + "/quillora/");
   EXPECT_EQ(platform_state_folder(out, 4), -1);  // does not fit
+}
+
+TEST_F(FoldersTest, RuntimeFolder) {
+  const char *runtime = getenv("XDG_RUNTIME_DIR");
+  const char *tmp = getenv("TMPDIR");
+  std::string saved_runtime = runtime != nullptr ? runtime : "", saved_tmp = tmp != nullptr ? tmp : "";
+  char out[512];
+  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  EXPECT_GT(platform_runtime_folder(out, sizeof out), 0);
+  EXPECT_EQ(std::string(out), dir_ + "/quillora/");
+  setenv("XDG_RUNTIME_DIR", "relative", 1);  // ignored, as an unset one
+  setenv("TMPDIR", dir_.c_str(), 1);
+  EXPECT_GT(platform_runtime_folder(out, sizeof out), 0);
+  EXPECT_EQ(std::string(out), dir_ + "/quillora-run-" + std::to_string(geteuid()) + "/");
+  if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  if (tmp != nullptr) setenv("TMPDIR", saved_tmp.c_str(), 1); else unsetenv("TMPDIR");
 }
 
 TEST_F(FoldersTest, ExecutableFolderEndsInSlash) {

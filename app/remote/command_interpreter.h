@@ -1,0 +1,84 @@
+/*
+ * command_interpreter.h: the bracketed command language, apart from the program it drives.
+ *
+ *   RemoteOperations            what the commands call of the program; the interpreter does no
+ *                               work of its own
+ *   remote_operations           the table in use; set_remote_operations puts another in place
+ *                               (tests, fuzzing; NULL restores the program's)
+ *   program_remote_operations   the program's table (remote_operations.cpp)
+ *   squeeze_command_spaces      drop blanks around the delimiters "(),[]" and at the ends
+ *   parse_on_off                "ON..." 1, "OFF..." 0, else "1..." 1, "0..." 0, else -1
+ *   image_format_listed         whether n is the format of one of the program's image formats
+ *   acquire_input               pages from the scanner or from the settings' input file
+ *   run_ocr_and_wait            recognise the document and wait for the run's end; 0, or -1 when
+ *                               the current page has no windows (nothing is started)
+ *   full_path_of                a name as an absolute path with "." and ".." resolved; 0, or -1
+ *                               when empty or longer than REMOTE_PATH_MAX
+ *   REMOTE_PATH_MAX             longest full path a command stores (140)
+ *   REMOTE_TEXT_MAX             longest command text an execute carries (131)
+ */
+#ifndef QUILLORA_APP_REMOTE_COMMAND_INTERPRETER_H
+#define QUILLORA_APP_REMOTE_COMMAND_INTERPRETER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "app/document/settings/settings_record.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { REMOTE_PATH_MAX = 140, REMOTE_TEXT_MAX = 131 };
+enum RemoteShow { REMOTE_SHOW_RESTORE = 1, REMOTE_SHOW_MINIMIZED = 2 };
+
+typedef struct RemoteOperations {
+  SettingsRecord *(*settings)(void);
+  intptr_t (*send_command)(int command, intptr_t lparam);
+  void (*post_command)(int command, intptr_t lparam);
+  void (*post_close)(void);
+  void (*show_main_window)(int how);
+  int (*toolbar_exists)(void);
+  void (*close_windows)(void); /* the modeless windows and the OCR wizard */
+  int32_t (*page_count)(void);
+  void (*set_current_page)(int32_t page);
+  int (*current_page_window_count)(void);
+  int (*pages_add)(const char *file_name);
+  int (*document_clear)(void);
+  int (*scanner_selected)(void);
+  void (*update_menu_from_settings)(void);
+  void (*write_scanner_settings)(const SettingsRecord *record);
+  void (*toolbar_update)(void);
+  void (*update_text_format_controls)(void);
+  int (*language_is_ltr)(void);
+  void (*set_interface_language)(int language);
+  void (*view_command)(int command);
+  int (*load_boot_file)(const char *name);
+  int (*save_boot_file)(const char *name, const SettingsRecord *record);
+  int32_t (*read_layout_file)(const char *name);
+  int32_t (*wdw_write)(const char *name);
+  int (*save_image_auto)(const char *name, int format);
+  int (*save_page_image)(const char *name, int format);
+  int (*image_format_count)(void);
+  int (*image_format_at)(int index);
+  int (*set_status_file)(const char *name);
+  void (*wait_for_run_end)(void); /* returns when run_ended or run_aborted is set */
+  void (*log_command)(const char *text);
+} RemoteOperations;
+
+const RemoteOperations *remote_operations(void);
+void set_remote_operations(const RemoteOperations *operations);
+const RemoteOperations *program_remote_operations(void);
+
+void squeeze_command_spaces(char *text);
+int parse_on_off(const char *text);
+int image_format_listed(int format);
+void acquire_input(void);
+int run_ocr_and_wait(void);
+int full_path_of(const char *name, size_t length, char *out, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

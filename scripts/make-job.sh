@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Makes the settings file ("job") of unattended quillora runs by remote commands to a private
+# quillora of its own:
+#
+#   scripts/make-job.sh JOB.vbt --output FILE [--format CODE] [--language N]
+#   quillora -auto JOB.vbt -input page.tif
+#
+#   --output FILE     the output file the runs write (made absolute; at most 140 characters)
+#   --format CODE     output format code (default 52, Unicode text); old codes are mapped to
+#                     their successors as the program maps them ("[FMTTEXT]")
+#   --language N      recognition language number (default 1, English)
+#
+# The private quillora runs without a window, with its own runtime, state and settings folders,
+# so that it never meets a running quillora; it takes "[LANGUAGE_OCR](N)",
+# "[FMTTEXT](CODE,off,off)", "[OUTPUT](FILE,NEW)" and "[SAVECONFIG](JOB)", then ends
+# ("[ENDAPPLICATION]"). The script fails (status 1) unless every command answers 32768.
+#
+#   QUILLORA_PROGRAM_DIR  the folder of quillora and quillora-remote (default: the folder of
+#                         quillora on PATH, else build/ocr/stage)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+die() { echo "make-job: $*" >&2; exit 1; }
+
+[ $# -ge 1 ] && [ "${1#-}" = "$1" ] || die "usage: make-job.sh JOB.vbt --output FILE [--format CODE] [--language N]"
+job=$1; shift
+output="" format=52 language=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --output) [ $# -ge 2 ] || die "--output needs a value"; output=$2; shift 2 ;;
+    --format) [ $# -ge 2 ] || die "--format needs a value"; format=$2; shift 2 ;;
+    --language) [ $# -ge 2 ] || die "--language needs a value"; language=$2; shift 2 ;;
+    *) die "unknown option $1" ;;
+  esac
+done
+[ -n "$output" ] || die "--output is needed"
+case "$format" in ''|*[!0-9]*) die "--format takes a number" ;; esac
+case "$language" in ''|*[!0-9]*) die "--language takes a number" ;; esac
+case "$output" in /*) ;; *) output="$PWD/$output" ;; esac
+case "$job" in /*) ;; *) job="$PWD/$job" ;; esac
+[ ${#output} -le 140 ] || die "the output name is longer than 140 characters: $output"
+[ ${#job} -le 117 ] || die "the job name is longer than 117 characters: $job"
+# The names travel inside "(...,...)": a name holding one of the delimiters cannot be carried.
+for name in "$output" "$job"; do
+  case "$name" in *[\(\),\[\]]*) die "a name holding ( ) , [ or ] cannot be given: $name" ;; esac
+done
+
+dir=${QUILLORA_PROGRAM_DIR:-}
+if [ -z "$dir" ]; then
+  if command -v quillora >/dev/null 2>&1; then
+    dir=$(dirname "$(realpath "$(command -v quillora)")")
+  else
+    dir="$root/build/ocr/stage"
+  fi
+fi
+quillora="$dir/quillora" remote="$dir/quillora-remote"
+[ -x "$quillora" ] && [ -x "$remote" ] || die "no quillora and quillora-remote in $dir"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillora-job-XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 0700 "$work/run" "$work/home" "$work/config" "$work/tmp"
+export XDG_RUNTIME_DIR="$work/run" QUILLORA_HOME="$work/home" QUILLORA_PROFILE="$work/config/win.ini"
+export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen QUILLORA_UI=batch
+unset DISPLAY WAYLAND_DISPLAY
+"$quillora" -nologo >"$work/quillora.log" 2>&1 &
+pid=$!
+"$remote" wait --timeout 60000 >/dev/null || { cat "$work/quillora.log" >&2; die "the private quillora did not answer"; }
+
+answers=$("$remote" execute "[LANGUAGE_OCR]($language)" "[FMTTEXT]($format,off,off)" \
+  "[OUTPUT]($output,NEW)" "[SAVECONFIG]($job)") || status=$?
+"$remote" execute "[ENDAPPLICATION]" >/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+if [ "${status:-0}" -ne 0 ]; then
+  die "the program refused a setting (answers: $(echo $answers)); format $format may not suit language $language"
+fi
+[ -s "$job" ] || die "no job file was written"
