@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "app/document/page_document.h"
-#include "app/document/page_navigation.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -33,6 +32,7 @@
 #include "app/foundation/ui_services.h"
 #include "app/shell/dialogs/dialog_support.h"
 #include "app/shell/dialogs/file_dialogs.h"
+#include "app/shell/shell_internal.h"
 
 using namespace dialogs;
 
@@ -124,11 +124,12 @@ extern "C" int open_layout_file_dialog(PageView *view) {
   if (read_layout_file(file.c_str()) != 0) result = bad_layout(view);
   if (every_page) {
     // Note 2.
+    const ShellPageRoad *road = shell_page_road();
     const int32_t before = page_list.current_page;
-    page_store(before);
+    road->page_store(before);
     for (int32_t page = 0; page < page_list.page_count; ++page) {
       page_list.pages[page].zone_state = ZONE_STATE_NONE;
-      page_show(page);
+      road->page_show(page);
       if (read_layout_file(file.c_str()) != 0) result = bad_layout(view);
       draw_window_outlines(view, 1, -1);
       draw_highlight(view, 1, -1);
@@ -136,7 +137,7 @@ extern "C" int open_layout_file_dialog(PageView *view) {
       char layout[TEMP_NAME_CAPACITY];
       if (temp_name_layout(layout, page) >= 0) wdw_write(layout);
     }
-    page_show(before);
+    road->page_show(before);
   }
   view_invalidate();
   return result;

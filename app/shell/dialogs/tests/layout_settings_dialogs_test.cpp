@@ -120,4 +120,26 @@ TEST_F(LayoutSettingsDialogsTest, GetLayoutOffersAllPagesOnlyForSeveral) {
   EXPECT_EQ(boxes[0].text, "Bad windowing (.wdw) file.\nPreview set in normal mode");
 }
 
+TEST_F(LayoutSettingsDialogsTest, GetLayoutOnEveryPageWritesEachPagesLayout) {
+  add_pages(3);
+  page_list.current_page = 1;
+  const std::string layout = path("three.wdw");
+  std::ofstream(layout) << "WDW ASCII 1\r\nTEXT 2 1\r\n10 20\r\n110 220\r\n";
+  take_calls();
+  drive(choose(layout, [](QDialog *d) {
+    auto *all = ctl<QCheckBox>(d, FILE_CHECK_FIRST);
+    EXPECT_TRUE(all->isEnabled());
+    all->setChecked(true);
+  }));
+  EXPECT_EQ(open_layout_file_dialog(nullptr), 0);
+  EXPECT_EQ(take_calls(), (std::vector<std::string>{"page_store 1", "page_show 0", "page_show 1",
+                                                    "page_show 2", "page_show 1"}));
+  for (int32_t page = 0; page < 3; ++page) {
+    EXPECT_EQ(page_list.pages[page].zone_state, 2) << page;
+    EXPECT_EQ(file_text(name_of(temp_name_layout, page)).rfind("WDW ASCII 1", 0), 0u) << page;
+  }
+  EXPECT_STREQ(current_settings()->layout_file, layout.c_str());
+  EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
