@@ -14,7 +14,7 @@
  *   send_command                weak: a command sent to the main window; none is run, 0 (the
  *                               shell's replaces it)
  *
- * Shell parts of later work (menu and tool-bar state, page view, bars, wizard, dialogs), weak
+ * Shell parts of later work (menu and tool-bar state, page view, bars, other dialogs), weak
  * where the program's own may replace them:
  *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,

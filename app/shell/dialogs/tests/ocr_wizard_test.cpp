@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -146,6 +147,45 @@ TEST_F(OcrWizardTest, WizardCloseActsAsCancel) {
   wizard_pending_start = 1;
   wizard_close();  // no step shown: only the pending start goes
   EXPECT_EQ(wizard_pending_start, 0);
+}
+
+TEST_F(OcrWizardTest, ScannerAndOutputStepsShowTheSettingsAndChangeThem) {
+  SettingsRecord *s = current_settings();
+  s->input_source = 5569;
+  s->scan_resolution = 300;
+  s->paper_size = 16 | 0x8000;
+  s->brightness = SCANNER_OWN_SETTING;
+  s->paragraph_mode = 1;
+  s->output_format_code = s->file_code = 27;
+  s->file_name_text = 4784;
+  drive(press(WIZARD_NEXT));
+  drive(press(WIZARD_NEXT));
+  drive([](QDialog *d) {
+    EXPECT_EQ(ctl<QLabel>(d, 1290)->text(), QStringLiteral("?"));  // no module to ask
+    EXPECT_EQ(ctl<QLabel>(d, 1281)->text(), QStringLiteral("300 dpi"));
+    EXPECT_EQ(ctl<QLabel>(d, 1282)->text(), QStringLiteral("Letter (L)"));
+    EXPECT_EQ(ctl<QLabel>(d, 1283)->text(), QString());
+    EXPECT_FALSE(ctl<QLabel>(d, 1352)->isEnabled());
+    click(d, WIZARD_NEXT);
+  });
+  drive(press(WIZARD_NEXT));
+  drive([](QDialog *d) {
+    EXPECT_EQ(ctl<QLabel>(d, 1287)->text(), QStringLiteral("ASCII"));
+    EXPECT_EQ(ctl<QLabel>(d, 1288)->text(), QStringLiteral("On"));
+    EXPECT_EQ(ctl<QLabel>(d, 1289)->text(), QStringLiteral("Create body text"));
+    click(d, WIZARD_CHANGE);  // the text format dialog; the step stays open
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(ctl<QLabel>(d, 1287)->text(), QStringLiteral("Unicode"));
+    click(d, WIZARD_CANCEL);
+  });
+  drive([](QDialog *d) {
+    auto *files = ctl<QListWidget>(d, 6160);
+    files->setCurrentRow(files->row(files->findItems("Unicode", Qt::MatchStartsWith).first()));
+    click(d, 1);
+  });
+  EXPECT_EQ(run_ocr_wizard(nullptr), -1);
+  EXPECT_EQ(take_dialogs(), (std::vector<int>{181, 182, 183, 184, 185, 173}));
+  EXPECT_EQ(s->output_format_code, 27);  // Cancel put the whole record back
 }
 
 TEST_F(OcrWizardTest, BatchRunsCancelTheWizard) {
