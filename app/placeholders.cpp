@@ -43,24 +43,15 @@ void layout_page_selector(void) {}
 void *create_toolbar(PlatformWindow *) { return nullptr; }
 void *create_page_selector(PlatformWindow *) { return nullptr; }
 void show_start_screen(void) {}
-void run_ocr_wizard(PlatformWindow *) {}
-int text_format_dialog(PlatformWindow *) { return -1; }
-int font_dictionary_dialog(PlatformWindow *, int) { return -1; }
-int restore_settings_dialog(void) { return -1; }
 int printer_setup(PlatformWindow *) { return -1; }
 void open_maker_web_page(void) {}
 int save_all_page_images(PlatformWindow *) { return -1; }
 int save_current_page_image(PlatformWindow *) { return -1; }
 int save_graphic_zones(PlatformWindow *) { return -1; }
-intptr_t adjust_image_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
-intptr_t settings_info_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
-intptr_t recognition_language_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
-intptr_t interface_language_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 /* File dialogs. */
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
 QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
-int open_image_files_dialog(PlatformWindow *) { return 0; }
 
 int is_accepted_image_file(const char *extension) {
   static const char *const accepted[] = {".tif", ".tiff", ".bmp", ".pcx", ".dcx", ".jpg",

@@ -178,6 +178,7 @@ extern "C" const StringEntry quillora_english_texts[] = {
     {0x1564, "Custom"},
     {0x1570, "Input"},
     {0x1580, "Output File"},
+    {0x1581, "The name %s is longer than the %i characters it may have"},
     {0x1592, ".wdw"},
     {0x1595, "Layout File"},
     {0x15A0, "Dictionary"},

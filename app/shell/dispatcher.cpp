@@ -52,6 +52,12 @@
 #include "app/output/text_format_rule.h"
 #include "app/placeholders.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/dialogs/adjust_image_dialog.h"
+#include "app/shell/dialogs/file_dialogs.h"
+#include "app/shell/dialogs/language_dialogs.h"
+#include "app/shell/dialogs/ocr_wizard.h"
+#include "app/shell/dialogs/settings_info_dialog.h"
+#include "app/shell/dialogs/text_format_dialog.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "engine/interface/lyn832.h"
@@ -194,7 +200,7 @@ void recognize_all_pages(PlatformWindow *window) {
   run_settings_take();
   output_mode = run_settings_copy.output_mode;  // the output driver's copy
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
-    if (text_format_dialog(window) < 0) {  // note 2
+    if (text_format_dialog(window) != 1) {  // note 2
       set_run_aborted(1);
       set_run_ended(1);
       return;
@@ -312,9 +318,9 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       page_set_results_flag(working_raster, 1);
       break;
     case CMD_SAVE_GRAPHICS: save_graphic_zones(window); break;
-    case CMD_ADJUST_IMAGE: run_dialog(nullptr, 190, window, adjust_image_dlg_proc); break;
+    case CMD_ADJUST_IMAGE: adjust_image_dialog(window); break;
     case CMD_WEB_PAGE: open_maker_web_page(); break;
-    case CMD_INFO: run_dialog(nullptr, 118, window, settings_info_dlg_proc); break;
+    case CMD_INFO: settings_info_dialog(window); break;
     case CMD_SCANNER_SETTINGS: scanner_settings(window); break;
     case CMD_TEXT_FORMAT: text_format_dialog(window); break;
     case CMD_NOTHING: break;
@@ -322,9 +328,9 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       start_screen_window = 1;
       show_start_screen();
       break;
-    case CMD_SAVE_SETTINGS: save_settings_dialog(1); break;
+    case CMD_SAVE_SETTINGS: save_settings_file_dialog(); break;
     case CMD_LOAD_SETTINGS: restore_settings_dialog(); break;
-    case CMD_LANGUAGE: run_dialog(nullptr, 101, window, recognition_language_dlg_proc); break;
+    case CMD_LANGUAGE: recognition_language_dialog(window); break;
     case CMD_SAVE_DEFAULT_SETTINGS: save_default_settings(window); break;
     case CMD_OPEN:
     case CMD_SCAN: acquire(window, command); break;
@@ -388,7 +394,7 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
         view_invalidate();
       }
       break;
-    case CMD_INTERFACE_LANGUAGE: run_dialog(nullptr, 101, window, interface_language_dlg_proc); break;
+    case CMD_INTERFACE_LANGUAGE: interface_language_dialog(window); break;
     case CMD_WIZARD_ON_STARTUP:
       wizard_on_startup = wizard_on_startup ? 0 : 1;
       update_menu_from_settings();

@@ -1,0 +1,137 @@
+/*
+ * language_dialogs_test.cpp: the recognition and interface language dialogs over language data
+ * files and message libraries written into the program folder.
+ */
+#include <QComboBox>
+#include <QMenuBar>
+#include <fstream>
+
+#include "app/document/settings/settings.h"
+#include "app/foundation/program.h"
+#include "app/foundation/texts.h"
+#include "app/shell/dialogs/language_dialogs.h"
+#include "app/shell/dialogs/tests/dialog_test_support.h"
+#include "app/shell/dialogs/text_format_dialog.h"
+#include "app/shell/main_window.h"
+
+using dialogs::ctl;
+
+namespace {
+
+class LanguageDialogsTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    write_language_file("grm", 2);
+    write_language_file("frn", 3);
+    write_language_file("eng", 1);
+  }
+  void touch(const char *name) { std::ofstream(std::string(program_folder()) + name) << "x"; }
+};
+
+std::vector<std::string> names(const std::vector<LanguageItem> &items) {
+  std::vector<std::string> out;
+  for (const LanguageItem &item : items) out.push_back(item.name);
+  return out;
+}
+
+TEST_F(LanguageDialogsTest, InstalledLanguagesAreListedByName) {
+  std::ofstream(std::string(program_folder()) + "nul.ytr", std::ios::binary) << 'Y' << '\0';
+  std::ofstream(std::string(program_folder()) + "one.ytr", std::ios::binary) << 'Y';
+  std::ofstream(std::string(program_folder()) + "long.ytr", std::ios::binary) << 'Y' << '\5';
+  EXPECT_EQ(names(recognition_language_items(program_folder())),
+            (std::vector<std::string>{"English", "French", "German"}));
+  SettingsRecord *s = current_settings();
+  s->language = 3;
+  std::vector<LanguageItem> items;
+  EXPECT_EQ(list_recognition_languages(s, &items), 1);
+  EXPECT_EQ(s->language, 3);
+}
+
+TEST_F(LanguageDialogsTest, ALanguageWithoutItsFileIsReplacedByTheFirst) {
+  SettingsRecord *s = current_settings();
+  s->language = 9;
+  drive([](QDialog *d) {
+    auto *list = ctl<QComboBox>(d, LANGUAGE_LIST);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentText(), QStringLiteral("English"));
+    click(d, 2);
+  });
+  EXPECT_EQ(recognition_language_dialog(nullptr), 0);
+  EXPECT_EQ(s->language, 1);  // Cancel keeps the replacement
+}
+
+TEST_F(LanguageDialogsTest, JapaneseUnderRtfGoesThroughTheTextFormatDialog) {
+  write_language_file("jpn", 37);
+  SettingsRecord *s = current_settings();
+  s->language = 1;
+  s->output_format_code = 30;
+  s->file_code = 30;
+  s->file_name_text = 4792;
+  drive([](QDialog *d) {
+    auto *list = ctl<QComboBox>(d, LANGUAGE_LIST);
+    list->setCurrentIndex(list->findData(37));
+    click(d, 1);               // the text format dialog refused: the dialog stays open
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(current_settings()->language, 1);
+    click(d, 1);               // accepted this time
+    EXPECT_FALSE(d->isVisible());
+  });
+  drive([](QDialog *d) { click(d, 2); });
+  drive([](QDialog *d) { click(d, 1); });
+  EXPECT_EQ(recognition_language_dialog(nullptr), 1);
+  EXPECT_EQ(take_dialogs(), (std::vector<int>{101, 173, 173}));
+  EXPECT_EQ(s->language, 37);
+  EXPECT_EQ(s->output_format_code, 27);
+  EXPECT_EQ(app_profile_int("Language", 0), 37);
+}
+
+TEST_F(LanguageDialogsTest, MessageLibraryNamesGiveTheirLanguages) {
+  struct Case {
+    const char *name;
+    int language;
+  } cases[] = {{"msghex.r32", 0},  {"msgFRN.r32", 3}, {"msgita.r32", 5}, {"msgitl.r32", 5},
+               {"msgeng.r32", 1},  {"msgxyz.r32", 1}, {"msgsch.r32", 56}, {"msg.r32", -1},
+               {"m.fr.r32", -1}};
+  for (const Case &c : cases) EXPECT_EQ(message_library_language(c.name), c.language) << c.name;
+}
+
+TEST_F(LanguageDialogsTest, AHexLibraryAddsInternalNumbersAndAnEngOneASecondEnglish) {
+  touch("msghex.r32");
+  touch("msgeng.r32");
+  touch("msgfrn.r32");
+  touch("notes.txt");
+  EXPECT_EQ(names(interface_language_items(program_folder())),
+            (std::vector<std::string>{"<internal_numbers>", "English", "English", "French"}));
+}
+
+TEST_F(LanguageDialogsTest, ANewInterfaceLanguageRebuildsTheMenuAndWritesMenu) {
+  write_library("frn", "");
+  auto *window = quillora::shell::create_main_window();
+  window->menuBar()->setObjectName("before");
+  drive([](QDialog *d) {
+    auto *list = ctl<QComboBox>(d, LANGUAGE_LIST);
+    EXPECT_EQ(list->currentData().toInt(), 1);
+    list->setCurrentIndex(list->findData(3));
+    click(d, 1);
+  });
+  EXPECT_EQ(interface_language_dialog(nullptr), 1);
+  EXPECT_EQ(app_profile_int("menu", 0), 3);
+  EXPECT_EQ(interface_language(), 3);
+  EXPECT_NE(window->menuBar()->objectName(), QStringLiteral("before"));
+  // The language in force again: nothing changes.
+  window->menuBar()->setObjectName("now");
+  drive([](QDialog *d) { click(d, 1); });
+  EXPECT_EQ(interface_language_dialog(nullptr), 1);
+  EXPECT_EQ(window->menuBar()->objectName(), QStringLiteral("now"));
+  quillora::shell::destroy_main_window();
+}
+
+TEST_F(LanguageDialogsTest, ArabicAndHebrewAreRightToLeft) {
+  for (int language : {1, 58, 79, 37}) {
+    current_settings()->language = language;
+    EXPECT_EQ(language_is_ltr(), language == 58 || language == 79 ? 0 : 1) << language;
+  }
+}
+
+}  // namespace
