@@ -47,9 +47,6 @@ int font_dictionary_dialog(PlatformWindow *, int) { return -1; }
 int restore_settings_dialog(void) { return -1; }
 int printer_setup(PlatformWindow *) { return -1; }
 void open_maker_web_page(void) {}
-int save_all_page_images(PlatformWindow *) { return -1; }
-int save_current_page_image(PlatformWindow *) { return -1; }
-int save_graphic_zones(PlatformWindow *) { return -1; }
 intptr_t adjust_image_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
 intptr_t settings_info_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }
 intptr_t recognition_language_dlg_proc(void *, uint32_t, uintptr_t, intptr_t) { return 0; }

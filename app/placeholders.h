@@ -21,8 +21,8 @@
  *   main_window_repaint, startup_finished (1)
  *   layout_page_selector, create_toolbar, create_page_selector, show_start_screen,
  *   run_ocr_wizard, text_format_dialog (cancelled: -1), font_dictionary_dialog,
- *   restore_settings_dialog, printer_setup, open_maker_web_page, save_all_page_images,
- *   save_current_page_image, save_graphic_zones, the dialogs' procedures: nothing to do
+ *   restore_settings_dialog, printer_setup, open_maker_web_page, the dialogs' procedures:
+ *   nothing to do
  * File dialogs:
  *   open_image_files_dialog     the multi-select open dialog: cancelled (0)
  *   is_accepted_image_file      the image file extensions the program opens
@@ -84,9 +84,6 @@ int font_dictionary_dialog(PlatformWindow *owner, int command);
 int restore_settings_dialog(void);
 int printer_setup(PlatformWindow *owner);
 void open_maker_web_page(void);
-int save_all_page_images(PlatformWindow *owner);
-int save_current_page_image(PlatformWindow *owner);
-int save_graphic_zones(PlatformWindow *owner);
 intptr_t adjust_image_dlg_proc(void *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t settings_info_dlg_proc(void *dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t recognition_language_dlg_proc(void *dialog, uint32_t message, uintptr_t wparam,
