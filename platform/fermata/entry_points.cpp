@@ -149,6 +149,8 @@ FERMATA_API int Format_API_Write(int handle) {
     FormatJob *job = job_of(handle);
     if (job == nullptr || !job->processed) return -1;
     switch (job->kind) {
+      case FORMAT_KIND_HTML:
+        return write_html_page(*job);
       case FORMAT_KIND_RTF:
       case FORMAT_KIND_RTF_OTHER:
         return write_rtf_page(*job);

@@ -8,8 +8,9 @@
  *   job_stride        bytes per row of the working raster
  *   job_text_bytes    a word's characters as 8-bit bytes of the code table ("~" for codes
  *                     without a byte and rejects; the euro as 0x80)
- *   write_rtf_page, write_pdf_page   the writers of the target kinds: characters written, or
- *                     below 0 after a report
+ *   write_rtf_page, write_html_page, write_pdf_page
+ *                     the writers of the target kinds: characters written, or below 0 after a
+ *                     report
  */
 #ifndef QUILLORA_PLATFORM_FERMATA_FORMAT_JOB_H
 #define QUILLORA_PLATFORM_FERMATA_FORMAT_JOB_H
@@ -50,6 +51,7 @@ const unsigned char *job_code_table(int32_t charset);
 int32_t job_stride(const FormatJob &job);
 std::string job_text_bytes(const PageWord &word, const unsigned char *table);
 int write_rtf_page(FormatJob &job);
+int write_html_page(FormatJob &job);
 int write_pdf_page(FormatJob &job);
 
 #endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An unattended run writes documents through the formatting library (run under
 # tests/run-isolated): a 2-page TIFF (Group 4, then 8-bit grey) as a searchable PDF (code 54)
-# passes qpdf, has two A4 pages, one image on each (ccitt 1-bit, then jpeg grey) and gives back
+# passes qpdf, has two pages of the image's size at 300 dpi, one image on each (ccitt 1-bit, then
+# jpeg grey, at the image's pixels) and gives back
 # the words of the same run's 8-bit text (code 27), in order; the default RTF (code 28) read by
 # pandoc gives those words too, from one document.
 #   unattended_writes_documents.sh QUILLORA MAKE_JOB_FILE DRAW_PAGES
@@ -9,7 +10,7 @@ set -uo pipefail
 q=$1 make_job=$2 draw=$3
 work=$(mktemp -d "$TMPDIR/work-XXXXXX")
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in qpdf pdfinfo pdfimages pdftotext pandoc convert tiffcp python3 iconv; do
+for tool in qpdf pdfinfo pdfimages pdftotext pandoc convert identify tiffcp python3 iconv; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps/fermata.list)"
 done
 
@@ -39,13 +40,15 @@ PY
 }
 
 qpdf --check "$work/out.pdf" >/dev/null || fail "qpdf --check"
+read -r w h < <(identify -format '%w %h\n' "$work/pages.tif[0]")
 info=$(pdfinfo "$work/out.pdf")
 grep -q '^Pages: *2$' <<<"$info" || fail "not 2 pages: $info"
-grep -q '^Page size: *595 x 841 pts' <<<"$info" || fail "not A4: $info"
+size="$((w * 72 / 300)) x $((h * 72 / 300)) pts"
+grep -q "^Page size: *$size" <<<"$info" || fail "page size is not $size: $info"
 images=$(pdfimages -list "$work/out.pdf" | tail -n +3 | tr -s ' ')
 [ "$(wc -l <<<"$images")" -eq 2 ] || fail "not one image per page: $images"
-grep -q '^ 1 0 image 2480 3508 gray 1 1 ccitt ' <<<"$images" || fail "page 1 is not ccitt: $images"
-grep -q '^ 2 1 image 2480 3508 gray 1 8 jpeg ' <<<"$images" || fail "page 2 is not grey jpeg: $images"
+grep -q "^ 1 0 image $w $h gray 1 1 ccitt " <<<"$images" || fail "page 1 is not ccitt: $images"
+grep -q "^ 2 1 image $w $h gray 1 8 jpeg " <<<"$images" || fail "page 2 is not grey jpeg: $images"
 pdftotext "$work/out.pdf" "$work/pdf.txt" || fail "pdftotext"
 same_words "$work/pdf.txt" "code 54"
 

@@ -99,11 +99,13 @@ int page_image(intptr_t, int32_t *kind, void **data, int32_t *size, int32_t *hei
   *width = g_image.width;
   return 1;
 }
+bool g_group4 = true;  // window images coded with Group 4 (PDF) or uncoded (the others)
 int window_image(intptr_t, int count, const int16_t *segments, int32_t *kind, void **data, int32_t *size,
                  int32_t *height, int32_t *width) {
   std::vector<int32_t> points(2 * (2 * static_cast<size_t>(count) + 1));
   region_outline_from_segments(count, segments, points.data());
-  if (region_encode(&g_image, &g_page, points.data(), 2 * count + 1, 1, 1, 200, 300) != IMAGING_OK) return -1;
+  if (region_encode(&g_image, &g_page, points.data(), 2 * count + 1, g_group4 ? 1 : 0, 1, 200, 300) != IMAGING_OK)
+    return -1;
   *kind = g_image.kind;
   *data = g_image.data;
   *size = g_image.size;
@@ -137,6 +139,7 @@ class Fermata : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
     g_reports.clear();
+    g_group4 = true;
     bitmap_init(&g_page);
     ASSERT_EQ(bitmap_create(&g_page, 2480, 3508, 1), IMAGING_OK);
     for (int y = 1200; y < 1600; ++y)
@@ -260,6 +263,40 @@ TEST_F(Fermata, RefusalsReportAndWriteNothing) {
   EXPECT_EQ(Format_API_SetParam(9999, 1, 0), -1);
   EXPECT_EQ(Format_API_Write(9999), -1);
   EXPECT_EQ(Format_FmtmsmCheck(), 0);
+}
+
+TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
+  const std::string out = dir_ + "/page.htm";
+  g_group4 = false;
+  // Retain mode with a picture: bold survives, the picture decodes at the zone's size.
+  EXPECT_EQ(format(make_page({"Quick brown fox", "jumps <over>"}, true), FORMAT_KIND_HTML, out, 0, 0x11678, 1), 24);
+  EXPECT_EQ(format(make_page({"Second page"}), FORMAT_KIND_HTML, out, 1, 0x1000), 10);
+  const std::string check = run(
+      "python3 - '" + out + "' <<'PY'\n"
+      "import base64, html.parser, sys\n"
+      "class P(html.parser.HTMLParser):\n"
+      "    def __init__(self):\n"
+      "        super().__init__(); self.stack = []; self.text = []; self.images = []; self.bad = 0\n"
+      "    def handle_starttag(self, tag, attrs):\n"
+      "        if tag == 'img': self.images.append(dict(attrs)['src'])\n"
+      "        elif tag not in ('br', 'meta', 'hr'): self.stack.append(tag)\n"
+      "    def handle_endtag(self, tag):\n"
+      "        if not self.stack or self.stack.pop() != tag: self.bad += 1\n"
+      "    def handle_data(self, data):\n"
+      "        if self.stack and self.stack[-1] not in ('style', 'title'): self.text.append(data)\n"
+      "p = P(); s = open(sys.argv[1], encoding='utf-8').read(); p.feed(s); p.close()\n"
+      "for i, src in enumerate(p.images):\n"
+      "    open(sys.argv[1] + '.%d' % i, 'wb').write(base64.b64decode(src.split(',', 1)[1]))\n"
+      "print(p.bad, len(p.stack), s.count('</html>'), len(p.images), '<b>brown</b>' in s, ' '.join(''.join(p.text).split()))\n"
+      "PY");
+  EXPECT_EQ(check, "0 0 1 1 True Quick brown fox jumps <over> Second page\n");
+  EXPECT_EQ(run("identify -format '%w %h %m' '" + out + ".0'"), "600 400 PNG");
+  EXPECT_TRUE(g_reports.empty());
+  // A foreign file is left whole.
+  const std::string foreign = dir_ + "/notes.htm";
+  std::ofstream(foreign) << "<p>mine</p>";
+  EXPECT_LT(format(make_page({"Lost"}), FORMAT_KIND_HTML, foreign, 1, 0x1000), 0);
+  EXPECT_EQ(run("cat '" + foreign + "'"), "<p>mine</p>");
 }
 
 }  // namespace
