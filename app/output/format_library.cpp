@@ -37,8 +37,8 @@
 #include "platform/fermata/format_api.h"
 #include "platform/win32/library_load.h"
 
-// The engine's readers are bound weakly: a program links the engine, and a test that links no
-// engine hands over null readers.
+// The engine's readers are bound weakly: the program links the engine; a test of the page
+// document that links none hands over null readers.
 #pragma weak lyn7_read_one
 #pragma weak lyn7_read_coordinates
 #pragma weak lyn7_read_alternative
