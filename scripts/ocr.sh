@@ -43,7 +43,7 @@ while [ $# -gt 0 ]; do
     --format) [ $# -ge 2 ] || { echo "ocr: --format needs a value" >&2; exit 1; }; format=$2; shift 2 ;;
     --output) [ $# -ge 2 ] || { echo "ocr: --output needs a value" >&2; exit 1; }; output=$2; shift 2 ;;
     --languages) list=1; shift ;;
-    -h|--help) sed -n '2,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "ocr: unknown option $1" >&2; exit 1 ;;
     *)
       [ -z "$image" ] || { echo "ocr: one image at a time" >&2; exit 1; }
