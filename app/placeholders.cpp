@@ -45,9 +45,6 @@ void *create_page_selector(PlatformWindow *) { return nullptr; }
 void show_start_screen(void) {}
 int printer_setup(PlatformWindow *) { return -1; }
 void open_maker_web_page(void) {}
-int save_all_page_images(PlatformWindow *) { return -1; }
-int save_current_page_image(PlatformWindow *) { return -1; }
-int save_graphic_zones(PlatformWindow *) { return -1; }
 
 /* File dialogs. */
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};

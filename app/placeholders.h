@@ -20,8 +20,7 @@
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
  *   main_window_repaint, startup_finished (1)
  *   layout_page_selector, create_toolbar, create_page_selector, show_start_screen,
- *   printer_setup, open_maker_web_page, save_all_page_images,
- *   save_current_page_image, save_graphic_zones: nothing to do
+ *   printer_setup, open_maker_web_page: nothing to do
  * File dialogs, weak for the modules linked without the program's dialogs:
  *   is_accepted_image_file      the image file extensions the program opens
  *   input_file_buffer           the open dialog's selection (2,260 characters)
@@ -81,9 +80,6 @@ void *create_page_selector(PlatformWindow *main_window);
 void show_start_screen(void);
 int printer_setup(PlatformWindow *owner);
 void open_maker_web_page(void);
-int save_all_page_images(PlatformWindow *owner);
-int save_current_page_image(PlatformWindow *owner);
-int save_graphic_zones(PlatformWindow *owner);
 
 /* ---- file dialogs ---- */
 int is_accepted_image_file(const char *extension);

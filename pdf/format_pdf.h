@@ -9,6 +9,10 @@
  *   FormatPDFDocument       the page description and the sequences of images, tables and titles
  *   FormatPDFParams         the parameter record of Format_CreatePDF
  *   Format_CreatePDF, Format_PDF_DEBUG   the exported entry points (C linkage)
+ *   FormatI2PDFInit .. FormatI2PDFProcess  the image-to-PDF entry points: one image file, one
+ *                           image-only page (Init; setters; AddBookmark; Process; before the last
+ *                           page SetEndOfFile(1)); setters answer 1, or 0 before Init
+ *   pdf_load_page_image, i2pdf_image_callback   the image input of that path
  *   PDF_ERR_*               the results of a run
  *
  * Contract
@@ -211,6 +215,28 @@ static_assert(sizeof(void *) != 8 || offsetof(FormatPDFParams, language) == 128)
 extern "C" {
 PDFSMITH_API int Format_CreatePDF(FormatPDFDocument *doc, FormatPDFParams *params);
 PDFSMITH_API int Format_PDF_DEBUG(void);
+// 1, -1 without memory.
+PDFSMITH_API int FormatI2PDFInit(void);
+// The previous threshold of pending outline entries (40 at first).
+PDFSMITH_API int FormatI2PDFSetBufferSize(int count);
+// Non-zero: the settings are released after the next FormatI2PDFProcess.
+PDFSMITH_API int FormatI2PDFSetEndOfFile(int last);
+PDFSMITH_API int FormatI2PDFSetImage(const char *path);
+PDFSMITH_API int FormatI2PDFSetOutputFile(const char *path);
+PDFSMITH_API int FormatI2PDFSetAppend(int append);
+// Id 1: the open action (2 fits the page width, else the whole page); other ids 0.
+PDFSMITH_API int FormatI2PDFSetParam(int id, int value);
+// The title is copied; 1, -1 when the list cannot grow.
+PDFSMITH_API int FormatI2PDFAddBookmark(const char *title, int level, int kind);
+// 1 written, PDF_ERR_IMAGE when the image cannot be loaded (the output untouched), another
+// PDF_ERR_* of the run, 0 before Init.
+PDFSMITH_API int FormatI2PDFProcess(void);
 }
+
+// Loads the image of the image-to-PDF path (1, or the imaging library's failure answer) and
+// answers it encoded as a PDFImageCallback.
+int32_t pdf_load_page_image(const char *path);
+int32_t i2pdf_image_callback(intptr_t user, int32_t *colour, void **data, int32_t *size, int32_t *height,
+                             int32_t *width, int32_t reduction);
 
 #endif

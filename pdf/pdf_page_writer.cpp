@@ -8,7 +8,7 @@
  *           pdf_content_close, pdf_write_content_stream, pdf_write_font_resources,
  *           pdf_write_thumbnail, pdf_write_images, pdf_write_new_fonts, pdf_write_outlines,
  *           pdf_write_catalog
- *   (helpers) PageGeometry, font_index_of, build_content, write_outlines
+ *   (helpers) PageGeometry, font_index_of, build_content, write_outlines, jpeg_colour_space
  *
  * Object order: [new file: Info, viewer preferences] page tree, page, content stream, font
  * resources, thumbnail, images, new fonts, outline root and items, [new file: catalog].
@@ -34,6 +34,9 @@
  *     written in (depth first), so their cross-reference entries follow from the offsets that
  *     the outline classes report. The outline root is only written, and only numbered, when at
  *     least one item is written.
+ *  7. A JPEG's colour space is the one its frame header declares: one component is
+ *     /DeviceGray (a grey page declared as RGB is drawn garbled), four /DeviceCMYK, else
+ *     /DeviceRGB.
  */
 #include <zlib.h>
 
@@ -53,6 +56,26 @@ struct PDFPageDataFailure {};
 
 const float k024 = 0.24f;
 constexpr int32_t kNoScaling = -1;
+
+// Note 7: the colour space of JPEG data by the component count of its first frame header.
+const char *jpeg_colour_space(const void *bytes, int32_t size) {
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  int32_t i = 2;
+  while (p != nullptr && i + 9 < size) {
+    if (p[i] != 0xFF) return "/DeviceRGB";
+    const uint8_t marker = p[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    const int32_t length = p[i + 2] << 8 | p[i + 3];
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) return p[i + 9] == 1 ? "/DeviceGray" : p[i + 9] == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+    if (marker == 0xDA || length < 2) return "/DeviceRGB";
+    i += 2 + length;
+  }
+  return "/DeviceRGB";
+}
 
 std::string numbered(const char *format, int value) {
   char buf[32];
@@ -501,7 +524,7 @@ void PDFWriter::pdf_write_thumbnail() {
   thumb.add_height(height);
   if (code != 0) {
     thumb.add_bits_per_component(8);
-    thumb.add_color_space("/DeviceRGB");
+    thumb.add_color_space(jpeg_colour_space(data, size));
     thumb.add_filter(PDFDCTParams());
   } else {
     thumb.add_bits_per_component(1);
@@ -545,7 +568,7 @@ void PDFWriter::pdf_write_images() {
     image.add_width(width);
     image.add_height(height);
     image.add_bits_per_component(colour ? 8 : 1);
-    image.add_color_space(colour ? "/DeviceRGB" : "/DeviceGray");
+    image.add_color_space(colour ? jpeg_colour_space(data, length) : "/DeviceGray");
     if (colour) {
       image.add_filter(PDFDCTParams());
     } else {

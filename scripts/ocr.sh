@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reads a page image with the program quillora and writes the recognised text into a file in the
-# current folder, printing that file's path.
+# current folder (by default a searchable PDF: the page image with the text under it), printing
+# that file's path.
 #
 #   scripts/ocr.sh [--language LANG] [--format FORMAT] [--output FILE] [IMAGE]
 #   scripts/ocr.sh --languages
@@ -10,7 +11,9 @@
 # JPEG, PNG, Sun raster, GEM); every page of a multi-page file is read into one output file.
 #   --language LANG   recognition language: a name ("english", "greek", "russian", "german" ...),
 #                     its three-letter code or its number; default english. --languages lists them.
-#   --format FORMAT   text   Unicode text, UTF-16 with a byte-order mark, CR LF (code 52; default)
+#   --format FORMAT   pdf    searchable PDF: the page image with the text under it (code 54;
+#                            default)
+#                     text   Unicode text, UTF-16 with a byte-order mark, CR LF (code 52)
 #                     ansi   8-bit text in the language's code page (code 27)
 #                     csv    delimited text, ";" between cells (code 47)
 #                     tab    delimited text, TAB between cells (code 48)
@@ -33,7 +36,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLORA_OCR_BUILD_DIR:-$root/build/ocr}
 jobs=${QUILLORA_JOBS:-$(nproc)}
 
-language=english format=text output="" image="" list=0
+language=english format=pdf output="" image="" list=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --language) [ $# -ge 2 ] || { echo "ocr: --language needs a value" >&2; exit 1; }; language=$2; shift 2 ;;
@@ -53,12 +56,13 @@ if [ -n "$image" ] && [ ! -f "$image" ]; then
 fi
 
 case "$format" in
+  pdf) code=54 ext=pdf ;;
   text) code=52 ext=txt ;;
   ansi) code=27 ext=txt ;;
   csv) code=47 ext=csv ;;
   tab) code=48 ext=txt ;;
   rtf) code=26 ext=rtf ;;
-  *[!0-9]*|"") echo "ocr: unknown format $format (text, ansi, csv, tab, rtf or a code)" >&2; exit 1 ;;
+  *[!0-9]*|"") echo "ocr: unknown format $format (pdf, text, ansi, csv, tab, rtf or a code)" >&2; exit 1 ;;
   *) code=$format ext=out ;;
 esac
 

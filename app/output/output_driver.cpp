@@ -36,6 +36,7 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/delimited_text.h"
+#include "app/output/format_library.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
@@ -62,6 +63,7 @@ OutputWriterSlots built_in_slots() {
 }
 
 OutputWriterSlots g_slots = built_in_slots();
+bool g_output_existed = false;  // the output file existed before this page
 
 enum class Way { CodePage, LineWriter, Rtf, Fermata, Clipboard, Delimited, Unicode };
 
@@ -140,6 +142,7 @@ void free_stream(GlobalMem &code_stream) {
 // Step 6: the output file exists afterwards, emptied for a new run's first page.
 bool open_output() {
   const bool exists = access(output_file_name, F_OK) == 0;
+  g_output_existed = exists;
   void *f = text_file_open(output_file_name, output_mode != OUTPUT_MODE_APPEND || !exists ? 1 : 0);
   if (f == nullptr) return false;
   text_file_close(f);
@@ -236,10 +239,10 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
       if (language == LANGUAGE_ARABIC) {
         if (g_slots.arabic_addon == nullptr) failed_writer(low, "Arabic add-on path");
         else r = g_slots.arabic_addon(code_stream, code);
-      } else if (g_slots.fermata_page == nullptr) {
-        failed_writer(low, "formatting library page path");
-      } else {
+      } else if (g_slots.fermata_page != nullptr) {
         r = g_slots.fermata_page(code_stream, row.fermata_kind);
+      } else {
+        r = format_page_with_library(code_stream, row.fermata_kind, g_output_existed ? 1 : 0);
       }
       return r;
     default:

@@ -13,10 +13,11 @@
  *   decimal_separator      the decimal separator of the table reflow: the remote command's while
  *                          one runs, else the answer of dialog 127 "Formatting a table"
  *   output_set_writer_slots    the writers built outside this folder (legacy formatter and
- *                          writers, formatting library page path, Arabic add-on path); null
- *                          sets back the built-in ones (the legacy formatter and writers); a
- *                          row whose slot is empty answers as a failed writer: count 0 and a
- *                          line on standard error
+ *                          writers, Arabic add-on path) and a stand-in for the formatting
+ *                          library's page path; null sets back the built-in ones (the legacy
+ *                          formatter and writers); a row whose slot is empty answers as a failed
+ *                          writer (count 0 and a line on standard error), except the formatting
+ *                          library's rows, which then go through libfermata.so
  *
  * Failures that count 0: a writer's negative answer, a formatter's negative answer ("fmt_par
  * error ", the block dumped to "fmtbug.int" in the state folder, mode 0600), a page whose writes

@@ -136,11 +136,18 @@ extern "C" void output_free(void *address) {
   if (address != nullptr) mem_free(address);
 }
 
+// The engine's readers are bound weakly: the program links the engine; a test of the page
+// document that links none never reads characters, and answers -1 (no character) if it did.
+#pragma weak lyn6_read_one
+#pragma weak lyn6_read_coordinates
+
 extern "C" int engine_read_one(int32_t, int index, uint16_t *codes) {
+  if (lyn6_read_one == nullptr) return -1;
   return lyn6_read_one(index, reinterpret_cast<unsigned short *>(codes));
 }
 
 extern "C" int engine_read_coordinates(int32_t, int index, int16_t *box) {
+  if (lyn6_read_coordinates == nullptr) return -1;
   return lyn6_read_coordinates(index, reinterpret_cast<short *>(box));
 }
 

@@ -50,6 +50,7 @@
 #include "app/foundation/ui_services.h"
 #include "app/output/output_run.h"
 #include "app/output/text_format_rule.h"
+#include "app/output/images/page_saving.h"
 #include "app/placeholders.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/dialogs/adjust_image_dialog.h"

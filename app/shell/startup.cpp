@@ -15,6 +15,8 @@
  *     and OK ends the start-up while Cancel goes on with that engine.
  *  3. The add-ons are loaded only from the program folder, by absolute path, never through the
  *     library search path or the working directory.
+ *  4. The formatting library must load from the program folder (its messages name it); without
+ *     it the start-up ends, as the outputs it writes would fail page by page.
  */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -38,6 +40,8 @@
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
+#include "app/output/format_library.h"
+#include "app/output/images/save_image_dialog.h"
 #include "app/placeholders.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/shell.h"
@@ -209,6 +213,8 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   init_interface_language(0);
   status_file_init();
   load_add_ons();
+  if (format_library_check() != 0) return 0;  // note 4
+  save_image_dialog_install();
   if (!shell_create_main_window(show_command)) return 0;
   document_clear();
   int loaded = load_boot_file(auto_run_flags ? auto_settings_file : "");

@@ -76,7 +76,7 @@ int TestPage::write(const std::string &path, int32_t mode, uint32_t flags, int32
   return pdf_create_entry(&doc, &params);
 }
 
-std::vector<uint8_t> make_jpeg(int width, int height) {
+std::vector<uint8_t> make_jpeg(int width, int height, int components) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -86,14 +86,16 @@ std::vector<uint8_t> make_jpeg(int width, int height) {
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = width;
   cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.input_components = components == 1 ? 1 : 3;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 75, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
   while (cinfo.next_scanline < cinfo.image_height) {
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width && components == 1; ++x)
+      row[x] = static_cast<unsigned char>((x + cinfo.next_scanline) & 0xFF);
+    for (int x = 0; x < width && components != 1; ++x) {
       row[x * 3] = static_cast<unsigned char>(x * 255 / (width ? width : 1));
       row[x * 3 + 1] = static_cast<unsigned char>(cinfo.next_scanline * 255 / height);
       row[x * 3 + 2] = 128;
@@ -166,13 +168,13 @@ ImageSource g4_source(int width, int height) {
   return s;
 }
 
-ImageSource jpeg_source(int width, int height) {
+ImageSource jpeg_source(int width, int height, int components) {
   ImageSource s;
-  s.full = make_jpeg(width, height);
+  s.full = make_jpeg(width, height, components);
   s.full_colour = 3;
   s.full_width = width;
   s.full_height = height;
-  s.thumb = make_jpeg(width / 8, height / 8);
+  s.thumb = make_jpeg(width / 8, height / 8, components);
   s.thumb_colour = 3;
   s.thumb_width = width / 8;
   s.thumb_height = height / 8;

@@ -64,7 +64,8 @@ struct TestPage {
 // library. Each test program defines it.
 extern int (*pdf_create_entry)(FormatPDFDocument *doc, FormatPDFParams *params);
 
-std::vector<uint8_t> make_jpeg(int width, int height);
+// components 1 makes a grey JPEG, 3 a colour one.
+std::vector<uint8_t> make_jpeg(int width, int height, int components = 3);
 std::vector<uint8_t> make_g4(int width, int height);
 
 // Answers `full` for reduction 0 or 1 and `thumb` for 8, with their colour codes.
@@ -77,7 +78,7 @@ struct ImageSource {
 int32_t image_callback(intptr_t user, int32_t *colour, void **data, int32_t *size, int32_t *height,
                        int32_t *width, int32_t reduction);
 ImageSource g4_source(int width, int height);
-ImageSource jpeg_source(int width, int height);
+ImageSource jpeg_source(int width, int height, int components = 3);
 
 std::string run_command(const std::string &command, int *status = nullptr);
 std::string read_file(const std::string &path);

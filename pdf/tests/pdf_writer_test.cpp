@@ -392,6 +392,22 @@ TEST(PdfWriterNewFile, Thumbnails) {
   }
 }
 
+TEST(PdfWriterNewFile, GreyJpegPageIsDeclaredGrey) {
+  std::string path = test_folder("grey_jpeg") + "/page.pdf";
+  ImageSource source = jpeg_source(800, 600, 1);
+  TestPage page;
+  fill_page(page);
+  page.params.image_callback = image_callback;
+  page.params.user_data = reinterpret_cast<intptr_t>(&source);
+  ASSERT_EQ(page.write(path, PDF_MODE_IMAGE_TEXT, PDF_FLAG_THUMBNAILS), 1);
+  expect_valid(path);
+  const std::string bytes = read_file(path);
+  EXPECT_EQ(bytes.find("/DeviceRGB"), std::string::npos);
+  const std::string list = run_command("pdfimages -list '" + path + "' | tr -s ' '");
+  EXPECT_NE(list.find(" 800 600 gray 1 8 jpeg "), std::string::npos) << list;
+  EXPECT_EQ(list.find("rgb"), std::string::npos) << list;
+}
+
 TEST(PdfWriterNewFile, ShortAndEmptyPagesAreWritten) {
   std::string path = test_folder("short") + "/page.pdf";
   TestPage empty;

@@ -16,6 +16,8 @@ extern "C" int lyn6_read_one(int n, unsigned short *codes) {
 extern "C" int lyn6_read_coordinates(int n, short *box) {
   return rtftest::read_coordinates(0, n, reinterpret_cast<int16_t *>(box));
 }
+extern "C" int lyn7_read_one(int n, unsigned short *codes) { return lyn6_read_one(n, codes); }
+extern "C" int lyn7_read_coordinates(int n, short *box) { return lyn6_read_coordinates(n, box); }
 extern "C" int lyn6_prep_coords(void) { return 0; }
 extern "C" int lyn6_free_coords(void) { return 0; }
 extern "C" int lyn7_free_coords(void) {

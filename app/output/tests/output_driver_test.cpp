@@ -264,7 +264,9 @@ TEST_F(OutputDriverTest, CodesWithoutAWriterSayWpNotImplementedAndWriteAnsi) {
 }
 
 TEST_F(OutputDriverTest, RowsWithoutTheirWriterCountZeroWithALine) {
-  for (int32_t code : {28, 34, 53}) {
+  const OutputWriterSlots none = {};  // no legacy writer built in
+  output_set_writer_slots(&none);
+  for (int32_t code : {2, 14}) {
     start_run(code, 1, out_);
     testing::internal::CaptureStderr();
     EXPECT_EQ(page(text_page({"Plain"})), 0) << code;

@@ -1,0 +1,206 @@
+/*
+ * format_library.cpp: the formatting library's page path (see format_library.h).
+ *
+ *   Library            the loaded library and its five entry points
+ *   load_library       load and bind, with the two messages
+ *   library_folder     the configured folder or the program folder
+ *   format_page_with_library, format_layout_flags, format_progress, format_answer_one,
+ *   format_library_check, format_library_set_folder
+ *
+ * Notes
+ *  1. The parameters go over in one fixed order (the library may rely on it); every value the
+ *     library reads (stream, paths, raster rows, page bitmap, readers) stays valid until
+ *     Format_CloseAPI has returned.
+ *  2. The library reports its failures through the error callback; a write answering below 0
+ *     means the page was not written, and the page then counts 0, so that a run that wrote
+ *     nothing does not end as if it had.
+ */
+#include "app/output/format_library.h"
+
+#include <string>
+
+#include "app/document/page_document.h"
+#include "app/document/settings/settings.h"
+#include "app/foundation/error_report.h"
+#include "app/foundation/languages.h"
+#include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/texts.h"
+#include "app/output/images/window_images.h"
+#include "app/output/output_code_tables.h"
+#include "app/output/output_run.h"
+#include "app/output/output_tables.h"
+#include "app/output/text_forms.h"
+#include "app/placeholders.h"
+#include "engine/interface/lyn832.h"
+#include "platform/fermata/format_api.h"
+#include "platform/win32/library_load.h"
+
+// The engine's readers are bound weakly: the program links the engine; a test of the page
+// document that links none hands over null readers.
+#pragma weak lyn7_read_one
+#pragma weak lyn7_read_coordinates
+#pragma weak lyn7_read_alternative
+#pragma weak lyn7_read_nbr_alternatives
+
+namespace {
+
+constexpr unsigned kTextGroupOutput = 5120;
+constexpr unsigned kTextGeneratingOutput = 25;
+
+std::string g_folder;
+
+struct Library {
+  void *handle = nullptr;
+  int (*init)(void) = nullptr;
+  int (*process)(int) = nullptr;
+  int (*write)(int) = nullptr;
+  intptr_t (*set_param)(int, int, intptr_t) = nullptr;
+  int (*close)(int) = nullptr;
+  ~Library() {
+    if (handle != nullptr) platform_library_close(handle);
+  }
+};
+
+std::string library_folder() { return g_folder.empty() ? std::string(program_folder()) : g_folder; }
+
+void say(const char *text) { message_box(platform_focus_window(), text, nullptr, MB_OK); }
+
+template <typename T>
+void bind(void *handle, const char *name, T &slot) {
+  slot = reinterpret_cast<T>(platform_library_symbol(handle, name));
+}
+
+// Both messages when the library does not load, the second when an entry point is missing.
+bool load_library(Library &lib) {
+  lib.handle = platform_library_open_in(library_folder().c_str(), FORMAT_LIBRARY_FILE);
+  if (lib.handle == nullptr) say("Can not load " FORMAT_LIBRARY_FILE);
+  if (lib.handle != nullptr) {
+    bind(lib.handle, "Format_InitAPI", lib.init);
+    bind(lib.handle, "Format_API_Process", lib.process);
+    bind(lib.handle, "Format_API_Write", lib.write);
+    bind(lib.handle, "Format_API_SetParam", lib.set_param);
+    bind(lib.handle, "Format_CloseAPI", lib.close);
+  }
+  if (lib.init == nullptr || lib.process == nullptr || lib.write == nullptr || lib.set_param == nullptr ||
+      lib.close == nullptr) {
+    say("entry points in " FORMAT_LIBRARY_FILE " not available");
+    return false;
+  }
+  return true;
+}
+
+intptr_t value_of(const void *p) { return reinterpret_cast<intptr_t>(p); }
+template <typename F>
+intptr_t function_value(F *f) {
+  return reinterpret_cast<intptr_t>(f);
+}
+
+}  // namespace
+
+extern "C" void format_library_set_folder(const char *folder) { g_folder = folder != nullptr ? folder : ""; }
+
+extern "C" int format_answer_one(void) { return 1; }
+
+extern "C" int format_progress(int done, int total) {
+  if (done == 1) progress(PROGRESS_SET_RANGE, total);
+  progress(PROGRESS_SET_POSITION, done);
+  return 0;
+}
+
+extern "C" int format_layout_flags(int32_t code) {
+  const SettingsRecord *s = current_settings();
+  const bool merge = s->paragraph_mode != 0;
+  const int low = code & ~OUTPUT_DEST_MASK;
+  int flags = 0;
+  switch (low) {
+    case 28: case 31: case 34: case 40: case 43: case 53: case 54:
+      flags = merge ? 0x107FE : 0x117FE;
+      break;
+    case 29: case 32: case 35: case 41: case 44: case 50:
+      flags = merge ? 0x1067C : 0x11678;
+      break;
+    case 30: case 33: case 36: case 42: case 45: case 51:
+      flags = merge ? 0 : 0x1000;
+      break;
+    default:
+      return 0;
+  }
+  if (low >= 40 && low <= 42) flags += 0x2000;
+  if (low == 50 || low == 51) flags += 0x20000;
+  if (low == 53 || low == 54) {
+    if (s->pdf_thumbnails) flags += 0x20000;
+    if (s->pdf_bookmarks) flags += 0x3C0000;
+  }
+  return flags;
+}
+
+extern "C" int format_library_check(void) {
+  void *handle = platform_library_open_in(library_folder().c_str(), FORMAT_LIBRARY_FILE);
+  const bool ok = handle != nullptr && platform_library_symbol(handle, "Format_FmtmsmCheck") != nullptr;
+  if (handle != nullptr) platform_library_close(handle);
+  if (ok) return 0;
+  say("Can not load " FORMAT_LIBRARY_FILE);
+  return -1;
+}
+
+extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, int append) {
+  Library lib;
+  if (!load_library(lib) || code_stream == nullptr) return 0;
+  const SettingsRecord *s = current_settings();
+  const int32_t code = run_output_code;
+  const int low = code & ~OUTPUT_DEST_MASK;
+  const int flags = format_layout_flags(code);
+  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
+  set_wait_cursor(1);
+  if (raster != nullptr) raster_lock(raster);
+  progress(PROGRESS_CREATE_BAR, 0);
+  char text[256] = "Generating output";
+  load_text(kTextGroupOutput, kTextGeneratingOutput, text, sizeof text);
+  progress(PROGRESS_SET_TEXT, value_of(text));
+  const std::string folder = std::string(program_folder());
+  PageRecord *page = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
+                         ? &page_list.pages[page_list.current_page]
+                         : nullptr;
+  // Note 1.
+  const auto *words = static_cast<const uint16_t *>(global_lock(code_stream));
+  const int job = lib.init();
+  auto set = [&](int number, intptr_t value) { lib.set_param(job, number, value); };
+  set(FORMAT_PARAM_PATH, 0);
+  set(FORMAT_PARAM_STREAM, value_of(words));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_KIND, target_kind);
+  set(FORMAT_PARAM_FLAGS, flags);
+  set(FORMAT_PARAM_WIDTH, raster != nullptr ? raster_width(raster) : 0);
+  set(FORMAT_PARAM_HEIGHT, raster != nullptr ? raster_height(raster) : 0);
+  set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
+  set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
+  set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
+  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
+  set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
+  set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
+  set(FORMAT_PARAM_CHARSET, language_charset(s->language));
+  set(FORMAT_PARAM_GRAPHICS, format_allows_graphics(code) ? s->include_graphics : 0);
+  set(FORMAT_PARAM_BITMAP, value_of(page != nullptr ? &page->bitmap : nullptr));
+  set(FORMAT_PARAM_PAGE_IMAGE, function_value(full_page_image));
+  set(FORMAT_PARAM_WINDOW_IMAGE, low == 53 || low == 54 ? function_value(window_image_from_segments)
+                                                        : function_value(extract_polygon_window_image));
+  set(FORMAT_PARAM_ANSWER_ONE, function_value(format_answer_one));
+  set(FORMAT_PARAM_ANSWER_ONE_TOO, function_value(format_answer_one));
+  set(FORMAT_PARAM_ERROR, function_value(report_error_cb));
+  set(FORMAT_PARAM_ALTERNATIVE, function_value(lyn7_read_alternative));
+  set(FORMAT_PARAM_ALTERNATIVES, function_value(lyn7_read_nbr_alternatives));
+  set(FORMAT_PARAM_READ_ONE, function_value(lyn7_read_one));
+  set(FORMAT_PARAM_READ_BOX, function_value(lyn7_read_coordinates));
+  lib.process(job);
+  const int written = lib.write(job);
+  lib.close(job);
+  global_unlock(code_stream);
+  progress(PROGRESS_CLOSE, 0);
+  free_window_image();
+  if (raster != nullptr) raster_unlock(raster);
+  set_wait_cursor(0);
+  return written < 0 ? 0 : code_stream_char_count(code_stream);  // note 2
+}

@@ -1,0 +1,252 @@
+/*
+ * html_kind.cpp: HTML documents (target kind 22): one self-contained file, pictures as data URIs.
+ *
+ *   kTrailer, kStyle        the document's end and its fixed style sheet
+ *   utf8, escaped_word      the words' codes as escaped UTF-8
+ *   base64, png_of_bilevel  picture data: JPEG as it comes, the uncoded bilevel block as PNG
+ *   text_zone, picture      one zone of the page
+ *   write_html_page
+ *
+ * Notes
+ *  1. Layout flags: 0x0002 places every zone absolutely at its box (CSS pixels = page pixels x
+ *     96 / resolution); 0x0008 keeps bold, italic, underline and fixed pitch; 0x1000 keeps line
+ *     ends (<br>), else lines are joined into paragraphs. A blank line starts a new paragraph.
+ *  2. A page is appended only to a file that ends with the trailer: the trailer is cut, a page
+ *     break, the page and the trailer are written. Any other file is left whole
+ *     (FORMAT_ERROR_APPEND).
+ *  3. The uncoded bilevel block holds bottom-up rows, 1 = black; PNG rows go top-down with
+ *     0 = black, so rows are reversed and bits inverted.
+ */
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fermata/format_job.h"
+
+namespace {
+
+const char kTrailer[] = "</body>\n</html>\n";
+const char kStyle[] =
+    "body{font-family:serif}div.page{margin:1em 0}p{margin:0 0 .6em 0}span.mono{font-family:monospace}"
+    "hr.page-break{page-break-after:always}";
+
+void utf8(std::string &out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string escaped_word(const PageWord &word) {
+  std::string out;
+  for (const PageChar &c : word.chars) {
+    switch (c.code) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c.code == CODE_REJECT || c.code < 32 || (c.code >= 1280 && c.code != 8364)) out.push_back('~');
+        else utf8(out, c.code);
+    }
+  }
+  return out;
+}
+
+std::string base64(const uint8_t *data, size_t n) {
+  static const char k[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((n + 2) / 3 * 4);
+  for (size_t i = 0; i < n; i += 3) {
+    const uint32_t v = data[i] << 16 | (i + 1 < n ? data[i + 1] << 8 : 0) | (i + 2 < n ? data[i + 2] : 0);
+    out.push_back(k[v >> 18]);
+    out.push_back(k[(v >> 12) & 63]);
+    out.push_back(i + 1 < n ? k[(v >> 6) & 63] : '=');
+    out.push_back(i + 2 < n ? k[v & 63] : '=');
+  }
+  return out;
+}
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// Note 3.
+bool png_of_bilevel(const uint8_t *block, int32_t size, int32_t width, int32_t height, std::vector<uint8_t> &out) {
+  const int32_t stride = ((width + 7) / 8 + 3) & ~3;
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(stride) * height > size) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(stride));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, png_append, nullptr);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t *source = block + static_cast<size_t>(height - 1 - y) * stride;
+    for (int32_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(~source[i]);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+int32_t css(int32_t pixels, int32_t resolution) { return static_cast<int32_t>(static_cast<int64_t>(pixels) * 96 / resolution); }
+
+std::string box_style(const PageBox &b, int32_t resolution) {
+  char s[160];
+  std::snprintf(s, sizeof s, "position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx", css(b.left, resolution),
+                css(b.top, resolution), css(b.right - b.left, resolution), css(b.bottom - b.top, resolution));
+  return s;
+}
+
+void text_zone(const FormatJob &job, const PageZone &zone, std::string &out) {
+  const bool formatting = (job.flags & 0x0008) != 0, keep_lines = (job.flags & 0x1000) != 0;
+  bool open = false;
+  for (const PageLine &line : zone.lines) {
+    if (line.words.empty()) continue;
+    if (open && line.blank_lines_before > 0) {
+      out += "</p>\n";
+      open = false;
+    }
+    if (!open) {
+      out += "<p>";
+      open = true;
+    } else {
+      out += keep_lines ? "<br>\n" : " ";
+    }
+    for (size_t k = 0; k < line.words.size(); ++k) {
+      const PageWord &w = line.words[k];
+      if (k > 0) out.push_back(' ');
+      std::string word = escaped_word(w);
+      if (formatting) {
+        if (w.style & STYLE_FIXED) word = "<span class=\"mono\">" + word + "</span>";
+        if (w.style & STYLE_UNDERLINE) word = "<u>" + word + "</u>";
+        if (w.style & STYLE_ITALIC) word = "<i>" + word + "</i>";
+        if (w.style & STYLE_BOLD) word = "<b>" + word + "</b>";
+      }
+      out += word;
+    }
+  }
+  if (open) out += "</p>\n";
+}
+
+void picture(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
+  if (job.window_image == nullptr || zone.segments.size() < 3 || zone.box.empty()) return;
+  int32_t kind = 0, size = 0, height = 0, width = 0;
+  void *data = nullptr;
+  job.window_image(0, static_cast<int>(zone.segments.size() / 3), zone.segments.data(), &kind, &data, &size, &height,
+                   &width);
+  if (data == nullptr || size <= 0) return;
+  std::string uri;
+  if (kind != 0) {
+    uri = "data:image/jpeg;base64," + base64(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
+  } else {
+    std::vector<uint8_t> png;
+    if (!png_of_bilevel(static_cast<const uint8_t *>(data), size, width, height, png)) return;
+    uri = "data:image/png;base64," + base64(png.data(), png.size());
+  }
+  char style[96];
+  std::snprintf(style, sizeof style, "width:%dpx;height:%dpx", css(zone.box.right - zone.box.left, resolution),
+                css(zone.box.bottom - zone.box.top, resolution));
+  out += "<p><img src=\"" + uri + "\" style=\"" + style + "\" alt=\"\"></p>\n";
+}
+
+std::string read_all(const std::string &path) {
+  std::string bytes;
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+std::string base_name(const std::string &path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int write_html_page(FormatJob &job) {
+  if (job.output.empty()) {
+    job_report(job, FORMAT_ERROR_OUTPUT);
+    return -1;
+  }
+  const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
+  std::string document = job.append != 0 ? read_all(job.output) : std::string();
+  std::string out;
+  if (!document.empty()) {  // note 2
+    const size_t n = sizeof kTrailer - 1;
+    if (document.size() < n || document.compare(document.size() - n, n, kTrailer) != 0) {
+      job_report(job, FORMAT_ERROR_APPEND);
+      return -1;
+    }
+    document.resize(document.size() - n);
+    out = document + "<hr class=\"page-break\">\n";
+  } else {
+    std::string title;
+    PageWord name;
+    for (char c : base_name(job.output)) name.chars.push_back(PageChar{static_cast<uint8_t>(c), {}, false});
+    title = escaped_word(name);
+    out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
+          "</style></head><body>\n";
+  }
+  const bool placed = (job.flags & 0x0002) != 0;
+  if (job.progress != nullptr) job.progress(1, static_cast<int>(job.model.zones.size()) + 1);
+  if (placed) {
+    char style[128];
+    std::snprintf(style, sizeof style, " style=\"position:relative;width:%dpx;height:%dpx\"", css(job.width, resolution),
+                  css(job.height, resolution));
+    out += std::string("<div class=\"page\"") + style + ">\n";
+  } else {
+    out += "<div class=\"page\">\n";
+  }
+  int step = 1;
+  for (const PageZone &zone : job.model.zones) {
+    if (job.progress != nullptr) job.progress(++step, static_cast<int>(job.model.zones.size()) + 1);
+    std::string body;
+    if (zone.kind == 1) {
+      if (job.graphics != 0) picture(job, zone, resolution, body);
+    } else {
+      text_zone(job, zone, body);
+    }
+    if (body.empty()) continue;
+    out += placed && !zone.box.empty() ? "<div style=\"" + box_style(zone.box, resolution) + "\">\n" + body + "</div>\n"
+                                       : body;
+  }
+  out += "</div>\n";
+  out += kTrailer;
+  // A new file's bytes replace the old ones only when all were written.
+  const std::string temporary = job.output + ".part";
+  FILE *f = std::fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temporary.c_str(), job.output.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    job_report(job, FORMAT_ERROR_OUTPUT);
+    return -1;
+  }
+  return job.model.characters;
+}

@@ -1,0 +1,211 @@
+/*
+ * page_model.cpp: the page read from the code stream (see page_model.h).
+ *
+ *   PageBox::add, Reader (the walk over the stream), read_page_model, line_font_points,
+ *   line_baseline
+ *
+ * Notes
+ *  1. The stream carries no block size: word 0 is trusted and words 2 .. n + 1 only are read; a
+ *     payload that runs past them ends the page with FORMAT_ERROR_STREAM.
+ *  2. Font size: the median over the line's characters of height / 0.69 for capitals, digits
+ *     and letters with ascenders, height / 0.48 for x-height letters; 0.8 of the line's height
+ *     when no character qualifies. Points = pixels x 72 / resolution, to half a point, 4 to 96.
+ *  3. Baseline: the median bottom of the characters without descenders (the line's lowest
+ *     bottom when there are none).
+ */
+#include "platform/fermata/page_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void PageBox::add(const PageBox &b) {
+  if (b.empty()) return;
+  if (empty()) {
+    *this = b;
+    return;
+  }
+  left = std::min(left, b.left);
+  top = std::min(top, b.top);
+  right = std::max(right, b.right);
+  bottom = std::max(bottom, b.bottom);
+}
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const PageReaders &readers, PageModel *model) : readers_(readers), model_(model) {}
+
+  int run(const uint16_t *stream) {
+    const int32_t n = stream[0];
+    const uint16_t *words = stream + 2;
+    int32_t pending_line_ends = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint16_t w = words[i];
+      if (w < 0x8000) {
+        const int32_t blanks = pending_line_ends - 1;
+        pending_line_ends = 0;
+        PageLine &l = line();
+        if (blanks > 0 && l.words.empty()) l.blank_lines_before = blanks;
+        add_character(w);
+        continue;
+      }
+      if ((w >> 12) == 0xA) {  // note 1
+        const int32_t length = w & 0xFF;
+        if (i + length >= n) return FORMAT_ERROR_STREAM;
+        payload(w, words + i + 1, length);
+        i += length;
+        continue;
+      }
+      const int hi = w >> 8;
+      if (hi == 0x96) {
+        model_->zones.emplace_back();
+        word_open_ = false;
+        line_open_ = false;
+        pending_line_ends = 0;
+      } else if (hi == 0x9B) {
+        zone().kind = w & 0xFF;
+      } else if (w == 0x8100 || w == 0x8101) {
+        ++pending_line_ends;
+        word_open_ = false;
+        line_open_ = false;
+      } else if (hi == 0x95 || w == 0x81FE || w == 0x81F9 || w == 0x9300) {
+        word_open_ = false;
+      } else if (w == 0x81FF) {
+        add_code(CODE_REJECT, PageBox{}, false);
+      } else if (w == 0x8001) {
+        style_ ^= STYLE_UNDERLINE;
+      } else if (w == 0x8004 || w == 0x800D) {
+        style_ ^= STYLE_BOLD;
+      } else if (w == 0x8005) {
+        style_ ^= STYLE_ITALIC;
+      } else if (w == 0x800C) {
+        style_ ^= STYLE_FIXED;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  PageZone &zone() {
+    if (model_->zones.empty()) model_->zones.emplace_back();
+    return model_->zones.back();
+  }
+  PageLine &line() {
+    PageZone &z = zone();
+    if (!line_open_ || z.lines.empty()) {
+      z.lines.emplace_back();
+      line_open_ = true;
+      word_open_ = false;
+    }
+    return z.lines.back();
+  }
+  PageWord &word() {
+    PageLine &l = line();
+    if (!word_open_ || l.words.empty()) {
+      l.words.emplace_back();
+      l.words.back().style = style_;
+      word_open_ = true;
+    }
+    return l.words.back();
+  }
+
+  void payload(uint16_t tag, const uint16_t *p, int32_t length) {
+    if (tag == 0xA204 && length == 4) {
+      zone().box = PageBox{static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]), static_cast<int16_t>(p[2]),
+                           static_cast<int16_t>(p[3])};
+    } else if ((tag >> 8) == 0xA3) {
+      PageZone &z = zone();
+      for (int32_t k = 0; k + 3 <= length; k += 3) {
+        for (int j = 0; j < 3; ++j) z.segments.push_back(static_cast<int16_t>(p[k + j] & 0x7FFF));
+      }
+    }
+  }
+
+  void add_code(uint16_t code, const PageBox &box, bool has_box) {
+    PageWord &wd = word();
+    PageChar c;
+    c.code = code;
+    c.box = box;
+    c.has_box = has_box;
+    wd.chars.push_back(c);
+    if (has_box) wd.box.add(box);
+    ++model_->characters;
+  }
+
+  void add_character(uint16_t index) {
+    uint16_t codes[32] = {};
+    int16_t raw[4] = {};
+    PageBox box;
+    bool has_box = false;
+    if (readers_.read_box != nullptr && readers_.read_box(index, raw) >= 0) {
+      box = PageBox{raw[0], raw[1], raw[2], raw[3]};
+      has_box = !box.empty();
+    }
+    const int shape = readers_.read_one != nullptr ? readers_.read_one(index, codes) : -1;
+    if (shape < 0 || codes[0] == 0) {
+      add_code(CODE_REJECT, box, has_box);
+      return;
+    }
+    for (int k = 0; k < 15 && codes[k] != 0; ++k) add_code(codes[k], box, has_box && k == 0);
+  }
+
+  const PageReaders &readers_;
+  PageModel *model_;
+  bool line_open_ = false;
+  bool word_open_ = false;
+  uint8_t style_ = 0;
+};
+
+bool ascends(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("bdfhklt", c) != nullptr;
+}
+bool x_height(uint16_t c) { return c < 128 && c != 0 && std::strchr("acemnorsuvwxz", c) != nullptr; }
+bool descends(uint16_t c) { return c < 128 && c != 0 && std::strchr("gjpqyQ,;", c) != nullptr; }
+
+template <typename T>
+T median(std::vector<T> &v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int read_page_model(const uint16_t *stream, const PageReaders &readers, PageModel *model) {
+  if (stream == nullptr || model == nullptr) return FORMAT_ERROR_STREAM;
+  *model = PageModel{};
+  Reader reader(readers, model);
+  return reader.run(stream);
+}
+
+// Note 2.
+double line_font_points(const PageLine &line, int32_t resolution) {
+  if (resolution <= 0) resolution = 300;
+  std::vector<double> sizes;
+  PageBox all;
+  for (const PageWord &w : line.words)
+    for (const PageChar &c : w.chars) {
+      if (!c.has_box) continue;
+      all.add(c.box);
+      const double h = c.box.bottom - c.box.top;
+      if (ascends(c.code)) sizes.push_back(h / 0.69);
+      else if (x_height(c.code)) sizes.push_back(h / 0.48);
+    }
+  const double pixels = sizes.empty() ? 0.8 * (all.bottom - all.top) : median(sizes);
+  const double points = std::round(pixels * 72.0 / resolution * 2.0) / 2.0;
+  return std::clamp(points, 4.0, 96.0);
+}
+
+// Note 3.
+int32_t line_baseline(const PageLine &line) {
+  std::vector<int32_t> bottoms;
+  int32_t lowest = 0;
+  for (const PageWord &w : line.words)
+    for (const PageChar &c : w.chars) {
+      if (!c.has_box) continue;
+      lowest = std::max(lowest, c.box.bottom);
+      if (!descends(c.code)) bottoms.push_back(c.box.bottom);
+    }
+  return bottoms.empty() ? lowest : median(bottoms);
+}
