@@ -2,7 +2,7 @@
  * alt_choice.cpp: the page's choice of every shape's reading.
  *
  *   page and shape:  shapes_choose_alternatives, shape_choose_alternative, shape_decide
- *   rules:           alts_rule_cascade (the opening tests P1 to P4, then rules 1 to 52)
+ *   rules:           alts_rule_cascade (the opening tests P1 to P5, then rules 1 to 52)
  *   weights:         alts_keep_first_pass, alts_support_weight, alts_mean_weight,
  *                    alts_score_weight_half, alts_score_weight_eighth, alts_stat_weight_restore
  *   relation:        alts_variant_relation
@@ -23,6 +23,10 @@
  *  4. Two one-code alternatives are related when the confusion group of one lists the other; the
  *     relation carries the group's priority byte (bits 8 to 15), with bit 0 when the first
  *     alternative's group lists the second.
+ *  5. Digits stand on the baseline at one height, so the position evidence (support) cannot tell
+ *     one from another; on pages of figures it still ranked a "0" above the "8" that the
+ *     recogniser read best ("148,312" read "140,312"). Between two digits the recogniser's first
+ *     reading is kept unless the mean evidence favours the other (opening test P5).
  */
 #include "engine/postproc/alt_choice.h"
 
@@ -136,6 +140,16 @@ int find1(const AltRows &v, uint16_t c) {
   for (int k = 0; k < v.n; ++k)
     if (v.is_of(k, c)) return k;
   return -1;
+}
+
+// Note 5: a digit the recogniser reads best stays against another digit that only the context
+// ranks higher; true when the first reading is to be kept.
+bool rule_digit_against_digit(const AltRows &v, const AltEval &T, const AltEval &F) {
+  auto digit = [&](const AltEval &e) {
+    const uint16_t *t = v.text(e);
+    return t != nullptr && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
+  };
+  return T.alt != 0 && digit(T) && digit(F) && F.score < T.score && (F.mean < 0 || F.mean <= T.mean);
 }
 
 // The dictionary-count rule (rule 48).
@@ -412,6 +426,8 @@ int alts_rule_cascade(PpSession *s, CandidateList *l, AltEvalTable *table, int n
         (r->language != 30 || T.alt > S.alt || no_mean(T)))
       return pick(S.alt);
   }
+  // P5.
+  if (rule_digit_against_digit(v, T, F)) return pick(0);
   // 1.
   if (talt && ((text_is(t0, {'J'}) && v.is(T, ']') && cand_w498(l, T.alt) != 0) ||
                ((v.is(F, '[') || v.is(F, ']')) && v.mean_below_255(F) && F.score < gap_t &&

@@ -220,4 +220,23 @@ TEST_F(AltChoiceTest, RnOrMTakesTheReadingTheDictionaryKnows) {
   EXPECT_EQ(std::vector<uint16_t>(r()->param_a + 2, r()->param_a + 6), weights) << "weights restored";
 }
 
+// Figures in a table: the recogniser reads "8" best, but the position evidence, which cannot tell
+// one digit from another, ranks "0" higher. Between two digits the first reading stays; the same
+// evidence still lets a letter win over it.
+TEST_F(AltChoiceTest, ADigitKeepsItsReadingAgainstAnotherDigit) {
+  auto supported = [](std::initializer_list<std::u16string> alts) {
+    CandidateList l = scored(alts, {0, 4, 10}, 2, 13);
+    l.flags |= CAND_FLAG_SUPPORT;
+    l.w546[0] = 40;
+    l.w546[2] = 40;
+    return l;
+  };
+  one(supported({u"8", u"0", u"6"}));
+  choose();
+  EXPECT_EQ(chosen(), u"8");
+  one(supported({u"8", u"B", u"6"}));
+  choose();
+  EXPECT_EQ(chosen(), u"B");
+}
+
 }  // namespace
