@@ -1,0 +1,85 @@
+// Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
+// becomes "," when its shape offers one; a full stop on the baseline, a mark in a word without a
+// baseline and a shape without a comma among its readings stay as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interface/char_results.h"
+#include "engine/interface/line_marks.h"
+#include "engine/interface/tests/page_tables.h"
+
+namespace {
+
+// Every character offers the readings of `offered` (one code each), in order.
+struct Offered {
+  std::u16string codes;
+};
+
+int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) {
+  const std::u16string &o = static_cast<Offered *>(context)->codes;
+  if (k < 0 || k >= static_cast<int>(o.size())) return -1;
+  codes[0] = o[size_t(k)];
+  codes[1] = 0;
+  *score = 10 * k;
+  return 0;
+}
+
+// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark between "4" and
+// "0" with the box given (left, top, right, bottom); answers the mark's text afterwards.
+std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered) {
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  const int l = t.add_line(z, -1, 0, 200, 400, 230);
+  std::vector<std::u16string> texts;
+  for (char16_t d : digits_before) texts.push_back(std::u16string(1, d));
+  texts.push_back(u".");
+  texts.push_back(u"0");
+  const int w = t.add_word(l, texts);
+  int x = 100, n = t.word(w)->first_char, mark_char = -1;
+  for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
+    CharResult *c = t.chr(n);
+    if (texts[i] == u".") {
+      c->left = int16_t(mark[0]), c->top = int16_t(mark[1]), c->right = int16_t(mark[2]), c->bottom = int16_t(mark[3]);
+      mark_char = n;
+      continue;
+    }
+    c->left = int16_t(x), c->top = 204, c->right = int16_t(x + 10), c->bottom = 220;
+    x += 12;
+  }
+  Offered o{offered};
+  EXPECT_GE(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 0);
+  return std::u16string(1, char16_t(t.chr(mark_char)->text[0]));
+}
+
+TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
+  struct Case {
+    const char *what;
+    std::u16string before;
+    std::vector<int> box;
+    std::u16string offered, expected;
+  };
+  const Case cases[] = {
+      {"a comma of 3 by 6 hanging 2 below the baseline", u"14", {124, 216, 127, 222}, u".',", u","},
+      {"a full stop of 3 by 3 on the baseline", u"14", {124, 217, 127, 220}, u".',", u"."},
+      {"a tall mark standing on the baseline", u"14", {124, 214, 127, 220}, u".',", u"."},
+      {"a mark as wide as it is tall", u"14", {124, 216, 130, 222}, u".',", u"."},
+      {"a shape that offers no comma", u"14", {124, 216, 127, 222}, u".'", u"."},
+      {"a word with one character on the baseline besides the mark", u"", {124, 216, 127, 222}, u".',", u"."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_mark(c.before, c.box, c.offered), c.expected);
+  }
+}
+
+TEST(LineMarksTest, NullStoresAreRefused) {
+  PageTables t;
+  Offered o{u"."};
+  EXPECT_EQ(word_marks_by_depth(nullptr, t.chars, offered_alternative, &o), -1);
+  EXPECT_EQ(word_marks_by_depth(t.words, nullptr, offered_alternative, &o), -1);
+  EXPECT_EQ(word_marks_by_depth(t.words, t.chars, nullptr, &o), -1);
+}
+
+}  // namespace
