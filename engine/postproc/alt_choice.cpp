@@ -23,10 +23,12 @@
  *  4. Two one-code alternatives are related when the confusion group of one lists the other; the
  *     relation carries the group's priority byte (bits 8 to 15), with bit 0 when the first
  *     alternative's group lists the second.
- *  5. Digits stand on the baseline at one height, so the position evidence (support) cannot tell
- *     one from another; on pages of figures it still ranked a "0" above the "8" that the
- *     recogniser read best ("148,312" read "140,312"). Between two digits the recogniser's first
- *     reading is kept unless the mean evidence favours the other (opening test P5).
+ *  5. Digits stand on the baseline at one height, and the brackets of one side reach as high and
+ *     as low as each other, so the position evidence (support) cannot tell them apart; on pages
+ *     of figures it still ranked a "0" above the "8" that the recogniser read best ("148,312"
+ *     read "140,312"), and "{" above "(". Between two digits, or two brackets of one side, the
+ *     recogniser's first reading is kept unless the mean evidence favours the other (opening
+ *     test P5).
  */
 #include "engine/postproc/alt_choice.h"
 
@@ -142,14 +144,21 @@ int find1(const AltRows &v, uint16_t c) {
   return -1;
 }
 
-// Note 5: a digit the recogniser reads best stays against another digit that only the context
-// ranks higher; true when the first reading is to be kept.
-bool rule_digit_against_digit(const AltRows &v, const AltEval &T, const AltEval &F) {
-  auto digit = [&](const AltEval &e) {
-    const uint16_t *t = v.text(e);
-    return t != nullptr && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
-  };
-  return T.alt != 0 && digit(T) && digit(F) && F.score < T.score && (F.mean < 0 || F.mean <= T.mean);
+// Note 5: the kind of a one-code reading that the position evidence cannot split: 1 a digit, 2 an
+// opening bracket, 3 a closing one; 0 anything else.
+int evidence_blind_kind(const uint16_t *t) {
+  if (t == nullptr || t[0] == 0 || t[1] != 0) return 0;
+  if (t[0] >= '0' && t[0] <= '9') return 1;
+  if (t[0] == '(' || t[0] == '[' || t[0] == '{') return 2;
+  if (t[0] == ')' || t[0] == ']' || t[0] == '}') return 3;
+  return 0;
+}
+
+// Note 5: true when the recogniser's first reading is to stay against the top-ranked one.
+bool rule_first_of_its_kind(const AltRows &v, const AltEval &T, const AltEval &F) {
+  const int kind = evidence_blind_kind(v.text(F));
+  return T.alt != 0 && kind != 0 && evidence_blind_kind(v.text(T)) == kind && F.score < T.score &&
+         (F.mean < 0 || F.mean <= T.mean);
 }
 
 // The dictionary-count rule (rule 48).
@@ -427,7 +436,7 @@ int alts_rule_cascade(PpSession *s, CandidateList *l, AltEvalTable *table, int n
       return pick(S.alt);
   }
   // P5.
-  if (rule_digit_against_digit(v, T, F)) return pick(0);
+  if (rule_first_of_its_kind(v, T, F)) return pick(0);
   // 1.
   if (talt && ((text_is(t0, {'J'}) && v.is(T, ']') && cand_w498(l, T.alt) != 0) ||
                ((v.is(F, '[') || v.is(F, ']')) && v.mean_below_255(F) && F.score < gap_t &&
