@@ -1,7 +1,8 @@
 /*
- * line_marks.h: a comma read as a full stop, told apart by its shape and depth in its word.
+ * line_marks.h: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ","
+ *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -18,6 +19,7 @@ extern "C" {
 #endif
 
 int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 
 #ifdef __cplusplus
 }

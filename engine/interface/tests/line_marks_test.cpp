@@ -1,6 +1,7 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
 // becomes "," when its shape offers one; a full stop on the baseline, a mark in a word without a
-// baseline and a shape without a comma among its readings stay as they are.
+// baseline and a shape without a comma among its readings stay as they are. Rare characters in
+// words of figures take a figure reading.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +81,38 @@ TEST(LineMarksTest, NullStoresAreRefused) {
   EXPECT_EQ(word_marks_by_depth(nullptr, t.chars, offered_alternative, &o), -1);
   EXPECT_EQ(word_marks_by_depth(t.words, nullptr, offered_alternative, &o), -1);
   EXPECT_EQ(word_marks_by_depth(t.words, t.chars, nullptr, &o), -1);
+}
+
+// Touching small figures read as rare characters: in a word of figures such a character takes its
+// first alternative of figures near its score ("ó4" becomes "64"), a lone "œ" becomes "00"; in a
+// word with letters, or without a near figure reading, it stays.
+TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::u16string offered;  // the rare character's readings, one code each beside the first
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a figure alternative near the first", {u"\u00F3", u"4"}, u"\u00F36", u"6"},
+      {"a ligature of two zeros", {u"3", u"2", u"0", u".", u"\u0153"}, u"\u0153m", u"00"},
+      {"a word with letters", {u"\u00F3", u"n"}, u"\u00F36", u"\u00F3"},
+      {"no figure among the readings", {u"1", u"\u00E9"}, u"\u00E9e", u"\u00E9"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+    const int l = t.add_line(z, -1, 0, 0, 400, 30);
+    const int w = t.add_word(l, c.word);
+    int rare = t.word(w)->first_char;
+    while (t.chr(rare)->text[0] < 0x80) rare = t.chr(rare)->next_char;
+    Offered o{c.offered};
+    EXPECT_GE(word_plain_figures(t.words, t.chars, offered_alternative, &o), 0);
+    std::u16string got;
+    for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(rare)->text[i] != 0; ++i) got += char16_t(t.chr(rare)->text[i]);
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 }  // namespace
