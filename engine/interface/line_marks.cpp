@@ -1,7 +1,7 @@
 /*
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth, word_plain_figures
+ *   word_marks_by_depth, word_plain_figures, word_item_codes
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -17,6 +17,12 @@
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
  *     holding a code outside ASCII takes its first alternative made of such codes with a digit,
  *     scoring within kNearScore of its first reading; "œ" or "Œ" without one becomes "00".
+ *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015"): one or two capitals, a hyphen and
+ *     three digits or more. The post-processor reads such a word as one class, letters or digits,
+ *     and turns the "B" into "8" or the "1" into "l". A word of five to eight characters with a
+ *     hyphen after its first or second that is no such code now becomes one when every character
+ *     that does not fit its part (a capital before the hyphen, a digit after it) has a first
+ *     reading of the recogniser that does; those characters take it.
  */
 #include "engine/interface/line_marks.h"
 
@@ -96,7 +102,54 @@ bool figure_reading(CharAlternative alternative, void *context, int n, uint16_t 
   return false;
 }
 
+bool capital(uint16_t c) { return c >= 'A' && c <= 'Z'; }
+bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+// Note 4: one or two capitals, a hyphen, three digits or more.
+bool item_code(const std::vector<uint16_t> &t) {
+  size_t i = 0;
+  while (i < t.size() && capital(t[i])) ++i;
+  if (i < 1 || i > 2 || i >= t.size() || t[i] != '-') return false;
+  const size_t digits = t.size() - i - 1;
+  return digits >= 3 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
+}
+
 }  // namespace
+
+extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> members;
+  std::vector<uint16_t> now, code;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    if (members.size() < 5 || members.size() > 8) continue;
+    now.clear();
+    for (int m : members) now.push_back(single_code(static_cast<const CharResult *>(pool_record(chars, m))));
+    const size_t hyphen = std::find(now.begin(), now.end(), uint16_t{'-'}) - now.begin();
+    if (hyphen < 1 || hyphen > 2 || hyphen >= now.size() || item_code(now)) continue;
+    // Note 4: each character as it stands when it fits its part, else its first reading.
+    code = now;
+    bool fits = true;
+    for (size_t i = 0; i < members.size() && fits; ++i) {
+      if (i == hyphen) continue;
+      auto wanted = [&](uint16_t c) { return i < hyphen ? capital(c) : digit(c); };
+      if (wanted(now[i])) continue;
+      uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+      int score = 0;
+      fits = alternative(context, members[i], 0, codes, &score) == 0 && codes[1] == 0 && wanted(codes[0]);
+      if (fits) code[i] = codes[0];
+    }
+    if (!fits || !item_code(code)) continue;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (now[i] == code[i]) continue;
+      static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code[i];
+      ++changed;
+    }
+  }
+  return changed;
+}
 
 extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;

@@ -1,7 +1,7 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
 // becomes "," when its shape offers one; a full stop on the baseline, a mark in a word without a
 // baseline and a shape without a comma among its readings stay as they are. Rare characters in
-// words of figures take a figure reading.
+// words of figures take a figure reading; item codes keep the recogniser's letters and digits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,6 +111,50 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
     EXPECT_GE(word_plain_figures(t.words, t.chars, offered_alternative, &o), 0);
     std::u16string got;
     for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(rare)->text[i] != 0; ++i) got += char16_t(t.chr(rare)->text[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// Item codes ("B-2210", "A-1042"): a character that does not fit its part takes the recogniser's
+// first reading when that fits; a word that is a code already, one whose misfit has no fitting
+// first reading, and a hyphenated word of letters stay as they are.
+TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> now;
+    std::u16string first;  // each character's first reading
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a capital read as a digit", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"B_2210", "B-2210"},
+      {"a digit read as a letter", {u"A", u"-", u"l", u"0", u"4", u"2"}, u"A_1o42", "A-1042"},
+      {"a code already", {u"D", u"-", u"0", u"0", u"1", u"5"}, u"0_0015", "D-0015"},
+      {"no fitting first reading", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"s_2210", "8-2210"},
+      {"a hyphenated word", {u"e", u"-", u"m", u"a", u"i", u"l"}, u"e_mail", "e-mail"},
+  };
+  struct Firsts {
+    std::u16string codes;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+    const int l = t.add_line(z, -1, 0, 0, 400, 30);
+    const int w = t.add_word(l, c.now);
+    const int first_char = t.word(w)->first_char;
+    Firsts f{c.first};
+    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
+      const Firsts *f = static_cast<Firsts *>(context);
+      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
+      codes[0] = f->codes[size_t(n)];
+      codes[1] = 0;
+      *score = 0;
+      return 0;
+    };
+    ASSERT_EQ(first_char, 0);
+    EXPECT_GE(word_item_codes(t.words, t.chars, first_reading, &f), 0);
+    std::string got;
+    for (int n = first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
     EXPECT_EQ(got, c.expected);
   }
 }
