@@ -83,6 +83,12 @@ TEST(LineMarksTest, NullStoresAreRefused) {
   EXPECT_EQ(word_marks_by_depth(t.words, t.chars, nullptr, &o), -1);
 }
 
+// A page of one text zone and line holding one word of the characters given; answers the word.
+int one_word(PageTables &t, const std::vector<std::u16string> &characters) {
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  return t.add_word(t.add_line(z, -1, 0, 0, 400, 30), characters);
+}
+
 // Touching small figures read as rare characters: in a word of figures such a character takes its
 // first alternative of figures near its score ("ó4" becomes "64"), a lone "œ" becomes "00"; in a
 // word with letters, or without a near figure reading, it stays.
@@ -102,9 +108,7 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
-    const int l = t.add_line(z, -1, 0, 0, 400, 30);
-    const int w = t.add_word(l, c.word);
+    const int w = one_word(t, c.word);
     int rare = t.word(w)->first_char;
     while (t.chr(rare)->text[0] < 0x80) rare = t.chr(rare)->next_char;
     Offered o{c.offered};
@@ -138,9 +142,7 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
-    const int l = t.add_line(z, -1, 0, 0, 400, 30);
-    const int w = t.add_word(l, c.now);
+    const int w = one_word(t, c.now);
     const int first_char = t.word(w)->first_char;
     Firsts f{c.first};
     auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
