@@ -52,11 +52,16 @@
  *     or more would open a word at fewer than one gap in 12, the threshold is taken instead where
  *     the gaps from the highest class on part best into two groups (least spread within them),
  *     provided the upper group lies well apart from the lower; a line of even gaps keeps note 7's.
+ * 11. A narrow character's allowance must not close a plain word gap: with tabular figures a
+ *     "1" stands in as wide a cell as any digit, but at 150 dpi in many faces its foot fills that
+ *     cell, so the allowance can take a word space of 7 pixels down to the threshold ("0161 496"
+ *     read as one word). A gap three times the line's middle gap is a word gap as it stands.
  */
 #include "engine/interface/page_pipeline.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/language_select.h"
@@ -503,15 +508,37 @@ int text_length(const CharResult *c) {
 }
 
 // The word-gap test of note 5: a character opens a word when the threshold is below its gap less
-// the allowance for narrow characters.
-int opens_by_gap(void *threshold, const CharResult *previous, const CharResult *current, int) {
+// the allowance for narrow characters. A gap of at least three times the line's middle gap and
+// above the threshold opens a word whatever its letters (note 11).
+struct WordGaps {
+  int threshold, middle;
+};
+
+int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int) {
+  const WordGaps *g = static_cast<const WordGaps *>(context);
+  if (g->middle > 0 && current->gap >= 3 * g->middle && current->gap > g->threshold) return 1;
   const int allowance = char_gap_allowance(previous, current);
-  return *static_cast<const int *>(threshold) < std::max(0, current->gap - allowance) ? 1 : 0;
+  return g->threshold < std::max(0, current->gap - allowance) ? 1 : 0;
+}
+
+// The middle of a line's gaps between characters (the first character's gap left out); 0 for a
+// line of fewer than four gaps.
+int line_middle_gap(PipelineRun *run, int line) {
+  std::vector<int> gaps;
+  bool first = true;
+  for_each_char(run->lines, run->characters, line, [&](int c) {
+    if (!first) gaps.push_back(rec<CharResult>(run->characters, c)->gap);
+    first = false;
+  });
+  if (gaps.size() < 4) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  return std::max(0, gaps[gaps.size() / 2]);
 }
 
 // Builds the words of a line from its character chain with the threshold.
 int line_build_words(PipelineRun *run, int line, int threshold) {
-  return line_cut_words(run, line, opens_by_gap, &threshold);
+  WordGaps g{threshold, line_middle_gap(run, line)};
+  return line_cut_words(run, line, opens_by_gap, &g);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
  * alt_choice.cpp: the page's choice of every shape's reading.
  *
  *   page and shape:  shapes_choose_alternatives, shape_choose_alternative, shape_decide
- *   rules:           alts_rule_cascade (the opening tests P1 to P4, then rules 1 to 52)
+ *   rules:           alts_rule_cascade (the opening tests P1 to P5, then rules 1 to 52)
  *   weights:         alts_keep_first_pass, alts_support_weight, alts_mean_weight,
  *                    alts_score_weight_half, alts_score_weight_eighth, alts_stat_weight_restore
  *   relation:        alts_variant_relation
@@ -23,6 +23,12 @@
  *  4. Two one-code alternatives are related when the confusion group of one lists the other; the
  *     relation carries the group's priority byte (bits 8 to 15), with bit 0 when the first
  *     alternative's group lists the second.
+ *  5. Digits stand on the baseline at one height, and the brackets of one side reach as high and
+ *     as low as each other, so the position evidence (support) cannot tell them apart; on pages
+ *     of figures it still ranked a "0" above the "8" that the recogniser read best ("148,312"
+ *     read "140,312"), and "{" above "(". Between two digits, or two brackets of one side, the
+ *     recogniser's first reading is kept unless the mean evidence favours the other (opening
+ *     test P5).
  */
 #include "engine/postproc/alt_choice.h"
 
@@ -136,6 +142,23 @@ int find1(const AltRows &v, uint16_t c) {
   for (int k = 0; k < v.n; ++k)
     if (v.is_of(k, c)) return k;
   return -1;
+}
+
+// Note 5: the kind of a one-code reading that the position evidence cannot split: 1 a digit, 2 an
+// opening bracket, 3 a closing one; 0 anything else.
+int evidence_blind_kind(const uint16_t *t) {
+  if (t == nullptr || t[0] == 0 || t[1] != 0) return 0;
+  if (t[0] >= '0' && t[0] <= '9') return 1;
+  if (t[0] == '(' || t[0] == '[' || t[0] == '{') return 2;
+  if (t[0] == ')' || t[0] == ']' || t[0] == '}') return 3;
+  return 0;
+}
+
+// Note 5: true when the recogniser's first reading is to stay against the top-ranked one.
+bool rule_first_of_its_kind(const AltRows &v, const AltEval &T, const AltEval &F) {
+  const int kind = evidence_blind_kind(v.text(F));
+  return T.alt != 0 && kind != 0 && evidence_blind_kind(v.text(T)) == kind && F.score < T.score &&
+         (F.mean < 0 || F.mean <= T.mean);
 }
 
 // The dictionary-count rule (rule 48).
@@ -412,6 +435,8 @@ int alts_rule_cascade(PpSession *s, CandidateList *l, AltEvalTable *table, int n
         (r->language != 30 || T.alt > S.alt || no_mean(T)))
       return pick(S.alt);
   }
+  // P5.
+  if (rule_first_of_its_kind(v, T, F)) return pick(0);
   // 1.
   if (talt && ((text_is(t0, {'J'}) && v.is(T, ']') && cand_w498(l, T.alt) != 0) ||
                ((v.is(F, '[') || v.is(F, ']')) && v.mean_below_255(F) && F.score < gap_t &&

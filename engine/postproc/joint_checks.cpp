@@ -19,9 +19,11 @@
  *     count, the address, marked and wide-joint marks) are kept across it, since the line step
  *     reads them after the lookup.
  *  4. A plain space: the gap value of the next piece's first character is above its line's
- *     word-gap value and at least twice every gap value inside the two pieces. Print spaced as
- *     words ("0161 496 0750", "2025, 78", "April 2025") meets it; a word that segmentation
- *     broke apart does not, since its break is no wider than the gaps between its letters.
+ *     word-gap value, at least twice the middle gap value inside the two pieces and half as wide
+ *     again as the widest of them (one wide gap, after a "7" or before a "J", is no word gap).
+ *     Print spaced as words ("0161 496 0750", "2025, 78", "April 2025") meets it; a word that
+ *     segmentation broke apart does not, since its break is no wider than the gaps between its
+ *     letters.
  */
 #include "engine/postproc/joint_checks.h"
 
@@ -43,6 +45,8 @@ namespace {
 constexpr uint32_t kContinuation = 3u << 20;
 constexpr int kJointRoom = static_cast<int>(sizeof(LineRecord::joint_text) / sizeof(uint16_t));
 constexpr uint32_t kStepFlags = 0xFFF0000u;
+// Gap values read for the plain-space test: two pieces of at most 54 items each.
+constexpr int kPlainSpaceGaps = 128;
 
 struct CharInfo {
   bool present = false;
@@ -414,17 +418,21 @@ int entry_gap_is_plain_space(PpSession *s, LineEntry *e) {  // note 4
   const LineEntry *next = entry_next(s, e, 1);
   if (e == nullptr || e->items == 0 || next == nullptr || next->items == 0) return 0;
   const CharInfo n = char_info(s, first_char(s, next));
-  int inner = 0;
+  int inner[kPlainSpaceGaps] = {};
+  int count = 0;
   for (const LineEntry *p : {static_cast<const LineEntry *>(e), next}) {
     bool first = true;
     for_each_char(s, p, [&](uint16_t c) {
-      if (!first) inner = std::max<int>(inner, static_cast<int16_t>(char_info(s, c).value));
+      if (!first && count < kPlainSpaceGaps) inner[count++] = static_cast<int16_t>(char_info(s, c).value);
       first = false;
       return true;
     });
   }
+  if (count == 0) return 0;
+  std::sort(inner, inner + count);
+  const int widest = inner[count - 1], typical = inner[count / 2];
   const int gap = static_cast<int16_t>(n.value), line_value = static_cast<int16_t>(n.line_value);
-  return inner > 0 && line_value > 0 && gap > line_value && gap >= 2 * inner ? 1 : 0;
+  return typical > 0 && line_value > 0 && gap > line_value && gap >= 2 * typical && 2 * gap >= 3 * widest ? 1 : 0;
 }
 
 int line_join_lookup(PpSession *s, LineEntry *t, LineRecord *line, int *found) {  // note 3

@@ -349,6 +349,33 @@ TEST_F(PipelineTest, TheNarrowAllowanceKeepsDigitsTogether) {
   EXPECT_EQ(r.t.line(l)->member_count, 1);
 }
 
+// Small print of tabular figures ("0161 496 0012" at 150 dpi): the foot of the "1" fills its
+// cell, so the gap of 7 before "4" is a plain word space, though the narrow allowance (2 at a
+// height of 11) takes it down to the threshold of 5. A gap of three times the line's middle gap
+// opens the word; the gaps of 3 after the other "1"s do not.
+TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
+  PipelineRig r;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 300, 50);
+  const int l = r.t.add_line(z, -1, 0, 0, 300, 50);
+  const int gaps[] = {0, 1, 2, 3, 7, 2, 1, 2, 3, 2};
+  const char16_t *texts[] = {u"0", u"1", u"6", u"1", u"4", u"9", u"6", u"0", u"1", u"2"};
+  std::vector<std::vector<int>> boxes;
+  std::vector<std::u16string> codes;
+  int x = 0;
+  for (int i = 0; i < 10; ++i) {
+    x += gaps[i];
+    boxes.push_back({x, 0, x + 10, 11, gaps[i]});
+    codes.push_back(texts[i]);
+    x += 10;
+  }
+  r.line_chars(l, boxes, codes);
+  ASSERT_EQ(zone_postpass(&r.run, z), 0);
+  const TextLine *line = r.t.line(l);
+  EXPECT_EQ(line->word_gap, 5);
+  ASSERT_EQ(line->member_count, 2);
+  EXPECT_EQ(r.t.word(line->first_member)->char_count, 4);
+}
+
 TEST(GapThresholdTest, ProportionalLines) {
   struct Case {
     const char *what;

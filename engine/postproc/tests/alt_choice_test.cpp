@@ -220,4 +220,30 @@ TEST_F(AltChoiceTest, RnOrMTakesTheReadingTheDictionaryKnows) {
   EXPECT_EQ(std::vector<uint16_t>(r()->param_a + 2, r()->param_a + 6), weights) << "weights restored";
 }
 
+// Figures in a table: the recogniser reads "8" best, but the position evidence, which cannot tell
+// one digit from another (nor one opening or closing bracket from another), ranks "0" higher.
+// Between two such readings the first stays; the same evidence still lets a letter win over it.
+TEST_F(AltChoiceTest, ReadingsTheEvidenceCannotSplitKeepTheFirst) {
+  auto supported = [](std::initializer_list<std::u16string> alts) {
+    CandidateList l = scored(alts, {0, 4, 10}, 2, 13);
+    l.flags |= CAND_FLAG_SUPPORT;
+    l.w546[0] = 40;
+    l.w546[2] = 40;
+    return l;
+  };
+  const struct {
+    std::initializer_list<std::u16string> alts;
+    std::u16string want;
+  } cases[] = {{{u"8", u"0", u"6"}, u"8"},
+               {{u"(", u"{", u"c"}, u"("},
+               {{u")", u"]", u"y"}, u")"},
+               {{u"8", u"B", u"6"}, u"B"},
+               {{u"(", u"]", u"c"}, u"]"}};
+  for (const auto &c : cases) {
+    one(supported(c.alts));
+    choose();
+    EXPECT_EQ(chosen(), c.want) << std::string(c.alts.begin()->begin(), c.alts.begin()->end());
+  }
+}
+
 }  // namespace

@@ -99,8 +99,9 @@ TEST_F(JointTestsTest, EntryGapsAndValues) {
 }
 
 // Two pieces printed as words ("0161 496") stay apart: their gap is above the line's word-gap
-// value and at least twice every gap inside them. A break no wider than the gaps between the
-// letters, or one under the line value, is left to the joint tests.
+// value, at least twice the middle gap inside them and half as wide again as the widest. A break
+// no wider than the gaps between the letters, or one under the line value, is left to the joint
+// tests.
 TEST_F(JointTestsTest, APlainSpaceBetweenPieces) {
   ASSERT_EQ(build_line_table(), 2);
   LineEntry *e = r()->line_table;
@@ -116,6 +117,26 @@ TEST_F(JointTestsTest, APlainSpaceBetweenPieces) {
         << c.values[1] << " " << c.values[2] << " " << c.values[3] << " against " << c.line_value;
   }
   EXPECT_EQ(entry_gap_is_plain_space(s_, &e[1]), 0) << "the last piece of the line";
+}
+
+// "496 0347": the gap of 8 between "4" and "7" (the 7's open foot) is the widest inside the pieces,
+// but a space of 15 beside middle gaps of 5 is still a plain space; one of 11 is not.
+class JointLongPiecesTest : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    start({make_list({u"x"})}, {0, 0, 0, 0, 0, 0, 0}, 1, {0x9600, 0, 1, 2, 0x81FE, 3, 4, 5, 6, 0x81FC});
+  }
+};
+
+TEST_F(JointLongPiecesTest, OneWideGapInsideDoesNotHideAPlainSpace) {
+  ASSERT_EQ(build_line_table(), 2);
+  LineEntry *e = r()->line_table;
+  line_values_.assign(7, 8);
+  for (const auto &[space, expected] : {std::pair{15, 1}, std::pair{11, 0}}) {
+    values_ = {0, 5, 4, static_cast<int16_t>(space), 5, 3, 8};
+    EXPECT_EQ(entry_gap_is_plain_space(s_, &e[0]), expected) << space;
+  }
 }
 
 }  // namespace

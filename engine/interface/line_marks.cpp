@@ -1,0 +1,208 @@
+/*
+ * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
+ *
+ *   word_marks_by_depth, word_plain_figures, word_item_codes
+ *
+ * Notes
+ *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
+ *     reads it as a full stop ("14,020" read "14.020"). A full stop sits on the baseline and is
+ *     about as tall as it is wide; a comma is half as tall again as it is wide and hangs below
+ *     the baseline. The baseline of a word is the median bottom of its characters that stand on
+ *     it (digits, capitals and small letters without descenders), two of them at least.
+ *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
+ *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
+ *     of its height and 2 pixels at least. Nothing else is changed.
+ *  3. Small figures touch and read as rare characters: "64" as "ó4", "08" as "ö8", "00" as the
+ *     ligature "œ" ("320.00" read "320.œ"). In a word of figures (every other character digits or
+ *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
+ *     holding a code outside ASCII takes its first alternative made of such codes with a digit,
+ *     scoring within kNearScore of its first reading; "œ" or "Œ" without one becomes "00".
+ *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015"): one or two capitals, a hyphen and
+ *     three digits or more. The post-processor reads such a word as one class, letters or digits,
+ *     and turns the "B" into "8" or the "1" into "l". A word of five to eight characters with a
+ *     hyphen after its first or second that is no such code now becomes one when every character
+ *     that does not fit its part (a capital before the hyphen, a digit after it) has a first
+ *     reading of the recogniser that does; those characters take it.
+ */
+#include "engine/interface/line_marks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/interface/char_results.h"
+
+namespace {
+
+constexpr int kAlternatives = 8;
+constexpr int kNearScore = 64;
+
+bool on_baseline(uint16_t c) {
+  if (c >= '0' && c <= '9') return true;
+  if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
+  return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
+}
+
+uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
+
+bool offers_comma(CharAlternative alternative, void *context, int n) {
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return false;
+    if (codes[0] == ',' && codes[1] == 0) return true;
+  }
+  return false;
+}
+
+bool figure_code(uint16_t c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '%' || c == '/' || c == '-' || c == ':' || c == '+' ||
+         c == '(' || c == ')' || c == '[' || c == ']';
+}
+
+// What a text holds (note 3): codes outside ASCII, codes that are not figures, digits.
+struct TextKinds {
+  bool rare = false, other = false, digit = false;
+};
+
+TextKinds kinds_of(const uint16_t *t) {
+  TextKinds k;
+  for (int i = 0; i < CHAR_TEXT_SLOTS && t[i] != 0; ++i) {
+    if (t[i] >= 0x80) k.rare = true;
+    else if (!figure_code(t[i])) k.other = true;
+    if (t[i] >= '0' && t[i] <= '9') k.digit = true;
+  }
+  return k;
+}
+
+// The characters of word w, by the chain of the word's characters.
+void word_members(RecordPool *words, RecordPool *chars, int w, std::vector<int> &members) {
+  members.clear();
+  const int steps = pool_high_water(chars);
+  int n = static_cast<const WordRecord *>(pool_record(words, w))->first_char;
+  for (int k = 0; n >= 0 && k < steps && char_result_live(chars, n); ++k) {
+    members.push_back(n);
+    n = static_cast<const CharResult *>(pool_record(chars, n))->next_char;
+  }
+}
+
+// Note 3: the figure reading of a rare character; false when it has none.
+bool figure_reading(CharAlternative alternative, void *context, int n, uint16_t *out) {
+  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+  int first = 0, score = 0;
+  if (alternative(context, n, 0, codes, &first) != 0) return false;
+  for (int k = 1; k < kAlternatives; ++k) {
+    std::fill(codes, codes + CHAR_TEXT_SLOTS + 1, 0);
+    if (alternative(context, n, k, codes, &score) != 0) break;
+    codes[CHAR_TEXT_SLOTS - 1] = 0;
+    const TextKinds t = kinds_of(codes);
+    if (codes[0] == 0 || t.rare || t.other || !t.digit || score > first + kNearScore) continue;
+    std::copy(codes, codes + CHAR_TEXT_SLOTS, out);
+    return true;
+  }
+  return false;
+}
+
+bool capital(uint16_t c) { return c >= 'A' && c <= 'Z'; }
+bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+// Note 4: one or two capitals, a hyphen, three digits or more.
+bool item_code(const std::vector<uint16_t> &t) {
+  size_t i = 0;
+  while (i < t.size() && capital(t[i])) ++i;
+  if (i < 1 || i > 2 || i >= t.size() || t[i] != '-') return false;
+  const size_t digits = t.size() - i - 1;
+  return digits >= 3 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
+}
+
+}  // namespace
+
+extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> members;
+  std::vector<uint16_t> now, code;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    if (members.size() < 5 || members.size() > 8) continue;
+    now.clear();
+    for (int m : members) now.push_back(single_code(static_cast<const CharResult *>(pool_record(chars, m))));
+    const size_t hyphen = std::find(now.begin(), now.end(), uint16_t{'-'}) - now.begin();
+    if (hyphen < 1 || hyphen > 2 || hyphen >= now.size() || item_code(now)) continue;
+    // Note 4: each character as it stands when it fits its part, else its first reading.
+    code = now;
+    bool fits = true;
+    for (size_t i = 0; i < members.size() && fits; ++i) {
+      if (i == hyphen) continue;
+      auto wanted = [&](uint16_t c) { return i < hyphen ? capital(c) : digit(c); };
+      if (wanted(now[i])) continue;
+      uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+      int score = 0;
+      fits = alternative(context, members[i], 0, codes, &score) == 0 && codes[1] == 0 && wanted(codes[0]);
+      if (fits) code[i] = codes[0];
+    }
+    if (!fits || !item_code(code)) continue;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (now[i] == code[i]) continue;
+      static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code[i];
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> members;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    bool rare = false, digit = false, other = false;
+    for (int m : members) {
+      const TextKinds k = kinds_of(static_cast<const CharResult *>(pool_record(chars, m))->text);
+      rare = rare || k.rare, digit = digit || k.digit, other = other || k.other;
+    }
+    if (!rare || !digit || other) continue;
+    for (int m : members) {
+      CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
+      if (!kinds_of(c->text).rare) continue;
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      if (!figure_reading(alternative, context, m, codes)) {
+        if ((c->text[0] != 0x153 && c->text[0] != 0x152) || c->text[1] != 0) continue;
+        codes[0] = codes[1] = '0';
+      }
+      std::copy(codes, codes + CHAR_TEXT_SLOTS, c->text);
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> members, bottoms;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    bottoms.clear();
+    for (int m : members) {
+      const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+      if (on_baseline(single_code(c))) bottoms.push_back(c->bottom);
+    }
+    if (bottoms.size() < 2) continue;
+    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    const int baseline = bottoms[bottoms.size() / 2];
+    for (int m : members) {
+      CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
+      if (single_code(c) != '.') continue;
+      const int width = c->right - c->left, height = c->bottom - c->top;
+      if (height < 5 || 2 * height < 3 * width || c->bottom - baseline < std::max(2, height / 4)) continue;
+      if (!offers_comma(alternative, context, m)) continue;
+      c->text[0] = ',';
+      ++changed;
+    }
+  }
+  return changed;
+}

@@ -1,0 +1,30 @@
+/*
+ * line_marks.h: marks and figures of words of numbers that the recogniser read as something else.
+ *
+ *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ","
+ *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
+ *   word_item_codes       an item code ("B-2210") keeps the recogniser's letters and digits
+ *
+ * Contract: words and chars are the page's word and character stores after the post-processor;
+ * alternative reads a character's alternatives (line_case.h). Answers the number of characters
+ * changed, or -1 for a null store or reader.
+ */
+#ifndef QUILLORA_ENGINE_INTERFACE_LINE_MARKS_H
+#define QUILLORA_ENGINE_INTERFACE_LINE_MARKS_H
+
+#include "engine/interface/line_case.h"
+#include "imaging/record_pool.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,164 @@
+// Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
+// becomes "," when its shape offers one; a full stop on the baseline, a mark in a word without a
+// baseline and a shape without a comma among its readings stay as they are. Rare characters in
+// words of figures take a figure reading; item codes keep the recogniser's letters and digits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interface/char_results.h"
+#include "engine/interface/line_marks.h"
+#include "engine/interface/tests/page_tables.h"
+
+namespace {
+
+// Every character offers the readings of `offered` (one code each), in order.
+struct Offered {
+  std::u16string codes;
+};
+
+int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) {
+  const std::u16string &o = static_cast<Offered *>(context)->codes;
+  if (k < 0 || k >= static_cast<int>(o.size())) return -1;
+  codes[0] = o[size_t(k)];
+  codes[1] = 0;
+  *score = 10 * k;
+  return 0;
+}
+
+// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark between "4" and
+// "0" with the box given (left, top, right, bottom); answers the mark's text afterwards.
+std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered) {
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  const int l = t.add_line(z, -1, 0, 200, 400, 230);
+  std::vector<std::u16string> texts;
+  for (char16_t d : digits_before) texts.push_back(std::u16string(1, d));
+  texts.push_back(u".");
+  texts.push_back(u"0");
+  const int w = t.add_word(l, texts);
+  int x = 100, n = t.word(w)->first_char, mark_char = -1;
+  for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
+    CharResult *c = t.chr(n);
+    if (texts[i] == u".") {
+      c->left = int16_t(mark[0]), c->top = int16_t(mark[1]), c->right = int16_t(mark[2]), c->bottom = int16_t(mark[3]);
+      mark_char = n;
+      continue;
+    }
+    c->left = int16_t(x), c->top = 204, c->right = int16_t(x + 10), c->bottom = 220;
+    x += 12;
+  }
+  Offered o{offered};
+  EXPECT_GE(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 0);
+  return std::u16string(1, char16_t(t.chr(mark_char)->text[0]));
+}
+
+TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
+  struct Case {
+    const char *what;
+    std::u16string before;
+    std::vector<int> box;
+    std::u16string offered, expected;
+  };
+  const Case cases[] = {
+      {"a comma of 3 by 6 hanging 2 below the baseline", u"14", {124, 216, 127, 222}, u".',", u","},
+      {"a full stop of 3 by 3 on the baseline", u"14", {124, 217, 127, 220}, u".',", u"."},
+      {"a tall mark standing on the baseline", u"14", {124, 214, 127, 220}, u".',", u"."},
+      {"a mark as wide as it is tall", u"14", {124, 216, 130, 222}, u".',", u"."},
+      {"a shape that offers no comma", u"14", {124, 216, 127, 222}, u".'", u"."},
+      {"a word with one character on the baseline besides the mark", u"", {124, 216, 127, 222}, u".',", u"."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_mark(c.before, c.box, c.offered), c.expected);
+  }
+}
+
+TEST(LineMarksTest, NullStoresAreRefused) {
+  PageTables t;
+  Offered o{u"."};
+  EXPECT_EQ(word_marks_by_depth(nullptr, t.chars, offered_alternative, &o), -1);
+  EXPECT_EQ(word_marks_by_depth(t.words, nullptr, offered_alternative, &o), -1);
+  EXPECT_EQ(word_marks_by_depth(t.words, t.chars, nullptr, &o), -1);
+}
+
+// A page of one text zone and line holding one word of the characters given; answers the word.
+int one_word(PageTables &t, const std::vector<std::u16string> &characters) {
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  return t.add_word(t.add_line(z, -1, 0, 0, 400, 30), characters);
+}
+
+// Touching small figures read as rare characters: in a word of figures such a character takes its
+// first alternative of figures near its score ("ó4" becomes "64"), a lone "œ" becomes "00"; in a
+// word with letters, or without a near figure reading, it stays.
+TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::u16string offered;  // the rare character's readings, one code each beside the first
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a figure alternative near the first", {u"\u00F3", u"4"}, u"\u00F36", u"6"},
+      {"a ligature of two zeros", {u"3", u"2", u"0", u".", u"\u0153"}, u"\u0153m", u"00"},
+      {"a word with letters", {u"\u00F3", u"n"}, u"\u00F36", u"\u00F3"},
+      {"no figure among the readings", {u"1", u"\u00E9"}, u"\u00E9e", u"\u00E9"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    int rare = t.word(w)->first_char;
+    while (t.chr(rare)->text[0] < 0x80) rare = t.chr(rare)->next_char;
+    Offered o{c.offered};
+    EXPECT_GE(word_plain_figures(t.words, t.chars, offered_alternative, &o), 0);
+    std::u16string got;
+    for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(rare)->text[i] != 0; ++i) got += char16_t(t.chr(rare)->text[i]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// Item codes ("B-2210", "A-1042"): a character that does not fit its part takes the recogniser's
+// first reading when that fits; a word that is a code already, one whose misfit has no fitting
+// first reading, and a hyphenated word of letters stay as they are.
+TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> now;
+    std::u16string first;  // each character's first reading
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a capital read as a digit", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"B_2210", "B-2210"},
+      {"a digit read as a letter", {u"A", u"-", u"l", u"0", u"4", u"2"}, u"A_1o42", "A-1042"},
+      {"a code already", {u"D", u"-", u"0", u"0", u"1", u"5"}, u"0_0015", "D-0015"},
+      {"no fitting first reading", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"s_2210", "8-2210"},
+      {"a hyphenated word", {u"e", u"-", u"m", u"a", u"i", u"l"}, u"e_mail", "e-mail"},
+  };
+  struct Firsts {
+    std::u16string codes;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.now);
+    const int first_char = t.word(w)->first_char;
+    Firsts f{c.first};
+    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
+      const Firsts *f = static_cast<Firsts *>(context);
+      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
+      codes[0] = f->codes[size_t(n)];
+      codes[1] = 0;
+      *score = 0;
+      return 0;
+    };
+    ASSERT_EQ(first_char, 0);
+    EXPECT_GE(word_item_codes(t.words, t.chars, first_reading, &f), 0);
+    std::string got;
+    for (int n = first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
