@@ -13,19 +13,19 @@
  *                               weak: the page document's and the page road's replace them
  *   send_command                weak: a command sent to the main window; none is run, 0 (the
  *                               shell's replaces it)
+ *   view_command                weak: the zone editor's command handler; carries out nothing,
+ *                               -1 (the page view then passes the command on)
  *
  * Shell parts of later work (menu and tool-bar state, page view, bars, wizard, dialogs), weak
  * where the program's own may replace them:
  *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
  *   main_window_repaint, startup_finished (1)
- *   layout_page_selector, create_toolbar, create_page_selector, show_start_screen,
  *   run_ocr_wizard, text_format_dialog (cancelled: -1), font_dictionary_dialog,
- *   restore_settings_dialog, printer_setup, open_maker_web_page, save_all_page_images,
+ *   restore_settings_dialog, printer_setup, save_all_page_images,
  *   save_current_page_image, save_graphic_zones, the dialogs' procedures: nothing to do
  * File dialogs:
  *   open_image_files_dialog     the multi-select open dialog: cancelled (0)
- *   is_accepted_image_file      the image file extensions the program opens
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
  * Remote control and status file:
@@ -62,6 +62,8 @@ void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
 intptr_t send_command(int command, intptr_t lparam);
+intptr_t view_command(void *view, int command, int entry, int32_t x, int32_t y, int shift,
+                      int control, int alt, const char *file_name);
 
 /* ---- later shell parts ---- */
 void update_menus(int mode);
@@ -74,16 +76,11 @@ void view_reset(void);
 void view_invalidate(void);
 void main_window_repaint(void);
 extern int startup_finished;
-void layout_page_selector(void);
-void *create_toolbar(PlatformWindow *main_window);
-void *create_page_selector(PlatformWindow *main_window);
-void show_start_screen(void);
 void run_ocr_wizard(PlatformWindow *main_window);
 int text_format_dialog(PlatformWindow *owner);
 int font_dictionary_dialog(PlatformWindow *owner, int command);
 int restore_settings_dialog(void);
 int printer_setup(PlatformWindow *owner);
-void open_maker_web_page(void);
 int save_all_page_images(PlatformWindow *owner);
 int save_current_page_image(PlatformWindow *owner);
 int save_graphic_zones(PlatformWindow *owner);
@@ -96,7 +93,6 @@ intptr_t interface_language_dlg_proc(void *dialog, uint32_t message, uintptr_t w
 
 /* ---- file dialogs ---- */
 int open_image_files_dialog(PlatformWindow *owner);
-int is_accepted_image_file(const char *extension);
 enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
