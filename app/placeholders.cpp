@@ -11,7 +11,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include <string>
 #include <utility>
@@ -39,26 +38,15 @@ QUILLORA_STAND_IN void view_invalidate(void) {}
 QUILLORA_STAND_IN void main_window_repaint(void) {}
 QUILLORA_STAND_IN int startup_finished = 1;
 QUILLORA_STAND_IN intptr_t send_command(int, intptr_t) { return 0; }
-void layout_page_selector(void) {}
-void *create_toolbar(PlatformWindow *) { return nullptr; }
-void *create_page_selector(PlatformWindow *) { return nullptr; }
-void show_start_screen(void) {}
+QUILLORA_STAND_IN intptr_t view_command(void *, int, int, int32_t, int32_t, int, int, int,
+                                        const char *) {
+  return -1;
+}
 int printer_setup(PlatformWindow *) { return -1; }
-void open_maker_web_page(void) {}
 
 /* File dialogs. */
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
 QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
-
-int is_accepted_image_file(const char *extension) {
-  static const char *const accepted[] = {".tif", ".tiff", ".bmp", ".pcx", ".dcx", ".jpg",
-                                         ".jpeg", ".png", ".ras", ".img", ".pbm"};
-  if (extension == nullptr) return 0;
-  for (const char *e : accepted) {
-    if (strcasecmp(extension, e) == 0) return 1;
-  }
-  return 0;
-}
 
 }  // extern "C"
 
@@ -81,10 +69,6 @@ QUILLORA_STAND_IN int language_is_ltr(void) {
   return s == nullptr || (s->language != 58 && s->language != 79) ? 1 : 0;
 }
 QUILLORA_STAND_IN PlatformWindow *page_view_window(void) { return nullptr; }
-QUILLORA_STAND_IN int view_command(PlatformWindow *, int, int, int, int, int, int, int,
-                                   const char *) {
-  return -1;
-}
 QUILLORA_STAND_IN int save_image_auto(const char *, int) { return -1; }
 
 int excel_paste_clipboard(unsigned) { return 0; }
@@ -104,8 +88,10 @@ QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
  *  - main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw, toolbar_update: the
  *    shell's menu services; here every call is recorded as one line of text (the last 1,000
  *    lines are kept).
- *  - info_library_call: the product-information hook; here it does nothing.
+ *  - info_library_call: the product-information hook; here it does nothing (-1).
+ * All are weak: the shell's menu model, tool bar and hook replace them in the program.
  */
+#define QUILLORA_SETTINGS_STAND_IN __attribute__((weak))
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/tests/stand_ins.h"
 
@@ -130,23 +116,23 @@ void record_menu_call(std::string call) {
 }  // namespace
 
 
-extern "C" MainMenu *main_menu(void) { return nullptr; }
+extern "C" QUILLORA_SETTINGS_STAND_IN MainMenu *main_menu(void) { return nullptr; }
 
-extern "C" void menu_check(MainMenu *, int command, int checked) {
+extern "C" QUILLORA_SETTINGS_STAND_IN void menu_check(MainMenu *, int command, int checked) {
   record_menu_call("check " + std::to_string(command) + " " + std::to_string(checked != 0));
 }
 
-extern "C" void menu_enable(MainMenu *, int command, int disabled) {
+extern "C" QUILLORA_SETTINGS_STAND_IN void menu_enable(MainMenu *, int command, int disabled) {
   record_menu_call("disable " + std::to_string(command) + " " + std::to_string(disabled != 0));
 }
 
-extern "C" void menu_set_text(MainMenu *, int command, const char *text) {
+extern "C" QUILLORA_SETTINGS_STAND_IN void menu_set_text(MainMenu *, int command, const char *text) {
   record_menu_call("text " + std::to_string(command) + " " + (text != nullptr ? text : ""));
 }
 
-extern "C" void menu_bar_redraw(void) { record_menu_call("redraw"); }
-extern "C" void toolbar_update(void) { ++stand_ins().toolbar_updates; }
-extern "C" void info_library_call(int, void *) {}
+extern "C" QUILLORA_SETTINGS_STAND_IN void menu_bar_redraw(void) { record_menu_call("redraw"); }
+extern "C" QUILLORA_SETTINGS_STAND_IN void toolbar_update(void) { ++stand_ins().toolbar_updates; }
+extern "C" QUILLORA_SETTINGS_STAND_IN int info_library_call(int, void *) { return -1; }
 
 int stand_in_toolbar_updates() { return stand_ins().toolbar_updates; }
 
@@ -167,5 +153,6 @@ extern "C" __attribute__((weak)) void zone_engine_release(int32_t) {}
 extern "C" __attribute__((weak)) void zone_engine_release_all(void) {}
 
 #undef QUILLORA_STAND_IN
+#undef QUILLORA_SETTINGS_STAND_IN
 
 /* ===== End of stand-in groups ===================================================== */

@@ -13,16 +13,16 @@
  *                               weak: the page document's and the page road's replace them
  *   send_command                weak: a command sent to the main window; none is run, 0 (the
  *                               shell's replaces it)
+ *   view_command                weak: the zone editor's command handler; carries out nothing,
+ *                               -1 (the page view then passes the command on)
  *
  * Shell parts of later work (menu and tool-bar state, page view, bars, other dialogs), weak
  * where the program's own may replace them:
  *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
  *   main_window_repaint, startup_finished (1)
- *   layout_page_selector, create_toolbar, create_page_selector, show_start_screen,
- *   printer_setup, open_maker_web_page: nothing to do
+ *   printer_setup: nothing to do
  * File dialogs, weak for the modules linked without the program's dialogs:
- *   is_accepted_image_file      the image file extensions the program opens
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
  Automation (the remote control and status file are app/remote, included here for callers):
@@ -32,8 +32,7 @@
  *   wizard_close                no wizard is open: nothing
  *   set_interface_language      the interface language: nothing changes
  *   language_is_ltr             0 while the recognition language is 58 or 79, else 1
- *   page_view_window, view_command
- *                               no page view: NULL, and a turn answers -1
+ *   page_view_window            no page view: NULL (view_command, above, answers a turn -1)
  *   save_image_auto             saving the current page image for a remote caller: -1
  * Office clients, as with no office program installed (0):
  *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
@@ -62,6 +61,8 @@ void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
 intptr_t send_command(int command, intptr_t lparam);
+intptr_t view_command(void *view, int command, int entry, int32_t x, int32_t y, int shift,
+                      int control, int alt, const char *file_name);
 
 /* ---- later shell parts ---- */
 void update_menus(int mode);
@@ -74,15 +75,9 @@ void view_reset(void);
 void view_invalidate(void);
 void main_window_repaint(void);
 extern int startup_finished;
-void layout_page_selector(void);
-void *create_toolbar(PlatformWindow *main_window);
-void *create_page_selector(PlatformWindow *main_window);
-void show_start_screen(void);
 int printer_setup(PlatformWindow *owner);
-void open_maker_web_page(void);
 
 /* ---- file dialogs ---- */
-int is_accepted_image_file(const char *extension);
 enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
@@ -94,8 +89,6 @@ void wizard_close(void);
 void set_interface_language(int language);
 int language_is_ltr(void);
 PlatformWindow *page_view_window(void);
-int view_command(PlatformWindow *view, int command, int type_entry, int x, int y, int shift,
-                 int control, int alt, const char *file_name);
 int save_image_auto(const char *file_name, int format);
 
 /* ---- office clients ---- */

@@ -1,7 +1,7 @@
 /*
  * help.cpp: help pages opened with the desktop's viewer.
  *
- *   show_help, set_help_base_name, help_base_name, help_page_path
+ *   show_help, open_with_viewer, set_help_base_name, help_base_name, help_page_path
  *
  * Notes
  *  1. The viewer is started by a double fork: the intermediate child exits at once and is
@@ -93,14 +93,14 @@ extern "C" int help_page_path(int topic, char *out, size_t capacity) {
   return static_cast<int>(page.size());
 }
 
-extern "C" int show_help(PlatformWindow *, int topic) {
-  char page[4096];
-  if (help_page_path(topic, page, sizeof page) < 0 || !is_regular(page)) return HELP_NO_PAGE;
+extern "C" int open_with_viewer(const char *target) {
+  if (target == nullptr || target[0] == '\0') return HELP_NO_VIEWER;
   std::string viewer = find_viewer();
   if (viewer.empty()) return HELP_NO_VIEWER;
   std::string folder = program_folder();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  char *argv[] = {viewer.data(), page, nullptr};
+  std::string argument = target;
+  char *argv[] = {viewer.data(), argument.data(), nullptr};
   pid_t child = fork();
   if (child < 0) return HELP_NO_VIEWER;
   if (child == 0) {
@@ -117,4 +117,10 @@ extern "C" int show_help(PlatformWindow *, int topic) {
     if (errno != EINTR) return HELP_NO_VIEWER;
   }
   return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? HELP_STARTED : HELP_NO_VIEWER;
+}
+
+extern "C" int show_help(PlatformWindow *, int topic) {
+  char page[4096];
+  if (help_page_path(topic, page, sizeof page) < 0 || !is_regular(page)) return HELP_NO_PAGE;
+  return open_with_viewer(page);
 }

@@ -15,6 +15,8 @@
  *   set_help_base_name   the short name (start-up)
  *   help_base_name       the short name in use
  *   help_page_path       the page of a topic (no check that it exists); its length, or -1
+ *   open_with_viewer     start the viewer with one argument (a page, a file or an address);
+ *                        42 when it was started, 31 when no viewer can be started
  */
 #ifndef QUILLORA_APP_FOUNDATION_HELP_H
 #define QUILLORA_APP_FOUNDATION_HELP_H
@@ -33,6 +35,7 @@ int show_help(PlatformWindow *owner, int topic);
 void set_help_base_name(const char *name);
 const char *help_base_name(void);
 int help_page_path(int topic, char *out, size_t capacity);
+int open_with_viewer(const char *target);
 
 #ifdef __cplusplus
 }

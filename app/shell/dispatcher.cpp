@@ -28,6 +28,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <QWidget>
+
 #include "app/document/page_acquisition.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
@@ -52,6 +54,8 @@
 #include "app/output/text_format_rule.h"
 #include "app/output/images/page_saving.h"
 #include "app/placeholders.h"
+#include "app/shell/bars/page_selector.h"
+#include "app/shell/bars/toolbar.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/dialogs/adjust_image_dialog.h"
 #include "app/shell/dialogs/file_dialogs.h"
@@ -59,6 +63,9 @@
 #include "app/shell/dialogs/ocr_wizard.h"
 #include "app/shell/dialogs/settings_info_dialog.h"
 #include "app/shell/dialogs/text_format_dialog.h"
+#include "app/shell/product_info.h"
+#include "app/shell/start_screen.h"
+#include "app/shell/view/page_view.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "engine/interface/lyn832.h"
@@ -325,10 +332,7 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
     case CMD_SCANNER_SETTINGS: scanner_settings(window); break;
     case CMD_TEXT_FORMAT: text_format_dialog(window); break;
     case CMD_NOTHING: break;
-    case CMD_ABOUT:
-      start_screen_window = 1;
-      show_start_screen();
-      break;
+    case CMD_ABOUT: show_about_box(); break;
     case CMD_SAVE_SETTINGS: save_settings_file_dialog(); break;
     case CMD_LOAD_SETTINGS: restore_settings_dialog(); break;
     case CMD_LANGUAGE: recognition_language_dialog(window); break;
@@ -427,8 +431,12 @@ extern "C" void shell_set_page_road(const ShellPageRoad *r) {
 
 extern "C" void close_modeless_windows(int open_wizard) {
   if (!open_wizard) start_screen_wanted = 0;
-  if (start_screen_window != 0) start_screen_window = 0;
-  view_refresh_page_geometry();
+  if (start_screen_window != 0) {
+    start_screen_close();
+    start_screen_window = 0;
+    if (QWidget *bar = quillora::shell::toolbar_widget()) bar->update();
+  }
+  if (!page_view_exists()) view_refresh_page_geometry();
   if (open_wizard && wizard_pending_start) {
     wizard_pending_start = 0;
     run_ocr_wizard(main_window_platform());

@@ -23,9 +23,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -51,9 +54,13 @@
 #include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
 #include "app/placeholders.h"
+#include "app/shell/bars/page_selector.h"
+#include "app/shell/bars/toolbar.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/image_file_filter.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
+#include "app/shell/view/page_view.h"
 #include "engine/interface/lyn832.h"
 #include "platform/ui/prompter.h"
 
@@ -71,7 +78,6 @@ constexpr int TEXT_UPSIDE_DOWN = 5178;
 constexpr int DROPPED_NAME_MAX = 132;
 
 MainWindow *the_window = nullptr;
-bool toolbar_present = false;
 
 std::string text_of(int id) {
   char buffer[256];
@@ -149,10 +155,14 @@ MainWindow::MainWindow() {
   platform_.post_message = post_platform_message;
   platform_.message_box = platform_message_box;
   platform_.choose_item = platform_choose_item;
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  setCentralWidget(client_);
   the_window = this;
 }
 
 MainWindow::~MainWindow() {
+  if (main_menu_model() == &menu_model_) set_main_menu_model(nullptr);
   if (the_window == this) the_window = nullptr;
   platform_.size = 0;
 }
@@ -162,8 +172,7 @@ bool MainWindow::event(QEvent *event) {
     auto *command = static_cast<CommandEvent *>(event);
     if (command->message == WM_COMMAND_MESSAGE) {
       if (start_screen_window != 0) close_modeless_windows(1);
-      main_on_command(&platform_, command->message, static_cast<int>(command->wparam & 0xFFFF),
-                      command->lparam);
+      route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
       if (button == LEARN_FINISH) run_settings_copy.interactive_learning = 0;
@@ -262,6 +271,19 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
   if (!isMinimized()) layout_main_window();
 }
 
+/* With a page view, its pop-up menu at the mouse position. */
+void MainWindow::contextMenuEvent(QContextMenuEvent *event) {
+  if (page_view_exists()) page_view_popup_at_cursor();
+  QMainWindow::contextMenuEvent(event);
+}
+
+intptr_t route_command(int command, intptr_t lparam) {
+  if (page_view_exists()) return page_view_command(command, lparam);
+  return main_on_command(main_window_platform(), WM_COMMAND_MESSAGE, command, lparam);
+}
+
+QWidget *main_client_widget() { return the_window != nullptr ? the_window->client() : nullptr; }
+
 /* ---- menu bar and keys --------------------------------------------------------------------- */
 
 namespace {
@@ -324,15 +346,17 @@ QString menu_text(int text, const char *argument) {
 
 void dispatch_from_menu(int command) {
   if (start_screen_window != 0) close_modeless_windows(1);
-  main_on_command(main_window_platform(), WM_COMMAND_MESSAGE, command, 0);
+  route_command(command, 0);
 }
 
 }  // namespace
 
-QMenuBar *build_menu_bar(QWidget *parent) {
+QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
   auto *bar = new QMenuBar(parent);
+  int position = 0;
   for (const auto &menu : kMenus) {
     QMenu *top = bar->addMenu(menu_text(menu.title, nullptr));
+    top->setObjectName(QString("popup_%1").arg(position));
     QMenu *current = top;
     for (const MenuItem &item : menu.items) {
       if (item.command == 0) {
@@ -344,11 +368,36 @@ QMenuBar *build_menu_bar(QWidget *parent) {
       } else {
         QAction *action = current->addAction(menu_text(item.text, item.argument));
         action->setProperty("command", item.command);
-        if (item.command == CMD_ITEM_5494) action->setEnabled(false);
+        action->setCheckable(true);
+        action->setChecked(false);
+        if (model != nullptr) model->add_item(position, item.command, action->text().toStdString());
+        if (item.command == CMD_ITEM_5494) {
+          action->setEnabled(false);
+          if (model != nullptr) model->enable(item.command, false);
+        }
         int command = item.command;
         QObject::connect(action, &QAction::triggered, [command] { dispatch_from_menu(command); });
       }
     }
+    ++position;
+  }
+  if (model != nullptr) {
+    // The bar follows the model: an item's state by command number, a popup by position.
+    model->set_listener([bar, model](int command, int popup) {
+      if (command == 0) {
+        QList<QAction *> tops = bar->actions();
+        if (popup >= 0 && popup < tops.size()) tops[popup]->setEnabled(model->popup_enabled(popup));
+        return;
+      }
+      const MenuModel::Item *item = model->item(command);
+      if (item == nullptr) return;
+      for (QAction *a : bar->findChildren<QAction *>()) {
+        if (a->property("command").toInt() != command) continue;
+        a->setEnabled(item->enabled);
+        a->setChecked(item->checked);
+        a->setText(QString::fromUtf8(item->text.c_str()));
+      }
+    });
   }
   return bar;
 }
@@ -384,7 +433,8 @@ void install_accelerators(QWidget *window) {
 
 MainWindow *create_main_window() {
   auto *window = new MainWindow();
-  window->setMenuBar(build_menu_bar(window));
+  window->setMenuBar(build_menu_bar(window, window->menu_model()));
+  set_main_menu_model(window->menu_model());
   install_accelerators(window);
   if (window->height() < 500) window->resize(window->width(), 500);
   return window;
@@ -442,20 +492,42 @@ extern "C" void shell_repaint_main_window(void) {
 }
 
 extern "C" void shell_toggle_toolbar(void) {
-  using quillora::shell::toolbar_present;
-  if (!toolbar_present) {
+  if (!toolbar_exists()) {
     create_toolbar(main_window_platform());
-    toolbar_present = true;
+    if (QWidget *bar = quillora::shell::toolbar_widget()) bar->show();
   } else {
-    toolbar_present = false;
+    destroy_toolbar();
   }
-  app_profile_write("Toolbar", toolbar_present ? "1" : "0");
+  app_profile_write("Toolbar", toolbar_exists() ? "1" : "0");
   layout_main_window();
 }
 
+/* The children by the room they ask for: the tool bar's "WIDE" on the left, the page
+ * selector's "HEIGHT" at the bottom while the document has pages and the selector is lower
+ * than the client area, the page view in the rest. The progress window is a dialog of its own. */
 extern "C" void layout_main_window(void) {
-  // The tool bar, palette, page view and page selector come with the page view; the progress
-  // window is a dialog of its own here, so nothing is placed yet.
+  QWidget *client = quillora::shell::main_client_widget();
+  if (client == nullptr) return;
+  const int W = client->width(), H = client->height();
+  QWidget *bar = quillora::shell::toolbar_widget();
+  const int t = bar != nullptr ? bar->property("WIDE").toInt() : 0;
+  const int p = 0;  // the tool palette comes with the zone editor
+  if (bar != nullptr) bar->setGeometry(0, 0, std::min(t, W), H);
+  QWidget *selector = quillora::shell::page_selector_widget();
+  int s = selector != nullptr ? selector->property("HEIGHT").toInt() : 0;
+  if (page_list.page_count <= 0 || s >= H) s = 0;
+  if (QWidget *view = quillora::shell::page_view_widget()) {
+    view->setGeometry(t, 0, std::max(W - t - p, 0), std::max(H - s, 0));
+    view_measure_client();
+  }
+  if (selector != nullptr) selector->setGeometry(t, H - s, std::max(W - t - p, 0), s);
+  layout_page_selector();
+}
+
+extern "C" void arrange_main_children(void) { layout_main_window(); }
+
+extern "C" void main_window_repaint(void) {
+  if (the_window != nullptr) the_window->update();
 }
 
 /* The close rules ask this only while the page view is open; without it the answer is 1. */

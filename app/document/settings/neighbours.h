@@ -15,7 +15,8 @@
  *   toolbar_update           refresh the tool bar's buttons from the settings
  *   info_library_call        notification to the product-information library (7: a settings
  *                            file is about to be read; data is a writable 140-byte buffer with
- *                            its path, and the file read is the one named there afterwards)
+ *                            its path, and the file read is the one named there afterwards);
+ *                            the library's answer, -1 without one
  */
 #ifndef QUILLORA_APP_DOCUMENT_SETTINGS_NEIGHBOURS_H
 #define QUILLORA_APP_DOCUMENT_SETTINGS_NEIGHBOURS_H
@@ -37,7 +38,7 @@ void menu_bar_redraw(void);
 void toolbar_update(void);
 
 enum { INFO_SETTINGS_FILE = 7, INFO_PATH_CHARS = 140 };
-void info_library_call(int code, void *data);
+int info_library_call(int code, void *data);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@
  *     characters, is refused as a whole.
  */
 #include "app/shell/dialogs/file_dialogs.h"
+#include "app/shell/image_file_filter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,17 +44,13 @@ using namespace dialogs;
 namespace {
 
 enum {
-  TEXT_ALL_IMAGE_FILES = 0x1413, TEXT_TOO_MANY_FILES = 0x1410, TEXT_APPEND = 0x1B84,
+  TEXT_TOO_MANY_FILES = 0x1410, TEXT_APPEND = 0x1B84,
   TEXT_FILE_IN_USE = 0x1927, TEXT_OVERWRITE = 0x1BBF, TEXT_DICTIONARY = 0x15A0,
   TEXT_DICTIONARY_EXTENSION = 0x15A2, TEXT_READ_MISSING = 0x1508, TEXT_REPLACE = 0x150A,
   TEXT_CAMERA = 0x142A, TEXT_FORCE_300 = 0x142F, TEXT_INPUT = 0x1570, TEXT_OUTPUT_FILE = 0x1580,
-  TEXT_NAME_TOO_LONG = 0x1581, FILTER_CAPACITY = 200,
+  TEXT_NAME_TOO_LONG = 0x1581,
   COMMAND_DICTIONARY_READ = 5904, COMMAND_DICTIONARY_APPEND = 5905, COMMAND_DICTIONARY_NEW = 5906
 };
-
-const char kImageFilterFormat[] =
-    "%s|*.tif;*.tiff;*.bmp;*.pcx;*.jpg;*.jpeg|TIFF (*.tif)|*.tif;*.tiff|Windows Bitmap "
-    "(*.bmp)|*.bmp|Zsoft Paintbrush (*.pcx)|*.pcx|JPEG (*.jpg)|*.jpg;*.jpeg|";
 
 int g_filter_index = 0;  // the image files dialog's remembered filter
 
@@ -72,17 +69,6 @@ std::vector<std::string> split(const std::string &text, char separator) {
     }
   }
   return parts;
-}
-
-/* A filter list "description|patterns|..." as groups (the list form of the common dialogs). */
-std::vector<FileFilterGroup> filter_groups(const std::string &list) {
-  std::vector<FileFilterGroup> groups;
-  std::vector<std::string> parts = split(list, '|');
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].empty() && parts[i + 1].empty()) break;
-    groups.push_back({parts[i], split(parts[i + 1], ';')});
-  }
-  return groups;
 }
 
 QStringList name_filters(const std::vector<FileFilterGroup> &groups) {
@@ -104,11 +90,13 @@ std::string with_name(unsigned text, const std::string &name) {
 /* ---- checks ------------------------------------------------------------------------------ */
 
 std::vector<FileFilterGroup> image_file_filter() {
-  char list[FILTER_CAPACITY];
-  const std::string all = text_of(TEXT_ALL_IMAGE_FILES);
-  const std::string full = formatted(kImageFilterFormat, all.c_str());
-  if (full.size() >= sizeof list) return {};  // does not fit: no filter
-  return filter_groups(full);
+  char list[IMAGE_FILTER_CAPACITY];
+  if (build_image_file_filter(list, sizeof list) == 0) return {};  // does not fit: no filter
+  std::vector<FileFilterGroup> groups;
+  const char *description = nullptr, *patterns = nullptr;
+  for (int n = 0; image_filter_group(list, n, &description, &patterns) == 0; ++n)
+    groups.push_back({description, split(patterns, ';')});
+  return groups;
 }
 
 std::string chosen_file_name(const QStringList &files) {
