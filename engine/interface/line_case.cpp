@@ -15,6 +15,10 @@
  *     capital twin measured small becomes small when its word holds another small letter; a
  *     small twin measured capital becomes a capital when it starts its word or every other
  *     letter of the word is a capital. Words of one letter are left as they are.
+ *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
+ *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
+ *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
+ *     when another letter of the word is small.
  *  3. The stream is read as the page reader reads it: character numbers below 0x8000; line ends
  *     0x8100 and 0x8101 and zone tags 0x96xx end a line; spaces 0x81FE, 0x81F9, 0x9300 and the
  *     runs 0x95xx end a word; tags 0x9FFF to 0xAFFE carry as many payload words as their low
@@ -108,7 +112,12 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
         other_small = other_small || is_small_letter(o);
         if (is_small_letter(o)) others_capital = false;
       }
-      if (is_capital_twin(code) && h <= low && other_small) {
+      if (code == 'm' && i == 0 && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
+        // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
+        c->text[0] = 'T';
+        c->text[1] = 'h';
+        ++changed;
+      } else if (is_capital_twin(code) && h <= low && other_small) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
       } else if (is_small_twin(code) && h >= high && (i == 0 || others_capital)) {
