@@ -15,6 +15,10 @@
  *     capital twin measured small becomes small when its word holds another small letter; a
  *     small twin measured capital becomes a capital when it starts its word or every other
  *     letter of the word is a capital. Words of one letter are left as they are.
+ *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
+ *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
+ *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
+ *     when another letter of the word is small.
  *  3. The stream is read as the page reader reads it: character numbers below 0x8000; line ends
  *     0x8100 and 0x8101 and zone tags 0x96xx end a line; spaces 0x81FE, 0x81F9, 0x9300 and the
  *     runs 0x95xx end a word; tags 0x9FFF to 0xAFFE carry as many payload words as their low
@@ -33,7 +37,8 @@
  *     out at the fewer edits is taken when it is the only one, or the only one whose edits change
  *     the fewest letters for others of the same count (a pair read as one letter, or one letter
  *     read as two, is likelier in such print than one letter read for another: "tumed" is
- *     "turned", not "fumed"). The characters an edit covers become one,
+ *     "turned", not "fumed"); a word only the rarer confusions make yields to one the common
+ *     ones make at the same count. The characters an edit covers become one,
  *     the first, with their whole new text and their joint box; the others leave the stream.
  */
 #include "engine/interface/line_case.h"
@@ -107,7 +112,12 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
         other_small = other_small || is_small_letter(o);
         if (is_small_letter(o)) others_capital = false;
       }
-      if (is_capital_twin(code) && h <= low && other_small) {
+      if (code == 'm' && i == 0 && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
+        // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
+        c->text[0] = 'T';
+        c->text[1] = 'h';
+        ++changed;
+      } else if (is_capital_twin(code) && h <= low && other_small) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
       } else if (is_small_twin(code) && h >= high && (i == 0 || others_capital)) {
@@ -219,7 +229,12 @@ constexpr Confusion kConfusions[] = {
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
     {u"Ix", u"b"},
+    // The rarer ones: a word they make yields to one the others make at the same cost.
+    {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
+    {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
+    {u"ff", u"ti"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
 };
+constexpr size_t kRareConfusions = 15;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {
@@ -254,6 +269,7 @@ uint16_t plain_of(uint16_t c) {
 struct Edit {
   size_t at, length;
   std::u16string to;
+  bool rare = false;  // one of the rarer confusions
 };
 
 std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &edits) {
@@ -271,10 +287,12 @@ std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &
 // The single edits of note 5 that apply to the word.
 std::vector<Edit> word_edits(const std::u16string &word) {
   std::vector<Edit> edits;
+  constexpr size_t kCount = sizeof kConfusions / sizeof kConfusions[0];
   for (size_t at = 0; at < word.size(); ++at) {
-    for (const Confusion &c : kConfusions) {
-      const std::u16string_view read(c.read);
-      if (word.compare(at, read.size(), read) == 0) edits.push_back({at, read.size(), c.printed});
+    for (size_t k = 0; k < kCount; ++k) {
+      const std::u16string_view read(kConfusions[k].read);
+      if (word.compare(at, read.size(), read) == 0)
+        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount});
     }
     if (const uint16_t p = plain_of(word[at])) edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
     // A capital inside the word read for its small letter.
@@ -294,10 +312,11 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
     std::copy(w.begin(), w.end(), codes);
     return printed_case(w) && check(context, codes) == 1;
   };
-  // A letter read for another costs 1, a pair read as one letter or one letter read as two 0.
+  // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
+  // a rarer confusion 1 more.
   auto cost = [](const std::vector<Edit> &edits) {
     int c = 0;
-    for (const Edit &e : edits) c += e.length == e.to.size() ? 1 : 0;
+    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0);
     return c;
   };
   for (int depth = 1; depth <= 2; ++depth) {

@@ -4,7 +4,8 @@
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
- *             zone_is_small_print, scale2x_words, recognise_line_scaled
+ *             zone_is_small_print, scale2x_words, recognise_line_scaled, zone_is_rough_print,
+ *             thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
  *             line_spacing_estimate
  *
@@ -56,6 +57,13 @@
  *     "1" stands in as wide a cell as any digit, but at 150 dpi in many faces its foot fills that
  *     cell, so the allowance can take a word space of 7 pixels down to the threshold ("0161 496"
  *     read as one word). A gap three times the line's middle gap is a word gap as it stands.
+ * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs
+ *     of one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one
+ *     pixel each way, which fills the pits and joins the strokes broken on light toner. Where the
+ *     letters already stand close (more than 50 in 1,024 of the white runs between ink of one or
+ *     two pixels: heavy toner, tight setting) growing would join them, so such a zone is read as
+ *     it is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
+ *     measured on every other row of the page; small print (note 9) is not grown.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -739,6 +747,11 @@ constexpr int kSmallPrintCore = 16;
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 
+// Rough-edged print (note 12): at most kRoughNarrowGaps in 1,024 of the zone's white runs between
+// ink are of one or two pixels, and its ink runs of one pixel are between kRoughOnes in 1,024.
+constexpr int kRoughNarrowGaps = 50;
+constexpr int kRoughOnes[2] = {48, 150};
+
 // ---- small print (note 8) ------------------------------------------------------------------
 
 bool word_bit(const uint32_t *row, int words, int x) {
@@ -777,10 +790,40 @@ int char_result_add_halved(void *characters, int left, int top, int right, int b
   return char_result_add(characters, left / 2, top / 2, right / 2, bottom / 2, shape, gap / 2, flag);
 }
 
-// Recognises the line image, at twice its size when it is small print (note 8).
+// Note 12: the line image's ink grown by one pixel left, right, up and down (rows 0 .. rows - 1;
+// word k of a row holds the columns from the right end, its top bit the leftmost).
+void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
+    uint32_t *o = out + static_cast<size_t>(y) * words;
+    for (int k = 0; k < words; ++k) {
+      uint32_t v = row[k] | row[k] >> 1 | row[k] << 1;
+      if (k + 1 < words) v |= row[k + 1] << 31;  // the column left of this word's leftmost
+      if (k > 0) v |= row[k - 1] >> 31;          // the column right of its rightmost
+      if (up != nullptr) v |= up[k];
+      if (down != nullptr) v |= down[k];
+      o[k] = v;
+    }
+  }
+}
+
+// Recognises the line image, at twice its size when it is small print (note 8), thickened when
+// its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
+  if (run->rough_edges && grey == nullptr && im.factor == 1) {
+    const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
+    auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
+    if (thick == nullptr) return -1;
+    std::memset(thick, 0, sizeof(uint32_t) * n);
+    thicken_words(words, im.height, im.words, thick);
+    const int r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
+                                 im.x_offset, im.width);
+    handle_free(ops, thick);
+    return r;
+  }
   if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows)
     return recognise_line(ops, char_result_add, run->characters, params, grey, words, im.height, im.words,
                           im.x_offset, im.width);
@@ -895,6 +938,36 @@ bool zone_is_small_print(PipelineRun *run, int zone) {
   return cores[cores.size() / 2] <= kSmallPrintCore;
 }
 
+// Note 12: whether the zone's print has rough edges and letters apart, over every other row.
+bool zone_is_rough_print(PipelineRun *run, int zone) {
+  const ImageRecord *page = run->page;
+  const ZoneRecord *z = rec<ZoneRecord>(run->zones, zone);
+  const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
+  const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
+  int64_t gaps = 0, narrow = 0, runs = 0, ones = 0;
+  for (int y = top; y < bottom; y += 2) {
+    const unsigned char *row = page->rows + static_cast<size_t>(y) * page->stride;
+    int white = -1, black = 0;  // the white run since the last ink (-1 before the first), the ink run
+    for (int x = left; x <= right; ++x) {
+      if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
+        if (white > 0) {
+          ++gaps;
+          narrow += white <= 2 ? 1 : 0;
+        }
+        white = 0;
+        ++black;
+      } else {
+        if (black > 0 && black < 12) ++runs;
+        if (black == 1) ++ones;
+        black = 0;
+        if (white >= 0) ++white;
+      }
+    }
+  }
+  return gaps >= 64 && 1024 * narrow <= kRoughNarrowGaps * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
+         1024 * ones <= kRoughOnes[1] * runs;
+}
+
 }  // namespace
 
 int zone_recognize(PipelineRun *run, int zone) {
@@ -910,6 +983,7 @@ int zone_recognize(PipelineRun *run, int zone) {
                               run->lines, run->members) != 0)
     return fail(PIPE_ERR_RULES);
   run->small_print = zone_is_small_print(run, zone) ? 1 : 0;
+  run->rough_edges = !run->small_print && zone_is_rough_print(run, zone) ? 1 : 0;
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;
@@ -1281,7 +1355,7 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   *first_zone = -1;
   const MemCallbacks *ops = context->ops;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
-                  nullptr, -1, 0};
+                  nullptr, -1, 0, 0};
   auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
   const int begun = page_run_begin(&run, &first);

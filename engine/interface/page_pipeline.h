@@ -76,6 +76,7 @@ typedef struct PipelineRun {
   unsigned char *grey_row;      /* the row of the grey page read last */
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
+  int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel */
 } PipelineRun;
 
 /* A piece of a line: members cut out and recognised together. */

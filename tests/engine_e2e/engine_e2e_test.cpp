@@ -160,6 +160,25 @@ TEST_F(EngineEndToEnd, SmallPrintReadsAtAnyResolution) {
   }
 }
 
+// Print whose edges a scanner's noise has pitted: a third of the ink pixels on the left and right
+// edges of the strokes (by a fixed pattern) are lost. Such a page is read with its ink grown back,
+// near clean print (93 % as it stands).
+TEST_F(EngineEndToEnd, RoughEdgedPrintReadsNearClean) {
+  TextPage p = quillora_e2e::render_page("/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
+                                         10, 300, kText, 1500, 120);
+  ASSERT_GT(p.image.width(), 0) << "font missing";
+  const quillora_test::BilevelImage clean = p.image;
+  for (int y = 0; y < clean.height(); ++y)
+    for (int x = 0; x < clean.width(); ++x) {
+      if (!clean.pixel(x, y)) continue;
+      const bool edge = !clean.pixel(x - 1, y) || !clean.pixel(x + 1, y);
+      if (edge && ((x * 7 + y * 13) * 2654435761u >> 28) % 3 == 0) p.image.set(x, y, false);
+    }
+  const PageResult r = read_checked(p, false);
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
+  EXPECT_GE(s.char_accuracy(), 0.97) << quillora_e2e::utf8_from_utf32(r.text);
+}
+
 // Two columns side by side: do_zones finds them, and the left column is read before the right.
 TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
   const std::string font = std::string(kFonts) + "opentype/linux-libertine/LinLibertine_R.otf";

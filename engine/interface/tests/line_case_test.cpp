@@ -86,6 +86,36 @@ TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
   EXPECT_EQ(line_case_by_height(t.chars, nullptr, 0), -1);
 }
 
+// A word's first character read as m, as tall as a capital and wider than an M is, is Th; an M
+// read small keeps its reading, as does a tall m inside a word.
+TEST(LineCaseTest, TallWideFirstMIsTh) {
+  struct Case {
+    const char *name;
+    const char *word;
+    int width_of_m;  // the m's box; capital height 30
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"Th touching", "me", 36, "The"},
+      {"an M no wider than tall", "me", 30, "me"},
+      {"a tall m inside a word", "em", 36, "em"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    const int m_at = c.word[0] == 'm' ? 0 : 1;
+    const std::vector<uint16_t> stream =
+        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {c.word, {m_at == 0 ? 30 : 20, m_at == 1 ? 30 : 20}}});
+    CharResult *m = t.chr(stream[10 + m_at]);
+    m->right = static_cast<int16_t>(m->left + c.width_of_m);
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    std::string text;
+    for (int k = 10; k < 12; ++k)
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i) text += static_cast<char>(t.chr(stream[k])->text[i]);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
 // Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
 struct Alternatives {
   std::vector<std::vector<std::pair<std::u16string, int>>> of;
@@ -146,7 +176,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
 // A small dictionary that, like the language's, takes a word whatever its case.
 int small_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
-                                       "hat",  "bot",    "a",       "didn't",  "station",  "fumed"};
+                                       "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
+                                       "hail", "pupils"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -161,7 +192,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
     const char *expected;
   };
   const Case cases[] = {
-      {"ll read as H", {u"h", u"a", u"H"}, "hall"},
+      {"ll read as H, not the rarer il (hail)", {u"h", u"a", u"H"}, "hall"},
       {"th read as the ffi ligature, a capital first", {u"\uFB03", u"e"}, "the"},
       {"th read as the letters ffi of one character", {u"ffi", u"e"}, "the"},
       {"w read as two v", {u"v", u"v", u"i", u"t", u"h"}, "with"},
@@ -176,6 +207,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"a word of capitals only is left", {u"W", u"I", u"T", u"H"}, "WITH"},
       {"nothing near", {u"x", u"y", u"z"}, "xyz"},
       {"words apart", {u"t", u"h", u"e", u" ", u"h", u"a", u"H"}, "the hall"},
+      {"a rarer confusion alone: il read as B", {u"p", u"u", u"p", u"B", u"s"}, "pupils"},
+      {"ti read as d", {u"s", u"t", u"a", u"d", u"o", u"n"}, "station"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,7 +40,7 @@ struct PipelineRig {
     cleaned_rec = page_rec;
     cleaned_rec.rows = cleaned.bytes.data();
     run = PipelineRun{&context, &page_rec, &cleaned_rec, nullptr, t.zones, t.edges, t.cells, t.lines,
-                      t.members, t.words, t.chars, 0, 0, nullptr, -1};
+                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0};
   }
 
   // The characters of a line as the recogniser leaves them: chained from the line's first member.
