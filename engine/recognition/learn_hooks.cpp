@@ -25,7 +25,9 @@
  *     selection before the line's text is appended and the end from the caret after it, so that
  *     learn_append_text removes exactly the reviewed text before the line's final text is shown.
  *  3. Undo ring: head == tail is empty; a push onto a full ring drops the oldest step, so at
- *     most 31 steps are kept.
+ *     most 31 steps are kept. Each step keeps its shape's candidate list as it was before the
+ *     answer: an undo puts it back (then marks it as undone), and abandoning puts back the lists
+ *     of every kept step, so that the shapes read as they did before learning.
  */
 #include "engine/recognition/learn_hooks.h"
 
@@ -186,6 +188,18 @@ void line_extent(const LineRecord *line, int *left, int *top, int *width, int *h
   *left = l, *top = t, *width = std::max(r - l, 0), *height = std::max(b - t, 0);
 }
 
+// Abandoning gives every shape changed by a kept step its list back, newest step first, so that
+// the shape base reads as it did before learning (as far as the ring reaches).
+void learn_restore_all(LearnRecord *ring) {
+  while (ring->head != ring->tail) {
+    ring->head = static_cast<uint16_t>((ring->head + LEARN_RING_SLOTS - 1) % LEARN_RING_SLOTS);
+    const uint16_t *step = ring->steps[ring->head];
+    CandidateList *l = step[3] != PP_NO_ENTRY ? cand_get(step[3]) : nullptr;
+    if (l != nullptr && ring->saved[ring->head] != 0) *l = ring->lists[ring->head];
+    ring->saved[ring->head] = 0;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -319,6 +333,7 @@ int learn_review_line(PpSession *s, int32_t *finish, int32_t *undo, LineRecord *
       return back;
     }
     case LEARN_ANSWER_ABANDON:
+      learn_restore_all(ring);
       return -7;
     default:
       break;
@@ -361,7 +376,10 @@ int learn_review_cells(PpSession *s, LineEntry *entry, int index, LineRecord *li
     if (command(s, LEARN_CMD_WAIT, nullptr) < 0) return -1;
     // 4.
     if (!(changed[0] != 0 && ustr_cmp(c.answer_text, unified) == 0)) ustr_copy_max(c.text, c.answer_text, PP_CELL_TEXT);
-    // 5.
+    // 5. The shape's list is kept with the step, so that an undo gives the reading back.
+    const CandidateList *shape = list_of(c);
+    CandidateList before{};
+    if (shape != nullptr) before = *shape;
     const int kind = learn_apply_answer(s, line, i);
     if (kind < 0) return -1;
     if (kind == LEARN_ANSWER_FINISH || kind == LEARN_ANSWER_ABANDON) {
@@ -369,7 +387,10 @@ int learn_review_cells(PpSession *s, LineEntry *entry, int index, LineRecord *li
       break;
     }
     if (kind == LEARN_ANSWER_UNDO) return kind;
+    const int slot = ring->head % LEARN_RING_SLOTS;
     if (learn_push_undo(s, index, ring, line) < 0) return -1;
+    ring->saved[slot] = shape != nullptr ? 1 : 0;
+    ring->lists[slot] = before;
   }
   entry->layout_flags |= kEntryReviewed;
   line->learning_word = 0;
@@ -528,6 +549,8 @@ int learn_undo(PpSession *s, LearnRecord *ring, LineEntry *entry, int index) {
   ring->head = static_cast<uint16_t>((ring->head + LEARN_RING_SLOTS - 1) % LEARN_RING_SLOTS);
   const uint16_t *step = ring->steps[ring->head];
   if (CandidateList *l = step[3] != PP_NO_ENTRY ? cand_get(step[3]) : nullptr) {
+    if (ring->saved[ring->head] != 0) *l = ring->lists[ring->head];
+    ring->saved[ring->head] = 0;
     const int klass = cand_class(l);
     if (klass == 4 || klass == 12) cand_class_op(l, FOP_SET, kClassUndone4);
     else if ((klass == kClassConfirmed || klass == kClassOpen) && cand_shortlist_len(l) > 0)

@@ -228,6 +228,8 @@ TEST_F(LearnHooksTest, FinishAndAbandon) {
   user_.answers = {{LEARN_ANSWER_TYPED, u"e"}, {LEARN_ANSWER_ABANDON, u""}};
   EXPECT_EQ(review(1), -7);
   EXPECT_EQ(user_.reviewed.back(), 6);
+  EXPECT_EQ(u16(cand_selected_string(s_, &fake_.lists[0])), u"c") << "abandon gives the shape its reading back";
+  EXPECT_EQ(cand_count(&fake_.lists[0]), 2);
 
   line({1, 4, 6, 7});
   user_.commands.clear();
@@ -287,6 +289,8 @@ TEST_F(LearnHooksTest, UndoReopensTheLinesAndMarksTheShape) {
   EXPECT_EQ(review(3), 0) << "line 1 again: its index - 1";
   EXPECT_EQ(undo_, 1);
   EXPECT_EQ(cand_class(&fake_.lists[0]), 64) << "a learned shape is marked as undone";
+  EXPECT_EQ(u16(cand_selected_string(s_, &fake_.lists[0])), u"c") << "with its reading before the answer";
+  EXPECT_EQ(cand_count(&fake_.lists[0]), 2);
   EXPECT_EQ(learn_undo_possible(s_), 0);
   EXPECT_EQ(entries_[0].layout_flags & 0x200, 0u);
   EXPECT_NE(entries_[1].layout_flags & 0x800000, 0u);
