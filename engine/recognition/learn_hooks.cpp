@@ -28,6 +28,10 @@
  *     most 31 steps are kept. Each step keeps its shape's candidate list as it was before the
  *     answer: an undo puts it back (then marks it as undone), and abandoning puts back the lists
  *     of every kept step, so that the shapes read as they did before learning.
+ *  4. A shape whose reading the user gave takes the learned class (6), as the stroke answers'
+ *     shapes do: the line pass then reloads every later line that uses the shape from its list,
+ *     so that the shape's other characters read as learned instead of being asked again with
+ *     the reading they had before.
  */
 #include "engine/recognition/learn_hooks.h"
 
@@ -138,13 +142,15 @@ void confirm_shape(PpSession *s, CandidateList *l) {
   pp_nop();
 }
 
-// The text becomes the shape's only reading (learn_set_text step 3).
+// The text becomes the shape's only reading (learn_set_text step 3), and the shape counts as
+// learned (note 4).
 void reset_shape(PpSession *s, LineCell &c, CandidateList *l, const uint16_t *text) {
   altrow_set_b100(s, l, FOP_SET, 10, 0);
   cand_set_mark(l, FOP_SET, 0);
   cand_set_shortlist_len(l, FOP_SET, 0);
   set_state(c, 3);
   cand_set_single(s, l, FOP_SET, text);
+  cand_class_op(l, FOP_SET, kClassLearned);
   clear_decision(c);
   if (LexCell *cell = lexcell_of(s, c.entry)) shape_to_lexcell(s, l, cell);
   pp_nop();
