@@ -42,10 +42,13 @@ extern "C" {
 #endif
 
 /* The learning hooks' record of one pass: a ring of the last 32 learning steps, each {line
- * index, start and end of the step's text in the dialog, shape, cell}. */
+ * index, start and end of the step's text in the dialog, shape, cell}, with the shape's
+ * candidate list as it was before the step's answer (restored when the step is undone). */
 typedef struct LearnRecord {
   uint16_t head, tail;
   uint16_t steps[32][5];
+  uint8_t saved[32];
+  CandidateList lists[32];
 } LearnRecord;
 
 int learn_begin_pass(PpSession *session, int line_count, LearnRecord *learning);

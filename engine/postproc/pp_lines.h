@@ -32,6 +32,7 @@ enum {
   PP_CELL_TEXT = 64,      /* codes of a cell text, terminator included */
   PP_LINE_TEXT = 256,     /* codes of a line text, terminator included */
   PP_WORDS_PER_LINE = 128,
+  PP_ANSWER_TEXT = 16,    /* codes of a learning answer, terminator included */
   PP_STORE_STEP = 1024,
   PP_COMPANION_PER_BYTE = 524,
   PP_WORD_INDEX_ENTRY = 10,
@@ -151,6 +152,10 @@ typedef struct LineCell {
   uint16_t variant_code;    /* the group member chosen for a dotless stroke, 0 none */
   /* word splitting */
   int32_t split_gap;        /* from the cell's right edge to the next character's left edge */
+  /* interactive learning: the text shown in the dialog and the user's answer written over it */
+  uint16_t answer_text[PP_ANSWER_TEXT];
+  uint8_t answer_kind;      /* 1 typed, 2 delete, 3 continue, 4 finish, 5 accept, 6 undo, 7 abandon */
+  uint8_t answer_flag;
 } LineCell;
 
 typedef struct LineRecord {
@@ -195,6 +200,8 @@ typedef struct LineRecord {
    * number of the last dictionary split */
   int32_t lead_gap, trail_gap;
   int32_t split_entry;
+  /* interactive learning: cleared when the line's review ends */
+  int32_t learning_word;
 } LineRecord;
 
 /* Locks the layout stream given with command 4 into the record's input field; 0 or -1. */

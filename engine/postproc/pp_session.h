@@ -245,6 +245,12 @@ typedef struct PpSessionRecord {
   uint16_t bullet_count;
   /* 1 while the word splitting runs its passes (read by the dictionary search) */
   int32_t splitting;
+  /* interactive learning: the pass's work block, whether a step can be undone, and the line
+   * that the dialog reads through the learning accessors (NULL outside a review) */
+  MemBlock learn_buffer_handle;
+  uint8_t *learn_buffer;
+  int32_t learn_undo;
+  struct LineRecord *learn_line;
 } PpSessionRecord;
 
 struct PpSession {

@@ -16,10 +16,13 @@
  *  3. Tree: the header and the arrays of the u nodes ever used; every node must be of a known
  *     kind, every branch must name a node in use and every leaf a live record.
  *  4. Any failure clears the page again and puts its own settings back.
+ * Saving writes the file beside its place and renames it over the previous one when complete.
  */
 #include "engine/recognition/shape_file.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
@@ -369,8 +372,18 @@ int shapebase_load(ShapeBase *base, const char *name) {
   return r;
 }
 
+// The file is written beside its place (name + ".part") and renamed over it only when complete,
+// so that a failed save leaves the previous file as it was and no half-written file behind.
 int shapebase_save(ShapeBase *base, const char *name) {
-  if (base == nullptr || name == nullptr || shapefile_write(shapebase_pages(base), 0, name) != 0) fail(709);
+  if (base == nullptr || name == nullptr) {
+    fail(709);
+    return 0;
+  }
+  const std::string part = std::string(name) + ".part";
+  if (shapefile_write(shapebase_pages(base), 0, part.c_str()) != 0 || std::rename(part.c_str(), name) != 0) {
+    std::remove(part.c_str());
+    fail(709);
+  }
   return 0;
 }
 

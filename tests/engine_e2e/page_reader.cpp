@@ -203,7 +203,7 @@ PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const st
   const auto t0 = std::chrono::steady_clock::now();
 
   // Each page starts with an empty shape base, as the program starts every page it recognises.
-  if (lyn_new_shapes(s) != 0) return out;
+  if (!keep_shapes_ && lyn_new_shapes(s) != 0) return out;
   if (set_param(s, PARAM_RESOLUTION, page.resolution(), PARAM_IMAGE_BITS, page.data(), page.width(), page.height(),
                 page.stride(), PARAM_ZONES_RELEASE_ALL, PARAM_END) != 0)
     return out;

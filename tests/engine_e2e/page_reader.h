@@ -103,6 +103,11 @@ class EngineReader {
   // as one zone).
   PageResult read(BilevelImage &page, const std::vector<ZoneBox> &zones);
 
+  // With keep_shapes, a read leaves the shape base as it is instead of emptying it first, so that
+  // shapes loaded or learned by the caller take part in the page.
+  void set_keep_shapes(bool keep) { keep_shapes_ = keep; }
+  void *session() const { return session_; }
+
   // The reports received since open (or since the last clear).
   const std::vector<EngineReport> &reports() const;
   void clear_reports();
@@ -110,6 +115,7 @@ class EngineReader {
  private:
   PageResult read_page(BilevelImage &page, bool auto_zones, const std::vector<ZoneBox> &zones);
   void *session_ = nullptr;
+  bool keep_shapes_ = false;
 };
 
 // Text as compared: lines stripped of leading and trailing blanks, runs of blanks made one space,

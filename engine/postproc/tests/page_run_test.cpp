@@ -4,6 +4,8 @@
 // of a run (inconsistent stream, blocks that cannot be made) with nothing left allocated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/postproc/cand.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_run.h"
@@ -126,7 +128,16 @@ TEST_F(PageRunTest, InLearningModeTheDialogIsClosedAtTheEnd) {
     ASSERT_EQ(pp_command(s_, 10, 1, 0), 0);
     ASSERT_EQ(pp_command(s_, 13, reinterpret_cast<intptr_t>(&learning), 0), 0);
     EXPECT_EQ(run({0x9600, 0, 0x81FE, 1, 0x81FC}), cancel_at == 0 ? 0 : -2);
-    EXPECT_EQ(g_learning, std::vector<int>{2});
+    // The line pass opens the dialog and selects the text's start, the lines' texts follow (a run
+    // stopped before the line pass sends none of these); the run closes the dialog once, last.
+    if (cancel_at == 0) {
+      ASSERT_GE(g_learning.size(), 3u);
+      EXPECT_EQ(g_learning[0], 1);
+      EXPECT_EQ(g_learning[1], -9);
+    }
+    ASSERT_FALSE(g_learning.empty());
+    EXPECT_EQ(g_learning.back(), 2);
+    EXPECT_EQ(std::count(g_learning.begin(), g_learning.end(), 2), 1);
     if (cancel_at == 0) {
       EXPECT_EQ(ProgressLog::calls[1][2], 1) << "learning: words / 20 + 1";
     }

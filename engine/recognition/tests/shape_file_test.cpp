@@ -2,6 +2,8 @@
 // compatibility checks, and damaged files that must fail cleanly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -147,6 +149,21 @@ TEST_F(ShapeFileTest, SavedShapesComeBackAfterClearAndLoad) {
   ASSERT_EQ(shape_add(bigger, g.bits.data(), g.rows, g.width, 0, &c, &shape), 0);
   EXPECT_EQ(page_live_count(shapebase_pages(bigger), 0), 13);
   shapebase_destroy(&mem_, bigger);
+}
+
+TEST_F(ShapeFileTest, FailedSaveKeepsThePreviousFile) {
+  fill(base_, 3);
+  ASSERT_EQ(shapebase_save(base_, path_.c_str()), 0);
+  const Bytes before = read_file(path_);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".part")) << "nothing left beside the file";
+  // The file beside it cannot be made: the save fails, reported, and the old file stays whole.
+  ASSERT_TRUE(std::filesystem::create_directory(path_ + ".part"));
+  fill(base_, 5);
+  ErrorLog::clear();
+  EXPECT_EQ(shapebase_save(base_, path_.c_str()), 0) << "a save answers 0 even when it fails";
+  EXPECT_TRUE(reported(709));
+  EXPECT_EQ(read_file(path_), before);
+  std::filesystem::remove(path_ + ".part");
 }
 
 TEST_F(ShapeFileTest, SmallerPageRefusesTheFile) {
