@@ -10,7 +10,7 @@
  * the 16-colour or 256-colour table.
  *
  *   Canvas            a 32-bit drawing surface with a few filled shapes
- *   draw_button, draw_arrow, draw_page, draw_splash, draw_background, draw_cursor
+ *   draw_button, draw_arrow, draw_page, draw_panel, draw_splash, draw_background, draw_cursor
  *   write_packed_bitmap
  */
 #include <stdint.h>
@@ -122,6 +122,23 @@ void draw_button(Canvas &c, Rgba ink, const std::string &shape) {
     c.disc(cx - 8, top + 9, 4, ink);
     c.disc(cx + 8, top + 9, 4, ink);
   }
+}
+
+// A dialog's picture: a tinted panel with a page of text lines, and as many marks below the
+// page as its number (the wizard's step, the layout mode).
+void draw_panel(Canvas &c, Rgba tint, int number) {
+  c.rect(0, 0, c.w, c.h, tint);
+  c.frame(0, 0, c.w, c.h, kBlack);
+  const int margin = c.w / 6;
+  const int x0 = margin, y0 = margin, x1 = c.w - margin, y1 = c.h - 2 * margin;
+  c.rect(x0, y0, x1, y1, kWhite);
+  c.frame(x0, y0, x1, y1, kBlack);
+  const int lines = 4 + number;
+  for (int i = 0; i < lines; ++i) {
+    const int y = y0 + (i + 1) * (y1 - y0) / (lines + 2);
+    c.line(x0 + 4, y, x1 - 4 - (i % 3) * 6, y, kBlack);
+  }
+  for (int i = 0; i < number; ++i) c.disc(x0 + 6 + 10 * i, c.h - margin, 3, kBlack);
 }
 
 void draw_splash(Canvas &c) {
@@ -304,6 +321,8 @@ int main(int argc, char **argv) {
       c.triangle(5, 5, w - 5, h - 5, d[1] == "left" ? -1 : 1, rgb(0x000080));
     } else if (d[0] == "page" && d.size() == 2) {
       c.rect(0, 0, w, h, rgb(static_cast<uint32_t>(strtoul(d[1].c_str(), nullptr, 16))));
+    } else if (d[0] == "panel" && d.size() == 3) {
+      draw_panel(c, rgb(static_cast<uint32_t>(strtoul(d[1].c_str(), nullptr, 16))), atoi(d[2].c_str()));
     } else if (d[0] == "splash") {
       draw_splash(c);
     } else if (d[0] == "background") {

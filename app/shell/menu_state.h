@@ -33,6 +33,7 @@
 #endif
 
 #include "app/document/settings/neighbours.h"
+#include "app/foundation/languages.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,7 +42,6 @@ extern "C" {
 enum { MENU_POPUP_COUNT = 7, MENU_POPUP_EDIT = 1, MENU_POPUP_SETTINGS = 2, MENU_POPUP_VIEW = 3,
        MENU_POPUP_PROCESS = 4, MENU_POPUP_LEARN = 5 };
 enum { MENUS_STARTUP = 0, MENUS_READY = 1, MENUS_RECOGNISING = 2 };
-enum { LANGUAGE_ARABIC = 58, LANGUAGE_HEBREW = 79 };
 
 void update_menus(int mode);
 void update_ocr_commands(int enable);

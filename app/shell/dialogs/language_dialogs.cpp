@@ -29,6 +29,7 @@
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
+#include "app/foundation/languages.h"
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/output/text_format_rule.h"
@@ -42,8 +43,6 @@
 using namespace dialogs;
 
 namespace {
-
-enum { LANGUAGE_ARABIC = 58, LANGUAGE_HEBREW = 79, LANGUAGE_ENGLISH = 1 };
 
 std::vector<std::string> folder_files(const std::string &folder) {
   std::vector<std::string> names;

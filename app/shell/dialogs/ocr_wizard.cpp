@@ -39,7 +39,7 @@
 #include "app/foundation/program.h"
 #include "app/shell/dialogs/dialog_support.h"
 #include "app/shell/dialogs/language_dialogs.h"
-#include "app/shell/dialogs/pictures.h"
+#include "app/shell/pictures.h"
 #include "app/shell/dialogs/settings_info_dialog.h"
 #include "app/shell/dialogs/text_format_dialog.h"
 #include "app/shell/shell.h"
@@ -74,7 +74,7 @@ class StepPicture : public QWidget {
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     const std::string name = "wizard" + std::to_string(step_);
-    const QImage image = dialog_picture(name.c_str());
+    const QImage image = quillora::shell::bitmap_resource(name.c_str());
     if (!image.isNull()) painter.drawImage(rect(), image);
   }
 

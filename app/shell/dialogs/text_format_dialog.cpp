@@ -30,7 +30,7 @@
 #include "app/document/settings/settings.h"
 #include "app/placeholders.h"
 #include "app/shell/dialogs/dialog_support.h"
-#include "app/shell/dialogs/pictures.h"
+#include "app/shell/pictures.h"
 
 using namespace dialogs;
 
@@ -213,7 +213,7 @@ class LayoutPicture : public QWidget {
   void paintEvent(QPaintEvent *) override {
     QPainter painter(this);
     const std::string name = "FMTOPT" + std::to_string(model_->picture());
-    const QImage image = dialog_picture(name.c_str());
+    const QImage image = quillora::shell::bitmap_resource(name.c_str());
     if (!image.isNull()) painter.drawImage(rect(), image);  // nothing drawn when it is missing
   }
 

@@ -6,10 +6,12 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <cstring>
+#include <string>
 
 #include "app/document/settings/settings.h"
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/dialogs/text_format_dialog.h"
+#include "app/shell/pictures.h"
 
 using dialogs::ctl;
 
@@ -145,3 +147,14 @@ TEST_F(TextFormatDialogTest, LayoutModesFollowTheEntry) {
 }
 
 }  // namespace
+
+TEST(DialogPictures, TheWizardAndLayoutPicturesAreInTheProgram) {
+  for (int step = 1; step <= 6; ++step) {
+    const QImage image = quillora::shell::bitmap_resource(("wizard" + std::to_string(step)).c_str());
+    EXPECT_EQ(image.size(), QSize(180, 260)) << step;
+  }
+  for (int mode = 1; mode <= 3; ++mode) {
+    const QImage image = quillora::shell::bitmap_resource(("FMTOPT" + std::to_string(mode)).c_str());
+    EXPECT_EQ(image.size(), QSize(72, 90)) << mode;
+  }
+}
