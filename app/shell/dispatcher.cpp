@@ -69,6 +69,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "engine/interface/lyn832.h"
+#include "platform/ui/prompter.h"
 #include "platform/win32/profile.h"
 
 namespace {
@@ -206,6 +207,12 @@ void acquire(PlatformWindow *window, int command) {
 void recognize_all_pages(PlatformWindow *window) {
   set_run_aborted(0);
   run_settings_take();
+  // Without a display the prompter answers every question itself and nobody can answer the
+  // Learn dialog, which would wait for ever: such a run reads without interactive learning (the
+  // settings keep the user's choice).
+  if (dynamic_cast<quillora::ui::QtPrompter *>(&quillora::ui::prompter()) == nullptr) {
+    run_settings_copy.interactive_learning = 0;
+  }
   output_mode = run_settings_copy.output_mode;  // the output driver's copy
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
     if (text_format_dialog(window) != 1) {  // note 2

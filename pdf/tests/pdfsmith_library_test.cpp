@@ -78,7 +78,9 @@ class ImageToPdf : public ::testing::Test {
     bind(param_, "FormatI2PDFSetParam");
     bind(bookmark_, "FormatI2PDFAddBookmark");
     bind(process_, "FormatI2PDFProcess");
-    dir_ = test_folder("image_to_pdf");
+    // A folder of each test's own: ctest runs the tests of this fixture at the same time.
+    dir_ = test_folder(std::string("image_to_pdf-") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     if (lib_ != nullptr) dlclose(lib_);

@@ -14,6 +14,9 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/quillora.log" ] && tail -20 "$work/qui
 "$draw" "$work/three.tif" --pages 3 || fail "draw_pages"
 "$draw" "$work/two.tif" --pages 2 || fail "draw_pages"
 tiffcp "$work/three.tif" "$work/two.tif" "$work/five.tif" || fail "tiffcp"
+# A long document, so that its recognition still runs when the second connection asks.
+tiffcp "$work/five.tif" "$work/five.tif" "$work/five.tif" "$work/five.tif" "$work/five.tif" \
+  "$work/five.tif" "$work/long.tif" || fail "tiffcp"
 "$q" -nologo >"$work/quillora.log" 2>&1 & first=$!
 trap 'kill -TERM $first 2>/dev/null; wait $first 2>/dev/null' EXIT
 "$remote" wait --timeout 120000 || fail "the instance did not answer"
@@ -37,14 +40,15 @@ python3 "$here/../support/same_words.py" "$work/out.utf8" "$work/engine.txt" 20 
 [ "$(value Page0 nb_char)" -ge 100 ] 2>/dev/null || fail "nb_char: $(value Page0 nb_char)"
 [ "$(stat -c %a "$status_log")" = 600 ] || fail "status.log mode $(stat -c %a "$status_log")"
 
-# A 5-page file, recognised while another connection is served, then a 3-page file.
+# A long file recognised while another connection is served; then a 5-page file, then a 3-page
+# one.
 python3 - "$here" "$work" <<'PY' || fail "a second connection was not served while [OCR] waited"
 import sys, threading, time
 sys.path.insert(0, sys.argv[1])
 import dde_wire
 work = sys.argv[2]
 a = dde_wire.Conversation(timeout=600)
-for text in ("[NEW_DOCUMENT]", f"[INPUT]({work}/five.tif)", f"[OUTPUT]({work}/five.txt,NEW)",
+for text in ("[NEW_DOCUMENT]", f"[INPUT]({work}/long.tif)", f"[OUTPUT]({work}/long.txt,NEW)",
              "[SCAN_MULTIPAGE]"):
     assert a.execute(text) == 0x8000, text
 order = []
@@ -59,6 +63,8 @@ t.join()
 print("order:", order)
 assert order == [("test", 0x8000), ("ocr", 0x8000)], order
 PY
+answers=$("$remote" execute --timeout 600000 "[NEW_DOCUMENT]" "[INPUT]($work/five.tif)" \
+  "[OUTPUT]($work/five.txt,NEW)" "[SCAN_MULTIPAGE]" "[OCR]") || fail "five pages: $(echo $answers)"
 [ "$(value Page4 nb_char)" -ge 1 ] 2>/dev/null || fail "page 4 has no nb_char"
 answers=$("$remote" execute "[NEW_DOCUMENT]" "[INPUT]($work/three.tif)" "[SCAN_MULTIPAGE]") \
   || fail "three pages: $(echo $answers)"
