@@ -7,8 +7,6 @@
  */
 #include "app/placeholders.h"
 
-#include "app/document/settings/settings.h"
-
 #include <stdio.h>
 #include <string.h>
 
@@ -50,8 +48,7 @@ QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
 
 }  // extern "C"
 
-/* ===== Stand-in group: automation, office clients; the view, dialogs and wizard of remote
- * commands ==================================================================================
+/* ===== Stand-in group: automation, office clients, add-ons ===================================
  *
  * Declared in app/placeholders.h.
  */
@@ -59,17 +56,6 @@ extern "C" {
 
 QUILLORA_STAND_IN int dpe_page_rotation = 0;
 int server_register(int) { return 0; }
-QUILLORA_STAND_IN void wizard_close(void) {}
-QUILLORA_STAND_IN void set_interface_language(int) {}
-/* The settings belong to the page document, which not every program with these stand-ins links:
- * referred to weakly. */
-extern SettingsRecord *current_settings(void) __attribute__((weak));
-QUILLORA_STAND_IN int language_is_ltr(void) {
-  SettingsRecord *s = current_settings != nullptr ? current_settings() : nullptr;
-  return s == nullptr || (s->language != 58 && s->language != 79) ? 1 : 0;
-}
-QUILLORA_STAND_IN PlatformWindow *page_view_window(void) { return nullptr; }
-QUILLORA_STAND_IN int save_image_auto(const char *, int) { return -1; }
 
 int excel_paste_clipboard(unsigned) { return 0; }
 int word_open_document(const char *, unsigned) { return 0; }

@@ -25,15 +25,9 @@
  * File dialogs, weak for the modules linked without the program's dialogs:
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
- Automation (the remote control and status file are app/remote, included here for callers):
+ * Automation (the remote control and status file are app/remote, included here for callers):
  *   dpe_page_rotation           the automation value: 0
  *   server_register             "-RegServer" (1) and "-UnregServer" (0): nothing to register, 0
- * What remote commands call of the page view, the dialogs and the wizard, weak:
- *   wizard_close                no wizard is open: nothing
- *   set_interface_language      the interface language: nothing changes
- *   language_is_ltr             0 while the recognition language is 58 or 79, else 1
- *   page_view_window            no page view: NULL (view_command, above, answers a turn -1)
- *   save_image_auto             saving the current page image for a remote caller: -1
  * Office clients, as with no office program installed (0):
  *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
  * Recognition add-ons:
@@ -85,11 +79,6 @@ int save_output_dialog(void);
 /* ---- automation; what remote commands call of the view, dialogs and wizard ---- */
 extern int dpe_page_rotation;
 int server_register(int add);
-void wizard_close(void);
-void set_interface_language(int language);
-int language_is_ltr(void);
-PlatformWindow *page_view_window(void);
-int save_image_auto(const char *file_name, int format);
 
 /* ---- office clients ---- */
 int excel_paste_clipboard(unsigned name_text);

@@ -39,13 +39,17 @@
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
 #include "app/output/images/page_image.h"
+#include "app/output/images/page_saving.h"
 #include "app/output/text_format_rule.h"
 #include "app/placeholders.h"
 #include "app/remote/command_interpreter.h"
 #include "app/remote/status_file.h"
+#include "app/shell/dialogs/language_dialogs.h"
+#include "app/shell/dialogs/ocr_wizard.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
+#include "app/shell/view/page_view.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/tick_count.h"
 
@@ -122,7 +126,7 @@ int current_page_window_count() {
 void update_text_formats() { update_text_format_controls(nullptr); }
 
 void turn_view(int command) {
-  view_command(page_view_window(), command, 0, 0, 0, 0, 0, 0, nullptr);
+  view_command(quillora::shell::current_page_view(), command, 0, 0, 0, 0, 0, 0, nullptr);
 }
 
 int image_format_count() {

@@ -135,7 +135,9 @@ std::string words_of(const std::string &text) {
 class Fermata : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/fermata_test_XXXXXX";
+    const char *root = std::getenv("TMPDIR");
+    std::string made = std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/fermata_test_XXXXXX";
+    char *dir = made.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
     g_reports.clear();

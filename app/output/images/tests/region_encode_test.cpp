@@ -14,6 +14,12 @@
 
 namespace {
 
+// The tests' temporary folder: TMPDIR, else /tmp.
+std::string temp_root() {
+  const char *dir = std::getenv("TMPDIR");
+  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+}
+
 struct BitmapHolder {
   Bitmap b;
   BitmapHolder(int32_t w, int32_t h, int32_t bits) {
@@ -119,7 +125,8 @@ TEST(RegionEncode, GroupFourDecodesToTheCutPixels) {
   ASSERT_EQ(region_encode(&image, &page.b, window.data(), 5, 1, 1, 200, 300), IMAGING_OK);
   ASSERT_EQ(image.width, 512);
   ASSERT_EQ(image.height, 286);
-  char path[] = "/tmp/region_g4_XXXXXX";
+  std::string made = temp_root() + "/region_g4_XXXXXX";
+  char *path = made.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
@@ -158,7 +165,8 @@ TEST(RegionEncode, GreyWindowIsAJpegOfTheQualityFactor) {
   const std::vector<int32_t> window = rect(10, 10, 209, 109);
   ASSERT_EQ(region_encode(&image, &page.b, window.data(), 5, 1, 1, 200, 150), IMAGING_OK);
   EXPECT_EQ(image.kind, REGION_KIND_JPEG);
-  char path[] = "/tmp/region_jpeg_XXXXXX";
+  std::string made = temp_root() + "/region_jpeg_XXXXXX";
+  char *path = made.data();
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, image.data, image.size), image.size);
