@@ -34,6 +34,7 @@
 #include "app/foundation/texts.h"
 #include "app/output/text_format_rule.h"
 #include "app/placeholders.h"
+#include "app/shell/bars/toolbar.h"
 #include "app/shell/dialogs/dialog_support.h"
 #include "app/shell/dialogs/language_files.h"
 #include "app/shell/dialogs/text_format_dialog.h"
@@ -154,6 +155,13 @@ extern "C" void set_interface_language(int language) {
   init_interface_language(1);
   if (quillora::shell::MainWindow *window = quillora::shell::main_window_widget()) {
     window->setMenuBar(quillora::shell::build_menu_bar(window));  // the old bar is deleted
+    // The tool bar is made again in the new language (and direction): a bar made under a
+    // left-to-right language would otherwise be mirrored under a right-to-left one.
+    if (toolbar_exists()) {
+      destroy_toolbar();
+      create_toolbar(window->platform());
+      if (QWidget *bar = quillora::shell::toolbar_widget()) bar->show();
+    }
     layout_main_window();
     update_menu_from_settings();
   }

@@ -11,7 +11,8 @@
  *   apply_recognition_language    take a language; a format it does not allow goes through the
  *                                 text format dialog: 0 taken, -1 refused (old language kept)
  *   interface_language_items      "English" and one item per message library of the folder
- *   set_interface_language        write "menu", reload the texts, rebuild the menu bar
+ *   set_interface_language        write "menu", reload the texts, rebuild the menu bar and the
+ *                                 tool bar
  *   language_is_ltr               0 for Arabic (58) and Hebrew (79), else 1
  *   RecognitionLanguageDialog, InterfaceLanguageDialog, recognition_language_dialog,
  *   interface_language_dialog     the dialogs (1 OK, 0 Cancel)

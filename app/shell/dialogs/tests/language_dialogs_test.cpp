@@ -12,7 +12,11 @@
 #include "app/shell/dialogs/language_dialogs.h"
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/dialogs/text_format_dialog.h"
+#include "app/shell/bars/toolbar.h"
+#include "app/shell/command_ids.h"
 #include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/foundation/ui_services.h"
 
 using dialogs::ctl;
 
@@ -124,6 +128,47 @@ TEST_F(LanguageDialogsTest, ANewInterfaceLanguageRebuildsTheMenuAndWritesMenu) {
   drive([](QDialog *d) { click(d, 1); });
   EXPECT_EQ(interface_language_dialog(nullptr), 1);
   EXPECT_EQ(window->menuBar()->objectName(), QStringLiteral("now"));
+  quillora::shell::destroy_main_window();
+}
+
+TEST_F(LanguageDialogsTest, ANewInterfaceLanguageMakesTheToolBarAgain) {
+  write_library("frn", "6498\tTrier\n6482\tMettre les fen\xc3\xaatres dans l'ordre\n");
+  write_library("ara", "6498\tfarz\n6482\ttartib\n");
+  auto *window = quillora::shell::create_main_window();
+  window->resize(900, 700);
+  window->show();
+  // The main window turns right to left with a right-to-left language, as the interface layer does.
+  static QWidget *main = nullptr;
+  main = window;
+  UiHooks hooks = {};
+  hooks.restyle_main_window = [](int rtl) { main->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight); };
+  ui_install_hooks(&hooks);
+  create_toolbar(window->platform());
+  quillora::shell::toolbar_widget()->show();
+  layout_main_window();
+  current_settings()->page_analysis = 1;
+  char text[TOOLBAR_TIP_CAPACITY];
+  EXPECT_STREQ(toolbar_label(CMD_SORT, text, sizeof text), "Sort");
+  const struct {
+    int language;
+    const char *label, *tip;
+    Qt::LayoutDirection main_direction;
+  } cases[] = {{3, "Trier", "Mettre les fen\xc3\xaatres dans l'ordre", Qt::LeftToRight},
+               {58, "farz", "tartib", Qt::RightToLeft},
+               {1, "Sort", "Select and sort text windows", Qt::LeftToRight}};
+  for (const auto &c : cases) {
+    set_interface_language(c.language);
+    QWidget *bar = quillora::shell::toolbar_widget();
+    ASSERT_NE(bar, nullptr) << c.language;
+    EXPECT_EQ(window->layoutDirection(), c.main_direction) << c.language;
+    EXPECT_TRUE(bar->isVisible()) << c.language;
+    EXPECT_EQ(bar->layoutDirection(), Qt::LeftToRight) << c.language;  // the column is never mirrored
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, bar->property("WIDE").toInt(), window->client()->height()));
+    EXPECT_STREQ(toolbar_label(CMD_SORT, text, sizeof text), c.label) << c.language;
+    EXPECT_STREQ(toolbar_tip(CMD_SORT, text, sizeof text), c.tip) << c.language;
+    EXPECT_EQ(toolbar_buttons[9].state, BUTTON_DOWN) << c.language;  // page analysis, from the settings
+  }
+  destroy_toolbar();
   quillora::shell::destroy_main_window();
 }
 
