@@ -40,7 +40,6 @@ QUILLORA_STAND_IN intptr_t view_command(void *, int, int, int32_t, int32_t, int,
                                         const char *) {
   return -1;
 }
-int printer_setup(PlatformWindow *) { return -1; }
 
 /* File dialogs. */
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};

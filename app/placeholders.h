@@ -21,7 +21,6 @@
  *   update_menus, update_main_title, update_ocr_commands, arrange_main_children,
  *   view_refresh_page_geometry, view_finish_pending, view_reset, view_invalidate,
  *   main_window_repaint, startup_finished (1)
- *   printer_setup: nothing to do
  * File dialogs, weak for the modules linked without the program's dialogs:
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
@@ -69,7 +68,6 @@ void view_reset(void);
 void view_invalidate(void);
 void main_window_repaint(void);
 extern int startup_finished;
-int printer_setup(PlatformWindow *owner);
 
 /* ---- file dialogs ---- */
 enum { INPUT_FILE_BUFFER_SIZE = 2260 };

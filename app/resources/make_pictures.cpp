@@ -10,7 +10,8 @@
  * the 16-colour or 256-colour table.
  *
  *   Canvas            a 32-bit drawing surface with a few filled shapes
- *   draw_button, draw_arrow, draw_page, draw_panel, draw_splash, draw_background, draw_cursor
+ *   draw_button, draw_tool, draw_turn, draw_arrow, draw_page, draw_panel, draw_splash,
+ *   draw_background, draw_cursor
  *   write_packed_bitmap
  */
 #include <stdint.h>
@@ -121,6 +122,81 @@ void draw_button(Canvas &c, Rgba ink, const std::string &shape) {
     c.rect(cx - 16, top + 2, cx + 16, bottom - 1, kGrey);
     c.disc(cx - 8, top + 9, 4, ink);
     c.disc(cx + 8, top + 9, 4, ink);
+  }
+}
+
+// A quarter-circle arrow around (cx, cy) of radius r from angle a0 to a1 (degrees, screen
+// y downwards), with a head at a1.
+void draw_turn(Canvas &c, int cx, int cy, int r, int a0, int a1, Rgba ink) {
+  const int step = a1 > a0 ? 1 : -1;
+  for (int a = a0; a != a1; a += step) {
+    const double t = a * 3.14159265 / 180;
+    for (int k = 0; k < 2; ++k) {
+      c.set(cx + static_cast<int>(std::lround((r + k) * std::cos(t))),
+            cy + static_cast<int>(std::lround((r + k) * std::sin(t))), ink);
+    }
+  }
+  const double t = a1 * 3.14159265 / 180;
+  const int hx = cx + static_cast<int>(std::lround(r * std::cos(t)));
+  const int hy = cy + static_cast<int>(std::lround(r * std::sin(t)));
+  // The head points along the direction of travel.
+  const double d = t + step * 3.14159265 / 2;
+  for (int k = -3; k <= 3; ++k) {
+    for (int j = 0; j <= 3 - std::abs(k); ++j) {
+      c.set(hx + static_cast<int>(std::lround(k * std::cos(t) + j * std::cos(d))),
+            hy + static_cast<int>(std::lround(k * std::sin(t) + j * std::sin(d))), ink);
+    }
+  }
+}
+
+// The tool-palette button: the shape on the face, centred in the picture.
+void draw_tool(Canvas &c, Rgba ink, const std::string &shape) {
+  const int w = c.w, h = c.h, cx = w / 2, cy = h / 2;
+  if (shape == "pointer") {
+    for (int y = 0; y < 14; ++y) c.line(7, 4 + y, 7 + y * 2 / 3, 4 + y, ink);
+    c.line(10, 14, 14, 20, ink);
+    c.line(11, 14, 15, 20, ink);
+  } else if (shape == "text" || shape == "graphic" || shape == "table") {
+    c.rect(4, 4, w - 4, h - 4, kWhite);
+    c.frame(4, 4, w - 4, h - 4, ink);
+    if (shape == "text") {
+      for (int y = 8; y < h - 6; y += 3) c.line(7, y, w - 8 - (y % 2) * 3, y, ink);
+    } else if (shape == "graphic") {
+      c.triangle(6, 10, w - 6, h - 5, 1, ink);
+      c.disc(w - 9, 9, 2, rgb(0xFFFF00));
+    } else {
+      for (int x = 4; x < w - 4; x += 5) c.line(x, 4, x, h - 5, ink);
+      for (int y = 4; y < h - 4; y += 4) c.line(4, y, w - 5, y, ink);
+    }
+  } else if (shape == "blocks") {
+    c.rect(4, 4, cx - 1, cy - 1, ink);
+    c.rect(cx + 1, 4, w - 4, cy - 1, ink);
+    c.rect(4, cy + 1, w - 4, h - 4, ink);
+  } else if (shape == "skew") {
+    for (int i = 0; i < 4; ++i) c.line(4, 7 + 4 * i, w - 5, 4 + 4 * i, ink);
+    for (int i = 0; i < 4; ++i) c.line(4, 8 + 4 * i, w - 5, 8 + 4 * i, kGrey);
+  } else if (shape == "fit") {
+    c.frame(2, 2, w - 2, h - 2, ink);
+    c.rect(cx - 5, 5, cx + 5, h - 5, kWhite);
+    c.frame(cx - 5, 5, cx + 5, h - 5, ink);
+  } else if (shape == "width") {
+    c.rect(6, 4, w - 6, h - 4, kWhite);
+    c.frame(6, 4, w - 6, h - 4, ink);
+    c.line(2, cy, w - 3, cy, ink);
+    c.triangle(1, cy - 3, 5, cy + 4, -1, ink);
+    c.triangle(w - 5, cy - 3, w - 1, cy + 4, 1, ink);
+  } else if (shape == "actual") {
+    c.disc(cx - 2, cy - 2, 7, ink);
+    c.disc(cx - 2, cy - 2, 5, kWhite);
+    c.line(cx + 3, cy + 3, w - 4, h - 4, ink);
+    c.line(cx + 4, cy + 3, w - 3, h - 4, ink);
+    c.line(cx - 2, cy - 5, cx - 2, cy + 1, ink);
+  } else if (shape == "left") {
+    draw_turn(c, cx, cy, 7, 0, -90, ink);
+  } else if (shape == "right") {
+    draw_turn(c, cx, cy, 7, 180, 270, ink);
+  } else if (shape == "half") {
+    draw_turn(c, cx, cy, 7, 0, 180, ink);
   }
 }
 
@@ -319,6 +395,8 @@ int main(int argc, char **argv) {
       draw_button(c, rgb(static_cast<uint32_t>(strtoul(d[1].c_str(), nullptr, 16))), d[2]);
     } else if (d[0] == "arrow" && d.size() == 2) {
       c.triangle(5, 5, w - 5, h - 5, d[1] == "left" ? -1 : 1, rgb(0x000080));
+    } else if (d[0] == "tool" && d.size() == 3) {
+      draw_tool(c, rgb(static_cast<uint32_t>(strtoul(d[1].c_str(), nullptr, 16))), d[2]);
     } else if (d[0] == "page" && d.size() == 2) {
       c.rect(0, 0, w, h, rgb(static_cast<uint32_t>(strtoul(d[1].c_str(), nullptr, 16))));
     } else if (d[0] == "panel" && d.size() == 3) {

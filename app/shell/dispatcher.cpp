@@ -61,6 +61,7 @@
 #include "app/shell/dialogs/file_dialogs.h"
 #include "app/shell/dialogs/language_dialogs.h"
 #include "app/shell/dialogs/ocr_wizard.h"
+#include "app/shell/dialogs/printing.h"
 #include "app/shell/dialogs/settings_info_dialog.h"
 #include "app/shell/dialogs/text_format_dialog.h"
 #include "app/shell/product_info.h"

@@ -61,6 +61,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/view/page_view.h"
+#include "app/shell/view/tool_palette.h"
 #include "engine/interface/lyn832.h"
 #include "platform/ui/prompter.h"
 
@@ -502,7 +503,8 @@ extern "C" void shell_toggle_toolbar(void) {
   layout_main_window();
 }
 
-/* The children by the room they ask for: the tool bar's "WIDE" on the left, the page
+/* The children by the room they ask for: the tool bar's "WIDE" on the left, the tool palette's
+ * "WIDE" on the right (what is left of the width after the tool bar, at most), the page
  * selector's "HEIGHT" at the bottom while the document has pages and the selector is lower
  * than the client area, the page view in the rest. The progress window is a dialog of its own. */
 extern "C" void layout_main_window(void) {
@@ -511,8 +513,11 @@ extern "C" void layout_main_window(void) {
   const int W = client->width(), H = client->height();
   QWidget *bar = quillora::shell::toolbar_widget();
   const int t = bar != nullptr ? bar->property("WIDE").toInt() : 0;
-  const int p = 0;  // the tool palette comes with the zone editor
+  QWidget *palette = quillora::shell::tool_palette_widget();
+  int p = palette != nullptr ? palette->property("WIDE").toInt() : 0;
+  if (t + p > W) p = std::max(W - t, 0);
   if (bar != nullptr) bar->setGeometry(0, 0, std::min(t, W), H);
+  if (palette != nullptr) palette->setGeometry(W - p, 0, p, H);
   QWidget *selector = quillora::shell::page_selector_widget();
   int s = selector != nullptr ? selector->property("HEIGHT").toInt() : 0;
   if (page_list.page_count <= 0 || s >= H) s = 0;

@@ -3,7 +3,8 @@
  *
  *   MenuModel                       items and popups, with a listener
  *   set_main_menu_model, main_menu_model
- *   main_menu, menu_check, menu_enable, menu_set_text, menu_bar_redraw
+ *   main_menu, menu_check (the zoom items also on the tool palette), menu_enable,
+ *   menu_set_text, menu_bar_redraw
  *   update_menus, set_popup_state, update_ocr_commands, count_zones_by_kind, menu_item_plain_text
  *   language_allows_zones
  *
@@ -28,6 +29,7 @@
 #include "app/output/output_tables.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/view/tool_palette.h"
 
 namespace quillora::shell {
 
@@ -112,8 +114,12 @@ extern "C" MainMenu *main_menu(void) {
   return reinterpret_cast<MainMenu *>(quillora::shell::main_menu_model());
 }
 
+/* The zoom items are mirrored on the tool palette's buttons (down while checked). */
 extern "C" void menu_check(MainMenu *menu, int command, int checked) {
   if (menu != nullptr) model_of(menu)->check(command, checked != 0);
+  if (command == 5649 || command == 5651 || command == 5652) {
+    palette_set_state(command, checked ? BUTTON_DOWN : BUTTON_UP);
+  }
 }
 
 extern "C" void menu_enable(MainMenu *menu, int command, int disabled) {

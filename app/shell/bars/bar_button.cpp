@@ -1,11 +1,16 @@
 /*
- * bar_button.cpp: the bars' bevel, label font and plain menu texts.
+ * bar_button.cpp: the bars' bevel, label font, plain menu texts and window.
  */
 #include "app/shell/bars/bar_button.h"
 
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QVariant>
 
 #include "app/foundation/texts.h"
+#include "app/shell/shell.h"
 
 namespace quillora::shell {
 
@@ -46,5 +51,64 @@ std::string plain_text(int text_id) {
   strip_accelerator(text);
   return text;
 }
+
+RowButton::RowButton(QWidget *parent, ToolBarButton *row, const QString &name) : QWidget(parent), row_(row) {
+  setObjectName(name);
+}
+
+bool RowButton::event(QEvent *e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto *help = static_cast<QHelpEvent *>(e);
+    QToolTip::showText(help->globalPos(), QString::fromUtf8(tip().c_str()), this);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void RowButton::begin_press() {
+  press_.begin(row_->state);
+  row_->state = BUTTON_DOWN;
+  update();
+}
+
+void RowButton::mouseMoveEvent(QMouseEvent *e) {
+  const int show = press_.move(rect().contains(e->position().toPoint()), BUTTON_DOWN);
+  if (show != 0) {
+    row_->state = show;
+    update();
+  }
+}
+
+bool RowButton::end_press(QMouseEvent *e, int *old) {
+  if (e->button() != Qt::LeftButton || !press_.active()) return false;
+  const int remembered = press_.remembered();
+  if (old != nullptr) *old = remembered;
+  if (!press_.end(rect().contains(e->position().toPoint()))) {
+    row_->state = remembered;
+    update();
+    return false;
+  }
+  return true;
+}
+
+BarWindow::BarWindow(QWidget *parent, const char *name) : QWidget(parent) {
+  setObjectName(name);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 192));
+  setPalette(pal);
+}
+
+BarWindow::~BarWindow() {
+  for (const char *room : {"WIDE", "TALL", "HEIGHT"}) setProperty(room, QVariant());
+}
+
+void BarWindow::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setPen(Qt::black);
+  p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void BarWindow::mousePressEvent(QMouseEvent *) { close_modeless_windows(1); }
 
 }  // namespace quillora::shell

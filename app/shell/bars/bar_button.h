@@ -9,6 +9,14 @@
  *   bar_label_font         the bars' label font: weight 300, "Arial" for the Western character
  *                          set, else the default face
  *   plain_text             a menu text without its first '&' and cut at its first tab
+ *   RowButton              a picture button of a bar's table row: its tool tip on request, and
+ *                          a press followed to its release (the row shows down while the
+ *                          pointer is over it, its old state elsewhere; a release outside puts
+ *                          the old state back and completes nothing)
+ *   BarWindow              a bar's window (tool bar, tool palette, page selector): a light grey
+ *                          face in a one-pixel black frame; a click on its background closes the
+ *                          modeless windows; the room it asked for ("WIDE", "TALL", "HEIGHT")
+ *                          goes with it
  */
 #ifndef QUILLORA_APP_SHELL_BARS_BAR_BUTTON_H
 #define QUILLORA_APP_SHELL_BARS_BAR_BUTTON_H
@@ -18,6 +26,9 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QWidget>
+
+#include "app/shell/bars/toolbar.h"
 
 class QPainter;
 
@@ -59,6 +70,34 @@ class PressTracking {
 void draw_bevel(QPainter &painter, const QRect &r, bool up, bool double_line);
 QFont bar_label_font(int pixel_height);
 std::string plain_text(int text_id);
+
+class RowButton : public QWidget {
+ public:
+  RowButton(QWidget *parent, ToolBarButton *row, const QString &name);
+  ToolBarButton *row() const { return row_; }
+
+ protected:
+  virtual std::string tip() const = 0;
+  bool event(QEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  // Starts following a press: the row shows down.
+  void begin_press();
+  // Ends it at the release: true when the click completed inside, with the state the row had
+  // before the press in *old; otherwise the old state is back and the answer is false.
+  bool end_press(QMouseEvent *e, int *old);
+  ToolBarButton *row_;
+  PressTracking press_;
+};
+
+class BarWindow : public QWidget {
+ public:
+  BarWindow(QWidget *parent, const char *name);
+  ~BarWindow() override;
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+  void mousePressEvent(QMouseEvent *) override;
+};
 
 }  // namespace quillora::shell
 

@@ -185,34 +185,20 @@ class SelectorButton : public QWidget {
   PressTracking press_;
 };
 
-class SelectorWidget : public QWidget {
+class SelectorWidget : public BarWindow {
  public:
-  explicit SelectorWidget(QWidget *parent) : QWidget(parent) {
-    setObjectName("Selpage");
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
+  explicit SelectorWidget(QWidget *parent) : BarWindow(parent, "Selpage") {
     for (int id : {static_cast<int>(SELPAGE_PREVIOUS), static_cast<int>(SELPAGE_NEXT)}) make(id);
     for (int k = 0; k < SELPAGE_BUTTONS; ++k) make(SELPAGE_FIRST_BUTTON + k);
     if (!property("HEIGHT").isValid()) setProperty("HEIGHT", 28 + 3 * SYSTEM_BORDER);
   }
   ~SelectorWidget() override {
-    setProperty("HEIGHT", QVariant());
     if (g_selector == this) g_selector = nullptr;
   }
   SelectorButton *button(int id) const { return buttons_[index(id)]; }
   // The client rectangle inside the one-pixel border.
   int client_width() const { return width() - 2 * SYSTEM_BORDER; }
   int client_height() const { return height() - 2 * SYSTEM_BORDER; }
-
- protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, width() - 1, height() - 1);
-  }
-  void mousePressEvent(QMouseEvent *) override { close_modeless_windows(1); }
 
  private:
   static int index(int id) {

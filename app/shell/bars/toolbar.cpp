@@ -174,14 +174,13 @@ const char *picture_of(const ToolBarButton &b) {
   return b.normal_bitmap;
 }
 
-class ToolBarButtonWidget : public QWidget {
+class ToolBarButtonWidget : public RowButton {
  public:
-  ToolBarButtonWidget(QWidget *parent, ToolBarButton *row) : QWidget(parent), row_(row) {
-    setObjectName(QString("toolbar_button_%1").arg(row->command));
+  ToolBarButtonWidget(QWidget *parent, ToolBarButton *row)
+      : RowButton(parent, row, QString("toolbar_button_%1").arg(row->command)) {
     setAttribute(Qt::WA_Hover, false);
     setMouseTracking(true);
   }
-  ToolBarButton *row() const { return row_; }
   void set_hover(bool on) {
     if ((row_->flags & TB_FLAT) == 0) return;
     int hover = on ? 1 : 0;
@@ -191,6 +190,7 @@ class ToolBarButtonWidget : public QWidget {
   }
 
  protected:
+  std::string tip() const override { return tip_of(row_->command); }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     QImage picture = bitmap_resource(picture_of(*row_));
@@ -210,39 +210,17 @@ class ToolBarButtonWidget : public QWidget {
   }
   void enterEvent(QEnterEvent *) override { set_hover(true); }
   void leaveEvent(QEvent *) override { set_hover(false); }
-  bool event(QEvent *e) override {
-    if (e->type() == QEvent::ToolTip) {
-      auto *help = static_cast<QHelpEvent *>(e);
-      QToolTip::showText(help->globalPos(), QString::fromUtf8(tip_of(row_->command).c_str()), this);
-      return true;
-    }
-    return QWidget::event(e);
-  }
   /* Note 2 */
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
     close_modeless_windows(0);
     if (!ready_flag || !g_active) return;
     if ((row_->flags & TB_CAN_DISABLE) && row_->state == BUTTON_DISABLED) return;
-    press_.begin(row_->state);
-    row_->state = BUTTON_DOWN;
-    update();
-  }
-  void mouseMoveEvent(QMouseEvent *e) override {
-    int show = press_.move(rect().contains(e->position().toPoint()), BUTTON_DOWN);
-    if (show != 0) {
-      row_->state = show;
-      update();
-    }
+    begin_press();
   }
   void mouseReleaseEvent(QMouseEvent *e) override {
-    if (e->button() != Qt::LeftButton || !press_.active()) return;
-    const int remembered = press_.remembered();
-    if (!press_.end(rect().contains(e->position().toPoint()))) {
-      row_->state = remembered;
-      update();
-      return;
-    }
+    int remembered = 0;
+    if (!end_press(e, &remembered)) return;
     if (row_->flags & TB_TOGGLE) {
       row_->state = remembered == BUTTON_UP ? BUTTON_DOWN : BUTTON_UP;
     } else {
@@ -268,24 +246,15 @@ class ToolBarButtonWidget : public QWidget {
       default: post_command(row_->command, -1); break;
     }
   }
-  ToolBarButton *row_;
-  PressTracking press_;
 };
 
-class ToolBarWidget : public QWidget {
+class ToolBarWidget : public BarWindow {
  public:
-  explicit ToolBarWidget(QWidget *parent) : QWidget(parent) {
-    setObjectName("toolbar");
+  explicit ToolBarWidget(QWidget *parent) : BarWindow(parent, "toolbar") {
     setWindowTitle("Tools");
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
     build();
   }
   ~ToolBarWidget() override {
-    setProperty("TALL", QVariant());
-    setProperty("WIDE", QVariant());
     if (g_toolbar == this) g_toolbar = nullptr;
   }
   ToolBarButtonWidget *button(int command) const {
@@ -293,10 +262,9 @@ class ToolBarWidget : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent *) override {
+  void paintEvent(QPaintEvent *e) override {
+    BarWindow::paintEvent(e);
     QPainter p(this);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, width() - 1, height() - 1);
     for (int command : {CMD_SCAN, CMD_LANGUAGE}) {
       ToolBarButtonWidget *b = button(command);
       if (b == nullptr) continue;
@@ -307,7 +275,6 @@ class ToolBarWidget : public QWidget {
       p.drawLine(8, top - 5, width() - 1 - 8, top - 5);
     }
   }
-  void mousePressEvent(QMouseEvent *) override { close_modeless_windows(1); }
 
  private:
   /* Note 1 */

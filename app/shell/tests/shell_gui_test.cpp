@@ -42,6 +42,7 @@
 #include "app/shell/tests/shell_test_support.h"
 #include "app/shell/view/page_painting.h"
 #include "app/shell/view/page_view.h"
+#include "app/shell/view/tool_palette.h"
 #include "app/shell/view/view_state.h"
 #include "app/shell/view/zone_marks.h"
 
@@ -225,6 +226,13 @@ TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothi
   view_refresh_page_geometry();
   QWidget *view = page_view_widget();
   ASSERT_NE(view, nullptr);
+  layout_main_window();
+  // The tool palette made with the view takes its room on the right; without it and without
+  // a tool bar the view takes the whole client area.
+  ASSERT_NE(tool_palette_widget(), nullptr);
+  const int p = tool_palette_widget()->property("WIDE").toInt();
+  EXPECT_EQ(view->geometry(), w->client()->rect().adjusted(0, 0, -p, 0));
+  destroy_tool_palette();
   layout_main_window();
   EXPECT_EQ(view->geometry(), w->client()->rect());
   create_page_selector(w->platform());
@@ -544,7 +552,10 @@ TEST(ProgramPictures, EveryPictureOfTheBarsIsBuiltIn) {
                   {"OCR", 80, 40},     {"globe", 80, 40},   {"flatb00", 80, 40}, {"file1", 80, 40},
                   {"anal00", 80, 40},  {"anal01", 80, 40},  {"auto00", 80, 40},  {"lrn00", 80, 40},
                   {"format", 80, 40},  {"scanset2", 80, 40}, {"prevpage", 20, 24}, {"nextpage", 20, 24},
-                  {"selpage", 20, 24}, {"selpagea", 20, 24}};
+                  {"selpage", 20, 24}, {"selpagea", 20, 24}, {"arrow", 24, 24},  {"texttool", 24, 24},
+                  {"graptool", 24, 24}, {"tabltool", 24, 24}, {"doblocks", 24, 24}, {"dodeskew", 24, 24},
+                  {"v_fit", 24, 24},   {"v_width", 24, 24}, {"v_100", 24, 24},   {"rot270", 24, 24},
+                  {"rot90", 24, 24},   {"rot180", 24, 24}};
   for (const auto &p : pictures) {
     QImage image = bitmap_resource(p.name);
     EXPECT_EQ(image.size(), QSize(p.width, p.height)) << p.name;

@@ -21,9 +21,11 @@
  *  4. Commands that concern the view and its zone editor go to view_command; what it does not
  *     carry out (it answers -1) goes on to the dispatcher, as does every other command.
  *     Recognize without any window warns "No windows defined" unless the remote layer turned
- *     the warning off. Nothing runs while commands are not accepted (ready_flag 0).
- *  5. The view is made once and kept while the main window lives; opening another page
- *     re-reads the geometry into the same window.
+ *     the warning off; 5472 shows the tool palette again, 5548 prints the page. Nothing runs
+ *     while commands are not accepted (ready_flag 0).
+ *  5. The view is made once and kept while the main window lives, with the tool palette;
+ *     opening another page re-reads the geometry into the same window. While a view message
+ *     is up the palette takes no clicks.
  */
 #include "app/shell/view/page_view.h"
 
@@ -59,7 +61,9 @@
 #include "app/shell/main_window.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/shell.h"
+#include "app/shell/dialogs/printing.h"
 #include "app/shell/view/page_painting.h"
+#include "app/shell/view/tool_palette.h"
 #include "app/shell/view/view_state.h"
 #include "app/shell/view/zone_marks.h"
 
@@ -71,7 +75,7 @@ enum {
   CMD_ZOOM_200 = 5648, CMD_ZOOM_WINDOW = 5649, CMD_ZOOM_50 = 5650, CMD_ZOOM_ACTUAL = 5651,
   CMD_ZOOM_WIDTH = 5652, CMD_KEY_50 = 5655, CMD_KEY_ACTUAL = 5656, CMD_KEY_200 = 5664,
   CMD_KEY_WINDOW = 5657, CMD_KEY_WIDTH = 5668, CMD_RIGHT_DOUBLE = 5883,
-  CMD_TYPE_TEXT = 5856, CMD_TYPE_GRAPHIC = 5857, CMD_TYPE_TABLE = 5858, CMD_DELETE_WINDOW = 5859,
+  CMD_SHOW_PALETTE = 5472, CMD_PRINT_PAGE = 5548, CMD_TYPE_TEXT = 5856, CMD_TYPE_GRAPHIC = 5857, CMD_TYPE_TABLE = 5858, CMD_DELETE_WINDOW = 5859,
   TEXT_NO_WINDOWS = 5888 + 98
 };
 
@@ -312,10 +316,11 @@ void page_view_capture_mouse(bool on) {
 }
 
 int page_view_message_box(int kind, const char *text, const char *caption) {
-  return message_box(main_window_platform(), text, caption,
-                     kind == 2 ? MB_OKCANCEL | MB_ICONWARNING : MB_OK | MB_ICONWARNING) == IDOK
-             ? 1
-             : 0;
+  enable_tool_palette(0);  // no palette click while the box is up
+  const int answer = message_box(main_window_platform(), text, caption,
+                                 kind == 2 ? MB_OKCANCEL | MB_ICONWARNING : MB_OK | MB_ICONWARNING);
+  enable_tool_palette(1);
+  return answer == IDOK ? 1 : 0;
 }
 
 void page_view_zoom(char mode) {
@@ -363,6 +368,7 @@ extern "C" void page_view_popup_at_cursor(void) {
 }
 
 extern "C" void view_destroy_windows(void) {
+  destroy_tool_palette();
   delete g_view;
   g_view = nullptr;
   set_page_view_services(nullptr);
@@ -378,8 +384,10 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
     g_view = new PageViewWidget(client);
     set_page_view_services(page_view_services_table());
     g_view->show();
+    create_tool_palette();
     layout_main_window();
-    menu_enable(main_menu(), 5472, 1);
+    menu_enable(main_menu(), CMD_SHOW_PALETTE, 1);
+    show_tool_palette();
   }
   view_state.tool = 'r';
   view_state.edit_state = 0;
@@ -431,6 +439,15 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
   if (!ready_flag) return 0;
   PlatformWindow *window = main_window_platform();
   if (view_zoom_command(command)) return 0;
+  if (command == CMD_SHOW_PALETTE) {
+    show_tool_palette();
+    menu_enable(main_menu(), CMD_SHOW_PALETTE, 1);
+    return 0;
+  }
+  if (command == CMD_PRINT_PAGE) {
+    print_page(window);
+    return 0;
+  }
   if (command == CMD_RECOGNIZE) {
     const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
     if (l == nullptr || l->window_count == 0) {
