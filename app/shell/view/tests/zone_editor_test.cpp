@@ -324,6 +324,27 @@ TEST_F(ZoneEditorTest, SmallWindowsTypeChangesAndInformation) {
   EXPECT_NE(last_box().find("   50   50  150  150"), std::string::npos) << last_box();
 }
 
+TEST_F(ZoneEditorTest, DrawingARectangleAndTheRightDoubleClick) {
+  // The rectangle tool: a click at one corner, a move without the button, a click at the other.
+  view_state.tool = 'r';
+  click(100, 120);
+  EXPECT_EQ(view_state.edit_state, 1);
+  send(QEvent::MouseMove, 300, 220, Qt::NoButton, Qt::NoButton);
+  click(300, 220);
+  EXPECT_EQ(view_state.edit_state, 0);
+  EXPECT_EQ(windows_of(type_list_type(type_list_current())), (std::vector<Rect>{{100, 120, 300, 220}}));
+  EXPECT_EQ(std::string(type_list_text(type_list_current())), "[1] Text");
+  // Idle, a right double-click turns fit to window into actual size and back.
+  const struct {
+    char before, after;
+  } zooms[] = {{'w', '1'}, {'1', 'w'}};
+  for (const auto &z : zooms) {
+    ASSERT_EQ(view_state.zoom_mode, z.before);
+    view_command(current_page_view(), 5883, -1, image_to_screen_x(50), image_to_screen_y(50), 0, 0, 0, nullptr);
+    EXPECT_EQ(view_state.zoom_mode, z.after);
+  }
+}
+
 TEST_F(ZoneEditorTest, CoordinatesDialogFollowsTheMouseAndArrowsOfOneCentreHaveNoHead) {
   page_view_command(5471, 0);
   QWidget *dialog = page_view_widget()->window()->findChild<QWidget *>("dialog115");
