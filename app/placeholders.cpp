@@ -36,10 +36,6 @@ QUILLORA_STAND_IN void view_invalidate(void) {}
 QUILLORA_STAND_IN void main_window_repaint(void) {}
 QUILLORA_STAND_IN int startup_finished = 1;
 QUILLORA_STAND_IN intptr_t send_command(int, intptr_t) { return 0; }
-QUILLORA_STAND_IN intptr_t view_command(void *, int, int, int32_t, int32_t, int, int, int,
-                                        const char *) {
-  return -1;
-}
 
 /* File dialogs. */
 QUILLORA_STAND_IN char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};

@@ -13,8 +13,6 @@
  *                               weak: the page document's and the page road's replace them
  *   send_command                weak: a command sent to the main window; none is run, 0 (the
  *                               shell's replaces it)
- *   view_command                weak: the zone editor's command handler; carries out nothing,
- *                               -1 (the page view then passes the command on)
  *
  * Shell parts of later work (menu and tool-bar state, page view, bars, other dialogs), weak
  * where the program's own may replace them:
@@ -54,8 +52,6 @@ void page_mark_zones_edited(void);
 void zone_engine_release(int32_t zone);
 void zone_engine_release_all(void);
 intptr_t send_command(int command, intptr_t lparam);
-intptr_t view_command(void *view, int command, int entry, int32_t x, int32_t y, int shift,
-                      int control, int alt, const char *file_name);
 
 /* ---- later shell parts ---- */
 void update_menus(int mode);

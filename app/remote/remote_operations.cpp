@@ -50,6 +50,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/view/page_view.h"
+#include "app/shell/view/view_commands.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/tick_count.h"
 

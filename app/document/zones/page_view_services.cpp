@@ -99,13 +99,14 @@ extern "C" int32_t view_to_image_y(PageView *view, int32_t y) {
   return f != nullptr ? f(view, y) : y;
 }
 
-extern "C" void window_prompt_parameters(PageView *view, int32_t type, char *start_markup,
-                                         char *end_markup, int32_t capacity) {
+extern "C" void window_prompt_parameters(PageView *view, int32_t type, const int16_t *coords,
+                                         int32_t count, char *start_markup, char *end_markup,
+                                         int32_t capacity) {
   if (start_markup == nullptr || end_markup == nullptr || capacity <= 0) return;
   start_markup[0] = '\0';
   end_markup[0] = '\0';
   if (auto f = entry(view, &PageViewServices::prompt_parameters)) {
-    f(view, type, start_markup, end_markup, capacity);
+    f(view, type, coords, count, start_markup, end_markup, capacity);
     start_markup[capacity - 1] = '\0';
     end_markup[capacity - 1] = '\0';
   }

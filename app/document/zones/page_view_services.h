@@ -50,8 +50,8 @@ typedef struct PageViewServices {
   void (*capture_mouse)(PageView *view, int32_t on);
   int32_t (*view_to_image_x)(PageView *view, int32_t x);
   int32_t (*view_to_image_y)(PageView *view, int32_t y);
-  void (*prompt_parameters)(PageView *view, int32_t type, char *start_markup, char *end_markup,
-                            int32_t capacity);
+  void (*prompt_parameters)(PageView *view, int32_t type, const int16_t *coords, int32_t count,
+                            char *start_markup, char *end_markup, int32_t capacity);
   int32_t (*window_type)(PageView *view);
   int32_t (*rectangle_mode)(PageView *view);
   void (*page_size)(PageView *view, int32_t *width, int32_t *height);
@@ -89,8 +89,8 @@ void draw_selection(PageView *view, int32_t window, int32_t on);
 void view_capture_mouse(PageView *view, int32_t on);
 int32_t view_to_image_x(PageView *view, int32_t x);
 int32_t view_to_image_y(PageView *view, int32_t y);
-void window_prompt_parameters(PageView *view, int32_t type, char *start_markup, char *end_markup,
-                              int32_t capacity);
+void window_prompt_parameters(PageView *view, int32_t type, const int16_t *coords, int32_t count,
+                              char *start_markup, char *end_markup, int32_t capacity);
 int32_t view_window_type(PageView *view);
 int32_t view_rectangle_mode(PageView *view);
 void view_page_size(PageView *view, int32_t *width, int32_t *height);

@@ -294,7 +294,7 @@ extern "C" LayoutWindow *layout_add_window(PageView *view, const int16_t *coords
   zone_set.start_markup[0] = '\0';
   zone_set.end_markup[0] = '\0';
   if (ask) {
-    window_prompt_parameters(view, type, zone_set.start_markup, zone_set.end_markup,
+    window_prompt_parameters(view, type, coords, count, zone_set.start_markup, zone_set.end_markup,
                              ZONE_WORK_BUFFER_SIZE);
   }
   return layout_add_window_markup(view, coords, count, type, order, engine_zone,
@@ -784,4 +784,41 @@ extern "C" int32_t zone_set_consistent(const Layout *layout) {
   }
   if (next_coordinate != layout->coordinates_used) return 0;
   return std::memcmp(counts, layout->type_counts, sizeof counts) == 0 ? 1 : 0;
+}
+
+/* The type-given flags follow the new type; the view's marks stay. */
+extern "C" int32_t layout_set_window_type(PageView *view, int32_t n, int32_t type) {
+  Layout *layout = current_layout();
+  if (!valid_window(layout, n) || type < 0 || type >= LAYOUT_MAX_TYPES) return -1;
+  LayoutWindow &w = layout->windows[n];
+  const int32_t old = w.type % LAYOUT_MAX_TYPES;
+  if (old == type) return 0;
+  if (layout->type_counts[old] > 0) layout->type_counts[old]--;
+  layout->type_counts[type]++;
+  w.type = static_cast<uint8_t>(type);
+  const uint16_t view_bits = static_cast<uint16_t>(w.flags & (WINDOW_VIEW_FLAGS | 0x2000));
+  w.flags = static_cast<uint16_t>((window_flags_of(type_of(type)) & ~WINDOW_ARROW_DRAWN) | view_bits);
+  page_mark_zones_edited();
+  relabel_zone_tool(view, old);
+  relabel_zone_tool(view, type);
+  return 0;
+}
+
+extern "C" int32_t zone_bounds(int32_t n, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
+  Layout *layout = current_layout();
+  if (!valid_window(layout, n) || left == nullptr || top == nullptr || right == nullptr || bottom == nullptr) {
+    return -1;
+  }
+  const LayoutWindow &w = layout->windows[n];
+  if (w.coordinate_count < 2 || w.first_coordinate + w.coordinate_count > LAYOUT_COORDINATE_SLOTS) return -1;
+  const int16_t *c = coordinates_of(layout, n);
+  *left = *right = c[0];
+  *top = *bottom = c[1];
+  for (int32_t k = 0; k + 1 < w.coordinate_count; k += 2) {
+    *left = std::min<int32_t>(*left, c[k]);
+    *right = std::max<int32_t>(*right, c[k]);
+    *top = std::min<int32_t>(*top, c[k + 1]);
+    *bottom = std::max<int32_t>(*bottom, c[k + 1]);
+  }
+  return 0;
 }

@@ -23,6 +23,8 @@
  *   layout_clear_highlights   erase the arrows and set every reading order to 0
  *   layout_edit_error_message the view message of a window-check code
  *   zone_set_consistent       whether counts, slots and offsets of the Layout agree
+ *   layout_set_window_type    give a window another type (counts, type flags, tool texts)
+ *   zone_bounds               a window's bounding box
  */
 #ifndef QUILLORA_APP_DOCUMENT_ZONES_ZONE_SET_H
 #define QUILLORA_APP_DOCUMENT_ZONES_ZONE_SET_H
@@ -212,6 +214,8 @@ void layout_clear_highlights(PageView *view);
 void layout_edit_error_message(PageView *view, int32_t code, const int32_t *info);
 
 int32_t zone_set_consistent(const Layout *layout);
+int32_t layout_set_window_type(PageView *view, int32_t n, int32_t type);
+int32_t zone_bounds(int32_t n, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
 
 #ifdef __cplusplus
 }

@@ -2,7 +2,6 @@
  * page_view.cpp: the page view window and its command routing.
  *
  *   PageViewWidget          scroll bars, painting into a client-sized picture, mouse and pop-up
- *   view_zoom_command       the zoom items of the View menu and their keys (notes 1, 2)
  *   context_menu_show       the pop-up menu of the right button (note 3)
  *   page_view_command       the routing table (note 4)
  *   view_refresh_page_geometry, view_open_page, view_destroy_windows, view_invalidate,
@@ -18,8 +17,9 @@
  *     vertical one. A line moves a quarter of the client area, a page eight tenths.
  *  3. The pop-up menu appears only for a point on the image; a single right click shows it
  *     after the double-click time, a second click within it is a right double-click (5883).
- *  4. Commands that concern the view and its zone editor go to view_command; what it does not
- *     carry out (it answers -1) goes on to the dispatcher, as does every other command.
+ *  4. Commands that concern the view and its zone editor go to view_command (the zoom keys
+ *     with the cursor's position and the modifier keys); closing the view is posted on to the
+ *     main window when the view agreed; every other command goes to the dispatcher.
  *     Recognize without any window warns "No windows defined" unless the remote layer turned
  *     the warning off; 5472 shows the tool palette again, 5548 prints the page. Nothing runs
  *     while commands are not accepted (ready_flag 0).
@@ -65,7 +65,11 @@
 #include "app/shell/view/page_painting.h"
 #include "app/shell/view/tool_palette.h"
 #include "app/shell/view/view_state.h"
+#include "app/shell/view/view_commands.h"
+#include "app/shell/view/zone_editor.h"
 #include "app/shell/view/zone_marks.h"
+#include "app/shell/dialogs/file_dialogs.h"
+#include "app/foundation/error_report.h"
 
 namespace quillora::shell {
 
@@ -73,9 +77,9 @@ namespace {
 
 enum {
   CMD_ZOOM_200 = 5648, CMD_ZOOM_WINDOW = 5649, CMD_ZOOM_50 = 5650, CMD_ZOOM_ACTUAL = 5651,
-  CMD_ZOOM_WIDTH = 5652, CMD_KEY_50 = 5655, CMD_KEY_ACTUAL = 5656, CMD_KEY_200 = 5664,
-  CMD_KEY_WINDOW = 5657, CMD_KEY_WIDTH = 5668, CMD_RIGHT_DOUBLE = 5883,
-  CMD_SHOW_PALETTE = 5472, CMD_PRINT_PAGE = 5548, CMD_TYPE_TEXT = 5856, CMD_TYPE_GRAPHIC = 5857, CMD_TYPE_TABLE = 5858, CMD_DELETE_WINDOW = 5859,
+  CMD_ZOOM_WIDTH = 5652, CMD_SHOW_PALETTE = 5472,
+  CMD_RIGHT_DOUBLE = 5883,
+  CMD_TYPE_TEXT = 5856, CMD_TYPE_GRAPHIC = 5857, CMD_TYPE_TABLE = 5858, CMD_DELETE_WINDOW = 5859,
   TEXT_NO_WINDOWS = 5888 + 98
 };
 
@@ -241,6 +245,7 @@ class PageViewWidget : public QAbstractScrollArea {
     QAction *undo = windows->addAction(QString::fromUtf8(plain_text(6400 + 10).c_str()));
     undo->setEnabled(zone_set.snapshot != nullptr);
     undo->setProperty("command", CMD_UNDO);
+    view_set_context_window(window);
     QAction *chosen = menu.exec(viewport()->mapToGlobal(client));
     if (chosen != nullptr) page_view_command(chosen->property("command").toInt(), 0);
   }
@@ -255,44 +260,9 @@ void check_zoom_item(char mode) {
   for (const auto &z : kZoomItems) menu_check(main_menu(), z.command, z.mode == mode);
 }
 
-/* The zoom commands: the image point at the client area's centre (or under the cursor for the
- * keys) stays in the centre; fit to window scrolls to the top left, fit to width keeps x 0. */
-bool view_zoom_command(int command) {
-  char mode = 0;
-  bool at_cursor = false;
-  for (const auto &z : kZoomItems) {
-    if (z.command == command) mode = z.mode;
-  }
-  if (command == CMD_KEY_50) mode = '5', at_cursor = true;
-  if (command == CMD_KEY_ACTUAL) mode = '1', at_cursor = true;
-  if (command == CMD_KEY_200) mode = '2', at_cursor = true;
-  if (command == CMD_KEY_WINDOW) mode = 'w';
-  if (command == CMD_KEY_WIDTH) mode = 'l';
-  if (mode == 0) return false;
-  if (mode == view_state.zoom_mode) return true;
-  int32_t cx = view_state.scroll_x + view_state.client_width / 2;
-  int32_t cy = view_state.scroll_y + view_state.client_height / 2;
-  if (at_cursor && g_view != nullptr) {
-    const QPoint p = g_view->viewport()->mapFromGlobal(QCursor::pos());
-    cx = std::clamp<int32_t>(p.x() + view_state.scroll_x, 0, view_state.client_width + view_state.scroll_x);
-    cy = std::clamp<int32_t>(p.y() + view_state.scroll_y, 0, view_state.client_height + view_state.scroll_y);
-  }
-  const int32_t ix = std::clamp<int32_t>(screen_to_image_x(cx), 0, view_state.image_width);
-  const int32_t iy = std::clamp<int32_t>(screen_to_image_y(cy), 0, view_state.image_height);
-  check_zoom_item(mode);
-  page_view_zoom(mode);
-  if (g_view == nullptr || mode == 'w') return true;
-  // The position whose offset puts (ix, iy) at the centre.
-  const int32_t px = screen_to_image_x(image_to_screen_x(ix) - view_state.client_width / 2);
-  const int32_t py = screen_to_image_y(image_to_screen_y(iy) - view_state.client_height / 2);
-  g_view->scroll_to(mode == 'l' ? 0 : px, py);
-  return true;
-}
-
-bool is_view_command(int c) {
+bool routed_without_position(int c) {
   return (c >= 5633 && c <= 5638) || (c >= 5648 && c <= 5654) || c == 5657 || (c >= 5665 && c <= 5668) ||
-         c == 5680 || (c >= 5712 && c <= 5714) || (c >= 5856 && c <= 5859) || c == 5655 || c == 5656 ||
-         c == 5664;
+         c == 5680 || (c >= 5712 && c <= 5714) || (c >= 5856 && c <= 5859);
 }
 
 }  // namespace
@@ -321,6 +291,11 @@ int page_view_message_box(int kind, const char *text, const char *caption) {
                                  kind == 2 ? MB_OKCANCEL | MB_ICONWARNING : MB_OK | MB_ICONWARNING);
   enable_tool_palette(1);
   return answer == IDOK ? 1 : 0;
+}
+
+void page_view_scroll_to_view(int32_t x, int32_t y) {
+  if (g_view == nullptr) return;
+  g_view->scroll_to(std::max(screen_to_image_x(x), 0), std::max(screen_to_image_y(y), 0));
 }
 
 void page_view_zoom(char mode) {
@@ -411,6 +386,9 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
   } else {
     set_zoom_mode('w');
   }
+  zone_editor_reset();
+  set_view_cursor(view_state.tool);
+  view_command(current_page_view(), 5885, -1, 0, 0, 0, 0, 0, nullptr);
   return 0;
 }
 
@@ -438,31 +416,55 @@ extern "C" void view_refresh_page_geometry(void) {
 extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
   if (!ready_flag) return 0;
   PlatformWindow *window = main_window_platform();
-  if (view_zoom_command(command)) return 0;
-  if (command == CMD_SHOW_PALETTE) {
-    show_tool_palette();
-    menu_enable(main_menu(), CMD_SHOW_PALETTE, 1);
+  PageView *view = current_page_view();
+  if (routed_without_position(command)) {
+    view_command(view, command, -1, 0, 0, 0, 0, 0, nullptr);
     return 0;
   }
-  if (command == CMD_PRINT_PAGE) {
-    print_page(window);
-    return 0;
-  }
-  if (command == CMD_RECOGNIZE) {
-    const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
-    if (l == nullptr || l->window_count == 0) {
-      if (!no_windows_warning_off) {
-        char text[256];
-        if (load_text(0, TEXT_NO_WINDOWS, text, sizeof text) == nullptr) text[0] = '\0';
-        warn_box(text, 0);
+  switch (command) {
+    case 5655: case 5656: case 5664: {
+      QPoint p;
+      if (g_view != nullptr) p = g_view->viewport()->mapFromGlobal(QCursor::pos());
+      const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+      view_command(view, command, -1, p.x() + view_state.scroll_x, p.y() + view_state.scroll_y,
+                   (m & Qt::ShiftModifier) ? 1 : 0, (m & Qt::ControlModifier) ? 1 : 0,
+                   (m & Qt::AltModifier) ? 1 : 0, nullptr);
+      return 0;
+    }
+    case 5681: case 5682:
+      if (view_command(view, command, -1, 0, 0, 0, 0, 0, nullptr) >= 0) post_command(command, lparam);
+      return 0;
+    case 5683: view_command(view, 5684, -1, 0, 0, 0, 0, 0, nullptr); return 0;
+    case 5639: open_layout_file_dialog(view); return 0;
+    case 5379:
+      view_command(view, 5682, -1, 0, 0, 0, 0, 0, nullptr);
+      post_command(command, lparam);
+      return 0;
+    case 5381: view_finish_pending(); break;
+    case 5471: {
+      int32_t x = 0, y = 0;
+      view_last_mouse(&x, &y);
+      coordinates_show(x, y);
+      return 0;
+    }
+    case 5472:
+      show_tool_palette();
+      menu_enable(main_menu(), 5472, 1);
+      return 0;
+    case CMD_RECOGNIZE: {
+      const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
+      if (l == nullptr || l->window_count == 0) {
+        if (!no_windows_warning_off) {
+          char text[256];
+          if (load_text(0, TEXT_NO_WINDOWS, text, sizeof text) == nullptr) text[0] = '\0';
+          warn_box(text, 0);
+        }
+        return 0;
       }
-      return 0;
+      break;
     }
-  } else if (is_view_command(command) || command == 5681 || command == 5682 || command == 5683) {
-    if (view_command(current_page_view(), command == 5683 ? 5684 : command, -1, 0, 0, 0, 0, 0, nullptr) >= 0) {
-      if (command == 5681 || command == 5682) post_command(command, lparam);
-      return 0;
-    }
+    case 5550: report_level_reset(); break;
+    default: break;
   }
   return main_on_command(window, 0x0111, command, lparam);
 }

@@ -14,7 +14,8 @@
  *   view_invalidate          repaint the whole client area
  *   view_measure_client      client size and aspect value from the view
  *   set_page_view_aspect     the aspect value to use instead of the screen's (0: the screen's)
- *   page_view_zoom           switch the zoom mode (check marks, centre kept, scroll)
+ *   page_view_zoom           switch the zoom mode and scroll to the top left
+ *   page_view_scroll_to_view scroll so that the client area starts at a view position
  *   page_view_command        the view's routing of a command; answers as the dispatcher does
  *   page_view_popup_at_cursor    the view's pop-up menu at the mouse position
  *   page_view_message_box    a message box over the view (kind 2 OK/Cancel); 1 when OK
@@ -54,6 +55,7 @@ namespace quillora::shell {
 QWidget *page_view_widget();
 PageView *current_page_view();
 void page_view_zoom(char mode);
+void page_view_scroll_to_view(int32_t x, int32_t y);
 int page_view_message_box(int kind, const char *text, const char *caption);
 void page_view_capture_mouse(bool on);
 void page_view_invalidate();

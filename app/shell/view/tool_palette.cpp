@@ -73,6 +73,7 @@
 #include "app/shell/pictures.h"
 #include "app/shell/shell.h"
 #include "app/shell/view/page_view.h"
+#include "app/shell/view/view_commands.h"
 
 extern "C" {
 

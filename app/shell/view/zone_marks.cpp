@@ -39,6 +39,8 @@
 #include "app/foundation/message_box.h"
 #include "app/shell/shell.h"
 #include "app/shell/view/page_view.h"
+#include "app/shell/view/markup_prompts.h"
+#include "app/shell/view/view_commands.h"
 #include "app/shell/view/view_state.h"
 
 namespace quillora::shell {
@@ -297,11 +299,19 @@ void service_page_size(PageView *, int32_t *w, int32_t *h) {
   if (h != nullptr) *h = view_state.image_height;
 }
 int32_t service_shows_marks(PageView *) { return view_state.arrows_shown; }
+void service_set_zone_tool(PageView *, int32_t type, const char *caption) {
+  view_set_zone_tool(type, caption);
+  markup_window_added();
+}
+void service_prompt(PageView *view, int32_t type, const int16_t *coords, int32_t count, char *start,
+                    char *end, int32_t capacity) {
+  compose_window_markup(view, type, coords, count, start, end, capacity);
+}
 
-const PageViewServices kServices = {service_message,   nullptr,           service_zone_frame,
+const PageViewServices kServices = {service_message,   service_set_zone_tool,          service_zone_frame,
                                     service_polygon,   service_highlight, service_outlines,
                                     service_selection, service_capture,   service_to_image_x,
-                                    service_to_image_y, nullptr,          service_window_type,
+                                    service_to_image_y, service_prompt,          service_window_type,
                                     service_rectangle_mode, service_page_size, service_shows_marks};
 
 }  // namespace
