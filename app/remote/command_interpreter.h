@@ -64,6 +64,8 @@ typedef struct RemoteOperations {
   int (*set_status_file)(const char *name);
   void (*wait_for_run_end)(void); /* returns when run_ended or run_aborted is set */
   void (*log_command)(const char *text);
+  void (*reset_settings)(SettingsRecord *record); /* the defaults, output fields normalised */
+  int (*build_number)(void);
 } RemoteOperations;
 
 const RemoteOperations *remote_operations(void);
