@@ -72,25 +72,6 @@ int find_member(const Member *members, int count, const char *name) {
 
 namespace {
 
-enum {
-  SEND_PAGE_GO = 353,
-  SEND_NEW_DOCUMENT = 360,
-  SEND_SCANNER_SETTINGS = 5381,
-  SEND_PITCH_AUTO = 5535,
-  SEND_PITCH_FIXED = 5536,
-  SEND_PITCH_PROPORTIONAL = 5537,
-  SEND_RECOGNIZE = 5549,
-  SEND_DOT_MATRIX = 5563,
-  SEND_AUTOMATIC_FONT = 5565,
-  SEND_ROTATE_90 = 5712,
-  SEND_ROTATE_180 = 5713,
-  SEND_ROTATE_270 = 5714,
-  SEND_FINISH_ACQUISITION = 5909,
-  SEND_ANALYSE_PAGE = 6151,
-  SEND_DESKEW_PAGE = 6180,
-  CHOICE_FIRST = 5569,  /* scanner; new file */
-  CHOICE_SECOND = 5570, /* image files; append */
-};
 
 const RemoteOperations &ops() { return *remote_operations(); }
 SettingsRecord &settings() { return *ops().settings(); }
