@@ -43,14 +43,11 @@ QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
 
 }  // extern "C"
 
-/* ===== Stand-in group: automation, office clients, add-ons ===================================
+/* ===== Stand-in group: office clients, add-ons ==============================================
  *
  * Declared in app/placeholders.h.
  */
 extern "C" {
-
-QUILLORA_STAND_IN int dpe_page_rotation = 0;
-int server_register(int) { return 0; }
 
 int excel_paste_clipboard(unsigned) { return 0; }
 int word_open_document(const char *, unsigned) { return 0; }

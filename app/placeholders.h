@@ -22,9 +22,7 @@
  * File dialogs, weak for the modules linked without the program's dialogs:
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
- * Automation (the remote control and status file are app/remote, included here for callers):
- *   dpe_page_rotation           the automation value: 0
- *   server_register             "-RegServer" (1) and "-UnregServer" (0): nothing to register, 0
+ * The remote control and status file are app/remote, included here for callers.
  * Office clients, as with no office program installed (0):
  *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
  * Recognition add-ons:
@@ -69,10 +67,6 @@ extern int startup_finished;
 enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
-
-/* ---- automation; what remote commands call of the view, dialogs and wizard ---- */
-extern int dpe_page_rotation;
-int server_register(int add);
 
 /* ---- office clients ---- */
 int excel_paste_clipboard(unsigned name_text);

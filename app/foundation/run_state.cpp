@@ -21,6 +21,7 @@ uint32_t auto_run_flags = 0;
 int output_name_given = 0;
 int dpe_run_active = 0;
 int dpe_error_code = 0;
+int dpe_page_rotation = 0;
 int dpe_page_decomposition = 0;
 int dpe_region_selection = 0;
 RunSettingsCopy run_settings_copy = {5569, 5569, 0};
@@ -85,6 +86,7 @@ extern "C" void run_state_reset(void) {
   output_name_given = 0;
   dpe_run_active = 0;
   dpe_error_code = 0;
+  dpe_page_rotation = 0;
   dpe_page_decomposition = 0;
   dpe_region_selection = 0;
   run_settings_copy = RunSettingsCopy{5569, 5569, 0};

@@ -18,8 +18,9 @@
  *   output_name_given  the output file name is given (remote command or unattended run)
  *   dpe_run_active     an automation conversion runs: no progress window, percentages reported
  *   dpe_error_code     the first error code of an automation run
- *   dpe_page_decomposition, dpe_region_selection
- *                      an automation conversion's whole-page window kind and region filter
+ *   dpe_page_rotation, dpe_page_decomposition, dpe_region_selection
+ *                      an automation conversion's page turn, whole-page window kind and region
+ *                      filter
  *   set_run_aborted, set_run_ended
  *                      set a flag and tell the watchers (a waiting remote command)
  *   run_state_watch    install the watcher called after either setter (NULL removes it)
@@ -56,6 +57,7 @@ extern uint32_t auto_run_flags;
 extern int output_name_given;
 extern int dpe_run_active;
 extern int dpe_error_code;
+extern int dpe_page_rotation;
 extern int dpe_page_decomposition;
 extern int dpe_region_selection;
 

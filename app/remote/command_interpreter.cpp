@@ -42,28 +42,7 @@
 
 namespace {
 
-enum {
-  SEND_PAGE_GO = 353,
-  SEND_NEW_DOCUMENT = 360,
-  SEND_SCANNER_SETTINGS = 5381,
-  SEND_TOOLBAR = 5495,
-  SEND_PITCH_AUTO = 5535,
-  SEND_PITCH_FIXED = 5536,
-  SEND_PITCH_PROPORTIONAL = 5537,
-  SEND_RECOGNIZE = 5549,
-  SEND_DOT_MATRIX = 5563,
-  SEND_AUTOMATIC_FONT = 5565,
-  SEND_ROTATE_90 = 5712,
-  SEND_ROTATE_180 = 5713,
-  SEND_ROTATE_270 = 5714,
-  SEND_FINISH_ACQUISITION = 5909,
-  SEND_ANALYSE_PAGE = 6151,
-  SEND_DESKEW_PAGE = 6180,
-  CHOICE_FIRST = 5569,  /* scanner; new file */
-  CHOICE_SECOND = 5570, /* image files; append */
-  CHOICE_THIRD = 5571,  /* read-only dictionary */
-  NO_ARGUMENT = -3
-};
+enum { NO_ARGUMENT = -3 };
 
 const RemoteOperations *in_use = nullptr;
 

@@ -16,6 +16,8 @@
  *                               when empty or longer than REMOTE_PATH_MAX
  *   REMOTE_PATH_MAX             longest full path a command stores (140)
  *   REMOTE_TEXT_MAX             longest command text an execute carries (131)
+ *   RemoteCommandNumber         the command numbers the remote layers send (SEND_*) and the
+ *                               settings' choices (CHOICE_*)
  */
 #ifndef QUILLORA_APP_REMOTE_COMMAND_INTERPRETER_H
 #define QUILLORA_APP_REMOTE_COMMAND_INTERPRETER_H
@@ -31,6 +33,29 @@ extern "C" {
 
 enum { REMOTE_PATH_MAX = 140, REMOTE_TEXT_MAX = 131 };
 enum RemoteShow { REMOTE_SHOW_RESTORE = 1, REMOTE_SHOW_MINIMIZED = 2 };
+/* The command numbers the remote layers send, and the settings' first, second and third choices. */
+enum RemoteCommandNumber {
+  SEND_PAGE_GO = 353,
+  SEND_NEW_DOCUMENT = 360,
+  SEND_SCANNER_SETTINGS = 5381,
+  SEND_TOOLBAR = 5495,
+  SEND_PITCH_AUTO = 5535,
+  SEND_PITCH_FIXED = 5536,
+  SEND_PITCH_PROPORTIONAL = 5537,
+  SEND_RECOGNIZE = 5549,
+  SEND_DOT_MATRIX = 5563,
+  SEND_AUTOMATIC_FONT = 5565,
+  SEND_ROTATE_90 = 5712,
+  SEND_ROTATE_180 = 5713,
+  SEND_ROTATE_270 = 5714,
+  SEND_FINISH_ACQUISITION = 5909,
+  SEND_ANALYSE_PAGE = 6151,
+  SEND_DESKEW_PAGE = 6180,
+  CHOICE_FIRST = 5569,  /* scanner; new file */
+  CHOICE_SECOND = 5570, /* image files; append */
+  CHOICE_THIRD = 5571,  /* read-only dictionary */
+};
+
 
 typedef struct RemoteOperations {
   SettingsRecord *(*settings)(void);
@@ -64,6 +89,8 @@ typedef struct RemoteOperations {
   int (*set_status_file)(const char *name);
   void (*wait_for_run_end)(void); /* returns when run_ended or run_aborted is set */
   void (*log_command)(const char *text);
+  void (*reset_settings)(SettingsRecord *record); /* the defaults, output fields normalised */
+  int (*build_number)(void);
 } RemoteOperations;
 
 const RemoteOperations *remote_operations(void);

@@ -47,6 +47,7 @@
 #include "app/shell/dialogs/language_dialogs.h"
 #include "app/shell/dialogs/ocr_wizard.h"
 #include "app/shell/main_window.h"
+#include "app/shell/product_info.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/view/page_view.h"
@@ -173,6 +174,8 @@ const RemoteOperations kProgram = {
     set_status_file,
     wait_for_run_end,
     log_command,
+    default_settings,
+    build_number,
 };
 
 }  // namespace

@@ -13,15 +13,19 @@
  *     window; "Embedding" empties the command line.
  *  3. An unattended run ("-auto" anywhere, any case) takes no lock, hands nothing over and starts
  *     no server (note 1). Otherwise a later instance hands its line to the first and ends with 0.
- *  4. init_instance; then the unattended road, or the start-up file; the event loop.
- *  5. Stop sequence: the main window's resources were released by its close; the window goes,
- *     then the lock.
+ *  4. init_instance; then the unattended road, or the start-up file and the automation classes
+ *     on the session bus; the event loop.
+ *  5. Stop sequence: the automation classes revoked, with a pause of PAUSE_AFTER_SERVER_MS for
+ *     the clients' last calls when an automation object ever existed; the main window's
+ *     resources were released by its close; the window goes, then the lock.
  *
  * Notes
  *  1. Several unattended runs may go at once, beside an interactive instance: each has its own
  *     private temporary folder, and none of them touches the lock or the remote server.
  *  2. flock rather than a shared counter: the kernel frees the lock when its holder ends, also
  *     after a crash or SIGKILL, so the next start is again the first instance.
+ *  3. A key or mouse press anywhere makes the instance the user's: an instance the bus started
+ *     then never ends for being idle.
  */
 #include "app/shell/process.h"
 
@@ -36,6 +40,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "app/document/scanner_binding.h"
@@ -44,6 +49,7 @@
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
 #include "app/placeholders.h"
+#include "app/remote/automation/automation_service.h"
 #include "app/shell/command_ids.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
@@ -102,10 +108,15 @@ void install_interface(bool unattended) {
   else install_scanner_dialogs();
 }
 
-/* Every event goes to the loaded scanner module first; what it takes goes no further. */
+constexpr int PAUSE_AFTER_SERVER_MS = 1000;
+
+/* Every event goes to the loaded scanner module first; what it takes goes no further. A user's
+ * key or mouse press is noted (note 3). */
 class ScannerEventFilter : public QObject {
  protected:
   bool eventFilter(QObject *target, QEvent *event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress) automation_note_user_input();
     PlatformMsg message{sizeof(PlatformMsg), static_cast<uint32_t>(event->type()), target, event};
     return scanner_process_msg(&message, main_window_platform()) != 0;
   }
@@ -174,7 +185,9 @@ int run_program(int argc, char **argv) {
     }
   } else {
     open_startup_file();
+    automation_server_start(sw == Switch::embedding ? 1 : 0);
     QApplication::exec();
+    if (automation_server_stop()) QThread::msleep(PAUSE_AFTER_SERVER_MS);
   }
   app.removeEventFilter(filter);
   delete filter;

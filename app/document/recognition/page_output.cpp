@@ -16,6 +16,11 @@
  *  3. The result block belongs to the driver once handed over (it frees it). A page that is not
  *     handed over (no text, or the run aborted) has its block freed here, so that a text-less
  *     page does not leave its block behind.
+ *  4. Appending several pages to a named output (a remote client's or an automation run's): the
+ *     temporary file starts as a copy of the existing output and the pages are appended to it
+ *     by the writer, which knows its format; delivery then replaces the output by it. Without
+ *     the copy the second document of such a run replaced the first instead of following it;
+ *     a failed run leaves the output as it was.
  */
 #include "app/document/recognition/page_output.h"
 
@@ -100,6 +105,13 @@ void choose_run_file(bool has_text) {
       name[0] = '\0';
     }
     set_output_name(name);
+    // Note 4 (at page 0 the run's copy still holds the mode the run was asked for).
+    const char *named = current_settings()->output_file;
+    if (output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
+        (dpe_run_active || output_name_given) && run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
+        named[0] != '\0' && access(named, F_OK) == 0 && copy_output_file(named, name) == 0) {
+      output_mode = OUTPUT_MODE_APPEND;
+    }
     return;
   }
   if (has_text && !run_aborted) {

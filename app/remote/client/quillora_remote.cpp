@@ -5,9 +5,14 @@
  *       sends each TEXT as one command and prints each answer on a line of its own
  *   quillora-remote wait [--timeout MS]
  *       waits until the program answers "[TEST]" with 32768
+ *   quillora-remote dpe --input F --output F --format F --layout L [--language N] ...
+ *       one conversion by the automation class dpe, printing "phase percent" for each report
+ *   quillora-remote dde METHOD [ARG...]
+ *       one member of the automation class dde; prints its answer
  *
  * Exit status: 0 every answer was 32768, 1 some answer was 0, 2 some answer was 255 (or another
- * value), 3 no server answered in time. The default time-out is 30,000 ms for each command and
+ * value), 3 no server answered in time; dpe: 0 the conversion answered 0, 2 another code (printed),
+ * 3 no server or a refused call. The default time-out is 30,000 ms for each command and
  * for the connection.
  *
  * A program of its own, not a mode of quillora, so that it never takes part in the program's
@@ -25,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "app/remote/client/automation_client.h"
 #include "platform/dde/dde_client.h"
 
 namespace {
@@ -35,7 +41,12 @@ constexpr int EXIT_NOT_DONE = 1, EXIT_REFUSED = 2, EXIT_NO_SERVER = 3, EXIT_USAG
 int usage() {
   fprintf(stderr,
           "usage: quillora-remote execute [--topic TOPIC] [--timeout MS] TEXT...\n"
-          "       quillora-remote wait [--timeout MS]\n");
+          "       quillora-remote wait [--timeout MS]\n"
+          "       quillora-remote dpe --input F --output F --format RTF|HTM|TXT --layout "
+          "Body|Flow|Frame|TrueLayout\n"
+          "                           [--language N] [--rotation N] [--deskew 0|1] [--direction N] "
+          "[--merge 0|1]\n"
+          "       quillora-remote dde METHOD [ARG...]\n");
   return EXIT_USAGE;
 }
 
@@ -96,6 +107,11 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return usage();
   std::string mode = argv[1];
+  if (mode == "dpe" || mode == "dde") {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    int status = mode == "dpe" ? dpe_command(args) : dde_command(args);
+    return status == 64 ? usage() : status;
+  }
   std::string topic = "VOCR";
   int timeout_ms = 30000;
   std::vector<std::string> texts;

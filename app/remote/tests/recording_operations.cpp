@@ -24,6 +24,15 @@ SettingsRecord *settings() { return &model.settings; }
 intptr_t send_command(int command, intptr_t lparam) {
   record("send " + std::to_string(command) + (lparam != 0 ? " " + std::to_string(lparam) : ""));
   if (command == 353 && lparam >= 0 && lparam < model.page_count) model.current_page = lparam;
+  if (command == 5549) {
+    model.recognition_settings = model.settings;
+    for (int page = 0; page < model.page_count; ++page) {
+      dpe_set_phase(7);
+      for (int percent : model.recognition_percents) dpe_report_percent(percent);
+      dpe_set_phase(8);
+      dpe_report_percent(100);
+    }
+  }
   return 0;
 }
 
@@ -96,6 +105,16 @@ void wait_for_run_end() {
 
 void log_command(const char *) {}
 
+void reset_settings(SettingsRecord *out) {
+  record("default settings");
+  *out = SettingsRecord{};
+  out->language = 1;
+  out->output_format_code = 28;
+  out->pitch = 5535;
+}
+
+int build_number() { return 2104; }
+
 const RemoteOperations kRecording = {
     settings, send_command, post_command, post_close, show_main_window, toolbar_exists,
     close_windows, page_count, set_current_page, current_page_window_count, pages_add,
@@ -103,6 +122,7 @@ const RemoteOperations kRecording = {
     update_text_formats, language_is_ltr, set_interface_language, view_command, load_boot_file,
     save_boot_file, read_layout_file, wdw_write, save_image_auto, save_page_image,
     image_format_count, image_format_at, set_status_file, wait_for_run_end, log_command,
+    reset_settings, build_number,
 };
 
 }  // namespace

@@ -9,7 +9,8 @@
  *
  * Model rules: send 353 makes page lParam current; pages_add adds pages_per_file pages (or answers
  * pages_add_result when negative); the format check replaces a code the model's language does not
- * allow (replaced_code under language 58) by 52; waiting ends the run (run_ended).
+ * allow (replaced_code under language 58) by 52; waiting ends the run (run_ended);
+ * send 5549 reports, for each page, phase 7 with recognition_percents, then phase 8 at 100.
  */
 #ifndef QUILLORA_APP_REMOTE_TESTS_RECORDING_OPERATIONS_H
 #define QUILLORA_APP_REMOTE_TESTS_RECORDING_OPERATIONS_H
@@ -31,6 +32,8 @@ struct RecordingModel {
   int replaced_code = 13;
   int save_result = 0;
   int status_file_result = 1;
+  SettingsRecord recognition_settings{};  // the settings when 5549 was last sent
+  std::vector<int> recognition_percents;  // reported in phase 7 by each page's recognition
   bool keep_calls = true;  // the fuzz target keeps none
 };
 
