@@ -57,9 +57,6 @@ extern "C" {
 QUILLORA_STAND_IN int dpe_page_rotation = 0;
 int server_register(int) { return 0; }
 
-int excel_paste_clipboard(unsigned) { return 0; }
-int word_open_document(const char *, unsigned) { return 0; }
-int word_convert_rtf_to_doc(const char *, const char *) { return 0; }
 
 /* Recognition add-ons. */
 QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
