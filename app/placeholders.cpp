@@ -48,7 +48,7 @@ QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
 
 }  // extern "C"
 
-/* ===== Stand-in group: automation, office clients, add-ons ===================================
+/* ===== Stand-in group: automation ===================================
  *
  * Declared in app/placeholders.h.
  */
@@ -57,10 +57,6 @@ extern "C" {
 QUILLORA_STAND_IN int dpe_page_rotation = 0;
 int server_register(int) { return 0; }
 
-
-/* Recognition add-ons. */
-QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
-QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
 
 }  // extern "C"
 

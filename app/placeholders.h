@@ -1,6 +1,6 @@
 /*
  * placeholders.h: what the program's modules call of parts that are not built yet (the page
- * view, the bars and dialogs, the remote control and status file, the file dialogs, the add-ons). Each answers as the real one does when it has nothing to do; the module
+ * view, the bars and dialogs, the remote control and status file, the file dialogs). Each answers as the real one does when it has nothing to do; the module
  * that builds the real one removes its placeholder here.
  *
  * The run flags and automation reporters are app/foundation/run_state.h, the progress display
@@ -27,8 +27,6 @@
  * Automation (the remote control and status file are app/remote, included here for callers):
  *   dpe_page_rotation           the automation value: 0
  *   server_register             "-RegServer" (1) and "-UnregServer" (0): nothing to register, 0
- * Recognition add-ons:
- *   addon_ocr_arabic, addon_ocr_hebrew    the add-on is missing: no text, -1
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -76,10 +74,6 @@ int save_output_dialog(void);
 /* ---- automation; what remote commands call of the view, dialogs and wizard ---- */
 extern int dpe_page_rotation;
 int server_register(int add);
-
-/* ---- recognition add-ons ---- */
-int addon_ocr_arabic(GlobalMem result_block);
-int addon_ocr_hebrew(GlobalMem result_block);
 
 #ifdef __cplusplus
 }

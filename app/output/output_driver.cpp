@@ -7,6 +7,7 @@
  *   line_writer_page       step 7: formatter and legacy writers
  *   direct_writer_page     step 8: the writers that read the stream
  *   dump_formatter_block   the PseudoTextBlock of a failed formatter into "fmtbug.int"
+ *   arabic_page_text       an Arabic page's table of windows as byte text (note 5)
  *   save_recognised_text, decimal_separator, output_set_writer_slots
  *
  * Notes
@@ -17,6 +18,10 @@
  *  3. A page whose writes or close failed counts 0 and shows "Error writing to output file %s".
  *  4. A header writer that refuses the output file (a damaged or foreign document) stops the
  *     page before the line writer runs; a refused or failed page counts 0.
+ *  5. An Arabic page comes as the add-on's table of windows; the writers get its text entries
+ *     in reading order, each ending in a line feed, as byte text (the form of a Hebrew page),
+ *     and the add-on's text blocks are freed at once. Code 14 writes that byte text, which is
+ *     the add-on's own plain text.
  */
 #include "app/output/output_driver.h"
 
@@ -29,6 +34,7 @@
 #include <string>
 
 #include "app/document/page_document.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
@@ -129,6 +135,16 @@ int32_t checked_count(GlobalMem code_stream) {
   }
   global_unlock(code_stream);
   return n;
+}
+
+void free_stream(GlobalMem &code_stream);
+
+// Note 5.
+GlobalMem arabic_page_text(GlobalMem table) {
+  GlobalMem text = addon_arabic_text(table);
+  addon_arabic_release(table);
+  free_stream(table);
+  return text;
 }
 
 void free_stream(GlobalMem &code_stream) {
@@ -319,6 +335,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   const SettingsRecord *s = current_settings();
   // 1. Tables and the page's word count.
   load_output_code_tables(s->language);
+  if (s->language == LANGUAGE_ARABIC) code_stream = arabic_page_text(code_stream);  // note 5
   const int32_t n = checked_count(code_stream);
   status_set_char_count(n, page_list.current_page);
   // 2. An empty page.
@@ -356,10 +373,9 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     if (pseudo != nullptr) global_free(pseudo);
   } else if (row.way == Way::LineWriter) {
     // Arabic with codes 14 and 18: the add-on path, or byte text.
-    if (low == 14) {
-      if (g_slots.arabic_addon == nullptr) failed_writer(low, "Arabic add-on path");
-      else count = g_slots.arabic_addon(code_stream, code);
-    } else {
+    if (low == 14 && g_slots.arabic_addon != nullptr) {
+      count = g_slots.arabic_addon(code_stream, code);
+    } else {  // note 5
       const auto *words = static_cast<const uint16_t *>(global_lock(code_stream));
       count = write_byte_text(words, kReject, writer_file_name);
       global_unlock(code_stream);
