@@ -369,20 +369,19 @@ GlobalMem addon_arabic_text(GlobalMem result) {
   uint32_t n;
   std::memcpy(&n, bytes, sizeof n);
   n = static_cast<uint32_t>(std::min<size_t>(n, (global_size(result) - kHeader) / sizeof(AddonResultEntry)));
-  std::string all;
-  for (uint32_t k = 0; k < n; ++k) {
+  GlobalMem text = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 8);
+  for (uint32_t k = 0; k < n && text != nullptr; ++k) {
     const AddonResultEntry &e = entries_of(bytes)[k];
     if (e.kind != 0 || e.text == nullptr) continue;
-    for (intptr_t c = 0; c < e.length; ++c)
-      if (e.text[c] != '\r' && e.text[c] != '\n') all.push_back(e.text[c]);
-      else if (e.text[c] == '\n') all.push_back('\n');
+    // The entry's lines without their final line end; the append ends the entry in a line feed.
+    intptr_t length = std::max<intptr_t>(0, e.length);
+    while (length > 0 && (e.text[length - 1] == '\r' || e.text[length - 1] == '\n')) --length;
+    if (addon_hebrew_append(text, e.text, static_cast<int>(std::min<intptr_t>(length, 0xFFFF)), 0) < 0) {
+      global_free(text);
+      text = nullptr;
+    }
   }
   global_unlock(result);
-  GlobalMem text = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 8);
-  if (text != nullptr && !all.empty() && addon_hebrew_append(text, all.data(), static_cast<int>(all.size()), 0) < 0) {
-    global_free(text);
-    return nullptr;
-  }
   return text;
 }
 
