@@ -6,7 +6,7 @@
  *   addon_arabic_bind, addon_arabic_text_window, addon_arabic_other_window, addon_ocr_arabic
  *   addon_hebrew_bind, addon_hebrew_text_window, addon_hebrew_append, addon_ocr_hebrew
  *   window_image_cut, zone_bounds, raster_add_margins, addon_progress, addon_cancel_callback
- *   addon_arabic_text, addon_arabic_release, addon_set_folder
+ *   addon_arabic_text, addon_arabic_release, addon_arabic_gates, addon_set_folder
  *
  * Notes
  *  1. The windows are taken in reading order by a stable sort, which gives the order of the
@@ -383,6 +383,12 @@ GlobalMem addon_arabic_text(GlobalMem result) {
   }
   global_unlock(result);
   return text;
+}
+
+void addon_arabic_gates(intptr_t *to_txt, intptr_t *to_rtf, intptr_t *to_htm) {
+  if (to_txt != nullptr) *to_txt = reinterpret_cast<intptr_t>(g_a.to_txt);
+  if (to_rtf != nullptr) *to_rtf = reinterpret_cast<intptr_t>(g_a.to_rtf);
+  if (to_htm != nullptr) *to_htm = reinterpret_cast<intptr_t>(g_a.to_htm);
 }
 
 void addon_arabic_release(GlobalMem result) {

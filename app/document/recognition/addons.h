@@ -16,6 +16,9 @@
  *   addon_progress, addon_cancel_callback    the add-ons' progress and stop callbacks
  *   addon_arabic_text       an Arabic block's text entries in order, each ending in a line
  *                           feed, as a byte-text block like the Hebrew one (or null)
+ *   addon_arabic_release    frees an Arabic block's texts (the block stays the caller's)
+ *   addon_arabic_gates      the Arabic add-on's three gates (text, RTF, HTML), bound by the last
+ *                           page; null when it was not bound
  *   addon_set_folder        the folder the add-ons are loaded from (tests; null: the program's)
  */
 #ifndef QUILLORA_APP_DOCUMENT_RECOGNITION_ADDONS_H
@@ -51,6 +54,7 @@ int addon_cancel_callback(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intp
 GlobalMem addon_arabic_text(GlobalMem result_block);
 void addon_arabic_release(GlobalMem result_block);
 void addon_set_folder(const char *folder);
+void addon_arabic_gates(intptr_t *to_txt, intptr_t *to_rtf, intptr_t *to_htm);
 
 #ifdef __cplusplus
 }
