@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/document/page_document.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/settings_test_support.h"
 #include "app/document/settings/tests/stand_ins.h"
@@ -161,14 +162,32 @@ TEST_F(OutputDriverTest, UnicodeTextHasOneMarkCleanLineEndsMendedWordsRejectsAnd
                   "\r\nx~~\r\n");
 }
 
+// An Arabic page as the add-on leaves it: {count, padding, entries}, each text a C-heap block.
+GlobalMem arabic_table(const std::vector<std::string> &texts) {
+  GlobalMem block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 8 + (texts.size() + 1) * sizeof(AddonResultEntry));
+  auto *bytes = static_cast<uint8_t *>(global_lock(block));
+  const uint32_t n = static_cast<uint32_t>(texts.size() + 1);
+  std::memcpy(bytes, &n, 4);
+  auto *entries = reinterpret_cast<AddonResultEntry *>(bytes + 8);
+  for (size_t k = 0; k < texts.size(); ++k) {
+    char *text = static_cast<char *>(std::malloc(texts[k].size() + 1));
+    std::memcpy(text, texts[k].c_str(), texts[k].size() + 1);
+    entries[k] = {static_cast<int32_t>(k), 0, 0, 0, 10, 10, text, static_cast<intptr_t>(texts[k].size())};
+  }
+  entries[texts.size()] = {9, 1, 0, 0, 10, 10, nullptr, 0};  // a graphic window: no text
+  global_unlock(block);
+  return block;
+}
+
 TEST_F(OutputDriverTest, UnicodeTextOfHebrewAndArabicBytesGoesThroughTheirCodePages) {
   struct Case { int language; std::string bytes, utf8; } cases[] = {
       {79, "\xE0\x0A", "\xD7\x90\n"},     // alef, line feed passes
-      {58, "\xC7z", "\xD8\xA7z"},
+      {58, "", "\xD8\xA7z\n\xD8\xA8\n"},  // the windows' texts, each ending in a line feed
   };
   for (const Case &c : cases) {
     start_run(52, c.language, out_);
-    ASSERT_EQ(page_bytes(c.bytes), 0);
+    if (c.language == 58) ASSERT_EQ(save_recognised_text(arabic_table({"\xC7z\r\n", "\xC8"}), text_block_), 0);
+    else ASSERT_EQ(page_bytes(c.bytes), 0);
     int status = -1;
     EXPECT_EQ(utf8_of(out_, "UTF-16LE", &status), "\xEF\xBB\xBF" + c.utf8) << c.language;
     EXPECT_EQ(status, 0);
