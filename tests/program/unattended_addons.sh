@@ -3,7 +3,7 @@
 # a page of one line shaped by hb-view (Noto fonts, 300 dpi, bilevel) read back as Unicode text
 # (code 52), 8-bit text in code pages 1255 (Hebrew 27) and 1256 (Arabic 14), and Arabic RTF (code
 # 28) holding \ansicpg1256 and \rtlpar that LibreOffice reads back; an English page converted to
-# a Word 97 document by LibreOffice (code 43); without libocr.so a Hebrew run
+# a Word 97 document by LibreOffice (code 43), or kept as RTF without it (status 5); without libocr.so a Hebrew run
 # says so and ends with status 4 (no characters), without libopaocr32.so an Arabic run says
 # nothing and ends with 4.
 #   unattended_addons.sh QUILLORA MAKE_JOB
@@ -65,6 +65,12 @@ soffice --headless --norestore "-env:UserInstallation=file://$work/lo" --convert
   --outdir "$work/lo-out" "$work/english.doc" >/dev/null 2>&1 || fail "soffice on the .doc"
 [ "$(sed '1s/^\xEF\xBB\xBF//' "$work/lo-out/english.txt" | tr -s ' \r\n' '\n\n\n' | sed '/^$/d')" = \
   "$(tr -s ' \r\n' '\n\n\n' < "$work/english.txt" | sed '/^$/d')" ] || fail "the .doc lacks the words of code 27"
+
+# Without an office program the conversion keeps the RTF beside the destination and the run
+# ends "not delivered" (5).
+run 1 43 "$work/english.tif" "$work/kept.doc"; status=$?
+[ "$status" -eq 5 ] || fail "code 43 without an office program: status $status, not 5"
+[ ! -e "$work/kept.doc" ] && grep -q '^{\\rtf' "$work/kept.rtf" || fail "code 43 without an office program kept no RTF"
 
 # A program folder without one add-on: the program is copied (its folder is its own), the rest
 # linked.

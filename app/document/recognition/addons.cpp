@@ -92,9 +92,9 @@ struct HebrewCalls {
 } g_h;
 
 template <typename T>
-bool bind(AddOn &addon, const char *name, T &slot) {
+int bind(AddOn &addon, const char *name, T &slot) {
   slot = reinterpret_cast<T>(addon.symbol(name));
-  return slot != nullptr;
+  return slot != nullptr ? 1 : 0;
 }
 
 Layout *layout_or_null() { return zone_set.block != nullptr ? current_layout() : nullptr; }
@@ -252,12 +252,13 @@ RasterBuffer *raster_add_margins(RasterBuffer *buffer, int32_t m, int32_t v) {
 
 int addon_arabic_bind(void) {
   if (current_settings()->language != LANGUAGE_ARABIC) return -1;
-  const bool all = bind(g_arabic, "AOCRInit", g_a.init) & bind(g_arabic, "AOCRSetup", g_a.setup) &
-                   bind(g_arabic, "AOCRAddStrip", g_a.add_strip) & bind(g_arabic, "AOCRSetBlocks", g_a.set_blocks) &
-                   bind(g_arabic, "AOCRRecognize", g_a.recognize) & bind(g_arabic, "AOCRGatesToTxt", g_a.to_txt) &
-                   bind(g_arabic, "AOCRGatesToRtf", g_a.to_rtf) & bind(g_arabic, "AOCRGatesToHtm", g_a.to_htm) &
-                   bind(g_arabic, "AOCRClose", g_a.close);
-  if (!all) return -2;
+  // Every entry point is bound (none is skipped after a missing one).
+  const int bound = bind(g_arabic, "AOCRInit", g_a.init) + bind(g_arabic, "AOCRSetup", g_a.setup) +
+                    bind(g_arabic, "AOCRAddStrip", g_a.add_strip) + bind(g_arabic, "AOCRSetBlocks", g_a.set_blocks) +
+                    bind(g_arabic, "AOCRRecognize", g_a.recognize) + bind(g_arabic, "AOCRGatesToTxt", g_a.to_txt) +
+                    bind(g_arabic, "AOCRGatesToRtf", g_a.to_rtf) + bind(g_arabic, "AOCRGatesToHtm", g_a.to_htm) +
+                    bind(g_arabic, "AOCRClose", g_a.close);
+  if (bound != 9) return -2;
   AOCRInitRecord record = {};
   record.size = sizeof record;
   record.value8 = 1, record.value16 = 1, record.value20 = 1;
@@ -408,13 +409,13 @@ void addon_arabic_release(GlobalMem result) {
 
 int addon_hebrew_bind(void) {
   if (current_settings()->language != LANGUAGE_HEBREW) return -1;
-  const bool all = bind(g_hebrew, "K_GiveBitnmap", g_h.give_bitmap) & bind(g_hebrew, "K_InsertDetailsOcr", g_h.details) &
-                   bind(g_hebrew, "K_SetFuncToViewBitmap", g_h.set_view) &
-                   bind(g_hebrew, "K_SetKindOfViewBitmap", g_h.view_kind) & bind(g_hebrew, "K_DoOcr", g_h.do_ocr) &
-                   bind(g_hebrew, "K_GetSizeofText", g_h.text_size) & bind(g_hebrew, "K_GetOcrText", g_h.get_text) &
-                   bind(g_hebrew, "K_FreeOCR", g_h.free_ocr) & bind(g_hebrew, "K_GetNumberOfRects", g_h.rect_count) &
-                   bind(g_hebrew, "K_GiveAllRects", g_h.rects);
-  return all ? 0 : -2;
+  const int bound = bind(g_hebrew, "K_GiveBitnmap", g_h.give_bitmap) + bind(g_hebrew, "K_InsertDetailsOcr", g_h.details) +
+                    bind(g_hebrew, "K_SetFuncToViewBitmap", g_h.set_view) +
+                    bind(g_hebrew, "K_SetKindOfViewBitmap", g_h.view_kind) + bind(g_hebrew, "K_DoOcr", g_h.do_ocr) +
+                    bind(g_hebrew, "K_GetSizeofText", g_h.text_size) + bind(g_hebrew, "K_GetOcrText", g_h.get_text) +
+                    bind(g_hebrew, "K_FreeOCR", g_h.free_ocr) + bind(g_hebrew, "K_GetNumberOfRects", g_h.rect_count) +
+                    bind(g_hebrew, "K_GiveAllRects", g_h.rects);
+  return bound == 10 ? 0 : -2;
 }
 
 int addon_hebrew_append(GlobalMem result, const char *text, int length, int merge_lines) {

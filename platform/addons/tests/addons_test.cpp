@@ -64,6 +64,7 @@ Bitmap render(const std::string &font, const std::string &text, const std::strin
 class AddOnTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
     char tmpl[] = "/tmp/quillora-addons-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;

@@ -25,6 +25,7 @@ class AddonPageTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
+    setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
     char tmpl[] = "/tmp/quillora-addon-page-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
