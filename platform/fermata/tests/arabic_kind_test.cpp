@@ -32,6 +32,7 @@ int report(int, int, int code) {
 class ArabicKindTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
     char tmpl[] = "/tmp/quillora-arabic-kind-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
