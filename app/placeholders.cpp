@@ -43,22 +43,6 @@ QUILLORA_STAND_IN int save_output_dialog(void) { return 1; }
 
 }  // extern "C"
 
-/* ===== Stand-in group: office clients, add-ons ==============================================
- *
- * Declared in app/placeholders.h.
- */
-extern "C" {
-
-int excel_paste_clipboard(unsigned) { return 0; }
-int word_open_document(const char *, unsigned) { return 0; }
-int word_convert_rtf_to_doc(const char *, const char *) { return 0; }
-
-/* Recognition add-ons. */
-QUILLORA_STAND_IN int addon_ocr_arabic(GlobalMem) { return -1; }
-QUILLORA_STAND_IN int addon_ocr_hebrew(GlobalMem) { return -1; }
-
-}  // extern "C"
-
 /* ===== Stand-in group: settings (shell menus) =====================
  *
  * Declared in app/document/settings/neighbours.h; the test controls in

@@ -1,7 +1,6 @@
 /*
  * placeholders.h: what the program's modules call of parts that are not built yet (the page
- * view, the bars and dialogs, the remote control and status file, the file dialogs, the office
- * clients, the add-ons). Each answers as the real one does when it has nothing to do; the module
+ * view, the bars and dialogs, the remote control and status file, the file dialogs). Each answers as the real one does when it has nothing to do; the module
  * that builds the real one removes its placeholder here.
  *
  * The run flags and automation reporters are app/foundation/run_state.h, the progress display
@@ -23,10 +22,6 @@
  *   input_file_buffer           the open dialog's selection (2,260 characters)
  *   save_output_dialog          the output-file dialog: OK, the settings' output file kept (1)
  * The remote control and status file are app/remote, included here for callers.
- * Office clients, as with no office program installed (0):
- *   excel_paste_clipboard, word_open_document, word_convert_rtf_to_doc
- * Recognition add-ons:
- *   addon_ocr_arabic, addon_ocr_hebrew    the add-on is missing: no text, -1
  */
 #ifndef QUILLORA_APP_PLACEHOLDERS_H
 #define QUILLORA_APP_PLACEHOLDERS_H
@@ -68,14 +63,6 @@ enum { INPUT_FILE_BUFFER_SIZE = 2260 };
 extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 int save_output_dialog(void);
 
-/* ---- office clients ---- */
-int excel_paste_clipboard(unsigned name_text);
-int word_open_document(const char *file, unsigned name_text);
-int word_convert_rtf_to_doc(const char *rtf_file, const char *doc_file);
-
-/* ---- recognition add-ons ---- */
-int addon_ocr_arabic(GlobalMem result_block);
-int addon_ocr_hebrew(GlobalMem result_block);
 
 #ifdef __cplusplus
 }

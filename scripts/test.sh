@@ -11,6 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUILLORA_BUILD_DIR:-$root/build/test}
 jobs=${QUILLORA_JOBS:-$(nproc)}
 fuzz_runs=${QUILLORA_FUZZ_RUNS:-2000}
+export OMP_THREAD_LIMIT=1  # Tesseract (Asian and Arabic/Hebrew add-ons) on one thread under the parallel tests
 
 started=$SECONDS
 times=()

@@ -5,7 +5,7 @@
  *   load_library       load and bind, with the two messages
  *   library_folder     the configured folder or the program folder
  *   format_page_with_library, format_layout_flags, format_progress, format_answer_one,
- *   format_library_check, format_library_set_folder
+ *   format_library_check, format_library_set_folder, addon_format_with_library, arabic_kind
  *
  * Notes
  *  1. The parameters go over in one fixed order (the library may rely on it); every value the
@@ -17,9 +17,13 @@
  */
 #include "app/output/format_library.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/document/page_document.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
@@ -203,4 +207,93 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   if (raster != nullptr) raster_unlock(raster);
   set_wait_cursor(0);
   return written < 0 ? 0 : code_stream_char_count(code_stream);  // note 2
+}
+
+namespace {
+
+// The target kind of the Arabic path by the code's low part.
+int arabic_kind(int low) {
+  if (low == 14) return 14;
+  if ((low >= 28 && low <= 30) || (low >= 43 && low <= 45) || low == 50 || low == 51) return 23;
+  if (low >= 31 && low <= 33) return 24;
+  if (low >= 34 && low <= 36) return 22;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int append_allowed) {
+  Library lib;
+  if (!load_library(lib) || result == nullptr || global_size(result) < 8) {
+    addon_arabic_release(result);
+    return 0;
+  }
+  const SettingsRecord *s = current_settings();
+  const int low = code & ~OUTPUT_DEST_MASK;
+  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
+  PageRecord *page = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
+                         ? &page_list.pages[page_list.current_page]
+                         : nullptr;
+  set_wait_cursor(1);
+  if (raster != nullptr) raster_lock(raster);
+  progress(PROGRESS_CREATE_BAR, 0);
+  char text[256] = "Generating output";
+  load_text(kTextGroupOutput, kTextGeneratingOutput, text, sizeof text);
+  progress(PROGRESS_SET_TEXT, value_of(text));
+  const std::string folder = std::string(program_folder());
+  intptr_t to_txt = 0, to_rtf = 0, to_htm = 0;
+  addon_arabic_gates(&to_txt, &to_rtf, &to_htm);
+  const int job = lib.init();
+  auto set = [&](int number, intptr_t value) { lib.set_param(job, number, value); };
+  set(FORMAT_PARAM_PATH, 1);
+  set(FORMAT_PARAM_KIND, arabic_kind(low));
+  set(FORMAT_PARAM_FLAGS, format_layout_flags(code));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_FLAGS, 0);
+  set(FORMAT_PARAM_WIDTH, raster != nullptr ? raster_width(raster) : 0);
+  set(FORMAT_PARAM_HEIGHT, raster != nullptr ? raster_height(raster) : 0);
+  set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
+  set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
+  set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
+  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
+  set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
+  set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
+  set(FORMAT_PARAM_GRAPHICS, format_allows_graphics(code) ? s->include_graphics : 0);
+  set(FORMAT_PARAM_BITMAP, value_of(page != nullptr ? &page->bitmap : nullptr));
+  set(FORMAT_PARAM_WINDOW_BY_INDEX, 0);  // no window pictures on this path yet
+  set(FORMAT_PARAM_ERROR, function_value(report_error_cb));
+  set(FORMAT_PARAM_GATE_RTF, to_rtf);
+  set(FORMAT_PARAM_GATE_HTM, to_htm);
+  set(FORMAT_PARAM_GATE_TXT, to_txt);
+  auto *bytes = static_cast<uint8_t *>(global_lock(result));
+  uint32_t n;
+  std::memcpy(&n, bytes, sizeof n);
+  n = static_cast<uint32_t>(std::min<size_t>(n, (global_size(result) - 8) / sizeof(AddonResultEntry)));
+  auto *entries = reinterpret_cast<AddonResultEntry *>(bytes + 8);
+  for (uint32_t k = 0; k < n; ++k) {
+    AddonResultEntry &e = entries[k];
+    const bool is_text = e.kind == 0;
+    set(FORMAT_PARAM_ENTRY_TEXT, value_of(e.text));
+    set(FORMAT_PARAM_ENTRY_LENGTH, e.length);
+    set(FORMAT_PARAM_ENTRY_LEFT, e.left);
+    set(FORMAT_PARAM_ENTRY_TOP, e.top);
+    set(FORMAT_PARAM_ENTRY_RIGHT, e.right);
+    set(FORMAT_PARAM_ENTRY_BOTTOM, e.bottom);
+    set(FORMAT_PARAM_ENTRY_KIND, e.kind);
+    set(FORMAT_PARAM_ENTRY_WINDOW, is_text ? -1 : e.window);
+    set(FORMAT_PARAM_ENTRY_MARGIN_X, is_text ? ADDON_ARABIC_MARGIN : 0);
+    set(FORMAT_PARAM_ENTRY_MARGIN_Y, is_text ? ADDON_ARABIC_MARGIN : 0);
+    lib.process(job);
+    std::free(e.text);
+    e.text = nullptr;
+  }
+  global_unlock(result);
+  const int written = lib.write(job);
+  lib.close(job);
+  progress(PROGRESS_CLOSE, 0);
+  free_window_image();
+  if (raster != nullptr) raster_unlock(raster);
+  set_wait_cursor(0);
+  return written;
 }

@@ -15,6 +15,10 @@
  *                              called); 0, or -1 after the message "Can not load libfermata.so"
  *   format_library_set_folder  the folder the library is loaded from (absolute); NULL restores
  *                              the program folder
+ *   addon_format_with_library  an Arabic page's window table (the Arabic add-on's result block)
+ *                              through the library: the library's write answer, 0 when it
+ *                              cannot be used; the entries' texts are freed, the block stays the
+ *                              caller's
  *
  * The library is loaded by its absolute path only. Main thread only.
  */
@@ -37,6 +41,7 @@ int format_progress(int done, int total);
 int format_answer_one(void);
 int format_library_check(void);
 void format_library_set_folder(const char *folder);
+int addon_format_with_library(GlobalMem result_block, int32_t code, int append_allowed);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
  * output_delivery.cpp: delivery of a run's output (see output_delivery.h).
  *
  *   clipboard_utf8         the OutputTextBlock's 8-bit text as UTF-8 for the clipboard
+ *   kept_rtf_name          the name a Word conversion's RTF file is kept under when no document came
  *   deliver_output, start_wordpad, show_info_box, copy_output_file
  *
  * Notes
@@ -10,16 +11,17 @@
  *     failed copy is reported ("Error writing to output file %s") and the run records no
  *     status and shows no count message.
  *  2. The WordPad stand-in is the office program started with an argument vector, never through
- *     a shell.
+ *     a shell, detached from the program.
+ *  4. A Word conversion that wrote no document (it failed, or there is no office program) keeps
+ *     the run's RTF file at the destination's name with ".rtf" and says so; the run records no
+ *     output, so that an unattended run ends "not delivered" instead of losing the text.
  *  3. The status file's "Done" becomes 1 once the output was delivered, on every road (an
  *     unattended run's exit status and a batch client rely on it); a failed copy leaves it 0.
  */
 #include "app/output/output_delivery.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,13 +36,14 @@
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
+#include "app/output/excole/excole.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
+#include "app/output/wordole/wordole.h"
 #include "app/placeholders.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/office/office_program.h"
-
-extern char **environ;
+#include "platform/office/office_run.h"
 
 namespace {
 
@@ -86,6 +89,14 @@ std::string fill(const std::string &format, const char *value) {
   return at == std::string::npos ? format : format.substr(0, at) + value + format.substr(at + 2);
 }
 
+// The destination's name with ".rtf" in place of its extension (note 4).
+std::string kept_rtf_name(const std::string &destination) {
+  const size_t slash = destination.rfind('/');
+  const size_t dot = destination.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_extension ? destination.substr(0, dot) : destination) + ".rtf";
+}
+
 }  // namespace
 
 extern "C" void show_info_box(const char *text) {
@@ -93,15 +104,9 @@ extern "C" void show_info_box(const char *text) {
 }
 
 extern "C" void start_wordpad(const char *file, unsigned) {
-  char office[1024];
-  bool started = false;
-  if (file != nullptr && office_program_path(program_caption(), office, sizeof office) > 0) {
-    char arg_writer[] = "--writer", arg_norestore[] = "--norestore";
-    std::string path = file;
-    char *argv[] = {office, arg_writer, arg_norestore, path.data(), nullptr};
-    pid_t pid;
-    started = posix_spawn(&pid, office, nullptr, nullptr, argv, environ) == 0;  // note 2
-  }
+  char office[4096];
+  const bool started = file != nullptr && office_program_path(program_caption(), office, sizeof office) > 0 &&
+                       office_open_writer(office, file) == 0;  // note 2
   if (!started) warn_box("Unable to load WORDPAD", 0);
 }
 
@@ -186,6 +191,14 @@ extern "C" void deliver_output(GlobalMem text_block) {
   if (code >= 43 && code <= 45) {
     word_convert_rtf_to_doc(output_file_name, s->output_file);
     delivered = true;
+    if (!word_conversion_done()) {  // note 4
+      const std::string kept = kept_rtf_name(s->output_file);
+      if (copy_output_file(output_file_name, kept.c_str()) == 0)
+        warn_box(("The document was not converted; the RTF file was kept as " + kept).c_str(), 0);
+      else
+        warn_box(fill(text_of(5376, 54, "Error writing to output file %s"), kept.c_str()).c_str(), 0);
+      return;
+    }
   }
   // 5. The display name (recorded after the copy, note 1).
   const bool to_clipboard = code == 15 || code == 17 || code == 46 || code == 302;

@@ -7,6 +7,7 @@
  *   line_writer_page       step 7: formatter and legacy writers
  *   direct_writer_page     step 8: the writers that read the stream
  *   dump_formatter_block   the PseudoTextBlock of a failed formatter into "fmtbug.int"
+ *   arabic_addon_row, arabic_addon, arabic_page_text    an Arabic page's ways (note 5)
  *   save_recognised_text, decimal_separator, output_set_writer_slots
  *
  * Notes
@@ -17,6 +18,11 @@
  *  3. A page whose writes or close failed counts 0 and shows "Error writing to output file %s".
  *  4. A header writer that refuses the output file (a damaged or foreign document) stops the
  *     page before the line writer runs; a refused or failed page counts 0.
+ *  5. An Arabic page comes as the add-on's table of windows. The formatting library's Arabic
+ *     path takes it for codes 14, 26, 28 to 45, 50, 51, 53 and 54 (53 and 54, which have no
+ *     Arabic kind, report there); the other writers get its text entries in reading order, each
+ *     ending in a line feed, as byte text (the form of a Hebrew page), and the add-on's text
+ *     blocks are freed at once.
  */
 #include "app/output/output_driver.h"
 
@@ -29,6 +35,7 @@
 #include <string>
 
 #include "app/document/page_document.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
@@ -129,6 +136,27 @@ int32_t checked_count(GlobalMem code_stream) {
   }
   global_unlock(code_stream);
   return n;
+}
+
+void free_stream(GlobalMem &code_stream);
+
+// The rows that an Arabic page takes through the formatting library's Arabic path.
+bool arabic_addon_row(int low) {
+  return low == 14 || low == 26 || (low >= 28 && low <= 45) || low == 50 || low == 51 || low == 53 || low == 54;
+}
+
+// The Arabic path: the test's slot, else the formatting library.
+int arabic_addon(GlobalMem code_stream, int32_t code) {
+  return g_slots.arabic_addon != nullptr ? g_slots.arabic_addon(code_stream, code)
+                                         : addon_format_with_library(code_stream, code, g_output_existed ? 1 : 0);
+}
+
+// Note 5.
+GlobalMem arabic_page_text(GlobalMem table) {
+  GlobalMem text = addon_arabic_text(table);
+  addon_arabic_release(table);
+  free_stream(table);
+  return text;
 }
 
 void free_stream(GlobalMem &code_stream) {
@@ -237,8 +265,7 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
       return r;
     case Way::Fermata:
       if (language == LANGUAGE_ARABIC) {
-        if (g_slots.arabic_addon == nullptr) failed_writer(low, "Arabic add-on path");
-        else r = g_slots.arabic_addon(code_stream, code);
+        r = arabic_addon(code_stream, code);
       } else if (g_slots.fermata_page != nullptr) {
         r = g_slots.fermata_page(code_stream, row.fermata_kind);
       } else {
@@ -258,8 +285,7 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
       global_lock(code_stream);
     } else if (language == LANGUAGE_ARABIC) {
       global_unlock(code_stream);
-      if (g_slots.arabic_addon == nullptr) failed_writer(low, "Arabic add-on path");
-      else r = g_slots.arabic_addon(code_stream, code);
+      r = arabic_addon(code_stream, code);
       global_lock(code_stream);
     } else if (language == LANGUAGE_HEBREW) {
       r = write_hebrew_rtf(words);
@@ -319,6 +345,8 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   const SettingsRecord *s = current_settings();
   // 1. Tables and the page's word count.
   load_output_code_tables(s->language);
+  if (s->language == LANGUAGE_ARABIC && !arabic_addon_row(run_output_code & ~OUTPUT_DEST_MASK))
+    code_stream = arabic_page_text(code_stream);  // note 5
   const int32_t n = checked_count(code_stream);
   status_set_char_count(n, page_list.current_page);
   // 2. An empty page.
@@ -357,8 +385,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   } else if (row.way == Way::LineWriter) {
     // Arabic with codes 14 and 18: the add-on path, or byte text.
     if (low == 14) {
-      if (g_slots.arabic_addon == nullptr) failed_writer(low, "Arabic add-on path");
-      else count = g_slots.arabic_addon(code_stream, code);
+      count = arabic_addon(code_stream, code);
     } else {
       const auto *words = static_cast<const uint16_t *>(global_lock(code_stream));
       count = write_byte_text(words, kReject, writer_file_name);

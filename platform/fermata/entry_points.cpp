@@ -119,7 +119,7 @@ FERMATA_API intptr_t Format_API_SetParam(int handle, int number, intptr_t value)
       case FORMAT_PARAM_ERROR: job->report = reinterpret_cast<FormatErrorFn>(value); break;
       case FORMAT_PARAM_READ_ONE: job->readers.read_one = reinterpret_cast<FormatReadOneFn>(value); break;
       case FORMAT_PARAM_READ_BOX: job->readers.read_box = reinterpret_cast<FormatReadBoxFn>(value); break;
-      default: break;  // stored nowhere: not read by this library
+      default: arabic_set_param(*job, number, value); break;  // others are not read by this library
     }
     return 0;
   });
@@ -129,11 +129,8 @@ FERMATA_API int Format_API_Process(int handle) {
   return guarded(handle, [&]() -> int {
     FormatJob *job = job_of(handle);
     if (job == nullptr) return -1;
+    if (job->path != 0) return arabic_process(*job);
     job->processed = false;
-    if (job->path != 0) {
-      job_report(*job, FORMAT_ERROR_KIND);
-      return -1;
-    }
     const int r = read_page_model(job->stream, job->readers, &job->model);
     if (r != 0) {
       job_report(*job, r);
@@ -147,6 +144,7 @@ FERMATA_API int Format_API_Process(int handle) {
 FERMATA_API int Format_API_Write(int handle) {
   return guarded(handle, [&]() -> int {
     FormatJob *job = job_of(handle);
+    if (job != nullptr && job->path != 0) return arabic_write(*job);
     if (job == nullptr || !job->processed) return -1;
     switch (job->kind) {
       case FORMAT_KIND_HTML:

@@ -25,6 +25,10 @@
  *   13 include graphics    14 page bitmap (not read)   24 page image   15 window image
  *   17, 22 answer 1 (not called)   16 error report   18, 19 alternatives (not used)
  *   20 codes of a character   21 box of a character
+ * The Arabic path (100 = 1; kinds 14 text, 22 HTML, 23 and 24 RTF): 109, 110, 111 the add-on's
+ * gates (text, length, out, capacity) -> bytes needed; then per window 108 text (code page
+ * 1256), 107 length, 101 to 104 bounds, 114 kind (0 text), 115 window, 112 and 113 margins,
+ * each followed by Format_API_Process, which copies the entry; Write answers the text length.
  * Reports go through parameter 16: module 0x1400, severity 0xC0, FORMAT_ERROR_* codes.
  */
 #ifndef QUILLORA_PLATFORM_FERMATA_FORMAT_API_H
@@ -64,10 +68,25 @@ enum FormatParam {
   FORMAT_PARAM_PAGE_IMAGE = 24,
   FORMAT_PARAM_GRAPHICS_RESOLUTION = 25,
   FORMAT_PARAM_CHARSET = 26,
-  FORMAT_PARAM_PATH = 100
+  FORMAT_PARAM_PATH = 100,
+  /* The Arabic path (100 = 1): the add-on's gates, then each window's entry before a Process. */
+  FORMAT_PARAM_ENTRY_LEFT = 101,
+  FORMAT_PARAM_ENTRY_RIGHT = 102,
+  FORMAT_PARAM_ENTRY_TOP = 103,
+  FORMAT_PARAM_ENTRY_BOTTOM = 104,
+  FORMAT_PARAM_ENTRY_LENGTH = 107,
+  FORMAT_PARAM_ENTRY_TEXT = 108,
+  FORMAT_PARAM_GATE_RTF = 109,
+  FORMAT_PARAM_GATE_HTM = 110,
+  FORMAT_PARAM_GATE_TXT = 111,
+  FORMAT_PARAM_ENTRY_MARGIN_X = 112,
+  FORMAT_PARAM_ENTRY_MARGIN_Y = 113,
+  FORMAT_PARAM_ENTRY_KIND = 114,
+  FORMAT_PARAM_ENTRY_WINDOW = 115,
+  FORMAT_PARAM_WINDOW_BY_INDEX = 116
 };
 
-enum FormatKind { FORMAT_KIND_HTML = 22, FORMAT_KIND_RTF = 23, FORMAT_KIND_RTF_OTHER = 24,
+enum FormatKind { FORMAT_KIND_TEXT = 14, FORMAT_KIND_HTML = 22, FORMAT_KIND_RTF = 23, FORMAT_KIND_RTF_OTHER = 24,
                   FORMAT_KIND_PDF_TEXT = 25, FORMAT_KIND_PDF_IMAGE_TEXT = 26 };
 
 enum {

@@ -11,15 +11,35 @@
  *   write_rtf_page, write_html_page, write_pdf_page
  *                     the writers of the target kinds: characters written, or below 0 after a
  *                     report
+ *   arabic_set_param, arabic_process, arabic_write
+ *                     the Arabic path: its parameters (true when the number is one of its
+ *                     own), one entry copied, the page written
  */
 #ifndef QUILLORA_PLATFORM_FERMATA_FORMAT_JOB_H
 #define QUILLORA_PLATFORM_FERMATA_FORMAT_JOB_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/fermata/format_api.h"
 #include "platform/fermata/page_model.h"
+
+typedef int (*FormatGateFn)(const char *text, int length, char *out, int capacity);
+
+// One window of the Arabic path, as Process copies it.
+struct ArabicEntry {
+  std::string text;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t kind = 0, window = -1;
+};
+
+struct ArabicJob {
+  FormatGateFn to_txt = nullptr, to_rtf = nullptr, to_htm = nullptr;
+  const char *text = nullptr;
+  ArabicEntry next;
+  std::vector<ArabicEntry> entries;
+};
 
 struct FormatJob {
   int32_t handle = 0;
@@ -44,6 +64,7 @@ struct FormatJob {
   PageReaders readers;
   PageModel model;
   bool processed = false;
+  ArabicJob arabic;  // path 1
 };
 
 void job_report(const FormatJob &job, int code);
@@ -53,5 +74,8 @@ std::string job_text_bytes(const PageWord &word, const unsigned char *table);
 int write_rtf_page(FormatJob &job);
 int write_html_page(FormatJob &job);
 int write_pdf_page(FormatJob &job);
+bool arabic_set_param(FormatJob &job, int number, intptr_t value);
+int arabic_process(FormatJob &job);
+int arabic_write(FormatJob &job);
 
 #endif

@@ -33,6 +33,7 @@
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/page_road_internal.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"

@@ -17,6 +17,7 @@
 #include "app/foundation/error_report.h"
 #include "app/output/format_library.h"
 #include "app/output/images/window_images.h"
+#include "app/document/recognition/addons.h"
 #include "app/output/output_driver.h"
 #include "app/output/output_run.h"
 #include "app/output/tests/fake_engine.h"
@@ -246,6 +247,51 @@ TEST_F(FormatLibraryTest, AFailedWriteCountsZero) {
   g_write_answer = 3;
   EXPECT_EQ(page(), 0);
   EXPECT_EQ(run_char_total, chars());
+}
+
+TEST_F(FormatLibraryTest, AnArabicPageSendsItsWindowsInOrderAndTheWriteAnswerCounts) {
+  start_run(28);
+  current_settings()->language = 58;
+  // The add-on's table: a text window (index 2) and a graphic window (index 5).
+  GlobalMem block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 8 + 2 * sizeof(AddonResultEntry) + 36);
+  auto *bytes = static_cast<uint8_t *>(global_lock(block));
+  const uint32_t n = 2;
+  std::memcpy(bytes, &n, 4);
+  auto *entries = reinterpret_cast<AddonResultEntry *>(bytes + 8);
+  char *text = static_cast<char *>(std::malloc(4));
+  std::memcpy(text, "abc", 4);
+  entries[0] = {2, 0, 10, 20, 110, 60, text, 3};
+  entries[1] = {5, 1, 200, 300, 400, 500, nullptr, 0};
+  global_unlock(block);
+  g_write_answer = 3;
+  ASSERT_EQ(save_recognised_text(block, text_block_), 0);
+  std::vector<int> numbers;
+  std::vector<std::pair<int, intptr_t>> values;
+  for (const Call &c : g_calls) {
+    if (c.entry == "Format_API_Process") numbers.push_back(-1);
+    if (c.entry != "Format_API_SetParam") continue;
+    numbers.push_back(c.number);
+    values.push_back({c.number, c.value});
+  }
+  const std::vector<int> entry = {108, 107, 101, 103, 102, 104, 114, 115, 112, 113, -1};
+  std::vector<int> expected = {100, 3, 4, 2, 4, 5, 6, 7, 25, 8, 9, 10, 11, 12, 13, 14, 116, 16, 109, 110, 111};
+  expected.insert(expected.end(), entry.begin(), entry.end());
+  expected.insert(expected.end(), entry.begin(), entry.end());
+  EXPECT_EQ(numbers, expected);
+  auto nth = [&](int number, int k) {
+    for (const auto &[no, value] : values)
+      if (no == number && k-- == 0) return value;
+    return static_cast<intptr_t>(-99);
+  };
+  EXPECT_EQ(nth(100, 0), 1);
+  EXPECT_EQ(nth(3, 0), 23);
+  EXPECT_EQ(nth(4, 1), 0);  // the flags are set back before the page
+  EXPECT_EQ((std::vector<intptr_t>{nth(107, 0), nth(101, 0), nth(103, 0), nth(102, 0), nth(104, 0), nth(114, 0),
+                                   nth(115, 0), nth(112, 0), nth(113, 0)}),
+            (std::vector<intptr_t>{3, 10, 20, 110, 60, 0, -1, 288, 288}));
+  EXPECT_EQ((std::vector<intptr_t>{nth(114, 1), nth(115, 1), nth(112, 1), nth(113, 1), nth(101, 1), nth(104, 1)}),
+            (std::vector<intptr_t>{1, 5, 0, 0, 200, 500}));
+  EXPECT_EQ(run_char_total, 3);
 }
 
 }  // namespace

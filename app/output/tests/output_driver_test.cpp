@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/document/page_document.h"
+#include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/settings_test_support.h"
 #include "app/document/settings/tests/stand_ins.h"
@@ -85,6 +86,7 @@ class OutputDriverTest : public SettingsTest {
     out_ = path("out.txt");
     text_block_ = text_block_new(64);
     output_set_writer_slots(nullptr);
+    setenv("QUILLORA_SOFFICE", "none", 1);  // no office program unless a test brings its own
   }
 
   void TearDown() override {
@@ -160,14 +162,32 @@ TEST_F(OutputDriverTest, UnicodeTextHasOneMarkCleanLineEndsMendedWordsRejectsAnd
                   "\r\nx~~\r\n");
 }
 
+// An Arabic page as the add-on leaves it: {count, padding, entries}, each text a C-heap block.
+GlobalMem arabic_table(const std::vector<std::string> &texts) {
+  GlobalMem block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, 8 + (texts.size() + 1) * sizeof(AddonResultEntry));
+  auto *bytes = static_cast<uint8_t *>(global_lock(block));
+  const uint32_t n = static_cast<uint32_t>(texts.size() + 1);
+  std::memcpy(bytes, &n, 4);
+  auto *entries = reinterpret_cast<AddonResultEntry *>(bytes + 8);
+  for (size_t k = 0; k < texts.size(); ++k) {
+    char *text = static_cast<char *>(std::malloc(texts[k].size() + 1));
+    std::memcpy(text, texts[k].c_str(), texts[k].size() + 1);
+    entries[k] = {static_cast<int32_t>(k), 0, 0, 0, 10, 10, text, static_cast<intptr_t>(texts[k].size())};
+  }
+  entries[texts.size()] = {9, 1, 0, 0, 10, 10, nullptr, 0};  // a graphic window: no text
+  global_unlock(block);
+  return block;
+}
+
 TEST_F(OutputDriverTest, UnicodeTextOfHebrewAndArabicBytesGoesThroughTheirCodePages) {
   struct Case { int language; std::string bytes, utf8; } cases[] = {
       {79, "\xE0\x0A", "\xD7\x90\n"},     // alef, line feed passes
-      {58, "\xC7z", "\xD8\xA7z"},
+      {58, "", "\xD8\xA7z\n\xD8\xA8\n"},  // the windows' texts, each ending in a line feed
   };
   for (const Case &c : cases) {
     start_run(52, c.language, out_);
-    ASSERT_EQ(page_bytes(c.bytes), 0);
+    if (c.language == 58) ASSERT_EQ(save_recognised_text(arabic_table({"\xC7z\r\n", "\xC8"}), text_block_), 0);
+    else ASSERT_EQ(page_bytes(c.bytes), 0);
     int status = -1;
     EXPECT_EQ(utf8_of(out_, "UTF-16LE", &status), "\xEF\xBB\xBF" + c.utf8) << c.language;
     EXPECT_EQ(status, 0);
@@ -408,13 +428,16 @@ TEST_F(OutputDriverTest, PseudoTextBlocksMarkZonesByTheirFormat) {
 
 TEST_F(OutputDriverTest, ExcelDestinationPastesThenEmptiesTheClipboardWithoutACountMessage) {
   start_run(302, 1, out_);
+  current_settings()->sendto_name_text = 0x19C5;
   ASSERT_EQ(page(table_page({{0, "a"}})), 0);
   EXPECT_EQ(access(out_.c_str(), F_OK), -1);
   boxes.clear();
   deliver_output(text_block_);
   EXPECT_EQ(clipboard_text(), "");
   EXPECT_EQ(run_char_total, -1);
-  EXPECT_TRUE(boxes.empty());
+  // Without an office program only the client's own message, no count message.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Microsoft Excel is not correctly installed");
 }
 
 TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
@@ -459,6 +482,153 @@ TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOw
   EXPECT_EQ(run_char_total, -1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unable to load WORDPAD");
+}
+
+}  // namespace
+
+namespace {
+
+// The office destinations against a fake office program first on PATH: it records its
+// arguments (one per line) and, for "--convert-to", writes the converted file by copying its
+// input into the output folder.
+class OfficeDeliveryTest : public OutputDriverTest {
+ protected:
+  void SetUp() override {
+    OutputDriverTest::SetUp();
+    const char *old_path = getenv("PATH");
+    saved_path_ = old_path != nullptr ? old_path : "";
+    unsetenv("QUILLORA_SOFFICE");
+    bin_ = path("bin");
+    mkdir(bin_.c_str(), 0700);
+    log_ = path("soffice.log");
+    std::ofstream(bin_ + "/soffice") << "#!/bin/sh\n"
+                                        "log='" << log_ << "'\n"
+                                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$log.part\"\n"
+                                        "out=''; conv=0; prev=''\n"
+                                        "for a in \"$@\"; do\n"
+                                        "  [ \"$prev\" = --outdir ] && out=\"$a\"\n"
+                                        "  [ \"$a\" = --convert-to ] && conv=1\n"
+                                        "  prev=\"$a\"; last=\"$a\"\n"
+                                        "done\n"
+                                        "if [ $conv = 1 ]; then b=$(basename \"$last\"); cp \"$last\" \"$out/${b%.*}.doc\"; fi\n"
+                                        "mv \"$log.part\" \"$log\"\n";
+    chmod((bin_ + "/soffice").c_str(), 0755);
+    setenv("PATH", (bin_ + ":" + saved_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    OutputDriverTest::TearDown();
+  }
+  // The arguments of the last start; a detached start may end after the call returned.
+  std::vector<std::string> arguments() {
+    for (int i = 0; i < 500 && access(log_.c_str(), F_OK) != 0; ++i) usleep(20 * 1000);
+    std::vector<std::string> out;
+    std::istringstream in(slurp(log_));
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    unlink(log_.c_str());
+    return out;
+  }
+  // A run of one page whose output file (the RTF or the hand-off file) holds the given text.
+  void finished_run(int32_t code, const std::string &file, const std::string &rtf) {
+    start_run(code, 1, file);
+    std::ofstream(file) << rtf;
+    run_char_total = 42;
+    status_set_done(0);
+    status_set_output("");
+  }
+
+  std::string bin_, log_, saved_path_;
+};
+
+TEST_F(OfficeDeliveryTest, DestinationsStartTheOfficeProgramWithTheirArgumentsAndNoCountMessage) {
+  const std::string rtf = path("hand off 'o'.rtf");  // a blank and a quote: one argument
+  struct Case { int32_t code; std::vector<std::string> expected; } cases[] = {
+      {156, {"--writer", "--norestore", rtf}},
+      {157, {"--writer", "--norestore", rtf}},
+      {413, {"--writer", "--norestore", rtf}},
+  };
+  for (const Case &c : cases) {
+    finished_run(c.code, rtf, "{\\rtf1 x}");
+    boxes.clear();
+    deliver_output(text_block_);
+    EXPECT_EQ(arguments(), c.expected) << c.code;
+    EXPECT_TRUE(boxes.empty()) << c.code;
+    EXPECT_EQ(run_char_total, -1);
+    EXPECT_EQ(status_record()->done, 1);
+  }
+}
+
+TEST_F(OfficeDeliveryTest, ExcelGetsTheClipboardAsATsvFileWhoseCellsCsvReads) {
+  start_run(302, 1, out_);
+  ASSERT_EQ(page(table_page({{0, "a \"q\""}, {1, "b"}}, "line")), 0);
+  boxes.clear();
+  deliver_output(text_block_);
+  const std::vector<std::string> args = arguments();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0], "--calc");
+  EXPECT_EQ(args[1], "--infilter=Text - txt - csv (StarCalc):9,34,76,1");
+  EXPECT_EQ(args[2].substr(args[2].size() - 4), ".tsv");
+  int status = -1;
+  const std::string cells =
+      run("python3 -c \"import csv,sys; print([r for r in csv.reader(open(sys.argv[1], newline=''), "
+          "delimiter='\\t')])\" '" + args[2] + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(cells, "[['a \"q\"', 'b'], ['line']]\n");
+  struct stat st;
+  ASSERT_EQ(stat(args[2].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(clipboard_text(), "");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OfficeDeliveryTest, WordConversionWritesTheDocumentAtTheDestination) {
+  const std::string rtf = path("run.rtf");
+  const std::string doc = path("out put.doc");
+  finished_run(43, rtf, "{\\rtf1 converted}");
+  std::snprintf(current_settings()->output_file, sizeof current_settings()->output_file, "%s", doc.c_str());
+  boxes.clear();
+  deliver_output(text_block_);
+  const std::vector<std::string> args = arguments();
+  ASSERT_EQ(args.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3),
+            (std::vector<std::string>{"--headless", "--norestore", "--nolockcheck"}));
+  EXPECT_EQ(args[3].rfind("-env:UserInstallation=file:///", 0), 0u) << args[3];
+  EXPECT_EQ(args[4], "--convert-to");
+  EXPECT_EQ(args[5], "doc:MS Word 97");
+  EXPECT_EQ(args[6], "--outdir");
+  EXPECT_EQ(args[8], rtf);
+  EXPECT_EQ(slurp(doc), "{\\rtf1 converted}");
+  EXPECT_EQ(status_record()->done, 1);
+  EXPECT_STREQ(status_record()->output, doc.c_str());
+  ASSERT_EQ(boxes.size(), 1u);  // the count message
+  EXPECT_EQ(boxes[0].text, "42 characters in " + doc);
+}
+
+TEST_F(OfficeDeliveryTest, WithoutAnOfficeProgramEachDestinationSaysSoAndTheRtfIsKept) {
+  setenv("QUILLORA_SOFFICE", "none", 1);
+  const std::string rtf = path("run.rtf");
+  struct Case { int32_t code; std::vector<std::string> texts; } cases[] = {
+      {156, {"Microsoft Word 97 / Word 2000 / Word 2002 is not correctly installed"}},
+      {412, {"Unable to load WORDPAD"}},
+      {43, {"Microsoft Word 97 / Word 2000 / Word 2002 is not correctly installed",
+            "The document was not converted; the RTF file was kept as " + path("out.rtf")}},
+  };
+  for (const Case &c : cases) {
+    finished_run(c.code, rtf, "{\\rtf1 kept}");
+    current_settings()->sendto_name_text = 6593;
+    std::snprintf(current_settings()->output_file, sizeof current_settings()->output_file, "%s",
+                  path("out.doc").c_str());
+    boxes.clear();
+    deliver_output(text_block_);
+    std::vector<std::string> texts;
+    for (const auto &b : boxes) texts.push_back(b.text);
+    EXPECT_EQ(texts, c.texts) << c.code;
+  }
+  // The conversion recorded no output and wrote no document; the text is in the kept file.
+  EXPECT_EQ(status_record()->done, 0);
+  EXPECT_EQ(access(path("out.doc").c_str(), F_OK), -1);
+  EXPECT_EQ(slurp(path("out.rtf")), "{\\rtf1 kept}");
+  EXPECT_EQ(access(log_.c_str(), F_OK), -1);  // nothing was started
 }
 
 }  // namespace
