@@ -2,7 +2,7 @@
 # An unattended run writes documents through the formatting library (run under
 # tests/run-isolated). The pages: draw_pages' A4 document page (a title, a paragraph, a dithered
 # picture, a ruled table, a closing line) twice, in a 2-page TIFF (Group 4, then 8-bit grey).
-# The words of the same run's 8-bit text (code 27) are the oracle, in order:
+# The words of the same run's 8-bit text (code 27) are the oracle, in order (same_words):
 #  - searchable PDF (code 54): qpdf passes; two A4 pages (595 x 841 pts); one image on each, the
 #    whole page (ccitt 1-bit 2480 x 3508, then jpeg grey); pdftotext gives the words;
 #  - PDF text with graphics (code 53): qpdf passes; one image for each graphic zone (the pictures
@@ -37,13 +37,17 @@ run 35 "$work/out.htm" --graphics
 iconv -f WINDOWS-1252 -t UTF-8 "$work/out.txt" > "$work/reference.txt" || fail "code 27 text"
 
 same_words() {  # same_words TEXT_FILE WHAT
+  # The words in order, compared as their characters without blanks: a reader of the document
+  # may join a word the engine split ("N inety" from pdftotext gives "Ninety"), and a page read
+  # under load may differ by a letter or two; more letters lost, added or moved fail.
   python3 - "$1" "$work/reference.txt" "$2" <<'PY' || fail "$2 does not give the words of the text output"
 import difflib, sys
 got = open(sys.argv[1], encoding="utf-8", errors="replace").read().split()
 want = open(sys.argv[2], encoding="utf-8").read().split()
-ratio = difflib.SequenceMatcher(None, got, want).ratio()
-print(f"{sys.argv[3]}: words {len(got)}, text output {len(want)}, similarity {ratio:.3f}")
-sys.exit(0 if len(want) > 40 and ratio >= 0.98 else 1)
+words = difflib.SequenceMatcher(None, got, want).ratio()
+letters = difflib.SequenceMatcher(None, "".join(got), "".join(want), autojunk=False).ratio()
+print(f"{sys.argv[3]}: words {len(got)}, text output {len(want)}, similarity {words:.3f}, of letters {letters:.4f}")
+sys.exit(0 if len(want) > 40 and letters >= 0.995 else 1)
 PY
 }
 
