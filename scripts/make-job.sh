@@ -2,13 +2,16 @@
 # Makes the settings file ("job") of unattended quillora runs by remote commands to a private
 # quillora of its own:
 #
-#   scripts/make-job.sh JOB.vbt --output FILE [--format CODE] [--language N]
+#   scripts/make-job.sh JOB.vbt --output FILE [--format CODE] [--language N] [--graphics]
 #   quillora -auto JOB.vbt -input page.tif
 #
 #   --output FILE     the output file the runs write (made absolute; at most 140 characters)
 #   --format CODE     output format code (default 52, Unicode text); old codes are mapped to
 #                     their successors as the program maps them ("[FMTTEXT]")
 #   --language N      recognition language number (default 1, English)
+#   --graphics        include graphics in the output (left-to-right languages): the old format
+#                     code 20 ("[FMTTEXT](20,off,off)"), which the program maps to RTF with
+#                     graphics, is sent before the format
 #
 # The private quillora runs without a window, with its own runtime, state and settings folders,
 # so that it never meets a running quillora; it takes "[LANGUAGE_OCR](N)",
@@ -21,14 +24,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 die() { echo "make-job: $*" >&2; exit 1; }
 
-[ $# -ge 1 ] && [ "${1#-}" = "$1" ] || die "usage: make-job.sh JOB.vbt --output FILE [--format CODE] [--language N]"
+[ $# -ge 1 ] && [ "${1#-}" = "$1" ] || die "usage: make-job.sh JOB.vbt --output FILE [--format CODE] [--language N] [--graphics]"
 job=$1; shift
-output="" format=52 language=1
+output="" format=52 language=1 graphics=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --output) [ $# -ge 2 ] || die "--output needs a value"; output=$2; shift 2 ;;
     --format) [ $# -ge 2 ] || die "--format needs a value"; format=$2; shift 2 ;;
     --language) [ $# -ge 2 ] || die "--language needs a value"; language=$2; shift 2 ;;
+    --graphics) graphics="[FMTTEXT](20,off,off)"; shift ;;
     *) die "unknown option $1" ;;
   esac
 done
@@ -70,7 +74,7 @@ unset DISPLAY WAYLAND_DISPLAY
 pid=$!
 "$remote" wait --timeout 60000 >/dev/null || { cat "$work/quillora.log" >&2; die "the private quillora did not answer"; }
 
-answers=$("$remote" execute "[LANGUAGE_OCR]($language)" "[FMTTEXT]($format,off,off)" \
+answers=$("$remote" execute "[LANGUAGE_OCR]($language)" ${graphics:+"$graphics"} "[FMTTEXT]($format,off,off)" \
   "[OUTPUT]($output,NEW)" "[SAVECONFIG]($job)") || status=$?
 "$remote" execute "[ENDAPPLICATION]" >/dev/null || true
 wait "$pid" 2>/dev/null || true

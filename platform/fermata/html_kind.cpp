@@ -4,7 +4,9 @@
  *   kTrailer, kStyle        the document's end and its fixed style sheet
  *   utf8, escaped_word      the words' codes as escaped UTF-8
  *   base64, png_of_bilevel  picture data: JPEG as it comes, the uncoded bilevel block as PNG
- *   text_zone, picture      one zone of the page
+ *   line_words, text_zone   a line's words with their styles; a text zone's paragraphs
+ *   table_zone              a table zone as a grid of rows and cells
+ *   picture                 a graphic zone
  *   write_html_page
  *
  * Notes
@@ -16,9 +18,15 @@
  *     (FORMAT_ERROR_APPEND).
  *  3. The uncoded bilevel block holds bottom-up rows, 1 = black; PNG rows go top-down with
  *     0 = black, so rows are reversed and bits inverted.
+ *  4. Tables: one <tr> per row of the grid, a cell at the top-left place of its span with
+ *     colspan and rowspan, a place that no cell covers an empty <td>; borders from the cell's
+ *     flags; the cell's lines joined by <br>. Placed tables give their columns' widths. Cells
+ *     that do not fit the grid, and tables without a grid, keep their words as paragraphs after
+ *     the table.
  */
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,7 +38,8 @@ namespace {
 const char kTrailer[] = "</body>\n</html>\n";
 const char kStyle[] =
     "body{font-family:serif}div.page{margin:1em 0}p{margin:0 0 .6em 0}span.mono{font-family:monospace}"
-    "hr.page-break{page-break-after:always}";
+    "hr.page-break{page-break-after:always}table.grid{border-collapse:collapse;margin:0 0 .6em 0}"
+    "table.grid td{vertical-align:top;padding:2px 4px}";
 
 void utf8(std::string &out, uint32_t c) {
   if (c < 0x80) {
@@ -118,10 +127,28 @@ std::string box_style(const PageBox &b, int32_t resolution) {
   return s;
 }
 
-void text_zone(const FormatJob &job, const PageZone &zone, std::string &out) {
-  const bool formatting = (job.flags & 0x0008) != 0, keep_lines = (job.flags & 0x1000) != 0;
+void line_words(const FormatJob &job, const PageLine &line, std::string &out) {
+  const bool formatting = (job.flags & 0x0008) != 0;
+  for (size_t k = 0; k < line.words.size(); ++k) {
+    const PageWord &w = line.words[k];
+    if (k > 0) out.push_back(' ');
+    std::string word = escaped_word(w);
+    if (formatting) {
+      if (w.style & STYLE_FIXED) word = "<span class=\"mono\">" + word + "</span>";
+      if (w.style & STYLE_UNDERLINE) word = "<u>" + word + "</u>";
+      if (w.style & STYLE_ITALIC) word = "<i>" + word + "</i>";
+      if (w.style & STYLE_BOLD) word = "<b>" + word + "</b>";
+    }
+    out += word;
+  }
+}
+
+// The paragraphs of lines [first, first + count) of the zone.
+void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t count, std::string &out) {
+  const bool keep_lines = (job.flags & 0x1000) != 0;
   bool open = false;
-  for (const PageLine &line : zone.lines) {
+  for (size_t i = first; i < first + count && i < zone.lines.size(); ++i) {
+    const PageLine &line = zone.lines[i];
     if (line.words.empty()) continue;
     if (open && line.blank_lines_before > 0) {
       out += "</p>\n";
@@ -133,20 +160,84 @@ void text_zone(const FormatJob &job, const PageZone &zone, std::string &out) {
     } else {
       out += keep_lines ? "<br>\n" : " ";
     }
-    for (size_t k = 0; k < line.words.size(); ++k) {
-      const PageWord &w = line.words[k];
-      if (k > 0) out.push_back(' ');
-      std::string word = escaped_word(w);
-      if (formatting) {
-        if (w.style & STYLE_FIXED) word = "<span class=\"mono\">" + word + "</span>";
-        if (w.style & STYLE_UNDERLINE) word = "<u>" + word + "</u>";
-        if (w.style & STYLE_ITALIC) word = "<i>" + word + "</i>";
-        if (w.style & STYLE_BOLD) word = "<b>" + word + "</b>";
-      }
-      out += word;
-    }
+    line_words(job, line, out);
   }
   if (open) out += "</p>\n";
+}
+
+void text_zone(const FormatJob &job, const PageZone &zone, std::string &out) {
+  text_lines(job, zone, 0, zone.lines.size(), out);
+}
+
+std::string cell_style(uint8_t borders) {
+  std::string style;
+  if (borders & BORDER_LEFT) style += "border-left:1px solid #000;";
+  if (borders & BORDER_RIGHT) style += "border-right:1px solid #000;";
+  if (borders & BORDER_TOP) style += "border-top:1px solid #000;";
+  if (borders & BORDER_BOTTOM) style += "border-bottom:1px solid #000;";
+  return style;
+}
+
+// Note 4.
+void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
+  std::vector<int32_t> places, left_out;
+  if (!table_places(zone, &places, &left_out)) {
+    text_zone(job, zone, out);
+    return;
+  }
+  const size_t columns = zone.columns.size() - 1, rows = zone.rows.size() - 1;
+  if (!zone.cells.empty()) text_lines(job, zone, 0, static_cast<size_t>(zone.cells[0].first_line), out);
+  out += "<table class=\"grid\">\n";
+  if ((job.flags & 0x0002) != 0) {
+    out += "<colgroup>";
+    for (size_t c = 0; c < columns; ++c) {
+      char col[48];
+      std::snprintf(col, sizeof col, "<col style=\"width:%dpx\">",
+                    css(std::max(zone.columns[c + 1] - zone.columns[c], 0), resolution));
+      out += col;
+    }
+    out += "</colgroup>\n";
+  }
+  for (size_t r = 0; r < rows; ++r) {
+    out += "<tr>";
+    for (size_t c = 0; c < columns; ++c) {
+      const int32_t owner = places[r * columns + c];
+      if (owner < 0) {
+        out += "<td></td>";
+        continue;
+      }
+      const PageCell &cell = zone.cells[static_cast<size_t>(owner)];
+      if (static_cast<size_t>(cell.top_row) != r || static_cast<size_t>(cell.left_column) != c) continue;
+      out += "<td";
+      char span[64];
+      if (cell.right_column - cell.left_column > 1) {
+        std::snprintf(span, sizeof span, " colspan=\"%d\"", cell.right_column - cell.left_column);
+        out += span;
+      }
+      if (cell.bottom_row - cell.top_row > 1) {
+        std::snprintf(span, sizeof span, " rowspan=\"%d\"", cell.bottom_row - cell.top_row);
+        out += span;
+      }
+      const std::string style = cell_style(cell.borders);
+      if (!style.empty()) out += " style=\"" + style + "\"";
+      out += ">";
+      bool first = true;
+      for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+        const PageLine &line = zone.lines[static_cast<size_t>(i)];
+        if (line.words.empty()) continue;
+        if (!first) out += "<br>";
+        first = false;
+        line_words(job, line, out);
+      }
+      out += "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</table>\n";
+  for (int32_t k : left_out) {
+    const PageCell &cell = zone.cells[static_cast<size_t>(k)];
+    text_lines(job, zone, static_cast<size_t>(cell.first_line), static_cast<size_t>(cell.line_count), out);
+  }
 }
 
 void picture(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
@@ -229,6 +320,8 @@ int write_html_page(FormatJob &job) {
     std::string body;
     if (zone.kind == 1) {
       if (job.graphics != 0) picture(job, zone, resolution, body);
+    } else if (zone.kind == 2) {
+      table_zone(job, zone, resolution, body);
     } else {
       text_zone(job, zone, body);
     }

@@ -1,8 +1,8 @@
 /*
  * page_model.cpp: the page read from the code stream (see page_model.h).
  *
- *   PageBox::add, Reader (the walk over the stream), read_page_model, line_font_points,
- *   line_baseline
+ *   PageBox::add, Reader (the walk over the stream), read_page_model, table_places,
+ *   line_font_points, line_baseline
  *
  * Notes
  *  1. The stream carries no block size: word 0 is trusted and words 2 .. n + 1 only are read; a
@@ -12,6 +12,12 @@
  *     when no character qualifies. Points = pixels x 72 / resolution, to half a point, 4 to 96.
  *  3. Baseline: the median bottom of the characters without descenders (the line's lowest
  *     bottom when there are none).
+ *  4. Tables: a cell tag closes the line and word before it; the cell's lines are those made
+ *     until the next cell tag or the zone's end. The line ends after a cell (its own 0x8101,
+ *     then 0x8100 at a row's end) count for no blank lines of the next cell.
+ *  5. A table's grid: column lines 0 .. c, row lines 0 .. r make c x r places. Cells come from
+ *     the stream and are checked before use: a span outside the grid, an empty span or a place
+ *     taken by an earlier cell leaves the cell out of the grid (its lines are still the page's).
  */
 #include "platform/fermata/page_model.h"
 
@@ -54,6 +60,7 @@ class Reader {
       if ((w >> 12) == 0xA) {  // note 1
         const int32_t length = w & 0xFF;
         if (i + length >= n) return FORMAT_ERROR_STREAM;
+        if ((w >> 8) == 0xA7) pending_line_ends = 0;  // note 4
         payload(w, words + i + 1, length);
         i += length;
         continue;
@@ -84,6 +91,7 @@ class Reader {
         style_ ^= STYLE_FIXED;
       }
     }
+    count_cell_lines();
     return 0;
   }
 
@@ -111,8 +119,40 @@ class Reader {
     return l.words.back();
   }
 
+  // Note 4: each cell holds the lines up to the next cell's first.
+  void count_cell_lines() {
+    for (PageZone &z : model_->zones)
+      for (size_t k = 0; k < z.cells.size(); ++k) {
+        const int32_t end = k + 1 < z.cells.size() ? z.cells[k + 1].first_line : static_cast<int32_t>(z.lines.size());
+        z.cells[k].line_count = end - z.cells[k].first_line;
+      }
+  }
+
+  static void grid_lines(const uint16_t *p, int32_t length, std::vector<int32_t> &lines) {
+    lines.clear();
+    if (length < 1) return;
+    const int32_t count = std::min<int32_t>(p[0] & 0x7FFF, length - 1);
+    for (int32_t k = 1; k <= count; ++k) lines.push_back(p[k] & 0x7FFF);
+  }
+
   void payload(uint16_t tag, const uint16_t *p, int32_t length) {
-    if (tag == 0xA204 && length == 4) {
+    if ((tag >> 8) == 0xA5) {
+      grid_lines(p, length, zone().columns);
+    } else if ((tag >> 8) == 0xA6) {
+      grid_lines(p, length, zone().rows);
+    } else if (tag == 0xA705) {
+      PageZone &z = zone();
+      PageCell c;
+      c.left_column = p[0] & 0x7FFF;
+      c.right_column = p[1] & 0x7FFF;
+      c.top_row = p[2] & 0x7FFF;
+      c.bottom_row = p[3] & 0x7FFF;
+      c.borders = static_cast<uint8_t>(p[4] & 0xF);
+      c.first_line = static_cast<int32_t>(z.lines.size());
+      z.cells.push_back(c);
+      line_open_ = false;
+      word_open_ = false;
+    } else if (tag == 0xA204 && length == 4) {
       zone().box = PageBox{static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]), static_cast<int16_t>(p[2]),
                            static_cast<int16_t>(p[3])};
     } else if ((tag >> 8) == 0xA3) {
@@ -177,6 +217,38 @@ int read_page_model(const uint16_t *stream, const PageReaders &readers, PageMode
   *model = PageModel{};
   Reader reader(readers, model);
   return reader.run(stream);
+}
+
+// Note 5.
+bool table_places(const PageZone &zone, std::vector<int32_t> *places, std::vector<int32_t> *left_out) {
+  if (places == nullptr || left_out == nullptr) return false;
+  places->clear();
+  left_out->clear();
+  if (zone.columns.size() < 2 || zone.rows.size() < 2) {
+    for (size_t k = 0; k < zone.cells.size(); ++k) left_out->push_back(static_cast<int32_t>(k));
+    return false;
+  }
+  const int32_t columns = static_cast<int32_t>(zone.columns.size()) - 1, rows = static_cast<int32_t>(zone.rows.size()) - 1;
+  places->assign(static_cast<size_t>(columns) * rows, -1);
+  bool any = false;
+  for (size_t k = 0; k < zone.cells.size(); ++k) {
+    const PageCell &c = zone.cells[k];
+    bool fits = c.left_column < c.right_column && c.right_column <= columns && c.top_row < c.bottom_row &&
+                c.bottom_row <= rows;
+    for (int32_t r = c.top_row; fits && r < c.bottom_row; ++r)
+      for (int32_t col = c.left_column; fits && col < c.right_column; ++col)
+        fits = (*places)[static_cast<size_t>(r) * columns + col] < 0;
+    if (!fits) {
+      left_out->push_back(static_cast<int32_t>(k));
+      continue;
+    }
+    for (int32_t r = c.top_row; r < c.bottom_row; ++r)
+      for (int32_t col = c.left_column; col < c.right_column; ++col)
+        (*places)[static_cast<size_t>(r) * columns + col] = static_cast<int32_t>(k);
+    any = true;
+  }
+  if (!any) places->clear();
+  return any;
 }
 
 // Note 2.

@@ -5,6 +5,8 @@
  *   PdfSmith              the plug-in loaded from the program folder, unloaded with the job
  *   text_items            one item per word, in stream order
  *   image_records         the graphic windows of mode 25 with pictures
+ *   table_records         the ruled grids of table zones
+ *   title_records         lines in large print, for the title bookmarks
  *   write_pdf_page
  *
  * Notes
@@ -16,6 +18,14 @@
  *     when the page has zones but no character.
  *  4. The plug-in is loaded by its absolute path only: parameter 8 must be an absolute folder
  *     ending in "/".
+ *  5. Table records: one per table zone with a grid; its box is the zone's, its cells one per
+ *     place of the grid, row by row: a cell at the top-left place of its span holds the span's
+ *     box (from the grid lines, relative to the zone's left and top) and a border of width 4
+ *     (about 1 pt) on each side its flags name; every other place is "not placed" (0xFFFF).
+ *     All in 300-dpi units.
+ *  6. Title records: a line of text zones whose font size is at least 1.3 times the (lower)
+ *     median of the page's lines, tables' included, and that holds at most 12 words; its text
+ *     through the code table, its box the words' box in 300-dpi units.
  */
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -131,6 +141,84 @@ void image_records(const FormatJob &job, FormatPDFDocument &doc, std::deque<std:
   }
 }
 
+uint16_t unit_300(int64_t pixels, int32_t resolution) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(pixels * 300 / resolution, 0, 0xFFFE));
+}
+
+// Note 5. The cells' storage stays put while the plug-in reads them.
+void table_records(const FormatJob &job, int32_t resolution, FormatPDFDocument &doc,
+                   std::deque<std::vector<FormatPDFCellRecord>> &cells) {
+  for (const PageZone &zone : job.model.zones) {
+    std::vector<int32_t> places, left_out;
+    if (zone.kind != 2 || zone.box.empty() || !table_places(zone, &places, &left_out)) continue;
+    const size_t columns = zone.columns.size() - 1, rows = zone.rows.size() - 1;
+    if (columns > 0xFFFF || rows > 0xFFFF) continue;
+    std::vector<FormatPDFCellRecord> grid(columns * rows);
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t c = 0; c < columns; ++c) {
+        FormatPDFCellRecord &out = grid[r * columns + c];
+        out = {};
+        out.left = out.top = out.right = out.bottom = 0xFFFF;
+        const int32_t owner = places[r * columns + c];
+        if (owner < 0) continue;
+        const PageCell &cell = zone.cells[static_cast<size_t>(owner)];
+        if (static_cast<size_t>(cell.top_row) != r || static_cast<size_t>(cell.left_column) != c) continue;
+        out.left = unit_300(zone.columns[static_cast<size_t>(cell.left_column)], resolution);
+        out.right = unit_300(zone.columns[static_cast<size_t>(cell.right_column)], resolution);
+        out.top = unit_300(zone.rows[static_cast<size_t>(cell.top_row)], resolution);
+        out.bottom = unit_300(zone.rows[static_cast<size_t>(cell.bottom_row)], resolution);
+        out.left_present = (cell.borders & BORDER_LEFT) ? 1 : 0;
+        out.right_present = (cell.borders & BORDER_RIGHT) ? 1 : 0;
+        out.top_present = (cell.borders & BORDER_TOP) ? 1 : 0;
+        out.bottom_present = (cell.borders & BORDER_BOTTOM) ? 1 : 0;
+        out.left_width = out.right_width = out.top_width = out.bottom_width = 4;
+      }
+    cells.push_back(std::move(grid));
+    FormatPDFTableRecord t = {};
+    t.cells = cells.back().data();
+    t.cell_count = static_cast<int32_t>(cells.back().size());
+    t.left = unit_300(zone.box.left, resolution);
+    t.top = unit_300(zone.box.top, resolution);
+    t.right = unit_300(zone.box.right, resolution);
+    t.bottom = unit_300(zone.box.bottom, resolution);
+    t.rows = static_cast<uint16_t>(rows);
+    t.columns = static_cast<uint16_t>(columns);
+    doc.tables.InsertItem(t);
+  }
+}
+
+// Note 6.
+void title_records(const FormatJob &job, int32_t resolution, FormatPDFDocument &doc) {
+  std::vector<double> sizes;
+  for (const PageZone &zone : job.model.zones)
+    for (const PageLine &line : zone.lines)
+      if (zone.kind != 1 && !line.words.empty()) sizes.push_back(line_font_points(line, resolution));
+  if (sizes.empty()) return;
+  const size_t middle = (sizes.size() - 1) / 2;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(middle), sizes.end());
+  const double median = sizes[middle];
+  const unsigned char *table = job_code_table(job.charset);
+  for (const PageZone &zone : job.model.zones)
+    for (const PageLine &line : zone.lines) {
+      if (zone.kind != 0 || line.words.empty() || line.words.size() > 12) continue;
+      if (line_font_points(line, resolution) < 1.3 * median) continue;
+      FormatPDFTitleRecord title;
+      PageBox box;
+      for (const PageWord &word : line.words) {
+        if (word.chars.empty()) continue;
+        if (!title.text.empty()) title.text.push_back(' ');
+        title.text += job_text_bytes(word, table);
+        box.add(word.box);
+      }
+      if (title.text.empty() || box.empty()) continue;
+      title.left = unit_300(box.left, resolution);
+      title.top = unit_300(box.top, resolution);
+      title.right = unit_300(box.right, resolution);
+      title.bottom = unit_300(box.bottom, resolution);
+      doc.titles.InsertItem(title);
+    }
+}
+
 bool file_has_bytes(const std::string &path) {
   struct stat st = {};
   return stat(path.c_str(), &st) == 0 && st.st_size > 0;
@@ -159,6 +247,9 @@ int write_pdf_page(FormatJob &job) {
   std::deque<std::vector<uint8_t>> image_data;
   const bool text_mode = job.kind == FORMAT_KIND_PDF_TEXT;
   if (text_mode && job.graphics != 0) image_records(job, doc, image_data);
+  std::deque<std::vector<FormatPDFCellRecord>> cells;
+  table_records(job, resolution, doc, cells);
+  title_records(job, resolution, doc);
   FormatPDFTextCursor cursor;
   cursor.sequences[0] = &sequence;
   cursor.sequence_count = 1;

@@ -1,6 +1,7 @@
 // libfermata's entry points driven in-process over a synthetic page: the page model, RTF read
 // back by pandoc, appended pages, a foreign file left whole, PDF through the real libpdfsmith.so
-// checked by qpdf and poppler, the page image under the text, and the refusals with their reports.
+// checked by qpdf and poppler, the page image under the text, tables as HTML grids and as PDF
+// rules, title bookmarks, and the refusals with their reports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,6 +84,63 @@ std::vector<uint16_t> make_page(const std::vector<std::string> &lines, bool grap
   return stream;
 }
 
+// A word of characters 30 pixels wide, 34 apart, `height` high above the baseline at y.
+void add_word(std::vector<uint16_t> &words, const std::string &text, int x, int y, int height) {
+  for (char c : text) {
+    g_chars.push_back({static_cast<uint16_t>(static_cast<unsigned char>(c)),
+                       {static_cast<int16_t>(x), static_cast<int16_t>(y - height), static_cast<int16_t>(x + 30),
+                        static_cast<int16_t>(y)}});
+    words.push_back(static_cast<uint16_t>(g_chars.size() - 1));
+    x += 34;
+  }
+}
+
+std::vector<uint16_t> as_stream(const std::vector<uint16_t> &words) {
+  std::vector<uint16_t> stream = {static_cast<uint16_t>(words.size()), static_cast<uint16_t>(words.size())};
+  stream.insert(stream.end(), words.begin(), words.end());
+  return stream;
+}
+
+// A table cell of the stream: its grid lines, border flags and one word (or none).
+struct TestCell {
+  uint16_t left, right, top, bottom, borders;
+  const char *word;
+};
+
+// A page of a title line in large print, a text line, and a table zone at (300, 800) with
+// column lines 0, 500, 1000 and row lines 0, 150, 300 (pixels from the zone's corner) holding
+// the cells given, in that order; a cell ends its row when the next starts a lower row.
+std::vector<uint16_t> make_table_page(const std::vector<TestCell> &cells) {
+  g_chars.clear();
+  std::vector<uint16_t> w = {0x9600, 0x9B00, 0xA204, 300, 200, 2200, 600};
+  add_word(w, "Harbour", 300, 300, 90);
+  w.push_back(0x9501);
+  add_word(w, "Report", 600, 300, 90);
+  w.push_back(0x8100);
+  add_word(w, "Boats", 300, 500, 40);
+  w.push_back(0x9501);
+  add_word(w, "land", 520, 500, 40);
+  w.push_back(0x8100);
+  for (uint16_t v : {0x9601, 0x9B02, 0xA204, 300, 800, 1305, 1105, 0xA504, 0x8003, 0x8000, 0x81F4, 0x83E8, 0xA604,
+                     0x8003, 0x8000, 0x8096, 0x812C})
+    w.push_back(v);
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const TestCell &c = cells[k];
+    for (uint16_t v : {static_cast<uint16_t>(0xA705), static_cast<uint16_t>(0x8000 | c.left),
+                       static_cast<uint16_t>(0x8000 | c.right), static_cast<uint16_t>(0x8000 | c.top),
+                       static_cast<uint16_t>(0x8000 | c.bottom), static_cast<uint16_t>(0x8000 | c.borders)})
+      w.push_back(v);
+    if (c.word != nullptr) add_word(w, c.word, 300 + 500 * c.left + 60, 800 + 150 * c.top + 110, 40);
+    w.push_back(0x8101);
+    const bool row_end = k + 1 == cells.size() || cells[k + 1].top != c.top;
+    w.push_back(row_end ? 0x8100 : 0x9501);
+  }
+  return as_stream(w);
+}
+
+const std::vector<TestCell> kRuledTable = {
+    {0, 1, 0, 1, 15, "Boats"}, {1, 2, 0, 1, 15, "Twelve"}, {0, 1, 1, 2, 15, "Crates"}, {1, 2, 1, 2, 15, "Ninety"}};
+
 // The page image: a 2480 x 3508 bilevel page with a few black bars, Group 4 through the
 // region encoder.
 Bitmap g_page;
@@ -155,7 +213,8 @@ class Fermata : public ::testing::Test {
 
   // One page through the entry points in the program's order; Write's answer.
   int format(const std::vector<uint16_t> &stream, int kind, const std::string &output, int append, int flags,
-             int graphics = 0, int charset = 0, const std::string &folder = QUILLORA_BINARY_DIR "/pdf/") {
+             int graphics = 0, int charset = 0, const std::string &folder = QUILLORA_BINARY_DIR "/pdf/",
+             int resolution = 300) {
     const int job = Format_InitAPI();
     EXPECT_GE(job, 1);
     auto set = [&](int n, intptr_t v) { EXPECT_EQ(Format_API_SetParam(job, n, v), 0); };
@@ -164,10 +223,10 @@ class Fermata : public ::testing::Test {
     set(2, reinterpret_cast<intptr_t>(output.c_str()));
     set(3, kind);
     set(4, flags);
-    set(5, 2480);
-    set(6, 3508);
-    set(7, 300);
-    set(25, 300);
+    set(5, 2480 * resolution / 300);
+    set(6, 3508 * resolution / 300);
+    set(7, resolution);
+    set(25, resolution);
     set(8, reinterpret_cast<intptr_t>(folder.c_str()));
     set(9, 0);
     set(10, append);
@@ -183,6 +242,10 @@ class Fermata : public ::testing::Test {
     const int written = Format_API_Write(job);
     EXPECT_EQ(Format_CloseAPI(job), 0);
     return written;
+  }
+
+  int format_at(const std::vector<uint16_t> &stream, int kind, const std::string &output, int flags, int resolution) {
+    return format(stream, kind, output, 0, flags, 0, 0, QUILLORA_BINARY_DIR "/pdf/", resolution);
   }
 
   std::string dir_;
@@ -209,6 +272,65 @@ TEST(FermataPageModel, ZonesLinesWordsStylesAndADamagedStream) {
   // A payload that claims more words than the stream holds.
   const uint16_t cut[] = {4, 4, 0x9600, 0xA204, 1, 2, 0xFFFF, 0xFFFF};
   EXPECT_EQ(read_page_model(cut, PageReaders{read_one, read_box}, &model), FORMAT_ERROR_STREAM);
+}
+
+// The table zone of make_table_page read into its grid: which place each cell takes, which are
+// left out, and the lines each cell holds.
+TEST(FermataPageModel, TableCellsTakeTheirPlacesInTheGrid) {
+  struct Case {
+    const char *what;
+    std::vector<TestCell> cells;
+    std::vector<int32_t> places, left_out;
+    std::vector<int32_t> cell_lines;
+  };
+  const Case cases[] = {
+      {"ruled 2 x 2", kRuledTable, {0, 1, 2, 3}, {}, {1, 1, 1, 1}},
+      {"a header across both columns, an empty cell",
+       {{0, 2, 0, 1, 15, "Boats"}, {0, 1, 1, 2, 15, "Crates"}, {1, 2, 1, 2, 0, nullptr}},
+       {0, 0, 1, 2},
+       {},
+       {1, 1, 0}},
+      {"a cell down both rows; a place nobody covers",
+       {{0, 1, 0, 2, 3, "Boats"}, {1, 2, 0, 1, 0, "Twelve"}},
+       {0, 1, 0, -1},
+       {},
+       {1, 1}},
+      {"past the grid, empty and overlapping cells are left out",
+       {{0, 1, 0, 1, 15, "Boats"}, {1, 3, 0, 1, 15, "Twelve"}, {1, 1, 1, 2, 0, "Crates"}, {0, 2, 0, 2, 0, "Ninety"}},
+       {0, -1, -1, -1},
+       {1, 2, 3},
+       {1, 1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<uint16_t> stream = make_table_page(c.cells);
+    PageModel model;
+    ASSERT_EQ(read_page_model(stream.data(), PageReaders{read_one, read_box}, &model), 0) << c.what;
+    ASSERT_EQ(model.zones.size(), 2u) << c.what;
+    const PageZone &table = model.zones[1];
+    EXPECT_EQ(table.kind, 2) << c.what;
+    EXPECT_EQ(table.columns, (std::vector<int32_t>{0, 500, 1000})) << c.what;
+    EXPECT_EQ(table.rows, (std::vector<int32_t>{0, 150, 300})) << c.what;
+    std::vector<int32_t> places, left_out, lines;
+    EXPECT_EQ(table_places(table, &places, &left_out), true) << c.what;
+    EXPECT_EQ(places, c.places) << c.what;
+    EXPECT_EQ(left_out, c.left_out) << c.what;
+    for (const PageCell &cell : table.cells) {
+      lines.push_back(cell.line_count);
+      // A cell's lines hold its own word only, and no blank lines come from the line ends
+      // of the cell before it.
+      for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i)
+        EXPECT_EQ(table.lines[static_cast<size_t>(i)].blank_lines_before, 0) << c.what;
+    }
+    EXPECT_EQ(lines, c.cell_lines) << c.what;
+  }
+  // A zone without a grid keeps all its cells out of one.
+  const uint16_t gridless[] = {9, 9, 0x9600, 0x9B02, 0xA705, 0x8000, 0x8001, 0x8000, 0x8001, 0x800F, 0};
+  g_chars = {{'x', {0, 0, 30, 40}}};
+  PageModel model;
+  ASSERT_EQ(read_page_model(gridless, PageReaders{read_one, read_box}, &model), 0);
+  std::vector<int32_t> places, left_out;
+  EXPECT_FALSE(table_places(model.zones[0], &places, &left_out));
+  EXPECT_EQ(left_out, std::vector<int32_t>{0});
 }
 
 TEST_F(Fermata, RtfReadsBackAndAppendsIntoOneDocument) {
@@ -247,6 +369,118 @@ TEST_F(Fermata, PdfTextAndImageTextThroughThePlugIn) {
   EXPECT_EQ(words_of(run("pdftotext '" + image + "' -")), "Quick brown fox");
   const std::string list = words_of(run("pdfimages -list '" + image + "'"));
   EXPECT_NE(list.find("image 2480 3508 gray 1 1 ccitt"), std::string::npos) << list;
+  EXPECT_TRUE(g_reports.empty());
+}
+
+// Tables in HTML are grids: each row's cells with their spans and words, a place without a
+// cell empty, borders where the flags say; cells outside the grid keep their words after it.
+TEST_F(Fermata, HtmlTablesAreGridsOfRowsAndCells) {
+  struct Case {
+    const char *what;
+    std::vector<TestCell> cells;
+    const char *rows;  // per row "|"-separated cells "text colspan rowspan"
+    const char *after;
+  };
+  const Case cases[] = {
+      {"ruled 2 x 2", kRuledTable, "Boats 1 1|Twelve 1 1/Crates 1 1|Ninety 1 1/", ""},
+      {"a header across both columns",
+       {{0, 2, 0, 1, 15, "Boats"}, {0, 1, 1, 2, 15, "Crates"}, {1, 2, 1, 2, 0, nullptr}},
+       "Boats 2 1/Crates 1 1| 1 1/",
+       ""},
+      {"a cell down both rows, a place nobody covers",
+       {{0, 1, 0, 2, 3, "Boats"}, {1, 2, 0, 1, 0, "Twelve"}},
+       "Boats 1 2|Twelve 1 1/ 1 1/",
+       ""},
+      {"a cell past the grid", {{0, 2, 0, 2, 15, "Boats"}, {2, 3, 0, 1, 15, "Ninety"}}, "Boats 2 2//", "Ninety"},
+  };
+  const std::string parse =
+      "python3 - '%s' <<'PY'\n"
+      "import html.parser, sys\n"
+      "class P(html.parser.HTMLParser):\n"
+      "    def __init__(self):\n"
+      "        super().__init__(); self.stack = []; self.rows = ''; self.cell = None; self.after = []\n"
+      "        self.bad = 0; self.done = False; self.borders = []\n"
+      "    def handle_starttag(self, tag, attrs):\n"
+      "        a = dict(attrs)\n"
+      "        if tag not in ('br', 'meta', 'hr', 'col'): self.stack.append(tag)\n"
+      "        if tag == 'td': self.cell = [[], a.get('colspan', '1'), a.get('rowspan', '1')]; self.borders.append(a.get('style', ''))\n"
+      "    def handle_endtag(self, tag):\n"
+      "        if not self.stack or self.stack.pop() != tag: self.bad += 1\n"
+      "        if tag == 'td':\n"
+      "            if not self.rows.endswith('/') and self.rows: self.rows += '|'\n"
+      "            self.rows += ' '.join(''.join(self.cell[0]).split()) + ' ' + self.cell[1] + ' ' + self.cell[2]; self.cell = None\n"
+      "        elif tag == 'tr': self.rows += '/'\n"
+      "        elif tag == 'table': self.done = True\n"
+      "    def handle_data(self, data):\n"
+      "        if self.cell is not None: self.cell[0].append(data)\n"
+      "        elif self.done and self.stack and self.stack[-1] == 'p': self.after.append(data)\n"
+      "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read()); p.close()\n"
+      "print(p.bad, len(p.stack)); print(p.rows); print(' '.join(''.join(p.after).split())); print(p.borders[0])\n"
+      "PY";
+  for (const Case &c : cases) {
+    const std::string out = dir_ + "/table.htm";
+    std::remove(out.c_str());
+    EXPECT_GT(format(make_table_page(c.cells), FORMAT_KIND_HTML, out, 0, 0x11678), 0) << c.what;
+    char command[4096];
+    std::snprintf(command, sizeof command, parse.c_str(), out.c_str());
+    const std::string got = run(command);
+    const std::string first_border = c.cells[0].borders == 15 ? "border-left:1px solid #000;border-right:1px solid "
+                                                                "#000;border-top:1px solid #000;border-bottom:1px "
+                                                                "solid #000;"
+                                                              : "border-left:1px solid #000;border-right:1px solid #000;";
+    EXPECT_EQ(got, std::string("0 0\n") + c.rows + "\n" + c.after + "\n" + first_border + "\n") << c.what;
+  }
+  // pandoc reads the grid as a table of two rows, the page's words in order.
+  const std::string out = dir_ + "/ruled.htm";
+  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, out, 0, 0x117FE), 0);
+  EXPECT_EQ(words_of(run("pandoc -f html -t plain '" + out + "'")).find("Harbour Report Boats land"), 0u);
+  const std::string markdown = words_of(run("pandoc -f html -t gfm '" + out + "'"));
+  EXPECT_NE(markdown.find("| Boats | Twelve | | Crates | Ninety |"), std::string::npos) << markdown;
+  EXPECT_TRUE(g_reports.empty());
+}
+
+// Tables and titles reach the plug-in: the rules of the grid drawn where its lines are (mode 25),
+// the title and table bookmarks naming the large line and the table, at 300 and 200 dpi.
+TEST_F(Fermata, PdfTablesAreRuledAndTitlesAreBookmarked) {
+  for (int resolution : {300, 200}) {
+    SCOPED_TRACE(resolution);
+    const std::string out = dir_ + "/table" + std::to_string(resolution) + ".pdf";
+    // The second row's right cell has no borders but those it shares; the left one all four.
+    const std::vector<TestCell> cells = {
+        {0, 1, 0, 1, 15, "Boats"}, {1, 2, 0, 1, 15, "Twelve"}, {0, 1, 1, 2, 15, "Crates"}, {1, 2, 1, 2, 0, "Ninety"}};
+    EXPECT_GT(format_at(make_table_page(cells), FORMAT_KIND_PDF_TEXT, out, 0x117FE | 0x3C0000, resolution), 0);
+    int status = 0;
+    run("qpdf --check '" + out + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(words_of(run("pdftotext '" + out + "' -")), "Harbour Report Boats land Boats Twelve Crates Ninety");
+    const std::string outline = run(
+        "qpdf --json --json-key=outlines '" + out + "' | python3 -c \"import json, sys\n"
+        "def walk(items, depth):\n"
+        "    for i in items:\n"
+        "        print('  ' * depth + i['title']); walk(i['kids'], depth + 1)\n"
+        "walk(json.load(sys.stdin)['outlines'], 0)\"");
+    EXPECT_NE(outline.find("  Titles\n    Harbour Report\n"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("  Tables\n    Table 1\n"), std::string::npos) << outline;
+    EXPECT_EQ(outline.find("Boats land"), std::string::npos) << outline;  // body print is no title
+    // The page drawn at 100 dpi, page pixels / 3 at 300 dpi (/ 2 at 200): the grid's lines are
+    // dark where a bordered cell has them and white along the borderless cell's open sides.
+    const std::string pgm = dir_ + "/page";
+    run("pdftoppm -r 100 -gray -singlefile '" + out + "' '" + pgm + "'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string probe = run(
+        "python3 - '" + pgm + ".pgm' " + std::to_string(resolution) + " <<'PY'\n"
+        "import sys\n"
+        "data = open(sys.argv[1], 'rb').read().split(b'\\n', 3)\n"
+        "w, h = map(int, data[1].split()); pixels = data[3]; scale = int(sys.argv[2]) / 100\n"
+        "def dark(x, y):  # page pixels; the darkest of the 3 x 3 around\n"
+        "    X, Y = int(x / scale), int(y / scale)\n"
+        "    return min(pixels[(Y + j) * w + X + i] for i in (-1, 0, 1) for j in (-1, 0, 1)) < 160\n"
+        "L, T = 300, 800\n"
+        "print(dark(L, T + 75), dark(L + 250, T), dark(L + 500, T + 75), dark(L + 1000, T + 75),\n"
+        "      dark(L + 250, T + 300), dark(L + 1000, T + 225), dark(L + 750, T + 300), dark(L + 980, T + 170))\n"
+        "PY");
+    EXPECT_EQ(probe, "True True True True True False False False\n");
+  }
   EXPECT_TRUE(g_reports.empty());
 }
 
