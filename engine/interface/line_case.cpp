@@ -228,13 +228,13 @@ constexpr Confusion kConfusions[] = {
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
-    {u"Ix", u"b"},
+    {u"Ix", u"b"},  {u"d", u"ri"},  {u"ff", u"rt"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
-    {u"ff", u"ti"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
+    {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
 };
-constexpr size_t kRareConfusions = 15;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 18;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {

@@ -1,7 +1,7 @@
 /*
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth, word_plain_figures, word_item_codes
+ *   word_marks_by_depth, word_plain_figures, word_item_codes, zone_bracket_pairs
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -11,7 +11,9 @@
  *     it (digits, capitals and small letters without descenders), two of them at least.
  *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
  *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
- *     of its height and 2 pixels at least. Nothing else is changed.
+ *     of its height and 2 pixels at least. Nothing else is changed. A mark twice as tall as it is
+ *     wide that hangs so is a comma whatever its alternatives: the recogniser, which sees it
+ *     alone, offers no comma for some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!").
  *  3. Small figures touch and read as rare characters: "64" as "ó4", "08" as "ö8", "00" as the
  *     ligature "œ" ("320.00" read "320.œ"). In a word of figures (every other character digits or
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
@@ -23,6 +25,14 @@
  *     hyphen after its first or second that is no such code now becomes one when every character
  *     that does not fit its part (a capital before the hyphen, a digit after it) has a first
  *     reading of the recogniser that does; those characters take it.
+ *  5. Brackets. A round bracket is often read square or curly, above all beside figures
+ *     ("(Monday ... 17.00)" read "{Monday ... 17.00]"), one side of a pair or both. Office text
+ *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
+ *     reading order (a closing bracket with the last open one, across lines); a pair of two
+ *     kinds is made round, each side that is not round taking "(" or ")" when its shape offers
+ *     it among its first eight alternatives. Pairs of one kind and unpaired brackets stay.
+ *     The stream is read as in line_case.h: characters below 0x8000, zone tags 0x96xx, tags
+ *     0x9FFF to 0xAFFE with their payload words skipped.
  */
 #include "engine/interface/line_marks.h"
 
@@ -50,6 +60,16 @@ bool offers_comma(CharAlternative alternative, void *context, int n) {
     int score = 0;
     if (alternative(context, n, k, codes, &score) != 0) return false;
     if (codes[0] == ',' && codes[1] == 0) return true;
+  }
+  return false;
+}
+
+bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted) {
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return false;
+    if (codes[0] == wanted && codes[1] == 0) return true;
   }
   return false;
 }
@@ -114,7 +134,46 @@ bool item_code(const std::vector<uint16_t> &t) {
   return digits >= 3 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
 }
 
+// Note 5: which side a bracket is on (0 none, 1 opening, 2 closing).
+int bracket_side(uint16_t c) {
+  if (c == '(' || c == '[' || c == '{') return 1;
+  if (c == ')' || c == ']' || c == '}') return 2;
+  return 0;
+}
+
+uint16_t bracket_kind(uint16_t c) { return c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c; }
+
 }  // namespace
+
+extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                                  void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> open;  // the zone's open brackets, by character number
+  auto make_round = [&](int n, uint16_t round) {
+    CharResult *c = static_cast<CharResult *>(pool_record(chars, n));
+    if (c->text[0] == round || !offers_code(alternative, context, n, round)) return;
+    c->text[0] = round;
+    ++changed;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t w = stream[i];
+    if ((w & 0xFF00) == 0x9600) open.clear();
+    if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
+    if (w >= 0x8000 || !char_result_live(chars, w)) continue;
+    const uint16_t code = single_code(static_cast<const CharResult *>(pool_record(chars, w)));
+    const int side = bracket_side(code);
+    if (side == 1) open.push_back(w);
+    if (side != 2 || open.empty()) continue;
+    const int opener = open.back();
+    open.pop_back();
+    if (bracket_kind(single_code(static_cast<const CharResult *>(pool_record(chars, opener)))) == bracket_kind(code))
+      continue;
+    make_round(opener, '(');
+    make_round(w, ')');
+  }
+  return changed;
+}
 
 extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
@@ -199,7 +258,7 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       if (single_code(c) != '.') continue;
       const int width = c->right - c->left, height = c->bottom - c->top;
       if (height < 5 || 2 * height < 3 * width || c->bottom - baseline < std::max(2, height / 4)) continue;
-      if (!offers_comma(alternative, context, m)) continue;
+      if (height < 2 * width && !offers_comma(alternative, context, m)) continue;
       c->text[0] = ',';
       ++changed;
     }

@@ -6,8 +6,11 @@
  *   group_candidates, group_score
  *
  * Notes
- *  1. The vote area is one handle block per call: GROUP_VOTES accumulators per class, the listed
- *     classes, the walk's list (room for every leaf or shape) and one distance per listed shape.
+ *  1. The vote area: GROUP_VOTES accumulators per class, the walk's list (room for every leaf or
+ *     shape) and one distance per listed shape. Each thread keeps one area and grows it when a
+ *     group needs more; only the accumulators are cleared per call, since the walk writes its list
+ *     and the distances are written before they are read (a large group's list is tens of
+ *     kilobytes, and clearing it for every image cost more than the votes).
  *  2. Distances. Every listed shape is first compared unshifted; the running cutoff falls to 16
  *     above the best distance found, so far shapes are abandoned after a few rows. Groups that are
  *     not much taller than wide (2W > H and 2H > W) then try the eight one-pixel offsets, each
@@ -71,6 +74,97 @@ inline int bits_set(uint32_t x) {
          kByteCounts.n[x >> 24];
 }
 
+// Which image row meets which reference row, and which of the two is moved one column right,
+// for each offset of plane_mismatch.
+struct OffsetStep {
+  int image_row, ref_row, image_shift, ref_shift;
+  explicit OffsetStep(int offset)
+      : image_row(offset == OFFSET_UP || offset == OFFSET_UP_RIGHT || offset == OFFSET_UP_LEFT ? 1 : 0),
+        ref_row(offset == OFFSET_DOWN || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_DOWN_LEFT ? 1 : 0),
+        image_shift(offset == OFFSET_RIGHT || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_UP_RIGHT ? 1 : 0),
+        ref_shift(offset == OFFSET_LEFT || offset == OFFSET_DOWN_LEFT || offset == OFFSET_UP_LEFT ? 1 : 0) {}
+};
+
+// The masked mismatch of plane_mismatch, summed row by row until it reaches `limit`; with
+// kInstruction the rows' bits are counted by the processor (inlined into callers compiled for
+// it), else by table.
+template <bool kInstruction>
+__attribute__((always_inline)) inline int mismatch_rows(const uint32_t *image, const uint32_t *reference, int H,
+                                                        const OffsetStep &o, int limit) {
+  const uint32_t *i0 = image + o.image_row, *i1 = image + H + o.image_row;
+  const uint32_t *r0 = reference + o.ref_row, *r1 = reference + H + o.ref_row;
+  int sum = 0;
+  for (int r = 0; r + 1 < H && sum < limit; ++r) {
+    const uint32_t x = ((i0[r] >> o.image_shift) ^ (r0[r] >> o.ref_shift)) & (i1[r] >> o.image_shift) &
+                       (r1[r] >> o.ref_shift);
+    if constexpr (kInstruction) sum += __builtin_popcount(x);
+    else sum += bits_set(x);
+  }
+  return sum;
+}
+
+// Whether the processor counts bits itself (nearly all do); then the distance loops run in their
+// copy compiled for that instruction, with the same sums at a fraction of the time.
+const bool kCountsInHardware = __builtin_cpu_supports("popcnt");
+
+__attribute__((target("popcnt"))) int mismatch_rows_popcnt(const uint32_t *image, const uint32_t *reference, int H,
+                                                          const OffsetStep &o, int limit) {
+  return mismatch_rows<true>(image, reference, H, o, limit);
+}
+
+// Note 2: the distance of every listed shape (walk as group_tree_walk lists them) to the image
+// planes, into `distances`; answers the vote cutoff.
+template <bool kInstruction>
+__attribute__((always_inline)) inline int vote_distances(const uint32_t *planes, int H, int W, const int32_t *walk,
+                                                         int weight, const uint8_t *table_base, size_t record_size,
+                                                         int32_t *distances) {
+  const int listed = walk[0];
+  auto reference = [&](int i) {
+    return reinterpret_cast<const uint32_t *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size +
+                                              OCR_SHAPE_HEAD);
+  };
+  const OffsetStep unshifted(OFFSET_NONE);
+  int best = GROUP_MAX_DISTANCE, cutoff = GROUP_MAX_DISTANCE;
+  for (int i = 0; i < listed; ++i) {
+    const int penalty = weight * walk[2 + 2 * i];
+    const int d = mismatch_rows<kInstruction>(planes, reference(i), H, unshifted, cutoff - penalty) + penalty;
+    distances[i] = d;
+    if (d < best) best = d;
+    if (d + 16 < cutoff) cutoff = d + 16;
+  }
+  // Offset search.
+  if (2 * W > H && 2 * H > W) {
+    int best_offset = OFFSET_NONE;
+    for (int offset = OFFSET_DOWN; offset <= OFFSET_UP_LEFT; ++offset) {
+      const OffsetStep step(offset);
+      for (int i = 0; i < listed; ++i) {
+        const int penalty = weight * walk[2 + 2 * i] + 1;
+        const int e = mismatch_rows<kInstruction>(planes, reference(i), H, step, best - penalty) + penalty;
+        if (e < best) {
+          best = e;
+          best_offset = offset;
+        }
+      }
+    }
+    if (best_offset != OFFSET_NONE) {
+      const OffsetStep best_step(best_offset);
+      cutoff = std::min(cutoff, best + 16);
+      for (int i = 0; i < listed; ++i) {
+        const int penalty = weight * walk[2 + 2 * i] + 1;
+        const int e = mismatch_rows<kInstruction>(planes, reference(i), H, best_step, cutoff - penalty) + penalty;
+        distances[i] = std::min(distances[i], e);
+      }
+    }
+  }
+  return cutoff;
+}
+
+__attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *planes, int H, int W, const int32_t *walk,
+                                                           int weight, const uint8_t *table_base, size_t record_size,
+                                                           int32_t *distances) {
+  return vote_distances<true>(planes, H, W, walk, weight, table_base, record_size, distances);
+}
+
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
 // Note 5: the recent answers of one thread, one per slot by the key's hash.
@@ -110,6 +204,18 @@ RecentAnswer *recent_answer(const RecentKey &k) {
 
 int score_group(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W, int room,
                 ClassifierResult *result);
+
+// Note 1: this thread's vote area, at least `bytes` long (not cleared); null when no memory.
+uint8_t *vote_area(size_t bytes) {
+  thread_local std::unique_ptr<uint64_t[]> area;
+  thread_local size_t words = 0;
+  const size_t need = (bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+  if (need > words) {
+    area.reset(new (std::nothrow) uint64_t[need]);
+    words = area != nullptr ? need : 0;
+  }
+  return reinterpret_cast<uint8_t *>(area.get());
+}
 
 int wlen(const uint16_t *s) {
   int n = 0;
@@ -157,19 +263,9 @@ int group_costs(const uint32_t *planes, int H, int W, int32_t *costs) {
 int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int offset, int limit, int *count) {
   if (count != nullptr) *count = 0;
   if (image == nullptr || reference == nullptr || H <= 0 || offset < OFFSET_NONE || offset > OFFSET_UP_LEFT) return -1;
-  const uint32_t *i0 = image, *i1 = image + H, *r0 = reference, *r1 = reference + H;
-  // Which image row meets which reference row, and which of the two is moved one column right.
-  const int image_row = offset == OFFSET_UP || offset == OFFSET_UP_RIGHT || offset == OFFSET_UP_LEFT ? 1 : 0;
-  const int ref_row = offset == OFFSET_DOWN || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_DOWN_LEFT ? 1 : 0;
-  const int image_shift = offset == OFFSET_RIGHT || offset == OFFSET_DOWN_RIGHT || offset == OFFSET_UP_RIGHT ? 1 : 0;
-  const int ref_shift = offset == OFFSET_LEFT || offset == OFFSET_DOWN_LEFT || offset == OFFSET_UP_LEFT ? 1 : 0;
-  int sum = 0;
-  for (int r = 0; r + 1 < H && sum < limit; ++r) {
-    const int a = r + image_row, b = r + ref_row;
-    const uint32_t x0 = i0[a] >> image_shift, x1 = i1[a] >> image_shift;
-    const uint32_t y0 = r0[b] >> ref_shift, y1 = r1[b] >> ref_shift;
-    sum += bits_set((x0 ^ y0) & x1 & y1);
-  }
+  const OffsetStep step(offset);
+  const int sum = kCountsInHardware ? mismatch_rows_popcnt(image, reference, H, step, limit)
+                                    : mismatch_rows<false>(image, reference, H, step, limit);
   if (count != nullptr) *count = sum;
   return sum;
 }
@@ -193,42 +289,11 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   // The shapes' rows straight from the shape table (every index was checked above).
   const uint8_t *table_base = group->shapes->data;
   const size_t record_size = static_cast<size_t>(group->shapes->record_size);
-  auto reference = [&](int i) {
-    return reinterpret_cast<const uint32_t *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size +
-                                              OCR_SHAPE_HEAD);
-  };
 
-  // Note 2: unshifted distances.
-  int best = GROUP_MAX_DISTANCE, cutoff = GROUP_MAX_DISTANCE;
-  for (int i = 0; i < listed; ++i) {
-    const int penalty = weight * walk[2 + 2 * i];
-    const int d = plane_mismatch(planes, reference(i), H, OFFSET_NONE, cutoff - penalty, nullptr) + penalty;
-    distances[i] = d;
-    if (d < best) best = d;
-    if (d + 16 < cutoff) cutoff = d + 16;
-  }
-  // Offset search.
-  if (2 * W > H && 2 * H > W) {
-    int best_offset = OFFSET_NONE;
-    for (int offset = OFFSET_DOWN; offset <= OFFSET_UP_LEFT; ++offset) {
-      for (int i = 0; i < listed; ++i) {
-        const int penalty = weight * walk[2 + 2 * i] + 1;
-        const int e = plane_mismatch(planes, reference(i), H, offset, best - penalty, nullptr) + penalty;
-        if (e < best) {
-          best = e;
-          best_offset = offset;
-        }
-      }
-    }
-    if (best_offset != OFFSET_NONE) {
-      cutoff = std::min(cutoff, best + 16);
-      for (int i = 0; i < listed; ++i) {
-        const int penalty = weight * walk[2 + 2 * i] + 1;
-        const int e = plane_mismatch(planes, reference(i), H, best_offset, cutoff - penalty, nullptr) + penalty;
-        distances[i] = std::min(distances[i], e);
-      }
-    }
-  }
+  // Note 2.
+  const int cutoff =
+      kCountsInHardware ? vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances)
+                        : vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
   // Note 3: votes.
   for (int i = 0; i < listed; ++i) {
     const int d = distances[i];
@@ -328,8 +393,9 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
   const size_t accumulator_words = static_cast<size_t>(GROUP_VOTES) * classes;
   const size_t bytes = sizeof(uint32_t) * accumulator_words + sizeof(int32_t) * (1 + 2 * static_cast<size_t>(listed_room)) +
                        sizeof(int32_t) * static_cast<size_t>(listed_room);
-  uint8_t *area = static_cast<uint8_t *>(hblock_alloc(bytes));
+  uint8_t *area = vote_area(bytes);
   if (area == nullptr) return -1;
+  std::memset(area, 0, sizeof(uint32_t) * accumulator_words);
   uint32_t *accumulators = reinterpret_cast<uint32_t *>(area);
   int32_t *walk = reinterpret_cast<int32_t *>(accumulators + accumulator_words);
   int32_t *distances = walk + 1 + 2 * listed_room;
@@ -350,7 +416,6 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
       answer = -1;
   }
   if (answer == 0) group_candidates(group, accumulators, confidence_table(degraded), room, result);
-  hblock_free(area);
   return answer;
 }
 

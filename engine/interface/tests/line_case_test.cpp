@@ -177,7 +177,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
 int small_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
-                                       "hail", "pupils"};
+                                       "hail", "pupils", "questions", "prices", "parties", "report",
+                                       "population"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -209,6 +210,11 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"words apart", {u"t", u"h", u"e", u" ", u"h", u"a", u"H"}, "the hall"},
       {"a rarer confusion alone: il read as B", {u"p", u"u", u"p", u"B", u"s"}, "pupils"},
       {"ti read as d", {u"s", u"t", u"a", u"d", u"o", u"n"}, "station"},
+      {"the ti ligature read as B", {u"Q", u"u", u"e", u"s", u"B", u"o", u"n", u"s"}, "Questions"},
+      {"the ti ligature read as 6", {u"p", u"o", u"p", u"u", u"l", u"a", u"6", u"o", u"n"}, "population"},
+      {"ri read as d", {u"P", u"d", u"c", u"e", u"s"}, "Prices"},
+      {"rt read as ff", {u"p", u"a", u"ff", u"i", u"e", u"s"}, "parties"},
+      {"rt read as n", {u"r", u"e", u"p", u"o", u"n"}, "report"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,9 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
-// becomes "," when its shape offers one; a full stop on the baseline, a mark in a word without a
-// baseline and a shape without a comma among its readings stay as they are. Rare characters in
-// words of figures take a figure reading; item codes keep the recogniser's letters and digits.
+// becomes "," when its shape offers one, or whatever it offers when twice as tall as wide; a full
+// stop on the baseline, a mark in a word without a baseline and a shape without a comma among its
+// readings stay as they are. Rare characters in words of figures take a figure reading; item codes
+// keep the recogniser's letters and digits; brackets paired with one of another kind are made
+// round.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +68,8 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"a full stop of 3 by 3 on the baseline", u"14", {124, 217, 127, 220}, u".',", u"."},
       {"a tall mark standing on the baseline", u"14", {124, 214, 127, 220}, u".',", u"."},
       {"a mark as wide as it is tall", u"14", {124, 216, 130, 222}, u".',", u"."},
-      {"a shape that offers no comma", u"14", {124, 216, 127, 222}, u".'", u"."},
+      {"a shape that offers no comma", u"14", {124, 216, 128, 222}, u".'", u"."},
+      {"a mark twice as tall as wide, though its shape offers no comma", u"14", {124, 216, 127, 222}, u".'", u","},
       {"a word with one character on the baseline besides the mark", u"", {124, 216, 127, 222}, u".',", u"."},
   };
   for (const Case &c : cases) {
@@ -159,6 +162,60 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
     for (int n = first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// Brackets of a zone paired in reading order: a pair of two kinds is made round, each side whose
+// shape offers the round bracket; pairs of one kind, nested pairs, unpaired brackets and pairs
+// split by a zone tag stay as they are.
+TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
+  struct Case {
+    const char *what;
+    std::u16string text;     // one character a code; '|' a zone tag, ' ' a space, '/' a line end
+    std::u16string offered;  // what every bracket's shape offers
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"curly and square around figures", u"{Mon 17.00].", u"{[(])}", u"(Mon 17.00)."},
+      {"round opened, square closed", u"(up 14.2%],", u"[(])", u"(up 14.2%),"},
+      {"a pair across a line end", u"{up/to]", u"{[(])}", u"(up/to)"},
+      {"a square pair stays", u"[a] and {b}", u"{[(])}", u"[a] and {b}"},
+      {"a round pair inside a square one", u"[a (b) c]", u"{[(])}", u"[a (b) c]"},
+      {"an unpaired bracket", u"[rhe 2026 [27", u"{[(])}", u"[rhe 2026 [27"},
+      {"a pair split by a zone tag", u"{a|b]", u"{[(])}", u"{a|b]"},
+      {"a side whose shape offers no round bracket", u"{a]", u"{[]}", u"{a]"},
+      {"one side offering it", u"{a]", u"{[)]}", u"{a)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (char16_t ch : c.text) {
+      if (ch == u'|') stream.push_back(0x9600);
+      else if (ch == u' ') stream.push_back(0x81FE);
+      else if (ch == u'/') stream.push_back(0x8100);
+      if (ch == u'|' || ch == u' ' || ch == u'/') continue;
+      ASSERT_EQ(char_result_add(t.chars, x, 0, x + 10, 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      t.chr(n)->text[0] = ch;
+      t.chr(n)->text[1] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+      x += 12;
+    }
+    Offered o{c.offered};
+    EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
+    std::u16string got;
+    for (uint16_t w : stream) {
+      if (w == 0x9600) got += u'|';
+      else if (w == 0x81FE) got += u' ';
+      else if (w == 0x8100) got += u'/';
+      else got += char16_t(t.chr(w)->text[0]);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+  Offered o{u"("};
+  const uint16_t stream[] = {0};
+  EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
 }  // namespace
