@@ -5,7 +5,7 @@
  *   windows_in_order       the windows by reading order (-1 first), index order within one
  *   addon_arabic_bind, addon_arabic_text_window, addon_arabic_other_window, addon_ocr_arabic
  *   addon_hebrew_bind, addon_hebrew_text_window, addon_hebrew_append, addon_ocr_hebrew
- *   window_image_cut, zone_bounds, raster_add_margins, addon_progress, addon_cancel_callback
+ *   window_image_cut, raster_add_margins, addon_progress, addon_cancel_callback
  *   addon_arabic_text, addon_arabic_release, addon_arabic_gates, addon_set_folder
  *
  * Notes
@@ -149,22 +149,6 @@ int addon_progress(int percent) {
 }
 
 int addon_cancel_callback(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return cancelled() ? 1 : 0; }
-
-int zone_bounds(int window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
-  const int16_t *c;
-  int count;
-  if (!polygon_of(window, c, count)) return -1;
-  int32_t l = c[0], r = c[0], t = c[1], b = c[1];
-  for (int k = 0; k < count; k += 2) {
-    l = std::min<int32_t>(l, c[k]), r = std::max<int32_t>(r, c[k]);
-    t = std::min<int32_t>(t, c[k + 1]), b = std::max<int32_t>(b, c[k + 1]);
-  }
-  if (left) *left = l;
-  if (top) *top = t;
-  if (right) *right = r;
-  if (bottom) *bottom = b;
-  return 0;
-}
 
 RasterBuffer *window_image_cut(int window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
   const int16_t *c;

@@ -11,7 +11,6 @@
  *                           recognition"), else the last reading order tried
  *   addon_hebrew_append     one window's 8-bit text appended to the Hebrew block
  *   window_image_cut        a window's pixels of the working raster, outside its polygon white
- *   zone_bounds             a window polygon's bounds
  *   raster_add_margins      a copy with white margins (m pixels, whole bytes; v rows)
  *   addon_progress, addon_cancel_callback    the add-ons' progress and stop callbacks
  *   addon_arabic_text       an Arabic block's text entries in order, each ending in a line
@@ -47,7 +46,6 @@ int addon_ocr_arabic(GlobalMem result_block);
 int addon_ocr_hebrew(GlobalMem result_block);
 int addon_hebrew_append(GlobalMem result_block, const char *text, int length, int merge_lines);
 RasterBuffer *window_image_cut(int window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
-int zone_bounds(int window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
 RasterBuffer *raster_add_margins(RasterBuffer *buffer, int32_t m, int32_t v);
 int addon_progress(int percent);
 int addon_cancel_callback(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
