@@ -292,8 +292,8 @@ TEST_F(ToolPaletteTest, AZoomButtonZoomsTheViewAndTheOtherZoomButtonsComeUp) {
 
 TEST_F(ToolPaletteTest, ToolTipsNameTheToolAndCountTheWindows) {
   char tip[PALETTE_TIP_CAPACITY];
-  // A new palette has no counts yet.
-  EXPECT_STREQ(palette_tip(6146, tip, sizeof tip), "Draw text window: ");
+  // Opening the page bound the type list's counts: no text window yet.
+  EXPECT_STREQ(palette_tip(6146, tip, sizeof tip), "Draw text window: 0");
   palette_bind_zone_tool(0, "[3] Text");
   palette_bind_zone_tool(1, "[12] Graphic");
   palette_bind_zone_tool(2, "Table");  // no count

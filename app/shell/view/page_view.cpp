@@ -463,6 +463,7 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
       }
       break;
     }
+    case 5548: print_page(window); return 0;
     case 5550: report_level_reset(); break;
     default: break;
   }
