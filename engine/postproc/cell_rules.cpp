@@ -244,6 +244,28 @@ bool address_rules(Pipeline &p) {
   return false;
 }
 
+// The codes of the first count cells' texts in one run, with the cell and position of each code.
+struct CellCodes {
+  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
+  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
+  // -> the number of codes, -1 when they do not fit
+  int gather(const LineRecord *rec, int count) {
+    int n = 0;
+    for (int i = 0; i < count && i < cells_of(rec); ++i) {
+      const LineCell &c = rec->cells[i];
+      if (is_separator(c)) continue;
+      for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
+        if (n >= CELL_RULES_CONCAT_MAX - 1) return -1;
+        text[n] = c.text[k];
+        cell_of[n] = static_cast<uint8_t>(i);
+        pos_of[n] = static_cast<uint8_t>(k);
+        ++n;
+      }
+    }
+    return n;
+  }
+};
+
 constexpr int kGoOn = -1;  // a group of rules did not end the pipeline
 
 // 2. The preparatory rules of the script and the dictionary type -> kGoOn, or the pipeline's answer.
@@ -553,20 +575,11 @@ void cell_set_code(LineCell *cell, uint16_t code, int position) {
 int cells_replace_first(LineRecord *rec, int count, uint16_t p1, uint16_t p2, uint16_t p3, uint16_t r1, uint16_t r2,
                         uint16_t r3) {
   if (rec == nullptr) return 0;
-  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
-  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
-  int n = 0;
-  for (int i = 0; i < count && i < cells_of(rec); ++i) {
-    const LineCell &c = rec->cells[i];
-    if (is_separator(c)) continue;
-    for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
-      if (n >= CELL_RULES_CONCAT_MAX - 1) return 0;  // a text this long is left as it stands
-      text[n] = c.text[k];
-      cell_of[n] = static_cast<uint8_t>(i);
-      pos_of[n] = static_cast<uint8_t>(k);
-      ++n;
-    }
-  }
+  CellCodes codes;
+  const int n = codes.gather(rec, count);
+  if (n < 0) return 0;  // a text this long is left as it stands
+  const uint16_t *text = codes.text;
+  const uint8_t *cell_of = codes.cell_of, *pos_of = codes.pos_of;
   const int len = p3 != 0 ? 3 : 2;
   const uint16_t pattern[3] = {p1, p2, p3}, repl[3] = {r1, r2, r3};
   for (int at = 0; at + len <= n; ++at) {
@@ -582,20 +595,11 @@ int cells_replace_first(LineRecord *rec, int count, uint16_t p1, uint16_t p2, ui
 int cells_replace_supported(PpSession *s, LineRecord *rec, int count, uint16_t p1, uint16_t p2, uint16_t r1,
                             uint16_t r2, uint16_t guard) {
   if (rec == nullptr || lex_has_dictionary_type(s, 137) != 0) return 0;
-  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
-  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
-  int n = 0;
-  for (int i = 0; i < count && i < cells_of(rec); ++i) {
-    const LineCell &c = rec->cells[i];
-    if (is_separator(c)) continue;
-    for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
-      if (n >= CELL_RULES_CONCAT_MAX - 1) return 0;
-      text[n] = c.text[k];
-      cell_of[n] = static_cast<uint8_t>(i);
-      pos_of[n] = static_cast<uint8_t>(k);
-      ++n;
-    }
-  }
+  CellCodes codes;
+  const int n = codes.gather(rec, count);
+  if (n < 0) return 0;  // a text this long is left as it stands
+  const uint16_t *text = codes.text;
+  const uint8_t *cell_of = codes.cell_of, *pos_of = codes.pos_of;
   const uint16_t repl[2] = {r1, r2};
   for (int at = 0; at + 2 <= n; ++at) {
     if (text[at] != p1 || text[at + 1] != p2) continue;
