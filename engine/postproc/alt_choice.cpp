@@ -35,12 +35,14 @@
 #include "engine/lexicon/lex_cells.h"
 #include "engine/postproc/alt_rows.h"
 #include "engine/postproc/candidate_sets.h"
+#include "engine/postproc/char_codes.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/recognition/char_tables.h"
 
 using namespace lineutil;
 using altrows::AltRows;
+using namespace charcodes;
 
 namespace {
 
@@ -123,19 +125,19 @@ int rule_stop_marks(const AltRows &v) {
   for (const AltEval *e : rows) {
     if (ustr_len(v.text(*e)) != 1) return -1;
     stop = stop || v.is(*e, '.');
-    apostrophe = apostrophe || v.is(*e, 39);
+    apostrophe = apostrophe || v.is(*e, '\'');
     if (v.is(*e, ',')) comma = e;
   }
   if (!stop || !apostrophe || comma == nullptr) return -1;
   if (!v.is(T, '.') || T.alt != 0 || T.support < comma->support) return -1;
-  if (S.alt != 1 || !(v.is(S, ',') || v.is(S, 39)) || S.score >= T.score + 10) return -1;
+  if (S.alt != 1 || !(v.is(S, ',') || v.is(S, '\'')) || S.score >= T.score + 10) return -1;
   return 1;
 }
 
 bool has_e_not_c(const uint16_t *t) { return text_has(t, 'e') && !text_has(t, 'c') && !text_has(t, 'C'); }
 bool has_c_not_e(const uint16_t *t) { return (text_has(t, 'c') || text_has(t, 'C')) && !text_has(t, 'e'); }
 
-bool b_soft(uint16_t c) { return c == 98 || c == 1068 || c == 1100; }
+bool b_soft(uint16_t c) { return c == 'b' || c == kCyrCapitalSoftSign || c == kCyrSmallSoftSign; }
 
 // An alternative whose string is the one code c, -1 when none.
 int find1(const AltRows &v, uint16_t c) {
@@ -176,7 +178,7 @@ int rule_dictionary_count(const AltRows &v) {
     return trk && T.length == 1 && both_l ? -1 : S.alt;
   // 2.
   if (T.alt != 0) {
-    const bool dotless = v.is(T, 305) || v.is(F, 305);
+    const bool dotless = v.is(T, kSmallDotlessI) || v.is(F, kSmallDotlessI);
     if (F.tally8 < T.tally8 && letters(T) && letters(F) && T.length == F.length && (trk || weak) &&
         !(trk && T.support < F.support && dotless))
       return 0;
@@ -187,6 +189,318 @@ int rule_dictionary_count(const AltRows &v) {
       T.length == S.length && (trk || weak) && (T.length > 1 || AltRows::gap(T, S) <= tune_t_score_gap_wide(v.s)))
     return S.alt;
   return -1;
+}
+
+// ---- the groups of the cascade (note 3) ----
+
+// What every rule of the cascade reads: the ranked rows, their texts and the session's options.
+struct Cascade {
+  PpSession *s;
+  CandidateList *l;
+  const PpSessionRecord *r;
+  const AltRows &v;
+  int n;
+  const AltEval &T, &S, &U, &F;
+  const uint16_t *tT, *tS, *t0, *t1;
+  int gap_t, wide, occ;
+  bool weak, cyr, opt15;
+  int gapTS, gapTF;
+  bool tl1, talt;
+};
+
+constexpr int kNoRule = -1;  // no rule of a group holds; a choice is never negative
+
+bool is_zero_o(uint16_t c) { return c == '0' || c == 'O' || c == 'o'; }
+
+// P1 to P5: a "%" read as "0/0", the dotless i, stops and commas without mean evidence, the weak
+// dictionary's acute and stroke pairs, and the first reading of a digit or bracket (note 5).
+int cascade_opening_tests(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S;
+  // P1.
+  if (T.length == 3 && (T.hits != 0 || S.hits != 0) && ustr_len(c.tT) == 3 && is_zero_o(c.tT[0]) && c.tT[1] == '/' &&
+      is_zero_o(c.tT[2]) && v.is(S, '%'))
+    return S.alt;
+  // P2.
+  if (v.is(T, kSmallDotlessI)) {
+    if (c.weak && cand_class(c.l) == 11) {
+      cand_set_selected(c.l, FOP_SET, T.alt);
+      cand_set_mark(c.l, FOP_SET, 0);
+    }
+    return T.alt;
+  }
+  // P3.
+  if (v.is(T, '.') && mean_none_or_255(T) && T.tally54 < T.tally55 && S.tally45 >= T.tally45 &&
+      (no_mean(T) || S.mean < T.mean) && T.tally56 < T.tally55)
+    return S.alt;
+  if (v.is(T, ',') && mean_none_or_255(T) && T.tally55 < T.tally54 && S.tally45 >= T.tally45 && strokes(S) &&
+      (no_mean(T) || S.mean < T.mean) && T.tally56 < T.tally54)
+    return S.alt;
+  // P4.
+  if (c.weak) {
+    const bool acute = (v.is(T, kSmallIAcute) && v.is(S, kCapitalIAcute)) ||
+                       (v.is(T, kCapitalIAcute) && v.is(S, kSmallIAcute));
+    if (c.talt && acute &&
+        cand_alt_is_word(c.s, c.l, S.alt) + S.tally8 < cand_alt_is_word(c.s, c.l, T.alt) + T.tally8)
+      return S.alt;
+    if (letters(S) && strokes(S) && strokes(T) && !letters(T) && c.gapTS < c.wide / 2 && S.tally8 < T.tally8 &&
+        c.occ < 5 && (c.r->language != 30 || T.alt > S.alt || no_mean(T)))
+      return S.alt;
+  }
+  // P5.
+  if (rule_first_of_its_kind(v, T, c.F)) return 0;
+  return kNoRule;
+}
+
+// Rules 1 to 5: brackets read for "J", a capital first reading, a backslash, "%" and "@".
+int cascade_brackets_and_signs(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S, &F = c.F;
+  const CandidateList *l = c.l;
+  // 1.
+  if (c.talt && ((text_is(c.t0, {'J'}) && v.is(T, ']') && cand_w498(l, T.alt) != 0) ||
+                 ((v.is(F, '[') || v.is(F, ']')) && v.mean_below_255(F) && F.score < c.gap_t &&
+                  (cand_w498(l, T.alt) != 0 || symbols(T)))))
+    return 0;
+  // 2.
+  if (c.talt && !(F.mean == 255 && T.mean == 0 && T.support < F.support) && ustr_len(c.t0) == 1 && v.upper(c.t0[0]) &&
+      c.t0[0] != 'I' && cand_score(l, 0) == 0) {
+    for (int i = 1; i < c.n; ++i) {
+      if (tally_w45(c.s, c.l, i) == 0) continue;
+      if (iabs(cand_score(l, i) - cand_score(l, 0)) > c.gap_t) return 0;
+      break;
+    }
+  }
+  // 3.
+  if (c.talt && T.length > 1 && begins(c.tT, '\\') && S.length == 1 && letters(S) &&
+      c.gapTS > tune_t_score_near(c.s) && S.alt < T.alt)
+    return 0;
+  // 4, 5.
+  if (text_is(c.t0, {'%'}) && tally_w45(c.s, c.l, 0) != 0) return 0;
+  if (text_is(c.t0, {'@'})) return 0;
+  return kNoRule;
+}
+
+// Rules 6 to 16: letters of one stroke or loop read as each other or as marks ("q", "i", "!",
+// "j", "l", "L", "//", brackets and "/").
+int cascade_letter_shapes(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S, &F = c.F;
+  const CandidateList *l = c.l;
+  const uint16_t *tT = c.tT, *tS = c.tS, *t0 = c.t0;
+  const bool tl1 = c.tl1, talt = c.talt;
+  // 6.
+  if (talt && v.is(T, 'Q') && text_is(tS, {'Q', '.'}) && T.mean < S.mean) return T.alt;
+  // 7.
+  if (tl1 && talt && v.fold(t0[0]) == 'q' && c.gapTF > c.gap_t && v.fold(tT[0]) == 'q') return 0;
+  // 8.
+  if (tl1 && talt && !strokes(T) && strokes(F) && begins(tT, 'i') && T.dict_value < F.dict_value &&
+      !(F.hits < T.hits && T.mean < F.mean))
+    return 0;
+  // 9.
+  if (tl1 && talt && v.fold(tT[0]) == kSmallIDiaeresis && begins(t0, 'i') && no_mean(T) && c.gapTF > c.gap_t) return 0;
+  // 10.
+  if (tl1 && talt && c.gapTF < c.gap_t && v.has_mean(T) && v.has_mean(F) && begins(tT, '!') && begins(t0, ')'))
+    return 0;
+  // 11.
+  if (tl1 && talt && v.fold(t0[0]) == 'j' && begins(tT, '1') && T.support >= F.support && c.gapTF > c.gap_t) return 0;
+  if (tl1 && begins(tT, 'i') && T.alt == 0 && c.occ == 1 && begins(tS, 'j') && cand_w448(l, 0) == 0 &&
+      cand_w448(l, S.alt) > 8)
+    return 1;
+  // 12.
+  if (T.length == 2 && ustr_len(tT) == 2 && tT[0] == 'l' && v.upper(tT[1])) {
+    int last = -1;
+    for (int k = 0; k < c.n; ++k)
+      if (text_is(v.text_of(k), {'L', tT[1]})) last = k;
+    if (last >= 0) return last;
+  }
+  // 13.
+  if (F.length == 2 && cand_score2(l, 0) > 128 && begins2(t0, 'l', 'l') && v.has_mean(F) && T.mean >= F.mean &&
+      begins2(tT, '/', '/') && talt)
+    return 0;
+  // 14.
+  if (T.length == 3 && allowed(c.s, kSmallACircumflex) && T.alt == 0 && S.length == 1 &&
+      text_is(tT, {'(', kSmallACircumflex, ')'}) && begins(tS, '@'))
+    return S.alt;
+  // 15.
+  static const uint16_t kParens[] = {'(', ')', 0};
+  if (talt && ustr_str(tT, kParens) != nullptr) return 0;
+  // 16.
+  if (cand_score2(l, 0) > 64 && (text_is(t0, {CODE_DOTLESS_I}) || text_is(t0, {'I'}) || text_is(t0, {'l'})) &&
+      ustr_len(tT) == 1 && talt && v.mean_below_255(F) && v.is(T, '/') && (no_mean(T) || T.mean >= 255))
+    return 0;
+  return kNoRule;
+}
+
+// Rules 17 to 30: a stop over a hyphen, and pairs of letters and digits that share a shape ("5"
+// and "s", "B" and "s" or "8", "L" and "1." or "l", "H" and "f", "e" and "c", "c" and "o").
+int cascade_shared_shapes(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S, &F = c.F;
+  const CandidateList *l = c.l;
+  PpSession *s = c.s;
+  const uint16_t *tT = c.tT, *tS = c.tS, *t0 = c.t0;
+  const bool tl1 = c.tl1, talt = c.talt;
+  const int occ = c.occ;
+  // 17.
+  if (const int h = rule_stop_hyphen(v); h >= 0) return h;
+  // 18.
+  if (text_is(t0, {kSmallTCaron}) && text_is(tT, {'t', '\''}) && F.mean < 255) return 0;
+  // 19.
+  if (S.alt == 0 && T.alt == 1 && S.mean == 255 && T.mean < 130 && occ < 6 && cand_mean(l, 1) < 3 && tl1 &&
+      S.length == 1 && S.score < T.score && T.score - S.score < 30 && begins(tT, '5') && begins(tS, 's'))
+    return 0;
+  // 20.
+  if (S.alt == 0 && talt && tl1 && S.length == 1 && begins(tT, 'B') && begins(tS, 's') && no_mean(T) && no_mean(S) &&
+      T.support != S.support)
+    return 0;
+  // 21.
+  if (S.alt == 0 && talt && T.length == 2 && S.length == 1 && text_is(tT, {'.', '.'}) && v.is(S, ':')) return 0;
+  // 22.
+  if (c.opt15 && T.alt == 0 && S.alt == 1 && ustr_len(tT) == 1 && ustr_len(tS) == 1 && v.is(T, '(') &&
+      v.is(S, '\'') && S.support < T.support)
+    return 1;
+  // 23.
+  {
+    bool any_mean = false;
+    for (int i = 0; i < c.n; ++i) any_mean = any_mean || v.has_mean(v.row(i));
+    bool s_letter = false;
+    for (const uint16_t *p = tS; *p != 0; ++p)
+      s_letter = s_letter || (is_letter(s, *p) && *p != CODE_DOTLESS_I && *p != 'I' && *p != 'l');
+    if (!any_mean && T.length > 3 && T.length == S.length && ustr_has_letter(s, tT) && ustr_has_digit(s, tT) &&
+        !ustr_has_digit(s, tS) && s_letter && T.score == S.score)
+      return 1;
+  }
+  // 24, 25.
+  if (talt && v.is(T, 'L') && text_is(t0, {'1', '.'})) return 0;
+  if (talt && text_has(tT, 'H') && !text_has(tT, 'f') && text_has(t0, 'f') && !text_has(t0, 'H') && T.length > 1 &&
+      v.has_mean(T) && v.has_mean(F))
+    return 0;
+  // 26.
+  if (tl1 && talt && begins(t0, 'L') && begins(tT, 'l') && (F.stat0 > T.stat0 || (F.stat0 == T.stat0 && F.stat0 != 0)))
+    return 0;
+  // 27.
+  if (talt && ((has_e_not_c(tT) && has_c_not_e(t0) && T.length > 1 && T.stat0 < F.stat0 && T.length == F.length &&
+                no_mean(T) && no_mean(F) && T.support >= F.support) ||
+               (has_c_not_e(tT) && has_e_not_c(t0) && T.stat0 < F.stat0 && no_mean(T) && no_mean(F) && T.length > 1 &&
+                T.length == F.length && F.support < T.support)))
+    return 0;
+  // 28, 29.
+  if (talt && v.is(T, 'c') && v.is(S, 'o') && S.alt < T.alt && S.score < T.score + 10) return S.alt;
+  if (talt && ((has_e_not_c(tT) && has_c_not_e(tS)) || (has_c_not_e(tT) && has_e_not_c(tS))) &&
+      S.support < T.support - 64)
+    return S.alt;
+  // 30.
+  if (tl1 && occ < 4 && talt && v.mean_below_255(F) && begins(t0, 'B') && begins(tT, '8') && F.score == 0 &&
+      F.support == T.support && c.gapTF > 10)
+    return 0;
+  return kNoRule;
+}
+
+// Rules 31 to 42: Cyrillic letters read as Latin ones or digits, single codes far behind the
+// first reading, and the stop, comma and apostrophe of one mark.
+int cascade_scripts_and_marks(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S, &U = c.U, &F = c.F;
+  const uint16_t *tT = c.tT, *tS = c.tS, *t0 = c.t0;
+  const bool tl1 = c.tl1, talt = c.talt;
+  const int occ = c.occ, gapTF = c.gapTF;
+  // 31 to 33.
+  if (c.cyr) {
+    if (talt && begins(tT, '6') && text_is(t0, {kCyrSmallBe}) && no_mean(T)) return 0;
+    const int yery = find1(v, kCyrSmallYeru);
+    if (T.alt == 0 && no_mean(T) && yery >= 0 && ustr_len(t0) == 2 && b_soft(t0[0])) {
+      if (t0[1] == '1') return yery;
+      if (t0[1] == CODE_DOTLESS_I || t0[1] == 'I' || t0[1] == 'i') return yery;
+    }
+  }
+  // 34 to 37.
+  if (tl1 && S.length == 1 && talt && begins(tS, '>') && begins(tT, 'i') && T.score - S.score > 40 &&
+      T.support >= S.support)
+    return 0;
+  if (tl1 && occ < 4 && talt && begins(t0, '?') && begins(tT, '7') && F.score < 10 && F.support == T.support &&
+      gapTF > 40)
+    return 0;
+  if (tl1 && occ < 4 && talt && begins(t0, '8') && begins(tT, 's') && F.score == 0 && F.support == T.support &&
+      gapTF > 40)
+    return 0;
+  if (tl1 && occ < 4 && talt && begins(t0, '.') && begins(tT, 'o') && F.score == 0 && F.support < T.support &&
+      gapTF > 20)
+    return 0;
+  // 38, 39.
+  if (const int k = rule_stop_marks(v); k >= 0) return k;
+  if (!c.opt15 && c.n >= 3 && ustr_len(tT) == 1 && ustr_len(tS) == 1 && ustr_len(v.text(U)) == 1 && v.is(T, '\'') &&
+      v.is(S, '.') && v.is(U, ',') && S.alt == 0 && T.alt == 1 && S.support < T.support && T.score >= S.score)
+    return 0;
+  // 40, 41.
+  const bool s_b = (v.is(S, kCyrSmallVe) || v.is(S, 'B')) && S.alt < T.alt;
+  if (talt && (v.is(T, kCyrSmallA) || v.is(T, 'a')) && no_mean(T) && s_b) return 0;
+  if (talt && (v.is(T, kCyrSmallIe) || v.is(T, 'e')) && no_mean(T) && s_b) return 0;
+  // 42.
+  if (talt && ustr_len(tT) >= 2 && c.cyr && ustr_script(tT) != 3 && ustr_script(tS) == 3 && no_mean(T) &&
+      S.alt < T.alt)
+    return 0;
+  return kNoRule;
+}
+
+// Rules 43 to 52: the confusion-group relation, the dictionary's counts and words, "$" for "s",
+// Greek letters read as Latin ones, and strokes against "/".
+int cascade_relations_and_words(const Cascade &c) {
+  const AltRows &v = c.v;
+  const AltEval &T = c.T, &S = c.S, &F = c.F;
+  PpSession *s = c.s;
+  CandidateList *l = c.l;
+  const PpSessionRecord *r = c.r;
+  const uint16_t *tT = c.tT, *tS = c.tS, *t0 = c.t0, *t1 = c.t1;
+  const bool tl1 = c.tl1, talt = c.talt, opt15 = c.opt15;
+  const int gap_t = c.gap_t, gapTF = c.gapTF, occ = c.occ;
+  // 43.
+  if (talt && (begins(t0, 'k') || begins(t0, 'K')) && ustr_len(t1) >= 2 &&
+      (t1[0] == CODE_DOTLESS_I || t1[0] == '1' || t1[0] == 'I' || t1[0] == 'l') && t1[1] == '<')
+    return 0;
+  // 44.
+  if (tl1 && talt && begins(t0, 'h') && begins(tT, 'n') && v.has_mean(F) && T.mean >= F.mean) return 0;
+  // 45.
+  if (talt && symbols(T) && v.is(F, '/') && F.score == 0 &&
+      !(v.is(T, '\'') && gapTF < 4 * gap_t && T.support < F.support))
+    return 0;
+  // 46.
+  if (talt) {
+    if ((alts_variant_relation(s, l, 0, T.alt) & 0x400) != 0 && T.score != F.score &&
+        !(F.score < T.score && T.support < F.support && F.score > 0 && iabs(F.combined - T.combined) > 64 &&
+          F.hits < T.hits && F.dict_value < T.dict_value && T.dict_value > tune_t_value_score(s) + 2))
+      return 0;
+  } else if ((alts_variant_relation(s, l, T.alt, S.alt) & 0x400) != 0 && S.score < T.score) {
+    return S.alt;
+  }
+  // 47.
+  if (!(r->language == 30 && T.alt < S.alt) && tl1 && T.alt == 0 && v.fold(t1[0]) == 'l' && v.fold(t0[0]) == 'l' &&
+      S.tally8 < T.tally8 && T.score < S.score && S.score - T.score < 2 * gap_t)
+    return occ > 10 && iabs(static_cast<int>(T.tally8) - static_cast<int>(S.tally8)) <= 2 ? 0 : 1;
+  // 48.
+  if (const int k = rule_dictionary_count(v); k >= 0) return k;
+  // 49.
+  if ((opt15 || talt) && T.length > 1 && (T.flags_a & ALTA_WORD) != 0 && letters(T) && letters(F) &&
+      !(talt && (F.flags_a & ALTA_WORD) != 0) && (opt15 || F.length == T.length)) {
+    const int k = opt15 ? T.alt : 0;
+    if (ustr_cmp_folded(s, v.text_of(k), tS) == 0) return S.alt;
+    if ((r->language == 30 || c.weak) && F.length >= 2) return 0;
+  }
+  // 50.
+  if (talt && text_is(t0, {'$'}) && v.fold(tS[0]) == 's' && gapTF > gap_t && F.support < T.support) return 0;
+  // 51.
+  if (r->language == 17) {
+    if (text_is(t0, {kGreekSmallIotaTonos}) && no_mean(F)) return 0;
+    if (text_is(t0, {'i'}) && mean_none_or_255(F) && S.alt != 0 && v.is(S, kGreekSmallIotaTonos)) return S.alt;
+    if (T.combined == S.combined && v.is(T, 'n') && v.is(S, kGreekSmallPi)) return S.alt;
+  }
+  // 52.
+  if ((strokes(T) && v.is(S, '/')) || (v.is(T, '/') && strokes(S))) {
+    const AltEval &stroke = strokes(T) ? T : S, &slash = strokes(T) ? S : T;
+    const int b = cand_score2(l, stroke.alt), a = cand_score2(l, slash.alt);
+    if ((b < 128 && strokes(S)) || (b >= 128 && a > 153 && (b <= 153 || T.alt > S.alt) && v.is(S, '/'))) return S.alt;
+  }
+  return kNoRule;
 }
 
 }  // namespace
@@ -255,13 +569,13 @@ int alts_support_weight(PpSession *s, CandidateList *l, AltEvalTable *table, int
     const int r2 = alts_variant_relation(s, l, 0, T.alt != 0 ? T.alt : S.alt);
     if ((letters(T) && letters(S)) || (r2 & 0x200) != 0) {
       const bool yv = (v.is(T, 'y') || v.is(T, 'v')) && (v.is(S, 'y') || v.is(S, 'v'));
-      const bool o6 = (v.is(T, 243) || v.is(T, '6')) && (v.is(S, 243) || v.is(S, '6'));
+      const bool o6 = (v.is(T, kSmallOAcute) || v.is(T, '6')) && (v.is(S, kSmallOAcute) || v.is(S, '6'));
       if ((yv || o6) && v.has_mean(S) && S.mean < T.mean) return w / 4;
       if (T.support <= S.support) return w;
       if ((r2 & 0x200) != 0 && (r->option15 == 0 || no_mean(T) || T.mean > S.mean)) {
         for (int i = 2; i < n; ++i) {
           const AltEval &e = v.row(i);
-          if (begins2(v.text(e), CODE_DOTLESS_I, 39) && v.text(e)[2] == 0 && e.alt > T.alt && e.alt > S.alt) return w;
+          if (begins2(v.text(e), CODE_DOTLESS_I, '\'') && v.text(e)[2] == 0 && e.alt > T.alt && e.alt > S.alt) return w;
         }
         if (n > 2 && strokes(T) && v.is(S, '!'))
           for (int i = 2; i < n; ++i)
@@ -292,7 +606,7 @@ int alts_support_weight(PpSession *s, CandidateList *l, AltEvalTable *table, int
   if ((T.flags_a & ALTA_SEL_ONE) != 0 && (v.is(S, 'I') || v.is(S, 'i')) && T.score > 0 && T.support <= S.support &&
       (no_mean(T) || T.mean > S.mean))
     return w / 4;
-  if (strokes(T) && ustr_len(v.text(T)) == 1 && v.is(S, 39) && S.mean < 255 && S.support < T.support && T.score > 0)
+  if (strokes(T) && ustr_len(v.text(T)) == 1 && v.is(S, '\'') && S.mean < 255 && S.support < T.support && T.score > 0)
     return 2 * w;
   return w;
 }
@@ -321,7 +635,7 @@ int alts_mean_weight(PpSession *s, CandidateList *l, AltEvalTable *table, int n,
     return S.score < T.score && S.mean < 255 && v.has_mean(T) ? w / 3 : w / 2;
   }
   // 4.
-  if (v.is(T, '6') && v.is(S, 243) && T.alt < S.alt) return w + 32;
+  if (v.is(T, '6') && v.is(S, kSmallOAcute) && T.alt < S.alt) return w + 32;
   // 5.
   return altrow_w124(s, l) >= cand_occurrences(l) ? (2 * w) & 0xFF : w;
 }
@@ -391,244 +705,40 @@ int alts_rule_cascade(PpSession *s, CandidateList *l, AltEvalTable *table, int n
   const PpSessionRecord *r = rec_of(s);
   if (r == nullptr || l == nullptr || table == nullptr || n <= 1) return 0;
   const AltRows v{s, l, table, n};
-  const AltEval &T = v.T(), &S = v.S(), &U = v.U(), &F = v.F();
-  const uint16_t *tT = v.text(T), *tS = v.text(S), *t0 = v.text_of(0), *t1 = v.text_of(1);
-  const int gap_t = tune_t_score_gap(s), wide = tune_t_score_gap_wide(s);
-  const int occ = cand_occurrences(l);
-  const bool weak = (r->flags & PPF_FALLBACK_LEXICON) != 0;
-  const bool cyr = r->cyrillic_option != 0;
-  const bool opt15 = r->option15 != 0;
-  const int gapTS = AltRows::gap(T, S), gapTF = AltRows::gap(T, F);
-  const bool tl1 = T.length == 1;
-  const bool talt = T.alt != 0;
-  auto pick = [choice](int k) {
-    *choice = k;
-    return 1;
-  };
-  auto is_zero_o = [](uint16_t c) { return c == '0' || c == 'O' || c == 'o'; };
-
-  // P1.
-  if (T.length == 3 && (T.hits != 0 || S.hits != 0) && ustr_len(tT) == 3 && is_zero_o(tT[0]) && tT[1] == '/' &&
-      is_zero_o(tT[2]) && v.is(S, '%'))
-    return pick(S.alt);
-  // P2.
-  if (v.is(T, 305)) {
-    if (weak && cand_class(l) == 11) {
-      cand_set_selected(l, FOP_SET, T.alt);
-      cand_set_mark(l, FOP_SET, 0);
+  const AltEval &T = v.T(), &S = v.S(), &F = v.F();
+  const Cascade c{s,
+                  l,
+                  r,
+                  v,
+                  n,
+                  T,
+                  S,
+                  v.U(),
+                  F,
+                  v.text(T),
+                  v.text(S),
+                  v.text_of(0),
+                  v.text_of(1),
+                  tune_t_score_gap(s),
+                  tune_t_score_gap_wide(s),
+                  cand_occurrences(l),
+                  (r->flags & PPF_FALLBACK_LEXICON) != 0,
+                  r->cyrillic_option != 0,
+                  r->option15 != 0,
+                  AltRows::gap(T, S),
+                  AltRows::gap(T, F),
+                  T.length == 1,
+                  T.alt != 0};
+  // The groups in their order: the first rule that holds names the choice.
+  static int (*const kGroups[])(const Cascade &) = {cascade_opening_tests,   cascade_brackets_and_signs,
+                                                   cascade_letter_shapes,   cascade_shared_shapes,
+                                                   cascade_scripts_and_marks, cascade_relations_and_words};
+  for (auto group : kGroups) {
+    const int k = group(c);
+    if (k != kNoRule) {
+      *choice = k;
+      return 1;
     }
-    return pick(T.alt);
-  }
-  // P3.
-  if (v.is(T, '.') && mean_none_or_255(T) && T.tally54 < T.tally55 && S.tally45 >= T.tally45 &&
-      (no_mean(T) || S.mean < T.mean) && T.tally56 < T.tally55)
-    return pick(S.alt);
-  if (v.is(T, ',') && mean_none_or_255(T) && T.tally55 < T.tally54 && S.tally45 >= T.tally45 && strokes(S) &&
-      (no_mean(T) || S.mean < T.mean) && T.tally56 < T.tally54)
-    return pick(S.alt);
-  // P4.
-  if (weak) {
-    const bool acute = (v.is(T, 237) && v.is(S, 205)) || (v.is(T, 205) && v.is(S, 237));
-    if (talt && acute && cand_alt_is_word(s, l, S.alt) + S.tally8 < cand_alt_is_word(s, l, T.alt) + T.tally8)
-      return pick(S.alt);
-    if (letters(S) && strokes(S) && strokes(T) && !letters(T) && gapTS < wide / 2 && S.tally8 < T.tally8 && occ < 5 &&
-        (r->language != 30 || T.alt > S.alt || no_mean(T)))
-      return pick(S.alt);
-  }
-  // P5.
-  if (rule_first_of_its_kind(v, T, F)) return pick(0);
-  // 1.
-  if (talt && ((text_is(t0, {'J'}) && v.is(T, ']') && cand_w498(l, T.alt) != 0) ||
-               ((v.is(F, '[') || v.is(F, ']')) && v.mean_below_255(F) && F.score < gap_t &&
-                (cand_w498(l, T.alt) != 0 || symbols(T)))))
-    return pick(0);
-  // 2.
-  if (talt && !(F.mean == 255 && T.mean == 0 && T.support < F.support) && ustr_len(t0) == 1 && v.upper(t0[0]) &&
-      t0[0] != 'I' && cand_score(l, 0) == 0) {
-    for (int i = 1; i < n; ++i) {
-      if (tally_w45(s, l, i) == 0) continue;
-      if (iabs(cand_score(l, i) - cand_score(l, 0)) > gap_t) return pick(0);
-      break;
-    }
-  }
-  // 3.
-  if (talt && T.length > 1 && begins(tT, 92) && S.length == 1 && letters(S) && gapTS > tune_t_score_near(s) &&
-      S.alt < T.alt)
-    return pick(0);
-  // 4, 5.
-  if (text_is(t0, {'%'}) && tally_w45(s, l, 0) != 0) return pick(0);
-  if (text_is(t0, {64})) return pick(0);
-  // 6.
-  if (talt && v.is(T, 'Q') && text_is(tS, {'Q', '.'}) && T.mean < S.mean) return pick(T.alt);
-  // 7.
-  if (tl1 && talt && v.fold(t0[0]) == 'q' && gapTF > gap_t && v.fold(tT[0]) == 'q') return pick(0);
-  // 8.
-  if (tl1 && talt && !strokes(T) && strokes(F) && begins(tT, 'i') && T.dict_value < F.dict_value &&
-      !(F.hits < T.hits && T.mean < F.mean))
-    return pick(0);
-  // 9.
-  if (tl1 && talt && v.fold(tT[0]) == 239 && begins(t0, 'i') && no_mean(T) && gapTF > gap_t) return pick(0);
-  // 10.
-  if (tl1 && talt && gapTF < gap_t && v.has_mean(T) && v.has_mean(F) && begins(tT, '!') && begins(t0, ')'))
-    return pick(0);
-  // 11.
-  if (tl1 && talt && v.fold(t0[0]) == 'j' && begins(tT, '1') && T.support >= F.support && gapTF > gap_t) return pick(0);
-  if (tl1 && begins(tT, 'i') && T.alt == 0 && occ == 1 && begins(tS, 'j') && cand_w448(l, 0) == 0 &&
-      cand_w448(l, S.alt) > 8)
-    return pick(1);
-  // 12.
-  if (T.length == 2 && ustr_len(tT) == 2 && tT[0] == 'l' && v.upper(tT[1])) {
-    int last = -1;
-    for (int k = 0; k < n; ++k)
-      if (text_is(v.text_of(k), {'L', tT[1]})) last = k;
-    if (last >= 0) return pick(last);
-  }
-  // 13.
-  if (F.length == 2 && cand_score2(l, 0) > 128 && begins2(t0, 'l', 'l') && v.has_mean(F) && T.mean >= F.mean &&
-      begins2(tT, '/', '/') && talt)
-    return pick(0);
-  // 14.
-  if (T.length == 3 && allowed(s, 226) && T.alt == 0 && S.length == 1 && text_is(tT, {40, 226, 41}) && begins(tS, 64))
-    return pick(S.alt);
-  // 15.
-  static const uint16_t kParens[] = {40, 41, 0};
-  if (talt && ustr_str(tT, kParens) != nullptr) return pick(0);
-  // 16.
-  if (cand_score2(l, 0) > 64 && (text_is(t0, {CODE_DOTLESS_I}) || text_is(t0, {'I'}) || text_is(t0, {'l'})) &&
-      ustr_len(tT) == 1 && talt && v.mean_below_255(F) && v.is(T, '/') && (no_mean(T) || T.mean >= 255))
-    return pick(0);
-  // 17.
-  if (const int h = rule_stop_hyphen(v); h >= 0) return pick(h);
-  // 18.
-  if (text_is(t0, {357}) && text_is(tT, {'t', 39}) && F.mean < 255) return pick(0);
-  // 19.
-  if (S.alt == 0 && T.alt == 1 && S.mean == 255 && T.mean < 130 && occ < 6 && cand_mean(l, 1) < 3 && tl1 &&
-      S.length == 1 && S.score < T.score && T.score - S.score < 30 && begins(tT, '5') && begins(tS, 's'))
-    return pick(0);
-  // 20.
-  if (S.alt == 0 && talt && tl1 && S.length == 1 && begins(tT, 'B') && begins(tS, 's') && no_mean(T) && no_mean(S) &&
-      T.support != S.support)
-    return pick(0);
-  // 21.
-  if (S.alt == 0 && talt && T.length == 2 && S.length == 1 && text_is(tT, {'.', '.'}) && v.is(S, ':')) return pick(0);
-  // 22.
-  if (opt15 && T.alt == 0 && S.alt == 1 && ustr_len(tT) == 1 && ustr_len(tS) == 1 && v.is(T, '(') && v.is(S, 39) &&
-      S.support < T.support)
-    return pick(1);
-  // 23.
-  {
-    bool any_mean = false;
-    for (int i = 0; i < n; ++i) any_mean = any_mean || v.has_mean(v.row(i));
-    bool s_letter = false;
-    for (const uint16_t *p = tS; *p != 0; ++p)
-      s_letter = s_letter || (is_letter(s, *p) && *p != CODE_DOTLESS_I && *p != 'I' && *p != 'l');
-    if (!any_mean && T.length > 3 && T.length == S.length && ustr_has_letter(s, tT) && ustr_has_digit(s, tT) &&
-        !ustr_has_digit(s, tS) && s_letter && T.score == S.score)
-      return pick(1);
-  }
-  // 24, 25.
-  if (talt && v.is(T, 'L') && text_is(t0, {'1', '.'})) return pick(0);
-  if (talt && text_has(tT, 'H') && !text_has(tT, 'f') && text_has(t0, 'f') && !text_has(t0, 'H') && T.length > 1 &&
-      v.has_mean(T) && v.has_mean(F))
-    return pick(0);
-  // 26.
-  if (tl1 && talt && begins(t0, 'L') && begins(tT, 'l') && (F.stat0 > T.stat0 || (F.stat0 == T.stat0 && F.stat0 != 0)))
-    return pick(0);
-  // 27.
-  if (talt && ((has_e_not_c(tT) && has_c_not_e(t0) && T.length > 1 && T.stat0 < F.stat0 && T.length == F.length &&
-                no_mean(T) && no_mean(F) && T.support >= F.support) ||
-               (has_c_not_e(tT) && has_e_not_c(t0) && T.stat0 < F.stat0 && no_mean(T) && no_mean(F) && T.length > 1 &&
-                T.length == F.length && F.support < T.support)))
-    return pick(0);
-  // 28, 29.
-  if (talt && v.is(T, 'c') && v.is(S, 'o') && S.alt < T.alt && S.score < T.score + 10) return pick(S.alt);
-  if (talt && ((has_e_not_c(tT) && has_c_not_e(tS)) || (has_c_not_e(tT) && has_e_not_c(tS))) &&
-      S.support < T.support - 64)
-    return pick(S.alt);
-  // 30.
-  if (tl1 && occ < 4 && talt && v.mean_below_255(F) && begins(t0, 'B') && begins(tT, '8') && F.score == 0 &&
-      F.support == T.support && gapTF > 10)
-    return pick(0);
-  // 31 to 33.
-  if (cyr) {
-    if (talt && begins(tT, '6') && text_is(t0, {1073}) && no_mean(T)) return pick(0);
-    const int yery = find1(v, 1099);
-    if (T.alt == 0 && no_mean(T) && yery >= 0 && ustr_len(t0) == 2 && b_soft(t0[0])) {
-      if (t0[1] == '1') return pick(yery);
-      if (t0[1] == CODE_DOTLESS_I || t0[1] == 'I' || t0[1] == 'i') return pick(yery);
-    }
-  }
-  // 34 to 37.
-  if (tl1 && S.length == 1 && talt && begins(tS, '>') && begins(tT, 'i') && T.score - S.score > 40 &&
-      T.support >= S.support)
-    return pick(0);
-  if (tl1 && occ < 4 && talt && begins(t0, '?') && begins(tT, '7') && F.score < 10 && F.support == T.support &&
-      gapTF > 40)
-    return pick(0);
-  if (tl1 && occ < 4 && talt && begins(t0, '8') && begins(tT, 's') && F.score == 0 && F.support == T.support &&
-      gapTF > 40)
-    return pick(0);
-  if (tl1 && occ < 4 && talt && begins(t0, '.') && begins(tT, 'o') && F.score == 0 && F.support < T.support &&
-      gapTF > 20)
-    return pick(0);
-  // 38, 39.
-  if (const int k = rule_stop_marks(v); k >= 0) return pick(k);
-  if (!opt15 && n >= 3 && ustr_len(tT) == 1 && ustr_len(tS) == 1 && ustr_len(v.text(U)) == 1 && v.is(T, 39) &&
-      v.is(S, '.') && v.is(U, ',') && S.alt == 0 && T.alt == 1 && S.support < T.support && T.score >= S.score)
-    return pick(0);
-  // 40, 41.
-  const bool s_b = (v.is(S, 1074) || v.is(S, 'B')) && S.alt < T.alt;
-  if (talt && (v.is(T, 1072) || v.is(T, 'a')) && no_mean(T) && s_b) return pick(0);
-  if (talt && (v.is(T, 1077) || v.is(T, 'e')) && no_mean(T) && s_b) return pick(0);
-  // 42.
-  if (talt && ustr_len(tT) >= 2 && cyr && ustr_script(tT) != 3 && ustr_script(tS) == 3 && no_mean(T) && S.alt < T.alt)
-    return pick(0);
-  // 43.
-  if (talt && (begins(t0, 'k') || begins(t0, 'K')) && ustr_len(t1) >= 2 &&
-      (t1[0] == CODE_DOTLESS_I || t1[0] == '1' || t1[0] == 'I' || t1[0] == 'l') && t1[1] == '<')
-    return pick(0);
-  // 44.
-  if (tl1 && talt && begins(t0, 'h') && begins(tT, 'n') && v.has_mean(F) && T.mean >= F.mean) return pick(0);
-  // 45.
-  if (talt && symbols(T) && v.is(F, '/') && F.score == 0 &&
-      !(v.is(T, 39) && gapTF < 4 * gap_t && T.support < F.support))
-    return pick(0);
-  // 46.
-  if (talt) {
-    if ((alts_variant_relation(s, l, 0, T.alt) & 0x400) != 0 && T.score != F.score &&
-        !(F.score < T.score && T.support < F.support && F.score > 0 && iabs(F.combined - T.combined) > 64 &&
-          F.hits < T.hits && F.dict_value < T.dict_value && T.dict_value > tune_t_value_score(s) + 2))
-      return pick(0);
-  } else if ((alts_variant_relation(s, l, T.alt, S.alt) & 0x400) != 0 && S.score < T.score) {
-    return pick(S.alt);
-  }
-  // 47.
-  if (!(r->language == 30 && T.alt < S.alt) && tl1 && T.alt == 0 && v.fold(t1[0]) == 'l' && v.fold(t0[0]) == 'l' &&
-      S.tally8 < T.tally8 && T.score < S.score && S.score - T.score < 2 * gap_t)
-    return pick(occ > 10 && iabs(static_cast<int>(T.tally8) - static_cast<int>(S.tally8)) <= 2 ? 0 : 1);
-  // 48.
-  if (const int k = rule_dictionary_count(v); k >= 0) return pick(k);
-  // 49.
-  if ((opt15 || talt) && T.length > 1 && (T.flags_a & ALTA_WORD) != 0 && letters(T) && letters(F) &&
-      !(talt && (F.flags_a & ALTA_WORD) != 0) && (opt15 || F.length == T.length)) {
-    const int k = opt15 ? T.alt : 0;
-    if (ustr_cmp_folded(s, v.text_of(k), tS) == 0) return pick(S.alt);
-    if ((r->language == 30 || weak) && F.length >= 2) return pick(0);
-  }
-  // 50.
-  if (talt && text_is(t0, {'$'}) && v.fold(tS[0]) == 's' && gapTF > gap_t && F.support < T.support) return pick(0);
-  // 51.
-  if (r->language == 17) {
-    if (text_is(t0, {943}) && no_mean(F)) return pick(0);
-    if (text_is(t0, {'i'}) && mean_none_or_255(F) && S.alt != 0 && v.is(S, 943)) return pick(S.alt);
-    if (T.combined == S.combined && v.is(T, 'n') && v.is(S, 960)) return pick(S.alt);
-  }
-  // 52.
-  if ((strokes(T) && v.is(S, '/')) || (v.is(T, '/') && strokes(S))) {
-    const AltEval &stroke = strokes(T) ? T : S, &slash = strokes(T) ? S : T;
-    const int b = cand_score2(l, stroke.alt), a = cand_score2(l, slash.alt);
-    if ((b < 128 && strokes(S)) || (b >= 128 && a > 153 && (b <= 153 || T.alt > S.alt) && v.is(S, '/')))
-      return pick(S.alt);
   }
   return 0;
 }

@@ -27,6 +27,7 @@
 
 #include "engine/lexicon/lex_load.h"
 #include "engine/postproc/case_resolution.h"
+#include "engine/postproc/char_codes.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/line_step.h"
@@ -37,11 +38,12 @@
 #include "engine/postproc/stroke_slash_rules.h"
 #include "engine/postproc/word_patterns.h"
 
+using namespace charcodes;
 using namespace lineutil;
 
 namespace {
 
-constexpr uint16_t kConfusion[] = {'-', '\'', '<', '>', 176, '(', ')', ',', '?', '.', 'o', '9', 'I', '0', 0};
+constexpr uint16_t kConfusion[] = {'-', '\'', '<', '>', kDegreeSign, '(', ')', ',', '?', '.', 'o', '9', 'I', '0', 0};
 constexpr uint16_t kPlaceholder = 'a';
 
 struct Pipeline {
@@ -99,9 +101,9 @@ void pair_rules(Pipeline &p) {
         if (x == 'e') cells_replace_first(p.rec, cells, '9', 'e', 0, 'g', 'e', 0);
         break;
       case ',':
-        if (x == ',' && (is_letter(s, y) || is_end(s, y) || y == ',' || y == '.') && allowed(s, 34)) {
-          cells_replace_first(p.rec, cells, ',', ',', 0, 34, 0, 0);
-          code = 34;
+        if (x == ',' && (is_letter(s, y) || is_end(s, y) || y == ',' || y == '.') && allowed(s, '"')) {
+          cells_replace_first(p.rec, cells, ',', ',', 0, '"', 0, 0);
+          code = '"';
           drop = 1;
         }
         break;
@@ -110,15 +112,15 @@ void pair_rules(Pipeline &p) {
           cells_replace_first(p.rec, cells, '-', 'I', 0, '-', 'l', 0);
         break;
       case '\'':
-        if (x == '\'' && allowed(s, 34)) {
+        if (x == '\'' && allowed(s, '"')) {
           if (y == '\'' && is_end(s, z)) {
-            cells_replace_first(p.rec, cells, '\'', '\'', '\'', '\'', 34, 0);
+            cells_replace_first(p.rec, cells, '\'', '\'', '\'', '\'', '"', 0);
             drop = 2;
           } else {
-            cells_replace_first(p.rec, cells, '\'', '\'', 0, 34, 0, 0);
+            cells_replace_first(p.rec, cells, '\'', '\'', 0, '"', 0, 0);
             drop = 1;
           }
-          code = 34;
+          code = '"';
         }
         break;
       case '>':
@@ -127,7 +129,7 @@ void pair_rules(Pipeline &p) {
       case '(': {
         const bool closing = c == '>' || c == ')';
         const uint16_t angle = closing ? '>' : '<', paren = closing ? ')' : '(';
-        const uint16_t guillemet = closing ? 187 : 171;
+        const uint16_t guillemet = closing ? kRightGuillemet : kLeftGuillemet;
         if ((x != angle && x != paren) || !allowed(s, guillemet)) break;
         if (c == angle || x == angle) cells_replace_first(p.rec, cells, c, x, 0, guillemet, 0, 0);
         else cells_replace_supported(s, p.rec, cells, paren, paren, guillemet, 0, angle);
@@ -144,15 +146,15 @@ void pair_rules(Pipeline &p) {
         }
         break;
       case 'o':
-        if (x == '/' && (y == 'o' || y == 176) && allowed(s, '%')) {
+        if (x == '/' && (y == 'o' || y == kDegreeSign) && allowed(s, '%')) {
           cells_replace_first(p.rec, cells, 'o', '/', y, '%', 0, 0);
           code = '%';
           drop = 2;
         }
         break;
-      case 176:
-        if (allowed(s, '%') && ((x == '/' && (y == '0' || y == 'O' || y == 'o' || y == 176)) || (x == 'I' && y == 'o'))) {
-          cells_replace_first(p.rec, cells, 176, x, y, '%', 0, 0);
+      case kDegreeSign:
+        if (allowed(s, '%') && ((x == '/' && (y == '0' || y == 'O' || y == 'o' || y == kDegreeSign)) || (x == 'I' && y == 'o'))) {
+          cells_replace_first(p.rec, cells, kDegreeSign, x, y, '%', 0, 0);
           code = '%';
           drop = 2;
         }
@@ -242,6 +244,285 @@ bool address_rules(Pipeline &p) {
   return false;
 }
 
+// The codes of the first count cells' texts in one run, with the cell and position of each code.
+struct CellCodes {
+  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
+  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
+  // -> the number of codes, -1 when they do not fit
+  int gather(const LineRecord *rec, int count) {
+    int n = 0;
+    for (int i = 0; i < count && i < cells_of(rec); ++i) {
+      const LineCell &c = rec->cells[i];
+      if (is_separator(c)) continue;
+      for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
+        if (n >= CELL_RULES_CONCAT_MAX - 1) return -1;
+        text[n] = c.text[k];
+        cell_of[n] = static_cast<uint8_t>(i);
+        pos_of[n] = static_cast<uint8_t>(k);
+        ++n;
+      }
+    }
+    return n;
+  }
+};
+
+constexpr int kGoOn = -1;  // a group of rules did not end the pipeline
+
+// 2. The preparatory rules of the script and the dictionary type -> kGoOn, or the pipeline's answer.
+int rules_preparatory(Pipeline &p) {
+  PpSession *s = p.s;
+  LineRecord *rec = p.rec;
+  rule_degree_slash(s, rec);
+  line_build_text(rec);
+  rec_bracket_balance(s, rec, p.entry);
+  rule_137_apostrophe(s, rec);
+  rule_cyrillic_fixed_word(s, rec);
+  if (rule_cyrillic_three(s, rec) != 0) return 0;
+  if (rule_137_bracket(s, rec) != 0) rule_137_digit(s, rec);
+  rule_cyrillic_capital_be(s, rec);
+  rule_cyrillic_yery(s, rec, p.entry);
+  rule_137_hex(s, rec);
+  if (rule_137_semicolon(s, rec, p.entry) != 0) return 1;
+  return kGoOn;
+}
+
+// 3 to 9. The strokes: a fixed word of strokes, "8" and "g" at the line's start, a line of stems,
+// and the stroke rules that rewrite the work text.
+int rules_strokes(Pipeline &p) {
+  PpSession *s = p.s;
+  LineRecord *rec = p.rec;
+  LineEntry *entry = p.entry;
+  const int cells = cells_of(rec);
+  // 3, 4.
+  ustr_copy_max(p.work, rec->line_text, PP_LINE_TEXT);
+  p.take_n();
+  if (rule_fixed_word_stroke(s, rec, nullptr) != 0) return 0;
+  // 5.
+  const int k0 = kind_of_cell(rec, 0);
+  if (cells > 0 && (k0 == 4 || k0 == 7 || k0 == 8) && rec->cells[0].text[0] != 0) {
+    uint16_t code = static_cast<uint16_t>(rule_eight_to_b(s, p.work, entry));
+    rec->cells[0].text[0] = code;
+    p.work[0] = code;
+    code = static_cast<uint16_t>(rule_g_to_nine(s, p.work, rec, entry));
+    rec->cells[0].text[0] = code;
+    p.work[0] = code;
+  }
+  // 6, 7.
+  if ((entry->layout_flags & 0x100) == 0 && (entry->decision_flags & 0x200) == 0 && rec->loaded_stem_count > 0 &&
+      cells < 5) {
+    rec_text_strip_marks(s, rec);
+    if (text_is(rec->line_text, {'I'})) entry->decision_flags |= 0x200;
+  }
+  if ((entry->decision_flags & 0x200) != 0) rec->stem_count = rec->cell_count;
+  // 8.
+  int k;
+  if ((k = rule_apostrophe_i(s, p.work)) > 0 || (k = rule_stroke_pairs(s, rec, p.work)) > 0 ||
+      (k = rule_strict_strokes(s, rec, entry, p.work)) > 0) {
+    p.scatter(k);
+    return 0;
+  }
+  // 9.
+  if (rule_stroke_unification(s, rec, entry, p.work) != 0) {
+    line_build_text(rec);
+    rule_137_apostrophe(s, rec);
+    entry->layout_flags |= 0x01;
+    return 0;
+  }
+  return kGoOn;
+}
+
+// 10. Texts of one, two and three codes.
+int rules_by_length(Pipeline &p) {
+  PpSession *s = p.s;
+  LineRecord *rec = p.rec;
+  const int cells = cells_of(rec);
+  if (p.n == 1 && rule_single_stroke(s, rec, p.entry) != 0) return 0;
+  if (p.n == 2) {
+    if (rule_two_strokes(s, p.work) > 0) {
+      p.scatter(2);
+      return 0;
+    }
+    if (rec_of(s)->option15 == 0 && cells > 1 && cell_link_kind(rec->cells[1]) == 1 && rule_numero(s, p.work) > 0) {
+      p.scatter(2);
+      return 0;
+    }
+    if (rule_double_comma(s, p.work) > 0) {
+      if (cells > 0) {
+        const bool single = ustr_len(rec->cells[0].text) == 1;
+        text_set1(rec->cells[0].text, '"');
+        if (single && cells > 1) {
+          rec->cells[1].text[0] = 0;
+          cell_set_kind(rec->cells[1], 9);
+        }
+      }
+      return 0;
+    }
+    if (rule_one_apostrophe(s, p.work) > 0) {
+      if (cells > 0 && rec->cells[0].text[0] != 0) rec->cells[0].text[0] = 'l';
+      return 0;
+    }
+  }
+  if (p.n == 3 && rule_three_strokes(s, p.work) > 0) {
+    p.scatter(3);
+    return 0;
+  }
+  return kGoOn;
+}
+
+// 11, 12. The An rule (its change stays in the work text), then the short words ("as" and "to"
+// go on).
+int rules_short_words(Pipeline &p) {
+  PpSession *s = p.s;
+  LineRecord *rec = p.rec;
+  rule_an(s, p.work);
+  if ((p.entry->layout_flags & 0x10) != 0) return kGoOn;
+  int k;
+  if ((k = rule_if(s, p.work)) > 0 || (k = rule_yi(s, rec, p.work)) > 0 || (k = rule_in(s, p.work)) > 0 ||
+      (k = rule_all_slashes(s, p.work)) > 0 || (k = rule_i_ll(s, rec, p.work)) > 0 || (k = rule_it(s, p.work)) > 0) {
+    p.scatter(k);
+    return 0;
+  }
+  if ((k = rule_as(s, p.work)) > 0) p.scatter(k);
+  if ((k = rule_is(s, p.work)) > 0) {
+    p.scatter(k);
+    return 0;
+  }
+  if ((k = rule_to(s, p.work)) > 0) p.scatter(k);
+  if ((k = rule_al(s, rec, p.work)) > 0 || (k = rule_oj(s, p.work)) > 0 || (k = rule_j_in(s, p.work)) > 0 ||
+      (k = rule_but(s, p.work)) > 0 || (k = rule_a_i_l(s, p.work)) > 0 || (k = rule_its(s, p.work)) > 0 ||
+      (k = rule_was(s, p.work)) > 0) {
+    p.scatter(k);
+    return 0;
+  }
+  return kGoOn;
+}
+
+// 13, 14. Degree and chemical formulae, and the article.
+int rules_formulae_and_article(Pipeline &p) {
+  PpSession *s = p.s;
+  LineRecord *rec = p.rec;
+  int k;
+  if ((k = rule_degree(s, rec, p.work)) > 0 || (k = rule_co2(s, rec, p.work)) > 0 || (k = rule_of(s, rec, p.work)) > 0 ||
+      (k = rule_o2(s, rec, p.work)) > 0) {
+    p.scatter(k);
+    return 0;
+  }
+  if (article_rule(p)) return 0;
+  return kGoOn;
+}
+
+// 15 to 18. Greek words read as digits, addresses, "call" read with digits, and "OS/2".
+int rules_words_and_names(Pipeline &p) {
+  PpSession *s = p.s;
+  // 15. Greek.
+  if (p.language() == 17) {
+    if (p.n == 2 && p.work[0] == '0' && p.work[1] == '1' && allowed(s, kGreekCapitalOmicron) &&
+        allowed(s, kGreekCapitalIota)) {
+      p.work[0] = kGreekCapitalOmicron;
+      p.work[1] = kGreekCapitalIota;
+      p.scatter(2);
+      return 0;
+    }
+    if (p.n == 3 && (p.work[0] == '1' || p.work[0] == 'l') && (p.work[1] == '8' || p.work[1] == 'B') &&
+        p.work[2] == 'M' && allowed(s, 'I') && allowed(s, 'B')) {
+      p.work[0] = 'I';
+      p.work[1] = 'B';
+      p.scatter(2);
+      return 0;
+    }
+  }
+  // 16.
+  if (address_rules(p)) return 0;
+  // 17.
+  if (p.n > 6 && (p.work[0] == 'c' || p.work[0] == 'C') && p.work[1] == 'a') {
+    uint16_t *w = p.work;
+    if (in_set(w[2], {'l', '1', 'I'}) && in_set(w[3], {'l', '1'}) && in_set(w[4], {'l', '1'}) && allowed(s, '1') &&
+        allowed(s, 'l')) {
+      w[2] = 'l';
+      w[3] = 'l';
+      w[4] = '1';
+      p.scatter(5);
+      return 0;
+    }
+    if (in_set(w[2], {'l', 'I'}) && in_set(w[3], {'l', '1'}) && is_digit(s, w[4]) && allowed(s, 'l')) {
+      w[2] = w[3] = 'l';
+      p.scatter(5);
+      return 0;
+    }
+  }
+  // 18.
+  if (in_set(p.at(0), {'0', 'O'}) && in_set(p.at(1), {'5', 'S'}) && p.at(2) == '/' && in_set(p.at(3), {'2', 'Z'}) &&
+      allowed(s, 'O') && allowed(s, 'S')) {
+    p.work[0] = 'O';
+    p.work[1] = 'S';
+    p.scatter(2);
+    p.take_n();
+  }
+  return kGoOn;
+}
+
+// 19. Look-alike digits, each going on.
+void rules_lookalike_digits(Pipeline &p) {
+  PpSession *s = p.s;
+  if (rule_megabyte1(s, p.work) > 0) p.scatter(2);
+  if (rule_megabyte2(s, p.work) > 0) p.scatter(2);
+  if (rule_megabyte3(s, p.work) > 0) p.scatter(3);
+  if (rule_terminal1(s, p.work) > 0) p.scatter(5);
+  if (rule_terminal2(s, p.work) > 0) p.scatter(5);
+  if ((p.entry->layout_flags & 0x6000) == 0x2000 && rule_os2(s, p.work) > 0) p.scatter(4);
+  if (rule_ps2(s, p.work) > 0) {
+    p.scatter(4);
+    p.take_n();
+  }
+}
+
+// 20, 21. Words of strokes, and a run of digits read as "l" and "g".
+int rules_stroke_words_and_digits(Pipeline &p) {
+  PpSession *s = p.s;
+  // 20.
+  if (rule_iisp(s, p.work) > 0) {
+    p.scatter(2);
+    return 0;
+  }
+  if (rule_iiicx(s, p.work) > 0) {
+    p.scatter(3);
+    return 0;
+  }
+  if (rule_iip(s, p.work) > 0) {
+    p.scatter(2);
+    return 0;
+  }
+  if (p.n == 3 && rule_ils(s, p.work) > 0) {
+    p.scatter(3);
+    return 0;
+  }
+  if (rule_109(s, p.work) > 0) {
+    p.scatter(3);
+    p.take_n();
+  }
+  // 21.
+  if ((p.at(0) == '1' || p.at(0) == 'l') && (p.at(1) == 'g' || p.at(1) == '9') && allowed(s, '1') && allowed(s, '9') &&
+      allowed(s, '5')) {
+    uint16_t *w = p.work;
+    w[0] = '1';
+    w[1] = '9';
+    int count = 2;
+    if (p.at(2) != 0) {
+      if (w[2] == 'g') w[2] = '9';
+      count = 3;
+      if (p.at(3) != 0) {
+        if (w[3] == 'l') w[3] = '1';
+        else if (w[3] == 'g') w[3] = '9';
+        else if (w[3] == 'S') w[3] = '5';
+        count = 4;
+      }
+    }
+    p.scatter(count);
+    p.take_n();
+  }
+  return kGoOn;
+}
+
 }  // namespace
 
 extern "C" {
@@ -294,20 +575,11 @@ void cell_set_code(LineCell *cell, uint16_t code, int position) {
 int cells_replace_first(LineRecord *rec, int count, uint16_t p1, uint16_t p2, uint16_t p3, uint16_t r1, uint16_t r2,
                         uint16_t r3) {
   if (rec == nullptr) return 0;
-  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
-  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
-  int n = 0;
-  for (int i = 0; i < count && i < cells_of(rec); ++i) {
-    const LineCell &c = rec->cells[i];
-    if (is_separator(c)) continue;
-    for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
-      if (n >= CELL_RULES_CONCAT_MAX - 1) return 0;  // a text this long is left as it stands
-      text[n] = c.text[k];
-      cell_of[n] = static_cast<uint8_t>(i);
-      pos_of[n] = static_cast<uint8_t>(k);
-      ++n;
-    }
-  }
+  CellCodes codes;
+  const int n = codes.gather(rec, count);
+  if (n < 0) return 0;  // a text this long is left as it stands
+  const uint16_t *text = codes.text;
+  const uint8_t *cell_of = codes.cell_of, *pos_of = codes.pos_of;
   const int len = p3 != 0 ? 3 : 2;
   const uint16_t pattern[3] = {p1, p2, p3}, repl[3] = {r1, r2, r3};
   for (int at = 0; at + len <= n; ++at) {
@@ -323,20 +595,11 @@ int cells_replace_first(LineRecord *rec, int count, uint16_t p1, uint16_t p2, ui
 int cells_replace_supported(PpSession *s, LineRecord *rec, int count, uint16_t p1, uint16_t p2, uint16_t r1,
                             uint16_t r2, uint16_t guard) {
   if (rec == nullptr || lex_has_dictionary_type(s, 137) != 0) return 0;
-  uint16_t text[CELL_RULES_CONCAT_MAX + 1];
-  uint8_t cell_of[CELL_RULES_CONCAT_MAX], pos_of[CELL_RULES_CONCAT_MAX];
-  int n = 0;
-  for (int i = 0; i < count && i < cells_of(rec); ++i) {
-    const LineCell &c = rec->cells[i];
-    if (is_separator(c)) continue;
-    for (int k = 0; c.text[k] != 0 && k < PP_CELL_TEXT; ++k) {
-      if (n >= CELL_RULES_CONCAT_MAX - 1) return 0;
-      text[n] = c.text[k];
-      cell_of[n] = static_cast<uint8_t>(i);
-      pos_of[n] = static_cast<uint8_t>(k);
-      ++n;
-    }
-  }
+  CellCodes codes;
+  const int n = codes.gather(rec, count);
+  if (n < 0) return 0;  // a text this long is left as it stands
+  const uint16_t *text = codes.text;
+  const uint8_t *cell_of = codes.cell_of, *pos_of = codes.pos_of;
   const uint16_t repl[2] = {r1, r2};
   for (int at = 0; at + 2 <= n; ++at) {
     if (text[at] != p1 || text[at + 1] != p2) continue;
@@ -408,209 +671,15 @@ int cell_apply_rules(PpSession *s, LineRecord *rec, LineEntry *entry) {
   ustr_copy(p.confusion, kConfusion);
   ustr_keep_allowed(s, p.confusion);
   ustr_copy_max(p.work, rec->line_text, PP_LINE_TEXT);
-  // 2. Preparatory rules.
-  rule_degree_slash(s, rec);
-  line_build_text(rec);
-  rec_bracket_balance(s, rec, entry);
-  rule_137_apostrophe(s, rec);
-  rule_cyrillic_fixed_word(s, rec);
-  if (rule_cyrillic_three(s, rec) != 0) return 0;
-  if (rule_137_bracket(s, rec) != 0) rule_137_digit(s, rec);
-  rule_cyrillic_capital_be(s, rec);
-  rule_cyrillic_yery(s, rec, entry);
-  rule_137_hex(s, rec);
-  if (rule_137_semicolon(s, rec, entry) != 0) return 1;
-  // 3, 4.
-  ustr_copy_max(p.work, rec->line_text, PP_LINE_TEXT);
-  p.take_n();
-  if (rule_fixed_word_stroke(s, rec, nullptr) != 0) return 0;
-  // 5.
-  const int k0 = kind_of_cell(rec, 0);
-  if (cells > 0 && (k0 == 4 || k0 == 7 || k0 == 8) && rec->cells[0].text[0] != 0) {
-    uint16_t code = static_cast<uint16_t>(rule_eight_to_b(s, p.work, entry));
-    rec->cells[0].text[0] = code;
-    p.work[0] = code;
-    code = static_cast<uint16_t>(rule_g_to_nine(s, p.work, rec, entry));
-    rec->cells[0].text[0] = code;
-    p.work[0] = code;
-  }
-  // 6, 7.
-  if ((entry->layout_flags & 0x100) == 0 && (entry->decision_flags & 0x200) == 0 && rec->loaded_stem_count > 0 &&
-      cells < 5) {
-    rec_text_strip_marks(s, rec);
-    if (text_is(rec->line_text, {'I'})) entry->decision_flags |= 0x200;
-  }
-  if ((entry->decision_flags & 0x200) != 0) rec->stem_count = rec->cell_count;
-  // 8.
-  int k;
-  if ((k = rule_apostrophe_i(s, p.work)) > 0 || (k = rule_stroke_pairs(s, rec, p.work)) > 0 ||
-      (k = rule_strict_strokes(s, rec, entry, p.work)) > 0) {
-    p.scatter(k);
-    return 0;
-  }
-  // 9.
-  if (rule_stroke_unification(s, rec, entry, p.work) != 0) {
-    line_build_text(rec);
-    rule_137_apostrophe(s, rec);
-    entry->layout_flags |= 0x01;
-    return 0;
-  }
-  // 10. By length.
-  if (p.n == 1 && rule_single_stroke(s, rec, entry) != 0) return 0;
-  if (p.n == 2) {
-    if (rule_two_strokes(s, p.work) > 0) {
-      p.scatter(2);
-      return 0;
-    }
-    if (r->option15 == 0 && cells > 1 && cell_link_kind(rec->cells[1]) == 1 && rule_numero(s, p.work) > 0) {
-      p.scatter(2);
-      return 0;
-    }
-    if (rule_double_comma(s, p.work) > 0) {
-      if (cells > 0) {
-        const bool single = ustr_len(rec->cells[0].text) == 1;
-        text_set1(rec->cells[0].text, 34);
-        if (single && cells > 1) {
-          rec->cells[1].text[0] = 0;
-          cell_set_kind(rec->cells[1], 9);
-        }
-      }
-      return 0;
-    }
-    if (rule_one_apostrophe(s, p.work) > 0) {
-      if (cells > 0 && rec->cells[0].text[0] != 0) rec->cells[0].text[0] = 'l';
-      return 0;
-    }
-  }
-  if (p.n == 3 && rule_three_strokes(s, p.work) > 0) {
-    p.scatter(3);
-    return 0;
-  }
-  // 11. The An rule's change stays in the work text.
-  rule_an(s, p.work);
-  // 12. Short words (as and to go on).
-  if ((entry->layout_flags & 0x10) == 0) {
-    if ((k = rule_if(s, p.work)) > 0 || (k = rule_yi(s, rec, p.work)) > 0 || (k = rule_in(s, p.work)) > 0 ||
-        (k = rule_all_slashes(s, p.work)) > 0 || (k = rule_i_ll(s, rec, p.work)) > 0 || (k = rule_it(s, p.work)) > 0) {
-      p.scatter(k);
-      return 0;
-    }
-    if ((k = rule_as(s, p.work)) > 0) p.scatter(k);
-    if ((k = rule_is(s, p.work)) > 0) {
-      p.scatter(k);
-      return 0;
-    }
-    if ((k = rule_to(s, p.work)) > 0) p.scatter(k);
-    if ((k = rule_al(s, rec, p.work)) > 0 || (k = rule_oj(s, p.work)) > 0 || (k = rule_j_in(s, p.work)) > 0 ||
-        (k = rule_but(s, p.work)) > 0 || (k = rule_a_i_l(s, p.work)) > 0 || (k = rule_its(s, p.work)) > 0 ||
-        (k = rule_was(s, p.work)) > 0) {
-      p.scatter(k);
-      return 0;
-    }
-  }
-  // 13.
-  if ((k = rule_degree(s, rec, p.work)) > 0 || (k = rule_co2(s, rec, p.work)) > 0 || (k = rule_of(s, rec, p.work)) > 0 ||
-      (k = rule_o2(s, rec, p.work)) > 0) {
-    p.scatter(k);
-    return 0;
-  }
-  // 14.
-  if (article_rule(p)) return 0;
-  // 15. Greek.
-  if (p.language() == 17) {
-    if (p.n == 2 && p.work[0] == '0' && p.work[1] == '1' && allowed(s, 927) && allowed(s, 921)) {
-      p.work[0] = 927;
-      p.work[1] = 921;
-      p.scatter(2);
-      return 0;
-    }
-    if (p.n == 3 && (p.work[0] == '1' || p.work[0] == 'l') && (p.work[1] == '8' || p.work[1] == 'B') &&
-        p.work[2] == 'M' && allowed(s, 'I') && allowed(s, 'B')) {
-      p.work[0] = 'I';
-      p.work[1] = 'B';
-      p.scatter(2);
-      return 0;
-    }
-  }
-  // 16.
-  if (address_rules(p)) return 0;
-  // 17.
-  if (p.n > 6 && (p.work[0] == 'c' || p.work[0] == 'C') && p.work[1] == 'a') {
-    uint16_t *w = p.work;
-    if (in_set(w[2], {'l', '1', 'I'}) && in_set(w[3], {'l', '1'}) && in_set(w[4], {'l', '1'}) && allowed(s, '1') &&
-        allowed(s, 'l')) {
-      w[2] = 'l';
-      w[3] = 'l';
-      w[4] = '1';
-      p.scatter(5);
-      return 0;
-    }
-    if (in_set(w[2], {'l', 'I'}) && in_set(w[3], {'l', '1'}) && is_digit(s, w[4]) && allowed(s, 'l')) {
-      w[2] = w[3] = 'l';
-      p.scatter(5);
-      return 0;
-    }
-  }
-  // 18.
-  if (in_set(p.at(0), {'0', 'O'}) && in_set(p.at(1), {'5', 'S'}) && p.at(2) == '/' && in_set(p.at(3), {'2', 'Z'}) &&
-      allowed(s, 'O') && allowed(s, 'S')) {
-    p.work[0] = 'O';
-    p.work[1] = 'S';
-    p.scatter(2);
-    p.take_n();
-  }
-  // 19. Look-alike digits, each going on.
-  if (rule_megabyte1(s, p.work) > 0) p.scatter(2);
-  if (rule_megabyte2(s, p.work) > 0) p.scatter(2);
-  if (rule_megabyte3(s, p.work) > 0) p.scatter(3);
-  if (rule_terminal1(s, p.work) > 0) p.scatter(5);
-  if (rule_terminal2(s, p.work) > 0) p.scatter(5);
-  if ((entry->layout_flags & 0x6000) == 0x2000 && rule_os2(s, p.work) > 0) p.scatter(4);
-  if (rule_ps2(s, p.work) > 0) {
-    p.scatter(4);
-    p.take_n();
-  }
-  // 20. Stroke words.
-  if (rule_iisp(s, p.work) > 0) {
-    p.scatter(2);
-    return 0;
-  }
-  if (rule_iiicx(s, p.work) > 0) {
-    p.scatter(3);
-    return 0;
-  }
-  if (rule_iip(s, p.work) > 0) {
-    p.scatter(2);
-    return 0;
-  }
-  if (p.n == 3 && rule_ils(s, p.work) > 0) {
-    p.scatter(3);
-    return 0;
-  }
-  if (rule_109(s, p.work) > 0) {
-    p.scatter(3);
-    p.take_n();
-  }
-  // 21. A run of digits read as l and g.
-  if ((p.at(0) == '1' || p.at(0) == 'l') && (p.at(1) == 'g' || p.at(1) == '9') && allowed(s, '1') && allowed(s, '9') &&
-      allowed(s, '5')) {
-    uint16_t *w = p.work;
-    w[0] = '1';
-    w[1] = '9';
-    int count = 2;
-    if (p.at(2) != 0) {
-      if (w[2] == 'g') w[2] = '9';
-      count = 3;
-      if (p.at(3) != 0) {
-        if (w[3] == 'l') w[3] = '1';
-        else if (w[3] == 'g') w[3] = '9';
-        else if (w[3] == 'S') w[3] = '5';
-        count = 4;
-      }
-    }
-    p.scatter(count);
-    p.take_n();
-  }
+  // 2 to 18: the groups in their order (note 2); the first that ends the pipeline answers.
+  static int (*const kGroups[])(Pipeline &) = {rules_preparatory,          rules_strokes,
+                                               rules_by_length,            rules_short_words,
+                                               rules_formulae_and_article, rules_words_and_names};
+  for (auto group : kGroups)
+    if (const int answer = group(p); answer != kGoOn) return answer;
+  // 19 to 21.
+  rules_lookalike_digits(p);
+  if (const int answer = rules_stroke_words_and_digits(p); answer != kGoOn) return answer;
   // 22, 23.
   pair_rules(p);
   cells_decide_slash(s, rec, entry);
@@ -652,36 +721,36 @@ void cells_split_composites(PpSession *s, LineRecord *rec) {
     uint16_t &q = c.text[len - 1];
     const int kind = cell_kind(c);
     switch (q) {
-      case 34:
-        q = 39;
-        text_set1(next.text, 39);
+      case '"':
+        q = '\'';
+        text_set1(next.text, '\'');
         cell_set_kind(next, kind);
         break;
-      case 171:
-      case 187:
-        q = q == 171 ? 60 : 62;
+      case kLeftGuillemet:
+      case kRightGuillemet:
+        q = q == kLeftGuillemet ? '<' : '>';
         text_set1(next.text, q);
         cell_set_kind(next, kind);
         break;
-      case 37: {
+      case '%': {
         if (i + 2 < n && rec->cells[i + 2].text[0] == 0) {
-          q = 176;
-          text_set1(next.text, 47);
-          text_set1(rec->cells[i + 2].text, 111);
+          q = kDegreeSign;
+          text_set1(next.text, '/');
+          text_set1(rec->cells[i + 2].text, 'o');
           cell_set_kind(next, kind);
           cell_set_kind(rec->cells[i + 2], kind);
           break;
         }
         CandidateList *l = list_of(c);
         if (ustr_len(cand_string(s, l)) >= 2 && len + 1 < PP_CELL_TEXT) {
-          q = 176;
-          c.text[len] = 47;
+          q = kDegreeSign;
+          c.text[len] = '/';
           c.text[len + 1] = 0;
-          text_set1(next.text, 111);
+          text_set1(next.text, 'o');
         } else {
-          q = 176;
-          next.text[0] = 47;
-          next.text[1] = 111;
+          q = kDegreeSign;
+          next.text[0] = '/';
+          next.text[1] = 'o';
           next.text[2] = 0;
         }
         cell_set_kind(next, kind);

@@ -47,6 +47,17 @@ enum {
   LINE_LAST_OF_BLOCK = 1u << 27
 };
 
+/* Word flags of a cell (LineCell.word_flags): the code classes of its text (cap-height form,
+ * x-height form, a form whose cases differ by size only, ascender form), and the mark of a case
+ * decision that later passes keep. */
+enum {
+  WORD_CAP_HEIGHT = 0x08,
+  WORD_X_HEIGHT = 0x10,
+  WORD_SIZE_ONLY = 0x20,
+  WORD_ASCENDER = 0x40,
+  WORD_CASE_SETTLED = 0x2000
+};
+
 /* Style flags written by the cell load. */
 enum { LINE_STYLE_CLASS10 = 1u << 8, LINE_STYLE_MARKED = 1u << 9 };
 

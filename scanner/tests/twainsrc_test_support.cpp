@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/twain/testing/sane_test_config.h"
+#include "tests/support/temp_folder.h"
 
 using namespace twainsrc;
 
@@ -42,9 +43,8 @@ TestWindow::TestWindow() : PlatformWindow{} {
 std::string binary_dir() { return QUILLORA_BINARY_DIR; }
 
 void ScannerTest::SetUp() {
-  char templ[] = "/tmp/twainsrc-test-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  dir_ = templ;
+  dir_ = quillora_test::make_temp_folder("twainsrc-test");
+  ASSERT_FALSE(dir_.empty());
   setenv("QUILLORA_PROFILE", path("win.ini").c_str(), 1);
   g_module = ModuleState{};
   fill_app_identity();
@@ -53,7 +53,7 @@ void ScannerTest::SetUp() {
 void ScannerTest::TearDown() {
   close_session();
   twain_close_all();
-  run("rm -rf '" + dir_ + "'");
+  quillora_test::remove_temp_folder(dir_);
 }
 
 void ScannerTest::write_sane_config(int ppl_loss) {

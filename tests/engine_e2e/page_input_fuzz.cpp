@@ -5,9 +5,14 @@
 // it; nothing may crash or read or write outside a block, and the engine's answer is its status.
 //
 // Input: byte 0 the switches (bit 0 automatic zoning), byte 1 the resolution (100 to 610 dpi in
-// steps of 2), bytes 2 and 3 the width and height (8 to 263 and 8 to 135 pixels), then the page's
+// steps of 2), bytes 2 and 3 the width and height (8 to 135 and 8 to 71 pixels), then the page's
 // rows, most significant bit first; the page repeats the bytes given, so a short input draws a
 // pattern over the whole page.
+//
+// The page is kept small because recognition costs grow with the ink: every blob of a random page
+// is classified against every shape group. A quarter of the former 263 by 135 pixels still holds
+// two or three lines at low resolutions and one at 300 dpi, so zoning, line finding, segmentation,
+// recognition and the post-processor all run, about four times as often in the same time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
   const bool auto_zones = data[0] & 1;
   const int resolution = 100 + 2 * data[1];
-  const int width = 8 + data[2];
-  const int height = 8 + data[3] % 128;
+  const int width = 8 + data[2] % 128;
+  const int height = 8 + data[3] % 64;
   quillora_test::BilevelImage page(width, height, resolution);
   const uint8_t *bits = data + 4;
   const size_t count = size - 4;

@@ -10,8 +10,8 @@
 namespace {
 
 bool write_seed(const std::string &path, const quillora_test::BilevelImage &page, bool auto_zones) {
-  const int width = page.width() < 263 ? page.width() : 263;
-  const int height = page.height() < 135 ? page.height() : 135;
+  const int width = page.width() < 135 ? page.width() : 135;
+  const int height = page.height() < 71 ? page.height() : 71;
   std::vector<unsigned char> bytes = {static_cast<unsigned char>(auto_zones ? 1 : 0),
                                       static_cast<unsigned char>((page.resolution() - 100) / 2),
                                       static_cast<unsigned char>(width < 8 ? 0 : width - 8),
@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
                {"large", "Page 7", 24, 150},
                {"small", "a1 b2 c3 d4 e5 f6 g7 h8", 8, 300}};
   for (const auto &p : pages) {
-    quillora_e2e::TextPage page = quillora_e2e::render_page(font, p.points, p.dpi, p.text, 240, 8);
+    quillora_e2e::TextPage page = quillora_e2e::render_page(font, p.points, p.dpi, p.text, 120, 8);
     if (page.image.width() == 0) {
       std::fprintf(stderr, "page_input_fuzz_seeds: %s cannot be drawn\n", font.c_str());
       return 1;
@@ -57,11 +57,11 @@ int main(int argc, char **argv) {
     for (bool zones : {false, true})
       written += write_seed(folder + "/" + p.name + (zones ? "-zoned" : "") + ".page", page.image, zones);
   }
-  quillora_test::BilevelImage box(120, 80, 300);
-  box.fill({10, 110, 10, 12});  // left, right, top, bottom
-  box.fill({10, 110, 68, 70});
-  box.fill({10, 12, 10, 70});
-  box.fill({108, 110, 10, 70});
+  quillora_test::BilevelImage box(120, 64, 300);
+  box.fill({10, 110, 6, 8});  // left, right, top, bottom
+  box.fill({10, 110, 54, 56});
+  box.fill({10, 12, 6, 56});
+  box.fill({108, 110, 6, 56});
   written += write_seed(folder + "/box.page", box, true);
   written += write_seed(folder + "/blank.page", quillora_test::BilevelImage(64, 32, 300), false);
   return written == 8 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "app/output/images/region_encode.h"
 #include "platform/fermata/format_api.h"
 #include "platform/fermata/page_model.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -193,11 +194,8 @@ std::string words_of(const std::string &text) {
 class Fermata : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *root = std::getenv("TMPDIR");
-    std::string made = std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/fermata_test_XXXXXX";
-    char *dir = made.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = quillora_test::make_temp_folder("fermata_test");
+    ASSERT_FALSE(dir_.empty());
     g_reports.clear();
     g_group4 = true;
     bitmap_init(&g_page);
@@ -208,7 +206,7 @@ class Fermata : public ::testing::Test {
   void TearDown() override {
     region_image_free(&g_image);
     bitmap_free_image(&g_page);
-    run("rm -rf '" + dir_ + "'");
+    quillora_test::remove_temp_folder(dir_);
   }
 
   // One page through the entry points in the program's order; Write's answer.

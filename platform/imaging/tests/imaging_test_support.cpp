@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include "tests/support/temp_folder.h"
 void draw_test_image(Bitmap *b, int32_t width, int32_t height, int32_t bits, unsigned seed) {
   ASSERT_EQ(bitmap_create(b, width, height, bits), IMAGING_OK);
   unsigned state = seed * 2654435761u + 1;
@@ -116,12 +117,11 @@ std::string run_capture(const std::string &command, int *status) {
 }
 
 void ImagingTest::SetUp() {
-  char tmpl[] = "/tmp/imaging-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = quillora_test::make_temp_folder("imaging-test");
+  ASSERT_FALSE(dir_.empty());
 }
 
 void ImagingTest::TearDown() {
-  if (!dir_.empty()) run_capture("rm -rf '" + dir_ + "'");
+  quillora_test::remove_temp_folder(dir_);
   imaging_set_status_callback(nullptr, nullptr, nullptr);
 }

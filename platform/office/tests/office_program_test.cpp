@@ -12,15 +12,15 @@
 
 #include "platform/office/office_program.h"
 #include "platform/win32/profile.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class OfficeProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-office-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-office-test");
+    ASSERT_FALSE(dir_.empty());
     for (const char *name : {"QUILLORA_SOFFICE", "QUILLORA_PROFILE", "PATH", "QT_QPA_PLATFORM",
                              "DISPLAY", "WAYLAND_DISPLAY"}) {
       const char *value = getenv(name);
@@ -37,7 +37,7 @@ class OfficeProgramTest : public ::testing::Test {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
   }
   // An office program file in a folder of the test; executable unless said otherwise.
   std::string program(const std::string &folder, bool executable = true) {

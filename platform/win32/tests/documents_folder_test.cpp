@@ -10,15 +10,15 @@
 #include <sys/stat.h>
 
 #include "platform/win32/documents_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class DocumentsFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quillora-documents-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-documents-test");
+    ASSERT_FALSE(dir_.empty());
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) {
       const char *value = getenv(name);
       saved_.push_back({name, value != nullptr ? value : "\x01"});
@@ -36,7 +36,7 @@ class DocumentsFolderTest : public ::testing::Test {
       else
         setenv(name.c_str(), value.c_str(), 1);
     }
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
   }
   std::string folder() {
     char out[4096];

@@ -12,6 +12,7 @@
 
 #include "app/foundation/resources.h"
 #include "app/output/text_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace rtftest {
 
@@ -162,15 +163,13 @@ const unsigned char *code_table(const char *name) {
 }
 
 RtfFile::RtfFile() {
-  char tmpl[] = "/tmp/rtf-layout-test-XXXXXX";
-  dir_ = mkdtemp(tmpl);
+  dir_ = quillora_test::make_temp_folder("rtf-layout-test");
   path_ = dir_ + "/page.rtf";
 }
 
 RtfFile::~RtfFile() {
   if (std::getenv("RTF_TEST_KEEP") != nullptr) return;   // for looking at the files by hand
-  std::string out;
-  run_command("rm -rf '" + dir_ + "'", &out);
+  quillora_test::remove_temp_folder(dir_);
 }
 
 int RtfFile::write(const FakePage &page, const PageImage &image, const WriteOptions &opts) {
