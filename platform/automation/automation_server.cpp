@@ -66,30 +66,30 @@ struct Instance {
 
 class ClassObject : public QDBusVirtualObject {
  public:
-  ClassObject(QDBusConnection connection, AutomationClassSpec spec)
-      : connection_(connection), spec_(std::move(spec)),
+  ClassObject(QDBusConnection connection, AutomationClass entry)
+      : connection_(connection), entry_(std::move(entry)),
         watcher_(QString(), connection, QDBusServiceWatcher::WatchForUnregistration) {
-    if (spec_.default_instance) default_object_ = spec_.create();
+    if (entry_.default_instance) default_object_ = entry_.create();
     QObject::connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered,
                      [this](const QString &name) { owner_left(name); });
   }
 
   ~ClassObject() override { release_everything(); }
 
-  const AutomationClassSpec &spec() const { return spec_; }
+  const AutomationClass &entry() const { return entry_; }
 
   QString introspect(const QString &path) const override {
     QString xml;
-    if (path == spec_.path) {
+    if (path == entry_.path) {
       xml = QStringLiteral("<interface name=\"%1\"/>\n<interface name=\"%2\">"
                            "<method name=\"CreateInstance\"><arg name=\"instance\" type=\"o\" "
                            "direction=\"out\"/></method><method name=\"LockServer\"><arg "
                            "name=\"lock\" type=\"b\" direction=\"in\"/></method></interface>\n")
                 .arg(QLatin1String(kTypeLibrary), QLatin1String(kFactory));
-      if (spec_.default_instance) xml += spec_.interface_xml;
+      if (entry_.default_instance) xml += entry_.interface_xml;
       for (const auto &entry : instances_) xml += QStringLiteral("<node name=\"%1\"/>").arg(entry.first);
     } else if (instance_number(path) > 0 && instances_.count(instance_number(path)) != 0) {
-      xml = spec_.interface_xml +
+      xml = entry_.interface_xml +
             QStringLiteral("<interface name=\"%1\"><method name=\"Release\"/></interface>\n")
                 .arg(QLatin1String(kObject));
     }
@@ -110,7 +110,7 @@ class ClassObject : public QDBusVirtualObject {
       connection.send(message.createReply(xml));
       return true;
     }
-    if (message.path() == spec_.path) {
+    if (message.path() == entry_.path) {
       handle_factory(message, connection);
     } else {
       handle_instance(message, connection);
@@ -121,7 +121,7 @@ class ClassObject : public QDBusVirtualObject {
  private:
   /* n of "<path>/<n>", or 0. */
   int instance_number(const QString &path) const {
-    const QString prefix = spec_.path + QLatin1Char('/');
+    const QString prefix = entry_.path + QLatin1Char('/');
     if (!path.startsWith(prefix)) return 0;
     bool ok = false;
     int n = path.mid(prefix.size()).toInt(&ok);
@@ -139,7 +139,7 @@ class ClassObject : public QDBusVirtualObject {
 
   /* An empty interface name is allowed on the bus: the class interface is meant. */
   bool class_interface(const QDBusMessage &message) const {
-    return message.interface().isEmpty() || message.interface() == spec_.interface_name;
+    return message.interface().isEmpty() || message.interface() == entry_.interface_name;
   }
 
   void handle_factory(const QDBusMessage &message, const QDBusConnection &connection) {
@@ -147,11 +147,11 @@ class ClassObject : public QDBusVirtualObject {
     if (is(message, kFactory) && message.member() == QLatin1String("CreateInstance")) {
       if (!message.signature().isEmpty()) return error(connection, message, kInvalidArgs, "no arguments");
       const int n = ++last_number_;
-      instances_[n] = Instance{sender, spec_.create()};
+      instances_[n] = Instance{sender, entry_.create()};
       server_lock();
       watch(sender);
       connection.send(message.createReply(
-          QVariant::fromValue(QDBusObjectPath(spec_.path + QLatin1Char('/') + QString::number(n)))));
+          QVariant::fromValue(QDBusObjectPath(entry_.path + QLatin1Char('/') + QString::number(n)))));
       return;
     }
     if (is(message, kFactory) && message.member() == QLatin1String("LockServer")) {
@@ -173,7 +173,7 @@ class ClassObject : public QDBusVirtualObject {
       connection.send(message.createReply());
       return;
     }
-    if (spec_.default_instance && class_interface(message)) {
+    if (entry_.default_instance && class_interface(message)) {
       server_lock();
       std::shared_ptr<void> keep = default_object_;
       carry_out(keep.get(), message, connection);
@@ -209,7 +209,7 @@ class ClassObject : public QDBusVirtualObject {
     call.sender = message.service();
     call.path = message.path();
     call.connection = connection;
-    AutomationReply reply = spec_.call(object, call);
+    AutomationReply reply = entry_.call(object, call);
     switch (reply.kind) {
       case AutomationReply::ok: connection.send(message.createReply(reply.values)); break;
       case AutomationReply::unknown_method: error(connection, message, kUnknownMethod, reply.text); break;
@@ -253,7 +253,7 @@ class ClassObject : public QDBusVirtualObject {
   }
 
   QDBusConnection connection_;
-  AutomationClassSpec spec_;
+  AutomationClass entry_;
   QDBusServiceWatcher watcher_;
   std::shared_ptr<void> default_object_;
   std::map<int, Instance> instances_;
@@ -281,14 +281,14 @@ void set_idle_handler(std::function<void()> handler) { idle_handler = std::move(
 
 bool automation_object_existed() { return ever_locked; }
 
-int register_classes(QDBusConnection connection, const std::vector<AutomationClassSpec> &classes) {
+int register_classes(QDBusConnection connection, const std::vector<AutomationClass> &classes) {
   if (registered != nullptr || !connection.isConnected()) return 0;
   registered = new Registered;
   registered->connection = connection;
-  for (const AutomationClassSpec &spec : classes) {
-    auto object = std::make_unique<ClassObject>(connection, spec);
-    if (!connection.registerVirtualObject(spec.path, object.get(), QDBusConnection::SubPath)) {
-      qCDebug(server_trace, "cannot export %s", qPrintable(spec.path));
+  for (const AutomationClass &entry : classes) {
+    auto object = std::make_unique<ClassObject>(connection, entry);
+    if (!connection.registerVirtualObject(entry.path, object.get(), QDBusConnection::SubPath)) {
+      qCDebug(server_trace, "cannot export %s", qPrintable(entry.path));
       continue;
     }
     registered->objects.push_back(std::move(object));
@@ -296,7 +296,7 @@ int register_classes(QDBusConnection connection, const std::vector<AutomationCla
   int owned = 0;
   QDBusConnectionInterface *bus = connection.interface();
   for (const std::unique_ptr<ClassObject> &object : registered->objects) {
-    for (const QString &name : object->spec().bus_names) {
+    for (const QString &name : object->entry().bus_names) {
       if (bus == nullptr) break;
       auto answer = bus->registerService(name, QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
@@ -318,7 +318,7 @@ void revoke_classes() {
     if (bus != nullptr) bus->unregisterService(name);
   }
   for (const std::unique_ptr<ClassObject> &object : registered->objects) {
-    registered->connection.unregisterObject(object->spec().path, QDBusConnection::UnregisterTree);
+    registered->connection.unregisterObject(object->entry().path, QDBusConnection::UnregisterTree);
   }
   delete registered;
   registered = nullptr;

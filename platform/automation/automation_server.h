@@ -9,7 +9,7 @@
  *   automation_object_existed   whether any instance or call ever took a lock in this process
  *   AutomationCall, AutomationReply
  *                               one method call as the class sees it, and its answer
- *   AutomationClassSpec         a class: its bus names, object path, interface, the XML of its
+ *   AutomationClass         a class: its bus names, object path, interface, the XML of its
  *                               interface, whether the class object is also a default instance,
  *                               how to make an instance and how to carry out a call
  *   register_classes            export the class objects, then own every bus name (notes 1, 2)
@@ -73,7 +73,7 @@ struct AutomationReply {
   QString text;
 };
 
-struct AutomationClassSpec {
+struct AutomationClass {
   QStringList bus_names;
   QString path;
   QString interface_name;
@@ -84,7 +84,7 @@ struct AutomationClassSpec {
 };
 
 /* Answers how many bus names were obtained (failures are only traced). */
-int register_classes(QDBusConnection connection, const std::vector<AutomationClassSpec> &classes);
+int register_classes(QDBusConnection connection, const std::vector<AutomationClass> &classes);
 void revoke_classes();
 
 }  // namespace quillora::automation

@@ -5,7 +5,7 @@
  *   interface_text            one interface's XML out of QUILLORALib.xml
  *   arguments_of              a call's arguments, checked against the member's types (note 1)
  *   callback_sink             progress reports to the caller's ICallback object (note 2)
- *   automation_class_specs    the three classes
+ *   automation_classes    the three classes
  *   automation_server_start, automation_server_stop, automation_note_user_input
  *   write_atomically, server_register
  *
@@ -148,34 +148,34 @@ void idle_end() {
 
 }  // namespace
 
-std::vector<AutomationClassSpec> automation_class_specs() {
-  std::vector<AutomationClassSpec> specs(3);
-  specs[0].bus_names = {QStringLiteral("Quillora.dpe"), QStringLiteral("Quillora.dpe.v1")};
-  specs[0].path = QStringLiteral("/QUILLORALib/dpe");
-  specs[0].interface_name = QStringLiteral("QUILLORALib.Idpe");
-  specs[0].create = [] { return std::shared_ptr<void>(std::make_shared<DpeObject>()); };
-  specs[0].call = dpe_call;
-  specs[1].bus_names = {QStringLiteral("Quillora.dpe2"), QStringLiteral("Quillora.dpe2.v1")};
-  specs[1].path = QStringLiteral("/QUILLORALib/dpe2");
-  specs[1].interface_name = QStringLiteral("QUILLORALib.Idpe2");
-  specs[1].default_instance = true;
-  specs[1].call = [](void *, const AutomationCall &call) {
+std::vector<AutomationClass> automation_classes() {
+  std::vector<AutomationClass> table(3);
+  table[0].bus_names = {QStringLiteral("Quillora.dpe"), QStringLiteral("Quillora.dpe.v1")};
+  table[0].path = QStringLiteral("/QUILLORALib/dpe");
+  table[0].interface_name = QStringLiteral("QUILLORALib.Idpe");
+  table[0].create = [] { return std::shared_ptr<void>(std::make_shared<DpeObject>()); };
+  table[0].call = dpe_call;
+  table[1].bus_names = {QStringLiteral("Quillora.dpe2"), QStringLiteral("Quillora.dpe2.v1")};
+  table[1].path = QStringLiteral("/QUILLORALib/dpe2");
+  table[1].interface_name = QStringLiteral("QUILLORALib.Idpe2");
+  table[1].default_instance = true;
+  table[1].call = [](void *, const AutomationCall &call) {
     return stateless_call(idpe2_members, idpe2_call, call);
   };
-  specs[2].bus_names = {QStringLiteral("Quil70.dde"), QStringLiteral("Quil70.dde.v1")};
-  specs[2].path = QStringLiteral("/QUILLORALib/dde");
-  specs[2].interface_name = QStringLiteral("QUILLORALib.Idde");
-  specs[2].default_instance = true;
-  specs[2].call = [](void *, const AutomationCall &call) {
+  table[2].bus_names = {QStringLiteral("Quil70.dde"), QStringLiteral("Quil70.dde.v1")};
+  table[2].path = QStringLiteral("/QUILLORALib/dde");
+  table[2].interface_name = QStringLiteral("QUILLORALib.Idde");
+  table[2].default_instance = true;
+  table[2].call = [](void *, const AutomationCall &call) {
     return stateless_call(idde_members, idde_call, call);
   };
   for (int i = 1; i < 3; ++i) {
-    specs[i].create = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+    table[i].create = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
   }
-  for (AutomationClassSpec &spec : specs) {
-    spec.interface_xml = interface_text(spec.interface_name.toUtf8().constData());
+  for (AutomationClass &entry : table) {
+    entry.interface_xml = interface_text(entry.interface_name.toUtf8().constData());
   }
-  return specs;
+  return table;
 }
 
 }  // namespace quillora::automation
@@ -186,7 +186,7 @@ extern "C" int automation_server_start(int embedding) {
   started_by_bus = embedding != 0;
   set_idle_handler(idle_end);
   if (remote_operations() == nullptr) set_remote_operations(program_remote_operations());
-  return register_classes(QDBusConnection::sessionBus(), automation_class_specs());
+  return register_classes(QDBusConnection::sessionBus(), automation_classes());
 }
 
 extern "C" int automation_server_stop(void) {
@@ -257,8 +257,8 @@ extern "C" int server_register(int add) {
     return 1;
   }
   int status = 0;
-  for (const AutomationClassSpec &spec : automation_class_specs()) {
-    for (const QString &name : spec.bus_names) {
+  for (const AutomationClass &entry : automation_classes()) {
+    for (const QString &name : entry.bus_names) {
       const std::string path = services + name.toStdString() + ".service";
       if (add) {
         std::string text = "[D-BUS Service]\nName=" + name.toStdString() + "\nExec='" + program +

@@ -12,7 +12,7 @@
  *   server_register             "-RegServer" (1) writes, "-UnregServer" (0) removes a service
  *                               file per bus name and QUILLORALib.xml under the user's data
  *                               folder (note 2); 0, or 1 on a file error
- *   automation_class_specs      the three classes as the bus layer takes them (tests)
+ *   automation_classes      the three classes as the bus layer takes them (tests)
  *
  * Notes
  *  1. Only an instance the bus started ("-Embedding") and nobody has used ends when idle, and it
@@ -37,7 +37,7 @@ int server_register(int add);
 }
 
 namespace quillora::automation {
-std::vector<AutomationClassSpec> automation_class_specs();
+std::vector<AutomationClass> automation_classes();
 }
 
 #endif

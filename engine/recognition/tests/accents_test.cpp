@@ -89,8 +89,8 @@ class AccentData : public ClassifierFixture {
   Image acute_ = glyph('\'', 6, 6), dot_ = glyph('.', 3, 3), colon_ = glyph(':', 4, 12), breve_ = glyph('v', 5, 8);
   Image e_ = glyph('e', 21, 16), c_ = glyph('c', 21, 16), bar_ = glyph('#', 20, 3);
   // Bodies and marks of the Latin and Cyrillic letters below.
-  std::vector<Spec> specs() const {
-    std::vector<Spec> out;
+  std::vector<GlyphCase> cases() const {
+    std::vector<GlyphCase> out;
     append(out, routed("e", e_, 0, 30, 24, whole_sizes()));
     append(out, routed("c", c_, 0, 30, 24, whole_sizes()));
     append(out, routed("\\I", bar_, 0, 30, 24, whole_sizes()));
@@ -111,7 +111,7 @@ class AccentData : public ClassifierFixture {
 TEST_F(AccentData, PlacementPenaltyMeasuresInThirtySecondsOfTheWidth) {
   std::vector<uint8_t> trailer = open_trailer();
   set_placement(trailer, 233, 8, 12, 20, 24, 10, 14);
-  ASSERT_NE(build(specs(), false, trailer), nullptr);
+  ASSERT_NE(build(cases(), false, trailer), nullptr);
   // al = 3, ar = 9 of 16: L = 6 (2 below 8), R = 18 (2 below 20), W = 12 (inside).
   int p = -1;
   ASSERT_EQ(accent_placement_penalty(set_, 233, 3, 9, 16, &p), 0);
@@ -124,7 +124,7 @@ TEST_F(AccentData, PlacementPenaltyMeasuresInThirtySecondsOfTheWidth) {
 }
 
 TEST_F(AccentData, AnAcuteOverEReadsAsEAcute) {
-  std::vector<Spec> all = specs();
+  std::vector<GlyphCase> all = cases();
   const Image letter = accented(acute_, 3, e_);
   // A whole-shape reference of the accented letter, for the body height of a whole-image pass.
   append(all, routed("\\a", letter, 0, 30, 24, whole_sizes()));
@@ -144,13 +144,13 @@ TEST_F(AccentData, AnAcuteOverEReadsAsEAcute) {
 }
 
 TEST_F(AccentData, WithoutTheAccentFlagNothingIsComposed) {
-  ASSERT_NE(build(specs()), nullptr);
+  ASSERT_NE(build(cases()), nullptr);
   const ClassifierResult r = classify(accented(acute_, 3, e_), settings(0x0D));
   EXPECT_EQ(find(r, Codes{233}), -1);
 }
 
 TEST_F(AccentData, CUnderAnAcuteIsTriedAsE) {
-  ASSERT_NE(build(specs()), nullptr);
+  ASSERT_NE(build(cases()), nullptr);
   const Image letter = accented(acute_, 3, c_);
   allow({263});
   ClassifierResult r = classify(letter);
@@ -163,7 +163,7 @@ TEST_F(AccentData, CUnderAnAcuteIsTriedAsE) {
 }
 
 TEST_F(AccentData, ADotOverTheStrokeGivesIAndTheInvertedExclamationMark) {
-  ASSERT_NE(build(specs()), nullptr);
+  ASSERT_NE(build(cases()), nullptr);
   const Image letter = accented(dot_, 2, bar_);
   allow({161});
   ClassifierResult r = classify(letter);
@@ -178,7 +178,7 @@ TEST_F(AccentData, ADotOverTheStrokeGivesIAndTheInvertedExclamationMark) {
 }
 
 TEST_F(AccentData, CyrillicAndVariantBodiesCompose) {
-  std::vector<Spec> all = specs();
+  std::vector<GlyphCase> all = cases();
   append(all, routed("`IE", e_, 0, 30, 24, whole_sizes()));     // Е
   const Image i_variant = glyph('n', 21, 16);
   append(all, routed("`i%", i_variant, 0, 30, 24, whole_sizes()));  // the variant of и
@@ -197,9 +197,9 @@ TEST_F(AccentData, AMarkWhoseBestReadingMakesNoLetterLeavesItToTheWholeShapes) {
   // whole-character groups are asked too, and their whole o-breve wins.
   const Image o = glyph('o', 21, 16);
   const Image letter = accented(breve_, 3, o);
-  std::vector<Spec> all = specs();
+  std::vector<GlyphCase> all = cases();
   append(all, routed("o", o, 0, 30, 24, whole_sizes()));
-  for (Spec tilde : routed("~", breve_, GROUP_KIND_ACCENT, 9, 12, accent_sizes())) {
+  for (GlyphCase tilde : routed("~", breve_, GROUP_KIND_ACCENT, 9, 12, accent_sizes())) {
     std::vector<uint32_t> near;
     for (int d = 2; d <= 6 && near.empty(); ++d) near = at_distance(tilde.rows, tilde.H, tilde.W, d);
     if (near.empty()) continue;
@@ -235,7 +235,7 @@ TEST_F(AccentData, AMarkWhoseBestReadingMakesNoLetterLeavesItToTheWholeShapes) {
 }
 
 TEST_F(AccentData, MarksOutsideTheLetterLeaveTheWeakenedBody) {
-  ASSERT_NE(build(specs()), nullptr);
+  ASSERT_NE(build(cases()), nullptr);
   // A mark beyond three quarters of the width, or ending left of the first third.
   for (int left : {13, 0}) {
     const ClassifierResult r = decompose(accented(dot_, 3, e_, left));
@@ -248,7 +248,7 @@ TEST_F(AccentData, MarksOutsideTheLetterLeaveTheWeakenedBody) {
 
 TEST_F(AccentData, ImagesWithoutAUsableSplit) {
   const Image small_e = glyph('e', 12, 10);
-  std::vector<Spec> all = specs();
+  std::vector<GlyphCase> all = cases();
   append(all, routed("e", small_e, 0, 30, 24, whole_sizes()));
   ASSERT_NE(build(all), nullptr);
   // Seven rows: never split.
@@ -271,7 +271,7 @@ TEST_F(AccentData, ComposedLettersFarWorseThanTheBodyFollowIt) {
   const int L = 32 * ((e_.w - acute_.w) / 2) / e_.w;
   std::vector<uint8_t> trailer = open_trailer();
   set_placement(trailer, 233, L + 13, L + 13, -128, 127, -128, 127);
-  ASSERT_NE(build(specs(), false, trailer), nullptr);
+  ASSERT_NE(build(cases(), false, trailer), nullptr);
   ClassifierResult r = decompose(letter);
   ASSERT_GE(r.count, 2);
   EXPECT_EQ(text(r, 0), codes("e"));
@@ -281,7 +281,7 @@ TEST_F(AccentData, ComposedLettersFarWorseThanTheBodyFollowIt) {
   EXPECT_EQ(r.score[k], 169);
   // Missed by 12 (144): close enough, the composed letters stand alone.
   set_placement(trailer, 233, L + 12, L + 12, -128, 127, -128, 127);
-  ASSERT_NE(build(specs(), false, trailer), nullptr);
+  ASSERT_NE(build(cases(), false, trailer), nullptr);
   r = decompose(letter);
   ASSERT_GE(r.count, 1);
   EXPECT_EQ(text(r, 0), Codes{233});
@@ -299,8 +299,8 @@ TEST_F(AccentData, ScoresOfBodyAndAccentCombine) {
   ASSERT_FALSE(body.empty());
   ASSERT_FALSE(mark6.empty());
   ASSERT_FALSE(mark7.empty());
-  ASSERT_NE(build({Spec{"e", 36, 24, 0, body, 3}, Spec{"'", 9, 12, GROUP_KIND_ACCENT, mark6, 3},
-                   Spec{"'", 9, 12, GROUP_KIND_ACCENT, mark7, 3}}),
+  ASSERT_NE(build({GlyphCase{"e", 36, 24, 0, body, 3}, GlyphCase{"'", 9, 12, GROUP_KIND_ACCENT, mark6, 3},
+                   GlyphCase{"'", 9, 12, GROUP_KIND_ACCENT, mark7, 3}}),
             nullptr);
   ClassifierSettings s = settings();
   ClassifierResult part;
@@ -319,7 +319,7 @@ TEST_F(AccentData, ScoresOfBodyAndAccentCombine) {
 }
 
 TEST_F(AccentData, MarksThatAreNoAccentAndEmptyPartsFail) {
-  std::vector<Spec> all = specs();
+  std::vector<GlyphCase> all = cases();
   append(all, routed("x", acute_, GROUP_KIND_ACCENT, 9, 12, accent_sizes()));
   ASSERT_NE(build(all), nullptr);
   ClassifierResult r = decompose(accented(acute_, 3, e_), 30, -1);
@@ -329,7 +329,7 @@ TEST_F(AccentData, MarksThatAreNoAccentAndEmptyPartsFail) {
   EXPECT_TRUE(reported(CLASSIFIER_ERR_MARK));
   EXPECT_TRUE(reported(CLASSIFIER_ERR_ACCENT));
   // An image whose first rows are empty has an empty upper part.
-  ASSERT_NE(build(specs()), nullptr);
+  ASSERT_NE(build(cases()), nullptr);
   ErrorLog::clear();
   const Image letter = accented(acute_, 3, e_);
   Image lowered(letter.h + 2, letter.w);

@@ -21,7 +21,7 @@ namespace ctest {
 
 // One reference shape: its text, the group size and kind, and the rows (the drawn image
 // normalised to the group, unless given).
-struct Spec {
+struct GlyphCase {
   std::string text;
   int H = 0, W = 0;
   uint8_t kind = 0;
@@ -29,21 +29,21 @@ struct Spec {
   uint8_t class_byte = 3;
 };
 
-inline Spec spec(const std::string &text, const Image &image, int H, int W, uint8_t kind = 0, uint8_t class_byte = 3) {
-  return Spec{text, H, W, kind, normalised(image, H, W), class_byte};
+inline GlyphCase glyph_case(const std::string &text, const Image &image, int H, int W, uint8_t kind = 0, uint8_t class_byte = 3) {
+  return GlyphCase{text, H, W, kind, normalised(image, H, W), class_byte};
 }
 
 // References of the image in every group of `sizes` that the classifier would give it under the
 // grid (a, b): the size test passes and the image is at most four times the group's size.
-inline std::vector<Spec> routed(const std::string &text, const Image &image, uint8_t kind, int a, int b,
+inline std::vector<GlyphCase> routed(const std::string &text, const Image &image, uint8_t kind, int a, int b,
                                 const std::vector<std::pair<int, int>> &sizes) {
-  std::vector<Spec> out;
+  std::vector<GlyphCase> out;
   for (const auto &[H, W] : sizes) {
     ShapeGroup g{};
     g.height = static_cast<int16_t>(H);
     g.width = static_cast<int16_t>(W);
     if (!group_fits(image.h, image.w, a, b, &g) || image.h > 4 * H || image.w > 4 * W) continue;
-    out.push_back(spec(text, image, H, W, kind));
+    out.push_back(glyph_case(text, image, H, W, kind));
   }
   return out;
 }
@@ -76,19 +76,19 @@ inline void set_placement(std::vector<uint8_t> &trailer, int code, int l0, int l
   for (int i = 0; i < 6; ++i) trailer[6 * code + i] = static_cast<uint8_t>(static_cast<int8_t>(v[i]));
 }
 
-// A container of the specs: one section per kind (in order of first appearance), groups in order
+// A container of the cases: one section per kind (in order of first appearance), groups in order
 // of first appearance of their size, flat or clustered trees.
-inline ocrpack::Container container(const std::vector<Spec> &specs, bool clustered, std::vector<uint8_t> trailer) {
+inline ocrpack::Container container(const std::vector<GlyphCase> &cases, bool clustered, std::vector<uint8_t> trailer) {
   ocrpack::Container c;
   std::vector<uint8_t> kinds;
-  for (const Spec &s : specs)
+  for (const GlyphCase &s : cases)
     if (std::find(kinds.begin(), kinds.end(), s.kind) == kinds.end()) kinds.push_back(s.kind);
   for (uint8_t kind : kinds) {
     ocrpack::Section section;
     section.group_flags = kind;
     std::vector<std::pair<int, int>> order;
     std::map<std::pair<int, int>, std::vector<ocrpack::Shape>> groups;
-    for (const Spec &s : specs) {
+    for (const GlyphCase &s : cases) {
       if (s.kind != kind) continue;
       const auto key = std::make_pair(s.H, s.W);
       if (groups.find(key) == groups.end()) order.push_back(key);
@@ -115,10 +115,10 @@ class ClassifierFixture : public EngineTest {
     if (set_ != nullptr) ocrdata_free(set_);
     set_ = nullptr;
   }
-  // Loads and locks data made of the specs.
-  OcrData *build(const std::vector<Spec> &specs, bool clustered = false, std::vector<uint8_t> trailer = open_trailer()) {
+  // Loads and locks data made of the cases.
+  OcrData *build(const std::vector<GlyphCase> &cases, bool clustered = false, std::vector<uint8_t> trailer = open_trailer()) {
     drop();
-    set_ = ocrtest::load(container(specs, clustered, std::move(trailer)));
+    set_ = ocrtest::load(container(cases, clustered, std::move(trailer)));
     if (set_ != nullptr && ocrdata_lock(set_) != 0) drop();
     return set_;
   }
@@ -160,7 +160,7 @@ using Codes = std::vector<uint16_t>;
 
 inline Codes codes(const std::string &s) { return Codes(s.begin(), s.end()); }
 
-inline void append(std::vector<Spec> &to, const std::vector<Spec> &more) { to.insert(to.end(), more.begin(), more.end()); }
+inline void append(std::vector<GlyphCase> &to, const std::vector<GlyphCase> &more) { to.insert(to.end(), more.begin(), more.end()); }
 
 }  // namespace ctest
 

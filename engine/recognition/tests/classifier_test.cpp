@@ -30,10 +30,10 @@ std::vector<Drawn> letters() {
   return out;
 }
 
-std::vector<Spec> letter_specs() {
-  std::vector<Spec> specs;
-  for (const Drawn &d : letters()) append(specs, routed(std::string(1, d.letter), d.image, 0, 30, 24, whole_sizes()));
-  return specs;
+std::vector<GlyphCase> letter_specs() {
+  std::vector<GlyphCase> cases;
+  for (const Drawn &d : letters()) append(cases, routed(std::string(1, d.letter), d.image, 0, 30, 24, whole_sizes()));
+  return cases;
 }
 
 class ClassifierTrees : public ClassifierFixture, public ::testing::WithParamInterface<bool> {};
@@ -122,11 +122,11 @@ TEST_F(ClassifierFixture, AMarkAboveTheStemNeedsAGap) {
   // The data holds the bar under "l" and under "i" (masked comparison cannot tell a thin gap from
   // ink) and the dotted i under "i". A bar without a gap reads l before i; the dotted i stays i.
   const Image bar = glyph('l', 40, 16), dotted = glyph('i', 40, 16);
-  std::vector<Spec> specs;
-  append(specs, routed("i", bar, 0, 30, 24, whole_sizes()));
-  append(specs, routed("l", bar, 0, 30, 24, whole_sizes()));
-  append(specs, routed("i", dotted, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases;
+  append(cases, routed("i", bar, 0, 30, 24, whole_sizes()));
+  append(cases, routed("l", bar, 0, 30, 24, whole_sizes()));
+  append(cases, routed("i", dotted, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases), nullptr);
   const ClassifierResult b = classify(bar);
   EXPECT_EQ(text(b, 0), Codes{'l'});
   const int i = find(b, Codes{'i'});
@@ -155,11 +155,11 @@ TEST_F(ClassifierFixture, ALetterWithoutAMarkReadsBeforeItsAccentedForms) {
     EXPECT_GT(notation_format(codes, text, sizeof text), 0);
     return std::string(text);
   };
-  std::vector<Spec> specs;
-  append(specs, routed(text_of(243), o, 0, 30, 24, whole_sizes()));
-  append(specs, routed(text_of(229), o, 0, 30, 24, whole_sizes()));
-  append(specs, routed("o", o, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases;
+  append(cases, routed(text_of(243), o, 0, 30, 24, whole_sizes()));
+  append(cases, routed(text_of(229), o, 0, 30, 24, whole_sizes()));
+  append(cases, routed("o", o, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases), nullptr);
   allow({229, 243});
   const ClassifierResult r = classify(o);
   const int plain = find(r, Codes{'o'}), acute = find(r, Codes{243}), ring = find(r, Codes{229});
@@ -208,9 +208,9 @@ TEST_F(ClassifierFixture, DotRuleForTinyImages) {
 
 TEST_F(ClassifierFixture, PitchRefusesImagesWiderThanOneAndAHalfPitches) {
   const Image wide = glyph('o', 20, 16), narrow = glyph('o', 20, 15);
-  std::vector<Spec> specs = routed("o", wide, 0, 30, 24, whole_sizes());
-  append(specs, routed("o", narrow, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases = routed("o", wide, 0, 30, 24, whole_sizes());
+  append(cases, routed("o", narrow, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases), nullptr);
   ClassifierSettings s = settings();
   s.pitch_value = 10;
   EXPECT_EQ(classify(wide, s).count, 0) << "2 x 16 > 3 x 10";
@@ -222,11 +222,11 @@ TEST_F(ClassifierFixture, PitchRefusesImagesWiderThanOneAndAHalfPitches) {
 TEST_F(ClassifierFixture, WidePathStartsBeyondTwoPointOneTimesTheHeight) {
   // 10 x 21 goes to the whole-character groups, 10 x 22 to the wide groups.
   const Image at = glyph('#', 10, 21), beyond = glyph('#', 10, 22);
-  std::vector<Spec> specs = routed("z", at, 0, 30, 24, whole_sizes());
-  append(specs, routed("z", beyond, 0, 30, 24, whole_sizes()));
-  specs.push_back(spec("-", beyond, 24, 30, GROUP_KIND_WIDE));
-  specs.push_back(spec("-", at, 24, 30, GROUP_KIND_WIDE));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases = routed("z", at, 0, 30, 24, whole_sizes());
+  append(cases, routed("z", beyond, 0, 30, 24, whole_sizes()));
+  cases.push_back(glyph_case("-", beyond, 24, 30, GROUP_KIND_WIDE));
+  cases.push_back(glyph_case("-", at, 24, 30, GROUP_KIND_WIDE));
+  ASSERT_NE(build(cases), nullptr);
   const ClassifierResult whole = classify(at), wide = classify(beyond);
   ASSERT_GE(whole.count, 1);
   EXPECT_EQ(text(whole, 0), codes("z"));
@@ -240,14 +240,14 @@ TEST_F(ClassifierFixture, VeryWideImagesGoStraightToThePieces) {
   // 8 x 40 (2w >= 5h) skips the 24 x 30 pass: its reference "X" of the whole image is never
   // consulted; the two 8 x 20 pieces read "-" in the 12 x 24 group.
   const Image bar = glyph('#', 8, 40), half = glyph('#', 8, 20);
-  ASSERT_NE(build({spec("X", bar, 24, 30, GROUP_KIND_WIDE), spec("-", half, 12, 24, GROUP_KIND_WIDE)}), nullptr);
+  ASSERT_NE(build({glyph_case("X", bar, 24, 30, GROUP_KIND_WIDE), glyph_case("-", half, 12, 24, GROUP_KIND_WIDE)}), nullptr);
   const ClassifierResult r = classify(bar);
   ASSERT_EQ(r.count, 1);
   EXPECT_EQ(text(r, 0), codes("-"));
   EXPECT_EQ(r.score[0], 0);
   // 10 x 22 (2w < 5h) does take the 24 x 30 pass.
   const Image shorter = glyph('#', 10, 22);
-  ASSERT_NE(build({spec("X", shorter, 24, 30, GROUP_KIND_WIDE)}), nullptr);
+  ASSERT_NE(build({glyph_case("X", shorter, 24, 30, GROUP_KIND_WIDE)}), nullptr);
   const ClassifierResult whole = classify(shorter);
   ASSERT_GE(whole.count, 1);
   EXPECT_EQ(text(whole, 0), codes("X"));
@@ -277,7 +277,7 @@ class WidePieces : public ClassifierFixture {
 
 TEST_F(WidePieces, PiecesReadingOneCharacterAverageTheirScores) {
   const Image clean = glyph('#', 10, 30);
-  ASSERT_NE(build({spec("-", clean, 12, 24, GROUP_KIND_WIDE)}), nullptr);
+  ASSERT_NE(build({glyph_case("-", clean, 12, 24, GROUP_KIND_WIDE)}), nullptr);
   const Image a = bar_with_holes(0), b = bar_with_holes(1), c = bar_with_holes(3);
   const int sa = piece_score(a), sb = piece_score(b), sc = piece_score(c);
   EXPECT_NE(sb, sc) << "the pieces differ";
@@ -296,8 +296,8 @@ TEST_F(WidePieces, PiecesReadingOneCharacterAverageTheirScores) {
 
 TEST_F(WidePieces, APieceReadingOtherwiseEmptiesTheResult) {
   const Image bar = glyph('#', 10, 30), twin = glyph('=', 10, 30), m = glyph('n', 10, 30);
-  ASSERT_NE(build({spec("-", bar, 12, 24, GROUP_KIND_WIDE), spec("=", twin, 12, 24, GROUP_KIND_WIDE),
-                   spec("m", m, 12, 24, GROUP_KIND_WIDE)}),
+  ASSERT_NE(build({glyph_case("-", bar, 12, 24, GROUP_KIND_WIDE), glyph_case("=", twin, 12, 24, GROUP_KIND_WIDE),
+                   glyph_case("m", m, 12, 24, GROUP_KIND_WIDE)}),
             nullptr);
   ClassifierSettings s = settings();
   for (const auto &pieces : {std::vector<Image>{bar, twin, bar}, std::vector<Image>{m, m, m}}) {
@@ -317,9 +317,9 @@ TEST_F(WidePieces, APieceReadingOtherwiseEmptiesTheResult) {
 TEST_F(ClassifierFixture, LookalikeStringsForYeruAndYu) {
   // A shape read as ы also reads as "bl" (one point worse) while both are allowed.
   const Image yeru = glyph('n', 30, 24), yu = glyph('o', 30, 30);
-  std::vector<Spec> specs = routed("`ye", yeru, 0, 30, 24, whole_sizes());
-  append(specs, routed("`iu", yu, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases = routed("`ye", yeru, 0, 30, 24, whole_sizes());
+  append(cases, routed("`iu", yu, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases), nullptr);
   allow({1099, 1102});
   ClassifierResult r = classify(yeru);
   ASSERT_GE(r.count, 2);
@@ -339,9 +339,9 @@ TEST_F(ClassifierFixture, LookalikeStringsForYeruAndYu) {
 
 TEST_F(ClassifierFixture, ADotTallerThan64RowsIsNoDot) {
   const Image tall = glyph('#', 65, 40), high = glyph('#', 64, 40);
-  std::vector<Spec> specs = routed(".", tall, 0, 30, 24, whole_sizes());
-  append(specs, routed(".", high, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs), nullptr);
+  std::vector<GlyphCase> cases = routed(".", tall, 0, 30, 24, whole_sizes());
+  append(cases, routed(".", high, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases), nullptr);
   EXPECT_EQ(classify(tall).count, 0);
   const ClassifierResult r = classify(high);
   ASSERT_GE(r.count, 1);
@@ -355,9 +355,9 @@ TEST_F(ClassifierFixture, AspectPenaltyWeakensImplausibleReadings) {
   trailer[6 * 1280 + 'l'] = 70;
   trailer[8 * 1280 + 'l'] = 10;
   const Image square = glyph('#', 20, 20), bar = glyph('#', 30, 6);
-  std::vector<Spec> specs = routed("l", square, 0, 30, 24, whole_sizes());
-  append(specs, routed("l", bar, 0, 30, 24, whole_sizes()));
-  ASSERT_NE(build(specs, false, trailer), nullptr);
+  std::vector<GlyphCase> cases = routed("l", square, 0, 30, 24, whole_sizes());
+  append(cases, routed("l", bar, 0, 30, 24, whole_sizes()));
+  ASSERT_NE(build(cases, false, trailer), nullptr);
   ClassifierResult r = classify(square);
   ASSERT_EQ(r.count, 1);
   EXPECT_EQ(r.score[0], 78);
@@ -372,7 +372,7 @@ TEST_F(ClassifierFixture, ScoresAreScaledToTheGroupsSizeClass) {
   const auto image = normalised(small, 10, 16);
   const auto near = at_distance(image, 10, 16, 1);
   ASSERT_FALSE(near.empty());
-  ASSERT_NE(build({Spec{"o", 10, 16, 0, near, 3}}), nullptr);
+  ASSERT_NE(build({GlyphCase{"o", 10, 16, 0, near, 3}}), nullptr);
   const ClassifierResult r = classify(small);
   ASSERT_EQ(r.count, 1);
   EXPECT_EQ(r.score[0], 16);
@@ -383,7 +383,7 @@ TEST_F(ClassifierFixture, DegradedPrintHalvesScores) {
   const auto image = normalised(letter, 30, 24);
   const auto near = at_distance(image, 30, 24, 4, true);
   ASSERT_FALSE(near.empty());
-  ASSERT_NE(build({Spec{"o", 30, 24, 0, near, 3}}), nullptr);
+  ASSERT_NE(build({GlyphCase{"o", 30, 24, 0, near, 3}}), nullptr);
   ClassifierSettings s = settings(0x01);
   s.degraded = 1;
   s.budget = 5;

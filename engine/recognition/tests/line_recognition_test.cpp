@@ -347,14 +347,14 @@ class RenderedLineTest : public LineRecognitionTest {
   bool build_for(const std::string &text) {
     quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
     if (!r.ok()) return false;
-    std::vector<ctest::Spec> specs;
+    std::vector<ctest::GlyphCase> cases;
     std::set<char> seen;
     for (char ch : text) {
       if (ch == ' ' || !seen.insert(ch).second) continue;
-      ctest::append(specs, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
+      ctest::append(cases, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
                                          ctest::whole_sizes()));
     }
-    return build(specs) != nullptr;
+    return build(cases) != nullptr;
   }
   // The line recognised with the shape base; the text read back from the shapes, a space where
   // the gap before a character is a word gap.

@@ -78,7 +78,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
   bool build_for(const std::string &letters) {
     quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
     if (!r.ok()) return false;
-    std::vector<ctest::Spec> references;
+    std::vector<ctest::GlyphCase> references;
     std::set<char> seen;
     for (char ch : letters) {
       if (ch == ' ' || !seen.insert(ch).second) continue;
