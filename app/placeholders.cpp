@@ -22,7 +22,7 @@
  */
 extern "C" {
 
-void set_wait_cursor(int) {}
+QUILLORA_STAND_IN void set_wait_cursor(int) {}
 void display_bitmap_delete(void *) {}
 
 QUILLORA_STAND_IN void update_menus(int) {}

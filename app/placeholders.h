@@ -6,7 +6,7 @@
  * The run flags and automation reporters are app/foundation/run_state.h, the progress display
  * and show_status_text app/foundation/progress.h; included here for the callers.
  *
- *   set_wait_cursor             wait cursor on or off: nothing
+ *   set_wait_cursor             weak: wait cursor on or off; nothing (the shell's replaces it)
  *   display_bitmap_delete       the page view's display bitmap of a page: nothing to delete
  *   page_mark_zones_edited, zone_engine_release, zone_engine_release_all
  *                               weak: the page document's and the page road's replace them

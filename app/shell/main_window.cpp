@@ -10,6 +10,8 @@
  *   update_main_title, page_name, confirm_quit, layout_main_window
  *   send_command, post_command, main_window_platform, shell_post_close, shell_close_after_run,
  *   shell_repaint_main_window, shell_toggle_toolbar
+ *   set_wait_cursor         the busy cursor over the program's windows; nested calls count, so
+ *                           the cursor comes back only when the outermost wait ends
  *
  * Notes
  *  1. A close while a remote command waits (automation_busy) ends that wait instead: run_ended
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -455,6 +458,20 @@ using quillora::shell::the_window;
 
 extern "C" PlatformWindow *main_window_platform(void) {
   return the_window != nullptr ? the_window->platform() : nullptr;
+}
+
+extern "C" void set_wait_cursor(int on) {
+  static int depth = 0;
+  // Only the interface thread may touch the cursor; a run in another thread shows none.
+  if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr ||
+      QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    return;
+  }
+  if (on) {
+    if (depth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (depth > 0 && --depth == 0) {
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 extern "C" intptr_t send_command(int command, intptr_t lparam) {

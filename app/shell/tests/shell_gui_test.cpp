@@ -619,3 +619,19 @@ TEST_F(ShellGuiTest, AbandonNoticeDuringARunStopsIt) {
 }
 
 }  // namespace
+
+TEST_F(ShellGuiTest, WaitCursorCoversNestedWaitsAndToleratesAnExtraEnd) {
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  set_wait_cursor(1);
+  set_wait_cursor(1);  // a wait inside a wait
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  set_wait_cursor(0);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);  // the outer wait goes on
+  set_wait_cursor(0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  set_wait_cursor(0);  // one end too many changes nothing
+  set_wait_cursor(1);
+  set_wait_cursor(0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
