@@ -982,8 +982,10 @@ int zone_recognize(PipelineRun *run, int zone) {
   if (line_split_rule_members(run->context, page->rows, page->stride, rec<ZoneRecord>(run->zones, zone), run->cells,
                               run->lines, run->members) != 0)
     return fail(PIPE_ERR_RULES);
-  run->small_print = zone_is_small_print(run, zone) ? 1 : 0;
-  run->rough_edges = !run->small_print && zone_is_rough_print(run, zone) ? 1 : 0;
+  // Magnetic-ink lines keep their drawn size and stroke: growing their ink joins the symbols.
+  const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
+  run->small_print = !micr && zone_is_small_print(run, zone) ? 1 : 0;
+  run->rough_edges = !micr && !run->small_print && zone_is_rough_print(run, zone) ? 1 : 0;
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;
