@@ -101,6 +101,44 @@ intptr_t function_value(F *f) {
   return reinterpret_cast<intptr_t>(f);
 }
 
+// What both paths do before the library runs: the wait cursor, the working raster locked (null
+// when there is none) and the progress bar with its text.
+RasterBuffer *formatting_begin() {
+  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
+  set_wait_cursor(1);
+  if (raster != nullptr) raster_lock(raster);
+  progress(PROGRESS_CREATE_BAR, 0);
+  char text[256] = "Generating output";
+  load_text(kTextGroupOutput, kTextGeneratingOutput, text, sizeof text);
+  progress(PROGRESS_SET_TEXT, value_of(text));
+  return raster;
+}
+
+// ... and after it: the bar closed, the window picture freed, the raster unlocked.
+void formatting_end(RasterBuffer *raster) {
+  progress(PROGRESS_CLOSE, 0);
+  free_window_image();
+  if (raster != nullptr) raster_unlock(raster);
+  set_wait_cursor(0);
+}
+
+PageRecord *current_page_record() {
+  return page_list.current_page >= 0 && page_list.current_page < page_list.page_count
+             ? &page_list.pages[page_list.current_page]
+             : nullptr;
+}
+
+// The page's size, resolutions, picture folder and first raster row, as both paths give them.
+template <typename Set>
+void set_page_geometry(const Set &set, RasterBuffer *raster, const std::string &folder) {
+  set(FORMAT_PARAM_WIDTH, raster != nullptr ? raster_width(raster) : 0);
+  set(FORMAT_PARAM_HEIGHT, raster != nullptr ? raster_height(raster) : 0);
+  set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
+  set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
+  set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
+  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+}
+
 }  // namespace
 
 extern "C" void format_library_set_folder(const char *folder) { g_folder = folder != nullptr ? folder : ""; }
@@ -156,17 +194,9 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   const int32_t code = run_output_code;
   const int low = code & ~OUTPUT_DEST_MASK;
   const int flags = format_layout_flags(code);
-  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
-  set_wait_cursor(1);
-  if (raster != nullptr) raster_lock(raster);
-  progress(PROGRESS_CREATE_BAR, 0);
-  char text[256] = "Generating output";
-  load_text(kTextGroupOutput, kTextGeneratingOutput, text, sizeof text);
-  progress(PROGRESS_SET_TEXT, value_of(text));
+  RasterBuffer *raster = formatting_begin();
   const std::string folder = std::string(program_folder());
-  PageRecord *page = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-                         ? &page_list.pages[page_list.current_page]
-                         : nullptr;
+  PageRecord *page = current_page_record();
   // Note 1.
   const auto *words = static_cast<const uint16_t *>(global_lock(code_stream));
   const int job = lib.init();
@@ -176,12 +206,7 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
   set(FORMAT_PARAM_KIND, target_kind);
   set(FORMAT_PARAM_FLAGS, flags);
-  set(FORMAT_PARAM_WIDTH, raster != nullptr ? raster_width(raster) : 0);
-  set(FORMAT_PARAM_HEIGHT, raster != nullptr ? raster_height(raster) : 0);
-  set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
-  set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
-  set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
-  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+  set_page_geometry(set, raster, folder);
   set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
@@ -202,10 +227,7 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   const int written = lib.write(job);
   lib.close(job);
   global_unlock(code_stream);
-  progress(PROGRESS_CLOSE, 0);
-  free_window_image();
-  if (raster != nullptr) raster_unlock(raster);
-  set_wait_cursor(0);
+  formatting_end(raster);
   return written < 0 ? 0 : code_stream_char_count(code_stream);  // note 2
 }
 
@@ -230,16 +252,8 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   }
   const SettingsRecord *s = current_settings();
   const int low = code & ~OUTPUT_DEST_MASK;
-  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
-  PageRecord *page = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-                         ? &page_list.pages[page_list.current_page]
-                         : nullptr;
-  set_wait_cursor(1);
-  if (raster != nullptr) raster_lock(raster);
-  progress(PROGRESS_CREATE_BAR, 0);
-  char text[256] = "Generating output";
-  load_text(kTextGroupOutput, kTextGeneratingOutput, text, sizeof text);
-  progress(PROGRESS_SET_TEXT, value_of(text));
+  PageRecord *page = current_page_record();
+  RasterBuffer *raster = formatting_begin();
   const std::string folder = std::string(program_folder());
   intptr_t to_txt = 0, to_rtf = 0, to_htm = 0;
   addon_arabic_gates(&to_txt, &to_rtf, &to_htm);
@@ -250,12 +264,7 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   set(FORMAT_PARAM_FLAGS, format_layout_flags(code));
   set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
   set(FORMAT_PARAM_FLAGS, 0);
-  set(FORMAT_PARAM_WIDTH, raster != nullptr ? raster_width(raster) : 0);
-  set(FORMAT_PARAM_HEIGHT, raster != nullptr ? raster_height(raster) : 0);
-  set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
-  set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
-  set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
-  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+  set_page_geometry(set, raster, folder);
   set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
@@ -291,9 +300,6 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   global_unlock(result);
   const int written = lib.write(job);
   lib.close(job);
-  progress(PROGRESS_CLOSE, 0);
-  free_window_image();
-  if (raster != nullptr) raster_unlock(raster);
-  set_wait_cursor(0);
+  formatting_end(raster);
   return written;
 }
