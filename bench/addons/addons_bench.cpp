@@ -13,6 +13,7 @@
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
+#include "tests/support/temp_folder.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/languages.h"
 
@@ -31,9 +32,8 @@ void make_page() {
   working_raster = raster_create(300, 2480, 3508, 312);
   for (int y = 0; y < 3508; ++y) std::memset(raster_row(working_raster, y), 0, 312);
   const char *lines[] = {"ספר חדש", "בוקר טוב", "עיר גדולה", "שלום עולם", "יום יפה"};
-  char folder[] = "/tmp/quillora-addons-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  const std::string dir = folder;
+  const std::string dir = quillora_test::make_temp_folder("quillora-addons-bench");
+  if (dir.empty()) std::abort();
   for (int i = 0; i < 5; ++i) {
     std::ofstream(dir + "/t") << lines[i];
     const std::string command = "hb-view --font-file=/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf "
@@ -55,7 +55,7 @@ void make_page() {
                               static_cast<int16_t>(left + w + 16), static_cast<int16_t>(top + h + 16)};
     layout_add_window(nullptr, coords, 4, find_zone_class(ZONE_CLASS_TEXT), i, -1, 0);
   }
-  std::system(("rm -rf " + dir).c_str());
+  quillora_test::remove_temp_folder(dir);
 }
 
 void read_page(benchmark::State &state, const char *folder) {

@@ -3,6 +3,8 @@
 // exported names.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,9 +67,8 @@ class AddOnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
-    char tmpl[] = "/tmp/quillora-addons-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-addons");
+    ASSERT_FALSE(dir_.empty());
     arabic_ = dlopen(QUILLORA_ADDON_DIR "libopaocr32.so", RTLD_NOW | RTLD_LOCAL);
     hebrew_ = dlopen(QUILLORA_ADDON_DIR "libocr.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(arabic_, nullptr) << dlerror();
@@ -77,7 +78,7 @@ class AddOnTest : public ::testing::Test {
     unsetenv("TESSDATA_PREFIX");
     if (arabic_ != nullptr) dlclose(arabic_);
     if (hebrew_ != nullptr) dlclose(hebrew_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
   }
   template <typename F>
   F *entry(void *library, const char *name) {

@@ -3,6 +3,8 @@
 // file left untouched, graphic windows writing nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,16 +35,15 @@ class ArabicKindTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
-    char tmpl[] = "/tmp/quillora-arabic-kind-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-arabic-kind");
+    ASSERT_FALSE(dir_.empty());
     addon_ = dlopen(QUILLORA_ADDON_DIR "libopaocr32.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(addon_, nullptr) << dlerror();
     g_reports.clear();
   }
   void TearDown() override {
     if (addon_ != nullptr) dlclose(addon_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
   }
   // One page of windows {text (code page 1256) or null for a graphic window}; Write's answer.
   int page(int kind, const std::string &file, int append, const std::vector<const char *> &texts) {

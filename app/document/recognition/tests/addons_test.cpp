@@ -2,6 +2,8 @@
 // Hebrew byte block, and whole Arabic and Hebrew pages of rendered lines through the real
 // add-ons, in reading order; missing and incomplete add-ons.
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -26,9 +28,8 @@ class AddonPageTest : public DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     setenv("OMP_THREAD_LIMIT", "1", 0);  // one Tesseract thread, as in CI, set before it loads
-    char tmpl[] = "/tmp/quillora-addon-page-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = quillora_test::make_temp_folder("quillora-addon-page");
+    ASSERT_FALSE(dir_.empty());
     add_page();
     reset_layout(0);
     addon_set_folder(QUILLORA_ADDON_DIR);
@@ -38,7 +39,7 @@ class AddonPageTest : public DocumentTest {
     addon_set_folder(nullptr);
     if (working_raster != nullptr) raster_destroy(working_raster);
     working_raster = nullptr;
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    quillora_test::remove_temp_folder(dir_);
     DocumentTest::TearDown();
   }
   void window(int16_t l, int16_t t, int16_t r, int16_t b, int order, int zone_class = ZONE_CLASS_TEXT) {
