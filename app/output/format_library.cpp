@@ -270,7 +270,7 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
   set(FORMAT_PARAM_GRAPHICS, format_allows_graphics(code) ? s->include_graphics : 0);
   set(FORMAT_PARAM_BITMAP, value_of(page != nullptr ? &page->bitmap : nullptr));
-  set(FORMAT_PARAM_WINDOW_BY_INDEX, 0);  // no window pictures on this path yet
+  set(FORMAT_PARAM_WINDOW_BY_INDEX, function_value(extract_window_image));
   set(FORMAT_PARAM_ERROR, function_value(report_error_cb));
   set(FORMAT_PARAM_GATE_RTF, to_rtf);
   set(FORMAT_PARAM_GATE_HTM, to_htm);

@@ -4,13 +4,16 @@
  *
  *   gated                  an entry's text through a gate (asked for its size first)
  *   slurp, foreign         an existing output file, and whether it is another kind of document
+ *   graphic_paragraph      a graphic window's picture as an HTML paragraph
  *   arabic_set_param, arabic_process, arabic_write
  *
  * Notes
  *  1. Process copies the entry (its text too): the caller frees the add-on's text right after.
  *  2. Kind 14: the windows' texts, CR LF between windows. Kinds 23, 24: an RTF document in code
  *     page 1256 with one right-to-left paragraph group per text window. Kind 22: an HTML
- *     document with one right-to-left paragraph per text window. Graphic windows write nothing.
+ *     document with one right-to-left paragraph per text window, and with graphics on (parameter
+ *     13) a graphic window's picture by its index (parameter 116) as a data URI; graphic windows
+ *     write nothing else.
  *  3. Appending (parameter 10) adds the page to an existing document of the kind, before its
  *     closing; a file that is not such a document is left untouched (FORMAT_ERROR_APPEND).
  *  4. Write answers the sum of the text windows' lengths.
@@ -57,6 +60,16 @@ bool ends_with(const std::string &s, const std::string &tail) {
 
 }  // namespace
 
+// A graphic window's picture (with graphics on), as an HTML paragraph; "" without one.
+static std::string graphic_paragraph(const FormatJob &job, const ArabicEntry &e) {
+  if (job.graphics != 1 || job.arabic.window_by_index == nullptr || e.window < 0) return std::string();
+  int32_t kind = 0, size = 0, height = 0, width = 0;
+  void *data = nullptr;
+  if (job.arabic.window_by_index(0, e.window, &kind, &data, &size, &height, &width) < 0) return std::string();
+  const std::string uri = picture_data_uri(kind, data, size, width, height);
+  return uri.empty() ? std::string() : "<p><img src=\"" + uri + "\" alt=\"\"></p>\n";
+}
+
 bool arabic_set_param(FormatJob &job, int number, intptr_t value) {
   ArabicJob &a = job.arabic;
   const int32_t v = static_cast<int32_t>(value);
@@ -64,6 +77,7 @@ bool arabic_set_param(FormatJob &job, int number, intptr_t value) {
     case FORMAT_PARAM_GATE_TXT: a.to_txt = reinterpret_cast<FormatGateFn>(value); return true;
     case FORMAT_PARAM_GATE_RTF: a.to_rtf = reinterpret_cast<FormatGateFn>(value); return true;
     case FORMAT_PARAM_GATE_HTM: a.to_htm = reinterpret_cast<FormatGateFn>(value); return true;
+    case FORMAT_PARAM_WINDOW_BY_INDEX: a.window_by_index = reinterpret_cast<FormatWindowByIndexFn>(value); return true;
     case FORMAT_PARAM_ENTRY_TEXT: a.text = reinterpret_cast<const char *>(value); return true;
     case FORMAT_PARAM_ENTRY_LENGTH:
       a.next.text = a.text != nullptr && v > 0 ? std::string(a.text, static_cast<size_t>(v)) : std::string();
@@ -126,7 +140,10 @@ int arabic_write(FormatJob &job) {
       if (exists) old.resize(old.size() - (sizeof kHtmlTail - 1));
       else page += kHtmlHead;
       for (const ArabicEntry &e : a.entries) {
-        if (e.kind != 0) continue;
+        if (e.kind != 0) {
+          page += graphic_paragraph(job, e);
+          continue;
+        }
         page += "<p dir=\"rtl\">" + gated(a.to_htm, e.text) + "</p>\n";
         count += static_cast<int>(e.text.size());
       }

@@ -108,6 +108,8 @@ typedef int (*FormatReadBoxFn)(int index, int16_t *box);
 typedef int (*FormatAnswerOneFn)(void);
 typedef int (*FormatWindowImageFn)(intptr_t user, int count, const int16_t *segments, int32_t *kind,
                                    void **data, int32_t *size, int32_t *height, int32_t *width);
+typedef int (*FormatWindowByIndexFn)(intptr_t user, int index, int32_t *kind, void **data, int32_t *size,
+                                     int32_t *height, int32_t *width);
 typedef int (*FormatPageImageFn)(intptr_t user, int32_t *kind, void **data, int32_t *size,
                                  int32_t *height, int32_t *width, int32_t reduction);
 

@@ -36,6 +36,7 @@ struct ArabicEntry {
 
 struct ArabicJob {
   FormatGateFn to_txt = nullptr, to_rtf = nullptr, to_htm = nullptr;
+  FormatWindowByIndexFn window_by_index = nullptr;  // a graphic window's picture by its index
   const char *text = nullptr;
   ArabicEntry next;
   std::vector<ArabicEntry> entries;
@@ -73,6 +74,9 @@ int32_t job_stride(const FormatJob &job);
 std::string job_text_bytes(const PageWord &word, const unsigned char *table);
 int write_rtf_page(FormatJob &job);
 int write_html_page(FormatJob &job);
+// A picture as a data URI: JPEG as it comes (kind != 0), the uncoded bilevel block as PNG; ""
+// when it cannot be made.
+std::string picture_data_uri(int32_t kind, const void *data, int32_t size, int32_t width, int32_t height);
 int write_pdf_page(FormatJob &job);
 bool arabic_set_param(FormatJob &job, int number, intptr_t value);
 int arabic_process(FormatJob &job);

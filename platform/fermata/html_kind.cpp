@@ -246,15 +246,8 @@ void picture(const FormatJob &job, const PageZone &zone, int32_t resolution, std
   void *data = nullptr;
   job.window_image(0, static_cast<int>(zone.segments.size() / 3), zone.segments.data(), &kind, &data, &size, &height,
                    &width);
-  if (data == nullptr || size <= 0) return;
-  std::string uri;
-  if (kind != 0) {
-    uri = "data:image/jpeg;base64," + base64(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
-  } else {
-    std::vector<uint8_t> png;
-    if (!png_of_bilevel(static_cast<const uint8_t *>(data), size, width, height, png)) return;
-    uri = "data:image/png;base64," + base64(png.data(), png.size());
-  }
+  const std::string uri = picture_data_uri(kind, data, size, width, height);
+  if (uri.empty()) return;
   char style[96];
   std::snprintf(style, sizeof style, "width:%dpx;height:%dpx", css(zone.box.right - zone.box.left, resolution),
                 css(zone.box.bottom - zone.box.top, resolution));
@@ -279,6 +272,14 @@ std::string base_name(const std::string &path) {
 }
 
 }  // namespace
+
+std::string picture_data_uri(int32_t kind, const void *data, int32_t size, int32_t width, int32_t height) {
+  if (data == nullptr || size <= 0) return std::string();
+  if (kind != 0) return "data:image/jpeg;base64," + base64(static_cast<const uint8_t *>(data), static_cast<size_t>(size));
+  std::vector<uint8_t> png;
+  if (!png_of_bilevel(static_cast<const uint8_t *>(data), size, width, height, png)) return std::string();
+  return "data:image/png;base64," + base64(png.data(), png.size());
+}
 
 int write_html_page(FormatJob &job) {
   if (job.output.empty()) {

@@ -4,13 +4,15 @@
  *   g_result                  the one current result
  *   PageSource                the page's bitmap, or a bilevel copy of the working image
  *   answer, segments_image
- *   window_image_from_segments, extract_polygon_window_image, full_page_image,
- *   free_window_image, get_jpeg_qfactor
+ *   window_image_from_segments, extract_polygon_window_image, extract_window_image (note 3),
+ *   full_page_image, free_window_image, get_jpeg_qfactor
  *
  * Notes
  *  1. The page's bitmap is out of memory once a page has been stored away; its working image
  *     (black = 1) is the page then, so a document keeps its pictures.
  *  2. An empty segment list produces nothing: no point is made up for the imaging library.
+ *  3. A layout window's outline: for each vertex of its rectilinear polygon the vertex and the
+ *     point at the next vertex's x on the same row, closed by the first vertex.
  */
 #include "app/output/images/window_images.h"
 
@@ -19,6 +21,7 @@
 
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
+#include "app/document/zones/zone_set.h"
 #include "app/foundation/program.h"
 #include "app/output/images/region_encode.h"
 #include "app/output/output_run.h"
@@ -111,6 +114,34 @@ extern "C" int extract_polygon_window_image(intptr_t, int count, const int16_t *
   const int r = segments_image(source.bitmap, count, segments, false);
   answer(kind, data, size, height, width);
   return r == 1 ? 0 : -1;
+}
+
+/* Note 3 */
+extern "C" int extract_window_image(intptr_t, int index, int32_t *kind, void **data, int32_t *size,
+                                    int32_t *height, int32_t *width) {
+  free_window_image();
+  const Layout *layout = current_layout();
+  int r = IMAGING_ERROR_UNSUPPORTED;
+  if (layout != nullptr && index >= 0 && index < layout->window_count) {
+    const LayoutWindow &w = layout->windows[index];
+    const int vertices = w.coordinate_count / 2;
+    if (vertices >= 2 && w.first_coordinate + w.coordinate_count <= LAYOUT_COORDINATE_SLOTS) {
+      const int16_t *c = layout->coordinates + w.first_coordinate;
+      std::vector<int32_t> points;
+      points.reserve(4 * static_cast<size_t>(vertices) + 2);
+      for (int k = 0; k < vertices; ++k) {
+        const int next = (k + 1) % vertices;
+        points.insert(points.end(), {c[2 * k], c[2 * k + 1], c[2 * next], c[2 * k + 1]});
+      }
+      points.insert(points.end(), {c[0], c[1]});
+      PageSource source(false);
+      if (source.bitmap != nullptr)
+        r = region_encode(&g_result, source.bitmap, points.data(), static_cast<int>(points.size() / 2), 0,
+                          graphics_reduction(), get_jpeg_qfactor(), resolution());
+    }
+  }
+  answer(kind, data, size, height, width);
+  return r == IMAGING_OK ? 1 : -1;
 }
 
 extern "C" int full_page_image(intptr_t, int32_t *kind, void **data, int32_t *size, int32_t *height,

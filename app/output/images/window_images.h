@@ -8,6 +8,9 @@
  *                                   the working image for codes 40 to 42 over a grey or colour
  *                                   page; 0, -1 when the page has no image in memory or the
  *                                   outline walk stopped early (the image is still produced)
+ *   extract_window_image            a window of the current layout by its index, its outline from
+ *                                   the zone set's polygon, bilevel images uncoded; 1, -1 when
+ *                                   there is no such window or nothing was produced
  *   full_page_image                 the whole page, Group 4 for bilevel pages, reduced by the
  *                                   divisor; 1, -1 when nothing was produced
  *   free_window_image               release the current result (harmless when there is none)
@@ -32,6 +35,8 @@ int window_image_from_segments(intptr_t user, int count, const int16_t *segments
                                void **data, int32_t *size, int32_t *height, int32_t *width);
 int extract_polygon_window_image(intptr_t user, int count, const int16_t *segments, int32_t *kind,
                                  void **data, int32_t *size, int32_t *height, int32_t *width);
+int extract_window_image(intptr_t user, int index, int32_t *kind, void **data, int32_t *size,
+                         int32_t *height, int32_t *width);
 int full_page_image(intptr_t user, int32_t *kind, void **data, int32_t *size, int32_t *height,
                     int32_t *width, int32_t reduction);
 void free_window_image(void);

@@ -286,6 +286,7 @@ TEST_F(FormatLibraryTest, AnArabicPageSendsItsWindowsInOrderAndTheWriteAnswerCou
   EXPECT_EQ(nth(100, 0), 1);
   EXPECT_EQ(nth(3, 0), 23);
   EXPECT_EQ(nth(4, 1), 0);  // the flags are set back before the page
+  EXPECT_EQ(nth(116, 0), address(extract_window_image));
   EXPECT_EQ((std::vector<intptr_t>{nth(107, 0), nth(101, 0), nth(103, 0), nth(102, 0), nth(104, 0), nth(114, 0),
                                    nth(115, 0), nth(112, 0), nth(113, 0)}),
             (std::vector<intptr_t>{3, 10, 20, 110, 60, 0, -1, 288, 288}));

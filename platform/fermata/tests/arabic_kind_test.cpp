@@ -46,7 +46,9 @@ class ArabicKindTest : public ::testing::Test {
     quillora_test::remove_temp_folder(dir_);
   }
   // One page of windows {text (code page 1256) or null for a graphic window}; Write's answer.
-  int page(int kind, const std::string &file, int append, const std::vector<const char *> &texts) {
+  // With a window callback, graphics are on and a graphic window is window 7.
+  int page(int kind, const std::string &file, int append, const std::vector<const char *> &texts,
+           FormatWindowByIndexFn window_by_index = nullptr) {
     const int job = Format_InitAPI();
     auto set = [&](int number, intptr_t value) { Format_API_SetParam(job, number, value); };
     set(FORMAT_PARAM_PATH, 1);
@@ -57,11 +59,16 @@ class ArabicKindTest : public ::testing::Test {
     set(FORMAT_PARAM_GATE_RTF, reinterpret_cast<intptr_t>(dlsym(addon_, "AOCRGatesToRtf")));
     set(FORMAT_PARAM_GATE_HTM, reinterpret_cast<intptr_t>(dlsym(addon_, "AOCRGatesToHtm")));
     set(FORMAT_PARAM_GATE_TXT, reinterpret_cast<intptr_t>(dlsym(addon_, "AOCRGatesToTxt")));
+    if (window_by_index != nullptr) {
+      set(FORMAT_PARAM_GRAPHICS, 1);
+      set(FORMAT_PARAM_WINDOW_BY_INDEX, reinterpret_cast<intptr_t>(window_by_index));
+    }
     for (const char *text : texts) {
       std::string copy = text != nullptr ? text : "";
       set(FORMAT_PARAM_ENTRY_TEXT, reinterpret_cast<intptr_t>(text != nullptr ? copy.data() : nullptr));
       set(FORMAT_PARAM_ENTRY_LENGTH, static_cast<intptr_t>(copy.size()));
       set(FORMAT_PARAM_ENTRY_KIND, text != nullptr ? 0 : 1);
+      set(FORMAT_PARAM_ENTRY_WINDOW, text != nullptr ? -1 : 7);
       Format_API_Process(job);
       copy.assign(copy.size(), '#');  // the library copied the text
     }
@@ -81,6 +88,16 @@ class ArabicKindTest : public ::testing::Test {
   std::string dir_;
   void *addon_ = nullptr;
 };
+
+// A window picture: three bytes of "JPEG" for window 7, nothing for any other.
+int g_asked_window = -1;
+int jpeg_of_window(intptr_t, int index, int32_t *kind, void **data, int32_t *size, int32_t *height, int32_t *width) {
+  static char bytes[] = "abc";
+  g_asked_window = index;
+  if (index != 7) return -1;
+  *kind = 3, *data = bytes, *size = 3, *height = 1, *width = 8;
+  return 1;
+}
 
 // "كتاب" and "جديد" in code page 1256.
 const char kBook[] = "\xDF\xCA\xC7\xC8\r\n";
@@ -126,6 +143,18 @@ TEST_F(ArabicKindTest, RtfAndHtmlHoldOneRightToLeftParagraphAWindowAndAppend) {
   EXPECT_EQ(g_reports, std::vector<int>{FORMAT_ERROR_APPEND});
   // A kind without an Arabic writer reports.
   EXPECT_LT(page(FORMAT_KIND_PDF_TEXT, dir_ + "/out.pdf", 0, {kBook}), 0);
+}
+
+TEST_F(ArabicKindTest, HtmlGraphicWindowsBecomeTheirPicturesWithGraphicsOn) {
+  const std::string file = dir_ + "/pictures.htm";
+  ASSERT_EQ(page(FORMAT_KIND_HTML, file, 0, {kBook, nullptr}, jpeg_of_window), 6);
+  EXPECT_EQ(g_asked_window, 7);
+  const std::string doc = slurp(file);
+  EXPECT_NE(doc.find("<p><img src=\"data:image/jpeg;base64,YWJj\" alt=\"\"></p>"), std::string::npos) << doc;
+  EXPECT_LT(doc.find("كتاب"), doc.find("<img"));  // in the windows' order
+  // Without graphics the graphic window writes nothing.
+  ASSERT_EQ(page(FORMAT_KIND_HTML, dir_ + "/plain.htm", 0, {kBook, nullptr}), 6);
+  EXPECT_EQ(slurp(dir_ + "/plain.htm").find("<img"), std::string::npos);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/document/settings/settings.h"
 #include "app/document/tests/document_test_support.h"
+#include "app/document/zones/zone_set.h"
 #include "app/output/images/page_image.h"
+#include "app/output/images/window_images.h"
 
 namespace {
 
@@ -121,3 +123,30 @@ TEST(ImageFormatList, FourOfEightEntriesCount) {
 }
 
 }  // namespace
+
+// A layout window by its index gives the same picture as the same window given by its edges.
+TEST_F(PageImage, WindowByIndexIsTheWindowOfItsEdges) {
+  add_page();
+  make_working_raster(800, 600, 7);
+  reset_layout(0);
+  const int16_t corners[] = {100, 50, 420, 250};
+  ASSERT_NE(layout_add_window(nullptr, corners, 4, find_zone_class(ZONE_CLASS_GRAPHIC), 0, -1, 0), nullptr);
+  int32_t kind = -1, size = 0, height = 0, width = 0;
+  void *data = nullptr;
+  ASSERT_EQ(extract_window_image(0, 0, &kind, &data, &size, &height, &width), 1);
+  ASSERT_NE(data, nullptr);
+  const std::string by_index(static_cast<const char *>(data), static_cast<size_t>(size));
+  const int32_t index_kind = kind, index_height = height, index_width = width;
+  const int16_t edges[] = {100, 420, 50, 100, 420, 250};
+  ASSERT_EQ(extract_polygon_window_image(0, 2, edges, &kind, &data, &size, &height, &width), 0);
+  EXPECT_EQ(std::string(static_cast<const char *>(data), static_cast<size_t>(size)), by_index);
+  EXPECT_EQ(kind, index_kind);
+  EXPECT_EQ(height, index_height);
+  EXPECT_EQ(width, index_width);
+  EXPECT_EQ(index_kind, 0);
+  EXPECT_GE(index_width, 320);
+  // No such window: nothing.
+  EXPECT_EQ(extract_window_image(0, 1, &kind, &data, &size, &height, &width), -1);
+  EXPECT_EQ(extract_window_image(0, -1, &kind, &data, &size, &height, &width), -1);
+  free_window_image();
+}
