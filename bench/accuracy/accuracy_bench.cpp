@@ -42,7 +42,9 @@
 //   --make-micr DIR   write the cheque line set into DIR (bench/accuracy/micr_lines.cpp; the
 //                     build target micr_lines does this)
 //   --micr DIR        read the cheque line set of DIR, each line as one zone in its font's
-//                     language (93 E-13B, 104 CMC-7), and print its figures by group and character
+//                     language (93 E-13B, 104 CMC-7), and print its figures by group (font and
+//                     resolution), by group and wear, and by group and character: each
+//                     character's count, right readings and what it was read as instead
 //   --make-office DIR write the office document set into DIR (bench/accuracy/office_set.cpp;
 //                     the build target office_pages does this)
 //   --office DIR      read the office document set of DIR, the engine zoning each page, and

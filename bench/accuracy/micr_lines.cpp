@@ -5,7 +5,7 @@
 //   Ink, draw_text                 the line drawn in grey with FreeType
 //   wear                           skew, blur, noise, threshold, specks, streaks, signature
 //   micr_line_count, draw_micr_line, micr_group, micr_language
-//   align, micr_make, micr_bench
+//   align, micr_make, micr_bench   (wear_kinds, MicrTotal: the figures by kind of wear)
 //
 // Notes
 //  1. Sizes: an E-13B character is 0.117 inch high (GnuMICR: 702 units of an em of 1/6 inch), a
@@ -17,6 +17,8 @@
 //     300 dpi) fall anywhere; a streak (a thin line of a tenth to half the line's length) runs
 //     just above or below the characters on one line in three; one line in six is crossed by a
 //     signature stroke, a curve 1.5 pixels thick at 300 dpi that comes from above and leaves below.
+//     The bench totals lines by their threshold (bold ink below 0.42, thin from 0.53) and by the
+//     signature, from the .wear file written beside each line.
 //  3. Field layouts follow the common cheques: E-13B "A<9 digits>A <account>C<cheque>" with the
 //     amount "B<10 digits>B" on half the lines and a dash in some account numbers; CMC-7
 //     "<cheque>[ <7 digits>] <12 digits>{" and variants with the other symbols.
@@ -145,11 +147,13 @@ void dot(Ink &ink, double x, double y, double r) {
 }
 
 // Note 2.
-quillora_test::BilevelImage wear(const Ink &line, int dpi, int band_top, int band_bottom, std::mt19937 &rng) {
+quillora_test::BilevelImage wear(const Ink &line, int dpi, int band_top, int band_bottom, std::mt19937 &rng,
+                                 MicrWear *given) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double px = dpi / 300.0;
   // Skew about the centre.
   const double angle = (u(rng) * 4 - 2) * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+  given->skew = angle * 180 / M_PI;
   Ink ink(line.width, line.height);
   const double cx = line.width / 2.0, cy = line.height / 2.0;
   for (int y = 0; y < ink.height; ++y)
@@ -165,12 +169,14 @@ quillora_test::BilevelImage wear(const Ink &line, int dpi, int band_top, int ban
   for (int n = pick(rng, 0, 10); n > 0; --n) dot(ink, u(rng) * ink.width, u(rng) * ink.height, (0.5 + u(rng)) * px);
   // A streak along the edge of the line.
   if (pick(rng, 0, 2) == 0) {
+    given->streak = true;
     const double len = ink.width * (0.1 + 0.4 * u(rng)), x0 = u(rng) * (ink.width - len);
     const double y = pick(rng, 0, 1) == 0 ? band_top - (2 + 3 * u(rng)) * px : band_bottom + (2 + 3 * u(rng)) * px;
     for (double x = x0; x < x0 + len; x += 0.5) dot(ink, x, y + (x - cx) * std::tan(angle), 0.7 * px);
   }
   // A signature stroke crossing the line.
   if (pick(rng, 0, 5) == 0) {
+    given->signature = true;
     const double x0 = u(rng) * ink.width * 0.8, span = ink.width * (0.1 + 0.15 * u(rng));
     const double y0 = band_top - band * 0.8, y1 = band_bottom + band * 0.8, waves = 1 + 2 * u(rng);
     for (double t = 0; t <= 1; t += 0.002)
@@ -178,6 +184,7 @@ quillora_test::BilevelImage wear(const Ink &line, int dpi, int band_top, int ban
   }
   blur(ink, (0.35 + 0.35 * u(rng)) * px);
   const float threshold = float(0.3 + 0.35 * u(rng));
+  given->threshold = threshold;
   std::normal_distribution<float> noise(0.f, 0.06f);
   quillora_test::BilevelImage out(ink.width, ink.height, dpi);
   for (int y = 0; y < ink.height; ++y)
@@ -213,7 +220,8 @@ bool draw_micr_line(int index, const std::string &font_dir, MicrLine *line, std:
   std::snprintf(name, sizeof name, "%s-%d-%03d", font == 0 ? "e13b" : "cmc7", dpi, number);
   line->name = name;
   line->truth = text;
-  line->image = wear(ink, dpi, top, bottom, rng);
+  line->wear = MicrWear();
+  line->image = wear(ink, dpi, top, bottom, rng, &line->wear);
   return true;
 }
 
@@ -274,10 +282,49 @@ int micr_make(const std::string &folder, const std::string &font_dir, const Micr
     if (!hooks.write_tiff(folder + "/" + line.name + ".tif", line.image))
       return std::fprintf(stderr, "cannot write %s/%s.tif\n", folder.c_str(), line.name.c_str()), 1;
     std::ofstream(folder + "/" + line.name + ".txt") << line.truth << "\n";
+    std::ofstream(folder + "/" + line.name + ".wear") << "threshold " << line.wear.threshold << " skew " << line.wear.skew
+                                                      << " streak " << line.wear.streak << " signature "
+                                                      << line.wear.signature << "\n";
   }
   std::printf("%d cheque lines written into %s\n", micr_line_count(), folder.c_str());
   return 0;
 }
+
+namespace {
+
+// The kinds of wear the figures are totalled by; a line counts under its ink and, when crossed
+// by a signature, under that too. Empty without a wear file (a set written before they were).
+std::vector<std::string> wear_kinds(const std::string &line_file) {
+  std::ifstream in(std::filesystem::path(line_file).replace_extension(".wear"));
+  std::string key;
+  MicrWear w;
+  bool any = false;
+  while (in >> key) {
+    if (key == "threshold") any = static_cast<bool>(in >> w.threshold);
+    else if (key == "skew") in >> w.skew;
+    else if (key == "streak") in >> w.streak;
+    else if (key == "signature") in >> w.signature;
+  }
+  if (!any) return {};
+  std::vector<std::string> kinds = {w.threshold < 0.42 ? "bold ink" : w.threshold < 0.53 ? "medium ink" : "thin ink"};
+  if (w.signature) kinds.push_back("signature");
+  return kinds;
+}
+
+struct MicrTotal {
+  quillora_e2e::TextScore score;
+  int lines = 0, exact = 0;
+  void add(const quillora_e2e::TextScore &s, bool is_exact) { score.add(s), ++lines, exact += is_exact; }
+};
+
+void print_total_row(const std::string &what, const MicrTotal &t, int extra) {
+  std::printf("%-22s %6d %7zu %7.2f%% %7.2f%%", what.c_str(), t.lines, t.score.chars, 100 * t.score.char_accuracy(),
+              t.lines == 0 ? 0.0 : 100.0 * t.exact / t.lines);
+  if (extra >= 0) std::printf(" %7d", extra);
+  std::printf("\n");
+}
+
+}  // namespace
 
 int micr_bench(const std::string &folder, const std::string &data_folder, bool show, const MicrHooks &hooks) {
   std::map<std::string, std::vector<std::string>> groups;  // group -> line files, in name order
@@ -287,17 +334,18 @@ int micr_bench(const std::string &folder, const std::string &data_folder, bool s
     if (entry.path().extension() == ".tif" && !micr_group(stem).empty()) groups[micr_group(stem)].push_back(entry.path().string());
   }
   if (ec || groups.empty()) return std::fprintf(stderr, "no cheque lines in %s\n", folder.c_str()), 1;
-  std::printf("%-10s %6s %7s %8s %8s %7s\n", "group", "lines", "chars", "char%", "lines%", "extra");
+  std::printf("%-22s %6s %7s %8s %8s %7s\n", "group", "lines", "chars", "char%", "lines%", "extra");
   std::map<std::string, std::string> details;
+  std::map<std::string, MicrTotal> by_wear;  // "<group> <wear kind>"
   for (auto &[group, files] : groups) {
     std::sort(files.begin(), files.end());
     quillora_e2e::EngineReader engine;
     std::string why;
     if (!engine.open(data_folder, micr_language(group), &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
-    quillora_e2e::TextScore total;
-    int exact = 0, extra = 0;
-    std::map<char32_t, std::pair<int, int>> by_char;  // truth -> right, all
-    std::map<std::string, int> confusions;
+    MicrTotal total;
+    int extra = 0;
+    std::map<char32_t, std::pair<int, int>> by_char;       // truth -> right, all
+    std::map<char32_t, std::map<char32_t, int>> read_as;  // truth -> wrong reading -> times
     for (const std::string &file : files) {
       quillora_test::BilevelImage image;
       if (!hooks.read_image(file, &image)) return std::fprintf(stderr, "cannot read %s\n", file.c_str()), 1;
@@ -307,31 +355,41 @@ int micr_bench(const std::string &folder, const std::string &data_folder, bool s
       const std::u32string truth = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(t.str()));
       const quillora_e2e::PageResult r = engine.read(image, std::vector<quillora_e2e::ZoneBox>{});
       const std::u32string read = quillora_e2e::normalise_text(r.text);
-      total.add(quillora_e2e::score_text(truth, read));
-      exact += read == truth;
+      const quillora_e2e::TextScore score = quillora_e2e::score_text(truth, read);
+      total.add(score, read == truth);
+      for (const std::string &kind : wear_kinds(file)) by_wear[group + " " + kind].add(score, read == truth);
       const std::vector<char32_t> paired = align(truth, read, &extra);
       for (size_t i = 0; i < truth.size(); ++i) {
         auto &[right, all] = by_char[truth[i]];
         ++all;
         if (paired[i] == truth[i]) ++right;
-        else ++confusions[shown(truth[i]) + ">" + shown(paired[i])];
+        else ++read_as[truth[i]][paired[i]];
       }
       if (show && read != truth)
         std::printf("  %s: %s | %s\n", std::filesystem::path(file).stem().c_str(), quillora_e2e::utf8_from_utf32(truth).c_str(),
                     quillora_e2e::utf8_from_utf32(read).c_str());
     }
-    std::printf("%-10s %6zu %7zu %7.2f%% %7.2f%% %7d\n", group.c_str(), files.size(), total.chars, 100 * total.char_accuracy(),
-                100.0 * exact / files.size(), extra);
-    std::string d = "  " + group + " by character (right/all):";
-    for (const auto &[c, counts] : by_char) d += " " + shown(c) + " " + std::to_string(counts.first) + "/" + std::to_string(counts.second);
-    std::vector<std::pair<int, std::string>> worst;
-    for (const auto &[k, v] : confusions) worst.emplace_back(-v, k);
-    std::sort(worst.begin(), worst.end());
-    d += "\n  " + group + " confusions:";
-    for (size_t i = 0; i < worst.size() && i < 12; ++i) d += " [" + worst[i].second + " " + std::to_string(-worst[i].first) + "]";
+    print_total_row(group, total, extra);
+    // Each character: its count, its right readings and its wrong ones, most frequent first.
+    char row[96];
+    std::string d = group + " by character:  count   right  read instead (reading:times)\n";
+    for (const auto &[c, counts] : by_char) {
+      std::snprintf(row, sizeof row, "  %-8s %6d %6.2f%% ", shown(c).c_str(), counts.second, 100.0 * counts.first / counts.second);
+      d += row;
+      std::vector<std::pair<int, char32_t>> wrong;
+      for (const auto &[as, n] : read_as[c]) wrong.emplace_back(-n, as);
+      std::sort(wrong.begin(), wrong.end());
+      for (size_t i = 0; i < wrong.size() && i < 4; ++i) d += " " + shown(wrong[i].second) + ":" + std::to_string(-wrong[i].first);
+      if (wrong.size() > 4) d += " ...";
+      d += "\n";
+    }
     details[group] = d;
   }
-  for (const auto &[group, d] : details) std::printf("%s\n", d.c_str());
+  if (!by_wear.empty()) {
+    std::printf("\nby wear (a line under its ink, and under signature when one crosses it)\n");
+    for (const auto &[what, t] : by_wear) print_total_row(what, t, -1);
+  }
+  for (const auto &[group, d] : details) std::printf("\n%s", d.c_str());
   return 0;
 }
 

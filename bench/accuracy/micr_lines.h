@@ -24,10 +24,19 @@
 
 namespace quillora_bench {
 
+// The wear a line was given (micr_lines.cpp, note 2): written beside the line as <name>.wear so
+// that the bench can total its figures by kind of wear.
+struct MicrWear {
+  double threshold = 0;  // 0.3 (bold ink) to 0.65 (thin ink)
+  double skew = 0;       // degrees
+  bool streak = false, signature = false;
+};
+
 struct MicrLine {
   std::string name;  // "<font>-<dpi>-<number>", e.g. "e13b-200-017"
   quillora_test::BilevelImage image;
   std::string truth;  // the characters of the line, its fields separated by one space
+  MicrWear wear;
 };
 
 int micr_line_count();
@@ -45,11 +54,14 @@ struct MicrHooks {
   bool (*read_image)(const std::string &path, quillora_test::BilevelImage *image);
 };
 
-// Writes every line as <name>.tif with its truth <name>.txt; 0 when all were written.
+// Writes every line as <name>.tif with its truth <name>.txt and its wear <name>.wear; 0 when all
+// were written.
 int micr_make(const std::string &folder, const std::string &font_dir, const MicrHooks &hooks);
 // Reads every line of the folder as one text zone in its group's language and prints, by group,
-// the character accuracy, the lines read exactly, and the right readings of each character with
-// the most frequent confusions. 0 when the folder was read, 1 otherwise.
+// the character accuracy and the lines read exactly; then by group and wear (bold, medium and
+// thin ink, a signature across the line) the same; then for every group each character's count,
+// its right readings and what it was read as instead, most often first ("(none)" when it was
+// lost). 0 when the folder was read, 1 otherwise.
 int micr_bench(const std::string &folder, const std::string &data_folder, bool show, const MicrHooks &hooks);
 
 }  // namespace quillora_bench
