@@ -2,6 +2,7 @@
  * micr_line.cpp: the pieces of a magnetic-ink line made into whole characters.
  *
  *   micr_font_of_mode, micr_font_of_type, micr_pitch, micr_text_allowed, micr_line_clean, micr_pieces_tidy
+ *   PitchGrid, cmc7_fit_grid, cmc7_join_cells   (the CMC-7 line's pitch grid)
  *
  * Notes
  *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
@@ -24,11 +25,20 @@
  *     whereas a signature or pen line across the print is one or two: the line is opened with the
  *     2 x 2 square (a pixel stays only inside a 2 x 2 block of ink), which takes such lines off the
  *     characters they cross; their loose remains are then low components or long runs.
+ *  5. CMC-7 in thin ink falls apart into bars and dots with gaps wider than those between two
+ *     characters, so gaps alone cannot join a character. Its characters are all 1.98 mm wide on
+ *     one pitch (2.68 mm, within 5 % for the print's scale), so the line's grid is fitted
+ *     instead: of the pitches and origins tried (steps of 0.25 % and a quarter pixel) the one
+ *     whose gaps between cells hold the least ink (the pieces' row borders counted column by
+ *     column); then neighbouring pieces whose middles fall in one cell, together at most a pitch
+ *     wide, are joined. A line of fewer than three pieces or three pitches keeps its pieces.
  */
 #include "engine/recognition/micr_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/segmentation_records.h"
@@ -52,6 +62,68 @@ MicrSizes micr_sizes(MicrFont font, int resolution) {
   const double mm = resolution / 25.4;
   return {0, static_cast<int>(std::lround(2.4 * mm)),
           static_cast<int>(std::lround(0.45 * mm))};
+}
+
+// Note 5. The pitch grid of a CMC-7 line: answers false when the line has too few pieces to
+// place one.
+struct PitchGrid {
+  double origin = 0, pitch = 0, width = 0;
+  int cell(double x) const { return static_cast<int>(std::floor((x - origin + (pitch - width) / 2) / pitch)); }
+};
+
+bool cmc7_fit_grid(RecordPool *pieces, int rows, int resolution, PitchGrid *grid) {
+  int first = -1, last = -1, count = 0;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const LinePiece *lp = piece_at(pieces, p);
+    if (first == -1) first = lp->left;
+    last = std::max(last, static_cast<int>(lp->right));
+    ++count;
+  }
+  const double nominal = 2.68 / 25.4 * resolution;
+  if (count < 3 || first < 0 || last - first < 3 * nominal) return false;
+  // The ink of every column, from the pieces' row borders.
+  std::vector<int> ink(static_cast<size_t>(last - first + 1), 0);
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    LinePiece *lp = piece_at(pieces, p);
+    const int16_t *lb = piece_left_border(lp), *rb = piece_right_border(lp, rows);
+    for (int r = std::max(0, static_cast<int>(lp->top)); r < lp->bottom && r < rows; ++r)
+      for (int x = std::max(first, static_cast<int>(lb[r])); x < rb[r] && x <= last; ++x) ++ink[static_cast<size_t>(x - first)];
+  }
+  std::vector<long> sum(ink.size() + 1, 0);
+  for (size_t i = 0; i < ink.size(); ++i) sum[i + 1] = sum[i] + ink[i];
+  auto between = [&](double a, double b) {
+    const int i = std::clamp(static_cast<int>(std::lround(a)) - first, 0, static_cast<int>(ink.size()));
+    const int j = std::clamp(static_cast<int>(std::lround(b)) - first, 0, static_cast<int>(ink.size()));
+    return j > i ? sum[static_cast<size_t>(j)] - sum[static_cast<size_t>(i)] : 0L;
+  };
+  long best = -1;
+  for (double f = 0.95; f <= 1.05; f += 0.0025) {
+    const double pitch = nominal * f, width = pitch * 1.98 / 2.68;
+    for (double o = first - pitch; o < first; o += 0.25) {
+      long cost = 0;
+      for (double x = o; x < last && (best < 0 || cost < best); x += pitch) cost += between(x + width, x + pitch);
+      if (best < 0 || cost < best) {
+        best = cost;
+        *grid = PitchGrid{o + pitch, pitch, width};
+      }
+    }
+  }
+  return best >= 0;
+}
+
+// Note 5. Joins the neighbouring pieces whose middles fall in one cell of the grid.
+void cmc7_join_cells(RecordPool *pieces, int rows, const PitchGrid &grid) {
+  for (int p = pool_first(pieces); p != -1;) {
+    const int t = pool_next(pieces, p);
+    if (t == -1) break;
+    const LinePiece *a = piece_at(pieces, p), *b = piece_at(pieces, t);
+    if (grid.cell((a->left + a->right) / 2.0) == grid.cell((b->left + b->right) / 2.0) &&
+        b->right - a->left <= grid.pitch) {
+      pieces_join_next(pieces, p, rows);
+      continue;
+    }
+    p = t;
+  }
 }
 
 int erase_low(void *user, int, int, int top, int bottom, int) {
@@ -168,6 +240,8 @@ int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font
   if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || resolution < 0) return -1;
   if (font == MICR_NONE || resolution == 0) return pool_count(pieces);
   const MicrSizes size = micr_sizes(font, resolution);
+  PitchGrid grid;
+  if (font == MICR_CMC7 && cmc7_fit_grid(pieces, rows, resolution, &grid)) cmc7_join_cells(pieces, rows, grid);
   // Note 2.
   if (pieces_merge_for_pitch(pieces, rows, (2 * size.max_span + 2) / 3, size.max_gap) != 0) return -1;
   int prev = -1;

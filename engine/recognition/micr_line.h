@@ -50,7 +50,9 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
 
 /* Joins neighbouring pieces of a line of `font` at `resolution` dpi that together stay within one
  * character's width, with a gap no wider than a character's inner gap (the strokes of an E-13B
- * symbol, a character broken by thin ink), and takes the gap measures again. Answers the pieces
+ * symbol, a character broken by thin ink), and takes the gap measures again. A CMC-7 line's
+ * pieces are first joined by the cells of its fitted pitch grid (bars of one character that
+ * thin ink left far apart). Answers the pieces
  * left, or -1 for bad arguments (nothing is changed for MICR_NONE or a resolution of 0). */
 int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font);
 

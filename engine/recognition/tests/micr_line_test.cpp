@@ -46,11 +46,12 @@ class MicrLineTest : public ::testing::Test {
     engine_set_error_handler(nullptr);
     TestMemory::reset();
   }
-  // The pieces' column spans after line_pieces (union mode 4, as E-13B lines use) and the tidy.
+  // The pieces' column spans after line_pieces (union mode 4 as E-13B lines use, 3 for CMC-7)
+  // and the tidy.
   std::vector<std::pair<int, int>> tidy(const LineImage &im, MicrFont font, int resolution) {
     if (pool_ != nullptr) pool_destroy(pool_);
     pool_ = pool_create(&mem_, LINE_POOL_GROWTH, line_piece_record_size(im.rows));
-    EXPECT_EQ(line_pieces(&mem_, 4, im.bits.data(), im.rows, im.words, 0, im.width(), pool_), 0);
+    EXPECT_EQ(line_pieces(&mem_, font == MICR_CMC7 ? 3 : 4, im.bits.data(), im.rows, im.words, 0, im.width(), pool_), 0);
     EXPECT_GE(micr_pieces_tidy(pool_, im.rows, resolution, font), 0);
     std::vector<std::pair<int, int>> out;
     for (int p = pool_first(pool_); p != -1; p = pool_next(pool_, p)) {
@@ -85,6 +86,32 @@ TEST_F(MicrLineTest, SymbolStrokesJoinAndCharactersStayApart) {
   // Without the font nothing is joined: the amount symbol stays three pieces, the transit symbol
   // two (its squares share their columns).
   EXPECT_EQ(tidy(im, MICR_NONE, 300).size(), 8u);
+}
+
+TEST_F(MicrLineTest, CmcSevenBarsFarApartJoinByThePitchGrid) {
+  // Six CMC-7 characters at 300 dpi (pitch 2.68 mm = 31.65 pixels, 1.98 mm = 23.4 pixels wide)
+  // whose bars thin ink left as four strokes 6 white columns apart, wider than the gaps a piece
+  // may bridge; the characters stand 7 to 8 columns apart, the third one two cells further on
+  // (a space), and the strokes of each lie at other heights.
+  LineImage im(50, 8);
+  const double pitch = 2.68 / 25.4 * 300;
+  const int cells[] = {0, 1, 2, 4, 5, 6};
+  for (int i = 0; i < 6; ++i) {
+    const int x0 = 12 + static_cast<int>(std::lround(cells[i] * pitch));
+    const int offsets[] = {0, 8, 16, 22};
+    for (int k = 0; k < 4; ++k) im.fill(x0 + offsets[k], x0 + offsets[k] + 2, 8 + 3 * ((i + k) % 3), 42 - 2 * (k % 2));
+  }
+  const auto pieces = tidy(im, MICR_CMC7, 300);
+  ASSERT_EQ(pieces.size(), 6u) << "one piece a character";
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].first, 12 + std::lround(cells[i] * pitch)) << "character " << i;
+    EXPECT_EQ(pieces[i].second - pieces[i].first, 24) << "character " << i;
+  }
+  // Two characters are too few for a grid: their strokes stay apart.
+  LineImage two(50, 4);
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 4; ++k) two.fill(12 + 32 * i + 8 * k, 14 + 32 * i + 8 * k, 8, 42);
+  EXPECT_EQ(tidy(two, MICR_CMC7, 300).size(), 8u);
 }
 
 TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
