@@ -439,10 +439,8 @@ int pieces_merge_for_pitch(RecordPool *pieces, int rows, int steps, int max_gap)
   return 0;
 }
 
-int pieces_join_next(RecordPool *pieces, int p, int rows) {
-  if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || p < 0) return -1;
-  const int t = pool_next(pieces, p);
-  if (t == -1) return -1;
+int pieces_join(RecordPool *pieces, int p, int t, int rows) {
+  if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || p < 0 || t < 0 || p == t) return -1;
   absorb(piece_at(pieces, p), piece_at(pieces, t), rows);
   pool_unlink(pieces, t);
   return 0;

@@ -2,7 +2,7 @@
  * line_pieces.h: the pieces of a text line, word cuts and the slant of a word.
  *
  *   Line image:   line_pixel
- *   Pieces:       row_runs, line_pieces, piece_gap, pieces_merge_for_pitch, pieces_join_next
+ *   Pieces:       row_runs, line_pieces, piece_gap, pieces_merge_for_pitch, pieces_join
  *   Words:        word_slant, word_make_cuts
  *   Shear:        slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows,
  *                 slant_shear
@@ -72,9 +72,9 @@ int piece_gap(int rows, LinePiece *left_piece, LinePiece *right_piece);
  * Pieces thus grow to at most one and a half pitches (steps = the pitch). Answers 0 or -1. */
 int pieces_merge_for_pitch(RecordPool *pieces, int rows, int steps, int max_gap);
 
-/* Joins the piece that follows piece p into p (its box and ink rows), as the fixed-pitch grouping
- * joins pieces. Answers 0, or -1 for bad arguments or when p is the last piece. */
-int pieces_join_next(RecordPool *pieces, int p, int rows);
+/* Joins piece t into piece p (its box and ink rows) and takes it out of the pool, as the
+ * fixed-pitch grouping joins pieces. Answers 0, or -1 for bad arguments. */
+int pieces_join(RecordPool *pieces, int p, int t, int rows);
 /* The italic slant of the word in columns left .. right - 1: of the trial slants 0, 3, 6, 9, 12
  * and 15 degrees the one whose sheared column histogram is sharpest (largest sum of squares),
  * unless it is less than 1/64 better than upright. Answers the degrees, or -1 after reporting

@@ -3,6 +3,7 @@
  *
  *   micr_font_of_mode, micr_font_of_type, micr_pitch, micr_text_allowed, micr_line_clean, micr_pieces_tidy
  *   PitchGrid, cmc7_fit_grid, cmc7_join_cells   (the CMC-7 line's pitch grid)
+ *   cmc7_erase_off_band                         (specks over and under CMC-7 print)
  *
  * Notes
  *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
@@ -32,6 +33,13 @@
  *     whose gaps between cells hold the least ink (the pieces' row borders counted column by
  *     column); then neighbouring pieces whose middles fall in one cell, together at most a pitch
  *     wide, are joined. A line of fewer than three pieces or three pitches keeps its pieces.
+ *     Only the pieces that reach into the cell's band (the character's height holding most ink)
+ *     are joined.
+ *  6. A speck or a loose piece of streak over or under a CMC-7 character would be joined into
+ *     it by the line's pieces (they carry ink down to the line's foot). Components lower than
+ *     0.8 mm are erased when they lie wholly above or below the band of the taller components
+ *     within one and a half pitches, and that band is at least 2.4 mm high (a character's); dots
+ *     of thin ink inside the band stay.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -111,19 +119,72 @@ bool cmc7_fit_grid(RecordPool *pieces, int rows, int resolution, PitchGrid *grid
   return best >= 0;
 }
 
-// Note 5. Joins the neighbouring pieces whose middles fall in one cell of the grid.
-void cmc7_join_cells(RecordPool *pieces, int rows, const PitchGrid &grid) {
+// Note 5. Joins the neighbouring pieces whose middles fall in one cell of the grid and that
+// reach into the cell's band of print (the rows of a character's height holding most ink).
+void cmc7_join_cells(RecordPool *pieces, int rows, int resolution, const PitchGrid &grid) {
+  const int height = static_cast<int>(std::lround(2.85 * 1.08 / 25.4 * resolution)) + 2;
+  std::vector<int> members, ink(static_cast<size_t>(rows) + 1);
   for (int p = pool_first(pieces); p != -1;) {
-    const int t = pool_next(pieces, p);
-    if (t == -1) break;
-    const LinePiece *a = piece_at(pieces, p), *b = piece_at(pieces, t);
-    if (grid.cell((a->left + a->right) / 2.0) == grid.cell((b->left + b->right) / 2.0) &&
-        b->right - a->left <= grid.pitch) {
-      pieces_join_next(pieces, p, rows);
-      continue;
+    const LinePiece *a = piece_at(pieces, p);
+    const int cell = grid.cell((a->left + a->right) / 2.0);
+    members.assign(1, p);
+    int next = pool_next(pieces, p);
+    for (; next != -1; next = pool_next(pieces, next)) {
+      const LinePiece *b = piece_at(pieces, next);
+      if (grid.cell((b->left + b->right) / 2.0) != cell) break;
+      members.push_back(next);
     }
-    p = t;
+    if (members.size() > 1) {
+      std::fill(ink.begin(), ink.end(), 0);
+      for (int m : members) {
+        LinePiece *lp = piece_at(pieces, m);
+        const int16_t *lb = piece_left_border(lp), *rb = piece_right_border(lp, rows);
+        for (int r = std::max(0, static_cast<int>(lp->top)); r < lp->bottom && r < rows; ++r) ink[static_cast<size_t>(r)] += std::max(0, rb[r] - lb[r]);
+      }
+      int best = 0, top = 0, sum = 0;
+      for (int r = 0; r < rows; ++r) {
+        sum += ink[static_cast<size_t>(r)] - (r >= height ? ink[static_cast<size_t>(r - height)] : 0);
+        if (sum > best) best = sum, top = std::max(0, r - height + 1);
+      }
+      int into = -1;
+      for (int m : members) {
+        const LinePiece *lp = piece_at(pieces, m);
+        if (lp->bottom <= top || lp->top >= top + height) continue;
+        if (into == -1) into = m;
+        else if (piece_at(pieces, into)->right - piece_at(pieces, into)->left <= grid.pitch &&
+                 std::max(lp->right, piece_at(pieces, into)->right) - std::min(lp->left, piece_at(pieces, into)->left) <= grid.pitch)
+          pieces_join(pieces, into, m, rows);
+      }
+    }
+    p = next;
   }
+}
+
+int record_all(void *, int, int, int, int, int) { return COMPONENT_RECORD; }
+
+// Note 6. Erases the components of a CMC-7 line that lie wholly above or below the band of the
+// tall components near them. Answers 0, or -1 when the components could not be found.
+int cmc7_erase_off_band(const MemCallbacks *services, unsigned char *bytes, int stride, int rows, int first,
+                        int width, int resolution) {
+  RecordPool *found = find_components(services, bytes, stride, first, first + width, 0, rows, 0, record_all, nullptr);
+  if (found == nullptr) return -1;
+  std::vector<ComponentBox> boxes;
+  for (int b = pool_first(found); b != -1; b = pool_next(found, b)) boxes.push_back(*static_cast<ComponentBox *>(pool_record(found, b)));
+  pool_destroy(found);
+  const double mm = resolution / 25.4;
+  const int tall = static_cast<int>(std::lround(0.8 * mm)), reach = static_cast<int>(std::lround(1.5 * 2.68 * mm));
+  const int band = static_cast<int>(std::lround(2.4 * mm));
+  for (const ComponentBox &b : boxes) {
+    if (b.bottom - b.top >= tall) continue;
+    int top = rows, bottom = 0;
+    for (const ComponentBox &t : boxes)
+      if (t.bottom - t.top >= tall && std::abs((t.left + t.right) - (b.left + b.right)) <= 2 * reach)
+        top = std::min(top, static_cast<int>(t.top)), bottom = std::max(bottom, static_cast<int>(t.bottom));
+    if (bottom - top < band || (b.bottom > top && b.top < bottom)) continue;
+    for (int r = b.top; r < b.bottom; ++r)
+      for (int x = b.left; x < b.right; ++x) bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
+  }
+  return 0;
 }
 
 int erase_low(void *user, int, int, int top, int bottom, int) {
@@ -216,6 +277,10 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
           bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
     handle_free(services, core);
   }
+  if (font == MICR_CMC7 && cmc7_erase_off_band(services, bytes, stride, rows, first_column, width, resolution) != 0) {
+    handle_free(services, bytes);
+    return -1;
+  }
   int min_height = size.min_height;
   RecordPool *boxes =
       min_height > 0 ? find_components(services, bytes, stride, first_column, first_column + width, 0, rows, 0,
@@ -241,7 +306,7 @@ int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font
   if (font == MICR_NONE || resolution == 0) return pool_count(pieces);
   const MicrSizes size = micr_sizes(font, resolution);
   PitchGrid grid;
-  if (font == MICR_CMC7 && cmc7_fit_grid(pieces, rows, resolution, &grid)) cmc7_join_cells(pieces, rows, grid);
+  if (font == MICR_CMC7 && cmc7_fit_grid(pieces, rows, resolution, &grid)) cmc7_join_cells(pieces, rows, resolution, grid);
   // Note 2.
   if (pieces_merge_for_pitch(pieces, rows, (2 * size.max_span + 2) / 3, size.max_gap) != 0) return -1;
   int prev = -1;

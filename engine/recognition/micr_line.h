@@ -43,7 +43,8 @@ int micr_text_allowed(MicrFont font, const uint16_t *text);
 /* Erases from the line image (rows of words_per_row 32-bit words in the line pieces' order,
  * columns first_column .. first_column + width - 1) what cannot be print of `font`: row runs
  * longer than a character is wide (streaks, also where they touch a character) and components
- * lower than the font's smallest stroke (specks, loose streaks). Answers 0, or -1 for bad
+ * lower than the font's smallest stroke (specks, loose streaks); on a CMC-7 line, whose thin bars
+ * break into dots, only the low components wholly above or below the print's band. Answers 0, or -1 for bad
  * arguments or after a reported failure (the image is then unchanged or partly cleaned). */
 int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows, int words_per_row,
                     int first_column, int width, int resolution, MicrFont font);

@@ -114,6 +114,21 @@ TEST_F(MicrLineTest, CmcSevenBarsFarApartJoinByThePitchGrid) {
   EXPECT_EQ(tidy(two, MICR_CMC7, 300).size(), 8u);
 }
 
+TEST_F(MicrLineTest, CmcSevenSpecksOffTheBandGoAndDotsOfThinInkStay) {
+  // Three CMC-7 characters at 300 dpi (34 rows high from row 20), each of four bars.
+  LineImage clean(70, 4);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) clean.fill(10 + 32 * i + 7 * k, 12 + 32 * i + 7 * k, 20, 54);
+  LineImage dirty = clean;
+  dirty.fill(44, 46, 10, 12);  // a speck over the second character
+  dirty.fill(80, 82, 60, 63);  // one under the third
+  dirty.fill(13, 15, 30, 32);  // a dot of thin ink between two bars, in the band
+  ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_CMC7), 0);
+  EXPECT_FALSE(dirty.get(44, 10) || dirty.get(80, 61)) << "the specks off the band are erased";
+  EXPECT_TRUE(dirty.get(13, 30)) << "the dot in the band stays";
+  EXPECT_EQ(ink(dirty), ink(clean) + 4);
+}
+
 TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
   LineImage clean(60, 6);
   draw(clean, 10, kZero);
