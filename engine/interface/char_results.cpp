@@ -122,8 +122,12 @@ int char_result_set_text_attr(EngineSession *s, int n, const uint16_t *codes, ui
   if (c == nullptr) return -1;
   // A magnetic-ink line holds its font's codes only: anything else becomes the rejected character.
   static const uint16_t kRejected[] = {CODE_REJECTED, 0};
-  if (!micr_text_allowed(micr_font_of_type(s->font_type), codes)) codes = kRejected;
-  copy_text(c->text, codes);
+  const MicrFont micr = micr_font_of_type(s->font_type);
+  if (!micr_text_allowed(micr, codes)) codes = kRejected;
+  // Its symbols stand beside digits by design (they open and close the digit fields), so the
+  // digit context of a line turns none of them into a digit: the shape's reading stays.
+  const bool keep_symbol = micr_is_symbol(micr, c->text[0]) != 0 && c->text[1] == 0 && codes[0] >= '0' && codes[0] <= '9';
+  if (!keep_symbol) copy_text(c->text, codes);
   c->attribute = attribute;
   return c->shape;
 }

@@ -1,9 +1,11 @@
 /*
  * micr_line.cpp: the pieces of a magnetic-ink line made into whole characters.
  *
- *   micr_font_of_mode, micr_font_of_type, micr_pitch, micr_text_allowed, micr_line_clean, micr_pieces_tidy
+ *   micr_font_of_mode, micr_font_of_type, micr_pitch, micr_is_symbol, micr_text_allowed, micr_line_clean,
+ *   micr_pieces_tidy
  *   PitchGrid, cmc7_fit_grid, cmc7_join_cells   (the CMC-7 line's pitch grid)
  *   cmc7_erase_off_band                         (specks over and under CMC-7 print)
+ *   cmc7_cut_gaps                               (the gaps between CMC-7 characters cleared)
  *
  * Notes
  *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
@@ -40,6 +42,10 @@
  *     0.8 mm are erased when they lie wholly above or below the band of the taller components
  *     within one and a half pitches, and that band is at least 2.4 mm high (a character's); dots
  *     of thin ink inside the band stay.
+ *  7. Bold ink and pen strokes bridge the 0.7 mm between two CMC-7 characters. The line's grid
+ *     is fitted on the columns' ink as in note 5 (the runs of inked columns standing for the
+ *     pieces), and the middle 0.15 mm (at least a column) of every gap between its cells is
+ *     cleared, so that each character is a piece of its own.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -79,24 +85,12 @@ struct PitchGrid {
   int cell(double x) const { return static_cast<int>(std::floor((x - origin + (pitch - width) / 2) / pitch)); }
 };
 
-bool cmc7_fit_grid(RecordPool *pieces, int rows, int resolution, PitchGrid *grid) {
-  int first = -1, last = -1, count = 0;
-  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
-    const LinePiece *lp = piece_at(pieces, p);
-    if (first == -1) first = lp->left;
-    last = std::max(last, static_cast<int>(lp->right));
-    ++count;
-  }
+// `ink` holds the ink of the columns first .. first + ink.size() - 1, `count` the pieces or
+// components that make it.
+bool cmc7_fit_grid(const std::vector<int> &ink, int first, int count, int resolution, PitchGrid *grid) {
   const double nominal = 2.68 / 25.4 * resolution;
+  const int last = first + static_cast<int>(ink.size()) - 1;
   if (count < 3 || first < 0 || last - first < 3 * nominal) return false;
-  // The ink of every column, from the pieces' row borders.
-  std::vector<int> ink(static_cast<size_t>(last - first + 1), 0);
-  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
-    LinePiece *lp = piece_at(pieces, p);
-    const int16_t *lb = piece_left_border(lp), *rb = piece_right_border(lp, rows);
-    for (int r = std::max(0, static_cast<int>(lp->top)); r < lp->bottom && r < rows; ++r)
-      for (int x = std::max(first, static_cast<int>(lb[r])); x < rb[r] && x <= last; ++x) ++ink[static_cast<size_t>(x - first)];
-  }
   std::vector<long> sum(ink.size() + 1, 0);
   for (size_t i = 0; i < ink.size(); ++i) sum[i + 1] = sum[i] + ink[i];
   auto between = [&](double a, double b) {
@@ -117,6 +111,26 @@ bool cmc7_fit_grid(RecordPool *pieces, int rows, int resolution, PitchGrid *grid
     }
   }
   return best >= 0;
+}
+
+bool cmc7_fit_grid(RecordPool *pieces, int rows, int resolution, PitchGrid *grid) {
+  int first = -1, last = -1, count = 0;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const LinePiece *lp = piece_at(pieces, p);
+    if (first == -1) first = lp->left;
+    last = std::max(last, static_cast<int>(lp->right));
+    ++count;
+  }
+  if (first < 0) return false;
+  // The ink of every column, from the pieces' row borders.
+  std::vector<int> ink(static_cast<size_t>(last - first + 1), 0);
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    LinePiece *lp = piece_at(pieces, p);
+    const int16_t *lb = piece_left_border(lp), *rb = piece_right_border(lp, rows);
+    for (int r = std::max(0, static_cast<int>(lp->top)); r < lp->bottom && r < rows; ++r)
+      for (int x = std::max(first, static_cast<int>(lb[r])); x < rb[r] && x <= last; ++x) ++ink[static_cast<size_t>(x - first)];
+  }
+  return cmc7_fit_grid(ink, first, count, resolution, grid);
 }
 
 // Note 5. Joins the neighbouring pieces whose middles fall in one cell of the grid and that
@@ -187,6 +201,33 @@ int cmc7_erase_off_band(const MemCallbacks *services, unsigned char *bytes, int 
   return 0;
 }
 
+// Note 7. Clears the middle columns of the gaps between the cells of a CMC-7 line's grid, fitted
+// on the columns' ink.
+void cmc7_cut_gaps(unsigned char *bytes, int stride, int rows, int first, int width, int resolution) {
+  auto at = [&](int r, int x) { return (bytes[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1; };
+  std::vector<int> ink(static_cast<size_t>(width), 0);
+  int lo = -1, hi = -1, runs = 0;
+  for (int x = first; x < first + width; ++x) {
+    for (int r = 0; r < rows; ++r) ink[static_cast<size_t>(x - first)] += at(r, x);
+    if (ink[static_cast<size_t>(x - first)] > 0) {
+      if (lo == -1) lo = x;
+      if (hi != x - 1) ++runs;
+      hi = x;
+    }
+  }
+  PitchGrid grid;
+  if (lo == -1) return;
+  const std::vector<int> used(ink.begin() + (lo - first), ink.begin() + (hi - first) + 1);
+  if (!cmc7_fit_grid(used, lo, runs, resolution, &grid)) return;
+  const double cut = std::max(1.0, 0.15 / 25.4 * resolution);
+  for (double x = grid.origin - grid.pitch; x < first + width; x += grid.pitch) {
+    const double middle = x + grid.width + (grid.pitch - grid.width) / 2;
+    const int from = static_cast<int>(std::lround(middle - cut / 2)), to = from + static_cast<int>(std::lround(cut));
+    for (int c = std::max(first, from); c < to && c < first + width; ++c)
+      for (int r = 0; r < rows; ++r) bytes[static_cast<size_t>(r) * stride + c / 8] &= static_cast<unsigned char>(~(0x80u >> (c % 8)));
+  }
+}
+
 int erase_low(void *user, int, int, int top, int bottom, int) {
   return bottom - top < *static_cast<const int *>(user) ? COMPONENT_ERASE : COMPONENT_RECORD;
 }
@@ -213,12 +254,16 @@ int micr_pitch(MicrFont font, int resolution) {
   return 0;
 }
 
+int micr_is_symbol(MicrFont font, uint16_t code) {
+  if (font == MICR_NONE || code == 0 || code >= 128) return 0;
+  return std::strchr(font == MICR_E13B ? "ABCD" : "[]{|}", code) != nullptr ? 1 : 0;
+}
+
 int micr_text_allowed(MicrFont font, const uint16_t *text) {
   if (text == nullptr) return 0;
   if (font == MICR_NONE) return 1;
-  const char *symbols = font == MICR_E13B ? "ABCD" : "[]{|}";
   for (const uint16_t *c = text; *c != 0; ++c) {
-    const bool allowed = (*c >= '0' && *c <= '9') || *c == 31 || (*c < 128 && std::strchr(symbols, *c) != nullptr);
+    const bool allowed = (*c >= '0' && *c <= '9') || *c == 31 || micr_is_symbol(font, *c) != 0;
     if (!allowed) return 0;
   }
   return 1;
@@ -277,6 +322,7 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
           bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
     handle_free(services, core);
   }
+  if (font == MICR_CMC7) cmc7_cut_gaps(bytes, stride, rows, first_column, width, resolution);
   if (font == MICR_CMC7 && cmc7_erase_off_band(services, bytes, stride, rows, first_column, width, resolution) != 0) {
     handle_free(services, bytes);
     return -1;

@@ -6,6 +6,7 @@
  *   micr_font_of_type   the font of a font type (12 E-13B, 15 CMC-7), MICR_NONE for others
  *   micr_pitch          the font's character pitch in pixels
  *   micr_text_allowed   whether a character's text holds only the font's codes
+ *   micr_is_symbol      whether a code is one of the font's symbols
  *   micr_line_clean     specks and streaks erased from a line image
  *   micr_pieces_tidy    the strokes of one character joined
  *
@@ -40,11 +41,15 @@ int micr_pitch(MicrFont font, int resolution);
  * otherwise (also for NULL). */
 int micr_text_allowed(MicrFont font, const uint16_t *text);
 
+/* 1 when `code` is one of `font`'s symbols (A B C D for E-13B, [ ] { | } for CMC-7), else 0. */
+int micr_is_symbol(MicrFont font, uint16_t code);
+
 /* Erases from the line image (rows of words_per_row 32-bit words in the line pieces' order,
  * columns first_column .. first_column + width - 1) what cannot be print of `font`: row runs
  * longer than a character is wide (streaks, also where they touch a character) and components
  * lower than the font's smallest stroke (specks, loose streaks); on a CMC-7 line, whose thin bars
- * break into dots, only the low components wholly above or below the print's band. Answers 0, or -1 for bad
+ * break into dots, only the low components wholly above or below the print's band, and the ink
+ * in the middle of the gaps between the cells of the line's pitch grid. Answers 0, or -1 for bad
  * arguments or after a reported failure (the image is then unchanged or partly cleaned). */
 int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows, int words_per_row,
                     int first_column, int width, int resolution, MicrFont font);

@@ -124,13 +124,15 @@ TEST_F(CharResultTest, TextAttributeGapAndLineThreshold) {
   EXPECT_EQ(codes[14], 'A' + 14);
   EXPECT_EQ(codes[15], 0);
   // On a magnetic-ink line (font types 12 and 15) a code outside the font's becomes the rejected
-  // character; the font's own codes and the reject pass.
+  // character; the font's own codes and the reject pass; a symbol is not made a digit.
   struct Micr {
     int16_t font_type;
     std::vector<uint16_t> text, kept;
   };
   const Micr micr[] = {{12, {'.', 0}, {31, 0}},     {12, {'0', 'B', 0}, {'0', 'B', 0}}, {12, {'[', 0}, {31, 0}},
-                       {15, {'[', '9', 0}, {'[', '9', 0}}, {15, {'A', 0}, {31, 0}},     {12, {31, 0}, {31, 0}},
+                       {15, {'[', '9', 0}, {'[', '9', 0}}, {15, {'A', 0}, {31, 0}},     {15, {'{', 0}, {'{', 0}},
+                       {15, {'5', 0}, {'{', 0}},          {15, {'}', 0}, {'}', 0}},      {12, {'A', 0}, {'A', 0}},
+                       {12, {'7', 0}, {'A', 0}},          {12, {31, 0}, {31, 0}},        {12, {'7', 0}, {'7', 0}},
                        {0, {'.', 0}, {'.', 0}}};
   const int16_t font_type = session_->font_type;
   for (const Micr &m : micr) {

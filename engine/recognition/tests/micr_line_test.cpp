@@ -129,6 +129,26 @@ TEST_F(MicrLineTest, CmcSevenSpecksOffTheBandGoAndDotsOfThinInkStay) {
   EXPECT_EQ(ink(dirty), ink(clean) + 4);
 }
 
+TEST_F(MicrLineTest, CmcSevenCharactersBridgedByAPenStrokeAreCutApart) {
+  // Five CMC-7 characters at 300 dpi, four bars each, and a pen stroke in steps of six columns
+  // (too short for a streak) running from the first to the last.
+  LineImage clean(70, 6);
+  const double pitch = 2.68 / 25.4 * 300;
+  for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const int x = 10 + static_cast<int>(std::lround(i * pitch)) + 7 * k;
+      clean.fill(x, x + 2, 20, 54);
+    }
+  LineImage dirty = clean;
+  for (int x = 12; x < 150; ++x) dirty.set(x, 36 + (x / 6) % 3);
+  ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_CMC7), 0);
+  for (int y = 0; y < clean.rows; ++y)
+    for (int x = 0; x < clean.width(); ++x)
+      if (clean.get(x, y)) EXPECT_TRUE(dirty.get(x, y)) << "print lost at " << x << ", " << y;
+  const auto pieces = tidy(dirty, MICR_CMC7, 300);
+  ASSERT_EQ(pieces.size(), 5u) << "one piece a character";
+}
+
 TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
   LineImage clean(60, 6);
   draw(clean, 10, kZero);
