@@ -46,6 +46,10 @@
  *     is fitted on the columns' ink as in note 5 (the runs of inked columns standing for the
  *     pieces), and the middle 0.15 mm (at least a column) of every gap between its cells is
  *     cleared, so that each character is a piece of its own.
+ *  8. After the grid's joining every CMC-7 character of the line is a piece at least half its
+ *     height (1.4 mm) high, thin ink included; a lower piece is a speck in a gap or a piece of
+ *     streak beside the print, and is left out of the line's pieces (before the joining by gaps
+ *     could hang it on a character).
  */
 #include "engine/recognition/micr_line.h"
 
@@ -352,7 +356,18 @@ int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font
   if (font == MICR_NONE || resolution == 0) return pool_count(pieces);
   const MicrSizes size = micr_sizes(font, resolution);
   PitchGrid grid;
-  if (font == MICR_CMC7 && cmc7_fit_grid(pieces, rows, resolution, &grid)) cmc7_join_cells(pieces, rows, resolution, grid);
+  const bool gridded = font == MICR_CMC7 && cmc7_fit_grid(pieces, rows, resolution, &grid);
+  if (gridded) {
+    cmc7_join_cells(pieces, rows, resolution, grid);
+    // Note 8.
+    const int low = static_cast<int>(std::lround(1.4 / 25.4 * resolution));
+    for (int p = pool_first(pieces); p != -1;) {
+      const int next = pool_next(pieces, p);
+      const LinePiece *lp = piece_at(pieces, p);
+      if (lp->bottom - lp->top < low) pool_unlink(pieces, p);
+      p = next;
+    }
+  }
   // Note 2.
   if (pieces_merge_for_pitch(pieces, rows, (2 * size.max_span + 2) / 3, size.max_gap) != 0) return -1;
   int prev = -1;

@@ -58,7 +58,7 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
  * character's width, with a gap no wider than a character's inner gap (the strokes of an E-13B
  * symbol, a character broken by thin ink), and takes the gap measures again. A CMC-7 line's
  * pieces are first joined by the cells of its fitted pitch grid (bars of one character that
- * thin ink left far apart). Answers the pieces
+ * thin ink left far apart), and pieces lower than half a character are then left out. Answers the pieces
  * left, or -1 for bad arguments (nothing is changed for MICR_NONE or a resolution of 0). */
 int micr_pieces_tidy(RecordPool *pieces, int rows, int resolution, MicrFont font);
 

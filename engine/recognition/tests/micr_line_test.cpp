@@ -101,6 +101,10 @@ TEST_F(MicrLineTest, CmcSevenBarsFarApartJoinByThePitchGrid) {
     const int offsets[] = {0, 8, 16, 22};
     for (int k = 0; k < 4; ++k) im.fill(x0 + offsets[k], x0 + offsets[k] + 2, 8 + 3 * ((i + k) % 3), 42 - 2 * (k % 2));
   }
+  // A speck over the gap after the second character and a piece of streak after the last are no
+  // characters.
+  im.fill(12 + static_cast<int>(std::lround(1 * pitch)) + 26, 12 + static_cast<int>(std::lround(1 * pitch)) + 28, 0, 2);
+  im.fill(12 + static_cast<int>(std::lround(7 * pitch)), 12 + static_cast<int>(std::lround(7 * pitch)) + 12, 44, 45);
   const auto pieces = tidy(im, MICR_CMC7, 300);
   ASSERT_EQ(pieces.size(), 6u) << "one piece a character";
   for (size_t i = 0; i < pieces.size(); ++i) {
