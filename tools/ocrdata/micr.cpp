@@ -17,8 +17,10 @@
  *     resolutions from 200 to 400 dpi and at 97, 100 and 103 % of the nominal size, in four print
  *     variants (plain, heavier, lighter, one pixel bolder).
  *  2. CMC-7 characters are rendered from CMC7.ttf scaled to a digit height of 2.85 mm, at the same
- *     resolutions and at three sub-pixel phases (its bars are about a pixel wide at 200 dpi, so
- *     where they fall on the pixel grid matters). The engine closes horizontal gaps of up to five pixels before it classifies
+ *     resolutions and at 150 and 170 dpi (cheques are scanned that coarsely too), and at three
+ *     sub-pixel phases (its bars are about a pixel wide at 200 dpi, so where they fall on the
+ *     pixel grid matters), with a fifth print variant for thin ink (pixels at least three
+ *     quarters covered). The engine closes horizontal gaps of up to five pixels before it classifies
  *     CMC-7 (mode 0x40), so the references are closed the same way here: a white run of at most
  *     five pixels between two black pixels of a row becomes black.
  *  3. Geometry (version 1) is in pixels at 300 dpi: E-13B from the module table (height 35, the
@@ -86,6 +88,9 @@ const std::vector<E13bChar> &e13b_table() {
 
 constexpr double kModuleInch = 0.013;
 const int kDpis[7] = {200, 220, 240, 270, 300, 340, 400};
+// CMC-7 is also read from 150 dpi scans, where its bars are under a pixel wide and fall on the
+// pixel grid in ways no larger drawing shows.
+const int kCmc7Dpis[9] = {150, 170, 200, 220, 240, 270, 300, 340, 400};
 const double kScales[3] = {0.97, 1.0, 1.03};
 const char kCmc7Codes[] = "0123456789[]{|}";
 
@@ -194,11 +199,17 @@ bool make_micr(int resource, const std::string &font_dir, BuiltResource &out, st
         if (error) *error = std::string("CMC7.ttf lacks ") + *p;
         return false;
       }
-      for (int dpi : kDpis)
+      for (int dpi : kCmc7Dpis)
         for (double scale : kScales)
-          for (int phase : {0, 21, 43})
+          for (int phase : {0, 21, 43}) {
             add_variants(plan, resource, draw_cmc7(src, *p, dpi, scale, 158, phase), draw_cmc7(src, *p, dpi, scale, 128, phase),
                          draw_cmc7(src, *p, dpi, scale, 102, phase), static_cast<uint16_t>(code), cands);
+            // Thin ink: only the pixels three quarters covered.
+            const BitImage thinner = crop(draw_cmc7(src, *p, dpi, scale, 190, phase));
+            if (!thinner.empty())
+              route_image(plan, KIND_WHOLE, close_row_gaps(thinner, 5), {static_cast<uint16_t>(code)}, 3,
+                          static_cast<uint16_t>(code), cands);
+          }
       long a0, b0, a1, b1;
       if (src.outline_box(code, &a0, &b0, &a1, &b1, &upem)) {
         const double k = 34.0 / digit_units;
