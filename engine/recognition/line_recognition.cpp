@@ -4,7 +4,7 @@
  *   line_settings_for_font, recognise_line, line_run
  *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
  *   word_rethreshold, words_drop_light_pieces
- *   recognise_cell, recognise_image, classify_image, classifier_to_candidates,
+ *   recognise_cell, recognise_image, image_open2, classify_image, classifier_to_candidates,
  *   candidates_add_e_for_c
  *
  * Notes
@@ -20,12 +20,14 @@
  *  3. A character image is recognised at most at 120 rows and 256 words with four spare rows:
  *     larger images are halved (the widest run of touching pieces with them), images of up to 47
  *     rows that are too wide are left unrecognised, and images beyond 8,192 words are refused.
+ *  4. E-13B strokes are at least a module (0.013 inch) thick, a pen or signature line through
+ *     them thinner: a character the classifier does not read surely is classified again after an
+ *     opening by the 2 x 2 square (which takes such lines off) and the better first score wins.
  */
 #include "engine/recognition/line_recognition.h"
 
 #include <algorithm>
 #include <cstring>
-#include <cstdlib>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/pipeline_steps.h"
@@ -612,6 +614,25 @@ int recognise_image(const MemCallbacks *mem, ShapeBase *base, OcrData *data, con
   return 0;
 }
 
+// The image (rows of image_words(width) words, normal order) opened by the 2 x 2 square: a pixel
+// stays when it lies in a 2 x 2 block of ink. False when nothing stays.
+static bool image_open2(const uint32_t *image, uint32_t *out, int rows, int width) {
+  const int words = image_words(width);
+  auto get = [&](int r, int x) {
+    return r >= 0 && r < rows && x >= 0 && x < width && ((image[static_cast<size_t>(r) * words + x / 32] >> (31 - x % 32)) & 1u) != 0;
+  };
+  auto core = [&](int r, int x) { return get(r, x) && get(r, x + 1) && get(r + 1, x) && get(r + 1, x + 1); };
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(rows) * words);
+  bool any = false;
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; x < width; ++x)
+      if (get(r, x) && (core(r, x) || core(r, x - 1) || core(r - 1, x) || core(r - 1, x - 1))) {
+        out[static_cast<size_t>(r) * words + x / 32] |= 0x80000000u >> (x % 32);
+        any = true;
+      }
+  return any;
+}
+
 int classify_image(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint8_t *grey,
                    const uint32_t *bits, int rows, int width, CandidateRecord *candidates) {
   (void)grey;
@@ -636,6 +657,18 @@ int classify_image(OcrData *data, const ClassifierSettings *settings, int run, i
   const bool sure = candidates->count > 0 && candidates->score[0] < NOISE_SCORE &&
                     candidates_string(candidates, 0) != nullptr && candidates_string(candidates, 0)[0] != 0 &&
                     candidates_string(candidates, 0)[1] == 0;
+  if (!sure && micr_font_of_mode(settings->flags) == MICR_E13B) {
+    // Note 4.
+    uint32_t opened[CLASSIFIER_WORK_WORDS];
+    if (image_open2(image, opened, rows, width)) {
+      CandidateRecord second;
+      candidates_clear(&second);
+      second.run = run;
+      if (classifier_to_candidates(data, &s, direct, opened, rows, width, &second) != 0) return fail(LR_ERR_CLASSIFY_IMAGE);
+      if (second.count > 0 && (candidates->count == 0 || second.score[0] < candidates->score[0])) *candidates = second;
+    }
+    return 0;
+  }
   if (sure || !(s.flags & LINE_MODE_THICKEN) || !image_is_light(image, rows, width)) return 0;
   image_dilate3(image, thick, rows, width);
   CandidateRecord second;

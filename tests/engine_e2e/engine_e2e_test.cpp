@@ -269,7 +269,27 @@ struct MicrCase {
   double points;  // the size at which the font's characters have their printed height
   int dpi;
   const char *text;
+  // Wear of a real cheque: 1 specks over and under the characters; 2 thin ink (a fifth of the
+  // pixels of the print, scattered, cleared).
+  int wear = 0;
 };
+
+void wear_line(BilevelImage &line, int wear) {
+  int top = line.height(), bottom = 0;
+  for (int y = 0; y < line.height(); ++y)
+    for (int x = 0; x < line.width(); ++x)
+      if (line.pixel(x, y)) top = std::min(top, y), bottom = std::max(bottom, y + 1);
+  if (wear == 1) {
+    for (int x = 7; x + 2 < line.width(); x += 53) {
+      const int y = x % 2 == 0 ? top - 4 : bottom + 3;
+      for (int dy = 0; dy < 2; ++dy) line.set(x, y + dy, true), line.set(x + 1, y + dy, true);
+    }
+  } else if (wear == 2) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < line.width(); ++x)
+        if ((7 * x + 3 * y) % 5 == 0) line.set(x, y, false);
+  }
+}
 
 TEST(MicrEndToEnd, ChequeLinesReadWholeAsOneZone) {
   const MicrCase cases[] = {
@@ -278,10 +298,13 @@ TEST(MicrEndToEnd, ChequeLinesReadWholeAsOneZone) {
       {93, "GnuMICR.pfb", 12, 300, "B0000012500B"},
       {104, "CMC7.ttf", 10.1, 300, "1234567[ 0987654321] 567890123456{"},
       {104, "CMC7.ttf", 10.1, 300, "3141592} 2718281828|"},
+      {104, "CMC7.ttf", 10.1, 300, "1234567[ 0987654321] 567890123456{", 1},
+      {104, "CMC7.ttf", 10.1, 300, "1234567[ 0987654321] 567890123456{", 2},
+      {104, "CMC7.ttf", 10.1, 200, "3141592} 2718281828|"},
   };
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
   for (const MicrCase &c : cases) {
-    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.dpi) + " dpi: " + c.text);
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.dpi) + " dpi, wear " + std::to_string(c.wear) + ": " + c.text);
     EngineReader reader;
     std::string why;
     ASSERT_TRUE(reader.open(folder.path(), c.language, &why)) << why;
@@ -292,6 +315,7 @@ TEST(MicrEndToEnd, ChequeLinesReadWholeAsOneZone) {
     BilevelImage line(drawn.width(), drawn.height(), c.dpi);  // the same print at the line's resolution
     for (int y = 0; y < drawn.height(); ++y)
       for (int x = 0; x < drawn.width(); ++x) line.set(x, y, drawn.pixel(x, y));
+    wear_line(line, c.wear);
     const PageResult r = reader.read(line, {{0, 0, line.width(), line.height()}});
     EXPECT_EQ(r.status, 0);
     std::string text;
