@@ -5,7 +5,8 @@
  *   micr_pieces_tidy
  *   PitchGrid, cmc7_fit_grid, cmc7_join_cells   (the CMC-7 line's pitch grid)
  *   cmc7_erase_off_band                         (specks over and under CMC-7 print)
- *   cmc7_cut_gaps                               (the gaps between CMC-7 characters cleared)
+ *   cmc7_cut_gaps                               (the gaps between CMC-7 characters and the rows
+ *                                                above and below them cleared)
  *
  * Notes
  *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
@@ -50,6 +51,10 @@
  *     height (1.4 mm) high, thin ink included; a lower piece is a speck in a gap or a piece of
  *     streak beside the print, and is left out of the line's pieces (before the joining by gaps
  *     could hang it on a character).
+ *  9. A signature across CMC-7 print hangs its loops on the characters above and below them.
+ *     Every character of the line has the same height (2.85 mm for digits, less for symbols),
+ *     so in each cell of the grid the rows of that height (and 4 %, and a row each side) that
+ *     hold the most ink are the character's, and the ink above and below them is cleared.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -205,8 +210,8 @@ int cmc7_erase_off_band(const MemCallbacks *services, unsigned char *bytes, int 
   return 0;
 }
 
-// Note 7. Clears the middle columns of the gaps between the cells of a CMC-7 line's grid, fitted
-// on the columns' ink.
+// Notes 7 and 9. Clears the middle columns of the gaps between the cells of a CMC-7 line's grid,
+// fitted on the columns' ink, and in each cell the rows above and below its character.
 void cmc7_cut_gaps(unsigned char *bytes, int stride, int rows, int first, int width, int resolution) {
   auto at = [&](int r, int x) { return (bytes[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1; };
   std::vector<int> ink(static_cast<size_t>(width), 0);
@@ -229,6 +234,30 @@ void cmc7_cut_gaps(unsigned char *bytes, int stride, int rows, int first, int wi
     const int from = static_cast<int>(std::lround(middle - cut / 2)), to = from + static_cast<int>(std::lround(cut));
     for (int c = std::max(first, from); c < to && c < first + width; ++c)
       for (int r = 0; r < rows; ++r) bytes[static_cast<size_t>(r) * stride + c / 8] &= static_cast<unsigned char>(~(0x80u >> (c % 8)));
+  }
+  {
+    // Note 9.
+    const int height = static_cast<int>(std::lround(2.85 * 1.04 / 25.4 * resolution)) + 1;
+    std::vector<int> row_ink(static_cast<size_t>(rows));
+    for (double x = grid.origin - grid.pitch; x < first + width; x += grid.pitch) {
+      const double half_gap = (grid.pitch - grid.width) / 2;
+      const int from = std::max(first, static_cast<int>(std::lround(x - half_gap)));
+      const int to = std::min(first + width, static_cast<int>(std::lround(x - half_gap + grid.pitch)));
+      if (to <= from) continue;
+      std::fill(row_ink.begin(), row_ink.end(), 0);
+      for (int r = 0; r < rows; ++r)
+        for (int c = from; c < to; ++c) row_ink[static_cast<size_t>(r)] += at(r, c);
+      int best = 0, top = 0, sum = 0;
+      for (int r = 0; r < rows; ++r) {
+        sum += row_ink[static_cast<size_t>(r)] - (r >= height ? row_ink[static_cast<size_t>(r - height)] : 0);
+        if (sum > best) best = sum, top = std::max(0, r - height + 1);
+      }
+      if (best == 0) continue;
+      for (int r = 0; r < rows; ++r) {
+        if (r >= top - 1 && r < top + height + 1) continue;
+        for (int c = from; c < to; ++c) bytes[static_cast<size_t>(r) * stride + c / 8] &= static_cast<unsigned char>(~(0x80u >> (c % 8)));
+      }
+    }
   }
 }
 

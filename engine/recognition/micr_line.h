@@ -49,7 +49,8 @@ int micr_is_symbol(MicrFont font, uint16_t code);
  * longer than a character is wide (streaks, also where they touch a character) and components
  * lower than the font's smallest stroke (specks, loose streaks); on a CMC-7 line, whose thin bars
  * break into dots, only the low components wholly above or below the print's band, and the ink
- * in the middle of the gaps between the cells of the line's pitch grid. Answers 0, or -1 for bad
+ * in the middle of the gaps between the cells of the line's pitch grid and above and below the
+ * character's rows in each cell. Answers 0, or -1 for bad
  * arguments or after a reported failure (the image is then unchanged or partly cleaned). */
 int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows, int words_per_row,
                     int first_column, int width, int resolution, MicrFont font);

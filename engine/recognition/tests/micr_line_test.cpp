@@ -133,9 +133,10 @@ TEST_F(MicrLineTest, CmcSevenSpecksOffTheBandGoAndDotsOfThinInkStay) {
   EXPECT_EQ(ink(dirty), ink(clean) + 4);
 }
 
-TEST_F(MicrLineTest, CmcSevenCharactersBridgedByAPenStrokeAreCutApart) {
-  // Five CMC-7 characters at 300 dpi, four bars each, and a pen stroke in steps of six columns
-  // (too short for a streak) running from the first to the last.
+TEST_F(MicrLineTest, CmcSevenCharactersCrossedByPenStrokesAreCutApartAndClipped) {
+  // Five CMC-7 characters at 300 dpi, four bars each, a pen stroke in steps of six columns (too
+  // short for a streak) running from the first to the last, and a signature falling through
+  // the line from above to below.
   LineImage clean(70, 6);
   const double pitch = 2.68 / 25.4 * 300;
   for (int i = 0; i < 5; ++i)
@@ -145,10 +146,16 @@ TEST_F(MicrLineTest, CmcSevenCharactersBridgedByAPenStrokeAreCutApart) {
     }
   LineImage dirty = clean;
   for (int x = 12; x < 150; ++x) dirty.set(x, 36 + (x / 6) % 3);
+  for (int y = 2; y < 68; ++y) dirty.set(70 + y / 3, y);  // a signature from above to below
   ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_CMC7), 0);
   for (int y = 0; y < clean.rows; ++y)
     for (int x = 0; x < clean.width(); ++x)
       if (clean.get(x, y)) EXPECT_TRUE(dirty.get(x, y)) << "print lost at " << x << ", " << y;
+  // The print's 34 rows from row 20 stand in the 36 kept rows of a digit's height and 4 %, which
+  // keep a row more each side: nothing is left above row 17 or from row 57 on.
+  for (int y = 0; y < clean.rows; ++y)
+    if (y < 17 || y >= 57)
+      for (int x = 0; x < clean.width(); ++x) EXPECT_FALSE(dirty.get(x, y)) << "left above or below at " << x << ", " << y;
   const auto pieces = tidy(dirty, MICR_CMC7, 300);
   ASSERT_EQ(pieces.size(), 5u) << "one piece a character";
 }
