@@ -11,9 +11,19 @@
  *     it (digits, capitals and small letters without descenders), two of them at least.
  *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
  *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
- *     of its height and 2 pixels at least. Nothing else is changed. A mark twice as tall as it is
- *     wide that hangs so is a comma whatever its alternatives: the recogniser, which sees it
- *     alone, offers no comma for some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!").
+ *     of its height and 2 pixels at least. A mark twice as tall as it is wide that hangs so is a
+ *     comma whatever its alternatives: the recogniser, which sees it alone, offers no comma for
+ *     some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!"). At 150 dpi a comma may be
+ *     only 3 pixels by 4 and reach one pixel below the baseline, where a full stop of the same
+ *     face is 3 by 2 and ends on it: a "." 4 pixels tall and narrower, that reaches below the
+ *     baseline and offers "," among its first four alternatives is a comma too (a full stop of
+ *     3 by 4 pixels in another face offers it seventh, if at all; taller marks keep the rule
+ *     above, since a heavy full stop of 4 by 6 at 200 dpi offers "," third).
+ *     An apostrophe stands at the top of the letters. A "'" or "`" that lies wholly in the lower
+ *     half of its word (its top below the middle between the baseline and the median top of the
+ *     word's letters standing on it) was printed on the baseline: it becomes "," when it hangs
+ *     like a comma as above, else "." when the shape offers "." ("320.00" read "320'00" at 150
+ *     dpi). Nothing else is changed.
  *  3. Small figures touch and read as rare characters: "64" as "ó4", "08" as "ö8", "00" as the
  *     ligature "œ" ("320.00" read "320.œ"). In a word of figures (every other character digits or
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
@@ -45,6 +55,7 @@ namespace {
 
 constexpr int kAlternatives = 8;
 constexpr int kNearScore = 64;
+constexpr int kSmallCommaAlternatives = 4;  // note 2: a small comma's shape offers "," among its first four
 
 bool on_baseline(uint16_t c) {
   if (c >= '0' && c <= '9') return true;
@@ -54,18 +65,8 @@ bool on_baseline(uint16_t c) {
 
 uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
-bool offers_comma(CharAlternative alternative, void *context, int n) {
-  for (int k = 0; k < kAlternatives; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) return false;
-    if (codes[0] == ',' && codes[1] == 0) return true;
-  }
-  return false;
-}
-
-bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted) {
-  for (int k = 0; k < kAlternatives; ++k) {
+bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
+  for (int k = 0; k < among; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
     int score = 0;
     if (alternative(context, n, k, codes, &score) != 0) return false;
@@ -241,25 +242,37 @@ extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlte
 extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
-  std::vector<int> members, bottoms;
+  std::vector<int> members, bottoms, tops;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
     bottoms.clear();
+    tops.clear();
     for (int m : members) {
       const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
-      if (on_baseline(single_code(c))) bottoms.push_back(c->bottom);
+      if (on_baseline(single_code(c))) bottoms.push_back(c->bottom), tops.push_back(c->top);
     }
     if (bottoms.size() < 2) continue;
     std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
     const int baseline = bottoms[bottoms.size() / 2];
+    const int middle = (baseline + tops[tops.size() / 2]) / 2;
     for (int m : members) {
       CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
-      if (single_code(c) != '.') continue;
-      const int width = c->right - c->left, height = c->bottom - c->top;
-      if (height < 5 || 2 * height < 3 * width || c->bottom - baseline < std::max(2, height / 4)) continue;
-      if (height < 2 * width && !offers_comma(alternative, context, m)) continue;
-      c->text[0] = ',';
+      const uint16_t code = single_code(c);
+      const bool stop = code == '.', raised = code == '\'' || code == '`';
+      if (!stop && !(raised && c->top > middle)) continue;
+      // Note 2: how the mark hangs below the baseline.
+      const int width = c->right - c->left, height = c->bottom - c->top, depth = c->bottom - baseline;
+      const bool hangs = height >= 5 && 2 * height >= 3 * width && depth >= std::max(2, height / 4);
+      const bool small_hangs = height == 4 && width < height && depth >= 1;
+      uint16_t to = 0;
+      if (hangs && 2 * width <= height) to = ',';
+      else if (hangs && offers_code(alternative, context, m, ',')) to = ',';
+      else if (small_hangs && offers_code(alternative, context, m, ',', kSmallCommaAlternatives)) to = ',';
+      else if (raised && offers_code(alternative, context, m, '.')) to = '.';
+      if (to == 0 || to == code) continue;
+      c->text[0] = to;
       ++changed;
     }
   }

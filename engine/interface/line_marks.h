@@ -1,7 +1,8 @@
 /*
  * line_marks.h: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ","
+ *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ",", a
+ *                         "'" on the baseline "." or ","
  *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
  *   word_item_codes       an item code ("B-2210") keeps the recogniser's letters and digits
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round

@@ -1,7 +1,7 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
 // becomes "," when its shape offers one, or whatever it offers when twice as tall as wide; a full
 // stop on the baseline, a mark in a word without a baseline and a shape without a comma among its
-// readings stay as they are. Rare characters in words of figures take a figure reading; item codes
+// readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
 // round.
 #include <gtest/gtest.h>
@@ -29,21 +29,23 @@ int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) 
   return 0;
 }
 
-// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark between "4" and
-// "0" with the box given (left, top, right, bottom); answers the mark's text afterwards.
-std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered) {
+// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark (read as `read`)
+// between "4" and "0" with the box given (left, top, right, bottom); answers the mark's text
+// afterwards.
+std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered,
+                         char16_t read = u'.') {
   PageTables t;
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
   const int l = t.add_line(z, -1, 0, 200, 400, 230);
   std::vector<std::u16string> texts;
   for (char16_t d : digits_before) texts.push_back(std::u16string(1, d));
-  texts.push_back(u".");
+  texts.push_back(std::u16string(1, read));
   texts.push_back(u"0");
   const int w = t.add_word(l, texts);
   int x = 100, n = t.word(w)->first_char, mark_char = -1;
   for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
     CharResult *c = t.chr(n);
-    if (texts[i] == u".") {
+    if (i == digits_before.size()) {
       c->left = int16_t(mark[0]), c->top = int16_t(mark[1]), c->right = int16_t(mark[2]), c->bottom = int16_t(mark[3]);
       mark_char = n;
       continue;
@@ -62,6 +64,7 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
     std::u16string before;
     std::vector<int> box;
     std::u16string offered, expected;
+    char16_t read = u'.';
   };
   const Case cases[] = {
       {"a comma of 3 by 6 hanging 2 below the baseline", u"14", {124, 216, 127, 222}, u".',", u","},
@@ -71,10 +74,19 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"a shape that offers no comma", u"14", {124, 216, 128, 222}, u".'", u"."},
       {"a mark twice as tall as wide, though its shape offers no comma", u"14", {124, 216, 127, 222}, u".'", u","},
       {"a word with one character on the baseline besides the mark", u"", {124, 216, 127, 222}, u".',", u"."},
+      // The smallest commas, at 150 dpi: 3 by 4 and one pixel below the baseline.
+      {"a comma of 3 by 4 offering a comma third", u"14", {124, 217, 127, 221}, u"\x01.,", u","},
+      {"a full stop of 3 by 4 offering a comma seventh", u"14", {124, 217, 127, 221}, u".+fx\x01w,", u"."},
+      {"a mark of 3 by 4 on the baseline", u"14", {124, 216, 127, 220}, u"\x01.,", u"."},
+      // Apostrophes: at the top of the letters they stay; on the baseline they are marks of it.
+      {"an apostrophe at the top of the figures", u"14", {124, 204, 127, 208}, u"'.,", u"'", u'\''},
+      {"an apostrophe on the baseline", u"14", {124, 217, 127, 220}, u"+.9", u".", u'\''},
+      {"an apostrophe on the baseline offering no full stop", u"14", {124, 217, 127, 220}, u"+9", u"'", u'\''},
+      {"an apostrophe hanging below the baseline like a comma", u"14", {124, 216, 127, 222}, u"'.,", u",", u'\''},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(read_mark(c.before, c.box, c.offered), c.expected);
+    EXPECT_EQ(read_mark(c.before, c.box, c.offered, c.read), c.expected);
   }
 }
 
