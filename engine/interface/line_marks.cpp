@@ -8,7 +8,8 @@
  *     reads it as a full stop ("14,020" read "14.020"). A full stop sits on the baseline and is
  *     about as tall as it is wide; a comma is half as tall again as it is wide and hangs below
  *     the baseline. The baseline of a word is the median bottom of its characters that stand on
- *     it (digits, capitals and small letters without descenders), two of them at least.
+ *     it (digits, capitals and small letters without descenders, or several of them read as one
+ *     character), two of them at least.
  *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
  *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
  *     of its height and 2 pixels at least. A mark twice as tall as it is wide that hangs so is a
@@ -29,12 +30,13 @@
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
  *     holding a code outside ASCII takes its first alternative made of such codes with a digit,
  *     scoring within kNearScore of its first reading; "œ" or "Œ" without one becomes "00".
- *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015"): one or two capitals, a hyphen and
- *     three digits or more. The post-processor reads such a word as one class, letters or digits,
- *     and turns the "B" into "8" or the "1" into "l". A word of five to eight characters with a
- *     hyphen after its first or second that is no such code now becomes one when every character
- *     that does not fit its part (a capital before the hyphen, a digit after it) has a first
- *     reading of the recogniser that does; those characters take it.
+ *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015") and exhibit marks of a filing
+ *     ("JEM-1"): one to three capitals, a hyphen and one digit or more. The post-processor reads
+ *     such a word as one class, letters or digits, and turns the "B" into "8" or the "1" into
+ *     "l". A word of three to eight characters (marks that end a sentence or clause left aside)
+ *     with a hyphen after its first, second or third that is no such code now becomes one when
+ *     every character that does not fit its part (a capital before the hyphen, a digit after it)
+ *     has a first reading of the recogniser that does; those characters take it.
  *  5. Brackets. A round bracket is often read square or curly, above all beside figures
  *     ("(Monday ... 17.00)" read "{Monday ... 17.00]"), one side of a pair or both. Office text
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
@@ -64,6 +66,14 @@ bool on_baseline(uint16_t c) {
 }
 
 uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
+
+// Note 1: a character of one code or several (touching figures read together, "320") standing on
+// the baseline.
+bool stands_on_baseline(const CharResult *c) {
+  int k = 0;
+  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0 && on_baseline(c->text[k])) ++k;
+  return k > 0 && (k == CHAR_TEXT_SLOTS || c->text[k] == 0);
+}
 
 bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
   for (int k = 0; k < among; ++k) {
@@ -126,14 +136,17 @@ bool figure_reading(CharAlternative alternative, void *context, int n, uint16_t 
 bool capital(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
 
-// Note 4: one or two capitals, a hyphen, three digits or more.
+// Note 4: one to three capitals, a hyphen, one digit or more.
 bool item_code(const std::vector<uint16_t> &t) {
   size_t i = 0;
   while (i < t.size() && capital(t[i])) ++i;
-  if (i < 1 || i > 2 || i >= t.size() || t[i] != '-') return false;
+  if (i < 1 || i > 3 || i >= t.size() || t[i] != '-') return false;
   const size_t digits = t.size() - i - 1;
-  return digits >= 3 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
+  return digits >= 1 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
 }
+
+// Note 4: a mark that ends a sentence or clause after a word.
+bool closing_mark(uint16_t c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == ')'; }
 
 // Note 5: which side a bracket is on (0 none, 1 opening, 2 closing).
 int bracket_side(uint16_t c) {
@@ -184,11 +197,15 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    if (members.size() < 5 || members.size() > 8) continue;
+    while (!members.empty() &&
+           closing_mark(single_code(static_cast<const CharResult *>(pool_record(chars, members.back()))))) {
+      members.pop_back();
+    }
+    if (members.size() < 3 || members.size() > 8) continue;
     now.clear();
     for (int m : members) now.push_back(single_code(static_cast<const CharResult *>(pool_record(chars, m))));
     const size_t hyphen = std::find(now.begin(), now.end(), uint16_t{'-'}) - now.begin();
-    if (hyphen < 1 || hyphen > 2 || hyphen >= now.size() || item_code(now)) continue;
+    if (hyphen < 1 || hyphen > 3 || hyphen + 1 >= now.size() || item_code(now)) continue;
     // Note 4: each character as it stands when it fits its part, else its first reading.
     code = now;
     bool fits = true;
@@ -250,7 +267,7 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
     tops.clear();
     for (int m : members) {
       const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
-      if (on_baseline(single_code(c))) bottoms.push_back(c->bottom), tops.push_back(c->top);
+      if (stands_on_baseline(c)) bottoms.push_back(c->bottom), tops.push_back(c->top);
     }
     if (bottoms.size() < 2) continue;
     std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());

@@ -4,7 +4,7 @@
  *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ",", a
  *                         "'" on the baseline "." or ","
  *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
- *   word_item_codes       an item code ("B-2210") keeps the recogniser's letters and digits
+ *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;

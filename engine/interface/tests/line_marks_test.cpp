@@ -90,6 +90,24 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
   }
 }
 
+TEST(LineMarksTest, FiguresReadTogetherGiveTheBaseline) {
+  // "320.00" at 150 dpi, its figures touching: "320" read as one character, the full stop as
+  // "'", the "00" as one rare character. The "320" stands on the baseline as one character does.
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  const int w = t.add_word(t.add_line(z, -1, 0, 100, 400, 170), {u"32", u"0", u"'", u"\u0153"});
+  const int boxes[4][4] = {{870, 142, 890, 158}, {890, 142, 900, 158}, {901, 155, 903, 157}, {904, 142, 926, 158}};
+  int n = t.word(w)->first_char;
+  for (int i = 0; i < 4; ++i, n = t.chr(n)->next_char) {
+    CharResult *c = t.chr(n);
+    c->left = int16_t(boxes[i][0]), c->top = int16_t(boxes[i][1]);
+    c->right = int16_t(boxes[i][2]), c->bottom = int16_t(boxes[i][3]);
+  }
+  Offered o{u"+.9"};
+  EXPECT_EQ(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 1);
+  EXPECT_EQ(t.chr(t.chr(t.chr(t.word(w)->first_char)->next_char)->next_char)->text[0], u'.');
+}
+
 TEST(LineMarksTest, NullStoresAreRefused) {
   PageTables t;
   Offered o{u"."};
@@ -150,6 +168,10 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
       {"a code already", {u"D", u"-", u"0", u"0", u"1", u"5"}, u"0_0015", "D-0015"},
       {"no fitting first reading", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"s_2210", "8-2210"},
       {"a hyphenated word", {u"e", u"-", u"m", u"a", u"i", u"l"}, u"e_mail", "e-mail"},
+      {"an exhibit mark ending a sentence", {u"J", u"E", u"M", u"-", u"l", u"."}, u"JEM_1.", "JEM-1."},
+      {"three capitals and one digit read right", {u"J", u"E", u"M", u"-", u"1"}, u"JEM_l", "JEM-1"},
+      {"four capitals before the hyphen", {u"A", u"B", u"C", u"D", u"-", u"l"}, u"ABCD_1", "ABCD-l"},
+      {"a capital after the hyphen read as such", {u"C", u"D", u"-", u"I"}, u"CD_I", "CD-I"},
   };
   struct Firsts {
     std::u16string codes;
