@@ -1,7 +1,7 @@
 /*
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth, word_plain_figures, word_item_codes, zone_bracket_pairs
+ *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -45,10 +45,19 @@
  *     it among its first eight alternatives. Pairs of one kind and unpaired brackets stay.
  *     The stream is read as in line_case.h: characters below 0x8000, zone tags 0x96xx, tags
  *     0x9FFF to 0xAFFE with their payload words skipped.
+ *  6. Postcodes of an address ("S1 4HG", "LS2 7HB"): an outward code of one or two capitals and
+ *     one or two digits (or a digit and a capital), then an inward code of a digit and two
+ *     capitals. The post-processor reads the outward code as one class and turns "S1" into "51".
+ *     A word of two to four characters followed on its line by an inward code becomes an outward
+ *     code when every character fits one of its forms either as it stands or by the recogniser's
+ *     first reading (a small letter read taking its capital); of the forms that fit, the one the
+ *     first readings agree with most is taken, and a character takes its first reading where
+ *     that fits and it does not. The inward code is mended the same way.
  */
 #include "engine/interface/line_marks.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/interface/char_results.h"
@@ -224,6 +233,92 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
       static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code[i];
       ++changed;
     }
+  }
+  return changed;
+}
+
+namespace {
+
+// Note 6: a character's code for a class of a postcode form ('A' capital, '9' digit), from its
+// text or its first reading (0 when neither fits); `first` tells which.
+uint16_t postcode_fit(uint16_t now, uint16_t first_reading, char form, bool *first) {
+  auto fit = [form](uint16_t c) -> uint16_t {
+    if (form == '9') return digit(c) ? c : 0;
+    if (capital(c)) return c;
+    return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 32) : 0;
+  };
+  *first = false;
+  const uint16_t a = fit(now), b = fit(first_reading);
+  if (a != 0 && (now == a || b == 0)) return a;
+  *first = b != 0;
+  return b;
+}
+
+// Note 6: mends the characters `members` to the best-agreeing of `forms`; false when none fits.
+bool mend_postcode_part(RecordPool *chars, const std::vector<int> &members, const std::vector<const char *> &forms,
+                        CharAlternative alternative, void *context, int *changed) {
+  std::vector<uint16_t> now, first;
+  for (int m : members) {
+    const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+    if (single_code(c) == 0) return false;
+    now.push_back(c->text[0]);
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    first.push_back(alternative(context, m, 0, codes, &score) == 0 && codes[1] == 0 ? codes[0] : 0);
+  }
+  const char *best = nullptr;
+  int best_agree = -1;
+  for (const char *form : forms) {
+    if (std::char_traits<char>::length(form) != members.size()) continue;
+    int agree = 0;
+    bool fits = true;
+    for (size_t i = 0; i < members.size() && fits; ++i) {
+      bool by_first = false;
+      fits = postcode_fit(now[i], first[i], form[i], &by_first) != 0;
+      bool unused = false;
+      agree += postcode_fit(first[i], 0, form[i], &unused) != 0 ? 1 : 0;
+    }
+    if (fits && agree > best_agree) best = form, best_agree = agree;
+  }
+  if (best == nullptr) return false;
+  for (size_t i = 0; i < members.size(); ++i) {
+    bool by_first = false;
+    const uint16_t code = postcode_fit(now[i], first[i], best[i], &by_first);
+    if (code == now[i]) continue;
+    static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code;
+    ++*changed;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  static const std::vector<const char *> kOutward = {"A9", "A99", "AA9", "AA99", "A9A", "AA9A"};
+  static const std::vector<const char *> kInward = {"9AA"};
+  int changed = 0;
+  std::vector<int> outward, inward;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    const int next = static_cast<const WordRecord *>(pool_record(words, w))->next_word;
+    if (next < 0 || !word_live(words, next)) continue;
+    word_members(words, chars, w, outward);
+    word_members(words, chars, next, inward);
+    if (outward.size() < 2 || outward.size() > 4 || inward.size() != 3) continue;
+    // Both parts must fit before either is changed: mend copies first.
+    int trial = 0;
+    std::vector<uint16_t> saved;
+    for (int m : outward) saved.push_back(static_cast<const CharResult *>(pool_record(chars, m))->text[0]);
+    for (int m : inward) saved.push_back(static_cast<const CharResult *>(pool_record(chars, m))->text[0]);
+    if (mend_postcode_part(chars, inward, kInward, alternative, context, &trial) &&
+        mend_postcode_part(chars, outward, kOutward, alternative, context, &trial)) {
+      changed += trial;
+      continue;
+    }
+    size_t k = 0;
+    for (int m : outward) static_cast<CharResult *>(pool_record(chars, m))->text[0] = saved[k++];
+    for (int m : inward) static_cast<CharResult *>(pool_record(chars, m))->text[0] = saved[k++];
   }
   return changed;
 }

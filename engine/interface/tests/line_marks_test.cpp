@@ -1,7 +1,8 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
 // becomes "," when its shape offers one, or whatever it offers when twice as tall as wide; a full
 // stop on the baseline, a mark in a word without a baseline and a shape without a comma among its
-// readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma. Rare characters in words of figures take a figure reading; item codes
+// readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma.
+// Postcodes before their inward code keep the recogniser's letters and digits. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
 // round.
 #include <gtest/gtest.h>
@@ -201,6 +202,55 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
 // Brackets of a zone paired in reading order: a pair of two kinds is made round, each side whose
 // shape offers the round bracket; pairs of one kind, nested pairs, unpaired brackets and pairs
 // split by a zone tag stay as they are.
+TEST(LineMarksTest, PostcodesKeepTheRecognisersLettersAndDigits) {
+  struct Case {
+    const char *what;
+    std::u16string outward, first_outward, inward, first_inward;  // texts now, first readings
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a capital made a digit", u"51", u"s1", u"4HG", u"4HG", "S1 4HG"},
+      {"two capitals, one made a digit, one a letter", u"152", u"ls2", u"7HB", u"7HB", "LS2 7HB"},
+      {"a digit read as a capital", u"SI", u"S1", u"4HG", u"4HG", "S1 4HG"},
+      {"the inward code mended too", u"51", u"s1", u"AHG", u"4HG", "S1 4HG"},
+      {"a postcode already", u"M1", u"M1", u"2AB", u"2AB", "M1 2AB"},
+      {"no inward code after it", u"51", u"s1", u"4H", u"4H", "51 4H"},
+      {"a number before a time", u"51", u"51", u"3PM", u"3PM", "51 3PM"},
+      {"a word no form fits", u"the", u"the", u"4HG", u"4HG", "the 4HG"},
+  };
+  struct Firsts {
+    std::u16string codes;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+    const int l = t.add_line(z, -1, 0, 0, 400, 30);
+    std::vector<std::u16string> outward, inward;
+    for (char16_t ch : c.outward) outward.push_back(std::u16string(1, ch));
+    for (char16_t ch : c.inward) inward.push_back(std::u16string(1, ch));
+    const int w = t.add_word(l, outward);
+    t.add_word(l, inward);
+    Firsts f{c.first_outward + c.first_inward};
+    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
+      const Firsts *f = static_cast<Firsts *>(context);
+      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
+      codes[0] = f->codes[size_t(n)];
+      codes[1] = 0;
+      *score = 0;
+      return 0;
+    };
+    EXPECT_GE(word_postcodes(t.words, t.chars, first_reading, &f), 0);
+    std::string got;
+    for (int x = w; x != -1; x = t.word(x)->next_word) {
+      if (!got.empty()) got += ' ';
+      for (int n = t.word(x)->first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+  EXPECT_EQ(word_postcodes(nullptr, nullptr, nullptr, nullptr), -1);
+}
+
 TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   struct Case {
     const char *what;
