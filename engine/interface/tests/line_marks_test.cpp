@@ -156,6 +156,20 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
 // Item codes ("B-2210", "A-1042"): a character that does not fit its part takes the recogniser's
 // first reading when that fits; a word that is a code already, one whose misfit has no fitting
 // first reading, and a hyphenated word of letters stay as they are.
+// Each character n has one reading, the recogniser's first: code n of `codes`.
+struct Firsts {
+  std::u16string codes;
+};
+
+int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
+  const Firsts *f = static_cast<Firsts *>(context);
+  if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
+  codes[0] = f->codes[size_t(n)];
+  codes[1] = 0;
+  *score = 0;
+  return 0;
+}
+
 TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
   struct Case {
     const char *what;
@@ -174,23 +188,12 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
       {"four capitals before the hyphen", {u"A", u"B", u"C", u"D", u"-", u"l"}, u"ABCD_1", "ABCD-l"},
       {"a capital after the hyphen read as such", {u"C", u"D", u"-", u"I"}, u"CD_I", "CD-I"},
   };
-  struct Firsts {
-    std::u16string codes;
-  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
     const int w = one_word(t, c.now);
     const int first_char = t.word(w)->first_char;
     Firsts f{c.first};
-    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
-      const Firsts *f = static_cast<Firsts *>(context);
-      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
-      codes[0] = f->codes[size_t(n)];
-      codes[1] = 0;
-      *score = 0;
-      return 0;
-    };
     ASSERT_EQ(first_char, 0);
     EXPECT_GE(word_item_codes(t.words, t.chars, first_reading, &f), 0);
     std::string got;
@@ -218,9 +221,6 @@ TEST(LineMarksTest, PostcodesKeepTheRecognisersLettersAndDigits) {
       {"a number before a time", u"51", u"51", u"3PM", u"3PM", "51 3PM"},
       {"a word no form fits", u"the", u"the", u"4HG", u"4HG", "the 4HG"},
   };
-  struct Firsts {
-    std::u16string codes;
-  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
@@ -232,14 +232,6 @@ TEST(LineMarksTest, PostcodesKeepTheRecognisersLettersAndDigits) {
     const int w = t.add_word(l, outward);
     t.add_word(l, inward);
     Firsts f{c.first_outward + c.first_inward};
-    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
-      const Firsts *f = static_cast<Firsts *>(context);
-      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
-      codes[0] = f->codes[size_t(n)];
-      codes[1] = 0;
-      *score = 0;
-      return 0;
-    };
     EXPECT_GE(word_postcodes(t.words, t.chars, first_reading, &f), 0);
     std::string got;
     for (int x = w; x != -1; x = t.word(x)->next_word) {
