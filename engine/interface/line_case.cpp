@@ -1,7 +1,7 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_dictionary_words
+ *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -40,6 +40,14 @@
  *     "turned", not "fumed"); a word only the rarer confusions make yields to one the common
  *     ones make at the same count. The characters an edit covers become one,
  *     the first, with their whole new text and their joint box; the others leave the stream.
+ *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
+ *     short word the recogniser read as letters into figures when a line holds figures ("of"
+ *     read "o" and a stroke, made "01"). A word of two or three characters, each one digit,
+ *     whose neighbours on its line (one at least: the word may start or end the line) are words
+ *     of plain letters, whose every character the recogniser read
+ *     first as a letter or as the stroke that may be "l", "I" or "1", takes for each character
+ *     its first letter among its first three alternatives, when the word they make is in the
+ *     dictionary; a real figure ("10 people") is read first as a digit and stays.
  */
 #include "engine/interface/line_case.h"
 
@@ -444,5 +452,63 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     stream[out++] = stream[i];
   }
   *count = out;
+  return changed;
+}
+
+extern "C" int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count,
+                                    CharAlternative alternative, WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
+  constexpr int kLetterAlternatives = 3;
+  constexpr uint16_t kStroke = 1;  // the recogniser's stroke, "l", "I" or "1"
+  int changed = 0;
+  auto is_letter = [](uint16_t c) { return is_small_letter(c) || is_capital_letter(c); };
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    // The line's words as ranges of items.
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t start = 0; start <= items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      if (end > start) words.emplace_back(start, end);
+      start = end + 1;
+    }
+    auto all_of_word = [&](size_t w, auto test) {
+      for (size_t i = words[w].first; i < words[w].second; ++i) {
+        const CharResult *c = char_at(chars, items[i]);
+        if (c == nullptr || !test(c)) return false;
+      }
+      return true;
+    };
+    auto plain_word = [&](const CharResult *c) { return plain_letters(c->text); };
+    auto one_digit = [](const CharResult *c) { return c->text[0] >= '0' && c->text[0] <= '9' && c->text[1] == 0; };
+    for (size_t w = 0; w < words.size(); ++w) {
+      const size_t n = words[w].second - words[w].first;
+      const bool before = w > 0, after = w + 1 < words.size();
+      if (n < 2 || n > 3 || (!before && !after) || !all_of_word(w, one_digit) ||
+          (before && !all_of_word(w - 1, plain_word)) || (after && !all_of_word(w + 1, plain_word))) {
+        continue;
+      }
+      // Note 6: the recogniser's letters.
+      uint16_t letters[4] = {};
+      bool read_as_letters = true;
+      for (size_t i = 0; i < n && read_as_letters; ++i) {
+        const int ch = items[words[w].first + i];
+        uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+        int score = 0;
+        read_as_letters = alternative(context, ch, 0, codes, &score) == 0 && codes[1] == 0 &&
+                          (is_letter(codes[0]) || codes[0] == kStroke);
+        for (int k = 0; read_as_letters && letters[i] == 0 && k < kLetterAlternatives; ++k) {
+          std::fill(codes, codes + CHAR_TEXT_SLOTS + 1, 0);
+          if (alternative(context, ch, k, codes, &score) != 0) break;
+          if (codes[1] == 0 && is_letter(codes[0])) letters[i] = codes[0];
+        }
+        read_as_letters = read_as_letters && letters[i] != 0;
+      }
+      if (!read_as_letters) continue;
+      const std::u16string word(letters, letters + n);
+      if (!printed_case(word) || check(context, letters) != 1) continue;
+      for (size_t i = 0; i < n; ++i) char_at(chars, items[words[w].first + i])->text[0] = letters[i];
+      ++changed;
+    }
+  });
   return changed;
 }

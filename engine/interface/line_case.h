@@ -4,6 +4,7 @@
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
+ *   line_letter_readings  a short word of figures read as letters between words becomes those letters
  *
  * Contract: chars is the page's character store; stream holds count words of a final code
  * stream (character numbers below 0x8000, tags above). Answers the number of characters changed,
@@ -35,6 +36,10 @@ typedef int (*WordCheck)(void *context, const uint16_t *word);
 /* Rewrites the characters of mended words and drops the ones merged into others from the stream,
  * updating *count. */
 int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, WordCheck check, void *context);
+/* Rewrites the characters of a word of two or three figures that the recogniser read as the
+ * letters of a dictionary word, between two words of letters ("of" made "01"). */
+int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                         WordCheck check, void *context);
 
 #ifdef __cplusplus
 }

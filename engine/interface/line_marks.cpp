@@ -1,30 +1,42 @@
 /*
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth, word_plain_figures, word_item_codes, zone_bracket_pairs
+ *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
  *     reads it as a full stop ("14,020" read "14.020"). A full stop sits on the baseline and is
  *     about as tall as it is wide; a comma is half as tall again as it is wide and hangs below
  *     the baseline. The baseline of a word is the median bottom of its characters that stand on
- *     it (digits, capitals and small letters without descenders), two of them at least.
+ *     it (digits, capitals and small letters without descenders, or several of them read as one
+ *     character), two of them at least.
  *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
  *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
- *     of its height and 2 pixels at least. Nothing else is changed. A mark twice as tall as it is
- *     wide that hangs so is a comma whatever its alternatives: the recogniser, which sees it
- *     alone, offers no comma for some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!").
+ *     of its height and 2 pixels at least. A mark twice as tall as it is wide that hangs so is a
+ *     comma whatever its alternatives: the recogniser, which sees it alone, offers no comma for
+ *     some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!"). At 150 dpi a comma may be
+ *     only 3 pixels by 4 and reach one pixel below the baseline, where a full stop of the same
+ *     face is 3 by 2 and ends on it: a "." 4 pixels tall and narrower, that reaches below the
+ *     baseline and offers "," among its first four alternatives is a comma too (a full stop of
+ *     3 by 4 pixels in another face offers it seventh, if at all; taller marks keep the rule
+ *     above, since a heavy full stop of 4 by 6 at 200 dpi offers "," third).
+ *     An apostrophe stands at the top of the letters. A "'" or "`" that lies wholly in the lower
+ *     half of its word (its top below the middle between the baseline and the median top of the
+ *     word's letters standing on it) was printed on the baseline: it becomes "," when it hangs
+ *     like a comma as above, else "." when the shape offers "." ("320.00" read "320'00" at 150
+ *     dpi). Nothing else is changed.
  *  3. Small figures touch and read as rare characters: "64" as "ó4", "08" as "ö8", "00" as the
  *     ligature "œ" ("320.00" read "320.œ"). In a word of figures (every other character digits or
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
  *     holding a code outside ASCII takes its first alternative made of such codes with a digit,
  *     scoring within kNearScore of its first reading; "œ" or "Œ" without one becomes "00".
- *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015"): one or two capitals, a hyphen and
- *     three digits or more. The post-processor reads such a word as one class, letters or digits,
- *     and turns the "B" into "8" or the "1" into "l". A word of five to eight characters with a
- *     hyphen after its first or second that is no such code now becomes one when every character
- *     that does not fit its part (a capital before the hyphen, a digit after it) has a first
- *     reading of the recogniser that does; those characters take it.
+ *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015") and exhibit marks of a filing
+ *     ("JEM-1"): one to three capitals, a hyphen and one digit or more. The post-processor reads
+ *     such a word as one class, letters or digits, and turns the "B" into "8" or the "1" into
+ *     "l". A word of three to eight characters (marks that end a sentence or clause left aside)
+ *     with a hyphen after its first, second or third that is no such code now becomes one when
+ *     every character that does not fit its part (a capital before the hyphen, a digit after it)
+ *     has a first reading of the recogniser that does; those characters take it.
  *  5. Brackets. A round bracket is often read square or curly, above all beside figures
  *     ("(Monday ... 17.00)" read "{Monday ... 17.00]"), one side of a pair or both. Office text
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
@@ -33,10 +45,19 @@
  *     it among its first eight alternatives. Pairs of one kind and unpaired brackets stay.
  *     The stream is read as in line_case.h: characters below 0x8000, zone tags 0x96xx, tags
  *     0x9FFF to 0xAFFE with their payload words skipped.
+ *  6. Postcodes of an address ("S1 4HG", "LS2 7HB"): an outward code of one or two capitals and
+ *     one or two digits (or a digit and a capital), then an inward code of a digit and two
+ *     capitals. The post-processor reads the outward code as one class and turns "S1" into "51".
+ *     A word of two to four characters followed on its line by an inward code becomes an outward
+ *     code when every character fits one of its forms either as it stands or by the recogniser's
+ *     first reading (a small letter read taking its capital); of the forms that fit, the one the
+ *     first readings agree with most is taken, and a character takes its first reading where
+ *     that fits and it does not. The inward code is mended the same way.
  */
 #include "engine/interface/line_marks.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/interface/char_results.h"
@@ -45,6 +66,7 @@ namespace {
 
 constexpr int kAlternatives = 8;
 constexpr int kNearScore = 64;
+constexpr int kSmallCommaAlternatives = 4;  // note 2: a small comma's shape offers "," among its first four
 
 bool on_baseline(uint16_t c) {
   if (c >= '0' && c <= '9') return true;
@@ -54,18 +76,16 @@ bool on_baseline(uint16_t c) {
 
 uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
-bool offers_comma(CharAlternative alternative, void *context, int n) {
-  for (int k = 0; k < kAlternatives; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) return false;
-    if (codes[0] == ',' && codes[1] == 0) return true;
-  }
-  return false;
+// Note 1: a character of one code or several (touching figures read together, "320") standing on
+// the baseline.
+bool stands_on_baseline(const CharResult *c) {
+  int k = 0;
+  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0 && on_baseline(c->text[k])) ++k;
+  return k > 0 && (k == CHAR_TEXT_SLOTS || c->text[k] == 0);
 }
 
-bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted) {
-  for (int k = 0; k < kAlternatives; ++k) {
+bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
+  for (int k = 0; k < among; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
     int score = 0;
     if (alternative(context, n, k, codes, &score) != 0) return false;
@@ -125,14 +145,17 @@ bool figure_reading(CharAlternative alternative, void *context, int n, uint16_t 
 bool capital(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
 
-// Note 4: one or two capitals, a hyphen, three digits or more.
+// Note 4: one to three capitals, a hyphen, one digit or more.
 bool item_code(const std::vector<uint16_t> &t) {
   size_t i = 0;
   while (i < t.size() && capital(t[i])) ++i;
-  if (i < 1 || i > 2 || i >= t.size() || t[i] != '-') return false;
+  if (i < 1 || i > 3 || i >= t.size() || t[i] != '-') return false;
   const size_t digits = t.size() - i - 1;
-  return digits >= 3 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
+  return digits >= 1 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
 }
+
+// Note 4: a mark that ends a sentence or clause after a word.
+bool closing_mark(uint16_t c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == ')'; }
 
 // Note 5: which side a bracket is on (0 none, 1 opening, 2 closing).
 int bracket_side(uint16_t c) {
@@ -183,11 +206,15 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    if (members.size() < 5 || members.size() > 8) continue;
+    while (!members.empty() &&
+           closing_mark(single_code(static_cast<const CharResult *>(pool_record(chars, members.back()))))) {
+      members.pop_back();
+    }
+    if (members.size() < 3 || members.size() > 8) continue;
     now.clear();
     for (int m : members) now.push_back(single_code(static_cast<const CharResult *>(pool_record(chars, m))));
     const size_t hyphen = std::find(now.begin(), now.end(), uint16_t{'-'}) - now.begin();
-    if (hyphen < 1 || hyphen > 2 || hyphen >= now.size() || item_code(now)) continue;
+    if (hyphen < 1 || hyphen > 3 || hyphen + 1 >= now.size() || item_code(now)) continue;
     // Note 4: each character as it stands when it fits its part, else its first reading.
     code = now;
     bool fits = true;
@@ -206,6 +233,92 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
       static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code[i];
       ++changed;
     }
+  }
+  return changed;
+}
+
+namespace {
+
+// Note 6: a character's code for a class of a postcode form ('A' capital, '9' digit), from its
+// text or its first reading (0 when neither fits); `first` tells which.
+uint16_t postcode_fit(uint16_t now, uint16_t first_reading, char form, bool *first) {
+  auto fit = [form](uint16_t c) -> uint16_t {
+    if (form == '9') return digit(c) ? c : 0;
+    if (capital(c)) return c;
+    return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 32) : 0;
+  };
+  *first = false;
+  const uint16_t a = fit(now), b = fit(first_reading);
+  if (a != 0 && (now == a || b == 0)) return a;
+  *first = b != 0;
+  return b;
+}
+
+// Note 6: mends the characters `members` to the best-agreeing of `forms`; false when none fits.
+bool mend_postcode_part(RecordPool *chars, const std::vector<int> &members, const std::vector<const char *> &forms,
+                        CharAlternative alternative, void *context, int *changed) {
+  std::vector<uint16_t> now, first;
+  for (int m : members) {
+    const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+    if (single_code(c) == 0) return false;
+    now.push_back(c->text[0]);
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    first.push_back(alternative(context, m, 0, codes, &score) == 0 && codes[1] == 0 ? codes[0] : 0);
+  }
+  const char *best = nullptr;
+  int best_agree = -1;
+  for (const char *form : forms) {
+    if (std::char_traits<char>::length(form) != members.size()) continue;
+    int agree = 0;
+    bool fits = true;
+    for (size_t i = 0; i < members.size() && fits; ++i) {
+      bool by_first = false;
+      fits = postcode_fit(now[i], first[i], form[i], &by_first) != 0;
+      bool unused = false;
+      agree += postcode_fit(first[i], 0, form[i], &unused) != 0 ? 1 : 0;
+    }
+    if (fits && agree > best_agree) best = form, best_agree = agree;
+  }
+  if (best == nullptr) return false;
+  for (size_t i = 0; i < members.size(); ++i) {
+    bool by_first = false;
+    const uint16_t code = postcode_fit(now[i], first[i], best[i], &by_first);
+    if (code == now[i]) continue;
+    static_cast<CharResult *>(pool_record(chars, members[i]))->text[0] = code;
+    ++*changed;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  static const std::vector<const char *> kOutward = {"A9", "A99", "AA9", "AA99", "A9A", "AA9A"};
+  static const std::vector<const char *> kInward = {"9AA"};
+  int changed = 0;
+  std::vector<int> outward, inward;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    const int next = static_cast<const WordRecord *>(pool_record(words, w))->next_word;
+    if (next < 0 || !word_live(words, next)) continue;
+    word_members(words, chars, w, outward);
+    word_members(words, chars, next, inward);
+    if (outward.size() < 2 || outward.size() > 4 || inward.size() != 3) continue;
+    // Both parts must fit before either is changed: mend copies first.
+    int trial = 0;
+    std::vector<uint16_t> saved;
+    for (int m : outward) saved.push_back(static_cast<const CharResult *>(pool_record(chars, m))->text[0]);
+    for (int m : inward) saved.push_back(static_cast<const CharResult *>(pool_record(chars, m))->text[0]);
+    if (mend_postcode_part(chars, inward, kInward, alternative, context, &trial) &&
+        mend_postcode_part(chars, outward, kOutward, alternative, context, &trial)) {
+      changed += trial;
+      continue;
+    }
+    size_t k = 0;
+    for (int m : outward) static_cast<CharResult *>(pool_record(chars, m))->text[0] = saved[k++];
+    for (int m : inward) static_cast<CharResult *>(pool_record(chars, m))->text[0] = saved[k++];
   }
   return changed;
 }
@@ -241,25 +354,37 @@ extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlte
 extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
-  std::vector<int> members, bottoms;
+  std::vector<int> members, bottoms, tops;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
     bottoms.clear();
+    tops.clear();
     for (int m : members) {
       const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
-      if (on_baseline(single_code(c))) bottoms.push_back(c->bottom);
+      if (stands_on_baseline(c)) bottoms.push_back(c->bottom), tops.push_back(c->top);
     }
     if (bottoms.size() < 2) continue;
     std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
     const int baseline = bottoms[bottoms.size() / 2];
+    const int middle = (baseline + tops[tops.size() / 2]) / 2;
     for (int m : members) {
       CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
-      if (single_code(c) != '.') continue;
-      const int width = c->right - c->left, height = c->bottom - c->top;
-      if (height < 5 || 2 * height < 3 * width || c->bottom - baseline < std::max(2, height / 4)) continue;
-      if (height < 2 * width && !offers_comma(alternative, context, m)) continue;
-      c->text[0] = ',';
+      const uint16_t code = single_code(c);
+      const bool stop = code == '.', raised = code == '\'' || code == '`';
+      if (!stop && !(raised && c->top > middle)) continue;
+      // Note 2: how the mark hangs below the baseline.
+      const int width = c->right - c->left, height = c->bottom - c->top, depth = c->bottom - baseline;
+      const bool hangs = height >= 5 && 2 * height >= 3 * width && depth >= std::max(2, height / 4);
+      const bool small_hangs = height == 4 && width < height && depth >= 1;
+      uint16_t to = 0;
+      if (hangs && 2 * width <= height) to = ',';
+      else if (hangs && offers_code(alternative, context, m, ',')) to = ',';
+      else if (small_hangs && offers_code(alternative, context, m, ',', kSmallCommaAlternatives)) to = ',';
+      else if (raised && offers_code(alternative, context, m, '.')) to = '.';
+      if (to == 0 || to == code) continue;
+      c->text[0] = to;
       ++changed;
     }
   }

@@ -27,7 +27,9 @@
  *     chain into words and the field holds the line's first word.
  *  5. Words: a character starts a new word when the line's word-gap threshold is below its gap
  *     less an allowance for narrow characters ("1", "l", dotless i), whose gaps look wider than
- *     they are. Fixed-pitch lines take 3/4 of the character width as threshold; proportional
+ *     they are. A dash is a short bar at mid-height: the gap measure, which grows both inks until
+ *     they touch, reaches a "7" or a "T" beside it only where their strokes come down, so a
+ *     dash and its neighbour are as far apart as their boxes ("E-7781" read "E- 7781"). Fixed-pitch lines take 3/4 of the character width as threshold; proportional
  *     lines read it from the histogram of their gaps (the class where the gaps inside words end).
  *  6. Line spacing: the lines of a chain are grouped by similar height; each group's spacing is
  *     the period that best fits the distances between its lines' middles, in units of c = a
@@ -504,6 +506,8 @@ int recognise_line_pieces(PipelineRun *run, int line, int grey_mode, Work<int16_
 // ---- words (note 5) ------------------------------------------------------------------------
 
 bool narrow(uint16_t code) { return code == '1' || code == 'l' || code == kCodeDotlessI; }
+// A hyphen or dash, which the recogniser may first read as a low line.
+bool dash(uint16_t code) { return code == '-' || code == '_' || code == 0x2013; }
 
 uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
@@ -1019,6 +1023,8 @@ int char_gap_allowance(const CharResult *previous, const CharResult *current) {
   if (narrow(p) && narrow(q)) return 96 * height_of(previous) / 256;
   if (narrow(p) && (q == '-' || q == '.' || q == '0' || (q >= '2' && q <= '9'))) return 48 * height_of(previous) / 256;
   if (narrow(q) && ((p >= '0' && p <= '9') || p == '$' || p == '-' || p == '.')) return 48 * height_of(current) / 256;
+  // Note 5: beside a dash, the gap between the two boxes.
+  if (dash(p) || dash(q)) return std::max(0, current->gap - std::max(0, current->left - previous->right));
   return 0;
 }
 

@@ -94,7 +94,9 @@ int layout_remove_nested_components(const AnalysisContext *context, int parity, 
                                     const RecordPool *mask_blocks);
 
 /* Groups the components within 8 pixels and marks every member of a group that looks like
- * noise with class 1; owner and next-member links are reset. 0, or -1 after reporting 19
+ * noise with class 1; owner and next-member links are reset. Components already marked noise
+ * (the dots of dotted rules) join no group, so that at low resolution a dotted rule close to the
+ * rows it separates does not make them one speckled group. 0, or -1 after reporting 19
  * (and 770 for the second grouping of the Asian path). */
 int layout_classify_components(const AnalysisContext *context, RecordPool *components);
 /* Marks as noise (class 1) the dots of dotted rules: rows of at least 12 small dots, close and
@@ -121,7 +123,7 @@ int layout_char_height(const AnalysisContext *context, RecordPool *components, i
  * then (not for _boxes) against each member in the chain until one lies more than b below.
  * Groups are LayoutComponent records (growth 256) whose box, four sums and member chain (ordered
  * by top) cover their members; each member's owner is its group. NULL after reporting 33 or 34.
- *   _near     every component
+ *   _near     every component not already marked noise (class 1)
  *   _boxes    every component, tested against the group's box only
  *   _small    components with fewer than n pixels or smaller than h high and w wide
  *   _samples  class-0 components smaller than h high and w wide

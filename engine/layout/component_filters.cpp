@@ -28,6 +28,9 @@
  *     least 3 pixels), each within four dot sizes of the one before and on the same row (middles
  *     within a pixel), is a dotted rule drawn under table rows or as a leader; its dots are noise,
  *     so that they neither become accents of the letters above and below nor join their lines.
+ *     They are found before the noise groups: at 150 dpi a rule lies within the 8 pixels of the
+ *     grouping from the rows above and below it, and its hundreds of one-pixel forks would make
+ *     the whole table one noise group; marked first, the dots stay out of the groups.
  */
 #include "engine/layout/area_components.h"
 
@@ -62,6 +65,7 @@ bool takes(const GroupRule &rule, const AreaComponent *c) {
   const int h = c->bottom - c->top, w = c->right - c->left;
   switch (rule.kind) {
     case kNear:
+      return c->component_class != COMPONENT_NOISE;
     case kBoxes:
       return true;
     case kSmall:

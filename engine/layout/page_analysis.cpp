@@ -208,8 +208,8 @@ int area_analyse(const AnalysisContext *context, int colour, int border, const I
   int parity = orientation & 1;
   // 5. and 6. Filters and noise.
   if (s->detect_orientation == 0) layout_remove_nested_components(context, parity, r.components, r.mask_blocks);
-  if (layout_classify_components(context, r.components) != 0) return layout_error(LAYOUT_ERR_CLASSIFY);
   if (layout_drop_dotted_rules(context, r.components, page->resolution) != 0) return layout_error(LAYOUT_ERR_CLASSIFY);
+  if (layout_classify_components(context, r.components) != 0) return layout_error(LAYOUT_ERR_CLASSIFY);
   // 7. Broken print (font type 1): close boxes merge.
   if (layout_font_type(context) == 1) layout_merge_close_boxes(r.components, 4, 4);
   // 8. Orientation detection, then the filters again with its parity.

@@ -24,6 +24,10 @@
  *     in the margin O of a picture is a caption-like fragment of it and leaves as well.
  *  6. The result in P: U smeared long rows and short columns, ANDed with U smeared long columns
  *     and short rows: the picture regions.
+ *  7. Small text blocks. The smallest size of a text block kept (picture_limit) is a length at
+ *     300 dpi, where a lone figure is some 20 pixels wide; below 300 dpi it shrinks with the
+ *     resolution, so that at 150 dpi the lone "3" of a table's note column (10 by 16 pixels)
+ *     stays.
  */
 #include <algorithm>
 #include <cstring>
@@ -46,6 +50,12 @@ using layout_internal::ReducedRect;
 using layout_internal::WorkImage;
 
 namespace {
+
+// Note 7: the smallest width and height of a text block kept, at the page's resolution.
+int text_block_limit(int limit, int resolution) {
+  if (resolution <= 0 || resolution >= 300) return limit;
+  return std::max(1, limit * resolution / 300);
+}
 
 class PicturePass {
  public:
@@ -114,14 +124,15 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
   const ReducedRect r(f, reduced, left, right, top, bottom);
   PicturePass pass(context, reduced, r);
   ImageRecord *p = reduced;
-  // 1. Small text blocks go first.
+  // 1. Small text blocks go first (note 7).
   if (pool_count(blocks) > 1) {
+    const int limit = text_block_limit(s->picture_limit, reduced->resolution * f);
     for (int b = pool_first(blocks); b >= 0;) {
       const LayoutComponent *k = block(blocks, b);
       const int next = k->next;
       const int w = k->right - k->left, h = k->bottom - k->top;
       if (k->type == BLOCK_TEXT &&
-          !(w >= s->picture_limit && (h >= s->picture_limit || w >= s->long_extent) && k->sum_pixels >= s->picture_gap)) {
+          !(w >= limit && (h >= limit || w >= s->long_extent) && k->sum_pixels >= s->picture_gap)) {
         picture_remove_with_members(b, blocks, components);
       }
       b = next;

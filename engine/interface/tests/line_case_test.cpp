@@ -178,7 +178,7 @@ int small_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
-                                       "population"};
+                                       "population", "of", "number", "people"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -252,6 +252,54 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
   }
   size_t count = 0;
   EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, small_dictionary, nullptr), -1);
+}
+
+TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
+  // Each character: its text now, and the recogniser's alternatives in order (\x01 the stroke).
+  struct Char {
+    std::u16string now;
+    std::vector<std::u16string> alternatives;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Char> chars;  // u" " between words
+    const char *expected;
+  };
+  const Char n{u"n", {u"n"}}, o{u"o", {u"o"}}, s{u" ", {}};
+  const Char zero{u"0", {u"o", u"0"}}, one{u"1", {u"\x01", u"f", u"!"}};
+  const Char five{u"5", {u"5"}}, real_one{u"1", {u"1", u"l"}}, real_zero{u"0", {u"0", u"o"}};
+  const Case cases[] = {
+      {"of made 01 between words", {n, o, s, zero, one, s, n, o}, "no of no"},
+      {"at the end of the line", {n, o, s, zero, one}, "no of"},
+      {"a real figure read first as a digit", {n, o, s, real_one, real_zero, s, n, o}, "no 10 no"},
+      {"beside figures", {five, five, s, zero, one, s, n, o}, "55 01 no"},
+      {"alone on its line", {zero, one}, "01"},
+      {"letters that make no word", {n, o, s, zero, Char{u"1", {u"\x01", u"l"}}, s, n, o}, "no 01 no"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    for (const Char &ch : c.chars) {
+      if (ch.now == u" ") {
+        stream.push_back(kSpace);
+        continue;
+      }
+      ASSERT_EQ(char_result_add(t.chars, 0, 0, 10, 20, -1, 0, 0), 0);
+      const int k = pool_last(t.chars);
+      t.chr(k)->text[0] = ch.now[0];
+      t.chr(k)->text[1] = 0;
+      alts.of.resize(k + 1);
+      for (size_t a = 0; a < ch.alternatives.size(); ++a) alts.of[k].push_back({ch.alternatives[a], 10 * int(a)});
+      stream.push_back(static_cast<uint16_t>(k));
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_letter_readings(t.chars, stream.data(), stream.size(), Alternatives::get, small_dictionary, &alts),
+              0);
+    EXPECT_EQ(text_of(t, stream), c.expected);
+  }
+  EXPECT_EQ(line_letter_readings(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Commas read as full stops: a "." that is tall for its width and hangs below its word's baseline
 // becomes "," when its shape offers one, or whatever it offers when twice as tall as wide; a full
 // stop on the baseline, a mark in a word without a baseline and a shape without a comma among its
-// readings stay as they are. Rare characters in words of figures take a figure reading; item codes
+// readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma.
+// Postcodes before their inward code keep the recogniser's letters and digits. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
 // round.
 #include <gtest/gtest.h>
@@ -29,21 +30,23 @@ int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) 
   return 0;
 }
 
-// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark between "4" and
-// "0" with the box given (left, top, right, bottom); answers the mark's text afterwards.
-std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered) {
+// "14.020" at 150 dpi: digits 10 wide and 16 tall standing on row 220, the mark (read as `read`)
+// between "4" and "0" with the box given (left, top, right, bottom); answers the mark's text
+// afterwards.
+std::u16string read_mark(const std::u16string &digits_before, std::vector<int> mark, const std::u16string &offered,
+                         char16_t read = u'.') {
   PageTables t;
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
   const int l = t.add_line(z, -1, 0, 200, 400, 230);
   std::vector<std::u16string> texts;
   for (char16_t d : digits_before) texts.push_back(std::u16string(1, d));
-  texts.push_back(u".");
+  texts.push_back(std::u16string(1, read));
   texts.push_back(u"0");
   const int w = t.add_word(l, texts);
   int x = 100, n = t.word(w)->first_char, mark_char = -1;
   for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
     CharResult *c = t.chr(n);
-    if (texts[i] == u".") {
+    if (i == digits_before.size()) {
       c->left = int16_t(mark[0]), c->top = int16_t(mark[1]), c->right = int16_t(mark[2]), c->bottom = int16_t(mark[3]);
       mark_char = n;
       continue;
@@ -62,6 +65,7 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
     std::u16string before;
     std::vector<int> box;
     std::u16string offered, expected;
+    char16_t read = u'.';
   };
   const Case cases[] = {
       {"a comma of 3 by 6 hanging 2 below the baseline", u"14", {124, 216, 127, 222}, u".',", u","},
@@ -71,11 +75,38 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"a shape that offers no comma", u"14", {124, 216, 128, 222}, u".'", u"."},
       {"a mark twice as tall as wide, though its shape offers no comma", u"14", {124, 216, 127, 222}, u".'", u","},
       {"a word with one character on the baseline besides the mark", u"", {124, 216, 127, 222}, u".',", u"."},
+      // The smallest commas, at 150 dpi: 3 by 4 and one pixel below the baseline.
+      {"a comma of 3 by 4 offering a comma third", u"14", {124, 217, 127, 221}, u"\x01.,", u","},
+      {"a full stop of 3 by 4 offering a comma seventh", u"14", {124, 217, 127, 221}, u".+fx\x01w,", u"."},
+      {"a mark of 3 by 4 on the baseline", u"14", {124, 216, 127, 220}, u"\x01.,", u"."},
+      // Apostrophes: at the top of the letters they stay; on the baseline they are marks of it.
+      {"an apostrophe at the top of the figures", u"14", {124, 204, 127, 208}, u"'.,", u"'", u'\''},
+      {"an apostrophe on the baseline", u"14", {124, 217, 127, 220}, u"+.9", u".", u'\''},
+      {"an apostrophe on the baseline offering no full stop", u"14", {124, 217, 127, 220}, u"+9", u"'", u'\''},
+      {"an apostrophe hanging below the baseline like a comma", u"14", {124, 216, 127, 222}, u"'.,", u",", u'\''},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(read_mark(c.before, c.box, c.offered), c.expected);
+    EXPECT_EQ(read_mark(c.before, c.box, c.offered, c.read), c.expected);
   }
+}
+
+TEST(LineMarksTest, FiguresReadTogetherGiveTheBaseline) {
+  // "320.00" at 150 dpi, its figures touching: "320" read as one character, the full stop as
+  // "'", the "00" as one rare character. The "320" stands on the baseline as one character does.
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+  const int w = t.add_word(t.add_line(z, -1, 0, 100, 400, 170), {u"32", u"0", u"'", u"\u0153"});
+  const int boxes[4][4] = {{870, 142, 890, 158}, {890, 142, 900, 158}, {901, 155, 903, 157}, {904, 142, 926, 158}};
+  int n = t.word(w)->first_char;
+  for (int i = 0; i < 4; ++i, n = t.chr(n)->next_char) {
+    CharResult *c = t.chr(n);
+    c->left = int16_t(boxes[i][0]), c->top = int16_t(boxes[i][1]);
+    c->right = int16_t(boxes[i][2]), c->bottom = int16_t(boxes[i][3]);
+  }
+  Offered o{u"+.9"};
+  EXPECT_EQ(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 1);
+  EXPECT_EQ(t.chr(t.chr(t.chr(t.word(w)->first_char)->next_char)->next_char)->text[0], u'.');
 }
 
 TEST(LineMarksTest, NullStoresAreRefused) {
@@ -125,6 +156,20 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
 // Item codes ("B-2210", "A-1042"): a character that does not fit its part takes the recogniser's
 // first reading when that fits; a word that is a code already, one whose misfit has no fitting
 // first reading, and a hyphenated word of letters stay as they are.
+// Each character n has one reading, the recogniser's first: code n of `codes`.
+struct Firsts {
+  std::u16string codes;
+};
+
+int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
+  const Firsts *f = static_cast<Firsts *>(context);
+  if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
+  codes[0] = f->codes[size_t(n)];
+  codes[1] = 0;
+  *score = 0;
+  return 0;
+}
+
 TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
   struct Case {
     const char *what;
@@ -138,9 +183,10 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
       {"a code already", {u"D", u"-", u"0", u"0", u"1", u"5"}, u"0_0015", "D-0015"},
       {"no fitting first reading", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"s_2210", "8-2210"},
       {"a hyphenated word", {u"e", u"-", u"m", u"a", u"i", u"l"}, u"e_mail", "e-mail"},
-  };
-  struct Firsts {
-    std::u16string codes;
+      {"an exhibit mark ending a sentence", {u"J", u"E", u"M", u"-", u"l", u"."}, u"JEM_1.", "JEM-1."},
+      {"three capitals and one digit read right", {u"J", u"E", u"M", u"-", u"1"}, u"JEM_l", "JEM-1"},
+      {"four capitals before the hyphen", {u"A", u"B", u"C", u"D", u"-", u"l"}, u"ABCD_1", "ABCD-l"},
+      {"a capital after the hyphen read as such", {u"C", u"D", u"-", u"I"}, u"CD_I", "CD-I"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,14 +194,6 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
     const int w = one_word(t, c.now);
     const int first_char = t.word(w)->first_char;
     Firsts f{c.first};
-    auto first_reading = [](void *context, int n, int k, uint16_t *codes, int *score) {
-      const Firsts *f = static_cast<Firsts *>(context);
-      if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
-      codes[0] = f->codes[size_t(n)];
-      codes[1] = 0;
-      *score = 0;
-      return 0;
-    };
     ASSERT_EQ(first_char, 0);
     EXPECT_GE(word_item_codes(t.words, t.chars, first_reading, &f), 0);
     std::string got;
@@ -167,6 +205,44 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
 // Brackets of a zone paired in reading order: a pair of two kinds is made round, each side whose
 // shape offers the round bracket; pairs of one kind, nested pairs, unpaired brackets and pairs
 // split by a zone tag stay as they are.
+TEST(LineMarksTest, PostcodesKeepTheRecognisersLettersAndDigits) {
+  struct Case {
+    const char *what;
+    std::u16string outward, first_outward, inward, first_inward;  // texts now, first readings
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a capital made a digit", u"51", u"s1", u"4HG", u"4HG", "S1 4HG"},
+      {"two capitals, one made a digit, one a letter", u"152", u"ls2", u"7HB", u"7HB", "LS2 7HB"},
+      {"a digit read as a capital", u"SI", u"S1", u"4HG", u"4HG", "S1 4HG"},
+      {"the inward code mended too", u"51", u"s1", u"AHG", u"4HG", "S1 4HG"},
+      {"a postcode already", u"M1", u"M1", u"2AB", u"2AB", "M1 2AB"},
+      {"no inward code after it", u"51", u"s1", u"4H", u"4H", "51 4H"},
+      {"a number before a time", u"51", u"51", u"3PM", u"3PM", "51 3PM"},
+      {"a word no form fits", u"the", u"the", u"4HG", u"4HG", "the 4HG"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+    const int l = t.add_line(z, -1, 0, 0, 400, 30);
+    std::vector<std::u16string> outward, inward;
+    for (char16_t ch : c.outward) outward.push_back(std::u16string(1, ch));
+    for (char16_t ch : c.inward) inward.push_back(std::u16string(1, ch));
+    const int w = t.add_word(l, outward);
+    t.add_word(l, inward);
+    Firsts f{c.first_outward + c.first_inward};
+    EXPECT_GE(word_postcodes(t.words, t.chars, first_reading, &f), 0);
+    std::string got;
+    for (int x = w; x != -1; x = t.word(x)->next_word) {
+      if (!got.empty()) got += ' ';
+      for (int n = t.word(x)->first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+  EXPECT_EQ(word_postcodes(nullptr, nullptr, nullptr, nullptr), -1);
+}
+
 TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   struct Case {
     const char *what;

@@ -312,6 +312,33 @@ TEST(WordGapTest, AllowanceForNarrowCharacters) {
   }
 }
 
+TEST(WordGapTest, BesideADashTheGapIsTheBoxesDistance) {
+  // "E-7781": the "7" comes down to the dash's height well right of its box; the gap measure (10)
+  // counts to the stroke, the boxes are 3 apart. A dash read as a low line counts the same.
+  struct Case {
+    std::u16string previous, current;
+    int left, right, gap, allowance;
+  };
+  const Case cases[] = {
+      {u"-", u"7", 1475, 1478, 10, 7},
+      {u"E", u"-", 1462, 1464, 3, 1},
+      {u"_", u"7", 1475, 1478, 10, 7},
+      {u"-", u"7", 1475, 1495, 24, 4},   // a spaced dash keeps most of its gap
+      {u"-", u"7", 1475, 1470, 2, 2},    // overlapping boxes: the whole gap
+      {u"a", u"7", 1475, 1478, 10, 0},
+  };
+  for (const Case &c : cases) {
+    CharResult p{}, q{};
+    p.bottom = q.bottom = 40;
+    p.right = static_cast<int16_t>(c.left);
+    q.left = static_cast<int16_t>(c.right);
+    q.gap = static_cast<int16_t>(c.gap);
+    for (size_t i = 0; i < c.previous.size(); ++i) p.text[i] = c.previous[i];
+    for (size_t i = 0; i < c.current.size(); ++i) q.text[i] = c.current[i];
+    EXPECT_EQ(char_gap_allowance(&p, &q), c.allowance) << c.left << " " << c.right;
+  }
+}
+
 TEST_F(PipelineTest, FixedPitchWordsSplitAtThreeQuartersOfTheCharacterWidth) {
   PipelineRig r;
   r.params.pitch_kind = PITCH_KIND_FIXED;

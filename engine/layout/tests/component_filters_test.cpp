@@ -74,6 +74,23 @@ TEST_F(ComponentFiltersTest, DottedRulesBecomeNoiseButDotsOfTextStay) {
   }
 }
 
+TEST_F(ComponentFiltersTest, RowsBetweenDottedRulesAt150DpiStayText) {
+  // A table at 150 dpi: rows of letters 16 high, 27 apart, each with a dotted rule of one-pixel
+  // dots, 3 apart, 4 pixels below it. Within 8 pixels of each other, rows and rules form one
+  // group whose many one-pixel forks would make it noise; the rules found first keep out of it.
+  std::vector<int> letters, dots;
+  for (int row = 0; row < 3; ++row) {
+    const int top = 100 + 27 * row;
+    for (int k = 0; k < 14; ++k) letters.push_back(add_component(comps_, 10 + 28 * k, 20 + 28 * k, top, top + 16, 60));
+    for (int k = 0; k < 133; ++k) dots.push_back(add_component(comps_, 10 + 3 * k, 11 + 3 * k, top + 20, top + 21));
+  }
+  ASSERT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
+  ASSERT_EQ(layout_drop_dotted_rules(context(), comps_, 150), 0);
+  ASSERT_EQ(layout_classify_components(context(), comps_), 0);
+  for (int k : dots) EXPECT_EQ(c(k)->component_class, COMPONENT_NOISE) << k;
+  for (int k : letters) EXPECT_EQ(c(k)->component_class, COMPONENT_ORDINARY) << k;
+}
+
 TEST_F(ComponentFiltersTest, QuarterTurnedTextExchangesWidthsAndHeights) {
   const int wide = add_component(comps_, 0, 300, 0, 20);  // wider than max_char_size
   const int flat = add_component(comps_, 0, 200, 30, 35);

@@ -83,6 +83,34 @@ TEST_F(PictureSeparationTest, PictureTakesTheTextOnItAndTheSmallBlocksBesideIt) 
   (void)narrow;
 }
 
+TEST_F(PictureSeparationTest, LoneFigureOfALowResolutionTableStays) {
+  // The note column of a table: a lone "3" of 10 by 16 pixels beside a row's text. At 150 dpi
+  // that is a figure and stays; at 300 dpi (and with no resolution given) a block under 12
+  // pixels wide is a fleck and goes.
+  settings_ = zoning_settings();
+  for (const int dpi : {150, 200, 300, 0}) {
+    BilevelImage reduced(300, 100);
+    ImageRecord p = reduced.record();
+    p.resolution = static_cast<uint16_t>(dpi / settings_.reduction);
+    BilevelImage blank(reduced.width(), reduced.height());
+    ImageRecord a = blank.record(), b = blank.record();
+    RecordPool *pool = blocks();
+    RecordPool *comps = components();
+    const int row = text_block(pool, comps, PixelBox{120, 400, 200, 216}, 2500);
+    const int figure = text_block(pool, comps, PixelBox{780, 790, 204, 220}, 94);
+    const int fleck = text_block(pool, comps, PixelBox{900, 904, 204, 220}, 40);
+    pictures_ = nullptr;
+    ASSERT_EQ(layout_separate_pictures(context(), &p, &a, &b, 0, 4 * reduced.width(), 0, 4 * reduced.height(), pool,
+                                       comps, &pictures_),
+              0);
+    keep(pictures_);
+    const std::vector<int> kept = pool_indexes(pool);
+    if (dpi == 150 || dpi == 200) EXPECT_EQ(kept, (std::vector<int>{row, figure})) << dpi;
+    else EXPECT_EQ(kept, std::vector<int>{row}) << dpi;
+    (void)fleck;
+  }
+}
+
 TEST_F(PictureSeparationTest, RegionsGrowAlongRuleLinesOnly) {
   for (const bool ruled : {false, true}) {
     BilevelImage reduced(300, 200), r1(300, 200);
