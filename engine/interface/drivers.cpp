@@ -273,7 +273,8 @@ int ocr_run(EngineSession *s) {
   }
   // Rare letters inside plain words, then the case of letters alike in both cases, from the
   // heights of each line, commas read as full stops, rare characters in figures, item codes,
-  // postcodes and brackets paired with one of another kind (line_marks.h), then short words of
+  // postcodes, slashes between figures read as brackets and brackets paired with one of another
+  // kind (line_marks.h), then short words of
   // figures read as letters and non-words that touching print explains (line_case.h).
   if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
@@ -282,8 +283,10 @@ int ocr_run(EngineSession *s) {
     word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_item_codes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_postcodes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     size_t count = o[0];
+    if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
+      o[0] = static_cast<uint16_t>(count);
+    zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     if (s->language_session != nullptr && lex_ready(s->language_session) == 1) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)

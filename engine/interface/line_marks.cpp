@@ -1,7 +1,8 @@
 /*
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
- *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs
+ *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
+ *   line_figure_slashes
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -53,6 +54,13 @@
  *     first reading (a small letter read taking its capital); of the forms that fit, the one the
  *     first readings agree with most is taken, and a character takes its first reading where
  *     that fits and it does not. The inward code is mended the same way.
+ *  7. Slashes between figures ("2026/27", "3/4"). A slash leans over its neighbours' boxes; the
+ *     recogniser may read it as a bracket or a bar and the word gap, measured between boxes,
+ *     put a space before or after it ("2026 [27"). A bracket or bar with figures on both sides
+ *     (a word of digits ending just before it, across at most one space, and digits after it up
+ *     to the next space, with no bracket to close it) becomes "/" when its shape offers "/"
+ *     among its first eight alternatives, and the spaces beside it leave the stream. A bracket
+ *     that opens a group of figures ("2026 (27)") is closed later in its word and stays.
  */
 #include "engine/interface/line_marks.h"
 
@@ -388,5 +396,47 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       ++changed;
     }
   }
+  return changed;
+}
+
+// Note 7.
+extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                                   void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
+  auto is_space = [](uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; };
+  auto code_at = [&](size_t i) -> uint16_t {
+    if (i >= *count || stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return 0;
+    return single_code(static_cast<const CharResult *>(pool_record(chars, stream[i])));
+  };
+  auto slash_like = [](uint16_t c) { return bracket_side(c) != 0 || c == '|'; };
+  std::vector<bool> gone(*count, false);
+  int changed = 0;
+  for (size_t i = 0; i < *count; ++i) {
+    const uint16_t w = stream[i];
+    if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
+    if (w >= 0x8000 || !slash_like(code_at(i))) continue;
+    // Figures before: digits ending at i - 1, or at i - 2 across one space.
+    size_t before = i;
+    if (before > 0 && is_space(stream[before - 1])) --before;
+    if (before == 0 || !digit(code_at(before - 1))) continue;
+    bool figures = true;
+    for (size_t k = before; k-- > 0 && stream[k] < 0x8000;) figures = figures && digit(code_at(k));
+    // Figures after, up to the next space or line end, across at most one space.
+    size_t after = i + 1;
+    if (after < *count && is_space(stream[after])) ++after;
+    if (after >= *count || !digit(code_at(after))) continue;
+    for (size_t k = after; k < *count && stream[k] < 0x8000; ++k) figures = figures && digit(code_at(k));
+    if (!figures || !offers_code(alternative, context, w, '/')) continue;
+    CharResult *c = static_cast<CharResult *>(pool_record(chars, w));
+    c->text[0] = '/';
+    c->text[1] = 0;
+    if (before < i) gone[before] = true;
+    if (after > i + 1) gone[i + 1] = true;
+    ++changed;
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < *count; ++i)
+    if (!gone[i]) stream[out++] = stream[i];
+  *count = out;
   return changed;
 }

@@ -7,6 +7,7 @@
  *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits
  *   word_postcodes        a postcode before its inward code ("51 4HG") keeps its letters and digits
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
+ *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -30,6 +31,10 @@ int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alterna
  * store, since a pair of brackets spans words and lines. */
 int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                        void *context);
+/* Also reads the stream; drops the spaces beside a slash it makes and sets *count to the words
+ * left. */
+int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                        void *context);
 
 #ifdef __cplusplus
 }

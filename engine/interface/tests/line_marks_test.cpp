@@ -4,7 +4,7 @@
 // readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma.
 // Postcodes before their inward code keep the recogniser's letters and digits. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
-// round.
+// round; a bracket between figures that offers a slash becomes one, without the spaces beside it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -243,55 +243,102 @@ TEST(LineMarksTest, PostcodesKeepTheRecognisersLettersAndDigits) {
   EXPECT_EQ(word_postcodes(nullptr, nullptr, nullptr, nullptr), -1);
 }
 
-TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
-  struct Case {
-    const char *what;
-    std::u16string text;     // one character a code; '|' a zone tag, ' ' a space, '/' a line end
-    std::u16string offered;  // what every bracket's shape offers
-    std::u16string expected;
-  };
-  const Case cases[] = {
-      {"curly and square around figures", u"{Mon 17.00].", u"{[(])}", u"(Mon 17.00)."},
-      {"round opened, square closed", u"(up 14.2%],", u"[(])", u"(up 14.2%),"},
-      {"a pair across a line end", u"{up/to]", u"{[(])}", u"(up/to)"},
-      {"a square pair stays", u"[a] and {b}", u"{[(])}", u"[a] and {b}"},
-      {"a round pair inside a square one", u"[a (b) c]", u"{[(])}", u"[a (b) c]"},
-      {"an unpaired bracket", u"[rhe 2026 [27", u"{[(])}", u"[rhe 2026 [27"},
-      {"a pair split by a zone tag", u"{a|b]", u"{[(])}", u"{a|b]"},
-      {"a side whose shape offers no round bracket", u"{a]", u"{[]}", u"{a]"},
-      {"one side offering it", u"{a]", u"{[)]}", u"{a)"},
-  };
-  for (const Case &c : cases) {
+// A stream of one-code characters 10 wide: '|' a zone tag, ' ' a space, '/' a line end.
+std::vector<uint16_t> stream_of(PageTables &t, const std::u16string &text) {
+  std::vector<uint16_t> stream;
+  int x = 0;
+  for (char16_t ch : text) {
+    if (ch == u'|') stream.push_back(0x9600);
+    else if (ch == u' ') stream.push_back(0x81FE);
+    else if (ch == u'/') stream.push_back(0x8100);
+    if (ch == u'|' || ch == u' ' || ch == u'/') continue;
+    EXPECT_EQ(char_result_add(t.chars, x, 0, x + 10, 20, -1, 0, 0), 0);
+    const int n = pool_last(t.chars);
+    t.chr(n)->text[0] = ch;
+    t.chr(n)->text[1] = 0;
+    stream.push_back(static_cast<uint16_t>(n));
+    x += 12;
+  }
+  return stream;
+}
+
+std::u16string text_of(PageTables &t, const std::vector<uint16_t> &stream, size_t count) {
+  std::u16string got;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t w = stream[i];
+    if (w == 0x9600) got += u'|';
+    else if (w == 0x81FE) got += u' ';
+    else if (w == 0x8100) got += u'\n';
+    else got += char16_t(t.chr(w)->text[0]);
+  }
+  return got;
+}
+
+// A stream case: the text in (one character a code; '|' a zone tag, ' ' a space, '/' a line
+// end), what every character's shape offers, and the text expected after `pass` (which may drop
+// words from the stream and sets the count left).
+struct StreamCase {
+  const char *what;
+  std::u16string text;
+  std::u16string offered;
+  std::u16string expected;
+};
+
+template <typename Pass>
+void run_stream_cases(const std::vector<StreamCase> &cases, Pass pass) {
+  for (const StreamCase &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    std::vector<uint16_t> stream;
-    int x = 0;
-    for (char16_t ch : c.text) {
-      if (ch == u'|') stream.push_back(0x9600);
-      else if (ch == u' ') stream.push_back(0x81FE);
-      else if (ch == u'/') stream.push_back(0x8100);
-      if (ch == u'|' || ch == u' ' || ch == u'/') continue;
-      ASSERT_EQ(char_result_add(t.chars, x, 0, x + 10, 20, -1, 0, 0), 0);
-      const int n = pool_last(t.chars);
-      t.chr(n)->text[0] = ch;
-      t.chr(n)->text[1] = 0;
-      stream.push_back(static_cast<uint16_t>(n));
-      x += 12;
-    }
+    std::vector<uint16_t> stream = stream_of(t, c.text);
     Offered o{c.offered};
-    EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
-    std::u16string got;
-    for (uint16_t w : stream) {
-      if (w == 0x9600) got += u'|';
-      else if (w == 0x81FE) got += u' ';
-      else if (w == 0x8100) got += u'/';
-      else got += char16_t(t.chr(w)->text[0]);
-    }
-    EXPECT_EQ(got, c.expected);
+    size_t count = stream.size();
+    EXPECT_GE(pass(t.chars, stream.data(), &count, &o), 0);
+    EXPECT_EQ(text_of(t, stream, count), c.expected);
   }
+}
+
+TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
+  run_stream_cases(
+      {
+          {"curly and square around figures", u"{Mon 17.00].", u"{[(])}", u"(Mon 17.00)."},
+          {"round opened, square closed", u"(up 14.2%],", u"[(])", u"(up 14.2%),"},
+          {"a pair across a line end", u"{up/to]", u"{[(])}", u"(up\nto)"},
+          {"a square pair stays", u"[a] and {b}", u"{[(])}", u"[a] and {b}"},
+          {"a round pair inside a square one", u"[a (b) c]", u"{[(])}", u"[a (b) c]"},
+          {"an unpaired bracket", u"[rhe 2026 [27", u"{[(])}", u"[rhe 2026 [27"},
+          {"a pair split by a zone tag", u"{a|b]", u"{[(])}", u"{a|b]"},
+          {"a side whose shape offers no round bracket", u"{a]", u"{[]}", u"{a]"},
+          {"one side offering it", u"{a]", u"{[)]}", u"{a)"},
+      },
+      [](RecordPool *chars, uint16_t *stream, size_t *count, Offered *o) {
+        return zone_bracket_pairs(chars, stream, *count, offered_alternative, o);
+      });
   Offered o{u"("};
   const uint16_t stream[] = {0};
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
+}
+
+TEST(LineMarksTest, BracketsBetweenFiguresBecomeSlashes) {
+  run_stream_cases(
+      {
+          {"a year range with a space before", u"[rhe 2026 [27 budget", u"[/(", u"[rhe 2026/27 budget"},
+          {"a space after", u"3] 4", u"]/)", u"3/4"},
+          {"no space", u"12]31", u"]/)", u"12/31"},
+          {"a bracket that opens a group of figures", u"2026 (27)", u"(/[", u"2026 (27)"},
+          {"a shape that offers no slash", u"2026 [27", u"[(", u"2026 [27"},
+          {"letters before", u"FY [27", u"[/(", u"FY [27"},
+          {"letters after", u"2026 [a", u"[/(", u"2026 [a"},
+          {"a figure word with a letter", u"2026a [27", u"[/(", u"2026a [27"},
+          {"figures across a line end", u"2026/[27", u"[/(", u"2026\n[27"},
+      },
+      [](RecordPool *chars, uint16_t *stream, size_t *count, Offered *o) {
+        return line_figure_slashes(chars, stream, count, offered_alternative, o);
+      });
+  Offered o{u"/"};
+  uint16_t stream[] = {0};
+  size_t count = 1;
+  EXPECT_EQ(line_figure_slashes(nullptr, stream, &count, offered_alternative, &o), -1);
+  EXPECT_EQ(count, 1u);
 }
 
 }  // namespace
