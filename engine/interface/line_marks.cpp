@@ -2,7 +2,7 @@
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
- *   line_figure_slashes
+ *   line_figure_slashes, word_figure_stops
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -61,10 +61,17 @@
  *     to the next space, with no bracket to close it) becomes "/" when its shape offers "/"
  *     among its first eight alternatives, and the spaces beside it leave the stream. A bracket
  *     that opens a group of figures ("2026 (27)") is closed later in its word and stays.
+ *  8. A figure and the full stop after it touch and read as one letter: "1." as "t", so that
+ *     "1.1" comes back "tI" (the second "1" read as a letter beside it). A "t" is shorter than a
+ *     figure; a "1." is as tall as the figure after it and wider than it by the stop. A word of
+ *     two characters, a "t" and a stroke ("1", "I", "l" or the recogniser's stroke) that the
+ *     recogniser read first as "1", whose "t" has the stroke's top and bottom (within a tenth of
+ *     its height, a pixel at least) and is at least 4/3 of its width, is read "1.1".
  */
 #include "engine/interface/line_marks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -438,5 +445,36 @@ extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *
   for (size_t i = 0; i < *count; ++i)
     if (!gone[i]) stream[out++] = stream[i];
   *count = out;
+  return changed;
+}
+
+// Note 8.
+extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  constexpr uint16_t kStroke = 1;  // the recogniser's stroke, "l", "I" or "1"
+  int changed = 0;
+  std::vector<int> members;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    if (members.size() != 2) continue;
+    CharResult *a = static_cast<CharResult *>(pool_record(chars, members[0]));
+    CharResult *b = static_cast<CharResult *>(pool_record(chars, members[1]));
+    const uint16_t second = single_code(b);
+    if (single_code(a) != 't' || (second != '1' && second != 'I' && second != 'l' && second != kStroke)) continue;
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, members[1], 0, codes, &score) != 0 || codes[0] != '1' || codes[1] != 0) continue;
+    const int height = b->bottom - b->top, slack = std::max(1, height / 10);
+    if (std::abs(a->top - b->top) > slack || std::abs(a->bottom - b->bottom) > slack ||
+        3 * (a->right - a->left) < 4 * (b->right - b->left))
+      continue;
+    std::fill(a->text, a->text + CHAR_TEXT_SLOTS, 0);
+    a->text[0] = '1';
+    a->text[1] = '.';
+    b->text[0] = '1';
+    b->text[1] = 0;
+    ++changed;
+  }
   return changed;
 }

@@ -4,6 +4,7 @@
  *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ",", a
  *                         "'" on the baseline "." or ","
  *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
+ *   word_figure_stops     "1.1" read "tI" (the figure and its stop touching) is read "1.1"
  *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits
  *   word_postcodes        a postcode before its inward code ("51 4HG") keeps its letters and digits
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
@@ -25,6 +26,7 @@ extern "C" {
 
 int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 /* Reads the page's final code stream (count words, as line_case.h reads it) instead of the word

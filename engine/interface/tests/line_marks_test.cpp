@@ -4,9 +4,11 @@
 // readings stay as they are. An apostrophe on the baseline becomes a full stop or a comma.
 // Postcodes before their inward code keep the recogniser's letters and digits. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
-// round; a bracket between figures that offers a slash becomes one, without the spaces beside it.
+// round; a bracket between figures that offers a slash becomes one, without the spaces beside it;
+// "1.1" read "tI" is read "1.1".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,48 @@ int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
   codes[1] = 0;
   *score = 0;
   return 0;
+}
+
+// "1.1" with the stop touching the first figure, read "tI": a "t" as tall as the stroke after it
+// and a third wider, beside a stroke the recogniser read first as "1", is "1." and "1"; a "t" of
+// a letter's height, a narrow one, another letter or a stroke read first as a letter stay.
+TEST(LineMarksTest, AFigureAndItsStopReadAsALetterBecomeFigures) {
+  struct Case {
+    const char *what;
+    std::u16string first, second;
+    char16_t second_first_reading;
+    int first_top, first_right;  // the first character's box: left 0, bottom 29
+    std::u16string expected;     // both texts joined
+  };
+  const Case cases[] = {
+      {"1.1 read tI", u"t", u"I", u'1', 0, 26, u"1.1"},
+      {"1.1 read t1", u"t", u"1", u'1', 0, 26, u"1.1"},
+      {"1.1 read tl", u"t", u"l", u'1', 1, 26, u"1.1"},
+      {"a t of a letter's height", u"t", u"I", u'1', 5, 26, u"tI"},
+      {"a t as narrow as a letter", u"t", u"I", u'1', 0, 20, u"tI"},
+      {"another letter", u"f", u"I", u'1', 0, 26, u"fI"},
+      {"a stroke read first as a letter", u"t", u"I", u'I', 0, 26, u"tI"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, {c.first, c.second});
+    const int a = t.word(w)->first_char, b = t.chr(a)->next_char;
+    t.chr(a)->left = 0, t.chr(a)->top = int16_t(c.first_top), t.chr(a)->right = int16_t(c.first_right);
+    t.chr(a)->bottom = 29;
+    t.chr(b)->left = 31, t.chr(b)->top = 0, t.chr(b)->right = 47, t.chr(b)->bottom = 29;
+    Firsts f;
+    f.codes.resize(size_t(std::max(a, b) + 1), u'?');
+    f.codes[size_t(a)] = c.first[0];
+    f.codes[size_t(b)] = c.second_first_reading;
+    EXPECT_GE(word_figure_stops(t.words, t.chars, first_reading, &f), 0);
+    std::u16string got;
+    for (int n : {a, b})
+      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(n)->text[k] != 0; ++k) got += char16_t(t.chr(n)->text[k]);
+    EXPECT_EQ(got, c.expected);
+  }
+  Firsts f{u"1"};
+  EXPECT_EQ(word_figure_stops(nullptr, nullptr, first_reading, &f), -1);
 }
 
 TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
