@@ -2,8 +2,8 @@
  * ocr_blocks.cpp: handle blocks, record arrays and 16-bit code strings.
  *
  *   hblock_alloc, hblock_realloc, hblock_free, hblock_handle, hblock_relock, hblock_unlock
- *   varray_create, varray_add, varray_grow, varray_count, varray_item, varray_lock,
- *   varray_unlock, varray_free
+ *   varray_create, varray_add, varray_grow, varray_grow_by, varray_count, varray_item,
+ *   varray_lock, varray_unlock, varray_free
  *   wstr_len, wstr_copy, wstr_copy_n, wstr_cat, wstr_cmp, wstr_cmp_n
  *
  * A handle block's room in front of the data holds the handle and keeps the data aligned for any
@@ -103,9 +103,11 @@ int varray_add(VArray *a) {
   return a->count++;
 }
 
-VArray *varray_grow(VArray *a) {
-  if (a == nullptr || a->capacity > INT32_MAX - VARRAY_STEP) return nullptr;
-  const size_t capacity = static_cast<size_t>(a->capacity) + VARRAY_STEP;
+VArray *varray_grow(VArray *a) { return varray_grow_by(a, VARRAY_STEP); }
+
+VArray *varray_grow_by(VArray *a, int more) {
+  if (a == nullptr || more <= 0 || a->capacity > INT32_MAX - more) return nullptr;
+  const size_t capacity = static_cast<size_t>(a->capacity) + static_cast<size_t>(more);
   if (capacity > (SIZE_MAX - sizeof(VArray)) / static_cast<size_t>(a->record_size)) return nullptr;
   const size_t old_bytes = sizeof(VArray) + static_cast<size_t>(a->capacity) * a->record_size;
   const size_t new_bytes = sizeof(VArray) + capacity * a->record_size;

@@ -52,6 +52,7 @@ typedef struct VArray {
 VArray *varray_create(int capacity, int record_size);   /* capacity 0 means VARRAY_STEP */
 int varray_add(VArray *array);                          /* the next free index, -1 when full */
 VArray *varray_grow(VArray *array);                     /* VARRAY_STEP more records */
+VArray *varray_grow_by(VArray *array, int more);        /* `more` (> 0) more records */
 int varray_count(const VArray *array);
 void *varray_item(VArray *array, int n);                /* NULL unless 0 <= n < count */
 VArray *varray_lock(MemBlock handle);

@@ -41,6 +41,7 @@
  */
 #include "engine/recognition/ocr_data.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -728,7 +729,10 @@ int group_shape_add(GroupData *group, const uint32_t *rows, int height, const ui
   }
   int index = varray_add(group->shapes);
   if (index < 0) {
-    VArray *grown = varray_grow(group->shapes);
+    // Half as many records again (at least one step): loading a group of n shapes then copies
+    // O(n) records in all instead of n * n / 256 (under the sanitizers these copies were more
+    // than half of a language's start).
+    VArray *grown = varray_grow_by(group->shapes, std::max<int>(VARRAY_STEP, group->shapes->capacity / 2));
     if (grown == nullptr) {
       engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_TABLE_FULL);
       return -1;

@@ -1,6 +1,7 @@
 // Handle blocks, record arrays and 16-bit code strings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,25 @@ TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
   varray_free(small);
   EXPECT_EQ(varray_create(-1, 4), nullptr);
   EXPECT_EQ(varray_create(1, 0), nullptr);
+}
+
+// Growing by a chosen count (the shape tables grow by half their size): exactly that many zeroed
+// records more, the records kept; no count of zero or less, and no capacity past INT32_MAX.
+TEST(RecordArrays, GrowByACountKeepsRecordsAndRefusesBadCounts) {
+  VArray *a = varray_create(3, 8);
+  ASSERT_NE(a, nullptr);
+  for (int i = 0; i < 3; ++i) std::memset(varray_item(a, varray_add(a)), 0x40 + i, 8);
+  VArray *g = varray_grow_by(a, 1000);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->capacity, 1003);
+  EXPECT_EQ(varray_count(g), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<uint8_t *>(varray_item(g, i))[7], 0x40 + i);
+  EXPECT_EQ(g->data[3 * 8], 0) << "the new records are zero";
+  EXPECT_EQ(g->data[1003 * 8 - 1], 0);
+  for (int more : {0, -1, INT32_MAX}) EXPECT_EQ(varray_grow_by(g, more), nullptr) << more;
+  EXPECT_EQ(g->capacity, 1003) << "a refused growth leaves the array as it was";
+  EXPECT_EQ(varray_grow_by(nullptr, 4), nullptr);
+  varray_free(g);
 }
 
 TEST(CodeStrings, LengthCopyCatAndCompare) {
