@@ -426,6 +426,39 @@ TEST(GapThresholdTest, ProportionalLines) {
   EXPECT_EQ(line_gap_threshold(empty.lines, empty.chars, empty.add_line(z, -1, 0, 0, 10, 10)), -1);
 }
 
+// Small print (8 points at 200 dpi): letters 0 to 2 pixels apart, words 4 or 5. The class after the
+// first empty one is already a word space there ("harbour town had" read as one word); at ordinary
+// sizes it still holds the gaps of broken letters.
+TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
+  struct Case {
+    const char *what;
+    std::vector<int> gaps;
+    int ordinary, small;
+  };
+  const Case cases[] = {
+      {"gaps of 4 after an empty class 3", {0, 1, 0, 2, 4, 1, 0, 1, 5, 0, 2, 1, 4, 1, 1}, 4, 3},
+      {"the empty class right after the highest", {0, 1, 0, 1, 4, 1, 0, 1, 5, 0, 1, 1, 4, 1, 1}, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
+    const int l = t.add_line(z, -1, 0, 0, 1000, 50);
+    int x = 0, last = -1;
+    for (int gap : c.gaps) {
+      x += gap;
+      const int n = t.add_char(x, 0, x + 10, 14, -1, gap);
+      t.set_text(n, u"a");
+      x += 10;
+      if (last == -1) t.line(l)->first_member = int16_t(n);
+      else t.chr(last)->next_char = int16_t(n);
+      last = n;
+    }
+    EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
+    EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
+  }
+}
+
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
   PageTables t;
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 200, 100);
