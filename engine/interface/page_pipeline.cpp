@@ -49,8 +49,10 @@
  *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of
  *     the zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps
  *     at one pixel) is grown by one pixel each way after doubling, half a pixel of the page,
- *     which gives the strokes the weight of the data's print; heavier small print loses its
- *     counters when grown and is read as doubled.
+ *     which gives the strokes the weight of the data's print, unless its ink stands close
+ *     (more than 300 in 1,024 of the white runs between ink of one or two pixels: dotted
+ *     leaders, tight setting), which growing would join; heavier small print loses its counters
+ *     when grown and is read as doubled.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -760,8 +762,10 @@ constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 // ink are of one or two pixels, and its ink runs of one pixel are between kRoughOnes in 1,024.
 constexpr int kRoughNarrowGaps = 50;
 constexpr int kRoughOnes[2] = {48, 150};
-// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs are of one pixel.
+// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs are of one pixel,
+// and at most kThinNarrowGaps in 1,024 of its white runs between ink are of one or two pixels.
 constexpr int kThinOnes = 150;
+constexpr int kThinNarrowGaps = 300;
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
@@ -994,7 +998,9 @@ bool rough_print(const ZoneRuns &m) {
 }
 
 // Note 9: small print of thin strokes.
-bool thin_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs; }
+bool thin_print(const ZoneRuns &m) {
+  return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
+}
 
 }  // namespace
 

@@ -376,6 +376,23 @@ TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
   EXPECT_EQ(r.t.word(line->first_member)->char_count, 4);
 }
 
+// A line of characters "a" of the given height, each {width, gap before it}, in one text zone.
+int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
+  const int l = t.add_line(z, -1, 0, 0, 1000, 50);
+  int x = 0, last = -1;
+  for (const auto &ch : chars) {
+    x += ch[1];
+    const int n = t.add_char(x, 0, x + ch[0], height, -1, ch[1]);
+    t.set_text(n, u"a");
+    x += ch[0];
+    if (last == -1) t.line(l)->first_member = int16_t(n);
+    else t.chr(last)->next_char = int16_t(n);
+    last = n;
+  }
+  return l;
+}
+
 TEST(GapThresholdTest, ProportionalLines) {
   struct Case {
     const char *what;
@@ -407,18 +424,7 @@ TEST(GapThresholdTest, ProportionalLines) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
-    const int l = t.add_line(z, -1, 0, 0, 1000, 50);
-    int x = 0, last = -1;
-    for (const auto &ch : c.chars) {
-      x += ch[1];
-      const int n = t.add_char(x, 0, x + ch[0], 30, -1, ch[1]);
-      t.set_text(n, u"a");
-      x += ch[0];
-      if (last == -1) t.line(l)->first_member = int16_t(n);
-      else t.chr(last)->next_char = int16_t(n);
-      last = n;
-    }
+    const int l = gap_line(t, c.chars, 30);
     EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.threshold);
   }
   PageTables empty;
@@ -442,18 +448,9 @@ TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
-    const int l = t.add_line(z, -1, 0, 0, 1000, 50);
-    int x = 0, last = -1;
-    for (int gap : c.gaps) {
-      x += gap;
-      const int n = t.add_char(x, 0, x + 10, 14, -1, gap);
-      t.set_text(n, u"a");
-      x += 10;
-      if (last == -1) t.line(l)->first_member = int16_t(n);
-      else t.chr(last)->next_char = int16_t(n);
-      last = n;
-    }
+    std::vector<std::vector<int>> chars;
+    for (int gap : c.gaps) chars.push_back({10, gap});
+    const int l = gap_line(t, chars, 14);
     EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
     EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
   }
