@@ -4,10 +4,10 @@
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
- *             zone_is_small_print, scale2x_words, recognise_line_scaled, zone_is_rough_print,
- *             thicken_words
- *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
- *             line_spacing_estimate
+ *             zone_is_small_print, scale2x_words, recognise_line_scaled, zone_runs, rough_print,
+ *             thin_print, thicken_words
+ *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
+ *             small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
  *
  * Notes
  *  1. A zone's lines form one chain (a table zone: one chain per cell). The pipeline walks every
@@ -48,7 +48,13 @@
  *     have a median of 16 pixels or less is read at twice its size, whatever resolution the page
  *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. A
  *     fixed pitch doubles with it (the resolution handed down is doubled). Grey line images and
- *     halved pieces are read as they are.
+ *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of
+ *     the zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps
+ *     at one pixel) is grown by one pixel each way after doubling, half a pixel of the page,
+ *     which gives the strokes the weight of the data's print, unless its ink stands close
+ *     (more than 300 in 1,024 of the white runs between ink of one or two pixels: dotted
+ *     leaders, tight setting), which growing would join; heavier small print loses its counters
+ *     when grown and is read as doubled.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -65,7 +71,12 @@
  *     letters already stand close (more than 50 in 1,024 of the white runs between ink of one or
  *     two pixels: heavy toner, tight setting) growing would join them, so such a zone is read as
  *     it is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
- *     measured on every other row of the page; small print (note 9) is not grown.
+ *     measured on every other row of the page; small print (note 9) is not grown here.
+ * 13. Small print's word spaces are only a few pixels (8-point text at 200 dpi: 4 or 5 pixels
+ *     between words, 0 or 1 within them), so the class just after the turning one of note 7 holds
+ *     word gaps, not the gaps of broken letters as at ordinary sizes: in a small-print zone the
+ *     threshold is taken one class lower whenever that still lies above the highest class
+ *     ("harbour town had" was read as one word).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -746,7 +757,7 @@ void piece_image_to_words(const PieceImage *image, uint32_t *words) {
 namespace {
 
 // The core band of a zone's lines (median over the zone, in pixels) at or below which the zone is
-// read at twice its size (note 8).
+// read at twice its size (note 9).
 constexpr int kSmallPrintCore = 16;
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
@@ -755,8 +766,12 @@ constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 // ink are of one or two pixels, and its ink runs of one pixel are between kRoughOnes in 1,024.
 constexpr int kRoughNarrowGaps = 50;
 constexpr int kRoughOnes[2] = {48, 150};
+// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs are of one pixel,
+// and at most kThinNarrowGaps in 1,024 of its white runs between ink are of one or two pixels.
+constexpr int kThinOnes = 150;
+constexpr int kThinNarrowGaps = 300;
 
-// ---- small print (note 8) ------------------------------------------------------------------
+// ---- small print (note 9) ------------------------------------------------------------------
 
 bool word_bit(const uint32_t *row, int words, int x) {
   return x >= 0 && x < 32 * words && ((row[words - 1 - x / 32] >> (31 - x % 32)) & 1u) != 0;
@@ -812,12 +827,12 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
   }
 }
 
-// Recognises the line image, at twice its size when it is small print (note 8), thickened when
-// its print has rough edges (note 12).
+// Recognises the line image, at twice its size when it is small print (note 9; thickened after
+// doubling when its strokes are thin), thickened when its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
-  if (run->rough_edges && grey == nullptr && im.factor == 1) {
+  if (run->rough_edges && !run->small_print && grey == nullptr && im.factor == 1) {
     const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
     auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
     if (thick == nullptr) return -1;
@@ -835,6 +850,10 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
   if (large == nullptr) return -1;
   scale2x_words(words, rows, im.words, large);
+  if (run->rough_edges) {
+    std::vector<uint32_t> tmp(large, large + static_cast<size_t>(im.words) * 4 * rows);
+    thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  }
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
@@ -925,7 +944,7 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
 
 namespace {
 
-// Note 8: the median x-height of the zone's lines (their core bands) is small print's.
+// Note 9: the median x-height of the zone's lines (their core bands) is small print's.
 bool zone_is_small_print(PipelineRun *run, int zone) {
   Work<int16_t> cores(ops_of(run));
   for_each_chain(run, zone, [&](const Chain &c) {
@@ -942,34 +961,49 @@ bool zone_is_small_print(PipelineRun *run, int zone) {
   return cores[cores.size() / 2] <= kSmallPrintCore;
 }
 
-// Note 12: whether the zone's print has rough edges and letters apart, over every other row.
-bool zone_is_rough_print(PipelineRun *run, int zone) {
+// Notes 9 and 12: the zone's ink and white runs, over every other row.
+struct ZoneRuns {
+  int64_t gaps = 0, narrow = 0;  // white runs between ink; those of one or two pixels
+  int64_t runs = 0, ones = 0;    // ink runs under 12 pixels; those of one pixel
+};
+
+ZoneRuns zone_runs(PipelineRun *run, int zone) {
   const ImageRecord *page = run->page;
   const ZoneRecord *z = rec<ZoneRecord>(run->zones, zone);
   const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
   const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
-  int64_t gaps = 0, narrow = 0, runs = 0, ones = 0;
+  ZoneRuns m;
   for (int y = top; y < bottom; y += 2) {
     const unsigned char *row = page->rows + static_cast<size_t>(y) * page->stride;
     int white = -1, black = 0;  // the white run since the last ink (-1 before the first), the ink run
     for (int x = left; x <= right; ++x) {
       if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
         if (white > 0) {
-          ++gaps;
-          narrow += white <= 2 ? 1 : 0;
+          ++m.gaps;
+          m.narrow += white <= 2 ? 1 : 0;
         }
         white = 0;
         ++black;
       } else {
-        if (black > 0 && black < 12) ++runs;
-        if (black == 1) ++ones;
+        if (black > 0 && black < 12) ++m.runs;
+        if (black == 1) ++m.ones;
         black = 0;
         if (white >= 0) ++white;
       }
     }
   }
-  return gaps >= 64 && 1024 * narrow <= kRoughNarrowGaps * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
-         1024 * ones <= kRoughOnes[1] * runs;
+  return m;
+}
+
+// Note 12: print with rough edges and letters apart.
+bool rough_print(const ZoneRuns &m) {
+  return m.gaps >= 64 && 1024 * m.narrow <= kRoughNarrowGaps * m.gaps && 1024 * m.ones >= kRoughOnes[0] * m.runs &&
+         1024 * m.ones <= kRoughOnes[1] * m.runs;
+}
+
+// Note 9: small print of thin strokes.
+bool thin_print(const ZoneRuns &m) {
+  return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
 }
 
 }  // namespace
@@ -989,7 +1023,11 @@ int zone_recognize(PipelineRun *run, int zone) {
   // Magnetic-ink lines keep their drawn size and stroke: growing their ink joins the symbols.
   const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
   run->small_print = !micr && zone_is_small_print(run, zone) ? 1 : 0;
-  run->rough_edges = !micr && !run->small_print && zone_is_rough_print(run, zone) ? 1 : 0;
+  run->rough_edges = 0;
+  if (!micr) {
+    const ZoneRuns m = zone_runs(run, zone);
+    run->rough_edges = (run->small_print ? thin_print(m) : rough_print(m)) ? 1 : 0;
+  }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;
@@ -1123,9 +1161,8 @@ int two_group_split(const int *histogram, int from) {
   return upper >= 2 * lower + 2 ? split : 0;
 }
 
-}  // namespace
-
-int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
+// The word-gap threshold of note 7; in a small-print zone one class lower (note 13).
+int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool small_print) {
   if (!live(lines, line) || characters == nullptr) return -1;
   int chars = 0, measured = 0;
   int64_t widths = 0, codes = 0;
@@ -1169,6 +1206,8 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
     turn = peak + 1;
     while (turn < 63 && histogram[turn] >= histogram[turn + 1]) ++turn;
   }
+  // Note 13: in small print the class after the turning one already holds word gaps.
+  if (small_print && turn > peak + 1) --turn;
   const int threshold = u * std::min(turn, 63) + 1;
   // Note 10: a threshold that leaves a long line almost without words is taken from the two
   // groups that the gaps fall into.
@@ -1180,6 +1219,16 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
   if (gaps < kFewWordsGaps || opened * kFewWordsRatio >= gaps) return threshold;
   const int split = two_group_split(histogram, peak);
   return split > peak && u * split < threshold ? u * split : threshold;
+}
+
+}  // namespace
+
+int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
+  return gap_threshold(lines, characters, line, false);
+}
+
+int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
+  return gap_threshold(lines, characters, line, true);
 }
 
 int zone_postpass(PipelineRun *run, int zone) {
@@ -1228,7 +1277,8 @@ int zone_postpass(PipelineRun *run, int zone) {
         threshold = 3 * d / 4;
       } else {
         l->pitch = 0;
-        threshold = std::max(0, line_gap_threshold(run->lines, run->characters, line));
+        threshold = std::max(0, run->small_print != 0 ? small_print_gap_threshold(run->lines, run->characters, line)
+                                                       : line_gap_threshold(run->lines, run->characters, line));
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
       if (line_build_words(run, line, threshold) != 0) return -1;

@@ -11,8 +11,8 @@
  *   zone_postpass             words of every line from the character gaps
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
- *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold, char_gap_allowance,
- *   line_spacing_estimate
+ *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
+ *   small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
  * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
@@ -76,7 +76,8 @@ typedef struct PipelineRun {
   unsigned char *grey_row;      /* the row of the grey page read last */
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
-  int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel */
+  int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel
+                                   (small print: after doubling) */
 } PipelineRun;
 
 /* A piece of a line: members cut out and recognised together. */
@@ -166,6 +167,8 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
 int line_estimate_pitch(PipelineRun *run, int line, int *pitch);
 /* The word-gap threshold of a proportional line; -1 for a line without characters. */
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
+/* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
+int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The allowance for narrow characters in the gap between two characters. */
 int char_gap_allowance(const CharResult *previous, const CharResult *current);
 /* Sets the spacing of the `count` lines of a group. */

@@ -403,6 +403,23 @@ TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
   EXPECT_EQ(r.t.word(line->first_member)->char_count, 4);
 }
 
+// A line of characters "a" of the given height, each {width, gap before it}, in one text zone.
+int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
+  const int l = t.add_line(z, -1, 0, 0, 1000, 50);
+  int x = 0, last = -1;
+  for (const auto &ch : chars) {
+    x += ch[1];
+    const int n = t.add_char(x, 0, x + ch[0], height, -1, ch[1]);
+    t.set_text(n, u"a");
+    x += ch[0];
+    if (last == -1) t.line(l)->first_member = int16_t(n);
+    else t.chr(last)->next_char = int16_t(n);
+    last = n;
+  }
+  return l;
+}
+
 TEST(GapThresholdTest, ProportionalLines) {
   struct Case {
     const char *what;
@@ -434,23 +451,36 @@ TEST(GapThresholdTest, ProportionalLines) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
-    const int l = t.add_line(z, -1, 0, 0, 1000, 50);
-    int x = 0, last = -1;
-    for (const auto &ch : c.chars) {
-      x += ch[1];
-      const int n = t.add_char(x, 0, x + ch[0], 30, -1, ch[1]);
-      t.set_text(n, u"a");
-      x += ch[0];
-      if (last == -1) t.line(l)->first_member = int16_t(n);
-      else t.chr(last)->next_char = int16_t(n);
-      last = n;
-    }
+    const int l = gap_line(t, c.chars, 30);
     EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.threshold);
   }
   PageTables empty;
   const int z = empty.add_rect_zone(ZONE_TEXT, 0, 0, 0, 10, 10);
   EXPECT_EQ(line_gap_threshold(empty.lines, empty.chars, empty.add_line(z, -1, 0, 0, 10, 10)), -1);
+}
+
+// Small print (8 points at 200 dpi): letters 0 to 2 pixels apart, words 4 or 5. The class after the
+// first empty one is already a word space there ("harbour town had" read as one word); at ordinary
+// sizes it still holds the gaps of broken letters.
+TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
+  struct Case {
+    const char *what;
+    std::vector<int> gaps;
+    int ordinary, small;
+  };
+  const Case cases[] = {
+      {"gaps of 4 after an empty class 3", {0, 1, 0, 2, 4, 1, 0, 1, 5, 0, 2, 1, 4, 1, 1}, 4, 3},
+      {"the empty class right after the highest", {0, 1, 0, 1, 4, 1, 0, 1, 5, 0, 1, 1, 4, 1, 1}, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<std::vector<int>> chars;
+    for (int gap : c.gaps) chars.push_back({10, gap});
+    const int l = gap_line(t, chars, 14);
+    EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
+    EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
+  }
 }
 
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
