@@ -6,9 +6,9 @@
 # quillora_add_test_support(<name> SOURCES <files...> [LIBS <targets...>])
 #
 # Support sources that several test programs list (fixtures, fakes, test pages) are compiled once,
-# into the object library <name>: a program that lists one of them in its SOURCES links the
-# object library instead, with the same objects as before. A support file is registered before
-# the first program that lists it (in its own folder's CMakeLists.txt, or above).
+# each into an object library <name>.<file name>: a program that lists one of them in its SOURCES
+# links that object library instead, with the same objects as before. A support file is registered
+# before the first program that lists it (in its own folder's CMakeLists.txt, or above).
 #
 #   QUILLORA_UNITY_TESTS  compile each test program's own sources in batches of
 #                         QUILLORA_UNITY_BATCH files (CMake's unity build), so that GoogleTest's
@@ -39,12 +39,15 @@ function(quillora_add_test_support name)
     return()
   endif()
   cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} OBJECT ${S_SOURCES})
-  target_link_libraries(${name} PRIVATE ${S_LIBS} GTest::gtest GTest::gmock)
-  _quillora_test_compile_settings(${name})
+  # One object library a source: a program links the objects of the files it lists, no others.
   foreach(src IN LISTS S_SOURCES)
+    get_filename_component(stem "${src}" NAME_WE)
+    set(objects ${name}.${stem})
+    add_library(${objects} OBJECT ${src})
+    target_link_libraries(${objects} PRIVATE ${S_LIBS} GTest::gtest GTest::gmock)
+    _quillora_test_compile_settings(${objects})
     get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    set_property(GLOBAL PROPERTY "QUILLORA_TEST_SUPPORT:${src}" ${name})
+    set_property(GLOBAL PROPERTY "QUILLORA_TEST_SUPPORT:${src}" ${objects})
   endforeach()
 endfunction()
 
