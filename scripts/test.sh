@@ -42,9 +42,8 @@ step "install" "$root/scripts/install-deps.sh"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# lld links the sanitizer programs in a fraction of the default linker's time.
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
-        -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON -DQUILLORA_LINKER=lld)
+        -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
 
 # 1. g++: every deliverable, the data the build makes, and every test, whose programs compile
 #    their sources in batches (unity build). The benchmarks, which no test runs, are left to the
