@@ -2,29 +2,85 @@
 #
 # One GoogleTest program per module; each TEST in it is registered with ctest on its own.
 # Test discovery runs when ctest starts, not at build time, so that sanitizer builds stay fast.
+#
+# quillora_add_test_support(<name> SOURCES <files...> [LIBS <targets...>])
+#
+# Support sources that several test programs list (fixtures, fakes, test pages) are compiled once,
+# each into an object library <name>.<file name>: a program that lists one of them in its SOURCES
+# links that object library instead, with the same objects as before. A support file is registered
+# before the first program that lists it (in its own folder's CMakeLists.txt, or above).
+#
+#   QUILLORA_UNITY_TESTS  compile each test program's own sources in batches of
+#                         QUILLORA_UNITY_BATCH files (CMake's unity build), so that GoogleTest's
+#                         and the project's headers are read once a batch rather than once a
+#                         file; CI turns it on (scripts/test.sh). A program whose files cannot
+#                         share a batch says so with set_target_properties(<name> PROPERTIES
+#                         UNITY_BUILD OFF).
+option(QUILLORA_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" OFF)
+set(QUILLORA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a test program's unity build")
 if(QUILLORA_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
 
+# The compile settings every test source shares: the paths of the tree, and warnings that stay
+# warnings (-Werror holds the project's code, not a test's own code).
+function(_quillora_test_compile_settings target)
+  if(QUILLORA_WERROR)
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+function(quillora_add_test_support name)
+  if(NOT QUILLORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
+  # One object library a source: a program links the objects of the files it lists, no others.
+  foreach(src IN LISTS S_SOURCES)
+    get_filename_component(stem "${src}" NAME_WE)
+    set(objects ${name}.${stem})
+    add_library(${objects} OBJECT ${src})
+    target_link_libraries(${objects} PRIVATE ${S_LIBS} GTest::gtest GTest::gmock)
+    _quillora_test_compile_settings(${objects})
+    get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL PROPERTY "QUILLORA_TEST_SUPPORT:${src}" ${objects})
+  endforeach()
+endfunction()
+
 function(quillora_add_test name)
   if(NOT QUILLORA_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(QUILLORA_WERROR)
-    # -Werror holds the project's code; a test's own warnings stay warnings.
-    target_compile_options(${name} PRIVATE -Wno-error)
+  # Registered support sources come from their object libraries.
+  set(own_sources "")
+  set(support "")
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_property(objects GLOBAL PROPERTY "QUILLORA_TEST_SUPPORT:${abs}")
+    if(objects)
+      list(APPEND support ${objects})
+    else()
+      list(APPEND own_sources "${src}")
+    endif()
+  endforeach()
+  if(support)
+    list(REMOVE_DUPLICATES support)
+  endif()
+  add_executable(${name} ${own_sources})
+  target_link_libraries(${name} PRIVATE ${support} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  _quillora_test_compile_settings(${name})
+  set_target_properties(${name} PROPERTIES QUILLORA_TEST ON)
+  if(QUILLORA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLORA_UNITY_BATCH})
   endif()
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   endif()
-  # Tests find fixtures and built files through these two paths.
-  target_compile_definitions(${name} PRIVATE
-    QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(props TIMEOUT 600)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

@@ -13,19 +13,29 @@ jobs=${QUILLORA_JOBS:-$(nproc)}
 fuzz_runs=${QUILLORA_FUZZ_RUNS:-2000}
 export OMP_THREAD_LIMIT=1  # Tesseract (Asian and Arabic/Hebrew add-ons) on one thread under the parallel tests
 
+# Each step's wall time and processor time (user + system of the step's processes, from the
+# kernel's count of this shell's finished children) are printed at the end, pass or fail.
+ticks=$(getconf CLK_TCK)
+cpu_ticks() {  # processor time of this shell's finished children, in clock ticks
+  local stat
+  read -r -a stat < /proc/$$/stat
+  echo $((stat[15] + stat[16]))
+}
 started=$SECONDS
+cpu_started=$(cpu_ticks)
 times=()
 print_times() {
-  echo "test.sh: times"
+  echo "test.sh: times (wall, processor = user + system)"
   printf '  %s\n' "${times[@]}"
-  printf '  %-28s %4d s\n' "total" $((SECONDS - started))
+  printf '  %-28s %5d s  %6d s\n' "total" $((SECONDS - started)) $((($(cpu_ticks) - cpu_started) / ticks))
 }
 trap print_times EXIT
-step() {  # step NAME COMMAND...: runs the command and keeps its wall time for the summary
-  local name=$1 begin=$SECONDS
+step() {  # step NAME COMMAND...: runs the command and keeps its times for the summary
+  local name=$1 begin=$SECONDS cpu_begin
+  cpu_begin=$(cpu_ticks)
   shift
   "$@"
-  times+=("$(printf '%-28s %4d s' "$name" $((SECONDS - begin)))")
+  times+=("$(printf '%-28s %5d s  %6d s' "$name" $((SECONDS - begin)) $((($(cpu_ticks) - cpu_begin) / ticks)))")
 }
 
 step "install" "$root/scripts/install-deps.sh"
@@ -35,8 +45,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
         -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
 
-# 1. g++: every deliverable, test and benchmark; every test.
-step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON
+# 1. g++: every deliverable, the data the build makes, and every test, whose programs compile
+#    their sources in batches (unity build). The benchmarks, which no test runs, are left to the
+#    target "benchmarks" (cmake --build <build> --target benchmarks).
+step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON \
+  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_BENCH=OFF
 step "build (g++)" cmake --build "$build" --parallel "$jobs"
 step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 

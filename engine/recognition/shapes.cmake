@@ -19,6 +19,10 @@ quillora_add_test(shapes_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/shape_tree_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/shape_file_test.cpp
   LIBS engine_test_support lyn832_core)
+if(TARGET shapes_test)
+  # tests/shape_images.h, which defines the shape base fixture, is read once a source.
+  set_target_properties(shapes_test PROPERTIES UNITY_BUILD OFF)
+endif()
 
 # A fuzz target for the reader of learned-shapes files (libFuzzer; see
 # cmake/QuilloraFuzzing.cmake), seeded with files the shape base saves (shapefile_fuzz_seeds).
