@@ -16,6 +16,10 @@
 #                         file; CI turns it on (scripts/test.sh). A program whose files cannot
 #                         share a batch says so with set_target_properties(<name> PROPERTIES
 #                         UNITY_BUILD OFF).
+#   QUILLORA_TEST_CODE_O0 compile the tests' own code (programs and support sources) without
+#                         optimisation, a third of the compile time at -O1; the code under test
+#                         keeps the build's flags. CI turns it on (scripts/test.sh).
+option(QUILLORA_TEST_CODE_O0 "Compile the tests' own code at -O0" OFF)
 option(QUILLORA_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" OFF)
 set(QUILLORA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a test program's unity build")
 if(QUILLORA_TESTS)
@@ -27,6 +31,9 @@ endif()
 # The compile settings every test source shares: the paths of the tree, and warnings that stay
 # warnings (-Werror holds the project's code, not a test's own code).
 function(_quillora_test_compile_settings target)
+  if(QUILLORA_TEST_CODE_O0)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   if(QUILLORA_WERROR)
     target_compile_options(${target} PRIVATE -Wno-error)
   endif()
