@@ -45,11 +45,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
         -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
 
-# 1. g++: every deliverable, the data the build makes, and every test, whose programs compile
-#    their sources in batches (unity build) and unoptimised. The benchmarks, which no test runs, are left to the
-#    target "benchmarks" (cmake --build <build> --target benchmarks).
+# 1. g++: every deliverable, the data the build makes, the benchmarks and every test, whose
+#    programs compile their own sources in batches (unity build) and unoptimised.
 step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON \
-  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON -DQUILLORA_BENCH=OFF
+  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON
 step "build (g++)" cmake --build "$build" --parallel "$jobs"
 step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 

@@ -961,7 +961,9 @@ bool zone_is_small_print(PipelineRun *run, int zone) {
   return cores[cores.size() / 2] <= kSmallPrintCore;
 }
 
-// Notes 9 and 12: the zone's ink and white runs, over every other row.
+// Notes 9 and 12: the zone's ink and white runs, over every other row. C++ linkage: the measure
+// is returned by value.
+extern "C++" {
 struct ZoneRuns {
   int64_t gaps = 0, narrow = 0;  // white runs between ink; those of one or two pixels
   int64_t runs = 0, ones = 0;    // ink runs under 12 pixels; those of one pixel
@@ -1005,6 +1007,7 @@ bool rough_print(const ZoneRuns &m) {
 bool thin_print(const ZoneRuns &m) {
   return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
 }
+}  // extern "C++"
 
 }  // namespace
 
