@@ -21,6 +21,12 @@
  *     gives an unrecognised cell instead of failing the word.
  *  4. A cut's cell chain lists the newest cell first; cells are only added and unlinked. Record
  *     addresses are taken again after every pool_take, which may move a pool.
+ *  5. A suspect piece (a letter that touching letters are often read as: d, k, x, m, a letter
+ *     with a mark, a ligature) is cut once even when it reads well, and the walk then goes on
+ *     with the right part. When the left part still reads poorly it holds more than one letter
+ *     (three letters touch, or a broken letter touches the next), so it is cut again, as any
+ *     part that reads poorly is, before the walk moves on; otherwise the pair's second letter
+ *     and the third stayed one cell ("long" read "[frog").
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -574,7 +580,8 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     link_head(cuts, cells, new_cut, b);
     if (split_part(ctx, cuts, cells, a, part.get(), n_ink) != 0) return -1;
     if (split_part(ctx, cuts, cells, b, part.get(), n_ink) != 0) return -1;
-    if (suspect) k = new_cut;
+    // Note 5: the walk leaves a cut suspect for its right part once the left part reads well.
+    if (suspect && reads_well(cell_at(cells, cut_at(cuts, k)->first_cell))) k = new_cut;
   }
   // 9. Merges.
   if (span_merges(ctx, cuts, f, g, cells, &merge_max) != 0) return -1;
