@@ -31,6 +31,12 @@
  *     They are found before the noise groups: at 150 dpi a rule lies within the 8 pixels of the
  *     grouping from the rows above and below it, and its hundreds of one-pixel forks would make
  *     the whole table one noise group; marked first, the dots stay out of the groups.
+ *  7. Thin ink alone (pixels under two fifths of the boundary) does not make a band of text
+ *     noise: a group at least four times as wide as it is high, of at least 16 pieces. Small
+ *     print in light toner (7 points at 200 dpi) has strokes of one pixel, and its lines lie
+ *     within the grouping distance of each other, so two or three lines form one group whose
+ *     ink is all boundary; taken for noise, whole lines of a text zone were lost. Specks and
+ *     pictures stay noise by the other rules, or are not bands of pieces.
  */
 #include "engine/layout/area_components.h"
 
@@ -440,6 +446,9 @@ int layout_drop_dotted_rules(const AnalysisContext *context, RecordPool *compone
   return 0;
 }
 
+// Note 7: the pieces a band of text must hold to be kept from the thin-ink noise rule.
+constexpr int kTextBandMembers = 16;
+
 int layout_classify_components(const AnalysisContext *context, RecordPool *components) {
   if (context == nullptr || context->settings == nullptr || components == nullptr) return -1;
   const bool asian = context->settings->asian_path == 1;
@@ -450,8 +459,11 @@ int layout_classify_components(const AnalysisContext *context, RecordPool *compo
     const int64_t b = grp->sum_pixels, c = grp->sum_splits, p = grp->sum_perimeters;
     const int64_t h = grp->bottom - grp->top, w = grp->right - grp->left;
     const int64_t d = c * (asian ? 12 : 16);
+    // Note 7: a band of many character pieces is text, however thin its strokes.
+    const bool band = w >= 4 * h && grp->member_count >= kTextBandMembers;
     bool noise = b < 5 || b < 4 * c || (b < 2 * h && h > 128) || (b > 40 && 2 * b < d && 3 * b < p) ||
-                 (w > 32 && h > 32 && b < d && 5 * b < 2 * p) || (w > 32 && h > 32 && 6 * b < p + 36 * c);
+                 (!band && w > 32 && h > 32 && b < d && 5 * b < 2 * p) ||
+                 (w > 32 && h > 32 && 6 * b < p + 36 * c);
     if (asian) noise = noise || b < 6 || (w < 4 && h < 4);
     if (!noise) continue;
     for (int m = grp->first_member; m >= 0; m = rec<AreaComponent>(components, m)->next_member) {

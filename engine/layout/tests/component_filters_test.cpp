@@ -119,6 +119,36 @@ TEST_F(ComponentFiltersTest, NoiseGroupsAreMarkedAndLinksReset) {
   }
 }
 
+TEST_F(ComponentFiltersTest, ThinInkNoiseSparesBandsOfText) {
+  // Pieces of small print in light toner: 8 high, 15 pixels of one-pixel strokes (boundary 40)
+  // and no fork. Laid out as three lines 13 apart (within the grouping distance), they form one
+  // group four times as wide as high: text. The same pieces in a square patch, or a band of a
+  // few long pieces, stay noise by the thin-ink rule.
+  struct Case {
+    const char *what;
+    int rows, per_row, width;
+    bool noise;
+  };
+  const Case cases[] = {
+      {"three lines", 3, 40, 6, false}, {"square patch", 6, 6, 6, true}, {"few long pieces", 3, 2, 70, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<int> pieces;
+    for (int row = 0; row < k.rows; ++row)
+      for (int i = 0; i < k.per_row; ++i) {
+        const int x = 10 + (k.width + 2) * i, y = 100 + 13 * row;
+        pieces.push_back(add_component(comps_, x, x + k.width, y, y + 8, 15));
+        c(pieces.back())->split_count = 1;
+        c(pieces.back())->perimeter = 40;
+      }
+    ASSERT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
+    ASSERT_EQ(layout_classify_components(context(), comps_), 0);
+    for (int p : pieces) EXPECT_EQ(c(p)->component_class, k.noise ? COMPONENT_NOISE : COMPONENT_ORDINARY) << p;
+    pool_destroy(comps_);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+  }
+}
+
 TEST_F(ComponentFiltersTest, CloseBoxesMergeWhenTheyTouchVertically) {
   // (2, 1): touching vertically (gap 0) and less than 2 apart across.
   const int upper = add_component(comps_, 10, 20, 10, 20, 50);
