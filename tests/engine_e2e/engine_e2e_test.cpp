@@ -138,55 +138,39 @@ TEST_F(EngineEndToEnd, DamagedPagesStillRead) {
 
 // Small print (an x-height of 10 pixels or less: 8 points at 200 dpi, 6 points at 300) is read at
 // twice its size, whatever the resolution; read at its own size its strokes merge.
+// Touching small print (every stroke grown by a pixel to the right, as heavy toner grows it, so
+// that the letters touch) is cut apart: a piece read as a letter that touching pairs are often
+// read as is cut, and what is left of it on the left is cut again while it reads poorly
+// (8-point Gentium at 200 dpi: 98.85 % when it was not).
 TEST_F(EngineEndToEnd, SmallPrintReadsAtAnyResolution) {
   struct Small {
     const char *font;
     double points;
     int dpi;
+    bool touching;
     double floor;
   };
   const Small cases[] = {
-      {"opentype/linux-libertine/LinLibertine_R.otf", 8, 200, 0.94},
-      {"truetype/charis/CharisSIL-Regular.ttf", 8, 200, 0.985},
-      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 6, 300, 0.98},
+      {"opentype/linux-libertine/LinLibertine_R.otf", 8, 200, false, 0.94},
+      {"truetype/charis/CharisSIL-Regular.ttf", 8, 200, false, 0.985},
+      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 6, 300, false, 0.98},
+      {"opentype/linux-libertine/LinLibertine_R.otf", 8, 200, true, 0.965},
+      {"truetype/charis/CharisSIL-Regular.ttf", 8, 200, true, 0.975},
+      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 8, 200, true, 0.99},
+      {"truetype/dejavu/DejaVuSerifCondensed.ttf", 7, 200, true, 0.99},
+      {"opentype/linux-libertine/LinLibertine_R.otf", 6, 300, true, 0.995},
+      {"truetype/charis/CharisSIL-Regular.ttf", 6, 300, true, 0.99},
   };
   for (const Small &c : cases) {
-    SCOPED_TRACE(c.font);
+    SCOPED_TRACE(std::string(c.font) + (c.touching ? ", touching" : ""));
     TextPage p = quillora_e2e::render_page(std::string(kFonts) + c.font, c.points, c.dpi, kText, c.dpi * 5, c.dpi / 2);
     ASSERT_GT(p.image.width(), 0) << "font missing";
-    const PageResult r = read_checked(p, false);
-    const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
-    EXPECT_GE(s.char_accuracy(), c.floor) << quillora_e2e::utf8_from_utf32(r.text);
-  }
-}
-
-// Small print set so tight that its letters touch (every stroke grown by a pixel to the right, as
-// heavy toner grows it): pieces of two or three letters are cut until every part reads. A piece
-// read as a letter that touching pairs are often read as is cut, and what is left of it on the
-// left is cut again while it reads poorly (8-point Gentium at 200 dpi: 98.85 % before).
-TEST_F(EngineEndToEnd, TouchingSmallPrintIsCutApart) {
-  struct Small {
-    const char *font;
-    double points;
-    int dpi;
-    double floor;
-  };
-  const Small cases[] = {
-      {"opentype/linux-libertine/LinLibertine_R.otf", 8, 200, 0.965},
-      {"truetype/charis/CharisSIL-Regular.ttf", 8, 200, 0.975},
-      {"truetype/gentiumplus/GentiumPlus-Regular.ttf", 8, 200, 0.99},
-      {"truetype/dejavu/DejaVuSerifCondensed.ttf", 7, 200, 0.99},
-      {"opentype/linux-libertine/LinLibertine_R.otf", 6, 300, 0.995},
-      {"truetype/charis/CharisSIL-Regular.ttf", 6, 300, 0.99},
-  };
-  for (const Small &c : cases) {
-    SCOPED_TRACE(c.font);
-    TextPage p = quillora_e2e::render_page(std::string(kFonts) + c.font, c.points, c.dpi, kText, c.dpi * 5, c.dpi / 2);
-    ASSERT_GT(p.image.width(), 0) << "font missing";
-    const quillora_test::BilevelImage drawn = p.image;
-    for (int y = 0; y < drawn.height(); ++y)
-      for (int x = 1; x < drawn.width(); ++x)
-        if (drawn.pixel(x - 1, y)) p.image.set(x, y);
+    if (c.touching) {
+      const quillora_test::BilevelImage drawn = p.image;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 1; x < drawn.width(); ++x)
+          if (drawn.pixel(x - 1, y)) p.image.set(x, y);
+    }
     const PageResult r = read_checked(p, false);
     const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(p.truth), r.text);
     EXPECT_GE(s.char_accuracy(), c.floor) << quillora_e2e::utf8_from_utf32(r.text);
