@@ -59,12 +59,17 @@
  *     "¥"). A word whose core (as note 5 takes it, but with any code inside) the dictionary
  *     does not hold is tried with each alternative of its characters that scores within
  *     kAlternativeMargin of the character's own reading and is made of codes of words; one
- *     character changed, else two. Each change costs kReadingCost and what its score falls
- *     behind; the dictionary word of least cost is taken when every other word costs
- *     kReadingCost more at least. Words of fewer than kAlternativeWord codes are left: too many
- *     of them make another word by chance; so are words read with an apostrophe, since the
- *     dictionary takes any word before "'s" ("It's" would become "Lt's"). This runs after the
- *     passes of notes 5 and 6, so that a pair read as one letter is mended as a pair first.
+ *     character changed, else two (among kPairReadings readings at most, which bounds a word's
+ *     dictionary look-ups to a few hundred). Each change costs kReadingCost and what its score
+ *     falls behind, and must leave the word's leading and trailing marks as they were; the
+ *     dictionary word of least cost is taken when every other word costs kReadingCost more at
+ *     least. Words of fewer than kAlternativeWord codes are left, since too many of them make
+ *     another word by chance, unless they were read with a code no plain word holds where it
+ *     stands (a code beyond ASCII, a figure among letters, a capital after a small letter), down
+ *     to kAlternativeOddWord (the dictionary takes many pairs of letters). Words read with an
+ *     apostrophe are left too, since the dictionary takes any word before "'s" ("It's" would
+ *     become "Lt's"). This runs after the passes of notes 5 and 6, so that a pair read as one
+ *     letter is mended as a pair first.
  *  8. Capitals inside a sentence. A plain stroke scores the same as l, I, L and 1, and the
  *     post-processor sometimes settles such a shape on the capital at a word's start inside a
  *     sentence ("didn't Lose", "a Local theatre"). A word of three letters or more whose first
@@ -584,6 +589,21 @@ struct Reading {
 
 constexpr int kAlternativeMargin = 48;
 constexpr size_t kAlternativeWord = 4;  // shorter words too often make another word by chance
+constexpr size_t kAlternativeOddWord = 3;
+constexpr size_t kPairReadings = 24;  // pairs are tried among this many readings at most  // unless they are read with a code no word holds
+
+// Note 7: a code no plain word holds where it stands: a code beyond ASCII, a figure among letters
+// or a capital after a small letter.
+bool odd_reading(const std::u16string &core) {
+  bool letters = false, figures = false;
+  for (size_t k = 0; k < core.size(); ++k) {
+    const char16_t c = core[k];
+    if (c >= 0x80 || (k > 0 && is_capital_letter(c) && is_small_letter(core[k - 1]))) return true;
+    letters = letters || is_small_letter(c) || is_capital_letter(c);
+    figures = figures || (c >= '0' && c <= '9');
+  }
+  return letters && figures;
+}
 constexpr int kReadingCost = 8;
 
 std::u16string text_of(const CharResult *c) {
@@ -592,15 +612,17 @@ std::u16string text_of(const CharResult *c) {
   return t;
 }
 
-// Note 7: the core of a word as read, between its leading and trailing marks: as word_core, but
-// any code may stand inside ("W¥ather"). Empty when it has no small letter or is too long.
-std::u16string read_core(const std::vector<std::u16string> &parts) {
+// Note 7: the core of a word as read, between its leading and trailing marks (*marks receives
+// the word without its core): as word_core, but any code may stand inside ("W¥ather").
+// Empty when it has no small letter or is too long.
+std::u16string read_core(const std::vector<std::u16string> &parts, std::u16string *marks) {
   std::u16string text;
   for (const std::u16string &p : parts) text += p;
   size_t a = 0, b = text.size();
   while (a < b && !word_code(text[a])) ++a;
   while (b > a && !word_code(text[b - 1])) --b;
   const std::u16string core = text.substr(a, b - a);
+  *marks = text.substr(0, a) + text.substr(b);
   const bool small = std::any_of(core.begin(), core.end(), [](char16_t c) { return is_small_letter(c); });
   return small && core.size() <= kMendMaxWord ? core : std::u16string();
 }
@@ -654,15 +676,19 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
         texts.push_back(text_of(c));
       }
       const bool whole = !word.empty() && word.size() == end - start;
-      auto core_of = [](const std::vector<std::u16string> &parts) {
+      std::u16string marks;
+      const std::u16string core = whole ? read_core(texts, &marks) : std::u16string();
+      // A reading's core, when its marks are those of the word as read.
+      auto core_of = [&marks](const std::vector<std::u16string> &parts) {
         std::u16string text;
         for (const std::u16string &p : parts) text += p;
         size_t from = 0;
-        return word_core(text, &from);
+        std::u16string w = word_core(text, &from);
+        return text.substr(0, from) + text.substr(from + w.size()) == marks ? w : std::u16string();
       };
-      const std::u16string core = whole ? read_core(texts) : std::u16string();
       std::vector<Reading> readings;
-      if (core.size() >= kAlternativeWord && core.find(u'\'') == std::u16string::npos &&
+      const size_t shortest = odd_reading(core) ? kAlternativeOddWord : kAlternativeWord;
+      if (!core.empty() && core.size() >= shortest && core.find(u'\'') == std::u16string::npos &&
           dictionary_holds(core, check, context) == 0)
         for (size_t i = 0; i < word.size(); ++i) near_readings(items[start + i], i, texts[i], alternative, context, &readings);
       // The dictionary words the readings make, one reading changed and else two, at least cost.
@@ -676,7 +702,7 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
         for (const Reading *r : taken) parts[r->at] = r->text, cost += r->cost;
         if (rival >= 0 && cost >= rival) return;
         const std::u16string w = core_of(parts);
-        if (w.size() < kAlternativeWord || dictionary_holds(w, check, context) != 1) return;
+        if (w.size() < shortest || dictionary_holds(w, check, context) != 1) return;
         if (least >= 0 && w == best_word) {
           if (cost < least) least = cost, best = std::move(taken);
         } else if (least < 0 || cost < least) {
@@ -686,7 +712,7 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
         }
       };
       for (const Reading &r : readings) consider({&r});
-      const bool single = least >= 0;
+      const bool single = least >= 0 || readings.size() > kPairReadings;
       for (size_t p = 0; !single && p < readings.size(); ++p)
         for (size_t q = p + 1; q < readings.size(); ++q)
           if (readings[q].at != readings[p].at) consider({&readings[p], &readings[q]});

@@ -239,7 +239,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
-                                       "hot", "four", "keep"};
+                                       "hot", "four", "keep", "it"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -426,9 +426,9 @@ void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
   EXPECT_EQ(pass(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
 }
 
-// A non-word of four codes or more takes the characters' near alternatives that make it the
-// dictionary word of clearly least cost; a word the dictionary holds, far alternatives and near
-// ties leave it as read.
+// A non-word of four codes or more, or a shorter one read with a code no plain word holds there,
+// takes the characters' near alternatives that make it the dictionary word of clearly least
+// cost; a word the dictionary holds, far alternatives and near ties leave it as read.
 TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
   using Char = ScoredChar;
   const Char W{u"W", {}}, a{u"a", {}}, t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, r{u"r", {}}, s{u"s", {}};
@@ -444,7 +444,11 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
       {"two words at nearly the same cost", {h, a, Char{u"\u00F8", {{u"\u00F8", 50}, {u"l", 60}, {u"i", 63}}}, l},
        u"ha\u00F8l"},
       {"the nearer alternative", {h, a, Char{u"\u00F8", {{u"\u00F8", 50}, {u"l", 55}, {u"i", 90}}}, l}, u"hall"},
-      {"a short word is left", {h, Char{u"\u00F8", {{u"\u00F8", 50}, {u"a", 55}}}, t}, u"h\u00F8t"},
+      {"a short word of plain letters is left", {h, Char{u"c", {{u"c", 50}, {u"a", 55}}}, t}, u"hct"},
+      {"a short word with a rare letter", {h, Char{u"\u00F8", {{u"\u00F8", 50}, {u"a", 55}}}, t}, u"hat"},
+      {"a short word with a capital after a small letter", {h, Char{u"A", {{u"A", 0}, {u"a", 8}}}, t}, u"hat"},
+      {"a word of two letters is left", {i, Char{u"I", {{u"I", 0}, {u"t", 8}}}}, u"iI"},
+      {"a mark made where a figure stood is refused", {Char{u"1", {{u"1", 50}, {u"'", 52}}}, h, a, l, l}, u"1hall"},
       {"marks around the word stay",
        {Char{u"(", {}}, W, yen_e, a, t, h, e, r, Char{u".", {}}, sp, W, yen_e, a, t, h, e, r}, u"(Weather. Weather"},
   });
