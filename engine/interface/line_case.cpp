@@ -30,9 +30,10 @@
  *     byte, which are skipped.
  *  4. Touching letters often read as one rare character with a good score (an accented capital,
  *     a ligature, an inverted mark, the euro sign: "wÜh", "didnÅ"). Inside a word whose other
- *     characters are all plain letters (ASCII, one small at least) such a character is refused:
- *     its first alternative that is plain letters, scoring within kNearScore of the first
- *     reading, replaces it. A rare character with no such alternative stays.
+ *     characters are plain letters (ASCII, one small at least), or rare characters fewer than
+ *     the plain ones ("fìÑflng"), a character holding a rare code is refused: its first
+ *     alternative that is plain letters, scoring within kNearScore of the first reading,
+ *     replaces it. A rare character with no such alternative stays.
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
  *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c. A word
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
@@ -188,6 +189,11 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
 
 // Characters a plain word does not hold: everything outside ASCII.
 bool rare_code(uint16_t c) { return c >= 0x80; }
+bool rare_text(const uint16_t *t) {
+  for (int k = 0; k < CHAR_TEXT_SLOTS && t[k] != 0; ++k)
+    if (rare_code(t[k])) return true;
+  return false;
+}
 
 bool plain_letters(const uint16_t *t) {
   if (t[0] == 0) return false;
@@ -232,16 +238,20 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
       while (end < items.size() && items[end] != kSpace) ++end;
       for (size_t i = start; i < end; ++i) {
         CharResult *c = char_at(chars, items[i]);
-        if (c == nullptr || !rare_code(c->text[0])) continue;
-        // The rest of the word: plain letters only, a small one among them.
+        if (c == nullptr || !rare_text(c->text)) continue;
+        // The rest of the word: plain letters, a small one among them, and rare characters
+        // fewer than the plain ones.
         bool plain = true, small = false;
+        size_t rare = 0;
         for (size_t j = start; j < end && plain; ++j) {
           if (j == i) continue;
           const CharResult *o = char_at(chars, items[j]);
-          plain = o != nullptr && plain_letters(o->text);
+          const bool other_rare = o != nullptr && rare_text(o->text);
+          rare += other_rare;
+          plain = o != nullptr && (plain_letters(o->text) || other_rare);
           small = small || (o != nullptr && is_small_letter(o->text[0]));
         }
-        if (!plain || !small || end - start < 2) continue;
+        if (!plain || !small || end - start < 2 || 2 * rare >= end - start - 1) continue;
         uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
         int first = 0, score = 0;
         if (alternative(context, items[i], 0, codes, &first) != 0) continue;

@@ -204,6 +204,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
       {"no plain alternative", "w#h", {{u"\u00DC", 20}, {u"\u00DB", 30}}, "w#h"},
       {"the word is not plain", "\xE9#t", {{u"\u00DC", 20}, {u"it", 40}}, "\xE9#t"},
       {"a word of capitals only", "W#H", {{u"\u00DC", 20}, {u"IT", 40}}, "W#H"},
+      {"two rare characters among plain letters", "b#tt#r", {{u"\u00DC", 20}, {u"e", 40}}, "better"},
+      {"rare characters as many as plain letters", "#a##", {{u"\u00DC", 20}, {u"e", 40}}, "#a##"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
