@@ -73,13 +73,17 @@
  *     letter is mended as a pair first.
  *  8. Capitals inside a sentence. A plain stroke scores the same as l, I, L and 1, and the
  *     post-processor sometimes settles such a shape on the capital at a word's start inside a
- *     sentence ("didn't Lose", "a Local theatre"). A word of three letters or more whose first
- *     character reads a capital (not one of the twins of note 2, which their height decides),
- *     followed by small letters only (and trailing marks), after a word that ends in a small
- *     letter or a comma, takes the small letter (or l, for I and L) when that is one of the
- *     character's alternatives scoring no worse than the capital and the word it makes is in
- *     the dictionary. A name keeps its capital: its letter's small alternatives score worse.
- *     Shorter words are left ("Io" read for "to" is not "lo").
+ *     sentence ("didn't Lose", "a Local theatre"), or on a capital the recogniser put well
+ *     behind a small letter ("Io" for "to", t scoring 0 and I 42). A word whose first character
+ *     reads a capital (not one of the twins of note 2, which their height decides), followed by
+ *     small letters only (and trailing marks), after a word that ends in a small letter or a
+ *     comma, takes the best-scoring small letter among the character's alternatives that makes
+ *     a dictionary word: for words of three letters or more one scoring no worse than the
+ *     capital (the capital's own small letter, or l for I and L, first among equals), for words
+ *     of two letters one scoring kSmallAhead better ("Io" is a word too). Only a character less
+ *     than half as wide as tall is taken for a stroke: a printed L scores as well as l in some
+ *     faces ("Estates Ltd"), but is wider. A name keeps its capital: its letter's small
+ *     alternatives score worse, or it is wider.
  *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
  *     sometimes read as another mark ("igno'" for "igno-"), more so in a zone read alone, where
  *     the post-processor sees fewer hyphens. The last character of a line's last word, one mark
@@ -740,6 +744,8 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
   return changed;
 }
 
+constexpr int kSmallAhead = 16;
+
 extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
                                    CharAlternative alternative, WordCheck check, void *context) {
   if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
@@ -760,25 +766,36 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       const uint16_t capital = first != nullptr ? single_code(first) : 0;
       size_t from = 0;
       const std::u16string core = first != nullptr ? word_core(text, &from) : std::u16string();
-      bool small_rest = core.size() >= 3 && from == 0 && is_capital_letter(capital) && !is_capital_twin(capital);
+      // A stroke's box is less than half as wide as tall; a printed L or T is wider.
+      bool small_rest = core.size() >= 2 && from == 0 && is_capital_letter(capital) && !is_capital_twin(capital) &&
+                        2 * (first->right - first->left) < first->bottom - first->top;
       for (size_t k = 1; small_rest && k < core.size(); ++k) small_rest = is_small_letter(core[k]);
       if (small_rest && (is_small_letter(before) || before == ',')) {
-        // The capital's score and its small readings' (l for I and L) among the alternatives.
-        const uint16_t small = static_cast<uint16_t>(capital + 32);
+        // The capital's score and the small letters among the alternatives, best first (the
+        // capital's own small letter, or l for I and L, first among equals).
+        const uint16_t twin = static_cast<uint16_t>(capital + 32);
         int own = -1;
-        std::vector<std::pair<uint16_t, int>> smalls;
+        std::vector<std::pair<int, uint16_t>> smalls;  // (score, code)
         for (int k = 0; k < 8; ++k) {
           uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
           int score = 0;
           if (alternative(context, items[start], k, codes, &score) != 0) break;
           if (codes[1] != 0) continue;
           if (codes[0] == capital && own < 0) own = score;
-          if (codes[0] == small || (codes[0] == 'l' && (capital == 'I' || capital == 'L'))) smalls.emplace_back(codes[0], score);
+          if (is_small_letter(codes[0])) smalls.emplace_back(score, codes[0]);
         }
-        for (const auto &[code, score] : smalls) {
+        auto first_among_equals = [&](uint16_t c) {
+          return c == twin || (c == 'l' && (capital == 'I' || capital == 'L')) ? 0 : 1;
+        };
+        std::stable_sort(smalls.begin(), smalls.end(), [&](const auto &x, const auto &y) {
+          return x.first != y.first ? x.first < y.first : first_among_equals(x.second) < first_among_equals(y.second);
+        });
+        // Words of two letters want the small letter clearly ahead ("Io" read for "to").
+        const int ahead = core.size() >= 3 ? 0 : kSmallAhead;
+        for (const auto &[score, code] : smalls) {
           std::u16string w = core;
           w[0] = static_cast<char16_t>(code);
-          if (own < 0 || score > own || dictionary_holds(w, check, context) != 1) continue;
+          if (own < 0 || score + ahead > own || dictionary_holds(w, check, context) != 1) continue;
           first->text[0] = code;
           ++changed;
           break;

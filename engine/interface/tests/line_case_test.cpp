@@ -241,7 +241,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
-                                       "hot", "four", "keep", "it"};
+                                       "hot", "four", "keep", "it", "to", "lo"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -367,12 +367,13 @@ TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
   EXPECT_EQ(line_letter_readings(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
 }
 
-// A character of a line for the passes that read alternatives: its text and its alternatives
-// with their scores (none given: its text alone, score 0); u" " between words, u"\n" between
-// lines.
+// A character of a line for the passes that read alternatives: its text, its alternatives with
+// their scores (none given: its text alone, score 0) and its width (20 tall); u" " between
+// words, u"\n" between lines.
 struct ScoredChar {
   std::u16string now;
   std::vector<std::pair<std::u16string, int>> alternatives;
+  int width = 6;
 };
 
 std::vector<uint16_t> scored_line(PageTables &tables, Alternatives &alts, const std::vector<ScoredChar> &chars) {
@@ -382,7 +383,7 @@ std::vector<uint16_t> scored_line(PageTables &tables, Alternatives &alts, const 
       stream.push_back(ch.now == u" " ? kSpace : kLineEnd);
       continue;
     }
-    EXPECT_EQ(char_result_add(tables.chars, 0, 0, 10, 20, -1, 0, 0), 0);
+    EXPECT_EQ(char_result_add(tables.chars, 0, 0, ch.width, 20, -1, 0, 0), 0);
     const int k = pool_last(tables.chars);
     std::copy(ch.now.begin(), ch.now.end(), tables.chr(k)->text);
     tables.chr(k)->text[ch.now.size()] = 0;
@@ -456,8 +457,9 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
   });
 }
 
-// A capital read for a stroke at a word's start inside a sentence becomes small when the small
-// reading scores as well and makes a word; names, sentence starts and twins keep their capitals.
+// A capital read for a stroke at a word's start inside a sentence becomes small when a small
+// reading scores as well (two letters: clearly better) and makes a word; names, sentence starts
+// and twins keep their capitals.
 TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   using Char = ScoredChar;
   const Char t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, i{u"i", {}}, l{u"l", {}}, a{u"a", {}}, sp{u" ", {}};
@@ -473,8 +475,14 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"after a comma", line({h, a, t, Char{u",", {}}, sp, stroke_L}, ittle), u"hat, little"},
       {"on the next line", line({t, h, e, Char{u"\n", {}}, stroke_L}, ittle), u"the\nlittle"},
       {"a name: the small letter scores worse", line({t, h, e, sp, real_L}, ittle), u"the Little"},
+      {"a printed L is wider than a stroke",
+       line({t, h, e, sp, Char{u"L", {{u"L", 0}, {u"l", 0}}, 12}}, ittle), u"the Little"},
       {"after a full stop", line({h, a, t, Char{u".", {}}, sp, stroke_L}, ittle), u"hat. Little"},
       {"the small word is no word", line({t, h, e, sp, stroke_L}, {a, t, t}), u"the Latt"},
+      {"two letters, the small one well ahead", line({t, h, e, sp, Char{u"I", {{u"t", 0}, {u"I", 42}}}}, {Char{u"o", {}}}),
+       u"the to"},
+      {"two letters at a tie", line({t, h, e, sp, Char{u"I", {{u"l", 0}, {u"I", 0}, {u"t", 8}}}}, {Char{u"o", {}}}),
+       u"the Io"},
       {"a twin is left to its height",
        line({t, h, e, sp, Char{u"S", {{u"S", 0}, {u"s", 0}}}}, {t, a, t, i, Char{u"o", {}}, Char{u"n", {}}}),
        u"the Station"},
