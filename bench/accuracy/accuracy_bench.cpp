@@ -31,7 +31,8 @@
 //   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
 //                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
-//   --chars           with --read or --sample: every character with its box and alternatives
+//   --chars           with --read or --sample: every character with its box and alternatives,
+//                     each with its score (0 best)
 //   --read IMAGE      read a page image file (TIFF, every page of it, or PBM) and print its text;
 //                     with a truth beside it (<name>.txt) also its accuracy. A file that cannot be
 //                     read is refused with its reason (see page_file.h). With --auto-zones the
@@ -619,8 +620,11 @@ void print_chars(const quillora_e2e::PageResult &r) {
     std::u32string t(c.codes.begin(), c.codes.end());
     std::printf("%-6s %5d %5d %5d %5d |", quillora_e2e::utf8_from_utf32(t).c_str(), c.box[0], c.box[1], c.box[2],
                 c.box[3]);
-    for (const std::u16string &a : c.alternative)
-      std::printf(" %s", quillora_e2e::utf8_from_utf32(std::u32string(a.begin(), a.end())).c_str());
+    for (size_t k = 0; k < c.alternative.size(); ++k) {
+      const std::u16string &a = c.alternative[k];
+      std::printf(" %s:%d", quillora_e2e::utf8_from_utf32(std::u32string(a.begin(), a.end())).c_str(),
+                  k < c.confidence.size() ? c.confidence[k] : -1);
+    }
     std::printf("\n");
   }
 }

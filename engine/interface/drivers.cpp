@@ -271,15 +271,18 @@ int ocr_run(EngineSession *s) {
     s->mem.free(&output);
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
   }
-  // Rare letters inside plain words, then the case of letters alike in both cases, from the
-  // heights of each line, commas read as full stops, rare characters in figures, "1.1" read as
-  // a letter and a stroke, item codes,
-  // postcodes, slashes between figures read as brackets and brackets paired with one of another
-  // kind (line_marks.h), then short words of
-  // figures read as letters and non-words that touching print explains (line_case.h).
+  // Rare letters inside plain words, then the case of letters alike in both cases from the
+  // heights of each line, hyphens at line ends read as other marks, commas read as full stops,
+  // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
+  // slashes between figures read as brackets and brackets paired with one of another kind
+  // (line_marks.h), then short words of figures read as letters, non-words that touching print
+  // explains, non-words that the characters' near alternatives make words, and capitals inside
+  // sentences read for a stroke (line_case.h).
   if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
+    const bool dictionary = s->language_session != nullptr && lex_ready(s->language_session) == 1;
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
+    line_end_hyphens(session_store(s, STORE_CHARS), o + 2, o[0]);
     word_marks_by_depth(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_figure_stops(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
@@ -289,10 +292,12 @@ int ocr_run(EngineSession *s) {
     if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
-    if (s->language_session != nullptr && lex_ready(s->language_session) == 1) {
+    if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)
         o[0] = static_cast<uint16_t>(count);
+      line_alternative_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
+      line_small_initials(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
     }
     s->mem.unlock(&output);
   }

@@ -1,7 +1,8 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings
+ *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
+ *   line_alternative_words, line_small_initials, line_end_hyphens
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -14,7 +15,11 @@
  *     small, one at least 7/10 of the way is a capital; between the two nothing is decided. A
  *     capital twin measured small becomes small when its word holds another small letter; a
  *     small twin measured capital becomes a capital when it starts its word or every other
- *     letter of the word is a capital. Words of one letter are left as they are.
+ *     letter of the word is a capital. Inside a sentence (after a word that ends in a small
+ *     letter or a comma) a capital twin rarely starts a word of small letters: there it becomes
+ *     small when it stands below the middle of the two heights ("the Still water"). A character
+ *     that holds a touching pair ("ti") counts with all its letters. Words of one letter are
+ *     left as they are.
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
  *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
@@ -25,9 +30,10 @@
  *     byte, which are skipped.
  *  4. Touching letters often read as one rare character with a good score (an accented capital,
  *     a ligature, an inverted mark, the euro sign: "wÜh", "didnÅ"). Inside a word whose other
- *     characters are all plain letters (ASCII, one small at least) such a character is refused:
- *     its first alternative that is plain letters, scoring within kNearScore of the first
- *     reading, replaces it. A rare character with no such alternative stays.
+ *     characters are plain letters (ASCII, one small at least), or rare characters fewer than
+ *     the plain ones ("fìÑflng"), a character holding a rare code is refused: its first
+ *     alternative that is plain letters, scoring within kNearScore of the first reading,
+ *     replaces it. A rare character with no such alternative stays.
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
  *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c. A word
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
@@ -38,7 +44,8 @@
  *     the fewest letters for others of the same count (a pair read as one letter, or one letter
  *     read as two, is likelier in such print than one letter read for another: "tumed" is
  *     "turned", not "fumed"); a word only the rarer confusions make yields to one the common
- *     ones make at the same count. The characters an edit covers become one,
+ *     ones make at the same count. Among the rarer ones are the ligatures oe and ae read for two
+ *     touching small letters ("fœr" for "four"). The characters an edit covers become one,
  *     the first, with their whole new text and their joint box; the others leave the stream.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
  *     short word the recogniser read as letters into figures when a line holds figures ("of"
@@ -48,6 +55,43 @@
  *     first as a letter or as the stroke that may be "l", "I" or "1", takes for each character
  *     its first letter among its first three alternatives, when the word they make is in the
  *     dictionary; a real figure ("10 people") is read first as a digit and stays.
+ *  7. Readings the dictionary confirms. A character's alternatives sometimes hold the right
+ *     reading a little behind a wrong one ("cosl" with "t" near "l", "W¥ather" with "e" near
+ *     "¥"). A word whose core (as note 5 takes it, but with any code inside) the dictionary
+ *     does not hold is tried with each alternative of its characters that scores within
+ *     kAlternativeMargin of the character's own reading and is made of codes of words; one
+ *     character changed, else two (among kPairReadings readings at most, which bounds a word's
+ *     dictionary look-ups to a few hundred). Each change costs kReadingCost and what its score
+ *     falls behind, and must leave the word's leading and trailing marks as they were; the
+ *     dictionary word of least cost is taken when every other word costs kReadingCost more at
+ *     least. Words of fewer than kAlternativeWord codes are left, since too many of them make
+ *     another word by chance, unless they were read with a code no plain word holds where it
+ *     stands (a code beyond ASCII, a figure among letters, a capital after a small letter), down
+ *     to kAlternativeOddWord (the dictionary takes many pairs of letters). Words read with an
+ *     apostrophe are left too, since the dictionary takes any word before "'s" ("It's" would
+ *     become "Lt's"). This runs after the passes of notes 5 and 6, so that a pair read as one
+ *     letter is mended as a pair first.
+ *  8. Capitals inside a sentence. A plain stroke scores the same as l, I, L and 1, and the
+ *     post-processor sometimes settles such a shape on the capital at a word's start inside a
+ *     sentence ("didn't Lose", "a Local theatre"), or on a capital the recogniser put well
+ *     behind a small letter ("Io" for "to", t scoring 0 and I 42). A word whose first character
+ *     reads a capital (not one of the twins of note 2, which their height decides), followed by
+ *     small letters only (and trailing marks), after a word that ends in a small letter or a
+ *     comma, takes the best-scoring small letter among the character's alternatives that makes
+ *     a dictionary word: for words of three letters or more one scoring no worse than the
+ *     capital (the capital's own small letter, or l for I and L, first among equals), for words
+ *     of two letters one scoring kSmallAhead better ("Io" is a word too). Only a character less
+ *     than half as wide as tall is taken for a stroke: a printed L scores as well as l in some
+ *     faces ("Estates Ltd"), but is wider. A name keeps its capital: its letter's small
+ *     alternatives score worse, or it is wider.
+ *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
+ *     sometimes read as another mark ("igno'" for "igno-"), more so in a zone read alone, where
+ *     the post-processor sees fewer hyphens. The last character of a line's last word, one mark
+ *     (not a letter or figure) after a small letter, becomes "-" when the next line starts with a
+ *     small letter and the mark lies as a hyphen does: its middle within the middle three fifths
+ *     between the line's x-height and its baseline (the medians of the letters of note 1), and
+ *     its box no taller than wide. An apostrophe stands higher, a comma or a full stop on the
+ *     baseline or below it.
  */
 #include "engine/interface/line_case.h"
 
@@ -86,7 +130,9 @@ int median(std::vector<int> &v) {
 }
 
 // Note 2 over one line's items (character numbers, kSpace between words).
-int decide_line(RecordPool *chars, const std::vector<int> &items) {
+// *before is the last code of the word before the line (0 for none); it receives that of the
+// line's last word.
+int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *before) {
   std::vector<int> small, tall;
   for (int n : items) {
     const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
@@ -95,12 +141,18 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
     if (x_height_letter(code)) small.push_back(c->bottom - c->top);
     else if (tall_letter(code)) tall.push_back(c->bottom - c->top);
   }
+  const uint16_t line_before = *before;
+  for (int n : items)
+    if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n))
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) *before = c->text[k];
   if (small.size() < 2 || tall.size() < 2) return 0;
   const int xh = median(small), cap = median(tall);
   if (cap - xh < std::max(2, xh / 5)) return 0;
   const int low = xh + 3 * (cap - xh) / 10, high = xh + (7 * (cap - xh) + 9) / 10;
+  const int middle = xh + (cap - xh) / 2;
   int changed = 0;
   size_t start = 0;
+  uint16_t word_before = line_before;  // the last code of the word before
   while (start < items.size()) {
     size_t end = start;
     while (end < items.size() && items[end] != kSpace) ++end;
@@ -108,6 +160,9 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
     for (size_t i = start; i < end; ++i)
       if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
     start = end + 1;
+    const bool in_sentence = is_small_letter(word_before) || word_before == ',';
+    for (const CharResult *c : word)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) word_before = c->text[k];
     if (word.size() < 2) continue;
     for (size_t i = 0; i < word.size(); ++i) {
       CharResult *c = word[i];
@@ -115,17 +170,16 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
       const int h = c->bottom - c->top;
       bool other_small = false, others_capital = true;
       for (size_t j = 0; j < word.size(); ++j) {
-        if (j == i) continue;
-        const uint16_t o = single_code(word[j]);
-        other_small = other_small || is_small_letter(o);
-        if (is_small_letter(o)) others_capital = false;
+        // Every code of the others: a character may hold a touching pair ("ti").
+        for (int k = 0; j != i && k < CHAR_TEXT_SLOTS && word[j]->text[k] != 0; ++k)
+          if (is_small_letter(word[j]->text[k])) other_small = true, others_capital = false;
       }
       if (code == 'm' && i == 0 && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
         // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
         c->text[0] = 'T';
         c->text[1] = 'h';
         ++changed;
-      } else if (is_capital_twin(code) && h <= low && other_small) {
+      } else if (is_capital_twin(code) && other_small && (h <= low || (i == 0 && in_sentence && h < middle))) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
       } else if (is_small_twin(code) && h >= high && (i == 0 || others_capital)) {
@@ -139,6 +193,11 @@ int decide_line(RecordPool *chars, const std::vector<int> &items) {
 
 // Characters a plain word does not hold: everything outside ASCII.
 bool rare_code(uint16_t c) { return c >= 0x80; }
+bool rare_text(const uint16_t *t) {
+  for (int k = 0; k < CHAR_TEXT_SLOTS && t[k] != 0; ++k)
+    if (rare_code(t[k])) return true;
+  return false;
+}
 
 bool plain_letters(const uint16_t *t) {
   if (t[0] == 0) return false;
@@ -183,16 +242,20 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
       while (end < items.size() && items[end] != kSpace) ++end;
       for (size_t i = start; i < end; ++i) {
         CharResult *c = char_at(chars, items[i]);
-        if (c == nullptr || !rare_code(c->text[0])) continue;
-        // The rest of the word: plain letters only, a small one among them.
+        if (c == nullptr || !rare_text(c->text)) continue;
+        // The rest of the word: plain letters, a small one among them, and rare characters
+        // fewer than the plain ones.
         bool plain = true, small = false;
+        size_t rare = 0;
         for (size_t j = start; j < end && plain; ++j) {
           if (j == i) continue;
           const CharResult *o = char_at(chars, items[j]);
-          plain = o != nullptr && plain_letters(o->text);
+          const bool other_rare = o != nullptr && rare_text(o->text);
+          rare += other_rare;
+          plain = o != nullptr && (plain_letters(o->text) || other_rare);
           small = small || (o != nullptr && is_small_letter(o->text[0]));
         }
-        if (!plain || !small || end - start < 2) continue;
+        if (!plain || !small || end - start < 2 || 2 * rare >= end - start - 1) continue;
         uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
         int first = 0, score = 0;
         if (alternative(context, items[i], 0, codes, &first) != 0) continue;
@@ -214,7 +277,10 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
 extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count) {
   if (chars == nullptr || stream == nullptr) return -1;
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) { changed += decide_line(chars, items); });
+  uint16_t before = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    changed += decide_line(chars, items, &before);
+  });
   return changed;
 }
 
@@ -241,8 +307,11 @@ constexpr Confusion kConfusions[] = {
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
     {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
+    {u"\u0153", u"ou"}, {u"\u0153", u"oo"}, {u"\u0153", u"co"}, {u"\u0153", u"ca"}, {u"\u0153", u"cc"},
+    {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
+    {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
 };
-constexpr size_t kRareConfusions = 18;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 31;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {
@@ -272,6 +341,32 @@ uint16_t plain_of(uint16_t c) {
   if (c >= 0xC0 && c <= 0xDD && c != 0xC6 && c != 0xD0 && c != 0xD7 && c != 0xD8)
     return static_cast<uint16_t>(kSmall[c - 0xC0] - 32);
   return 0;
+}
+
+// The core of a word's text between its leading and trailing marks (*from its start), when the
+// dictionary may be asked about it: codes of words only (an apostrophe inside), a small letter
+// among them, of one letter only when that is accented. Empty otherwise.
+std::u16string word_core(const std::u16string &text, size_t *from) {
+  size_t a = 0, b = text.size();
+  while (a < b && !word_code(text[a])) ++a;
+  while (b > a && !word_code(text[b - 1])) --b;
+  bool plain = b - a >= 1 && b - a <= kMendMaxWord, small = false;
+  for (size_t k = a; plain && k < b; ++k) {
+    plain = word_code(text[k]) || (text[k] == '\'' && k > a);
+    small = small || is_small_letter(text[k]) || is_small_letter(plain_of(text[k]));
+  }
+  if (b - a == 1 && plain_of(text[a]) == 0) plain = false;
+  *from = a;
+  return plain && small ? text.substr(a, b - a) : std::u16string();
+}
+
+// Whether the dictionary holds a core as printed: 1 it does, 0 it does not, -1 it cannot tell.
+int dictionary_holds(const std::u16string &core, WordCheck check, void *context) {
+  if (core.empty() || core.size() > kMendMaxWord) return 0;
+  uint16_t codes[CHAR_TEXT_SLOTS] = {};
+  std::copy(core.begin(), core.end(), codes);
+  const int held = check(context, codes);
+  return held == 1 && !printed_case(core) ? 0 : held;
 }
 
 struct Edit {
@@ -314,12 +409,7 @@ std::vector<Edit> word_edits(const std::u16string &word) {
 // several do.
 std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *context) {
   const std::vector<Edit> singles = word_edits(word);
-  auto is_word = [&](const std::u16string &w) {
-    if (w.size() > kMendMaxWord) return false;
-    uint16_t codes[CHAR_TEXT_SLOTS] = {};
-    std::copy(w.begin(), w.end(), codes);
-    return printed_case(w) && check(context, codes) == 1;
-  };
+  auto is_word = [&](const std::u16string &w) { return dictionary_holds(w, check, context) == 1; };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
   // a rarer confusion 1 more.
   auto cost = [](const std::vector<Edit> &edits) {
@@ -382,20 +472,9 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           text += static_cast<char16_t>(c->text[k]), owner.push_back(i);
       }
       const size_t next = end + 1;
-      // The core between leading and trailing marks: codes of words only, a small letter among them.
-      size_t a = 0, b = text.size();
-      while (a < b && !word_code(text[a])) ++a;
-      while (b > a && !word_code(text[b - 1])) --b;
-      bool plain = whole && b - a >= 1 && b - a <= kMendMaxWord, small = false;
-      for (size_t k = a; plain && k < b; ++k) {
-        plain = word_code(text[k]) || (text[k] == '\'' && k > a);
-        small = small || is_small_letter(text[k]) || is_small_letter(plain_of(text[k]));
-      }
-      if (b - a == 1 && plain_of(text[a]) == 0) plain = false;  // of one letter: an accented one only
-      const std::u16string core = plain && small ? text.substr(a, b - a) : std::u16string();
-      uint16_t codes[CHAR_TEXT_SLOTS] = {};
-      std::copy(core.begin(), core.end(), codes);
-      if (core.empty() || (printed_case(core) && check(context, codes) != 0)) {
+      size_t a = 0;
+      const std::u16string core = whole ? word_core(text, &a) : std::u16string();
+      if (core.empty() || dictionary_holds(core, check, context) != 0) {
         start = next;
         continue;
       }
@@ -510,5 +589,263 @@ extern "C" int line_letter_readings(RecordPool *chars, const uint16_t *stream, s
       ++changed;
     }
   });
+  return changed;
+}
+
+namespace {
+
+// Note 7: a reading of one character of a word other than its own, and what taking it costs.
+struct Reading {
+  size_t at;  // the character's place in the word
+  std::u16string text;
+  int cost;
+};
+
+constexpr int kAlternativeMargin = 48;
+constexpr size_t kAlternativeWord = 4;  // shorter words too often make another word by chance
+constexpr size_t kAlternativeOddWord = 3;
+constexpr size_t kPairReadings = 24;  // pairs are tried among this many readings at most  // unless they are read with a code no word holds
+
+// Note 7: a code no plain word holds where it stands: a code beyond ASCII, a figure among letters
+// or a capital after a small letter.
+bool odd_reading(const std::u16string &core) {
+  bool letters = false, figures = false;
+  for (size_t k = 0; k < core.size(); ++k) {
+    const char16_t c = core[k];
+    if (c >= 0x80 || (k > 0 && is_capital_letter(c) && is_small_letter(core[k - 1]))) return true;
+    letters = letters || is_small_letter(c) || is_capital_letter(c);
+    figures = figures || (c >= '0' && c <= '9');
+  }
+  return letters && figures;
+}
+constexpr int kReadingCost = 8;
+
+std::u16string text_of(const CharResult *c) {
+  std::u16string t;
+  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) t += static_cast<char16_t>(c->text[k]);
+  return t;
+}
+
+// Note 7: the core of a word as read, between its leading and trailing marks (*marks receives
+// the word without its core): as word_core, but any code may stand inside ("W¥ather").
+// Empty when it has no small letter or is too long.
+std::u16string read_core(const std::vector<std::u16string> &parts, std::u16string *marks) {
+  std::u16string text;
+  for (const std::u16string &p : parts) text += p;
+  size_t a = 0, b = text.size();
+  while (a < b && !word_code(text[a])) ++a;
+  while (b > a && !word_code(text[b - 1])) --b;
+  const std::u16string core = text.substr(a, b - a);
+  *marks = text.substr(0, a) + text.substr(b);
+  const bool small = std::any_of(core.begin(), core.end(), [](char16_t c) { return is_small_letter(c); });
+  return small && core.size() <= kMendMaxWord ? core : std::u16string();
+}
+
+// Note 7: the readings of character n other than its own text, near it in score.
+void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
+                   std::vector<Reading> *out) {
+  std::vector<std::pair<std::u16string, int>> alts;
+  for (int k = 0; k < 8; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) break;
+    codes[CHAR_TEXT_SLOTS - 1] = 0;
+    std::u16string t;
+    for (int m = 0; codes[m] != 0; ++m) t += static_cast<char16_t>(codes[m]);
+    alts.emplace_back(t, score);
+  }
+  if (alts.empty()) return;
+  int own_score = alts[0].second;
+  for (const auto &[t, score] : alts)
+    if (t == own) {
+      own_score = score;
+      break;
+    }
+  for (const auto &[t, score] : alts) {
+    if (t.empty() || t == own || score > own_score + kAlternativeMargin) continue;
+    bool wordlike = true;
+    for (char16_t c : t) wordlike = wordlike && (word_code(c) || c == '\'');
+    if (!wordlike) continue;
+    if (std::any_of(out->begin(), out->end(), [&](const Reading &r) { return r.at == at && r.text == t; })) continue;
+    out->push_back({at, t, std::max(0, score - own_score) + kReadingCost});
+  }
+}
+
+}  // namespace
+
+extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t count,
+                                      CharAlternative alternative, WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (size_t start = 0; start < items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      std::vector<CharResult *> word;
+      std::vector<std::u16string> texts;
+      for (size_t i = start; i < end; ++i) {
+        CharResult *c = char_at(chars, items[i]);
+        if (c == nullptr) break;
+        word.push_back(c);
+        texts.push_back(text_of(c));
+      }
+      const bool whole = !word.empty() && word.size() == end - start;
+      std::u16string marks;
+      const std::u16string core = whole ? read_core(texts, &marks) : std::u16string();
+      // A reading's core, when its marks are those of the word as read.
+      auto core_of = [&marks](const std::vector<std::u16string> &parts) {
+        std::u16string text;
+        for (const std::u16string &p : parts) text += p;
+        size_t from = 0;
+        std::u16string w = word_core(text, &from);
+        return text.substr(0, from) + text.substr(from + w.size()) == marks ? w : std::u16string();
+      };
+      std::vector<Reading> readings;
+      const size_t shortest = odd_reading(core) ? kAlternativeOddWord : kAlternativeWord;
+      if (!core.empty() && core.size() >= shortest && core.find(u'\'') == std::u16string::npos &&
+          dictionary_holds(core, check, context) == 0)
+        for (size_t i = 0; i < word.size(); ++i) near_readings(items[start + i], i, texts[i], alternative, context, &readings);
+      // The dictionary words the readings make, one reading changed and else two, at least cost.
+      // least: the cost of the best word; rival: that of the best other word.
+      int least = -1, rival = -1;
+      std::u16string best_word;
+      std::vector<const Reading *> best;
+      auto consider = [&](std::vector<const Reading *> taken) {
+        std::vector<std::u16string> parts = texts;
+        int cost = 0;
+        for (const Reading *r : taken) parts[r->at] = r->text, cost += r->cost;
+        if (rival >= 0 && cost >= rival) return;
+        const std::u16string w = core_of(parts);
+        if (w.size() < shortest || dictionary_holds(w, check, context) != 1) return;
+        if (least >= 0 && w == best_word) {
+          if (cost < least) least = cost, best = std::move(taken);
+        } else if (least < 0 || cost < least) {
+          rival = least, least = cost, best_word = w, best = std::move(taken);
+        } else {
+          rival = cost;
+        }
+      };
+      for (const Reading &r : readings) consider({&r});
+      const bool single = least >= 0 || readings.size() > kPairReadings;
+      for (size_t p = 0; !single && p < readings.size(); ++p)
+        for (size_t q = p + 1; q < readings.size(); ++q)
+          if (readings[q].at != readings[p].at) consider({&readings[p], &readings[q]});
+      if (least >= 0 && (rival < 0 || rival >= least + kReadingCost)) {
+        for (const Reading *r : best) {
+          CharResult *c = word[r->at];
+          std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
+          std::copy(r->text.begin(), r->text.end(), c->text);
+        }
+        ++changed;
+      }
+      start = end + 1;
+    }
+  });
+  return changed;
+}
+
+constexpr int kSmallAhead = 16;
+
+extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
+                                   CharAlternative alternative, WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
+  int changed = 0;
+  uint16_t before = 0;  // the last code of the word before, across lines
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (size_t start = 0; start < items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      std::u16string text;
+      bool whole = end > start;
+      for (size_t i = start; i < end && whole; ++i) {
+        const CharResult *c = char_at(chars, items[i]);
+        whole = c != nullptr;
+        if (whole) text += text_of(c);
+      }
+      CharResult *first = whole ? char_at(chars, items[start]) : nullptr;
+      const uint16_t capital = first != nullptr ? single_code(first) : 0;
+      size_t from = 0;
+      const std::u16string core = first != nullptr ? word_core(text, &from) : std::u16string();
+      // A stroke's box is less than half as wide as tall; a printed L or T is wider.
+      bool small_rest = core.size() >= 2 && from == 0 && is_capital_letter(capital) && !is_capital_twin(capital) &&
+                        2 * (first->right - first->left) < first->bottom - first->top;
+      for (size_t k = 1; small_rest && k < core.size(); ++k) small_rest = is_small_letter(core[k]);
+      if (small_rest && (is_small_letter(before) || before == ',')) {
+        // The capital's score and the small letters among the alternatives, best first (the
+        // capital's own small letter, or l for I and L, first among equals).
+        const uint16_t twin = static_cast<uint16_t>(capital + 32);
+        int own = -1;
+        std::vector<std::pair<int, uint16_t>> smalls;  // (score, code)
+        for (int k = 0; k < 8; ++k) {
+          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          int score = 0;
+          if (alternative(context, items[start], k, codes, &score) != 0) break;
+          if (codes[1] != 0) continue;
+          if (codes[0] == capital && own < 0) own = score;
+          if (is_small_letter(codes[0])) smalls.emplace_back(score, codes[0]);
+        }
+        auto first_among_equals = [&](uint16_t c) {
+          return c == twin || (c == 'l' && (capital == 'I' || capital == 'L')) ? 0 : 1;
+        };
+        std::stable_sort(smalls.begin(), smalls.end(), [&](const auto &x, const auto &y) {
+          return x.first != y.first ? x.first < y.first : first_among_equals(x.second) < first_among_equals(y.second);
+        });
+        // Words of two letters want the small letter clearly ahead ("Io" read for "to").
+        const int ahead = core.size() >= 3 ? 0 : kSmallAhead;
+        for (const auto &[score, code] : smalls) {
+          std::u16string w = core;
+          w[0] = static_cast<char16_t>(code);
+          if (own < 0 || score + ahead > own || dictionary_holds(w, check, context) != 1) continue;
+          first->text[0] = code;
+          ++changed;
+          break;
+        }
+      }
+      if (!text.empty()) before = text.back();
+      start = end + 1;
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_t count) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  std::vector<std::vector<int>> lines;
+  for_each_line(stream, count, [&](std::vector<int> items, const std::vector<size_t> &) {
+    while (!items.empty() && items.back() == kSpace) items.pop_back();
+    if (!items.empty()) lines.push_back(std::move(items));
+  });
+  int changed = 0;
+  for (size_t l = 0; l + 1 < lines.size(); ++l) {
+    const std::vector<int> &items = lines[l];
+    CharResult *mark = char_at(chars, items.back());
+    const CharResult *before = items.size() >= 2 && items[items.size() - 2] != kSpace
+                                   ? char_at(chars, items[items.size() - 2]) : nullptr;
+    const int next_first = lines[l + 1].front();
+    const CharResult *next = next_first == kSpace ? nullptr : char_at(chars, next_first);
+    if (mark == nullptr || before == nullptr || next == nullptr) continue;
+    const uint16_t m = single_code(mark);
+    const std::u16string last = text_of(before);
+    if (m == 0 || m == '-' || word_code(m) || last.empty() || !is_small_letter(last.back()) ||
+        !is_small_letter(next->text[0])) {
+      continue;
+    }
+    // The line's x-height top and baseline: medians of the letters of note 1.
+    std::vector<int> tops, bottoms;
+    for (int n : items) {
+      const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      if (c != nullptr && x_height_letter(single_code(c))) tops.push_back(c->top), bottoms.push_back(c->bottom);
+    }
+    if (tops.size() < 2) continue;
+    const int top = median(tops), base = median(bottoms), x = base - top;
+    const int middle2 = mark->top + mark->bottom;  // twice the mark's middle
+    if (x <= 0 || 5 * middle2 < 2 * (5 * top + x) || 5 * middle2 > 2 * (5 * base - x) ||
+        mark->bottom - mark->top > mark->right - mark->left) {
+      continue;
+    }
+    mark->text[0] = '-';
+    mark->text[1] = 0;
+    ++changed;
+  }
   return changed;
 }

@@ -5,6 +5,11 @@
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
  *   line_letter_readings  a short word of figures read as letters between words becomes those letters
+ *   line_alternative_words a non-word that one or two characters' near alternatives make a word
+ *                         becomes that word
+ *   line_small_initials   a capital starting a word inside a sentence, whose small letter the
+ *                         recogniser scores as well, becomes small when that makes a word
+ *   line_end_hyphens      a mark ending a line's last word where a hyphen stands becomes "-"
  *
  * Contract: chars is the page's character store; stream holds count words of a final code
  * stream (character numbers below 0x8000, tags above). Answers the number of characters changed,
@@ -40,6 +45,20 @@ int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, Wo
  * letters of a dictionary word, between two words of letters ("of" made "01"). */
 int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                          WordCheck check, void *context);
+
+/* Rewrites the characters of a word the dictionary does not hold with the alternatives, each
+ * scoring near the character's reading, that make it the one dictionary word of least cost. */
+int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                           WordCheck check, void *context);
+
+/* Rewrites the first character of a word read with a capital after a word that ends in a small
+ * letter or a comma, when the character's small reading scores as well and makes a word. */
+int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                        WordCheck check, void *context);
+
+/* Rewrites the mark that ends a line's last word as "-" when it lies as a hyphen lies (halfway up
+ * the small letters, no taller than wide) and the next line starts with a small letter. */
+int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_t count);
 
 #ifdef __cplusplus
 }

@@ -261,6 +261,7 @@ PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const st
       if (lyn7_read_alternative(word, k, alt, &confidence) >= 0)
         for (int j = 0; j < 16 && alt[j] != 0; ++j) a += static_cast<char16_t>(alt[j]);
       c.alternative.push_back(a);
+      c.confidence.push_back(static_cast<unsigned char>(confidence));
     }
     out.chars.push_back(std::move(c));
   });

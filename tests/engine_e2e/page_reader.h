@@ -56,6 +56,7 @@ struct ReadChar {
   int16_t box[4] = {0, 0, 0, 0};  // left, top, right, bottom
   int alternatives = -1;        // lyn7_read_nbr_alternatives
   std::vector<std::u16string> alternative;  // lyn7_read_alternative for each of them
+  std::vector<int> confidence;              // and the confidence it gave with each
 };
 
 // A zone in the engine's store when do_ocr ran: its box (left, right exclusive, top, bottom

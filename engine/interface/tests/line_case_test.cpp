@@ -1,7 +1,9 @@
 // The last passes over the final stream: letters alike in both cases (c o s u v w x z) take the
-// case their height on the line gives, within what their word allows; a rare character inside a
-// word of plain letters gives way to a plain alternative that scores near it; a word the dictionary
-// does not hold becomes the one word that touching or broken print explains.
+// case their height on the line gives, within what their word allows; a mark where a line-end
+// hyphen stands is a hyphen; a rare character inside a word of plain letters gives way to a
+// plain alternative that scores near it; a word the dictionary does not hold becomes the one
+// word that touching or broken print explains, or that the characters' near alternatives make;
+// a capital read for a stroke inside a sentence becomes small.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +65,8 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
       {"a small letter measured capital inside a small word", "cosy", {20, 30, 20, 20}, "cosy"},
       {"a word of capitals", "CoW", {30, 30, 30}, "COW"},
       {"between the two heights nothing is decided", "fOr", {30, 25, 20}, "fOr"},
+      {"a capital starting a word inside a sentence, below the middle", "Sold", {24, 20, 30, 30}, "sold"},
+      {"above the middle it keeps its case", "Sold", {26, 20, 30, 30}, "Sold"},
       {"a word of one letter", "O", {20}, "O"},
   };
   for (const Case &c : cases) {
@@ -73,6 +77,27 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
     ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
     EXPECT_EQ(text_of(t, stream), std::string("mean hill ") + c.expected + " ran");
   }
+}
+
+// After a sentence's end a capital twin between the two heights starts the next sentence.
+TEST(LineCaseTest, CapitalTwinsStartSentences) {
+  PageTables t;
+  const std::vector<uint16_t> stream =
+      line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill.", {30, 30, 30, 30, 4}}, {"Sold", {24, 20, 30, 30}}});
+  ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(text_of(t, stream), "mean hill. Sold");
+}
+
+// A character holding a touching pair of small letters counts as small letters of the word.
+TEST(LineCaseTest, TouchingPairsCountAsSmallLetters) {
+  PageTables t;
+  const std::vector<uint16_t> stream =
+      line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {"Sxx", {20, 30, 30}}});
+  CharResult *pair = t.chr(stream[11]), *other = t.chr(stream[12]);
+  pair->text[0] = 't', pair->text[1] = 'i', pair->text[2] = 0;
+  other->text[0] = 'l', other->text[1] = 'l', other->text[2] = 0;
+  ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(t.chr(stream[10])->text[0], 's');
 }
 
 // Without two letters of each height the line has no measure, and nothing changes; a null store or
@@ -116,6 +141,41 @@ TEST(LineCaseTest, TallWideFirstMIsTh) {
   }
 }
 
+// The last mark of a line's last word becomes a hyphen when it lies halfway up the small
+// letters, no taller than wide, and the next line goes on with a small letter.
+TEST(LineCaseTest, LineEndMarksWhereHyphensStandAreHyphens) {
+  struct Case {
+    const char *name;
+    int top, bottom, width;  // the mark's box; small letters stand from 80 to 100
+    const char *next;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a hyphen read as an apostrophe", 88, 92, 8, "rant", "mean igno-\nrant"},
+      {"an apostrophe stands high", 78, 86, 3, "rant", "mean igno'\nrant"},
+      {"a comma stands low", 96, 104, 3, "rant", "mean igno'\nrant"},
+      {"a bar taller than wide", 84, 96, 3, "rant", "mean igno'\nrant"},
+      {"the next line starts a sentence", 88, 92, 8, "Rant", "mean igno'\nRant"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream = line_of(t, {{"mean", {20, 20, 20, 20}}, {"igno'", {20, 20, 20, 20, 8}}});
+    CharResult *mark = t.chr(stream[stream.size() - 2]);
+    mark->top = static_cast<int16_t>(c.top);
+    mark->bottom = static_cast<int16_t>(c.bottom);
+    mark->right = static_cast<int16_t>(mark->left + c.width);
+    const std::vector<uint16_t> next = line_of(t, {{c.next, {20, 20, 20, 20}}});
+    stream.insert(stream.end(), next.begin(), next.end());
+    ASSERT_GE(line_end_hyphens(t.chars, stream.data(), stream.size()), 0);
+    std::string text;
+    for (size_t i = 0; i + 1 < stream.size(); ++i)
+      text += stream[i] == kLineEnd ? '\n' : stream[i] == kSpace ? ' ' : static_cast<char>(t.chr(stream[i])->text[0]);
+    EXPECT_EQ(text, c.expected);
+  }
+  EXPECT_EQ(line_end_hyphens(nullptr, nullptr, 0), -1);
+}
+
 // Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
 struct Alternatives {
   std::vector<std::vector<std::pair<std::u16string, int>>> of;
@@ -144,6 +204,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
       {"no plain alternative", "w#h", {{u"\u00DC", 20}, {u"\u00DB", 30}}, "w#h"},
       {"the word is not plain", "\xE9#t", {{u"\u00DC", 20}, {u"it", 40}}, "\xE9#t"},
       {"a word of capitals only", "W#H", {{u"\u00DC", 20}, {u"IT", 40}}, "W#H"},
+      {"two rare characters among plain letters", "b#tt#r", {{u"\u00DC", 20}, {u"e", 40}}, "better"},
+      {"rare characters as many as plain letters", "#a##", {{u"\u00DC", 20}, {u"e", 40}}, "#a##"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +240,8 @@ int small_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
-                                       "population", "of", "number", "people"};
+                                       "population", "of", "number", "people", "weather", "simple",
+                                       "hot", "four", "keep", "it", "to", "lo"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -215,6 +278,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"ri read as d", {u"P", u"d", u"c", u"e", u"s"}, "Prices"},
       {"rt read as ff", {u"p", u"a", u"ff", u"i", u"e", u"s"}, "parties"},
       {"rt read as n", {u"r", u"e", u"p", u"o", u"n"}, "report"},
+      {"ou read as the oe ligature", {u"f", u"\u0153", u"r"}, "four"},
+      {"ee read as the ae ligature", {u"k", u"\u00E6", u"p"}, "keep"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,6 +365,128 @@ TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
     EXPECT_EQ(text_of(t, stream), c.expected);
   }
   EXPECT_EQ(line_letter_readings(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
+}
+
+// A character of a line for the passes that read alternatives: its text, its alternatives with
+// their scores (none given: its text alone, score 0) and its width (20 tall); u" " between
+// words, u"\n" between lines.
+struct ScoredChar {
+  std::u16string now;
+  std::vector<std::pair<std::u16string, int>> alternatives;
+  int width = 6;
+};
+
+std::vector<uint16_t> scored_line(PageTables &tables, Alternatives &alts, const std::vector<ScoredChar> &chars) {
+  std::vector<uint16_t> stream;
+  for (const ScoredChar &ch : chars) {
+    if (ch.now == u" " || ch.now == u"\n") {
+      stream.push_back(ch.now == u" " ? kSpace : kLineEnd);
+      continue;
+    }
+    EXPECT_EQ(char_result_add(tables.chars, 0, 0, ch.width, 20, -1, 0, 0), 0);
+    const int k = pool_last(tables.chars);
+    std::copy(ch.now.begin(), ch.now.end(), tables.chr(k)->text);
+    tables.chr(k)->text[ch.now.size()] = 0;
+    alts.of.resize(k + 1);
+    alts.of[k] = ch.alternatives.empty() ? std::vector<std::pair<std::u16string, int>>{{ch.now, 0}} : ch.alternatives;
+    stream.push_back(static_cast<uint16_t>(k));
+  }
+  stream.push_back(kLineEnd);
+  return stream;
+}
+
+std::u16string scored_text(PageTables &tables, const std::vector<uint16_t> &stream) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < stream.size(); ++i) {
+    const uint16_t w = stream[i];
+    if (w == kSpace) text += u' ';
+    if (w == kLineEnd) text += u'\n';
+    if (w >= 0x8000) continue;
+    for (int k = 0; k < CHAR_TEXT_SLOTS && tables.chr(w)->text[k] != 0; ++k)
+      text += static_cast<char16_t>(tables.chr(w)->text[k]);
+  }
+  return text;
+}
+
+// A pass that reads alternatives and the dictionary, over a table of lines: each line's text
+// after the pass; a null store is refused.
+using ScoredPass = int (*)(RecordPool *, const uint16_t *, size_t, CharAlternative, WordCheck, void *);
+struct ScoredCase {
+  const char *name;
+  std::vector<ScoredChar> chars;
+  const char16_t *expected;
+};
+
+void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
+  for (const ScoredCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables tables;
+    Alternatives alts;
+    const std::vector<uint16_t> stream = scored_line(tables, alts, c.chars);
+    ASSERT_GE(pass(tables.chars, stream.data(), stream.size(), Alternatives::get, small_dictionary, &alts), 0);
+    EXPECT_EQ(scored_text(tables, stream), std::u16string(c.expected));
+  }
+  EXPECT_EQ(pass(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
+}
+
+// A non-word of four codes or more, or a shorter one read with a code no plain word holds there,
+// takes the characters' near alternatives that make it the dictionary word of clearly least
+// cost; a word the dictionary holds, far alternatives and near ties leave it as read.
+TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
+  using Char = ScoredChar;
+  const Char W{u"W", {}}, a{u"a", {}}, t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, r{u"r", {}}, s{u"s", {}};
+  const Char i{u"i", {}}, p{u"p", {}}, l{u"l", {}}, sp{u" ", {}};
+  const Char yen_e{u"\u00A5", {{u"\u00A5", 80}, {u"e", 110}}};
+  run_scored_cases(line_alternative_words, {
+      {"a symbol for a letter", {W, yen_e, a, t, h, e, r}, u"Weather"},
+      {"a pair of letters read as one character", {s, i, Char{u"nA", {{u"nA", 100}, {u"m", 130}}}, p, l, e}, u"simple"},
+      {"two characters", {s, i, Char{u"nA", {{u"nA", 100}, {u"m", 130}}}, p, Char{u"I", {{u"I", 0}, {u"l", 10}}}, e},
+       u"simple"},
+      {"the alternative far behind", {W, Char{u"\u00A5", {{u"\u00A5", 80}, {u"e", 200}}}, a, t, h, e, r}, u"W\u00A5ather"},
+      {"a word the dictionary holds", {h, a, Char{u"l", {{u"l", 0}, {u"i", 5}}}, l}, u"hall"},
+      {"two words at nearly the same cost", {h, a, Char{u"\u00F8", {{u"\u00F8", 50}, {u"l", 60}, {u"i", 63}}}, l},
+       u"ha\u00F8l"},
+      {"the nearer alternative", {h, a, Char{u"\u00F8", {{u"\u00F8", 50}, {u"l", 55}, {u"i", 90}}}, l}, u"hall"},
+      {"a short word of plain letters is left", {h, Char{u"c", {{u"c", 50}, {u"a", 55}}}, t}, u"hct"},
+      {"a short word with a rare letter", {h, Char{u"\u00F8", {{u"\u00F8", 50}, {u"a", 55}}}, t}, u"hat"},
+      {"a short word with a capital after a small letter", {h, Char{u"A", {{u"A", 0}, {u"a", 8}}}, t}, u"hat"},
+      {"a word of two letters is left", {i, Char{u"I", {{u"I", 0}, {u"t", 8}}}}, u"iI"},
+      {"a mark made where a figure stood is refused", {Char{u"1", {{u"1", 50}, {u"'", 52}}}, h, a, l, l}, u"1hall"},
+      {"marks around the word stay",
+       {Char{u"(", {}}, W, yen_e, a, t, h, e, r, Char{u".", {}}, sp, W, yen_e, a, t, h, e, r}, u"(Weather. Weather"},
+  });
+}
+
+// A capital read for a stroke at a word's start inside a sentence becomes small when a small
+// reading scores as well (two letters: clearly better) and makes a word; names, sentence starts
+// and twins keep their capitals.
+TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
+  using Char = ScoredChar;
+  const Char t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, i{u"i", {}}, l{u"l", {}}, a{u"a", {}}, sp{u" ", {}};
+  const Char stroke_L{u"L", {{u"1", 0}, {u"I", 0}, {u"L", 0}, {u"l", 0}}};
+  const Char real_L{u"L", {{u"L", 0}, {u"l", 40}, {u"1", 50}}};
+  const std::vector<Char> ittle{i, t, t, l, e};
+  auto line = [](std::vector<Char> a, const std::vector<Char> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  run_scored_cases(line_small_initials, {
+      {"after a small letter", line({t, h, e, sp, stroke_L}, ittle), u"the little"},
+      {"after a comma", line({h, a, t, Char{u",", {}}, sp, stroke_L}, ittle), u"hat, little"},
+      {"on the next line", line({t, h, e, Char{u"\n", {}}, stroke_L}, ittle), u"the\nlittle"},
+      {"a name: the small letter scores worse", line({t, h, e, sp, real_L}, ittle), u"the Little"},
+      {"a printed L is wider than a stroke",
+       line({t, h, e, sp, Char{u"L", {{u"L", 0}, {u"l", 0}}, 12}}, ittle), u"the Little"},
+      {"after a full stop", line({h, a, t, Char{u".", {}}, sp, stroke_L}, ittle), u"hat. Little"},
+      {"the small word is no word", line({t, h, e, sp, stroke_L}, {a, t, t}), u"the Latt"},
+      {"two letters, the small one well ahead", line({t, h, e, sp, Char{u"I", {{u"t", 0}, {u"I", 42}}}}, {Char{u"o", {}}}),
+       u"the to"},
+      {"two letters at a tie", line({t, h, e, sp, Char{u"I", {{u"l", 0}, {u"I", 0}, {u"t", 8}}}}, {Char{u"o", {}}}),
+       u"the Io"},
+      {"a twin is left to its height",
+       line({t, h, e, sp, Char{u"S", {{u"S", 0}, {u"s", 0}}}}, {t, a, t, i, Char{u"o", {}}, Char{u"n", {}}}),
+       u"the Station"},
+  });
 }
 
 }  // namespace
