@@ -4,7 +4,7 @@
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
- *             zone_is_small_print, scale2x_words, recognise_line_scaled, zone_runs, rough_print,
+ *             zone_is_small_print, recognise_line_scaled, zone_runs, rough_print,
  *             thin_print, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
@@ -93,6 +93,7 @@
 #include "engine/layout/pitch.h"
 #include "engine/layout/run_params.h"
 #include "engine/layout/zone_segment.h"
+#include "engine/recognition/line_scale.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_base.h"
 #include "imaging/components.h"
@@ -773,36 +774,6 @@ constexpr int kThinNarrowGaps = 300;
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
-bool word_bit(const uint32_t *row, int words, int x) {
-  return x >= 0 && x < 32 * words && ((row[words - 1 - x / 32] >> (31 - x % 32)) & 1u) != 0;
-}
-
-void set_word_bit(uint32_t *row, int words, int x) { row[words - 1 - x / 32] |= 1u << (31 - x % 32); }
-
-// The line image twice as large by Scale2x: each pixel becomes four, and a corner takes the
-// colour of its two outer neighbours where they agree and the other two differ, which keeps
-// diagonal strokes smooth instead of stepped.
-void scale2x_words(const uint32_t *in, int rows, int words, uint32_t *out) {
-  const int cols = 32 * words, out_words = 2 * words;
-  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t *row = in + static_cast<size_t>(y) * words;
-    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
-    uint32_t *o0 = out + static_cast<size_t>(2 * y) * out_words, *o1 = o0 + out_words;
-    for (int x = 0; x < cols; ++x) {
-      const bool p = word_bit(row, words, x);
-      const bool a = up != nullptr && word_bit(up, words, x), d = down != nullptr && word_bit(down, words, x);
-      const bool c = word_bit(row, words, x - 1), b = word_bit(row, words, x + 1);
-      const bool e0 = (c == a && c != d && a != b) ? a : p, e1 = (a == b && a != c && b != d) ? b : p;
-      const bool e2 = (d == c && d != b && c != a) ? c : p, e3 = (b == d && b != a && d != c) ? d : p;
-      if (e0) set_word_bit(o0, out_words, 2 * x);
-      if (e1) set_word_bit(o0, out_words, 2 * x + 1);
-      if (e2) set_word_bit(o1, out_words, 2 * x);
-      if (e3) set_word_bit(o1, out_words, 2 * x + 1);
-    }
-  }
-}
-
 // Characters of a line recognised at twice its size come back at the page's size.
 int char_result_add_halved(void *characters, int left, int top, int right, int bottom, int shape, int gap,
                            int flag) {
@@ -849,7 +820,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   const int rows = im.height + 1;
   auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
   if (large == nullptr) return -1;
-  scale2x_words(words, rows, im.words, large);
+  line_scale2x(words, rows, im.words, large);
   if (run->rough_edges) {
     std::vector<uint32_t> tmp(large, large + static_cast<size_t>(im.words) * 4 * rows);
     thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);

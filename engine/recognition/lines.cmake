@@ -2,6 +2,7 @@
 # lattice of a word and its path search (included from this folder's CMakeLists.txt).
 target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/line_pieces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_scale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cell_images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_recognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/micr_line.cpp

@@ -29,6 +29,10 @@
  *  5. An accent mark is read only through the composition it makes, which no later step undoes, so
  *     a mark bitmap that several marks share (a breve, a tilde and a caron of three pixels by six
  *     scale to the same group image) is kept only under the mark that most candidates give it.
+ *  6. Scanned-print shapes (damaged renders, collect.cpp note 6) are thinned after the clean ones
+ *     of their label: thinning is greedy in list order, so every clean shape that the distance
+ *     and the cap leave is kept, and a damaged one only where no kept shape lies near it (the
+ *     damaged shapes vary more and would otherwise take much of a label's share).
  *  3. The common table keeps, per code, the range of the accent's left edge, right edge and width
  *     (in 32nds of the image width) over the renders taken apart, without the outermost 2 % of
  *     them on either side (a few odd renders would open the range to any mark), widened by 2. A
@@ -155,6 +159,10 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
   std::map<std::pair<int, Codes>, std::vector<int>> lists;
   for (size_t i = 0; i < candidates.size(); ++i)
     if (!outvoted[i]) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
+  // Note 6: clean renders first, so that thinning keeps them and a scanned-print shape only where
+  // no kept shape of its label lies near it.
+  for (auto &entry : lists)
+    std::stable_partition(entry.second.begin(), entry.second.end(), [&](int i) { return !candidates[i].scanned; });
   std::vector<std::pair<int, const std::vector<int> *>> work;  // (group, list)
   for (const auto &entry : lists) work.push_back({entry.first.first, &entry.second});
   std::vector<std::vector<Item>> result(work.size());

@@ -27,6 +27,16 @@
  *     sure score and the whole shapes would never be asked. Its split mark is therefore also
  *     stored among the marks, under the acute, which makes no Greek letter: the classifier then
  *     finds that the mark's best reading composes nothing with υ and turns to the whole shapes.
+ *  6. On request (HarvestOptions::scan_prints; none by default) the plain letters and digits are
+ *     also rendered as scanned print (scan_print.h) at the build sizes each chosen variant covers:
+ *     small print damaged and then doubled as the page reader doubles it, print of ordinary size
+ *     damaged at its own size. Each render's random draws are seeded by the face, glyph, size and
+ *     variant; a render that the damage no longer leaves the glyph's shape (measured against the
+ *     clean render) is dropped. The damaged renders go to the whole-character groups only: in
+ *     the direct-pass groups their broken forms made the pieces of thin print read as letters.
+ *     A damaged bar keeps the label of its clean render: the stroke code when the clean render is
+ *     a plain bar (rough edges would otherwise make it an "l" or "I" and read every broken stroke
+ *     as a letter), and so does the body of a damaged "i" or "j".
  */
 #include "tools/ocrdata/collect.h"
 
@@ -34,6 +44,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -127,7 +138,7 @@ struct FaceWork {
   PieceSplitter splitter{0};
   std::map<uint16_t, uint16_t> relabel;  // note 4: per face
 
-  bool decompose(const BitImage &im, uint16_t code, uint8_t cls, int source) {
+  bool decompose(const BitImage &im, uint16_t code, uint8_t cls, int source, const BitImage *clean) {
     if (code == kUpsilonDialytikaTonos) {
       AccentSplit split;
       if (split_accent(im, &split)) route_image(*opt.plan, KIND_ACCENT, split.accent, {mark_code(0)}, 3, source, out.candidates);
@@ -136,7 +147,9 @@ struct FaceWork {
     if (accent_plan(code, false).base == 0) return false;
     AccentSplit split;
     if (!split_accent(im, &split)) return false;
-    const bool bar = is_plain_bar(split.body);
+    AccentSplit clean_split;  // note 6: a damaged render's body is a bar when the clean one's is
+    const bool bar = clean == nullptr ? is_plain_bar(split.body)
+                                      : split_accent(*clean, &clean_split) && is_plain_bar(clean_split.body);
     const AccentPlan plan = accent_plan(code, bar);
     if (!plan.composed) return false;
     int type = plan.types[0], best = accent_shape_penalty(type, split.accent.h, split.accent.w);
@@ -155,9 +168,19 @@ struct FaceWork {
     return true;
   }
 
-  void render(const SourceGlyph &g, const BitImage &raw) {
+  // `clean_raw`: for a scanned-print render, the glyph's clean render at the same size (note 6);
+  // its candidates are marked as scanned.
+  void render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw = nullptr) {
+    const size_t first = out.candidates.size();
+    route_render(g, raw, clean_raw);
+    if (clean_raw != nullptr)
+      for (size_t i = first; i < out.candidates.size(); ++i) out.candidates[i].scanned = true;
+  }
+
+  void route_render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw) {
     const BitImage im = prepare_image(raw);
     if (im.empty()) return;
+    const BitImage clean = clean_raw != nullptr ? prepare_image(*clean_raw) : BitImage();
     ++out.renders;
     const auto pieces = splitter.pieces(im);
     Codes label = canon(g.codes);
@@ -166,15 +189,15 @@ struct FaceWork {
       const uint16_t c = g.codes[0];
       const auto r = relabel.find(c);
       if (r != relabel.end()) label = {r->second};
-      if (is_bar_code(c) && pieces.size() == 1 && is_plain_bar(im)) label = {1};
+      if (is_bar_code(c) && pieces.size() == 1 && is_plain_bar(clean_raw != nullptr ? clean : im)) label = {1};
     }
     if (pieces.size() == 1) {
       const bool accented = g.codes.size() == 1 && (accent_plan(g.codes[0], false).base != 0 || g.codes[0] == kUpsilonDialytikaTonos);
-      if (letter_or_digit(g.codes)) route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
-      if (accented && decompose(im, g.codes[0], cls, g.code_point)) return;
+      if (letter_or_digit(g.codes) && clean_raw == nullptr) route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
+      if (accented && decompose(im, g.codes[0], cls, g.code_point, clean_raw != nullptr ? &clean : nullptr)) return;
       if (accented) ++out.whole_accented;
       route_image(*opt.plan, KIND_WHOLE, im, label, cls, g.code_point, out.candidates);
-    } else if (!pieces.empty()) {
+    } else if (!pieces.empty() && clean_raw == nullptr) {
       ++out.multi_piece;
       route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
     }
@@ -352,10 +375,19 @@ FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const Ha
     if (!src.has(g.code_point)) continue;
     for (int i = 0; i < options.size_count; ++i) {
       const int em = options.sizes[i];
+      BitImage clean;
       for (const Variant &v : kBuildVariants) {
         if (v.stroke != 0 && em < v.min_em) continue;
         const BitImage im = src.render(g.code_point, em, v, face.bold);
+        if (&v == &kBuildVariants[0]) clean = im;
         if (!im.empty()) work.render(g, im);
+      }
+      if (clean.empty() || !takes_scan_print(g.code_point)) continue;
+      for (int k = 0; k < static_cast<int>(std::size(kScanPrints)); ++k) {  // note 6
+        const ScanPrint &v = kScanPrints[k];
+        if (((options.scan_prints >> k) & 1u) == 0 || em < v.min_em || em > v.max_em) continue;
+        const BitImage im = src.render_scanned(g.code_point, em, v, scan_seed(face.family, face.bold, face.italic, g.code_point, em, k), &clean);
+        if (!im.empty()) work.render(g, im, &clean);
       }
     }
   }

@@ -39,6 +39,7 @@ struct Candidate {
   std::vector<uint32_t> rows;    // H words
   uint8_t class_byte = 3;        // 1 upright face, 2 italic face, 3 both or neither
   int source = 0;                // the glyph's code point (for reports)
+  bool scanned = false;          // from a scanned-print render (thinned after the clean ones)
 };
 
 // One accented render taken apart: the accent's columns as the placement table measures them.
@@ -90,6 +91,7 @@ struct HarvestOptions {
   std::vector<SourceGlyph> glyphs;      // union of the repertoires wanted from this face
   const int *sizes = kBuildSizes;
   int size_count = 11;
+  unsigned scan_prints = 0;             // bit k: also render kScanPrints[k] (letters and digits)
 };
 
 // Renders every glyph of the list that the face has and collects its candidates. Candidates

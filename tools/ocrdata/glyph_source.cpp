@@ -101,26 +101,35 @@ double GlyphSource::italic_angle() const {
   return post != nullptr ? post->italicAngle / 65536.0 : 0.0;
 }
 
-BitImage GlyphSource::render(unsigned code_point, int em, const Variant &v, bool bold, double shear) {
-  if (face_ == nullptr || em < 4) return BitImage();
+bool GlyphSource::coverage(unsigned code_point, int em, int phase_x, int phase_y, double shear, int frame,
+                           std::vector<float> &cov, int *h, int *w) {
+  if (face_ == nullptr || em < 4) return false;
   FT_Face face = static_cast<FT_Face>(face_);
   const FT_UInt index = FT_Get_Char_Index(face, code_point);
-  if (index == 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return BitImage();
+  if (index == 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
   FT_Matrix m{0x10000, static_cast<FT_Fixed>(std::lround(shear * 65536.0)), 0, 0x10000};
-  FT_Vector delta{v.phase_x, v.phase_y};  // note 2
+  FT_Vector delta{phase_x, phase_y};  // note 2
   FT_Set_Transform(face, &m, &delta);
   const bool loaded = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
                       FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
   FT_Set_Transform(face, nullptr, nullptr);
-  if (!loaded) return BitImage();
+  if (!loaded) return false;
   const FT_Bitmap &bm = face->glyph->bitmap;
-  if (bm.rows == 0 || bm.width == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return BitImage();
-  // Coverage with a one-pixel white frame (the blur and the stroke change reach one pixel out).
-  const int h = static_cast<int>(bm.rows) + 2, w = static_cast<int>(bm.width) + 2;
-  std::vector<float> cov(static_cast<size_t>(h) * w, 0.0f);
+  if (bm.rows == 0 || bm.width == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+  *h = static_cast<int>(bm.rows) + 2 * frame;
+  *w = static_cast<int>(bm.width) + 2 * frame;
+  cov.assign(static_cast<size_t>(*h) * *w, 0.0f);
   for (int r = 0; r < static_cast<int>(bm.rows); ++r)
     for (int c = 0; c < static_cast<int>(bm.width); ++c)
-      cov[static_cast<size_t>(r + 1) * w + c + 1] = bm.buffer[r * bm.pitch + c];
+      cov[static_cast<size_t>(r + frame) * *w + c + frame] = bm.buffer[r * bm.pitch + c];
+  return true;
+}
+
+BitImage GlyphSource::render(unsigned code_point, int em, const Variant &v, bool bold, double shear) {
+  // Coverage with a one-pixel white frame (the blur and the stroke change reach one pixel out).
+  std::vector<float> cov;
+  int h = 0, w = 0;
+  if (!coverage(code_point, em, v.phase_x, v.phase_y, shear, 1, cov, &h, &w)) return BitImage();
   if (v.blur) {  // note 1
     const float a = 0.1065f, b = 0.787f;
     std::vector<float> tmp(cov.size(), 0.0f);
@@ -141,6 +150,15 @@ BitImage GlyphSource::render(unsigned code_point, int em, const Variant &v, bool
       if (cov[static_cast<size_t>(r) * w + c] >= static_cast<float>(v.threshold)) im.set(r, c);
   if (v.stroke != 0 && em >= v.min_em) im = bold ? erode_cross(im) : dilate_cross(im);
   return crop(im);
+}
+
+BitImage GlyphSource::render_scanned(unsigned code_point, int em, const ScanPrint &v, uint64_t seed, const BitImage *clean) {
+  // A white frame as wide as the blur, the edge noise and the closing reach.
+  const int frame = static_cast<int>(std::ceil(3.0 * v.blur)) + 3;
+  std::vector<float> cov;
+  int h = 0, w = 0;
+  if (!coverage(code_point, em, v.phase_x, v.phase_y, 0.0, frame, cov, &h, &w)) return BitImage();
+  return scan_damage(cov, h, w, v, seed, clean);
 }
 
 bool GlyphSource::outline_box(unsigned code_point, long *x_min, long *y_min, long *x_max, long *y_max,

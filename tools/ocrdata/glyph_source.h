@@ -4,7 +4,8 @@
  *   FaceInfo, load_manifest   the font list (fonts.tsv): role, scripts, weight, slant, file
  *   Variant, kVariants        the print variations a glyph is rendered in
  *   GlyphSource               one font file opened with FreeType: glyph images at a pixel size in a
- *                             variant, the outline box of a glyph, the face's italic angle
+ *                             variant or as scanned print, the outline box of a glyph, the face's
+ *                             italic angle
  *
  * Glyphs are rendered unhinted as 8-bit coverage (outlines only, no embedded bitmaps), with a
  * sub-pixel phase, and made bilevel by a threshold on the coverage; a variant may blur the coverage
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tools/ocrdata/bitimage.h"
+#include "tools/ocrdata/scan_print.h"
 
 namespace ocrdata {
 
@@ -69,6 +71,11 @@ class GlyphSource {
   // `shear` (x += shear * y, y up) deslants an italic glyph (0: none).
   BitImage render(unsigned code_point, int em, const Variant &v, bool bold, double shear = 0.0);
 
+  // The glyph at `em` pixels an em as scanned print of the variant (scan_print.h), its random
+  // draws fixed by `seed`. Cut to its ink; empty when the face lacks the glyph, no ink is left or
+  // the damage did not keep the shape of `clean` (the clean render at that size; see scan_damage).
+  BitImage render_scanned(unsigned code_point, int em, const ScanPrint &v, uint64_t seed, const BitImage *clean = nullptr);
+
   // The outline box of a glyph in font units (no scaling, no hinting) and the units per em.
   // False when the face lacks the glyph or it has no outline.
   bool outline_box(unsigned code_point, long *x_min, long *y_min, long *x_max, long *y_max, int *units_per_em);
@@ -78,6 +85,11 @@ class GlyphSource {
   double italic_angle() const;
 
  private:
+  // The 8-bit coverage of the glyph at the phase (64ths of a pixel) and shear, with a white frame
+  // of `frame` pixels on every side: h x w values, row by row. False when there is none.
+  bool coverage(unsigned code_point, int em, int phase_x, int phase_y, double shear, int frame, std::vector<float> &cov,
+                int *h, int *w);
+
   void *library_ = nullptr;  // FT_Library
   void *face_ = nullptr;     // FT_Face
 };

@@ -2,12 +2,17 @@
  * ocrdata_main.cpp: make_ocrdata, the program that makes the engine's recognition data.
  *
  *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]
+ *                [--scan-print MASK]
  *
  * Writes DIR/<NAME>.ocr for LATIN, GREEK, CYRILLIC, E13B and CMC7 (the resources compiled into the
  * engine) and DIR/<NAME>.shapes beside each (every record's section, size, class byte, text and
  * rows, for the tests that check what the loader reads back). With --report it also loads every
  * resource with the engine's loader and prints the classifier's accuracy on the held-out faces,
  * the comparison of clustered and flat trees and the time taken.
+ *
+ * --scan-print adds the scanned-print variants of scan_print.h whose bits MASK sets (bit k:
+ * kScanPrints[k]) for the plain letters and digits. The build's data has none: measured on
+ * degraded pages, each mix tried read worse (see the design note of the recognition data).
  *
  * Steps: every build face is rendered on its own thread (all glyphs of the three scripts it
  * covers); each resource then takes the candidates of its faces and glyphs in manifest order,
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +38,7 @@
 #include "tools/ocrdata/labels.h"
 #include "tools/ocrdata/micr.h"
 #include "tools/ocrdata/plan.h"
+#include "tools/ocrdata/scan_print.h"
 
 using namespace ocrdata;
 
@@ -47,6 +54,7 @@ struct Args {
   bool report = false;
   bool details = false;  // the report also lists every code and every confusion
   int step = 1;          // the report measures every step-th held-out image
+  unsigned scan_prints = 0;  // the scanned-print variants to add (bits of kScanPrints)
 };
 
 bool parse(int argc, char **argv, Args &a) {
@@ -67,6 +75,13 @@ bool parse(int argc, char **argv, Args &a) {
     }
     if (k == "--step" && value(v)) {
       a.step = std::max(1, std::atoi(v.c_str()));
+      continue;
+    }
+    if (k == "--scan-print" && value(v)) {
+      char *end = nullptr;
+      const unsigned long mask = std::strtoul(v.c_str(), &end, 0);
+      if (end == v.c_str() || *end != '\0' || mask >= (1ul << std::size(kScanPrints))) return false;
+      a.scan_prints = static_cast<unsigned>(mask);
       continue;
     }
     if (k == "--only" && value(v)) {
@@ -126,7 +141,7 @@ bool wanted(const Args &a, int resource) { return a.only.empty() || a.only.count
 int main(int argc, char **argv) {
   Args args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]\n");
+    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK]\n");
     return 2;
   }
   const int threads = args.threads > 0 ? args.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -165,6 +180,7 @@ int main(int argc, char **argv) {
       if (f.held_out) return;
       HarvestOptions opt;
       opt.plan = &lgc;
+      opt.scan_prints = args.scan_prints;
       std::set<unsigned> seen;
       for (int s = 0; s < 3; ++s)
         if ((f.scripts & bits[s]) && wanted(args, scripts[s]))

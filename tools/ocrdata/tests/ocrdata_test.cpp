@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "tools/ocrdata/labels.h"
 #include "tools/ocrdata/micr.h"
 #include "tools/ocrdata/plan.h"
+#include "tools/ocrdata/scan_print.h"
 #include "tools/ocrpack/ocrpack.h"
 #include "tools/ocrpack/ref_tree.h"
 
@@ -594,6 +596,62 @@ TEST(Routing, PiecesAndBarsAreFoundAsLineRecognitionFindsThem) {
   bar.set(19, 2, false);  // a foot of one pixel: 1 against a median of 3 is off by more than 15 %
   EXPECT_FALSE(is_plain_bar(bar));
   EXPECT_FALSE(is_plain_bar(quote));
+}
+
+// ---- Scanned-print variants ------------------------------------------------------------------
+
+// Scale2x in line recognition's word order, through the builder's image layout: a pixel becomes a
+// 2 x 2 block wherever it stands (here across a word's edge), and a diagonal keeps its corners cut.
+TEST(ScanPrint, DoublingIsLineRecognitionsScale2x) {
+  BitImage dot(1, 40);
+  dot.set(0, 31);
+  const BitImage big = scale2x(dot);
+  ASSERT_EQ(big.h, 2);
+  ASSERT_EQ(big.w, 80);
+  EXPECT_EQ(big.ink(), 4);
+  EXPECT_TRUE(big.at(0, 62) && big.at(0, 63) && big.at(1, 62) && big.at(1, 63));
+  BitImage step(2, 2);  // a two-pixel diagonal: doubled, the corners away from it stay white
+  step.set(0, 0);
+  step.set(1, 1);
+  const BitImage diag = scale2x(step);
+  EXPECT_EQ(diag.ink(), 10) << "each pixel's block and two inner corners";
+  EXPECT_TRUE(diag.at(1, 2) && diag.at(2, 1)) << "the inner corners join the two blocks";
+  EXPECT_FALSE(diag.at(0, 3) || diag.at(3, 0)) << "the outer corners stay white";
+}
+
+// A damaged render depends on its seed alone (two builds give the same data), another seed gives
+// another damage, the doubled variant is twice the size of the clean render, and a render that
+// lost the glyph's shape is refused.
+TEST(ScanPrint, SeededDamageIsReproducibleAndKeepsTheGlyph) {
+  std::vector<FaceInfo> faces;
+  std::string error;
+  ASSERT_TRUE(load_manifest(kFonts, faces, &error)) << error;
+  GlyphSource src;
+  ASSERT_TRUE(src.open(faces.front().path)) << faces.front().path;
+  const FaceInfo &f = faces.front();
+  const int em = 24;
+  const BitImage clean = src.render('a', em, kBuildVariants[0], f.bold);
+  ASSERT_FALSE(clean.empty());
+  for (size_t k = 0; k < std::size(kScanPrints); ++k) {
+    const ScanPrint &v = kScanPrints[k];
+    const int size = v.min_em <= em && em <= v.max_em ? em : v.min_em;
+    const BitImage base = src.render('a', size, kBuildVariants[0], f.bold);
+    const uint64_t seed = scan_seed(f.family, f.bold, f.italic, 'a', size, static_cast<int>(k));
+    ASSERT_NE(seed, scan_seed(f.family, f.bold, f.italic, 'e', size, static_cast<int>(k)));
+    const BitImage a = src.render_scanned('a', size, v, seed), b = src.render_scanned('a', size, v, seed);
+    ASSERT_FALSE(a.empty()) << "variant " << k;
+    EXPECT_EQ(a.h, b.h);
+    EXPECT_EQ(a.w, b.w);
+    EXPECT_EQ(a.bits, b.bits) << "variant " << k << ": the same seed gives the same image";
+    EXPECT_NE(a.bits, src.render_scanned('a', size, v, seed + 1).bits) << "variant " << k;
+    const int factor = v.doubled ? 2 : 1, grown = v.grown ? 2 : 0;
+    EXPECT_NEAR(a.h, factor * base.h + grown, factor * std::max(2, base.h / 6)) << "variant " << k;
+  }
+  BitImage blob(4, 4);  // what light toner can leave of a small letter
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) blob.set(r, c);
+  EXPECT_FALSE(keeps_shape(clean, blob));
+  EXPECT_TRUE(keeps_shape(clean, clean));
 }
 
 // ---- The tree builder -----------------------------------------------------------------------

@@ -1,0 +1,37 @@
+/*
+ * line_scale.cpp: a line image doubled by Scale2x.
+ *
+ *   line_scale2x
+ */
+#include "engine/recognition/line_scale.h"
+
+#include <cstring>
+
+#include "engine/recognition/line_pieces.h"
+
+extern "C" {
+
+void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const int cols = 32 * words_per_row, out_words = 2 * words_per_row;
+  auto set = [](uint32_t *row, int words, int x) { row[words - 1 - x / 32] |= 1u << (31 - x % 32); };
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words_per_row;
+    const uint32_t *up = y > 0 ? row - words_per_row : nullptr, *down = y + 1 < rows ? row + words_per_row : nullptr;
+    uint32_t *o0 = out + static_cast<size_t>(2 * y) * out_words, *o1 = o0 + out_words;
+    for (int x = 0; x < cols; ++x) {
+      const bool p = line_pixel(row, words_per_row, x) != 0;
+      const bool a = line_pixel(up, words_per_row, x) != 0, d = line_pixel(down, words_per_row, x) != 0;
+      const bool c = line_pixel(row, words_per_row, x - 1) != 0, b = line_pixel(row, words_per_row, x + 1) != 0;
+      const bool e0 = (c == a && c != d && a != b) ? a : p, e1 = (a == b && a != c && b != d) ? b : p;
+      const bool e2 = (d == c && d != b && c != a) ? c : p, e3 = (b == d && b != a && d != c) ? d : p;
+      if (e0) set(o0, out_words, 2 * x);
+      if (e1) set(o0, out_words, 2 * x + 1);
+      if (e2) set(o1, out_words, 2 * x);
+      if (e3) set(o1, out_words, 2 * x + 1);
+    }
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+/*
+ * line_scale.h: a line image doubled.
+ *
+ *   line_scale2x   the line image twice as large by Scale2x
+ *
+ * The line image is line recognition's: rows of words_per_row 32-bit words, the words of a row in
+ * reverse order (the last word holds the leftmost 32 pixels, the leftmost pixel in bit 31). Small
+ * print is read doubled (the page reader), and the recognition data builder doubles its small
+ * renders the same way.
+ */
+#ifndef QUILLORA_ENGINE_RECOGNITION_LINE_SCALE_H
+#define QUILLORA_ENGINE_RECOGNITION_LINE_SCALE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* `in` has `rows` rows of words_per_row words; `out` gets 2 rows rows of 2 words_per_row words.
+ * Each pixel becomes four, and a corner takes the colour of its two outer neighbours where they
+ * agree and the other two differ, which keeps diagonal strokes smooth instead of stepped. Nothing
+ * is written for bad arguments. */
+void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
