@@ -35,6 +35,9 @@ rounds=${QUILLORA_FUZZ_ROUNDS:-0}
 jobs=${QUILLORA_JOBS:-$(nproc)}
 read -r -a extra <<< "${QUILLORA_FUZZ_ARGS:-}"
 common=(-timeout=60 -rss_limit_mb=2560 -print_final_stats=1)
+# The sanitizers' settings of CI (scripts/test.sh).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # 1. The two builds of the target (the sanitizer build's is brought up to date before the replay).
 if [ ! -f "$fast_build/CMakeCache.txt" ]; then
@@ -67,15 +70,30 @@ done
 executed() {  # executed LOG...: the inputs the logs' runs executed
   cat "$@" | awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }'
 }
-finding() {  # finding STATUS... LOG: fails the run when a fuzzer failed
-  for status in "${@:1:$#-1}"; do
-    if [ "$status" != 0 ]; then
-      echo "$0: a finding (exit $status); inputs kept beside ${*: -1}:" >&2
-      ls "$corpus"/logs/crash-* "$corpus"/logs/leak-* "$corpus"/logs/timeout-* \
-         "$corpus"/logs/oom-* 2>/dev/null >&2 || true
-      exit 1
-    fi
+run_workers() {  # run_workers KIND PROGRAM OPTION...: one PROGRAM a worker's folder, at nice 19,
+  # logged to <corpus>/logs/KIND-<time>-<worker>.log; fails the run when one of them fails
+  local kind=$1 program=$2 stamp status pid
+  shift 2
+  stamp=$(date +%Y%m%d-%H%M%S)
+  local pids=()
+  for ((i = 0; i < workers; ++i)); do
+    nice -n 19 "$program" "${common[@]}" -artifact_prefix="$corpus/logs/" "$@" "$corpus/w$i" \
+      > "$corpus/logs/$kind-$stamp-$i.log" 2>&1 &
+    pids+=($!)
   done
+  local failed=0
+  for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || failed=$status
+  done
+  if [ "$failed" != 0 ]; then
+    echo "$0: a finding (exit $failed); see $corpus/logs/$kind-$stamp-*.log and the inputs kept:" >&2
+    ls "$corpus"/logs/crash-* "$corpus"/logs/leak-* "$corpus"/logs/timeout-* \
+       "$corpus"/logs/oom-* 2>/dev/null >&2 || true
+    exit 1
+  fi
+  last_logs=("$corpus/logs/$kind-$stamp"-*.log)
 }
 
 # 3. Rounds of fast fuzzing until the inputs are run (earlier runs' logs count).
@@ -83,38 +101,12 @@ shopt -s nullglob
 fast_runs() { local logs=("$corpus"/logs/fast-*.log); [ ${#logs[@]} -eq 0 ] && echo 0 || executed "${logs[@]}"; }
 for ((n = 0; rounds == 0 || n < rounds; ++n)); do
   [ "$(fast_runs)" -lt "$inputs" ] || break
-  stamp=$(date +%Y%m%d-%H%M%S)
-  pids=()
-  for ((i = 0; i < workers; ++i)); do
-    nice -n 19 "$fast" "${common[@]}" -max_total_time="$round" -artifact_prefix="$corpus/logs/" \
-      "${extra[@]}" "$corpus/w$i" > "$corpus/logs/fast-$stamp-$i.log" 2>&1 &
-    pids+=($!)
-  done
-  statuses=()
-  for pid in "${pids[@]}"; do
-    status=0
-    wait "$pid" || status=$?
-    statuses+=("$status")
-  done
-  finding "${statuses[@]}" "$corpus/logs/fast-$stamp-*.log"
+  run_workers fast "$fast" -max_total_time="$round" "${extra[@]}"
   echo "$target: $(fast_runs) of $inputs inputs run in the fast build"
 done
 
-# 4. The whole corpus replayed in the sanitizer build, one worker a folder.
+# 4. The whole corpus replayed in the sanitizer build.
 san=$(program "$san_build")
-stamp=$(date +%Y%m%d-%H%M%S)
-pids=()
-for ((i = 0; i < workers; ++i)); do
-  nice -n 19 "$san" "${common[@]}" -runs=0 -artifact_prefix="$corpus/logs/" "$corpus/w$i" \
-    > "$corpus/logs/replay-$stamp-$i.log" 2>&1 &
-  pids+=($!)
-done
-statuses=()
-for pid in "${pids[@]}"; do
-  status=0
-  wait "$pid" || status=$?
-  statuses+=("$status")
-done
-finding "${statuses[@]}" "$corpus/logs/replay-$stamp-*.log"
-echo "$target: replayed $(executed "$corpus"/logs/replay-"$stamp"-*.log) inputs in the sanitizer build"
+run_workers replay "$san" -runs=0
+echo "$target: replayed $(executed "${last_logs[@]}") inputs in the sanitizer build"
 grep -h "cov:" "$corpus"/logs/fast-*.log | tail -n 1
