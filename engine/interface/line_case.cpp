@@ -666,7 +666,9 @@ void near_readings(int n, size_t at, const std::u16string &own, CharAlternative 
     bool wordlike = true;
     for (char16_t c : t) wordlike = wordlike && (word_code(c) || c == '\'');
     if (!wordlike) continue;
-    if (std::any_of(out->begin(), out->end(), [&](const Reading &r) { return r.at == at && r.text == t; })) continue;
+    const std::u16string &text = t;  // clang 14 cannot capture a structured binding in a lambda
+    if (std::any_of(out->begin(), out->end(), [&](const Reading &r) { return r.at == at && r.text == text; }))
+      continue;
     out->push_back({at, t, std::max(0, score - own_score) + kReadingCost});
   }
 }
