@@ -50,7 +50,9 @@ if [ ! -f "$san_build/CMakeCache.txt" ]; then
   exit 2
 fi
 program() {  # program BUILD: builds the target there and prints its path
-  cmake --build "$1" --parallel "$jobs" --target "$target" >&2
+  # A failed build stops the run: errexit does not reach into the command substitution that
+  # calls this, and an old program would be fuzzed instead.
+  cmake --build "$1" --parallel "$jobs" --target "$target" >&2 || exit 2
   local found
   found=$(find "$1" -name "$target" -type f -perm -u+x | head -n 1)
   [ -n "$found" ] || { echo "$0: $target not found in $1" >&2; exit 2; }
