@@ -49,9 +49,10 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=
         -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
 
 # 1. g++: every deliverable, the data the build makes, the benchmarks and every test, whose
-#    programs compile their own sources in batches (unity build) and unoptimised.
+#    programs compile their own sources in batches (unity build), unoptimised and with one
+#    precompiled header for GoogleTest and the standard library.
 step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON \
-  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON
+  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON -DQUILLORA_TEST_PCH=ON
 step "build (g++)" cmake --build "$build" --parallel "$jobs"
 step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 
