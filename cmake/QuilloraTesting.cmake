@@ -18,8 +18,17 @@
 #                         UNITY_BUILD OFF).
 #   QUILLORA_TEST_CODE_O0 compile the tests' own code (programs and support sources) without
 #                         optimisation, a third of the compile time at -O1; the code under test
-#                         keeps the build's flags. CI turns it on (scripts/test.sh).
+#                         keeps the build's flags. The benchmarks' own code (built in CI, never
+#                         run there) is compiled at -O0 too. CI turns it on (scripts/test.sh).
+#   QUILLORA_TEST_PCH     precompile GoogleTest's and the common standard headers once
+#                         (target quillora_test_pch) and let every test program and support
+#                         object use that header rather than read them again. The tests' own code
+#                         is then compiled as position-independent code for a shared library
+#                         (-fPIC) everywhere, as the Qt programs and the object libraries already
+#                         are, since a precompiled header serves only the code model it was made
+#                         with. CI turns it on (scripts/test.sh).
 option(QUILLORA_TEST_CODE_O0 "Compile the tests' own code at -O0" OFF)
+option(QUILLORA_TEST_PCH "Precompile the headers every test source reads" OFF)
 option(QUILLORA_UNITY_TESTS "Compile the test programs' sources in batches (unity build)" OFF)
 set(QUILLORA_UNITY_BATCH 8 CACHE STRING "Sources a batch of a test program's unity build")
 if(QUILLORA_TESTS)
@@ -39,7 +48,37 @@ function(_quillora_test_compile_settings target)
   endif()
   target_compile_definitions(${target} PRIVATE
     QUILLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(QUILLORA_TEST_PCH)
+    target_compile_options(${target} PRIVATE -fPIC)
+    if(NOT target STREQUAL "quillora_test_pch")
+      target_precompile_headers(${target} REUSE_FROM quillora_test_pch)
+    endif()
+  endif()
 endfunction()
+
+# The one precompiled header of the tests, made with the same settings as every test source.
+if(QUILLORA_TESTS AND QUILLORA_TEST_PCH)
+  add_library(quillora_test_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp")
+  target_link_libraries(quillora_test_pch PRIVATE GTest::gtest)
+  target_include_directories(quillora_test_pch PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
+  _quillora_test_compile_settings(quillora_test_pch)
+  target_precompile_headers(quillora_test_pch PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<cstdio$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<cstdlib$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<set$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<sstream$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+    "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+endif()
 
 function(quillora_add_test_support name)
   if(NOT QUILLORA_TESTS)

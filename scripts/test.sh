@@ -42,13 +42,17 @@ step "install" "$root/scripts/install-deps.sh"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Debug information is line tables only (-g1): the sanitizers' reports still name file, line and
+# function (inlined frames too), and objects and programs are half the size they are with -g.
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1
+        -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
         -DQUILLORA_SANITIZE=ON -DQUILLORA_WERROR=ON -DQUILLORA_REQUIRE_ALL=ON)
 
 # 1. g++: every deliverable, the data the build makes, the benchmarks and every test, whose
-#    programs compile their own sources in batches (unity build) and unoptimised.
+#    programs compile their own sources in batches (unity build), unoptimised and with one
+#    precompiled header for GoogleTest and the standard library.
 step "configure (g++)" cmake -S "$root" -B "$build" "${common[@]}" -DQUILLORA_TESTS=ON \
-  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON
+  -DQUILLORA_UNITY_TESTS=ON -DQUILLORA_TEST_CODE_O0=ON -DQUILLORA_TEST_PCH=ON
 step "build (g++)" cmake --build "$build" --parallel "$jobs"
 step "tests" ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
 
