@@ -88,7 +88,9 @@ TEST(Idde, MembersCallAndRefuse) {
     calls.erase(calls.begin());
     EXPECT_EQ(joined(calls), c.calls) << c.member;
     EXPECT_EQ(a.has_value, c.answer != -99) << c.member;
-    if (c.answer != -99) EXPECT_EQ(a.value, c.answer) << c.member;
+    if (c.answer != -99) {
+      EXPECT_EQ(a.value, c.answer) << c.member;
+    }
     EXPECT_EQ(automation_busy, 0) << c.member;
   }
 }

@@ -101,7 +101,9 @@ TEST_F(DecisionDataTest, ConfusionAndVariantGroups) {
     for (int j = 0; j < m; ++j) EXPECT_EQ(w[m + 2 + j], g.members[j]) << int(g.source);
   }
   for (int k = 0; k < 1280; ++k)
-    if (sources.count(k) == 0) EXPECT_EQ(r_->confusion_index[k], 0) << k;
+    if (sources.count(k) == 0) {
+      EXPECT_EQ(r_->confusion_index[k], 0) << k;
+    }
 
   const struct {
     int code, kind;

@@ -105,7 +105,9 @@ TEST_F(PageRunTest, CancelledFromTheProgressCallback) {
     EXPECT_EQ(static_cast<int>(ProgressLog::calls.size()), cancel_at) << "nothing runs after the cancel";
     EXPECT_TRUE(stream_words(output_).empty()) << "no output";
     // The fifth call comes after the page passes, whose line styles are written to the results.
-    if (cancel_at < 5) EXPECT_EQ(chars_.writes, 0);
+    if (cancel_at < 5) {
+      EXPECT_EQ(chars_.writes, 0);
+    }
     pp_session_destroy(s_);
   }
   EXPECT_TRUE(reports_besides_missing_language_data().empty()) << "a cancel is no error";

@@ -92,7 +92,9 @@ TEST(CodeTables, DeparturesAndCodePageCharacters) {
   for (const auto &c : cases) {
     const Table t = table(c.table);
     ASSERT_NE(t.bytes, nullptr);
-    if (c.code >= 0) EXPECT_EQ(t.code_of(c.byte), c.code) << c.table << " byte " << std::hex << c.byte;
+    if (c.code >= 0) {
+      EXPECT_EQ(t.code_of(c.byte), c.code) << c.table << " byte " << std::hex << c.byte;
+    }
     const int code = c.code_back >= 0 ? c.code_back : c.code;
     EXPECT_EQ(t.byte_of(code), c.byte_back) << c.table << " code " << code;
   }

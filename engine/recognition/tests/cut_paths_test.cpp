@@ -287,7 +287,9 @@ TEST_F(CutPathsTest, FailuresToShearOrToGetMemoryAreReported) {
       TestMemory::reset();
       if (m != nullptr) break;
       EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_MEMORY)) << slant << " " << allowance;
-      if (slant != 0 && allowance == 0) EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_SHEAR));
+      if (slant != 0 && allowance == 0) {
+        EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_SHEAR));
+      }
     }
     EXPECT_NE(m, nullptr) << "built once the memory is there, slant " << slant;
   }

@@ -57,7 +57,9 @@ class MicrLineTest : public ::testing::Test {
     for (int p = pool_first(pool_); p != -1; p = pool_next(pool_, p)) {
       const auto *lp = static_cast<const LinePiece *>(pool_record(pool_, p));
       out.emplace_back(lp->left, lp->right);
-      if (out.size() > 1) EXPECT_GE(lp->gap, 1) << "the gap measure is taken again";
+      if (out.size() > 1) {
+        EXPECT_GE(lp->gap, 1) << "the gap measure is taken again";
+      }
     }
     return out;
   }
@@ -150,12 +152,16 @@ TEST_F(MicrLineTest, CmcSevenCharactersCrossedByPenStrokesAreCutApartAndClipped)
   ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_CMC7), 0);
   for (int y = 0; y < clean.rows; ++y)
     for (int x = 0; x < clean.width(); ++x)
-      if (clean.get(x, y)) EXPECT_TRUE(dirty.get(x, y)) << "print lost at " << x << ", " << y;
+      if (clean.get(x, y)) {
+        EXPECT_TRUE(dirty.get(x, y)) << "print lost at " << x << ", " << y;
+      }
   // The print's 34 rows from row 20 stand in the 36 kept rows of a digit's height and 4 %, which
   // keep a row more each side: nothing is left above row 17 or from row 57 on.
-  for (int y = 0; y < clean.rows; ++y)
-    if (y < 17 || y >= 57)
+  for (int y = 0; y < clean.rows; ++y) {
+    if (y < 17 || y >= 57) {
       for (int x = 0; x < clean.width(); ++x) EXPECT_FALSE(dirty.get(x, y)) << "left above or below at " << x << ", " << y;
+    }
+  }
   const auto pieces = tidy(dirty, MICR_CMC7, 300);
   ASSERT_EQ(pieces.size(), 5u) << "one piece a character";
 }
@@ -173,7 +179,9 @@ TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
   ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_E13B), 0);
   for (int y = 0; y < dirty.rows; ++y)
     for (int x = 0; x < dirty.width(); ++x) {
-      if (!clean.get(x, y)) EXPECT_FALSE(dirty.get(x, y)) << "left over at " << x << ", " << y;
+      if (!clean.get(x, y)) {
+        EXPECT_FALSE(dirty.get(x, y)) << "left over at " << x << ", " << y;
+      }
     }
   // The streak took the rows it shared with the characters' feet; every other pixel of print stays.
   EXPECT_GE(ink(dirty), ink(clean) - 2 * 2 * 30);

@@ -561,7 +561,9 @@ TEST_F(OcrDataTest, ShapesAddedLaterGrowTheTable) {
   int seen = 0;
   for (int i = d->first_shape; i != -1; i = group_shape(d, i)->next) {
     EXPECT_EQ(i, seen);
-    if (i > 0) EXPECT_EQ(shape_rows(group_shape(d, i))[0], static_cast<uint32_t>(i));
+    if (i > 0) {
+      EXPECT_EQ(shape_rows(group_shape(d, i))[0], static_cast<uint32_t>(i));
+    }
     ++seen;
   }
   EXPECT_EQ(seen, 300) << "shapes are linked in the order they were added";

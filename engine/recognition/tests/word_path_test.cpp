@@ -74,7 +74,9 @@ class WordPathTest : public EngineTest {
     StringStore *strings = nullptr;
     int best = -1;
     EXPECT_EQ(paths_build(&mem_, data_, l.cuts, pool_first(l.cuts), l.cells, &paths, &best, &lists, &strings), 0);
-    if (rescore) EXPECT_EQ(paths_dictionary_rescore(lexicon(), paths, &best, strings), 0);
+    if (rescore) {
+      EXPECT_EQ(paths_dictionary_rescore(lexicon(), paths, &best, strings), 0);
+    }
     std::vector<Reading> out;
     const auto *p = static_cast<const CharCell *>(pool_record(paths, best));
     for (int k = 0; k < p->candidates.count; ++k) {

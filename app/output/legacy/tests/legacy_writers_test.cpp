@@ -172,7 +172,9 @@ TEST_F(LegacyWritersTest, ExistingDocumentChecksAcceptWhatTheWritersMake) {
       if (i == 0) first = doc;
     }
     // An appended DCA page leaves the document's 89 header bytes as they were.
-    if (c.code == 7) EXPECT_EQ(slurp(file).substr(0, 89), first.substr(0, 89));
+    if (c.code == 7) {
+      EXPECT_EQ(slurp(file).substr(0, 89), first.substr(0, 89));
+    }
   }
 }
 
