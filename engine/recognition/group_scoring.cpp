@@ -28,12 +28,20 @@
  *     two settings the scorer reads, the room and the image rows are the key, compared whole.
  *     A group takes a new serial whenever its tree's enabled nodes or its shapes change, so an
  *     answer never outlives what it was computed from.
+ *  6. Where the processor has 512-bit vectors with their bit count, the distances of note 2 are
+ *     counted 16 rows at a time and whole, at every offset in one pass over the listed shapes,
+ *     and then chosen by the same rules: a whole count below a limit is the count that stops at
+ *     the limit, and one at or above it is "too far" either way, so the votes are the same. The
+ *     pass reads each shape's rows once instead of up to ten times; on degraded print, where a
+ *     group lists some hundreds of shapes, the distances took a third of the time of a page.
  */
 #include "engine/recognition/group_scoring.h"
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
+#include <immintrin.h>
 #include <memory>
 #include <new>
 
@@ -165,6 +173,125 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
   return vote_distances<true>(planes, H, W, walk, weight, table_base, record_size, distances);
 }
 
+// Note 6: the distances of vote_distances with 16 rows a vector, every count whole. K is the
+// number of 16-row pieces of the H - 1 compared rows; `masks` keeps each piece to its rows, so no
+// row outside a plane is read. The four row variants of a plane: + 1 row (bit 1), one column
+// right (bit 0).
+#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void plane_variants(const uint32_t *rows, int H,
+                                                                                const __mmask16 *masks,
+                                                                                __m512i out[4][2][K]) {
+  for (int v = 0; v < 4; ++v) {
+    const int down = v >> 1, shift = v & 1;
+    for (int k = 0; k < K; ++k) {
+      __m512i a = _mm512_maskz_loadu_epi32(masks[k], rows + down + 16 * k);
+      __m512i b = _mm512_maskz_loadu_epi32(masks[k], rows + H + down + 16 * k);
+      if (shift != 0) {  // the zero-masked forms: gcc 12 warns of the plain forms' undefined source
+        a = _mm512_maskz_srli_epi32(0xFFFF, a, 1);
+        b = _mm512_maskz_srli_epi32(0xFFFF, b, 1);
+      }
+      out[v][0][k] = a;
+      out[v][1][k] = b;
+    }
+  }
+}
+
+// The masked mismatch of image variant `iv` against reference variant `rv`, counted whole.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int variant_mismatch(const __m512i image[4][2][K],
+                                                                                 const __m512i ref[4][2][K], int iv,
+                                                                                 int rv) {
+  __m512i sum = _mm512_setzero_si512();
+  for (int k = 0; k < K; ++k) {
+    const __m512i x = _mm512_and_si512(_mm512_xor_si512(image[iv][0][k], ref[rv][0][k]),
+                                       _mm512_and_si512(image[iv][1][k], ref[rv][1][k]));
+    sum = _mm512_add_epi32(sum, _mm512_popcnt_epi32(x));
+  }
+  // The sum of the 16 lanes (zero-masked halves, as above).
+  const __m256i half =
+      _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
+  __m128i q = _mm_add_epi32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  q = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0x4E));
+  q = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0xB1));
+  return _mm_cvtsi128_si32(q);
+}
+
+inline int image_variant(const OffsetStep &o) { return 2 * o.image_row + o.image_shift; }
+inline int reference_variant(const OffsetStep &o) { return 2 * o.ref_row + o.ref_shift; }
+
+template <int K>
+QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
+                                               const uint8_t *table_base, size_t record_size, int32_t *distances) {
+  const int listed = walk[0];
+  auto reference = [&](int i) {
+    return reinterpret_cast<const uint32_t *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size +
+                                              OCR_SHAPE_HEAD);
+  };
+  __mmask16 masks[K];
+  for (int k = 0; k < K; ++k) {
+    const int rows = std::min(16, H - 1 - 16 * k);
+    masks[k] = rows >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << rows) - 1);
+  }
+  __m512i image[4][2][K];
+  plane_variants<K>(planes, H, masks, image);
+  const bool search = 2 * W > H && 2 * H > W;
+  int iv[OFFSET_UP_LEFT + 1], rv[OFFSET_UP_LEFT + 1];
+  for (int o = OFFSET_NONE; o <= OFFSET_UP_LEFT; ++o) {
+    const OffsetStep step(o);
+    iv[o] = image_variant(step);
+    rv[o] = reference_variant(step);
+  }
+  // Pass 1: the unshifted distances and, when searched, each offset's least distance.
+  int best = GROUP_MAX_DISTANCE;
+  int least[OFFSET_UP_LEFT + 1];
+  std::fill(least, least + OFFSET_UP_LEFT + 1, INT32_MAX);
+  for (int i = 0; i < listed; ++i) {
+    __m512i ref[4][2][K];
+    plane_variants<K>(reference(i), H, masks, ref);
+    const int penalty = weight * walk[2 + 2 * i];
+    const int d = variant_mismatch<K>(image, ref, 0, 0) + penalty;
+    distances[i] = d;
+    best = std::min(best, d);
+    if (search) {
+      for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o)
+        least[o] = std::min(least[o], variant_mismatch<K>(image, ref, iv[o], rv[o]) + penalty + 1);
+    }
+  }
+  int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16);
+  if (!search) return cutoff;
+  int best_offset = OFFSET_NONE;
+  for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o) {
+    if (least[o] < best) {
+      best = least[o];
+      best_offset = o;
+    }
+  }
+  if (best_offset == OFFSET_NONE) return cutoff;
+  // Pass 2: every shape keeps the smaller of its unshifted distance and its distance at the offset.
+  cutoff = std::min(cutoff, best + 16);
+  for (int i = 0; i < listed; ++i) {
+    __m512i ref[4][2][K];
+    plane_variants<K>(reference(i), H, masks, ref);
+    const int e = variant_mismatch<K>(image, ref, iv[best_offset], rv[best_offset]) + weight * walk[2 + 2 * i] + 1;
+    distances[i] = std::min(distances[i], e);
+  }
+  return cutoff;
+}
+
+QUILLORA_WIDE_TARGET int vote_distances_wide(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
+                                             const uint8_t *table_base, size_t record_size, int32_t *distances) {
+  switch ((H - 1 + 15) / 16) {
+    case 1: return vote_distances_wide_k<1>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 2: return vote_distances_wide_k<2>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 3: return vote_distances_wide_k<3>(planes, H, W, walk, weight, table_base, record_size, distances);
+    default: return vote_distances_wide_k<4>(planes, H, W, walk, weight, table_base, record_size, distances);
+  }
+}
+
+const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
 // Note 5: the recent answers of one thread, one per slot by the key's hash.
@@ -292,8 +419,9 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
 
   // Note 2.
   const int cutoff =
-      kCountsInHardware ? vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances)
-                        : vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
+      kWideVectors        ? vote_distances_wide(planes, H, W, walk, weight, table_base, record_size, distances)
+      : kCountsInHardware ? vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances)
+                          : vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
   // Note 3: votes.
   for (int i = 0; i < listed; ++i) {
     const int d = distances[i];

@@ -79,7 +79,8 @@ int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int 
 
 /*
  * Distances and votes of the listed shapes. `walk` is the reference-tree walk's list {count;
- * pairs (shape, tree cost)}; `distances` receives one distance per listed shape; `accumulators`
+ * pairs (shape, tree cost)}; `distances` receives one distance per listed shape (one at or above
+ * the vote cutoff only says "too far": it may be counted only up to there); `accumulators`
  * (GROUP_VOTES per class of the group's string table, zeroed by the caller) receives the votes.
  * In normal print the tree cost counts four times in a distance; in degraded print not at all.
  * Answers 0, or -1 after (MOD_OCRDATA, SEV_ERROR, 20) when a listed shape is not in the group.

@@ -4,7 +4,7 @@
  *   ocrdata_load, ocr_data_open, ocrdata_lock, ocrdata_unlock, ocrdata_prepare, ocrdata_free,
  *   ocrdata_geom_count, ocrdata_geom_record, ocrdata_common_table, ocrdata_group_count,
  *   ocrdata_group, group_shape_count, group_shape, shape_rows, shape_plane, group_string_count,
- *   group_string, group_tree, group_shape_add, group_tree_walk
+ *   group_string, group_tree, group_shape_add (the tree walk is in tree_walk.cpp)
  *
  * The resource (all numbers big-endian):
  *   header   "velaocr", 4 ignored bytes, the section count as one digit "0".."9"
@@ -38,6 +38,9 @@
  *     151 is followed by 99, a record's 0x1A31 code by 35), and everything built is freed.
  *  5. Loading fills every enable array with 1, so that a group the page preparation skips (the
  *     accent groups) stays usable, and every score array with 1.
+ *  6. Loading makes every tree's walk order (tree_walk.cpp); the page preparation makes it again,
+ *     and gives the group a new serial, only when the enabled nodes changed, so that a run of
+ *     pages in one language orders its trees once and the scorer's recent answers outlive a page.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -179,6 +182,8 @@ void free_tree(GroupTree *t) {
   hblock_free(t->score);
   hblock_free(t->steps);
   hblock_free(t->step_first);
+  hblock_free(t->walk);
+  hblock_free(t->walk_steps);
   hblock_free(t);
 }
 
@@ -319,6 +324,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   if (t == nullptr) return fail(OCR_ERR_MEMORY);
   t->positions = positions;
   t->node_count = n;
+  t->walk_count = -1;
   t->program_length = static_cast<int32_t>(program_length);
   auto abandon = [t](int code) {
     free_tree(t);
@@ -378,6 +384,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   t->score_handle = hblock_handle(t->score);
   t->steps_handle = hblock_handle(t->steps);
   t->step_first_handle = hblock_handle(t->step_first);
+  tree_walk_order(t);  // without one (short of memory) the walk follows the links
   group.data->tree = t;
   group.data->tree_handle = hblock_handle(t);
   group.data->has_tree = 1;
@@ -511,6 +518,11 @@ bool relock_all(OcrData *set) {
       if (t->nodes == nullptr || t->program == nullptr || t->enable == nullptr || t->score == nullptr ||
           t->steps == nullptr || t->step_first == nullptr)
         return false;
+      if (t->walk_count >= 0) {
+        t->walk = static_cast<WalkNode *>(hblock_relock(t->walk_handle));
+        t->walk_steps = static_cast<uint16_t *>(hblock_relock(t->walk_steps_handle));
+        if (t->walk == nullptr || t->walk_steps == nullptr) return false;
+      }
     }
     if ((d->strings = static_cast<GroupStrings *>(hblock_relock(d->strings_handle))) == nullptr) return false;
   }
@@ -524,6 +536,9 @@ bool park_all(OcrData *set) {
     if (hblock_unlock(d->strings_handle) != 0) return false;
     if (d->tree_handle != nullptr) {
       GroupTree *t = d->tree;
+      if (t->walk_count >= 0 &&
+          (hblock_unlock(t->walk_steps_handle) != 0 || hblock_unlock(t->walk_handle) != 0))
+        return false;
       if (hblock_unlock(t->step_first_handle) != 0 || hblock_unlock(t->steps_handle) != 0 ||
           hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0 ||
           hblock_unlock(t->program_handle) != 0 || hblock_unlock(t->nodes_handle) != 0 ||
@@ -628,6 +643,8 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
     if ((group.flags & OCR_GROUP_NO_PREPARE) != 0 || d == nullptr || d->tree == nullptr) continue;
     GroupTree *t = d->tree;
     const int n = t->node_count;
+    auto *before = static_cast<uint8_t *>(hblock_alloc(n));
+    if (before != nullptr) std::memcpy(before, t->enable, n);
     std::memset(t->enable, 0, n);
     const int shapes = group_shape_count(d);
     for (int i = 0; i < shapes; ++i) {
@@ -646,7 +663,12 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
         if (t->enable[i] == 1) t->enable[t->nodes[i].parent] = 1;
       t->enable[n - 1] = 1;
     }
-    d->serial = ocrdata_new_serial();
+    // Note 6.
+    if (before == nullptr || std::memcmp(before, t->enable, n) != 0) {
+      tree_walk_order(t);
+      d->serial = ocrdata_new_serial();
+    }
+    hblock_free(before);
   }
   allowed_release();
   if (ocrdata_unlock(set) != 0) return -1;
@@ -763,48 +785,6 @@ int group_shape_add(GroupData *group, const uint32_t *rows, int height, const ui
 uint64_t ocrdata_new_serial(void) {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *results) {
-  if (tree == nullptr || costs == nullptr || results == nullptr || budget < 0 || budget > 255) return -1;
-  const TreeNode *nodes = tree->nodes;
-  const int root = tree->node_count - 1;
-  int count = 0;
-  tree->score[root] = 0;
-  int node = nodes[root].first_child;
-  while (node != -1) {
-    const TreeNode &v = nodes[node];
-    if (tree->enable[node] == 0) {
-      node = v.next;
-      continue;
-    }
-    // Costs are never negative, so the remaining budget only falls: the node is pruned exactly
-    // when it is below zero at the end, and looking every fourth position only stops sooner.
-    long long c = budget - tree->score[v.parent];
-    const uint16_t *p = tree->steps + tree->step_first[node];
-    const uint16_t *const end = tree->steps + tree->step_first[node + 1];
-    while (end - p >= 4 && c >= 0) {
-      c -= static_cast<long long>(costs[p[0]]) + costs[p[1]] + costs[p[2]] + costs[p[3]];
-      p += 4;
-    }
-    while (p < end && c >= 0) c -= costs[*p++];
-    if (c < 0) {
-      node = v.next;
-      continue;
-    }
-    const int score = static_cast<int>(budget - c);
-    tree->score[node] = static_cast<uint8_t>(score);
-    if (v.first_child != -1) {
-      node = v.first_child;
-    } else {
-      results[1 + 2 * count] = node;
-      results[2 + 2 * count] = score;
-      ++count;
-      node = v.next;
-    }
-  }
-  results[0] = count;
-  return count;
 }
 
 }  // extern "C"

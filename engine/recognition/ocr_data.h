@@ -7,7 +7,7 @@
  *   Groups:             ocrdata_group_count, ocrdata_group, group_shape_count, group_shape,
  *                       group_string_count, group_string, group_tree, group_shape_add,
  *                       shape_rows, shape_plane
- *   Reference trees:    group_tree_walk
+ *   Reference trees:    tree_walk_order, group_tree_walk
  *   Group serials:      ocrdata_new_serial
  *
  * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B",
@@ -77,6 +77,16 @@ typedef struct TreeNode {
   int16_t next;          /* the node after this node and its subtree; -1 ends the walk */
 } TreeNode;
 
+/* A node in a tree's walk order (tree_walk.cpp): its positions are walk_steps[first_step] up to
+ * the next node's first_step; `skip` is the walk position behind its subtree. */
+typedef struct WalkNode {
+  uint32_t first_step;
+  uint16_t skip;
+  uint16_t parent;       /* 0 the root, else 1 + the walk position of its parent */
+  int16_t leaf;          /* the leaf's node (its shape), or -1 */
+  int16_t unused;
+} WalkNode;
+
 /* The reference tree of a group. The root is node node_count - 1. Programs are bytes: 0..253 a
  * position relative to the current base, 254 the base advances by 254, 255 the program ends.
  * Loading checks that every walk ends, visits a node at most once and reads only positions below
@@ -94,7 +104,13 @@ typedef struct GroupTree {
    * steps[step_first[i]] .. steps[step_first[i + 1] - 1]; the walk reads these. */
   uint16_t *steps;
   uint32_t *step_first;    /* node_count + 1 entries */
+  /* The enabled nodes in walk order, made by tree_walk_order: walk_count nodes and an end entry,
+   * their positions in that order. walk_count -1: none, the walk follows the links. */
+  int32_t walk_count;
+  WalkNode *walk;
+  uint16_t *walk_steps;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
+  MemBlock walk_handle, walk_steps_handle;
 } GroupTree;
 
 /* The string table of a group: distinct code strings of up to three codes. */
@@ -192,6 +208,13 @@ uint64_t ocrdata_new_serial(void);                       /* a group serial never
  * shape table cannot grow, 51 no index left, 151 the string table is full, 52 bad arguments). */
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes,
                     int class_byte);
+
+/*
+ * Makes the tree's walk order from its links and enabled nodes (tree_walk.cpp), or leaves it
+ * without one (walk_count -1) when memory is short or the links do not form subtrees. Called
+ * whenever the enabled nodes change. Answers walk_count.
+ */
+int tree_walk_order(GroupTree *tree);
 
 /*
  * Walks the tree with a cost vector (non-negative, indexed by the programs' positions: 2 x

@@ -86,6 +86,29 @@ struct Counter {
   }
 };
 
+// The row operations, inlined into the comparison core (the exported forms below call them).
+inline void shift_right_words(const uint32_t *src, int n, uint32_t *dst) {
+  for (int k = n - 1; k >= 0; --k) dst[k] = (src[k] >> 1) | (k > 0 ? src[k - 1] << 31 : 0u);
+}
+
+inline void xor_words(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t *dst) {
+  const int common = std::min(na, nb);
+  for (int k = 0; k < common; ++k) dst[k] = a[k] ^ b[k];
+  for (int k = common; k < na; ++k) dst[k] = a[k];
+  for (int k = common; k < nb; ++k) dst[k] = b[k];
+}
+
+// Copies `rows` rows of `n` words (stride n) into a zeroed grid `W` words wide: one block when
+// the widths agree.
+inline void copy_rows(uint32_t *dst, int W, const uint32_t *src, int n, int rows) {
+  if (n == W) {
+    std::memcpy(dst, src, sizeof(uint32_t) * static_cast<size_t>(n) * rows);
+    return;
+  }
+  for (int y = 0; y < rows; ++y)
+    for (int k = 0; k < n; ++k) dst[static_cast<long>(y) * W + k] = src[static_cast<long>(y) * n + k];
+}
+
 /* Mask of the columns 0 .. n - 1 of a word (n 0 to 32). */
 uint32_t first_columns(int n) { return n <= 0 ? 0u : n >= 32 ? ~0u : ~(~0u >> n); }
 
@@ -118,15 +141,12 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   }
   Grid g[GRIDS];
   for (int i = 0; i < GRIDS; ++i) g[i] = Grid{store + i * cells, H, W};
-  std::memset(store, 0, static_cast<size_t>(cells) * GRIDS * sizeof(uint32_t));
-  for (int y = 0; y < ha; ++y) {
-    std::memcpy(g[GA].row(y), sa.bits + static_cast<long>(y + sa.offset) * wa, wa * sizeof(uint32_t));
-    std::memcpy(g[GA2].row(y), sa.plane + static_cast<long>(y + sa.offset) * wa, wa * sizeof(uint32_t));
-  }
-  for (int y = 0; y < hb; ++y) {
-    std::memcpy(g[GB].row(y), sb.bits + static_cast<long>(y + sb.offset) * wb, wb * sizeof(uint32_t));
-    std::memcpy(g[GB2].row(y), sb.plane + static_cast<long>(y + sb.offset) * wb, wb * sizeof(uint32_t));
-  }
+  // The two unshifted grids are written whole below when they are used, the others only in part.
+  std::memset(store, 0, static_cast<size_t>(cells) * GTU * sizeof(uint32_t));
+  copy_rows(g[GA].p, W, sa.bits + static_cast<long>(sa.offset) * wa, wa, ha);
+  copy_rows(g[GA2].p, W, sa.plane + static_cast<long>(sa.offset) * wa, wa, ha);
+  copy_rows(g[GB].p, W, sb.bits + static_cast<long>(sb.offset) * wb, wb, hb);
+  copy_rows(g[GB2].p, W, sb.plane + static_cast<long>(sb.offset) * wb, wb, hb);
   // 3. A's inside and outside columns, as masks over one row.
   uint32_t in_mask[MATCH_MAX_WORDS] = {}, out_mask[MATCH_MAX_WORDS] = {};
   {
@@ -150,15 +170,15 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   }
   if (dx == 0) {
     for (int y = 0; y < H; ++y) {
-      row_shift_right(g[GA].row(y), W, g[GA].row(y));
-      row_shift_right(g[GA2].row(y), W, g[GA2].row(y));
+      shift_right_words(g[GA].row(y), W, g[GA].row(y));
+      shift_right_words(g[GA2].row(y), W, g[GA2].row(y));
     }
-    row_shift_right(in_mask, W, in_mask);
-    row_shift_right(out_mask, W, out_mask);
+    shift_right_words(in_mask, W, in_mask);
+    shift_right_words(out_mask, W, out_mask);
   } else if (dx == 2) {
     for (int y = 0; y < H; ++y) {
-      row_shift_right(g[GB].row(y), W, g[GB].row(y));
-      row_shift_right(g[GB2].row(y), W, g[GB2].row(y));
+      shift_right_words(g[GB].row(y), W, g[GB].row(y));
+      shift_right_words(g[GB2].row(y), W, g[GB2].row(y));
     }
   }
   if (!ff) {
@@ -168,7 +188,7 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   }
   const Grid &A = g[GA], &B = g[GB], &A2 = g[GA2], &B2 = g[GB2];
   Grid D{work, H, W};
-  for (int y = 0; y < H; ++y) row_xor(A.row(y), W, B.row(y), W, D.row(y));
+  for (int y = 0; y < H; ++y) xor_words(A.row(y), W, B.row(y), W, D.row(y));
   if (kind == KIND_NARROW_ALIGNED && rule == 1 && H > 1) std::fill(D.row(1), D.row(1) + W, 0u);
 
   // 2. The rows and forms.
@@ -272,15 +292,12 @@ int row_shift_left(const uint32_t *src, int n, uint32_t *dst) {
 
 int row_shift_right(const uint32_t *src, int n, uint32_t *dst) {
   // From the last word down, so that src and dst may be the same row.
-  for (int k = n - 1; k >= 0; --k) dst[k] = (src[k] >> 1) | (k > 0 ? src[k - 1] << 31 : 0u);
+  shift_right_words(src, n, dst);
   return 0;
 }
 
 int row_xor(const uint32_t *a, int na, const uint32_t *b, int nb, uint32_t *dst) {
-  const int common = std::min(na, nb);
-  for (int k = 0; k < common; ++k) dst[k] = a[k] ^ b[k];
-  for (int k = common; k < na; ++k) dst[k] = a[k];
-  for (int k = common; k < nb; ++k) dst[k] = b[k];
+  xor_words(a, na, b, nb, dst);
   return 0;
 }
 

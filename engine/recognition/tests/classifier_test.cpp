@@ -84,6 +84,56 @@ TEST_F(ClassifierFixture, ClusteredTreesCompareFewerShapes) {
   EXPECT_TRUE(own);
 }
 
+TEST_F(ClassifierFixture, TheWalkOrderAnswersAsTheLinks) {
+  // A clustered tree walked through its walk order and by its links lists the same leaves with
+  // the same scores, for every allowed set, budget and cost vector (those of drawn letters, and
+  // random ones from sparse to dense).
+  ASSERT_NE(build(letter_specs(), true), nullptr);
+  GroupTree *tree = group_tree(ocrdata_group(set_, 0)->data);
+  std::mt19937 rng(7);
+  std::vector<std::vector<int32_t>> costs;
+  for (const Drawn &d : letters()) {
+    const auto image = normalised(d.image, 30, 24);
+    std::vector<uint32_t> planes(4 * 30, 0);
+    std::copy(image.begin(), image.end(), planes.begin());
+    plane_solid_3x3(planes.data(), 30, 24, planes.data() + 60);
+    plane_solid_pairs(planes.data(), 30, 24, planes.data() + 90);
+    costs.emplace_back(2 * 720);
+    group_costs(planes.data(), 30, 24, costs.back().data());
+  }
+  for (int dense : {50, 10, 3}) {
+    costs.emplace_back(2 * 720);
+    for (int32_t &c : costs.back()) c = rng() % dense == 0 ? static_cast<int32_t>(rng() % 5) : 0;
+  }
+  auto walked = [&](const std::vector<int32_t> &c, int budget) {
+    std::vector<int32_t> out(1 + 2 * tree->leaf_count, -1);
+    const int n = group_tree_walk(tree, c.data(), budget, out.data());
+    out.resize(1 + 2 * std::max(n, 0));
+    return out;
+  };
+  for (const auto &allowed : {std::vector<int>{'o', 'c', 'e', 'n', 'l'}, {'e', 'l'}, {'n'}}) {
+    std::memset(session_->allowed_table, 0, sizeof session_->allowed_table);
+    for (int c : allowed) session_->allowed_table[c] = 1;
+    ocrdata_unlock(set_);
+    ASSERT_EQ(ocrdata_prepare(set_, session_->allowed_table), 0);
+    ocrdata_lock(set_);
+    tree = group_tree(ocrdata_group(set_, 0)->data);
+    const int order = tree->walk_count;
+    ASSERT_GT(order, 0) << "a clustered tree has a walk order";
+    int listed = 0;
+    for (const auto &c : costs)
+      for (int budget : {0, 2, 5, 255}) {
+        const auto in_order = walked(c, budget);
+        tree->walk_count = -1;
+        const auto by_links = walked(c, budget);
+        tree->walk_count = order;
+        EXPECT_EQ(in_order, by_links) << "budget " << budget;
+        listed += by_links[0];
+      }
+    EXPECT_GT(listed, 0);
+  }
+}
+
 TEST_F(ClassifierFixture, ReadingsFollowTheAllowedLetters) {
   // The same image read again after the allowed letters change: a letter no longer allowed is
   // never answered from an earlier reading, and comes back once it is allowed again.

@@ -1,10 +1,12 @@
 // Group scoring on recognition data written by the packer: the confidence tables and scores, the
 // cost vector, masked distances at every offset, votes by class byte, the cut of weak classes,
-// the offset search by group shape and the tree cost in normal and degraded print.
+// the offset search by group shape and the tree cost in normal and degraded print, and the votes
+// of many shapes against counting them one by one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -241,7 +243,7 @@ TEST_F(GroupScoringData, OffsetSearchOnlyForGroupsNotTooNarrow) {
     std::copy(image.begin(), image.end(), planes.begin());
     plane_second(planes.data(), H, W, planes.data() + H);
     std::memcpy(ref.data(), shape_rows(group_shape(g, 0)), sizeof(uint32_t) * 2 * H);
-    const int unshifted = plane_mismatch(planes.data(), ref.data(), H, OFFSET_NONE, 32, nullptr);
+    const int unshifted = plane_mismatch(planes.data(), ref.data(), H, OFFSET_NONE, 1000, nullptr);
     EXPECT_GE(unshifted, 32);
     const int32_t walk[] = {1, 0, 0};
     std::vector<uint32_t> votes(GROUP_VOTES, 0);
@@ -251,7 +253,9 @@ TEST_F(GroupScoringData, OffsetSearchOnlyForGroupsNotTooNarrow) {
       EXPECT_EQ(distance, 1) << "one point for the offset";
       EXPECT_EQ(votes[0], confidence_table(0)[8]);
     } else {
-      EXPECT_EQ(distance, unshifted);
+      // Too far unshifted; a distance past the cutoff may be counted only up to it.
+      EXPECT_GE(distance, GROUP_MAX_DISTANCE);
+      EXPECT_LE(distance, unshifted);
       EXPECT_EQ(votes[0], 0u);
     }
     ocrdata_free(set_);
@@ -286,6 +290,87 @@ TEST_F(GroupScoringData, TreeCostCountsFourTimesInNormalPrintOnly) {
   EXPECT_EQ(score(g, image, H, W, 0).score[0], 64) << "distance 0 + 4 x 2";
   EXPECT_EQ(score(g, image, H, W, 1).score[0], 0) << "degraded print ignores the tree cost";
   EXPECT_EQ(score(g, image, H, W, 0, 1).count, 0) << "a budget of 1 prunes the leaf";
+}
+
+TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
+  // Many shapes near an image (pixels flipped, some moved a row or a column), at group heights
+  // that fill the comparison's 16-row pieces in every way, with and without the offset search and
+  // tree costs: the votes and the distances under the cutoff are those of counting every shape at
+  // every offset with plane_mismatch and choosing as group_vote's rules say.
+  std::mt19937 rng(43);
+  for (const auto &[H, W] : {std::pair{5, 8}, {12, 12}, {16, 14}, {17, 16}, {20, 16}, {30, 24}, {30, 14}, {33, 32},
+                             {48, 32}, {64, 32}}) {
+    const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
+    std::vector<uint32_t> planes(4 * H, 0);
+    for (int r = 0; r < H; ++r) {
+      planes[r] = static_cast<uint32_t>(rng()) & keep;
+      planes[H + r] = ~(static_cast<uint32_t>(rng()) & static_cast<uint32_t>(rng())) & keep;
+    }
+    std::vector<ocrpack::Shape> shapes;
+    const int count = 40;
+    for (int i = 0; i < count; ++i) {
+      std::vector<uint32_t> rows(H);  // the loader makes the second plane
+      const int move = static_cast<int>(rng() % 4);  // 0 none, 1 a row down, 2 a column right, 3 both
+      for (int r = 0; r < H; ++r) {
+        const int from = (move & 1) != 0 ? std::max(r - 1, 0) : r;
+        rows[r] = (planes[from] >> ((move & 2) != 0 ? 1 : 0)) & keep;
+      }
+      for (int flips = static_cast<int>(rng() % 20) + (move == 0 ? 3 : 0); flips > 0; --flips)
+        rows[rng() % H] ^= (0x80000000u >> (rng() % W)) & keep;
+      shapes.push_back(shape_of_rows(std::string(1, static_cast<char>('a' + i % 5)), rows, H, W,
+                                     static_cast<uint8_t>(1 + rng() % 15)));
+    }
+    GroupData *g = load(shapes);
+    ASSERT_NE(g, nullptr) << H << " x " << W;
+    for (int degraded : {0, 1}) {
+      std::vector<int32_t> walk(1 + 2 * count);
+      walk[0] = count;
+      for (int i = 0; i < count; ++i) {
+        walk[1 + 2 * i] = i;
+        walk[2 + 2 * i] = static_cast<int32_t>(rng() % 3);
+      }
+      const int weight = degraded != 0 ? 0 : 4;
+      auto mismatch = [&](int i, int offset) {
+        return plane_mismatch(planes.data(), shape_rows(group_shape(g, i)), H, offset, 100000, nullptr);
+      };
+      std::vector<int> expected(count);
+      int best = GROUP_MAX_DISTANCE;
+      for (int i = 0; i < count; ++i) {
+        expected[i] = mismatch(i, OFFSET_NONE) + weight * walk[2 + 2 * i];
+        best = std::min(best, expected[i]);
+      }
+      int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16), best_offset = OFFSET_NONE;
+      if (2 * W > H && 2 * H > W) {
+        for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o)
+          for (int i = 0; i < count; ++i)
+            if (const int e = mismatch(i, o) + weight * walk[2 + 2 * i] + 1; e < best) best = e, best_offset = o;
+        if (best_offset != OFFSET_NONE) {
+          cutoff = std::min(cutoff, best + 16);
+          for (int i = 0; i < count; ++i)
+            expected[i] = std::min(expected[i], mismatch(i, best_offset) + weight * walk[2 + 2 * i] + 1);
+        }
+      }
+      const uint32_t *table = confidence_table(degraded);
+      std::vector<uint32_t> expected_votes(GROUP_VOTES * group_string_count(g), 0);
+      for (int i = 0; i < count; ++i) {
+        if (expected[i] >= cutoff) continue;
+        const ShapeEntry *e = group_shape(g, i);
+        const int f = (e->class_byte & 3) == 0 ? 3 : e->class_byte;
+        for (int k = 0; k < GROUP_VOTES; ++k)
+          if ((f & (1 << k)) != 0) expected_votes[GROUP_VOTES * e->string_index + k] += table[8 * expected[i]];
+      }
+      std::vector<uint32_t> votes(expected_votes.size(), 0);
+      std::vector<int32_t> distances(count);
+      ASSERT_EQ(group_vote(g, planes.data(), H, W, walk.data(), table, degraded, votes.data(), distances.data()), 0);
+      EXPECT_EQ(votes, expected_votes) << H << " x " << W << ", degraded " << degraded;
+      for (int i = 0; i < count; ++i) {
+        if (expected[i] < cutoff) EXPECT_EQ(distances[i], expected[i]) << H << " x " << W << ", shape " << i;
+        else EXPECT_GE(distances[i], cutoff) << H << " x " << W << ", shape " << i;
+      }
+    }
+    ocrdata_free(set_);
+    set_ = nullptr;
+  }
 }
 
 TEST_F(GroupScoringData, AListedShapeOutsideTheGroupFails) {

@@ -470,6 +470,25 @@ TEST_F(OcrDataTest, TreeWalkPrunesByBudget) {
   ocrdata_free(set);
 }
 
+TEST_F(OcrDataTest, ATreeWhoseParentsAreNotItsAncestorsIsWalkedByLinks) {
+  // Leaf 2 under node 5 names node 4 as its parent: it starts from node 4's score, as the walk by
+  // links reads it. Such a tree has no walk order, and both kinds of tree walk alike otherwise.
+  using Hits = std::vector<std::pair<int, int>>;
+  std::vector<int32_t> costs(2 * 720, 0);
+  costs[454] = 1;  // node 4 only
+  for (const bool odd : {false, true}) {
+    Container c = worked_example();
+    if (odd) c.sections[0].trees[0].nodes[2].parent = 4;
+    OcrData *set = ocrtest::load(c);
+    ASSERT_NE(set, nullptr);
+    ocrdata_lock(set);
+    EXPECT_EQ(group_tree(ocrdata_group(set, 0)->data)->walk_count, odd ? -1 : 6);
+    EXPECT_EQ(walk(set, costs, 2), odd ? (Hits{{0, 1}, {1, 1}, {2, 1}, {3, 0}}) : (Hits{{0, 1}, {1, 1}, {2, 0}, {3, 0}}));
+    if (!odd) EXPECT_EQ(walk(set, costs, 0), (Hits{{2, 0}, {3, 0}})) << "node 4 pruned with its leaves";
+    ocrdata_free(set);
+  }
+}
+
 uint8_t *allow(EngineSession *s, std::initializer_list<int> codes) {
   std::memset(s->allowed_table, 0, sizeof s->allowed_table);
   for (int c : codes) s->allowed_table[c] = 1;
