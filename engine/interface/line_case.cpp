@@ -603,8 +603,8 @@ struct Reading {
 
 constexpr int kAlternativeMargin = 48;
 constexpr size_t kAlternativeWord = 4;  // shorter words too often make another word by chance
-constexpr size_t kAlternativeOddWord = 3;
-constexpr size_t kPairReadings = 24;  // pairs are tried among this many readings at most  // unless they are read with a code no word holds
+constexpr size_t kAlternativeOddWord = 3;  // when read with a code no plain word holds there
+constexpr size_t kPairReadings = 24;       // pairs are tried among this many readings at most
 
 // Note 7: a code no plain word holds where it stands: a code beyond ASCII, a figure among letters
 // or a capital after a small letter.
