@@ -124,6 +124,13 @@ CharResult *char_at(RecordPool *chars, int n) {
 
 uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
+// The last code of a character's text (0 for an empty text).
+uint16_t last_code(const CharResult *c) {
+  uint16_t last = 0;
+  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) last = c->text[k];
+  return last;
+}
+
 int median(std::vector<int> &v) {
   std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
   return v[v.size() / 2];
@@ -144,7 +151,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
   const uint16_t line_before = *before;
   for (int n : items)
     if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n))
-      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) *before = c->text[k];
+      if (const uint16_t last = last_code(c)) *before = last;
   if (small.size() < 2 || tall.size() < 2) return 0;
   const int xh = median(small), cap = median(tall);
   if (cap - xh < std::max(2, xh / 5)) return 0;
@@ -162,7 +169,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     start = end + 1;
     const bool in_sentence = is_small_letter(word_before) || word_before == ',';
     for (const CharResult *c : word)
-      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) word_before = c->text[k];
+      if (const uint16_t last = last_code(c)) word_before = last;
     if (word.size() < 2) continue;
     for (size_t i = 0; i < word.size(); ++i) {
       CharResult *c = word[i];
@@ -346,10 +353,16 @@ uint16_t plain_of(uint16_t c) {
 // The core of a word's text between its leading and trailing marks (*from its start), when the
 // dictionary may be asked about it: codes of words only (an apostrophe inside), a small letter
 // among them, of one letter only when that is accented. Empty otherwise.
+// The bounds [*a, *b) of a word's text between its leading and trailing marks.
+void core_bounds(const std::u16string &text, size_t *a, size_t *b) {
+  *a = 0, *b = text.size();
+  while (*a < *b && !word_code(text[*a])) ++*a;
+  while (*b > *a && !word_code(text[*b - 1])) --*b;
+}
+
 std::u16string word_core(const std::u16string &text, size_t *from) {
-  size_t a = 0, b = text.size();
-  while (a < b && !word_code(text[a])) ++a;
-  while (b > a && !word_code(text[b - 1])) --b;
+  size_t a = 0, b = 0;
+  core_bounds(text, &a, &b);
   bool plain = b - a >= 1 && b - a <= kMendMaxWord, small = false;
   for (size_t k = a; plain && k < b; ++k) {
     plain = word_code(text[k]) || (text[k] == '\'' && k > a);
@@ -629,12 +642,16 @@ std::u16string text_of(const CharResult *c) {
 // Note 7: the core of a word as read, between its leading and trailing marks (*marks receives
 // the word without its core): as word_core, but any code may stand inside ("W¥ather").
 // Empty when it has no small letter or is too long.
-std::u16string read_core(const std::vector<std::u16string> &parts, std::u16string *marks) {
+std::u16string joined(const std::vector<std::u16string> &parts) {
   std::u16string text;
   for (const std::u16string &p : parts) text += p;
-  size_t a = 0, b = text.size();
-  while (a < b && !word_code(text[a])) ++a;
-  while (b > a && !word_code(text[b - 1])) --b;
+  return text;
+}
+
+std::u16string read_core(const std::vector<std::u16string> &parts, std::u16string *marks) {
+  const std::u16string text = joined(parts);
+  size_t a = 0, b = 0;
+  core_bounds(text, &a, &b);
   const std::u16string core = text.substr(a, b - a);
   *marks = text.substr(0, a) + text.substr(b);
   const bool small = std::any_of(core.begin(), core.end(), [](char16_t c) { return is_small_letter(c); });
@@ -696,8 +713,7 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
       const std::u16string core = whole ? read_core(texts, &marks) : std::u16string();
       // A reading's core, when its marks are those of the word as read.
       auto core_of = [&marks](const std::vector<std::u16string> &parts) {
-        std::u16string text;
-        for (const std::u16string &p : parts) text += p;
+        const std::u16string text = joined(parts);
         size_t from = 0;
         std::u16string w = word_core(text, &from);
         return text.substr(0, from) + text.substr(from + w.size()) == marks ? w : std::u16string();
