@@ -177,7 +177,7 @@ DictSection *lex_link_start(PpSession *s, LexAlternative *a, int *node) {
 DictSection *lex_link_continue(PpSession *s, DictSection *sec, LexAlternative *a, int n, int *out) {
   if (a == nullptr || out == nullptr || sec == nullptr) return nullptr;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     *out = n;
     lexalt_spell(s, spelled, a);
     if (a->split_mask[0] != 0) {
@@ -219,7 +219,7 @@ int lex_mask_start_pos(PpSession *s, LexAlternative *a, int t) {
 DictSection *lex_mask_start(PpSession *s, LexAlternative *a, int t, int *node) {
   if (a == nullptr || node == nullptr) return nullptr;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     *node = 0;
     lexalt_spell(s, spelled, a);
     const int i = lex_mask_start_pos(s, a, t);
@@ -248,7 +248,7 @@ DictSection *lex_mask_continue(PpSession *s, DictSection *sec, LexAlternative *a
   sec->mask[0] = sec->mask[1] = 0;
   const int16_t cursor = sec->cursor;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     *out = n;
     sec->cursor = cursor;
     lexalt_spell(s, spelled, a);

@@ -113,6 +113,7 @@ typedef struct LexState {
   /* search state */
   uint16_t break_latch;
   uint16_t restart_depth;
+  uint32_t walk_steps;  /* steps taken by the walk under way (lex_walk.h) */
   /* the word of the line record being searched: the cell count when the word was loaded, the
    * hit flags, the caller's credit and statistics switch, the value of the last reading applied,
    * and per cell the choice byte of a reading, the word-end mark (bit 0: a dictionary word may

@@ -1,9 +1,9 @@
 /*
  * lex_walk.cpp: the typed dictionary walk and the plain walks.
  *
- *   lex_walk_variant, lex_walk_by_type, lex_walk_word, lex_word_start, lex_walk_next_cell,
- *   lex_walk_alternative, lex_continue_start, lex_descend, lex_break_code, lex_match_*,
- *   lex_find_break, lex_find_hyphen_break, lex_find_apostrophe_break, lex_descend_open,
+ *   lex_walk_variant, lex_walk_by_type, lex_walk_take_step, lex_walk_word, lex_word_start,
+ *   lex_walk_next_cell, lex_walk_alternative, lex_continue_start, lex_descend, lex_break_code,
+ *   lex_match_*, lex_find_break, lex_find_hyphen_break, lex_find_apostrophe_break, lex_descend_open,
  *   lex_end_at_empty, lex_end_with_trailer, lex_end_possessive, lex_is_possessive_tail,
  *   lex_rest_is_trailer, lex_cell_take_trailer, lex_first_letter, lex_record_word,
  *   lex_choice_byte, lex_plain_walk, lex_plain_walk_direct, lex_plain_walk_ident,
@@ -24,6 +24,11 @@
  *     per cell the alternative and the spelling used.
  *  4. The walks read node words only through lex_node_word and lex_child, which stay inside the
  *     section and its two spare words.
+ *  5. A walk takes at most kWalkSteps steps, a step being a cell stepped into or a spelling of
+ *     a reading tried. Paths and spellings multiply: on a page of upright strokes every cell read
+ *     as l, I, 1, | and their like, with many spellings each, and the walk over one word
+ *     ran for many minutes. Past the limit the walk descends no further and answers the readings
+ *     recorded so far. The words of the bench pages take 9,000 steps at most.
  */
 #include "engine/lexicon/lex_walk.h"
 
@@ -39,6 +44,9 @@
 namespace {
 
 constexpr int kSpellRoom = 24;
+
+// Steps one walk may take (note 5).
+constexpr uint32_t kWalkSteps = 1u << 16;
 
 LexState *state(PpSession *s) { return lex_state(s); }
 
@@ -416,7 +424,7 @@ DictSection *lex_word_start(PpSession *s, LexAlternative *a, int *node) {
   if (a == nullptr || node == nullptr) return nullptr;
   const LexWalkVariant v = variant_of(s);
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     lexalt_spell(s, spelled, a);
     const int i = lex_first_letter(s, a->codes);
     DictSection *sec = lex_section_of(s, spelled[i]);
@@ -447,7 +455,7 @@ DictSection *lex_continue_start(PpSession *s, DictSection *sec, LexAlternative *
   const LexWalkVariant v = variant_of(s);
   const int n0 = *node;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     lexalt_spell(s, spelled, a);
     *node = n0;
     if (sec != nullptr) {
@@ -514,7 +522,7 @@ int lex_walk_next_cell(PpSession *s, DictSection *sec, int n, LineRecord *rec, i
   const int k = rec->cur;
   if (k > end_index(rec) || st->restart_depth > 2) return 0;
   LexCell *cell = lexcell_at(rec, k);
-  if (cell == nullptr) return 0;
+  if (cell == nullptr || !lex_walk_take_step(s)) return 0;
   const LexWalkVariant v = variant_of(s);
   const uint16_t saved_depth = st->restart_depth;
   rec->cur = static_cast<int16_t>(k + 1);
@@ -589,15 +597,24 @@ int lex_walk_word(PpSession *s, LineRecord *rec, int e) {
   return hits;
 }
 
+int lex_walk_take_step(PpSession *s) {
+  LexState *st = lex_state(s);
+  if (st == nullptr) return 0;
+  if (st->walk_steps >= kWalkSteps) return 0;
+  ++st->walk_steps;
+  return 1;
+}
+
 int lex_walk_by_type(PpSession *s, LineRecord *rec, int first) {
   if (s == nullptr || rec == nullptr || lex_state(s) == nullptr) return 0;
+  lex_state(s)->walk_steps = 0;
   return lex_walk_word(s, rec, first);
 }
 
 DictSection *lex_start_by(PpSession *s, LexAlternative *a, int *node, LexDescend descend) {
   if (a == nullptr || node == nullptr) return nullptr;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     lexalt_spell(s, spelled, a);
     const int i = lex_first_letter(s, a->codes);
     DictSection *sec = spelled[i] != 0 ? lex_section_of(s, spelled[i]) : nullptr;
@@ -627,7 +644,7 @@ DictSection *lex_plain_continue(PpSession *s, DictSection *sec, LexAlternative *
   if (a == nullptr || node == nullptr) return nullptr;
   const int n0 = *node;
   uint16_t spelled[kSpellRoom];
-  while (a->counter < a->spelling_count) {
+  while (a->counter < a->spelling_count && lex_walk_take_step(s)) {
     lexalt_spell(s, spelled, a);
     DictSection *at = sec;
     int d = -1;
@@ -650,9 +667,10 @@ DictSection *lex_plain_continue(PpSession *s, DictSection *sec, LexAlternative *
   return nullptr;
 }
 
-int lex_descent_walk(PpSession *s, const LexDescent *d, LineRecord *rec, int e, int skip_opening) {
+// The descent from cell e on: a cell opening the word (a bracket or quote) may be passed over.
+static int descent_from(PpSession *s, const LexDescent *d, LineRecord *rec, int e, int skip_opening) {
   LexCell *cell = lexcell_at(rec, e);
-  if (s == nullptr || d == nullptr || cell == nullptr || lex_state(s) == nullptr || e > end_index(rec)) return 0;
+  if (cell == nullptr || e > end_index(rec)) return 0;
   rec->cur = static_cast<int16_t>(e);
   cell->trial_pos = 0;
   if (cell->trial_len == 0) return 0;
@@ -663,7 +681,7 @@ int lex_descent_walk(PpSession *s, const LexDescent *d, LineRecord *rec, int e, 
     a->counter = 0;
     if (skip_opening != 0 && e < 4 && (a->flags & LEXALT_OPENING) != 0) {
       ++a->counter;
-      const int r = lex_descent_walk(s, d, rec, e + 1, skip_opening);
+      const int r = descent_from(s, d, rec, e + 1, skip_opening);
       if (r < 0) return r;
       if (r > 0) ++hits;
     } else {
@@ -681,12 +699,18 @@ int lex_descent_walk(PpSession *s, const LexDescent *d, LineRecord *rec, int e, 
   return hits;
 }
 
+int lex_descent_walk(PpSession *s, const LexDescent *d, LineRecord *rec, int e, int skip_opening) {
+  if (s == nullptr || d == nullptr || lex_state(s) == nullptr) return 0;
+  lex_state(s)->walk_steps = 0;
+  return descent_from(s, d, rec, e, skip_opening);
+}
+
 int lex_descent_step(PpSession *s, const LexDescent *d, DictSection *sec, int n, LineRecord *rec) {
   LexState *st = state(s);
   const int k = rec->cur;
   if (k > end_index(rec)) return 0;
   LexCell *cell = lexcell_at(rec, k);
-  if (cell == nullptr) return 0;
+  if (cell == nullptr || !lex_walk_take_step(s)) return 0;
   rec->cur = static_cast<int16_t>(k + 1);
   cell->trial_pos = 0;
   if (cell->trial_len == 0) return 0;

@@ -2,8 +2,8 @@
  * lex_walk.h: the walks of the dictionary search over a word of a line record.
  *
  *   typed walk (seven variants by dictionary type):
- *     lex_walk_by_type, lex_walk_word, lex_word_start, lex_walk_next_cell, lex_walk_alternative,
- *     lex_continue_start, lex_descend, lex_break_code, lex_match_apostrophe, lex_match_slash,
+ *     lex_walk_by_type, lex_walk_take_step, lex_walk_word, lex_word_start, lex_walk_next_cell,
+ *     lex_walk_alternative, lex_continue_start, lex_descend, lex_break_code, lex_match_apostrophe, lex_match_slash,
  *     lex_match_hyphen, lex_match_open_end, lex_find_break, lex_find_hyphen_break,
  *     lex_find_apostrophe_break, lex_descend_open, lex_end_at_empty, lex_end_with_trailer,
  *     lex_end_possessive, lex_is_possessive_tail, lex_rest_is_trailer, lex_cell_take_trailer,
@@ -22,7 +22,9 @@
  *     that recorded a reading, or the first negative error of the word store (-1 memory, -2 full),
  *     which ends the whole walk at once.
  *   - A walk is a depth-first search without allocation; each step consumes a cell, so its depth
- *     is bounded by the word's cells (and three new words at most on a path).
+ *     is bounded by the word's cells (and three new words at most on a path); it takes
+ *     65,536 steps at most (lex_walk_take_step), and past that answers the readings recorded so
+ *     far.
  *   - Node words are read only inside their section; the scratch node (the word at the bound)
  *     is the only word a walk writes.
  *   - Sections are those of the dictionary being searched; the session's record and tables are
@@ -54,6 +56,9 @@ typedef struct LexWalkVariant {
 LexWalkVariant lex_walk_variant(int type);
 
 int lex_walk_by_type(PpSession *session, LineRecord *record, int first);
+/* Counts one step of the walk under way (a cell stepped into or a spelling tried): 1 while the
+ * walk has steps left, 0 once it has used them. */
+int lex_walk_take_step(PpSession *session);
 int lex_walk_word(PpSession *session, LineRecord *record, int cell);
 DictSection *lex_word_start(PpSession *session, LexAlternative *alternative, int *node);
 int lex_walk_next_cell(PpSession *session, DictSection *section, int node, LineRecord *record, int restarts);

@@ -277,6 +277,16 @@ TEST_F(EngineEndToEnd, ReadersEndWithFreeCoords) {
   EXPECT_EQ(lyn7_read_nbr_alternatives(0), -1);
 }
 
+// A line whose cells all read as look-alike strokes holds more paths through the dictionary than
+// the word search can walk; the search stops at its step limit, and the page is read. (Its walk
+// once ran for many minutes on this page.)
+TEST_F(EngineEndToEnd, StrokesReadAsLookAlikesEndTheirWordSearch) {
+  BilevelImage page = quillora_e2e::striped_page();
+  const PageResult r = reader_->read(page, false);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.stream.empty());
+}
+
 // Cheque lines: one zone over a line of magnetic-ink print in its font's language (93 E-13B,
 // 104 CMC-7), read whole, symbols included. The fonts come from outside the project
 // (QUILLORA_MICR_FONTS): GnuMICR for E-13B, CMC7.ttf for CMC-7.

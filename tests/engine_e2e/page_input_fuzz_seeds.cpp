@@ -1,5 +1,5 @@
 // Writes the seeds of page_input_fuzz into the folder named by its one argument: small pages of
-// printed words, a ruled box and a blank page, in the target's input form (see
+// printed words, a ruled box, a page of strokes and a blank page, in the target's input form (see
 // page_input_fuzz.cpp), one with a text zone over the page and one zoned by the engine.
 #include <cstdio>
 #include <string>
@@ -63,6 +63,7 @@ int main(int argc, char **argv) {
   box.fill({10, 12, 6, 56});
   box.fill({108, 110, 6, 56});
   written += write_seed(folder + "/box.page", box, true);
+  written += write_seed(folder + "/striped.page", quillora_e2e::striped_page(), false);
   written += write_seed(folder + "/blank.page", quillora_test::BilevelImage(64, 32, 300), false);
-  return written == 8 ? 0 : 1;
+  return written == 9 ? 0 : 1;
 }

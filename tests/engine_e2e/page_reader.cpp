@@ -85,6 +85,14 @@ void square_spread(BilevelImage &image, bool trigger, bool result) {
 
 }  // namespace
 
+BilevelImage striped_page() {
+  BilevelImage page(135, 71, 150);
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (x % 8 != 3) page.set(x, y);
+  return page;
+}
+
 TextPage render_page(const std::string &font_path, double points, int dpi, std::string_view text,
                      int text_width, int margin, std::vector<quillora_test::GlyphInk> *ink) {
   TextPage page;

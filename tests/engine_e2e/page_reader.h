@@ -2,6 +2,7 @@
 //
 //   TextPage, render_page        a page of text drawn with FreeType, with the text it holds
 //   erode, dilate, add_noise     the damage a scanner does to print, one pixel at a time
+//   striped_page                 a page of upright strokes that read as look-alike letters
 //   ZoneBox                      a text zone given to the engine
 //   EngineReader                 the host side of the engine: a session, a page in, text out
 //   normalise_text               text reduced to what a reader of the page would compare
@@ -44,6 +45,12 @@ TextPage render_page(const std::string &font_path, double points, int dpi, std::
 void erode(BilevelImage &image);
 void dilate(BilevelImage &image);
 void add_noise(BilevelImage &image, double rate, uint32_t seed);
+
+// A page of 135 by 71 pixels at 150 dpi covered with upright strokes seven pixels wide, one pixel
+// apart, the width of the page: one line of tall cells that read as l, I, 1, | and their like.
+// Each cell has many readings that continue dictionary words, so the word search over the line
+// meets more paths than any printed word gives it.
+BilevelImage striped_page();
 
 // A text zone handed to the engine: left, top, width and height in pixels.
 struct ZoneBox {
