@@ -140,7 +140,7 @@ int line_count_readings(PpSession *s, LineRecord *rec, int *counted, int kind, i
     cell_count_variants(s, l, &count, &has, kind);
     if (has != 0 && has_variants != nullptr) *has_variants = 1;
     if (counted != nullptr) ++*counted;
-    product *= count > 0 ? count : 1;
+    product = variant_count_product(product, count > 0 ? count : 1);
     if (product > LINE_READINGS_STOP) return product;
   }
   return product;

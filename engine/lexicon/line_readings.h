@@ -5,7 +5,8 @@
  *   line_reading_counts   sets the entry's content class (0, 28 letters, 32 digits) and the
  *                         line's reading products
  *   line_content_kind     the content kind of a line's cells
- *   line_count_readings   the product of the readings of its cells (stops above 10,000)
+ *   line_count_readings   the product of the readings of its cells (stops above 10,000, and
+ *                         never passes VARIANT_COUNT_MAX)
  *   line_variant_text     reading n (n < 0: each cell's preferred text) into the cells; the
  *                         line text -> its length, 256 beyond 255 codes, -1 on a bad cell kind
  *   line_readings_products, line_text_scores   what the last calls left for the line decisions

@@ -22,11 +22,6 @@ using namespace lineutil;
 
 namespace {
 
-int sat_mul(int a, int b) {
-  const long long p = static_cast<long long>(a) * b;
-  return p > VARIANT_COUNT_MAX ? VARIANT_COUNT_MAX : static_cast<int>(p);
-}
-
 int code_kind(PpSession *s, uint16_t c) {
   const uint16_t t[2] = {c, 0};
   return shortlist_text_kind(s, t);
@@ -94,7 +89,7 @@ int text_variant_product(PpSession *s, const uint16_t *t, int kind) {
   for (; *t != 0; ++t) {
     uint16_t m[VARIANT_MEMBERS_MAX];
     const int k = members_of_kind(s, *t, kind, m);
-    product = sat_mul(product, k > 1 ? k : 1);
+    product = variant_count_product(product, k > 1 ? k : 1);
   }
   return product;
 }

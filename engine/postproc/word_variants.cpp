@@ -37,11 +37,6 @@ namespace {
 
 bool is_punct(PpSession *s, uint16_t c) { return (attr_of(s, c) & 0x02) != 0; }
 
-int sat_mul(int a, int b) {
-  const long long p = static_cast<long long>(a) * b;
-  return p > VARIANT_COUNT_MAX ? VARIANT_COUNT_MAX : static_cast<int>(p);
-}
-
 // The code as a one-code text.
 struct One {
   uint16_t t[2];
@@ -206,6 +201,11 @@ int code_first_digit_variant(PpSession *s, uint16_t code, int *index) {
 
 /* ---- readings (notes 1 and 2) ---- */
 
+int variant_count_product(int a, int b) {
+  const long long p = static_cast<long long>(a) * b;
+  return p > VARIANT_COUNT_MAX ? VARIANT_COUNT_MAX : static_cast<int>(p);
+}
+
 int cand_position_variant_count(PpSession *s, CandidateList *l, uint16_t b, int w, int *has) {
   if (has != nullptr) *has = 0;
   if (l == nullptr) return 1;
@@ -238,7 +238,7 @@ int cell_count_variants(PpSession *s, CandidateList *l, int *count, int *has, in
         const int v = cand_position_variant_count(s, l, *t, kind, &h);
         if (h != 0) {
           any = 1;
-          total = sat_mul(total, v);
+          total = variant_count_product(total, v);
         }
       }
     }

@@ -6,7 +6,8 @@
  *   kinds:       text_kind, text_kind_strict, text_kind_matches
  *   groups:      code_group_kind, code_group_members, code_variants_of_kind,
  *                code_first_upper_variant, code_first_lower_variant, code_first_digit_variant
- *   readings:    cand_position_variant_count, cell_count_variants, cell_variant_text,
+ *   readings:    variant_count_product, cand_position_variant_count, cell_count_variants,
+ *                cell_variant_text,
  *                cand_has_variants, cand_has_variants32, cand_single_has_variant
  *   lists:       cand_is_lookalike_list, cand_first_is_rule_pair, cand_variant_kind,
  *                cand_shortlist_kind
@@ -82,6 +83,8 @@ int code_first_upper_variant(PpSession *s, uint16_t code, int *index);
 int code_first_lower_variant(PpSession *s, uint16_t code, int *index);
 int code_first_digit_variant(PpSession *s, uint16_t code, int *index);
 
+/* a x b, stopping at VARIANT_COUNT_MAX (both at least 0). */
+int variant_count_product(int a, int b);
 /* Readings of one position (code b of the selected text) for the wanted kind; *has (may be
  * null) is set to 1 when the position varies. */
 int cand_position_variant_count(PpSession *s, CandidateList *l, uint16_t b, int kind, int *has);

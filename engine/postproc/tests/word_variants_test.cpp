@@ -4,7 +4,9 @@
 // read by the letter before it.
 #include <gtest/gtest.h>
 
+#include "engine/lexicon/line_readings.h"
 #include "engine/postproc/cand.h"
+#include "engine/postproc/line_prep.h"
 #include "engine/postproc/shortlist_readings.h"
 #include "engine/postproc/tests/line_test_support.h"
 #include "engine/postproc/word_variants.h"
@@ -51,6 +53,16 @@ TEST_F(WordVariantsTest, ReadingsOfTwoGroupedCodesInMixedRadix) {
   EXPECT_EQ(has, 1);
   EXPECT_EQ(spell(10, 0, 31, 32), u"0");
   EXPECT_EQ(spell(10, 0, 31, 28), u"O");
+}
+
+// A line's reading count stops where a count may go no further: five cells of six readings, then
+// a cell whose text alone has more than a million (6^8), once multiplied past what an int holds.
+TEST_F(WordVariantsTest, LineReadingCountStopsAtTheMostACountHolds) {
+  fake_.lists[7] = make_list({u"O\u00B0O\u00B0O\u00B0O\u00B0O\u00B0O\u00B0O\u00B0O\u00B0"});
+  for (int i = 0; i < 6; ++i) cell_kind_put(&cell(i, u"O", i < 5 ? 0 : 7), 1);
+  int counted = 0;
+  EXPECT_EQ(line_count_readings(s_, line_.get(), &counted, 0, nullptr), VARIANT_COUNT_MAX);
+  EXPECT_EQ(counted, 6);
 }
 
 TEST_F(WordVariantsTest, CyrillicPeCountsOneReadingUnderTheCyrillicOption) {
