@@ -5,7 +5,8 @@
  *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
  *   paths_keep_best, paths_dictionary_rescore, word_choose_path_mode, span_best_score_mode,
  *   paths_build_mode, rare_symbol, weigh_symbols
- *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters
+ *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
+ *   path_weigh_symbol_cells
  *   word_path_lexicon_install
  *
  * Notes
@@ -30,7 +31,10 @@
  *     in running text is therefore weighed with PATH_SYMBOL_COST where the search starts or extends
  *     a path by a cell (on a copy of the cell: the cell's own scores serve the refinements), and the
  *     chosen path's symbol pieces give way to a whole letter that reads well
- *     (path_prefer_whole_letters). Only small print is weighed: at ordinary sizes the pieces of a
+ *     (path_prefer_whole_letters). The chosen path's cells, once refined, are weighed the same
+ *     way (path_weigh_symbol_cells), so that a plain reading within the cost comes first where a
+ *     lone piece reads best as a symbol (the degraded set's small pages held 51 wrong words with
+ *     a backslash, 25 after). Only small print is weighed: at ordinary sizes the pieces of a
  *     touching pair read as letters, and there the cheaper chain is the right one.
  */
 #include "engine/recognition/word_path.h"
@@ -927,6 +931,34 @@ int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells) {
     a = steps[pieces];
   }
   return joined;
+}
+
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr) return -1;
+  CandidateRecord none;
+  candidates_clear(&none);
+  int weighed = 0, guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    k = e;
+    if (c == -1) continue;
+    CharCell *cell = cell_at(cells, c);
+    CandidateRecord w = cell->candidates;
+    bool any = false;
+    for (int j = 0; j < w.count; ++j) {
+      const uint16_t *t = candidate_text(&w, j);
+      if (t[0] == 0 || t[1] != 0 || !rare_symbol(t[0])) continue;
+      w.score[j] = std::min(w.score[j] + PATH_SYMBOL_COST, CANDIDATE_NO_SCORE - 1);
+      any = true;
+    }
+    // Merged with no other readings: ordered again by score.
+    if (!any || candidates_merge(&w, &none, &cell->candidates) != 0) continue;
+    cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
+    ++weighed;
+  }
+  return weighed;
 }
 
 int path_enrich_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells) {

@@ -5,7 +5,8 @@
  *   Search:        word_choose_path, span_best_score, paths_build, path_start, path_extend,
  *                  path_copy_strings, paths_keep_best, paths_dictionary_rescore,
  *                  word_choose_path_mode, span_best_score_mode, paths_build_mode, rare_symbol
- *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters
+ *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
+ *                  path_weigh_symbol_cells
  *   Dictionary:    LexiconCalls, word_path_lexicon_install
  *
  * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
@@ -23,11 +24,12 @@
  * its stretch.
  *
  * Small print (a line read at twice its size, PATH_MODE_SMALL_PRINT) breaks in light toner, and the
- * pieces of a broken letter read as strokes and symbols ("\", "~", "(") with near-perfect scores,
+ * pieces of a broken letter read as strokes and symbols ("\", "~", "|") with near-perfect scores,
  * so that a chain of pieces outscores the whole letters ("sun" read "6\31\"). There a reading of a
  * symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
  * chain of two or three path cells that read as symbols gives way to the whole letter over their
- * stretch when that letter reads well (path_prefer_whole_letters).
+ * stretch when that letter reads well (path_prefer_whole_letters); the chosen cells' own readings
+ * are weighed the same way before they are delivered (path_weigh_symbol_cells).
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h); the
  * pools and the store are freed.
@@ -140,6 +142,11 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
  * when that cell's best reading is one Latin letter scoring WHOLE_LETTER_SCORE or less.
  * Answers the number of steps so joined, -1 for NULL arguments. */
 int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells);
+/* Small print: in every cell of the chosen path, a reading of a rare symbol costs PATH_SYMBOL_COST
+ * more (at most 254) and the readings are ordered again, so that a plain reading within that cost
+ * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
+ * NULL arguments. */
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);
 
 #ifdef __cplusplus
 }

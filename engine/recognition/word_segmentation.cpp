@@ -488,6 +488,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (mode != 0) path_prefer_whole_letters(cuts, pool);
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
+  if (mode != 0) path_weigh_symbol_cells(cuts, pool);
   *cells = pool;
   return 0;
 }

@@ -479,6 +479,36 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells), -1);
 }
 
+TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol) {
+  struct Case {
+    const char *what;
+    std::vector<Reading> readings, weighed;
+  };
+  const Case cases[] = {
+      {"a plain letter within the cost comes first", {{u"\\", 0}, {u"l", 30}, {u"~", 40}},
+       {{u"l", 30}, {u"\\", PATH_SYMBOL_COST}, {u"~", 40 + PATH_SYMBOL_COST}}},
+      {"a plain letter beyond the cost stays second", {{u"|", 0}, {u"l", 200}},
+       {{u"|", PATH_SYMBOL_COST}, {u"l", 200}}},
+      {"a lone symbol keeps its reading", {{u"~", 120}}, {{u"~", 254}}},
+      {"figures and marks are not weighed", {{u"1", 0}, {u"(", 5}, {u"l", 9}}, {{u"1", 0}, {u"(", 5}, {u"l", 9}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20});
+    const int cell = l.add_cell(c[0], c[1], k.readings);
+    const int off_path = l.add_cell(c[0], c[2], {{u"\\", 0}, {u"u", 60}});
+    l.add_cell(c[1], c[2], {{u"a", 0}});
+    l.cut(c[0])->path_next = static_cast<int16_t>(c[1]);
+    l.cut(c[1])->path_next = static_cast<int16_t>(c[2]);
+    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells), k.readings == k.weighed ? 0 : 1);
+    EXPECT_EQ(lattice::readings_of(l.cell(cell)->candidates), k.weighed);
+    EXPECT_EQ(l.cell(cell)->score, k.weighed.front().second);
+    EXPECT_EQ(lattice::text_of(l.cell(off_path)->candidates, 0), u"\\") << "a cell off the path stays";
+  }
+  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr), -1);
+}
+
 TEST_F(WordPathTest, EnrichingGivesAnOlderPathCellTheReadingsOfNewerOnes) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
