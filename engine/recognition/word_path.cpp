@@ -4,7 +4,7 @@
  *   strings_create, strings_reserve, strings_at, strings_free
  *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
  *   paths_keep_best, paths_dictionary_rescore, word_choose_path_mode, span_best_score_mode,
- *   paths_build_mode, rare_symbol, weigh_symbols
+ *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbols
  *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *   path_weigh_symbol_cells
  *   word_path_lexicon_install
@@ -27,8 +27,9 @@
  *  5. Small print (PATH_MODE_SMALL_PRINT): in light toner a letter breaks into pieces that the
  *     classifier reads as strokes and symbols with scores near 0 ("\" 0, "3" 0 for the two halves
  *     of a "u"), while the whole letter, measured with its own ink rows, may pay a geometry penalty
- *     beside a misread neighbour; a chain of pieces then wins ("sun" read "6\31\"). A symbol rare
- *     in running text is therefore weighed with PATH_SYMBOL_COST where the search starts or extends
+ *     beside a misread neighbour; a chain of pieces then wins ("sun" read "6\31\"). A reading
+ *     holding a symbol rare in running text (a piece's own, or the joined readings a cell took
+ *     from its pieces) is therefore weighed with PATH_SYMBOL_COST where the search starts or extends
  *     a path by a cell (on a copy of the cell: the cell's own scores serve the refinements), and the
  *     chosen path's symbol pieces give way to a whole letter that reads well
  *     (path_prefer_whole_letters). The chosen path's cells, once refined, are weighed the same
@@ -218,25 +219,33 @@ const uint16_t *candidate_text(const CandidateRecord *c, int k) {
   return s != nullptr ? s : kEmpty;
 }
 
-// Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
-// Note 5: a copy of the cell whose rare symbols cost PATH_SYMBOL_COST more; answers `cell` itself
-// outside small print and where no candidate is such a symbol.
+// A reading holding a rare symbol: a piece's own, or the joined readings of pieces that a cell
+// took from its sub-paths ("\3").
+bool holds_rare_symbol(const uint16_t *t) {
+  for (; *t != 0; ++t)
+    if (rare_symbol(*t)) return true;
+  return false;
+}
+
+// Note 5: a copy of the cell whose readings holding a rare symbol cost PATH_SYMBOL_COST more;
+// answers `cell` itself outside small print and where no reading holds one.
 const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch) {
   if ((mode & PATH_MODE_SMALL_PRINT) == 0) return cell;
   bool any = false;
   for (int k = 0; k < cell->candidates.count && !any; ++k) {
     const uint16_t *t = candidate_text(&cell->candidates, k);
-    any = t[0] != 0 && t[1] == 0 && rare_symbol(t[0]);
+    any = holds_rare_symbol(t);
   }
   if (!any) return cell;
   std::memcpy(static_cast<void *>(scratch), cell, sizeof(CharCell));
   for (int k = 0; k < scratch->candidates.count; ++k) {
     const uint16_t *t = candidate_text(&scratch->candidates, k);
-    if (t[0] != 0 && t[1] == 0 && rare_symbol(t[0])) scratch->candidates.score[k] += PATH_SYMBOL_COST;
+    if (holds_rare_symbol(t)) scratch->candidates.score[k] += PATH_SYMBOL_COST;
   }
   return scratch;
 }
 
+// Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
 void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCell *out) {
   ReadingList list;
   const int top = std::min(p->top, c->top), bottom = std::max(p->bottom, c->bottom);
@@ -949,7 +958,7 @@ int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
     bool any = false;
     for (int j = 0; j < w.count; ++j) {
       const uint16_t *t = candidate_text(&w, j);
-      if (t[0] == 0 || t[1] != 0 || !rare_symbol(t[0])) continue;
+      if (!holds_rare_symbol(t)) continue;
       w.score[j] = std::min(w.score[j] + PATH_SYMBOL_COST, CANDIDATE_NO_SCORE - 1);
       any = true;
     }

@@ -25,8 +25,8 @@
  *
  * Small print (a line read at twice its size, PATH_MODE_SMALL_PRINT) breaks in light toner, and the
  * pieces of a broken letter read as strokes and symbols ("\", "~", "|") with near-perfect scores,
- * so that a chain of pieces outscores the whole letters ("sun" read "6\31\"). There a reading of a
- * symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
+ * so that a chain of pieces outscores the whole letters ("sun" read "6\31\"). There a reading that
+ * holds a symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
  * chain of two or three path cells that read as symbols gives way to the whole letter over their
  * stretch when that letter reads well (path_prefer_whole_letters); the chosen cells' own readings
  * are weighed the same way before they are delivered (path_weigh_symbol_cells).
@@ -54,7 +54,7 @@ enum {
   SUBPATH_TEXT_MAX = 16,        /* codes of a sub-path reading */
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
-  PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a rare symbol's reading */
+  PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
   WHOLE_LETTER_SCORE = 100      /* small print: a whole letter over symbol pieces scores at most this */
 };
 
@@ -142,8 +142,8 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
  * when that cell's best reading is one Latin letter scoring WHOLE_LETTER_SCORE or less.
  * Answers the number of steps so joined, -1 for NULL arguments. */
 int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells);
-/* Small print: in every cell of the chosen path, a reading of a rare symbol costs PATH_SYMBOL_COST
- * more (at most 254) and the readings are ordered again, so that a plain reading within that cost
+/* Small print: in every cell of the chosen path, a reading that holds a rare symbol costs
+ * PATH_SYMBOL_COST more (at most 254) and the readings are ordered again, so that a plain reading within that cost
  * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
  * NULL arguments. */
 int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);

@@ -398,6 +398,8 @@ TEST_F(WordPathTest, InSmallPrintRareSymbolPiecesCostMoreThanTheWholeLetter) {
       {"symbol halves of a u, ordinary print", {{u"\\", 0}}, {{u"3", 0}}, {u"u", 60}, 0, false},
       {"symbol halves of a u, small print", {{u"\\", 0}}, {{u"3", 0}}, {u"u", 60}, PATH_MODE_SMALL_PRINT, true},
       {"a bar and a tilde, small print", {{u"|", 10}}, {{u"~", 0}}, {u"n", 120}, PATH_MODE_SMALL_PRINT, true},
+      {"a piece read as two codes, one a symbol", {{u"\\1", 0}}, {{u"3", 0}}, {u"m", 90}, PATH_MODE_SMALL_PRINT,
+       true},
       {"a symbol's next reading is a letter", {{u"\\", 0}, {u"i", 20}}, {{u"3", 0}}, {u"u", 60},
        PATH_MODE_SMALL_PRINT, false},
       {"touching letters stay apart", {{u"r", 0}}, {{u"n", 0}}, {u"m", 60}, PATH_MODE_SMALL_PRINT, false},
@@ -490,6 +492,7 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
       {"a plain letter beyond the cost stays second", {{u"|", 0}, {u"l", 200}},
        {{u"|", PATH_SYMBOL_COST}, {u"l", 200}}},
       {"a lone symbol keeps its reading", {{u"~", 120}}, {{u"~", 254}}},
+      {"the joined readings of two pieces", {{u"\\3", 0}, {u"u", 30}}, {{u"u", 30}, {u"\\3", PATH_SYMBOL_COST}}},
       {"figures and marks are not weighed", {{u"1", 0}, {u"(", 5}, {u"l", 9}}, {{u"1", 0}, {u"(", 5}, {u"l", 9}}},
   };
   for (const Case &k : cases) {
