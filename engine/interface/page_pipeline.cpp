@@ -827,6 +827,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   }
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
+  twice.small_print = 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);

@@ -10,9 +10,9 @@
  * address to the analysis through AnalysisContext.params. Layout analysis reads only the fields
  * above, through this view of the record's field order: three addresses (progress callback,
  * recognition data, allowed-character table), then 32-bit resolution, pitch kind, pitch value,
- * font type and reserved value, two 16-bit values, and two further addresses (language session,
- * shape base). Without a record (params NULL) the answers are those of a run without options:
- * font type 0, automatic pitch, no pitch value.
+ * font type and reserved value, two 16-bit values, two further addresses (language session,
+ * shape base) and the 32-bit small-print flag. Without a record (params NULL) the answers are
+ * those of a run without options: font type 0, automatic pitch, no pitch value.
  */
 #ifndef QUILLORA_ENGINE_LAYOUT_RUN_PARAMS_H
 #define QUILLORA_ENGINE_LAYOUT_RUN_PARAMS_H
@@ -39,6 +39,7 @@ typedef struct RunParamsView {
   int16_t value_a, value_b;
   void *language_session;
   void *shape_base;
+  int32_t small_print;
 } RunParamsView;
 
 int layout_font_type(const AnalysisContext *context);

@@ -43,7 +43,9 @@ enum LineModeBit {
   LINE_MODE_THICKEN = 0x02,     /* classify a light image thickened when the first try is weak */
   LINE_MODE_SPLIT = 0x04,       /* split touching characters */
   LINE_MODE_MERGES = 0x08,      /* the extra merge passes of a word */
-  LINE_MODE_CLOSE = 0x40        /* close horizontal gaps before classifying (magnetic ink) */
+  LINE_MODE_CLOSE = 0x40,       /* close horizontal gaps before classifying (magnetic ink) */
+  LINE_MODE_SMALL_PRINT = 0x100 /* small print read at twice its size: the word path search weighs
+                                   the symbols its broken letters read as (word_path.h) */
 };
 
 enum {
@@ -62,7 +64,7 @@ enum {
  *   budget 4;  16 and any other: mode 29, budget 2;
  * the resolution, pitch kind and the run's reserved value follow; the pitch value is the fixed
  * pitch in pixels (the resolution divided by the characters per inch the host gave, 0 without a
- * fixed pitch). *union_mode receives the mode of line_pieces (font types 1 and 8: 1; 10, 11: 2;
+ * fixed pitch). Small print (params->small_print) adds LINE_MODE_SMALL_PRINT. *union_mode receives the mode of line_pieces (font types 1 and 8: 1; 10, 11: 2;
  * 12: 4; 15: 3; 16: 6; others 0). Answers 0, -1 for NULL arguments.
  */
 int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *settings, int *union_mode);

@@ -3,8 +3,10 @@
  *
  *   strings_create, strings_reserve, strings_at, strings_free
  *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
- *   paths_keep_best, paths_dictionary_rescore
- *   path_enrich_cells, path_merge_cells, cell_take_subpaths
+ *   paths_keep_best, paths_dictionary_rescore, word_choose_path_mode, span_best_score_mode,
+ *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbols
+ *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
+ *   path_weigh_symbol_cells
  *   word_path_lexicon_install
  *
  * Notes
@@ -22,6 +24,19 @@
  *  4. Sub-paths (cell_take_subpaths) keep their readings in the record's code area like ordinary
  *     candidates, so that they can be merged into a cell; their scores combine as probabilities:
  *     256 - (256 - p)(256 - a)(256 - b) / 65536.
+ *  5. Small print (PATH_MODE_SMALL_PRINT): in light toner a letter breaks into pieces that the
+ *     classifier reads as strokes and symbols with scores near 0 ("\" 0, "3" 0 for the two halves
+ *     of a "u"), while the whole letter, measured with its own ink rows, may pay a geometry penalty
+ *     beside a misread neighbour; a chain of pieces then wins ("sun" read "6\31\"). A reading
+ *     holding a symbol rare in running text (a piece's own, or the joined readings a cell took
+ *     from its pieces) is therefore weighed with PATH_SYMBOL_COST where the search starts or extends
+ *     a path by a cell (on a copy of the cell: the cell's own scores serve the refinements), and the
+ *     chosen path's symbol pieces give way to a whole letter that reads well
+ *     (path_prefer_whole_letters). The chosen path's cells, once refined, are weighed the same
+ *     way (path_weigh_symbol_cells), so that a plain reading within the cost comes first where a
+ *     lone piece reads best as a symbol (the degraded set's small pages held 51 wrong words with
+ *     a backslash, 25 after). Only small print is weighed: at ordinary sizes the pieces of a
+ *     touching pair read as letters, and there the cheaper chain is the right one.
  */
 #include "engine/recognition/word_path.h"
 
@@ -204,6 +219,32 @@ const uint16_t *candidate_text(const CandidateRecord *c, int k) {
   return s != nullptr ? s : kEmpty;
 }
 
+// A reading holding a rare symbol: a piece's own, or the joined readings of pieces that a cell
+// took from its sub-paths ("\3").
+bool holds_rare_symbol(const uint16_t *t) {
+  for (; *t != 0; ++t)
+    if (rare_symbol(*t)) return true;
+  return false;
+}
+
+// Note 5: a copy of the cell whose readings holding a rare symbol cost PATH_SYMBOL_COST more;
+// answers `cell` itself outside small print and where no reading holds one.
+const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch) {
+  if ((mode & PATH_MODE_SMALL_PRINT) == 0) return cell;
+  bool any = false;
+  for (int k = 0; k < cell->candidates.count && !any; ++k) {
+    const uint16_t *t = candidate_text(&cell->candidates, k);
+    any = holds_rare_symbol(t);
+  }
+  if (!any) return cell;
+  std::memcpy(static_cast<void *>(scratch), cell, sizeof(CharCell));
+  for (int k = 0; k < scratch->candidates.count; ++k) {
+    const uint16_t *t = candidate_text(&scratch->candidates, k);
+    if (holds_rare_symbol(t)) scratch->candidates.score[k] += PATH_SYMBOL_COST;
+  }
+  return scratch;
+}
+
 // Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
 void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCell *out) {
   ReadingList list;
@@ -267,6 +308,16 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
 }  // namespace
 
 extern "C" {
+
+int rare_symbol(int code) {
+  switch (code) {
+    case '\\': case '|': case '[': case ']': case '{': case '}': case '~': case '`': case '^': case '_': case '=':
+    case '<': case '>': case '#': case '@': case '*': case 0xA1: case 0xBF: case 0xAB: case 0xBB: case 0xA5:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 void word_path_lexicon_install(const LexiconCalls *calls) {
   g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word};
@@ -488,6 +539,11 @@ int paths_keep_best(RecordPool *paths, int *best) {
 
 int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
                 RecordPool **paths, int *best, RecordPool **lists, StringStore **strings) {
+  return paths_build_mode(services, data, cuts, first_cut, cells, 0, paths, best, lists, strings);
+}
+
+int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                     int mode, RecordPool **paths, int *best, RecordPool **lists, StringStore **strings) {
   if (paths != nullptr) *paths = nullptr;
   if (lists != nullptr) *lists = nullptr;
   if (strings != nullptr) *strings = nullptr;
@@ -516,7 +572,8 @@ int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, i
     const int p = pool_take(P, POOL_APPEND);
     if (p < 0) return failed(LR_ERR_RECORD);
     CharCell *path = cell_at(P, p);
-    copy_record(path, cell_at(cells, c));
+    CharCell scratch;
+    copy_record(path, weigh_symbols(cell_at(cells, c), mode, &scratch));
     if (path_start(path, S) != 0) return failed(LR_ERR_START);
     const int head = copy_list(L, -1, L, c);
     if (head < 0) return failed(LR_ERR_RECORD);
@@ -564,7 +621,8 @@ int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, i
           code = LR_ERR_RECORD;
           break;
         }
-        const CharCell *cell = cell_at(cells, c);
+        CharCell scratch;
+        const CharCell *cell = weigh_symbols(cell_at(cells, c), mode, &scratch);
         if (path_extend(data, S, S2, path, cell, cell->right_cut, cell_at(P2, q)) != 0) {
           code = LR_ERR_EXTEND;
           break;
@@ -623,12 +681,17 @@ int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, S
 
 int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
                      int first_cut, RecordPool *cells, int *best_score) {
+  return word_choose_path_mode(services, data, lexicon, cuts, first_cut, cells, 0, best_score);
+}
+
+int word_choose_path_mode(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
+                          int first_cut, RecordPool *cells, int mode, int *best_score) {
   if (best_score != nullptr) *best_score = CANDIDATE_NO_SCORE;
   if (services == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
   RecordPool *paths = nullptr, *lists = nullptr;
   StringStore *strings = nullptr;
   int best = -1;
-  if (paths_build(services, data, cuts, first_cut, cells, &paths, &best, &lists, &strings) != 0)
+  if (paths_build_mode(services, data, cuts, first_cut, cells, mode, &paths, &best, &lists, &strings) != 0)
     return fail(LR_ERR_PATH_BUILD);
   auto failed = [&](int code) {
     free_search(paths, lists, strings);
@@ -686,12 +749,17 @@ int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lex
 
 int span_best_score(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
                     int *score) {
+  return span_best_score_mode(services, data, cuts, first_cut, cells, 0, score);
+}
+
+int span_best_score_mode(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut,
+                         RecordPool *cells, int mode, int *score) {
   if (score != nullptr) *score = CANDIDATE_NO_SCORE;
   if (score == nullptr) return -1;
   RecordPool *paths = nullptr, *lists = nullptr;
   StringStore *strings = nullptr;
   int best = -1;
-  if (paths_build(services, data, cuts, first_cut, cells, &paths, &best, &lists, &strings) != 0) return -1;
+  if (paths_build_mode(services, data, cuts, first_cut, cells, mode, &paths, &best, &lists, &strings) != 0) return -1;
   if (best >= 0) *score = cell_at(paths, best)->score;
   free_search(paths, lists, strings);
   return 0;
@@ -821,6 +889,85 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
   candidates_merge(&target->candidates, &merged, &target->candidates);
   target->score = static_cast<int16_t>(target->candidates.count > 0 ? target->candidates.score[0] : CANDIDATE_NO_SCORE);
   return finish(1, 0);
+}
+
+int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr) return -1;
+  auto latin = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  // The cell's best reading holds no letter and at least one rare symbol (1 ; no letter and no
+  // rare symbol 0; a letter, or no reading -1).
+  auto symbol_piece = [&](int cell) {
+    if (cell == -1) return -1;
+    const CharCell *c = cell_at(cells, cell);
+    if (cell_is_noise(c)) return 0;
+    if (c->candidates.count <= 0) return -1;
+    int symbols = 0;
+    for (const uint16_t *t = candidate_text(&c->candidates, 0); *t != 0; ++t) {
+      if (latin(*t) || *t >= 0xC0) return -1;
+      if (rare_symbol(*t)) ++symbols;
+    }
+    return symbols > 0 ? 1 : 0;
+  };
+  int joined = 0;
+  int guard = pool_count(cuts);
+  for (int a = pool_first(cuts); a != -1 && guard-- >= 0;) {
+    int steps[4] = {a, cut_at(cuts, a)->path_next, -1, -1};
+    if (steps[1] == -1) break;
+    int pieces = 0;  // the steps of the chain joined, 0 none
+    bool symbol = false;
+    for (int n = 1; n <= 3 && steps[n] != -1; ++n) {
+      const int kind = symbol_piece(cell_to(cuts, cells, steps[n - 1], steps[n]));
+      if (kind < 0) break;
+      symbol = symbol || kind == 1;
+      if (n < 3) steps[n + 1] = cut_at(cuts, steps[n])->path_next;
+      if (n < 2 || !symbol) continue;
+      const int whole = cell_to(cuts, cells, a, steps[n]);
+      if (whole == -1) continue;
+      const CharCell *w = cell_at(cells, whole);
+      const uint16_t *t = w->candidates.count > 0 ? candidate_text(&w->candidates, 0) : nullptr;
+      if (t != nullptr && latin(t[0]) && t[1] == 0 && w->candidates.score[0] <= WHOLE_LETTER_SCORE) {
+        pieces = n;
+        break;
+      }
+    }
+    if (pieces == 0) {
+      a = steps[1];
+      continue;
+    }
+    for (int i = 1; i < pieces; ++i) cut_at(cuts, steps[i])->path_next = -1;
+    cut_at(cuts, a)->path_next = static_cast<int16_t>(steps[pieces]);
+    ++joined;
+    a = steps[pieces];
+  }
+  return joined;
+}
+
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr) return -1;
+  CandidateRecord none;
+  candidates_clear(&none);
+  int weighed = 0, guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    k = e;
+    if (c == -1) continue;
+    CharCell *cell = cell_at(cells, c);
+    CandidateRecord w = cell->candidates;
+    bool any = false;
+    for (int j = 0; j < w.count; ++j) {
+      const uint16_t *t = candidate_text(&w, j);
+      if (!holds_rare_symbol(t)) continue;
+      w.score[j] = std::min(w.score[j] + PATH_SYMBOL_COST, CANDIDATE_NO_SCORE - 1);
+      any = true;
+    }
+    // Merged with no other readings: ordered again by score.
+    if (!any || candidates_merge(&w, &none, &cell->candidates) != 0) continue;
+    cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
+    ++weighed;
+  }
+  return weighed;
 }
 
 int path_enrich_cells(const MemCallbacks *services, OcrData *data, RecordPool *cuts, RecordPool *cells) {

@@ -3,8 +3,10 @@
  *
  *   String store:  StringStore, strings_create, strings_reserve, strings_at, strings_free
  *   Search:        word_choose_path, span_best_score, paths_build, path_start, path_extend,
- *                  path_copy_strings, paths_keep_best, paths_dictionary_rescore
- *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths
+ *                  path_copy_strings, paths_keep_best, paths_dictionary_rescore,
+ *                  word_choose_path_mode, span_best_score_mode, paths_build_mode, rare_symbol
+ *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
+ *                  path_weigh_symbol_cells
  *   Dictionary:    LexiconCalls, word_path_lexicon_install
  *
  * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
@@ -20,6 +22,14 @@
  * point) and keeps the 12 best paths; complete readings are rescored with the dictionary. The
  * chosen path is then refined: a path cell takes the readings of finer or coarser segmentations of
  * its stretch.
+ *
+ * Small print (a line read at twice its size, PATH_MODE_SMALL_PRINT) breaks in light toner, and the
+ * pieces of a broken letter read as strokes and symbols ("\", "~", "|") with near-perfect scores,
+ * so that a chain of pieces outscores the whole letters ("sun" read "6\31\"). There a reading that
+ * holds a symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
+ * chain of two or three path cells that read as symbols gives way to the whole letter over their
+ * stretch when that letter reads well (path_prefer_whole_letters); the chosen cells' own readings
+ * are weighed the same way before they are delivered (path_weigh_symbol_cells).
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h); the
  * pools and the store are freed.
@@ -43,8 +53,13 @@ enum {
   PATH_READINGS = 8,            /* readings of a path */
   SUBPATH_TEXT_MAX = 16,        /* codes of a sub-path reading */
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
-  PERIOD_FITS = 2               /* a period fits below this penalty */
+  PERIOD_FITS = 2,              /* a period fits below this penalty */
+  PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
+  WHOLE_LETTER_SCORE = 100      /* small print: a whole letter over symbol pieces scores at most this */
 };
+
+/* Search modes: the reading of the line the word belongs to. */
+enum { PATH_MODE_SMALL_PRINT = 1 };
 
 /* The dictionary calls of the path search (lex_ready and lex_lookup_word of the language session,
  * segmentation_steps.h). */
@@ -82,11 +97,21 @@ int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lex
 /* The best path's score from first_cut, without dictionary and without writing the path. */
 int span_best_score(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
                     int *score);
+/* The same in a search mode (PATH_MODE_SMALL_PRINT or 0); the functions above search in mode 0. */
+int word_choose_path_mode(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
+                          int first_cut, RecordPool *cells, int mode, int *best_score);
+int span_best_score_mode(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut,
+                         RecordPool *cells, int mode, int *score);
+/* A code of a symbol rare in running text, which the pieces of broken small print read as: the
+ * backslash and bar, brackets and braces, ~ ` ^ _ + = < > % # $ & @ * ! and ¡ ¿ « » ¥. */
+int rare_symbol(int code);
 
 /* The beam search. On success *paths (in score order), *lists and *strings are the caller's to
  * free (pool_destroy, strings_free); *best is the first path. */
 int paths_build(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
                 RecordPool **paths, int *best, RecordPool **lists, StringStore **strings);
+int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut, RecordPool *cells,
+                     int mode, RecordPool **paths, int *best, RecordPool **lists, StringStore **strings);
 /* A one-cell path: `path` holds a copy of its cell; the cell's candidates become readings in the
  * store (single codes through their small Cyrillic and Greek look-alikes). */
 int path_start(CharCell *path, StringStore *strings);
@@ -112,6 +137,16 @@ int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cu
  * -1 after reporting. count_mode 1: at most 8 minus its candidates (at least 1) are taken. */
 int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mode, int margin, RecordPool *cuts,
                        RecordPool *cells, int cell);
+/* Small print: two or three steps of the chosen path whose cells read as no letter, at least one
+ * of them as a rare symbol (rare_symbol), become one step through the cell over their stretch
+ * when that cell's best reading is one Latin letter scoring WHOLE_LETTER_SCORE or less.
+ * Answers the number of steps so joined, -1 for NULL arguments. */
+int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells);
+/* Small print: in every cell of the chosen path, a reading that holds a rare symbol costs
+ * PATH_SYMBOL_COST more (at most 254) and the readings are ordered again, so that a plain reading within that cost
+ * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
+ * NULL arguments. */
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);
 
 #ifdef __cplusplus
 }

@@ -483,9 +483,12 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
       return failed(LR_ERR_MERGE_GROUPS);
   }
   int best = 0;
-  if (word_choose_path(services, data, lexicon, cuts, first, pool, &best) != 0) return failed(LR_ERR_PATH);
+  const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
+  if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
+  if (mode != 0) path_prefer_whole_letters(cuts, pool);
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
+  if (mode != 0) path_weigh_symbol_cells(cuts, pool);
   *cells = pool;
   return 0;
 }
@@ -588,7 +591,8 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   // 10. A span that still reads poorly gets one more cut between every two of its cuts.
   if (width <= 12) return 0;
   int best = 0;
-  if (span_best_score(ctx->mem, ctx->data, cuts, f, cells, &best) != 0) return fail(LR_ERR_SPAN_SCORE);
+  const int mode = (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
+  if (span_best_score_mode(ctx->mem, ctx->data, cuts, f, cells, mode, &best) != 0) return fail(LR_ERR_SPAN_SCORE);
   if (best <= 95) return 0;
   int inserted = 0;
   for (int k = f; k != g && k != -1;) {

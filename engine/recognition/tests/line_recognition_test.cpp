@@ -125,6 +125,10 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   int union_mode = 0;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.pitch_value, 30);
+  // A line of small print read at twice its size keeps its font's mode and adds its own bit.
+  p.small_print = 1;
+  ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+  EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT);
 }
 
 TEST_F(LineRecognitionTest, GapThresholdAndWidthsWithAndWithoutAPitch) {

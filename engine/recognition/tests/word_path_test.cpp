@@ -385,6 +385,133 @@ TEST_F(WordPathTest, PathStepsMergeIntoTheCellOfAPairAndOfAWholePiece) {
   EXPECT_EQ(lattice::text_of(p.cell(whole)->candidates, 0), u"iii");
 }
 
+// Small print: the halves of a broken letter read as symbols with near-perfect scores.
+TEST_F(WordPathTest, InSmallPrintRareSymbolPiecesCostMoreThanTheWholeLetter) {
+  struct Case {
+    const char *what;
+    std::vector<Reading> left, right;  // the two pieces
+    Reading whole;                     // the cell over both
+    int mode;
+    bool whole_wins;
+  };
+  const Case cases[] = {
+      {"symbol halves of a u, ordinary print", {{u"\\", 0}}, {{u"3", 0}}, {u"u", 60}, 0, false},
+      {"symbol halves of a u, small print", {{u"\\", 0}}, {{u"3", 0}}, {u"u", 60}, PATH_MODE_SMALL_PRINT, true},
+      {"a bar and a tilde, small print", {{u"|", 10}}, {{u"~", 0}}, {u"n", 120}, PATH_MODE_SMALL_PRINT, true},
+      {"a piece read as two codes, one a symbol", {{u"\\1", 0}}, {{u"3", 0}}, {u"m", 90}, PATH_MODE_SMALL_PRINT,
+       true},
+      {"a symbol's next reading is a letter", {{u"\\", 0}, {u"i", 20}}, {{u"3", 0}}, {u"u", 60},
+       PATH_MODE_SMALL_PRINT, false},
+      {"touching letters stay apart", {{u"r", 0}}, {{u"n", 0}}, {u"m", 60}, PATH_MODE_SMALL_PRINT, false},
+      {"a figure and a period stay apart", {{u"1", 0}}, {{u".", 0}}, {u"l", 20}, PATH_MODE_SMALL_PRINT, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20});
+    l.add_cell(c[0], c[2], {k.whole});
+    l.add_cell(c[0], c[1], k.left);
+    l.add_cell(c[1], c[2], k.right);
+    int best = 0;
+    ASSERT_EQ(word_choose_path_mode(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, k.mode, &best), 0);
+    const std::vector<int> whole{c[0], c[2]}, pieces{c[0], c[1], c[2]};
+    EXPECT_EQ(l.path(), k.whole_wins ? whole : pieces);
+    int span = 0;
+    ASSERT_EQ(span_best_score_mode(&mem_, nullptr, l.cuts, c[0], l.cells, k.mode, &span), 0);
+    EXPECT_EQ(span, best) << "the span's score is the word search's";
+  }
+  // The cell's own scores stay as read: the refinements after the search see them unweighed.
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10});
+  const int tilde = l.add_cell(c[0], c[1], {{u"~", 4}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path_mode(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, PATH_MODE_SMALL_PRINT, &best), 0);
+  EXPECT_EQ(best, 4 + PATH_SYMBOL_COST);
+  EXPECT_EQ(l.cell(tilde)->candidates.score[0], 4);
+}
+
+TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<Reading>> pieces;  // the path's cells, in order
+    Reading whole;                             // the cell over all of them
+    bool joined;
+  };
+  const Case cases[] = {
+      {"a backslash and a figure under a u", {{{u"\\", 0}}, {{u"3", 0}}}, {u"u", 60}, true},
+      {"three pieces under an m", {{{u"1", 0}}, {{u"\\", 0}}, {{u"1", 2}}}, {u"m", 90}, true},
+      {"a bracket and a period under an h", {{{u"[", 0}}, {{u".", 0}}}, {u"h", 40}, true},
+      {"the whole letter reads poorly", {{{u"\\", 0}}, {{u"3", 0}}}, {u"u", 140}, false},
+      {"a letter among the pieces", {{{u"r", 0}}, {{u"\\", 0}}}, {u"n", 40}, false},
+      {"figures and a period", {{{u"46", 0}}, {{u"1", 0}}, {{u".", 0}}}, {u"l", 20}, false},
+      {"the whole reads as a mark, not a letter", {{{u"\\", 0}}, {{u"3", 0}}}, {u"%", 20}, false},
+      {"the whole reads as two letters", {{{u"\\", 0}}, {{u"3", 0}}}, {u"ii", 20}, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 10);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.pieces.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    const int n = static_cast<int>(k.pieces.size());
+    l.add_cell(c[0], c[n], {k.whole});
+    for (int i = 0; i < n; ++i) l.add_cell(c[i], c[i + 1], k.pieces[i]);
+    int best = 0;
+    ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+    ASSERT_EQ(l.path(), c) << "the pieces are the path before";
+    EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), k.joined ? 1 : 0);
+    const std::vector<int> joined{c[0], c[n]};
+    EXPECT_EQ(l.path(), k.joined ? joined : c);
+  }
+  // Pieces of two letters in one word: each chain is joined under its own letter, and a plain
+  // letter between them stays.
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30, 40, 50});
+  l.add_cell(c[0], c[2], {{u"u", 30}});
+  l.add_cell(c[0], c[1], {{u"\\", 0}});
+  l.add_cell(c[1], c[2], {{u"3", 0}});
+  l.add_cell(c[2], c[3], {{u"s", 0}});
+  l.add_cell(c[3], c[5], {{u"n", 30}});
+  l.add_cell(c[3], c[4], {{u"1", 0}});
+  l.add_cell(c[4], c[5], {{u"\\", 0}});
+  int best = 0;
+  ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+  EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), 2);
+  EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[2], c[3], c[5]}));
+  EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells), -1);
+}
+
+TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol) {
+  struct Case {
+    const char *what;
+    std::vector<Reading> readings, weighed;
+  };
+  const Case cases[] = {
+      {"a plain letter within the cost comes first", {{u"\\", 0}, {u"l", 30}, {u"~", 40}},
+       {{u"l", 30}, {u"\\", PATH_SYMBOL_COST}, {u"~", 40 + PATH_SYMBOL_COST}}},
+      {"a plain letter beyond the cost stays second", {{u"|", 0}, {u"l", 200}},
+       {{u"|", PATH_SYMBOL_COST}, {u"l", 200}}},
+      {"a lone symbol keeps its reading", {{u"~", 120}}, {{u"~", 254}}},
+      {"the joined readings of two pieces", {{u"\\3", 0}, {u"u", 30}}, {{u"u", 30}, {u"\\3", PATH_SYMBOL_COST}}},
+      {"figures and marks are not weighed", {{u"1", 0}, {u"(", 5}, {u"l", 9}}, {{u"1", 0}, {u"(", 5}, {u"l", 9}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20});
+    const int cell = l.add_cell(c[0], c[1], k.readings);
+    const int off_path = l.add_cell(c[0], c[2], {{u"\\", 0}, {u"u", 60}});
+    l.add_cell(c[1], c[2], {{u"a", 0}});
+    l.cut(c[0])->path_next = static_cast<int16_t>(c[1]);
+    l.cut(c[1])->path_next = static_cast<int16_t>(c[2]);
+    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells), k.readings == k.weighed ? 0 : 1);
+    EXPECT_EQ(lattice::readings_of(l.cell(cell)->candidates), k.weighed);
+    EXPECT_EQ(l.cell(cell)->score, k.weighed.front().second);
+    EXPECT_EQ(lattice::text_of(l.cell(off_path)->candidates, 0), u"\\") << "a cell off the path stays";
+  }
+  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr), -1);
+}
+
 TEST_F(WordPathTest, EnrichingGivesAnOlderPathCellTheReadingsOfNewerOnes) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
