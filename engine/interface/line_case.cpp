@@ -2,7 +2,7 @@
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
- *   line_alternative_words, line_small_initials, line_end_hyphens
+ *   line_alternative_words, line_small_initials, line_end_hyphens, line_marks_by_position
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -91,11 +91,30 @@
  *     small letter and the mark lies as a hyphen does: its middle within the middle three fifths
  *     between the line's x-height and its baseline (the medians of the letters of note 1), and
  *     its box no taller than wide. An apostrophe stands higher, a comma or a full stop on the
- *     baseline or below it.
+ *     baseline or below it. The x-height and baseline are measured near the mark (note 10).
+ * 10. Marks at word ends. In worn print the recogniser's shapes of the small marks are damaged: a
+ *     full stop reads "+", "^", "-" or a letter, a comma whose tail wore away reads ".", a full
+ *     stop ",", a ";" ":". Where a mark stands decides: a full stop sits on the baseline and is
+ *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
+ *     band of the small letters is measured near the mark, as the medians of the tops and
+ *     bottoms of the kBandLetters letters of note 1 nearest to it (two at least), so that a
+ *     page set at a slant keeps its baseline along the line. The character that ends a word
+ *     (before closing quotes and brackets only) after a letter or figure of its word, or alone
+ *     after a word across one space, is a mark on the baseline when it is small (no taller than
+ *     2/3 of the x-height, no wider than half of it), its top lies in the lower half of the
+ *     band and its bottom reaches the baseline (within an eighth of the x-height, a pixel at
+ *     least). It hangs when its bottom lies below the baseline by a tenth of the x-height, 2
+ *     pixels at least: then it is ",". One that ends on the baseline or above it is "."; a ","
+ *     there stays when it is taller than wide, as a comma's tail makes it. A mark one pixel deep
+ *     keeps "." or ","; another reading becomes "." when no more than a pixel taller than
+ *     wide, else ",". A ":" or ";" (top within a quarter of the x-height of the band's top,
+ *     no taller than 3/2 of the x-height) is ";" when it hangs so and ":" when it ends on the
+ *     baseline or above.
  */
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +253,26 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
     else if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
   }
   end_line();
+}
+
+// Notes 9 and 10: the top and bottom of the small letters' band near column x, the medians of
+// the kBandLetters letters of note 1 nearest to it; false when the line holds fewer than two.
+constexpr size_t kBandLetters = 8;
+bool band_near(RecordPool *chars, const std::vector<int> &items, int x, int *top, int *base) {
+  std::vector<std::pair<int, const CharResult *>> near;  // (distance, letter)
+  for (int n : items) {
+    const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+    if (c != nullptr && x_height_letter(single_code(c))) near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
+  }
+  if (near.size() < 2) return false;
+  const size_t k = std::min(near.size(), kBandLetters);
+  std::partial_sort(near.begin(), near.begin() + static_cast<long>(k), near.end(),
+                    [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<int> tops, bottoms;
+  for (size_t i = 0; i < k; ++i) tops.push_back(near[i].second->top), bottoms.push_back(near[i].second->bottom);
+  *top = median(tops);
+  *base = median(bottoms);
+  return *base > *top;
 }
 
 }  // namespace
@@ -848,14 +887,9 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
         !is_small_letter(next->text[0])) {
       continue;
     }
-    // The line's x-height top and baseline: medians of the letters of note 1.
-    std::vector<int> tops, bottoms;
-    for (int n : items) {
-      const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-      if (c != nullptr && x_height_letter(single_code(c))) tops.push_back(c->top), bottoms.push_back(c->bottom);
-    }
-    if (tops.size() < 2) continue;
-    const int top = median(tops), base = median(bottoms), x = base - top;
+    int top = 0, base = 0;
+    if (!band_near(chars, items, (mark->left + mark->right) / 2, &top, &base)) continue;
+    const int x = base - top;
     const int middle2 = mark->top + mark->bottom;  // twice the mark's middle
     if (x <= 0 || 5 * middle2 < 2 * (5 * top + x) || 5 * middle2 > 2 * (5 * base - x) ||
         mark->bottom - mark->top > mark->right - mark->left) {
@@ -865,5 +899,48 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
     mark->text[1] = 0;
     ++changed;
   }
+  return changed;
+}
+
+extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (size_t i = 1; i < items.size(); ++i) {
+      CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
+      const uint16_t m = c != nullptr ? single_code(c) : 0;
+      if (m == 0) continue;
+      // Note 10: the word's end (closing quotes and brackets after it), a letter or figure before.
+      size_t j = i + 1;
+      while (j < items.size() && items[j] != kSpace && char_at(chars, items[j]) != nullptr &&
+             closing(single_code(char_at(chars, items[j]))))
+        ++j;
+      if (j < items.size() && items[j] != kSpace) continue;
+      // The character before: in the mark's word, or ending the word before it.
+      const int b = items[i - 1] != kSpace ? items[i - 1] : i >= 2 ? items[i - 2] : kSpace;
+      const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
+      if (before == nullptr || !word_code(last_code(before))) continue;
+      int top = 0, base = 0;
+      if (!band_near(chars, items, (c->left + c->right) / 2, &top, &base)) continue;
+      const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
+      const bool hangs = depth >= std::max(2, (x + 5) / 10);
+      uint16_t to = 0;
+      if (m == ':' || m == ';') {
+        if (4 * (c->top - top) > x || 2 * h > 3 * x) continue;
+        to = hangs ? ';' : depth <= 0 ? ':' : m;
+      } else {
+        const bool mark = 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x && c->bottom >= base - std::max(1, x / 8);
+        if (!mark) continue;
+        if (hangs) to = ',';
+        else if (depth <= 0) to = m == ',' && h > w ? ',' : '.';
+        else if (m == '.' || m == ',') to = m;
+        else to = h <= w + 1 ? '.' : ',';
+      }
+      if (to == m) continue;
+      c->text[0] = to;
+      ++changed;
+    }
+  });
   return changed;
 }
