@@ -97,8 +97,11 @@
  *     stop ",", a ";" ":". Where a mark stands decides: a full stop sits on the baseline and is
  *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
  *     band of the small letters is measured near the mark, as the medians of the tops and
- *     bottoms of the kBandLetters letters of note 1 nearest to it (two at least), so that a
- *     page set at a slant keeps its baseline along the line. The character that ends a word
+ *     bottoms of the kBandLetters letters of note 1 nearest to it (two at least), so that a page
+ *     set at a slant keeps its baseline along the line; a line of heavy print, whose letters
+ *     touch and read together, may hold fewer: then characters holding only such letters ("rn",
+ *     "ea") count. Round letters (o c s) reach below the baseline and would hide a worn comma's
+ *     tail. The character that ends a word
  *     (before closing quotes and brackets only) after a letter or figure of its word, or alone
  *     after a word across one space, is a mark on the baseline when it is small (no taller than
  *     2/3 of the x-height, no wider than half of it), its top lies in the lower half of the
@@ -255,14 +258,29 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
   end_line();
 }
 
-// Notes 9 and 10: the top and bottom of the small letters' band near column x, the medians of
-// the kBandLetters letters of note 1 nearest to it; false when the line holds fewer than two.
+// Notes 9 and 10: the top and bottom of the small letters' band near character `at`, the medians
+// of the kBandLetters letters of note 1 nearest to it (itself left out), or, on a line with fewer
+// than two, of the characters whose codes are all such letters; false when there are fewer than
+// two of those either.
 constexpr size_t kBandLetters = 8;
-bool band_near(RecordPool *chars, const std::vector<int> &items, int x, int *top, int *base) {
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
+  const CharResult *mark = char_at(chars, at);
+  if (mark == nullptr) return false;
+  const int x = (mark->left + mark->right) / 2;
+  auto band_letters = [](const CharResult *c) {
+    int k = 0;
+    for (; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+      if (!x_height_letter(c->text[k])) return false;
+    return k > 0;
+  };
   std::vector<std::pair<int, const CharResult *>> near;  // (distance, letter)
-  for (int n : items) {
-    const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-    if (c != nullptr && x_height_letter(single_code(c))) near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
+  for (int pass = 0; pass < 2 && near.size() < 2; ++pass) {
+    near.clear();
+    for (int n : items) {
+      const CharResult *c = n == kSpace || n == at ? nullptr : char_at(chars, n);
+      if (c != nullptr && (pass == 0 ? x_height_letter(single_code(c)) : band_letters(c)))
+        near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
+    }
   }
   if (near.size() < 2) return false;
   const size_t k = std::min(near.size(), kBandLetters);
@@ -888,7 +906,7 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
       continue;
     }
     int top = 0, base = 0;
-    if (!band_near(chars, items, (mark->left + mark->right) / 2, &top, &base)) continue;
+    if (!band_near(chars, items, items.back(), &top, &base)) continue;
     const int x = base - top;
     const int middle2 = mark->top + mark->bottom;  // twice the mark's middle
     if (x <= 0 || 5 * middle2 < 2 * (5 * top + x) || 5 * middle2 > 2 * (5 * base - x) ||
@@ -922,7 +940,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
       if (before == nullptr || !word_code(last_code(before))) continue;
       int top = 0, base = 0;
-      if (!band_near(chars, items, (c->left + c->right) / 2, &top, &base)) continue;
+      if (!band_near(chars, items, items[i], &top, &base)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = depth >= std::max(2, (x + 5) / 10);
       uint16_t to = 0;

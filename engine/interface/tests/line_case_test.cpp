@@ -186,9 +186,11 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     char read;         // what the recogniser read the mark as
     int top, bottom, width;  // the mark's box; small letters stand from 80 to 100
     const char *expected;
+    bool touching = false;  // every letter read together with a neighbour (heavy print)
   };
   const Case cases[] = {
       {"a comma whose tail wore away", "mean#", '.', 92, 102, 6, "came mean,"},
+      {"a worn comma where letters read in pairs", "mean#", '.', 92, 102, 6, "came mean,", true},
       {"a comma read as a letter", "mean#", 't', 93, 104, 5, "came mean,"},
       {"a full stop read as a comma", "mean#", ',', 94, 99, 5, "came mean."},
       {"a full stop read as a plus", "mean#", '+', 93, 100, 6, "came mean."},
@@ -225,6 +227,8 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     if (word.back() == '"') {  // a closing quote stands high
       t.chr(stream[stream.size() - 2])->bottom = 88;
     }
+    for (size_t i = 0; c.touching && i < stream.size(); ++i)
+      if (i != mark_at && stream[i] < 0x8000) t.chr(stream[i])->text[1] = t.chr(stream[i])->text[0];
     ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
     EXPECT_EQ(text_of(t, stream), c.expected);
   }
