@@ -113,6 +113,12 @@
  *     wide, else ",". A ":" or ";" (top within a quarter of the x-height of the band's top,
  *     no taller than 3/2 of the x-height) is ";" when it hangs so and ":" when it ends on the
  *     baseline or above.
+ * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
+ *     stop's round bottom also reaches; but the comma's head is still larger than the page's
+ *     full stops. The page's marks of note 10 that end on the baseline or above are its full
+ *     stops (kPageStops at least); their median height, width and area, each measured in the
+ *     x-height of its own line, tell a "." one pixel deep: it is "," when it is a pixel taller
+ *     and a pixel wider than those and 13/10 of that area or more.
  */
 #include "engine/interface/line_case.h"
 
@@ -263,6 +269,7 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
 // than two, of the characters whose codes are all such letters; false when there are fewer than
 // two of those either.
 constexpr size_t kBandLetters = 8;
+constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
 bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
@@ -923,7 +930,19 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
 extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count) {
   if (chars == nullptr || stream == nullptr) return -1;
   auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
+  // The small marks on the baseline at word ends, measured against the band near each.
+  struct Mark {
+    CharResult *c;
+    int x, w, h, depth;
+    bool hangs;
+  };
+  std::vector<Mark> marks;
   int changed = 0;
+  auto rewrite = [&](CharResult *c, uint16_t to) {
+    if (to == 0 || to == c->text[0]) return;
+    c->text[0] = to;
+    ++changed;
+  };
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     for (size_t i = 1; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
@@ -943,22 +962,40 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       if (!band_near(chars, items, items[i], &top, &base)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = depth >= std::max(2, (x + 5) / 10);
-      uint16_t to = 0;
       if (m == ':' || m == ';') {
-        if (4 * (c->top - top) > x || 2 * h > 3 * x) continue;
-        to = hangs ? ';' : depth <= 0 ? ':' : m;
-      } else {
-        const bool mark = 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x && c->bottom >= base - std::max(1, x / 8);
-        if (!mark) continue;
-        if (hangs) to = ',';
-        else if (depth <= 0) to = m == ',' && h > w ? ',' : '.';
-        else if (m == '.' || m == ',') to = m;
-        else to = h <= w + 1 ? '.' : ',';
+        if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
+      } else if (3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
+                 c->bottom >= base - std::max(1, x / 8)) {
+        marks.push_back({c, x, w, h, depth, hangs});
       }
-      if (to == m) continue;
-      c->text[0] = to;
-      ++changed;
     }
   });
+  // Note 11: the full stops of the page that end on the baseline or above, by size.
+  std::vector<double> stop_heights, stop_widths, stop_areas;
+  for (const Mark &k : marks) {
+    if (k.depth > 0) continue;
+    stop_heights.push_back(static_cast<double>(k.h) / k.x);
+    stop_widths.push_back(static_cast<double>(k.w) / k.x);
+    stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
+  }
+  auto median_of = [](std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const bool stops_known = stop_heights.size() >= kPageStops;
+  const double stop_height = stops_known ? median_of(stop_heights) : 0;
+  const double stop_width = stops_known ? median_of(stop_widths) : 0, stop_area = stops_known ? median_of(stop_areas) : 0;
+  for (const Mark &k : marks) {
+    const uint16_t m = single_code(k.c);
+    uint16_t to = 0;
+    if (k.hangs) to = ',';
+    else if (k.depth <= 0) to = m == ',' && k.h > k.w ? ',' : '.';
+    else if (m == '.' && stops_known && k.h >= stop_height * k.x + 1 && k.w >= stop_width * k.x + 1 &&
+             10 * k.w * k.h >= 13 * stop_area * k.x * k.x)
+      to = ',';  // note 11: larger than the page's full stops
+    else if (m == '.' || m == ',') to = m;
+    else to = k.h <= k.w + 1 ? '.' : ',';
+    rewrite(k.c, to);
+  }
   return changed;
 }

@@ -235,6 +235,42 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
   EXPECT_EQ(line_marks_by_position(nullptr, nullptr, 0), -1);
 }
 
+// A full stop one pixel below the baseline is a comma whose tail wore away when it is larger
+// than the page's full stops.
+TEST(LineCaseTest, WornCommasAreLargerThanThePagesFullStops) {
+  struct Case {
+    const char *name;
+    int stops;               // full stops on the baseline, 6 by 6, before the mark
+    int top, bottom, width;  // the mark's box, read "."; small letters stand from 80 to 100
+    char expected;
+  };
+  const Case cases[] = {
+      {"taller, wider and larger", 3, 93, 101, 8, ','},
+      {"as large as the full stops", 3, 95, 101, 6, '.'},
+      {"taller but no wider", 3, 93, 101, 6, '.'},
+      {"too few full stops to compare with", 2, 93, 101, 8, '.'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::pair<std::string, std::vector<int>>> words;
+    for (int i = 0; i <= c.stops; ++i) words.push_back({"mean.", {20, 20, 20, 20, 20}});
+    std::vector<uint16_t> stream = line_of(t, words);
+    std::vector<CharResult *> marks;
+    for (uint16_t w : stream)
+      if (w < 0x8000 && t.chr(w)->text[0] == '.') marks.push_back(t.chr(w));
+    for (size_t i = 0; i < marks.size(); ++i) {
+      const bool last = i + 1 == marks.size();
+      marks[i]->top = static_cast<int16_t>(last ? c.top : 94);
+      marks[i]->bottom = static_cast<int16_t>(last ? c.bottom : 100);
+      marks[i]->right = static_cast<int16_t>(marks[i]->left + (last ? c.width : 6));
+    }
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], '.');
+  }
+}
+
 // Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
 struct Alternatives {
   std::vector<std::vector<std::pair<std::u16string, int>>> of;
