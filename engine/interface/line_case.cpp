@@ -96,23 +96,22 @@
  *     full stop reads "+", "^", "-" or a letter, a comma whose tail wore away reads ".", a full
  *     stop ",", a ";" ":". Where a mark stands decides: a full stop sits on the baseline and is
  *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
- *     band of the small letters is measured near the mark, as the medians of the tops and
- *     bottoms of the kBandLetters letters of note 1 nearest to it (two at least), so that a page
- *     set at a slant keeps its baseline along the line; a line of heavy print, whose letters
- *     touch and read together, may hold fewer: then characters holding only such letters ("rn",
- *     "ea") count. Round letters (o c s) reach below the baseline and would hide a worn comma's
- *     tail. The character that ends a word
- *     (before closing quotes and brackets only) after a letter or figure of its word, or alone
- *     after a word across one space, is a mark on the baseline when it is small (no taller than
- *     2/3 of the x-height, no wider than half of it), its top lies in the lower half of the
- *     band and its bottom reaches the baseline (within an eighth of the x-height, a pixel at
- *     least). It hangs when its bottom lies below the baseline by a tenth of the x-height, 2
- *     pixels at least: then it is ",". One that ends on the baseline or above it is "."; a ","
- *     there stays when it is taller than wide, as a comma's tail makes it. A mark one pixel deep
- *     keeps "." or ","; another reading becomes "." when no more than a pixel taller than
- *     wide, else ",". A ":" or ";" (top within a quarter of the x-height of the band's top,
- *     no taller than 3/2 of the x-height) is ";" when it hangs so and ":" when it ends on the
- *     baseline or above.
+ *     band of the small letters is measured near the mark, as the medians of the tops and bottoms
+ *     of the kBandLetters letters of note 1 nearest to it (two at least), so that a page set at a
+ *     slant keeps its baseline along the line; a line of heavy print, whose letters touch and read
+ *     together, may hold fewer: then characters holding only such letters ("rn", "ea") count. Round
+ *     letters (o c s) reach below the baseline and would hide a worn comma's tail. The character
+ *     that ends a word (before closing quotes and brackets only) after a letter or figure of its
+ *     word, or alone after a word across one space, is a mark on the baseline when it is no figure
+ *     (a small figure low after letters is a subscript: "CO2"), small (no taller than 2/3 of the
+ *     x-height, no wider than half of it), its top lies in the lower half of the band and its
+ *     bottom reaches the baseline (within an eighth of the x-height, a pixel at least). It hangs
+ *     when its bottom lies below the baseline by a tenth of the x-height, 2 pixels at least: then
+ *     it is ",". One that ends on the baseline or above it is "."; a "," there stays when it is
+ *     taller than wide, as a comma's tail makes it. A mark one pixel deep keeps "." or "," (but see
+ *     note 11); another reading becomes "." when no more than a pixel taller than wide, else ",". A
+ *     ":" or ";" (top within a quarter of the x-height of the band's top, no taller than 3/2 of the
+ *     x-height) is ";" when it hangs so and ":" when it ends on the baseline or above.
  * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
  *     stop's round bottom also reaches; but the comma's head is still larger than the page's
  *     full stops. The page's marks of note 10 that end on the baseline or above are its full
@@ -964,7 +963,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       const bool hangs = depth >= std::max(2, (x + 5) / 10);
       if (m == ':' || m == ';') {
         if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
-      } else if (3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
+      } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
                  c->bottom >= base - std::max(1, x / 8)) {
         marks.push_back({c, x, w, h, depth, hangs});
       }

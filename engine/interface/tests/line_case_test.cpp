@@ -203,6 +203,7 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
       {"a hyphen stands halfway up", "mean#", '-', 88, 92, 8, "came mean-"},
       {"a letter as tall as the small letters", "mean#", 'o', 80, 100, 10, "came meano"},
       {"too wide for a mark", "mean#", '+', 93, 100, 12, "came mean+"},
+      {"a subscript figure", "mean#", '2', 92, 103, 6, "came mean2"},
       {"inside a word", "me#an", '+', 93, 100, 6, "came me+an"},
       {"after another mark", "mean)#", '+', 93, 100, 6, "came mean)+"},
       {"before a closing quote", "mean#\"", '+', 93, 100, 6, "came mean.\""},
