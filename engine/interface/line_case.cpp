@@ -2,7 +2,7 @@
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
- *   line_alternative_words, line_small_initials, line_end_hyphens
+ *   line_alternative_words, line_small_initials, line_end_hyphens, line_marks_by_position
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -91,11 +91,38 @@
  *     small letter and the mark lies as a hyphen does: its middle within the middle three fifths
  *     between the line's x-height and its baseline (the medians of the letters of note 1), and
  *     its box no taller than wide. An apostrophe stands higher, a comma or a full stop on the
- *     baseline or below it.
+ *     baseline or below it. The x-height and baseline are measured near the mark (note 10).
+ * 10. Marks at word ends. In worn print the recogniser's shapes of the small marks are damaged: a
+ *     full stop reads "+", "^", "-" or a letter, a comma whose tail wore away reads ".", a full
+ *     stop ",", a ";" ":". Where a mark stands decides: a full stop sits on the baseline and is
+ *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
+ *     band of the small letters is measured near the mark, as the medians of the tops and bottoms
+ *     of the kBandLetters letters of note 1 nearest to it (two at least), so that a page set at a
+ *     slant keeps its baseline along the line; a line of heavy print, whose letters touch and read
+ *     together, may hold fewer: then characters holding only such letters ("rn", "ea") count. Round
+ *     letters (o c s) reach below the baseline and would hide a worn comma's tail. The character
+ *     that ends a word (before closing quotes and brackets only) after a letter or figure of its
+ *     word, or alone after a word across one space, is a mark on the baseline when it is no figure
+ *     (a small figure low after letters is a subscript: "CO2"), small (no taller than 2/3 of the
+ *     x-height, no wider than half of it), its top lies in the lower half of the band and its
+ *     bottom reaches the baseline (within an eighth of the x-height, a pixel at least). It hangs
+ *     when its bottom lies below the baseline by a tenth of the x-height, 2 pixels at least: then
+ *     it is ",". One that ends on the baseline or above it is "."; a "," there stays when it is
+ *     taller than wide, as a comma's tail makes it. A mark one pixel deep keeps "." or "," (but see
+ *     note 11); another reading becomes "." when no more than a pixel taller than wide, else ",". A
+ *     ":" or ";" (top within a quarter of the x-height of the band's top, no taller than 3/2 of the
+ *     x-height) is ";" when it hangs so and ":" when it ends on the baseline or above.
+ * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
+ *     stop's round bottom also reaches; but the comma's head is still larger than the page's
+ *     full stops. The page's marks of note 10 that end on the baseline or above are its full
+ *     stops (kPageStops at least); their median height, width and area, each measured in the
+ *     x-height of its own line, tell a "." one pixel deep: it is "," when it is a pixel taller
+ *     and a pixel wider than those and 13/10 of that area or more.
  */
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +261,42 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
     else if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
   }
   end_line();
+}
+
+// Notes 9 and 10: the top and bottom of the small letters' band near character `at`, the medians
+// of the kBandLetters letters of note 1 nearest to it (itself left out), or, on a line with fewer
+// than two, of the characters whose codes are all such letters; false when there are fewer than
+// two of those either.
+constexpr size_t kBandLetters = 8;
+constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
+  const CharResult *mark = char_at(chars, at);
+  if (mark == nullptr) return false;
+  const int x = (mark->left + mark->right) / 2;
+  auto band_letters = [](const CharResult *c) {
+    int k = 0;
+    for (; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+      if (!x_height_letter(c->text[k])) return false;
+    return k > 0;
+  };
+  std::vector<std::pair<int, const CharResult *>> near;  // (distance, letter)
+  for (int pass = 0; pass < 2 && near.size() < 2; ++pass) {
+    near.clear();
+    for (int n : items) {
+      const CharResult *c = n == kSpace || n == at ? nullptr : char_at(chars, n);
+      if (c != nullptr && (pass == 0 ? x_height_letter(single_code(c)) : band_letters(c)))
+        near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
+    }
+  }
+  if (near.size() < 2) return false;
+  const size_t k = std::min(near.size(), kBandLetters);
+  std::partial_sort(near.begin(), near.begin() + static_cast<long>(k), near.end(),
+                    [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<int> tops, bottoms;
+  for (size_t i = 0; i < k; ++i) tops.push_back(near[i].second->top), bottoms.push_back(near[i].second->bottom);
+  *top = median(tops);
+  *base = median(bottoms);
+  return *base > *top;
 }
 
 }  // namespace
@@ -848,14 +911,9 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
         !is_small_letter(next->text[0])) {
       continue;
     }
-    // The line's x-height top and baseline: medians of the letters of note 1.
-    std::vector<int> tops, bottoms;
-    for (int n : items) {
-      const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-      if (c != nullptr && x_height_letter(single_code(c))) tops.push_back(c->top), bottoms.push_back(c->bottom);
-    }
-    if (tops.size() < 2) continue;
-    const int top = median(tops), base = median(bottoms), x = base - top;
+    int top = 0, base = 0;
+    if (!band_near(chars, items, items.back(), &top, &base)) continue;
+    const int x = base - top;
     const int middle2 = mark->top + mark->bottom;  // twice the mark's middle
     if (x <= 0 || 5 * middle2 < 2 * (5 * top + x) || 5 * middle2 > 2 * (5 * base - x) ||
         mark->bottom - mark->top > mark->right - mark->left) {
@@ -864,6 +922,79 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
     mark->text[0] = '-';
     mark->text[1] = 0;
     ++changed;
+  }
+  return changed;
+}
+
+extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
+  // The small marks on the baseline at word ends, measured against the band near each.
+  struct Mark {
+    CharResult *c;
+    int x, w, h, depth;
+    bool hangs;
+  };
+  std::vector<Mark> marks;
+  int changed = 0;
+  auto rewrite = [&](CharResult *c, uint16_t to) {
+    if (to == 0 || to == c->text[0]) return;
+    c->text[0] = to;
+    ++changed;
+  };
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (size_t i = 1; i < items.size(); ++i) {
+      CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
+      const uint16_t m = c != nullptr ? single_code(c) : 0;
+      if (m == 0) continue;
+      // Note 10: the word's end (closing quotes and brackets after it), a letter or figure before.
+      size_t j = i + 1;
+      while (j < items.size() && items[j] != kSpace && char_at(chars, items[j]) != nullptr &&
+             closing(single_code(char_at(chars, items[j]))))
+        ++j;
+      if (j < items.size() && items[j] != kSpace) continue;
+      // The character before: in the mark's word, or ending the word before it.
+      const int b = items[i - 1] != kSpace ? items[i - 1] : i >= 2 ? items[i - 2] : kSpace;
+      const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
+      if (before == nullptr || !word_code(last_code(before))) continue;
+      int top = 0, base = 0;
+      if (!band_near(chars, items, items[i], &top, &base)) continue;
+      const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
+      const bool hangs = depth >= std::max(2, (x + 5) / 10);
+      if (m == ':' || m == ';') {
+        if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
+      } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
+                 c->bottom >= base - std::max(1, x / 8)) {
+        marks.push_back({c, x, w, h, depth, hangs});
+      }
+    }
+  });
+  // Note 11: the full stops of the page that end on the baseline or above, by size.
+  std::vector<double> stop_heights, stop_widths, stop_areas;
+  for (const Mark &k : marks) {
+    if (k.depth > 0) continue;
+    stop_heights.push_back(static_cast<double>(k.h) / k.x);
+    stop_widths.push_back(static_cast<double>(k.w) / k.x);
+    stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
+  }
+  auto median_of = [](std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const bool stops_known = stop_heights.size() >= kPageStops;
+  const double stop_height = stops_known ? median_of(stop_heights) : 0;
+  const double stop_width = stops_known ? median_of(stop_widths) : 0, stop_area = stops_known ? median_of(stop_areas) : 0;
+  for (const Mark &k : marks) {
+    const uint16_t m = single_code(k.c);
+    uint16_t to = 0;
+    if (k.hangs) to = ',';
+    else if (k.depth <= 0) to = m == ',' && k.h > k.w ? ',' : '.';
+    else if (m == '.' && stops_known && k.h >= stop_height * k.x + 1 && k.w >= stop_width * k.x + 1 &&
+             10 * k.w * k.h >= 13 * stop_area * k.x * k.x)
+      to = ',';  // note 11: larger than the page's full stops
+    else if (m == '.' || m == ',') to = m;
+    else to = k.h <= k.w + 1 ? '.' : ',';
+    rewrite(k.c, to);
   }
   return changed;
 }

@@ -10,6 +10,8 @@
  *   line_small_initials   a capital starting a word inside a sentence, whose small letter the
  *                         recogniser scores as well, becomes small when that makes a word
  *   line_end_hyphens      a mark ending a line's last word where a hyphen stands becomes "-"
+ *   line_marks_by_position a mark ending a word becomes ".", ",", ":" or ";" by where it stands
+ *                         on the line's baseline
  *
  * Contract: chars is the page's character store; stream holds count words of a final code
  * stream (character numbers below 0x8000, tags above). Answers the number of characters changed,
@@ -59,6 +61,10 @@ int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
 /* Rewrites the mark that ends a line's last word as "-" when it lies as a hyphen lies (halfway up
  * the small letters, no taller than wide) and the next line starts with a small letter. */
 int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_t count);
+
+/* Rewrites the small mark that ends a word after a letter or figure as "." when it sits on the
+ * baseline and "," when it hangs below it, and ":" or ";" likewise, whatever it was read as. */
+int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count);
 
 #ifdef __cplusplus
 }

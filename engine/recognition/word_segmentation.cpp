@@ -2,7 +2,8 @@
  * word_segmentation.cpp: the segmentation lattice of a word and the delivery of its characters.
  *
  *   segment_word, segment_span, segment_span_pitch
- *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells
+ *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
+ *   drop_swallowed_marks
  *   cell_span_width, cell_image_cut, cell_make, cell_recognise, cell_is_noise, cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
  *
@@ -27,12 +28,26 @@
  *     (three letters touch, or a broken letter touches the next), so it is cut again, as any
  *     part that reads poorly is, before the walk moves on; otherwise the pair's second letter
  *     and the third stayed one cell ("long" read "[frog").
+ *  6. A full stop or comma after a letter is a piece of its own, apart from the letter by white,
+ *     and the merge passes make a cell of the two. In worn print the mark's own shape reads
+ *     poorly ("+" first, "." behind it), and the merged cell, which the classifier reads as the
+ *     letter alone, then beats the letter and the mark on the word's path: the mark is lost
+ *     ("coast. The" read "coast The"). A cell over whole pieces whose last piece B is such a mark
+ *     is dropped when the cell A before B reads the merged cell's best text, or a plain text where
+ *     the merged cell reads a character beyond ASCII ("l." read "£"), at no worse a score (the
+ *     mark added nothing the letter did not read as already). B is such a mark when it is
+ *     no noise cell, offers "." or "," among its first kMarkReadings readings, is no taller and
+ *     no wider than half of A's height, its top lies at or below A's middle and its bottom
+ *     reaches A's bottom (within an eighth of A's height, a pixel at least), and B ends the word:
+ *     whatever follows it lies above A's middle (closing quotes). Inside a word such a piece is
+ *     more often a fragment of a broken letter.
  */
 #include "engine/recognition/word_segmentation.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
@@ -261,6 +276,62 @@ int span_merges(const SegmentContext *ctx, RecordPool *cuts, int f, int g, Recor
   return 0;
 }
 
+constexpr int kMarkReadings = 4;  // note 6
+
+// Note 6: whether the cell from cut k to cut m is a full stop or comma standing after cell a.
+bool mark_after(RecordPool *cuts, const CharCell *a, const CharCell *b, int k, int m) {
+  if (cell_is_noise(b) || b->candidates.count <= 0) return false;
+  bool offers = false;
+  for (int j = 0; j < b->candidates.count && j < kMarkReadings && !offers; ++j) {
+    const uint16_t *t = candidates_string(&b->candidates, j);
+    offers = t != nullptr && (t[0] == '.' || t[0] == ',') && t[1] == 0;
+  }
+  const int ah = a->bottom - a->top, bh = b->bottom - b->top;
+  const int bw = cut_at(cuts, m)->left_edge - cut_at(cuts, k)->right_edge;
+  return offers && ah > 0 && 2 * bh <= ah && 2 * bw <= ah && 2 * b->top >= a->top + a->bottom &&
+         b->bottom >= a->bottom - std::max(1, ah / 8);
+}
+
+// Note 6: the best text of a cell (empty without candidates).
+std::u16string best_text(const CharCell *c) {
+  if (c->candidates.count <= 0) return {};
+  const uint16_t *t = candidates_string(&c->candidates, 0);
+  std::u16string s;
+  for (int i = 0; t != nullptr && t[i] != 0; ++i) s += static_cast<char16_t>(t[i]);
+  return s;
+}
+
+// Note 6: whether cell x (from cut h) swallows a mark after its letter.
+bool swallows_mark(RecordPool *cuts, RecordPool *cells, int h, int x) {
+  const CharCell *merged = cell_at(cells, x);
+  const int m = merged->right_cut;
+  // The last whole-piece boundary inside the cell.
+  int k = -1;
+  for (int c = pool_next(cuts, h); c != -1 && c != m; c = pool_next(cuts, c))
+    if (cut_at(cuts, c)->gap > 0) k = c;
+  if (k == -1) return false;
+  const std::u16string text = best_text(merged);
+  if (text.empty()) return false;
+  const CharCell *a = nullptr, *b = nullptr;
+  for (int c = cut_at(cuts, h)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == k && (a == nullptr || cell_at(cells, c)->score < a->score)) a = cell_at(cells, c);
+  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == m && (b == nullptr || cell_at(cells, c)->score < b->score)) b = cell_at(cells, c);
+  // The merged cell reads A's own text, or a rare character where A reads a plain one.
+  const std::u16string own = best_text(a != nullptr ? a : merged);
+  auto rare = [](const std::u16string &t) {
+    return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0x80; });
+  };
+  const bool nothing_added = own == text || (rare(text) && !own.empty() && !rare(own));
+  if (a == nullptr || b == nullptr || !nothing_added || a->score > merged->score || !mark_after(cuts, a, b, k, m))
+    return false;
+  // The mark ends the word: what follows it stands above A's middle (closing quotes).
+  for (int c = m; c != -1; c = pool_next(cuts, c))
+    for (int y = cut_at(cuts, c)->first_cell; y != -1; y = cell_at(cells, y)->next_at_cut)
+      if (2 * cell_at(cells, y)->bottom > a->top + a->bottom) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -482,6 +553,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     if (merge_pass_piece_groups(&ctx, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0)
       return failed(LR_ERR_MERGE_GROUPS);
   }
+  if (drop_swallowed_marks(cuts, first, pool) < 0) return failed(LR_ERR_MERGE_GROUPS);
   int best = 0;
   const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
@@ -768,6 +840,28 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
     if (rule_merge_pair_cyrillic_greek(cuts, h, cells) < 0) return -1;
   }
   return 0;
+}
+
+int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  int dropped = 0;
+  for (int h = first_cut; h != -1; h = pool_next(cuts, h)) {
+    int before = -1;
+    for (int x = cut_at(cuts, h)->first_cell; x != -1;) {
+      const int next = cell_at(cells, x)->next_at_cut;
+      if (swallows_mark(cuts, cells, h, x)) {
+        if (before == -1) cut_at(cuts, h)->first_cell = static_cast<int16_t>(next);
+        else cell_at(cells, before)->next_at_cut = static_cast<int16_t>(next);
+        --cut_at(cuts, h)->cell_count;
+        pool_unlink(cells, x);
+        ++dropped;
+      } else {
+        before = x;
+      }
+      x = next;
+    }
+  }
+  return dropped;
 }
 
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

@@ -4,7 +4,8 @@
  *   SegmentContext                the line and the word a lattice is built for
  *   Word:       segment_word, deliver_word
  *   Spans:      segment_span, segment_span_pitch
- *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells
+ *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
+ *               drop_swallowed_marks
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_is_noise,
  *               cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
  *
@@ -79,6 +80,9 @@ int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_wi
 /* The Cyrillic and Greek pair rules over every two neighbouring stretches. */
 int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first_cut, int end_cut,
                           RecordPool *cells);
+/* Drops the cells over whole pieces that swallow a full stop or comma standing apart after the
+ * letter they read (word_segmentation.cpp note 6); answers the number dropped. */
+int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells);
 /* Cells around the cuts strictly between first_cut and end_cut that start no cell, so that the
  * lattice stays connected. */
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

@@ -3,7 +3,8 @@
 // hyphen stands is a hyphen; a rare character inside a word of plain letters gives way to a
 // plain alternative that scores near it; a word the dictionary does not hold becomes the one
 // word that touching or broken print explains, or that the characters' near alternatives make;
-// a capital read for a stroke inside a sentence becomes small.
+// a capital read for a stroke inside a sentence becomes small; a mark ending a word is told by
+// where it stands on the baseline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,6 +175,101 @@ TEST(LineCaseTest, LineEndMarksWhereHyphensStandAreHyphens) {
     EXPECT_EQ(text, c.expected);
   }
   EXPECT_EQ(line_end_hyphens(nullptr, nullptr, 0), -1);
+}
+
+// A mark ending a word is told by where it stands: a full stop on the baseline, a comma hanging
+// below it, whatever worn print made the recogniser read.
+TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
+  struct Case {
+    const char *name;
+    const char *word;  // the second word; its character '#' is the mark
+    char read;         // what the recogniser read the mark as
+    int top, bottom, width;  // the mark's box; small letters stand from 80 to 100
+    const char *expected;
+    bool touching = false;  // every letter read together with a neighbour (heavy print)
+  };
+  const Case cases[] = {
+      {"a comma whose tail wore away", "mean#", '.', 92, 102, 6, "came mean,"},
+      {"a worn comma where letters read in pairs", "mean#", '.', 92, 102, 6, "came mean,", true},
+      {"a comma read as a letter", "mean#", 't', 93, 104, 5, "came mean,"},
+      {"a full stop read as a comma", "mean#", ',', 94, 99, 5, "came mean."},
+      {"a full stop read as a plus", "mean#", '+', 93, 100, 6, "came mean."},
+      {"a full stop read as a hyphen", "mean#", '-', 97, 100, 4, "came mean."},
+      {"a comma's tail above the baseline", "mean#", ',', 92, 100, 4, "came mean,"},
+      {"one pixel deep a full stop stays", "mean#", '.', 94, 101, 6, "came mean."},
+      {"one pixel deep a comma stays", "mean#", ',', 93, 101, 5, "came mean,"},
+      {"one pixel deep, a tall doubtful mark", "mean#", '+', 92, 101, 5, "came mean,"},
+      {"one pixel deep, a round doubtful mark", "mean#", '+', 94, 101, 6, "came mean."},
+      {"a hyphen stands halfway up", "mean#", '-', 88, 92, 8, "came mean-"},
+      {"a letter as tall as the small letters", "mean#", 'o', 80, 100, 10, "came meano"},
+      {"too wide for a mark", "mean#", '+', 93, 100, 12, "came mean+"},
+      {"a subscript figure", "mean#", '2', 92, 103, 6, "came mean2"},
+      {"inside a word", "me#an", '+', 93, 100, 6, "came me+an"},
+      {"after another mark", "mean)#", '+', 93, 100, 6, "came mean)+"},
+      {"before a closing quote", "mean#\"", '+', 93, 100, 6, "came mean.\""},
+      {"alone after a word", "#", '+', 93, 100, 6, "came ."},
+      {"a semicolon read as a colon", "mean#", ':', 80, 103, 5, "came mean;"},
+      {"a colon read as a semicolon", "mean#", ';', 81, 100, 5, "came mean:"},
+      {"a colon one pixel deep stays", "mean#", ':', 80, 101, 5, "came mean:"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::string word = c.word;
+    const size_t at = word.find('#');
+    word[at] = c.read;
+    std::vector<int> heights(word.size(), 20);
+    std::vector<uint16_t> stream = line_of(t, {{"came", {20, 20, 20, 20}}, {word, heights}});
+    const size_t mark_at = stream.size() - 1 - word.size() + at;
+    CharResult *mark = t.chr(stream[mark_at]);
+    mark->top = static_cast<int16_t>(c.top);
+    mark->bottom = static_cast<int16_t>(c.bottom);
+    mark->right = static_cast<int16_t>(mark->left + c.width);
+    if (word.back() == '"') {  // a closing quote stands high
+      t.chr(stream[stream.size() - 2])->bottom = 88;
+    }
+    for (size_t i = 0; c.touching && i < stream.size(); ++i)
+      if (i != mark_at && stream[i] < 0x8000) t.chr(stream[i])->text[1] = t.chr(stream[i])->text[0];
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(text_of(t, stream), c.expected);
+  }
+  EXPECT_EQ(line_marks_by_position(nullptr, nullptr, 0), -1);
+}
+
+// A full stop one pixel below the baseline is a comma whose tail wore away when it is larger
+// than the page's full stops.
+TEST(LineCaseTest, WornCommasAreLargerThanThePagesFullStops) {
+  struct Case {
+    const char *name;
+    int stops;               // full stops on the baseline, 6 by 6, before the mark
+    int top, bottom, width;  // the mark's box, read "."; small letters stand from 80 to 100
+    char expected;
+  };
+  const Case cases[] = {
+      {"taller, wider and larger", 3, 93, 101, 8, ','},
+      {"as large as the full stops", 3, 95, 101, 6, '.'},
+      {"taller but no wider", 3, 93, 101, 6, '.'},
+      {"too few full stops to compare with", 2, 93, 101, 8, '.'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::pair<std::string, std::vector<int>>> words;
+    for (int i = 0; i <= c.stops; ++i) words.push_back({"mean.", {20, 20, 20, 20, 20}});
+    std::vector<uint16_t> stream = line_of(t, words);
+    std::vector<CharResult *> marks;
+    for (uint16_t w : stream)
+      if (w < 0x8000 && t.chr(w)->text[0] == '.') marks.push_back(t.chr(w));
+    for (size_t i = 0; i < marks.size(); ++i) {
+      const bool last = i + 1 == marks.size();
+      marks[i]->top = static_cast<int16_t>(last ? c.top : 94);
+      marks[i]->bottom = static_cast<int16_t>(last ? c.bottom : 100);
+      marks[i]->right = static_cast<int16_t>(marks[i]->left + (last ? c.width : 6));
+    }
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], '.');
+  }
 }
 
 // Alternatives by character number for the rare-letter pass: a table of (text, score) rows.

@@ -429,6 +429,56 @@ TEST_F(SegmentationTest, RepairsConnectACutThatStartsNoCell) {
   EXPECT_EQ(l.cell(l.cut(c0)->first_cell)->right_cut, c1);
 }
 
+// A cell over a letter and the full stop or comma standing apart after it, that reads no better
+// than the letter alone, leaves the lattice: the word's path keeps the mark.
+TEST_F(SegmentationTest, CellsSwallowingAMarkAfterTheirLetterAreDropped) {
+  enum Next { kNone, kLow, kHigh };
+  struct Case {
+    const char *name;
+    Reading merged, letter;
+    std::vector<Reading> mark;
+    int mark_top, mark_bottom, gap;
+    Next next;
+    bool dropped;
+  };
+  const std::vector<Reading> worn_stop = {{u"+", 0}, {u"ffl", 18}, {u".", 28}};
+  const Case cases[] = {
+      {"a worn full stop after t", {u"t", 18}, {u"t", 0}, worn_stop, 26, 32, 2, kNone, true},
+      {"a comma hanging below", {u"t", 18}, {u"t", 0}, {{u",", 10}}, 26, 38, 2, kNone, true},
+      {"a rare reading of l and the stop", {u"\u00A3", 12}, {u"l", 0}, worn_stop, 26, 32, 2, kNone, true},
+      {"a closing quote after the stop", {u"t", 18}, {u"t", 0}, worn_stop, 26, 32, 2, kHigh, true},
+      {"the merged cell reads better", {u"t", 0}, {u"t", 10}, worn_stop, 26, 32, 2, kNone, false},
+      {"the merged cell reads another letter", {u"d", 10}, {u"t", 0}, worn_stop, 26, 32, 2, kNone, false},
+      {"the piece offers no stop or comma", {u"t", 18}, {u"t", 0}, {{u"+", 0}, {u"x", 9}}, 26, 32, 2, kNone, false},
+      {"the piece stands high", {u"t", 18}, {u"t", 0}, worn_stop, 3, 9, 2, kNone, false},
+      {"the piece is taller than half the letter", {u"t", 18}, {u"t", 0}, worn_stop, 14, 32, 2, kNone, false},
+      {"a letter follows the piece", {u"t", 18}, {u"t", 0}, worn_stop, 26, 32, 2, kLow, false},
+      {"no white between letter and piece", {u"t", 18}, {u"t", 0}, worn_stop, 26, 32, 0, kNone, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 40);
+    const int c0 = l.add_cut(0, 0, 0), c1 = l.add_cut(20, 22, 2), c2 = l.add_cut(36, 38, c.gap),
+              c3 = l.add_cut(44, 46, 2);
+    l.add_cell(c0, c1, {{u"s", 0}}, 10, 32);
+    l.add_cell(c1, c2, {c.letter}, 3, 32);
+    l.add_cell(c2, c3, c.mark, c.mark_top, c.mark_bottom);
+    int end = c3;
+    if (c.next != kNone) {
+      end = l.add_cut(60, 60, 2);
+      l.add_cell(c3, end, {{c.next == kLow ? u"e" : u"\"", 0}}, c.next == kLow ? 10 : 3, c.next == kLow ? 32 : 10);
+    }
+    const int merged = l.add_cell(c1, c3, {c.merged}, 3, 32);
+    ASSERT_EQ(drop_swallowed_marks(l.cuts, c0, l.cells), c.dropped ? 1 : 0);
+    bool linked = false;
+    for (int x = l.cut(c1)->first_cell; x != -1; x = l.cell(x)->next_at_cut) linked = linked || x == merged;
+    EXPECT_EQ(linked, !c.dropped);
+    EXPECT_EQ(l.cut(c1)->cell_count, c.dropped ? 1 : 2);
+    (void)end;
+  }
+  EXPECT_EQ(drop_swallowed_marks(nullptr, 0, nullptr), -1);
+}
+
 TEST_F(SegmentationTest, CellImagesFollowTheCutProfilesAndTrimSpecks) {
   // Two pieces overlapping in columns: the left one's lower rows end early, the right one's upper
   // rows begin late.
