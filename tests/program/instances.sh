@@ -9,8 +9,9 @@ lock="$XDG_RUNTIME_DIR/quillora/instance.lock"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 lock_held() { [ -e "$lock" ] && ! flock -n "$lock" true; }
+# A start under the sanitizers on a loaded machine may take a minute or more to reach its lock.
 wait_for_lock() {
-  for _ in $(seq 1 600); do lock_held && return 0; sleep 0.1; done
+  for _ in $(seq 1 3000); do lock_held && return 0; sleep 0.1; done
   return 1
 }
 
