@@ -158,8 +158,9 @@ uint16_t last_code(const CharResult *c) {
   return last;
 }
 
-int median(std::vector<int> &v) {
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+template <typename T>
+T median(std::vector<T> &v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
   return v[v.size() / 2];
 }
 
@@ -977,13 +978,10 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     stop_widths.push_back(static_cast<double>(k.w) / k.x);
     stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
   }
-  auto median_of = [](std::vector<double> &v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   const bool stops_known = stop_heights.size() >= kPageStops;
-  const double stop_height = stops_known ? median_of(stop_heights) : 0;
-  const double stop_width = stops_known ? median_of(stop_widths) : 0, stop_area = stops_known ? median_of(stop_areas) : 0;
+  const double stop_height = stops_known ? median(stop_heights) : 0;
+  const double stop_width = stops_known ? median(stop_widths) : 0;
+  const double stop_area = stops_known ? median(stop_areas) : 0;
   for (const Mark &k : marks) {
     const uint16_t m = single_code(k.c);
     uint16_t to = 0;

@@ -4,7 +4,7 @@
  *   strings_create, strings_reserve, strings_at, strings_free
  *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
  *   paths_keep_best, paths_dictionary_rescore, word_choose_path_mode, span_best_score_mode,
- *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbols
+ *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbol_readings, weigh_symbols
  *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *   path_weigh_symbol_cells
  *   word_path_lexicon_install
@@ -41,6 +41,7 @@
 #include "engine/recognition/word_path.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/interface/engine_error.h"
@@ -227,21 +228,26 @@ bool holds_rare_symbol(const uint16_t *t) {
   return false;
 }
 
-// Note 5: a copy of the cell whose readings holding a rare symbol cost PATH_SYMBOL_COST more;
-// answers `cell` itself outside small print and where no reading holds one.
+// Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more, up to `most`;
+// false when no reading holds one.
+bool weigh_symbol_readings(CandidateRecord *c, int most) {
+  bool any = false;
+  for (int k = 0; k < c->count; ++k) {
+    if (!holds_rare_symbol(candidate_text(c, k))) continue;
+    c->score[k] = std::min(c->score[k] + PATH_SYMBOL_COST, most);
+    any = true;
+  }
+  return any;
+}
+
+// Note 5: a copy of the cell with its symbol readings weighed; `cell` itself outside small print
+// and where no reading holds a rare symbol.
 const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch) {
   if ((mode & PATH_MODE_SMALL_PRINT) == 0) return cell;
-  bool any = false;
-  for (int k = 0; k < cell->candidates.count && !any; ++k) {
-    const uint16_t *t = candidate_text(&cell->candidates, k);
-    any = holds_rare_symbol(t);
-  }
-  if (!any) return cell;
+  CandidateRecord weighed = cell->candidates;
+  if (!weigh_symbol_readings(&weighed, INT_MAX)) return cell;
   std::memcpy(static_cast<void *>(scratch), cell, sizeof(CharCell));
-  for (int k = 0; k < scratch->candidates.count; ++k) {
-    const uint16_t *t = candidate_text(&scratch->candidates, k);
-    if (holds_rare_symbol(t)) scratch->candidates.score[k] += PATH_SYMBOL_COST;
-  }
+  scratch->candidates = weighed;
   return scratch;
 }
 
@@ -955,15 +961,9 @@ int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
     if (c == -1) continue;
     CharCell *cell = cell_at(cells, c);
     CandidateRecord w = cell->candidates;
-    bool any = false;
-    for (int j = 0; j < w.count; ++j) {
-      const uint16_t *t = candidate_text(&w, j);
-      if (!holds_rare_symbol(t)) continue;
-      w.score[j] = std::min(w.score[j] + PATH_SYMBOL_COST, CANDIDATE_NO_SCORE - 1);
-      any = true;
-    }
     // Merged with no other readings: ordered again by score.
-    if (!any || candidates_merge(&w, &none, &cell->candidates) != 0) continue;
+    if (!weigh_symbol_readings(&w, CANDIDATE_NO_SCORE - 1) || candidates_merge(&w, &none, &cell->candidates) != 0)
+      continue;
     cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
     ++weighed;
   }
