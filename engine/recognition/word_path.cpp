@@ -7,7 +7,7 @@
  *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbol_readings, weigh_symbols
  *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *   path_weigh_symbol_cells
- *   word_path_lexicon_install
+ *   word_path_lexicon_install, path_choose_dictionary_word
  *
  * Notes
  *  1. A path's readings live in the string store of the current step; every extension step makes
@@ -37,12 +37,20 @@
  *     lone piece reads best as a symbol (the degraded set's small pages held 51 wrong words with
  *     a backslash, 25 after). Only small print is weighed: at ordinary sizes the pieces of a
  *     touching pair read as letters, and there the cheaper chain is the right one.
+ *  6. The dictionary's rescoring above weighs whole paths, but the text delivered is each chosen
+ *     cell's best reading, so that a word the readings of the path spell ("the" of a path whose
+ *     cells read best "t", "b", "e") was lost. path_choose_dictionary_word, run on the final path,
+ *     puts such a word's readings first in their cells when they cost little more than the best
+ *     ones. Its look-ups are bounded (WORD_CHOICE_LOOKUPS) and its order fixed (cost, then the
+ *     readings' ranks), so that a word reads the same every time.
  */
 #include "engine/recognition/word_path.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <queue>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/char_geometry.h"
@@ -1048,3 +1056,147 @@ int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cu
 }
 
 }  // extern "C"
+
+// ---- the dictionary's choice among the chosen cells' readings ------------------------------
+
+namespace {
+
+bool letter_code(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+// A reading of letters only: the only kind the choice puts in place of a cell's best.
+bool letters_only(const uint16_t *t) {
+  if (*t == 0) return false;
+  for (; *t != 0; ++t)
+    if (!letter_code(*t)) return false;
+  return true;
+}
+
+// A combination of the cells' readings in the cheapest-first enumeration: `pick` holds the
+// reading of every cell (an index into its order by score), `last` the last cell changed, so that
+// every combination is reached once (the successors change that cell again, or a later cell from
+// its best reading).
+struct Choice {
+  int cost;
+  int last;
+  std::vector<uint8_t> pick;
+  bool operator>(const Choice &o) const { return cost != o.cost ? cost > o.cost : pick > o.pick; }
+};
+
+}  // namespace
+
+extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int mode,
+                                           int margin, int short_margin) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  // The path's cells that deliver a reading.
+  std::vector<int> path;
+  int guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    k = e;
+    if (c == -1) return 0;
+    const CharCell *cell = cell_at(cells, c);
+    if (cell_is_noise(cell)) continue;
+    if (cell->candidates.count <= 0) return 0;
+    path.push_back(c);
+  }
+  if (path.empty()) return 0;
+  const int n = static_cast<int>(path.size());
+  uint16_t text[WORD_CHOICE_MAX_CODES + 1];
+  // The readings each cell may take, best first: its own best, then its readings of letters in
+  // the order of their scores. Marks and figures are not put in (they would make a word of a
+  // stray letter, "}%t"); at ordinary sizes a cell read as letters keeps its reading: such a
+  // reading is seldom wrong, and the shape base hands a changed reading on to every like shape of
+  // the page.
+  const bool letters_stay = (mode & PATH_MODE_SMALL_PRINT) == 0;
+  std::vector<std::vector<uint8_t>> ranks(n);
+  for (int i = 0; i < n; ++i) {
+    const CandidateRecord &c = cell_at(cells, path[i])->candidates;
+    ranks[i].push_back(0);
+    if (letters_stay && letters_only(candidate_text(&c, 0))) continue;
+    for (int j = 1; j < c.count; ++j)
+      if (c.score[j] < CANDIDATE_NO_SCORE && letters_only(candidate_text(&c, j)))
+        ranks[i].push_back(static_cast<uint8_t>(j));
+    std::stable_sort(ranks[i].begin() + 1, ranks[i].end(),
+                     [&](uint8_t a, uint8_t b) { return c.score[a] < c.score[b]; });
+  }
+  auto reading = [&](int i, int rank) { return static_cast<int>(ranks[i][rank]); };
+  // The text of a combination into `text`, false when it is too long.
+  auto spell = [&](const std::vector<uint8_t> &pick) {
+    int length = 0;
+    for (int i = 0; i < n; ++i) {
+      for (const uint16_t *t = candidate_text(&cell_at(cells, path[i])->candidates, reading(i, pick[i])); *t != 0;
+           ++t) {
+        if (length == WORD_CHOICE_MAX_CODES) return false;
+        text[length++] = *t;
+      }
+    }
+    text[length] = 0;
+    return true;
+  };
+  int lookups = 0;
+  // 1 a whole word of the dictionary, 0 not, -1 a failed look-up.
+  auto is_word = [&]() {
+    ++lookups;
+    uint8_t score = 255;
+    const int matched = g_lexicon.lookup(lexicon, text, &score);
+    if (matched < 0) return -1;
+    return matched == length(text) ? 1 : 0;
+  };
+  std::vector<uint8_t> best(n, 0);
+  if (!spell(best)) return 0;
+  int letters = 0, figures = 0;
+  for (const uint16_t *t = text; *t != 0; ++t) {
+    if (*t >= '0' && *t <= '9') ++figures;
+    else if (letter_code(*t)) ++letters;
+  }
+  // Figures and words without letters are left alone: a misread number is no dictionary word.
+  if (letters == 0 || figures * 2 > letters + figures) return 0;
+  const int limit = letters + figures <= 2 ? short_margin : margin;
+  if (g_lexicon.ready(lexicon) != 1) return 0;
+  const int first = is_word();
+  if (first != 0) return first < 0 ? -1 : 0;
+  auto cost_of = [&](int i, int rank) {
+    const CandidateRecord &c = cell_at(cells, path[i])->candidates;
+    return std::max(c.score[reading(i, rank)] - c.score[0], 0);
+  };
+  std::priority_queue<Choice, std::vector<Choice>, std::greater<Choice>> open;
+  auto push = [&](const Choice &from, int i, int rank) {
+    if (rank >= static_cast<int>(ranks[i].size())) return;
+    Choice next{from.cost - cost_of(i, from.pick[i]) + cost_of(i, rank), i, from.pick};
+    next.pick[i] = static_cast<uint8_t>(rank);
+    if (next.cost <= limit) open.push(next);
+  };
+  const Choice start{0, -1, best};
+  for (int i = 0; i < n; ++i) push(start, i, 1);
+  // Combinations too long to spell are passed over, but they count as well.
+  for (int tried = 0; !open.empty() && lookups < WORD_CHOICE_LOOKUPS && tried < 4 * WORD_CHOICE_LOOKUPS; ++tried) {
+    const Choice c = open.top();
+    open.pop();
+    push(c, c.last, c.pick[c.last] + 1);
+    for (int i = c.last + 1; i < n; ++i) push(c, i, 1);
+    if (!spell(c.pick)) continue;
+    const int found = is_word();
+    if (found < 0) return -1;
+    if (found == 0) continue;
+    // The word's readings first in their cells, at the cells' best scores.
+    for (int i = 0; i < n; ++i) {
+      const int j = reading(i, c.pick[i]);
+      if (j == 0) continue;
+      CandidateRecord &r = cell_at(cells, path[i])->candidates;
+      const int top = r.score[0];
+      auto rotate = [&](int32_t *a) { std::rotate(a, a + j, a + j + 1); };
+      rotate(r.string_index);
+      rotate(r.score);
+      rotate(r.margin_a);
+      rotate(r.margin_b);
+      rotate(r.body_height);
+      r.score[0] = top;
+    }
+    return 1;
+  }
+  return 0;
+}

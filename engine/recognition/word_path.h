@@ -7,7 +7,7 @@
  *                  word_choose_path_mode, span_best_score_mode, paths_build_mode, rare_symbol
  *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *                  path_weigh_symbol_cells
- *   Dictionary:    LexiconCalls, word_path_lexicon_install
+ *   Dictionary:    LexiconCalls, word_path_lexicon_install, path_choose_dictionary_word
  *
  * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
  * (segmentation_records.h): top and bottom span its cells, left_cut and right_cut are its ends,
@@ -55,7 +55,11 @@ enum {
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
-  WHOLE_LETTER_SCORE = 100      /* small print: a whole letter over symbol pieces scores at most this */
+  WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */
+  WORD_CHOICE_MARGIN = 180,     /* a dictionary word's readings cost at most this more than the best */
+  WORD_CHOICE_SHORT_MARGIN = 0, /* the same for words of one or two letters and figures */
+  WORD_CHOICE_LOOKUPS = 64,     /* dictionary look-ups of one word's choice */
+  WORD_CHOICE_MAX_CODES = 64    /* longer texts are left as they are */
 };
 
 /* Search modes: the reading of the line the word belongs to. */
@@ -147,6 +151,20 @@ int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells);
  * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
  * NULL arguments. */
 int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);
+
+/* The chosen path's text made a dictionary word: when the best readings of its cells (noise cells
+ * left out) do not spell a word the dictionary holds (lex_lookup_word matching the whole text), the
+ * combinations of the cells' readings are tried cheapest first (the cost of a combination is the
+ * sum over its cells of the reading's score less the cell's best score), up to `margin` more
+ * (`short_margin` for words of one or two letters and figures) and at most WORD_CHOICE_LOOKUPS
+ * look-ups; the first that spells a word has its readings put first in their cells, at the cells'
+ * best scores (the cells' other readings keep their order behind it). Only readings of letters
+ * come in; outside small print (mode without PATH_MODE_SMALL_PRINT) only cells whose best reading
+ * is not all letters change. Texts without letters, of more figures than letters, or longer than
+ * WORD_CHOICE_MAX_CODES are left alone. Answers 1 when a word was chosen, 0 when nothing changed,
+ * -1 for NULL arguments or a failed look-up. */
+int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int mode, int margin,
+                                int short_margin);
 
 #ifdef __cplusplus
 }

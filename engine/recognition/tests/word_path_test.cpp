@@ -512,6 +512,100 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
   EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr), -1);
 }
 
+// The chosen cells' readings spell a dictionary word: the word's readings come first in their cells
+// where they cost little more than the best ones.
+TEST_F(WordPathTest, TheChosenCellsSpellADictionaryWordWithinTheMargin) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<Reading>> cells;
+    std::vector<std::u16string> words;
+    int mode;
+    const char16_t *delivered;
+    int answer;
+  };
+  const std::vector<Reading> b_or_h{{u"b", 10}, {u"h", 40}};
+  const Case cases[] = {
+      {"a figure gives way to a letter", {{{u"c", 0}}, {{u"0", 10}, {u"o", 20}}, {{u"p", 0}}, {{u"y", 0}}},
+       {u"copy"}, 0, u"copy", 1},
+      {"at ordinary sizes a letter keeps its reading", {{{u"t", 0}}, b_or_h, {{u"e", 0}}}, {u"the"}, 0, u"tbe", 0},
+      {"in small print a letter gives way too", {{{u"t", 0}}, b_or_h, {{u"e", 0}}}, {u"the"}, PATH_MODE_SMALL_PRINT,
+       u"the", 1},
+      {"beyond the margin nothing changes", {{{u"c", 0}}, {{u"0", 10}, {u"o", 10 + WORD_CHOICE_MARGIN + 1}},
+                                            {{u"p", 0}}, {{u"y", 0}}},
+       {u"copy"}, 0, u"c0py", 0},
+      {"the cheapest of two words", {{{u"b", 0}}, {{u"0", 10}, {u"o", 40}, {u"a", 30}}, {{u"t", 0}}},
+       {u"bot", u"bat"}, 0, u"bat", 1},
+      {"a word read as one stays", {{{u"c", 0}}, {{u"a", 10}, {u"o", 11}}, {{u"t", 0}}}, {u"cat", u"cot"},
+       PATH_MODE_SMALL_PRINT, u"cat", 0},
+      {"marks and figures are not put in", {{{u"a", 0}}, {{u"1", 10}, {u"%", 11}, {u"8", 12}, {u"n", 30}}, {{u"d", 0}}},
+       {u"a%d", u"a8d", u"and"}, 0, u"and", 1},
+      {"a short word needs readings as good", {{{u"0", 10}, {u"o", 20}}, {{u"f", 0}}}, {u"of"}, 0, u"0f", 0},
+      {"a short word with readings as good", {{{u"0", 10}, {u"o", 10}}, {{u"f", 0}}}, {u"of"}, 0, u"of", 1},
+      {"mostly figures: a number", {{{u"1", 0}}, {{u"0", 10}, {u"o", 10}}, {{u"s", 0}}}, {u"1os"}, 0, u"10s", 0},
+      {"the reading of a cell of several codes", {{{u"c", 0}}, {{u"1i", 10}, {u"li", 20}}, {{u"p", 0}}},
+       {u"clip"}, 0, u"clip", 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    Lattice l(mem_, 10);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    std::vector<int> cells;
+    for (size_t i = 0; i < k.cells.size(); ++i) {
+      cells.push_back(l.add_cell(c[i], c[i + 1], k.cells[i]));
+      l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    }
+    EXPECT_EQ(path_choose_dictionary_word(lexicon(), l.cuts, l.cells, k.mode, WORD_CHOICE_MARGIN,
+                                          WORD_CHOICE_SHORT_MARGIN),
+              k.answer);
+    std::u16string text;
+    for (int cell : cells) text += lattice::text_of(l.cell(cell)->candidates, 0);
+    EXPECT_EQ(text, k.delivered);
+  }
+}
+
+TEST_F(WordPathTest, AChosenReadingComesFirstAtTheCellsBestScore) {
+  FakeLexicon::words()[u"ado"] = 100;
+  Lattice l(mem_, 10);
+  const auto c = l.add_cuts({0, 10, 20, 30, 36});
+  l.add_cell(c[0], c[1], {{u"a", 0}});
+  const int d = l.add_cell(c[1], c[2], {{u"4", 10}, {u"A", 15}, {u"d", 50}, {u"J", 60}});
+  l.add_cell(c[2], c[3], {{u"o", 0}});
+  const int noise = l.add_cell(c[3], c[4], {{u"", NOISE_SCORE}});
+  for (int k = 0; k < 4; ++k) l.cut(c[k])->path_next = static_cast<int16_t>(c[k + 1]);
+  ASSERT_EQ(path_choose_dictionary_word(lexicon(), l.cuts, l.cells, 0, WORD_CHOICE_MARGIN, 0), 1);
+  EXPECT_EQ(lattice::readings_of(l.cell(d)->candidates),
+            (std::vector<Reading>{{u"d", 10}, {u"4", 10}, {u"A", 15}, {u"J", 60}}))
+      << "the others keep their order behind it";
+  EXPECT_EQ(l.cell(d)->score, 10);
+  EXPECT_EQ(lattice::text_of(l.cell(noise)->candidates, 0), u"") << "a noise cell is no part of the word";
+  // The look-ups of a word are bounded: eight cells of eight readings (small print, where letters
+  // give way too) hold no word.
+  Lattice m(mem_, 10);
+  std::vector<int> columns;
+  for (int i = 0; i <= 8; ++i) columns.push_back(10 * i);
+  const auto e = m.add_cuts(columns);
+  for (int i = 0; i < 8; ++i) {
+    m.add_cell(e[i], e[i + 1],
+               {{u"g", 0}, {u"q", 1}, {u"w", 2}, {u"x", 3}, {u"y", 4}, {u"z", 5}, {u"v", 6}, {u"k", 7}});
+    m.cut(e[i])->path_next = static_cast<int16_t>(e[i + 1]);
+  }
+  FakeLexicon::lookups() = 0;
+  EXPECT_EQ(path_choose_dictionary_word(lexicon(), m.cuts, m.cells, PATH_MODE_SMALL_PRINT, WORD_CHOICE_MARGIN, 0), 0);
+  EXPECT_EQ(FakeLexicon::lookups(), WORD_CHOICE_LOOKUPS);
+  // Without the dictionary's consent nothing is looked up.
+  for (int answer : {0, 2}) {
+    FakeLexicon::ready_answer() = answer;
+    FakeLexicon::lookups() = 0;
+    EXPECT_EQ(path_choose_dictionary_word(lexicon(), l.cuts, l.cells, 0, WORD_CHOICE_MARGIN, 0), 0);
+    EXPECT_EQ(FakeLexicon::lookups(), 0);
+  }
+  EXPECT_EQ(path_choose_dictionary_word(nullptr, l.cuts, l.cells, 0, WORD_CHOICE_MARGIN, 0), -1);
+}
+
 TEST_F(WordPathTest, EnrichingGivesAnOlderPathCellTheReadingsOfNewerOnes) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
