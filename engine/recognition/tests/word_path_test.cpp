@@ -572,7 +572,7 @@ TEST_F(WordPathTest, AChosenReadingComesFirstAtTheCellsBestScore) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20, 30, 36});
   l.add_cell(c[0], c[1], {{u"a", 0}});
-  const int d = l.add_cell(c[1], c[2], {{u"4", 10}, {u"A", 15}, {u"d", 50}, {u"J", 60}});
+  const int d = l.add_cell(c[1], c[2], {{u"4", 10}, {u"A", 15}, {u"d", 35}, {u"J", 60}});
   l.add_cell(c[2], c[3], {{u"o", 0}});
   const int noise = l.add_cell(c[3], c[4], {{u"", NOISE_SCORE}});
   for (int k = 0; k < 4; ++k) l.cut(c[k])->path_next = static_cast<int16_t>(c[k + 1]);
