@@ -4,6 +4,9 @@
 // 2,000 character images drawn the same way with other seeds, some of them with noise, are
 // classified with classify_char. Reported: images per second (items_per_second), the share of
 // images with candidates, of first candidates equal to the flat tree's, and of right readings.
+// The scorer keeps recent answers, so after the first pass these mostly measure its look-up; the
+// distance benchmark lists 400 shapes for each image and calls group_vote, which keeps nothing,
+// as degraded print does when its walk lists some hundreds of shapes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +17,10 @@
 #include "engine/data/resources.h"
 #include "engine/interface/host_services.h"
 #include "engine/interface/lyn832.h"
+#include "engine/recognition/bit_planes.h"
 #include "engine/recognition/classifier.h"
+#include "engine/recognition/glyph_normalize.h"
+#include "engine/recognition/group_scoring.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/tests/classifier_test_data.h"
 
@@ -140,11 +146,48 @@ void classify_all(benchmark::State &state, OcrData *set) {
   state.counters["top1_right"] = benchmark::Counter(static_cast<double>(right) / total);
 }
 
+// Every image normalised to the group with its second plane (degraded print), and a walk listing
+// 400 shapes spread over the group, tree cost 0.
+void BM_GroupDistancesDegraded(benchmark::State &state) {
+  OcrData *set = data().flat;
+  ShapeGroup *group = set != nullptr && ocrdata_group_count(set) > 0 ? ocrdata_group(set, 0) : nullptr;
+  if (group == nullptr || group->data == nullptr) {
+    state.SkipWithError("the data did not load");
+    return;
+  }
+  const int H = group->height, W = group->width, listed = 400;
+  std::vector<std::vector<uint32_t>> planes;
+  for (const ctest::Image &im : data().images) {
+    std::vector<uint32_t> p(4 * H, 0);
+    if (normalise_to_group(im.data(), im.h, im.w, p.data(), H, W) != 0 ||
+        plane_second_degraded(p.data(), H, W, p.data() + H) != 0) {
+      state.SkipWithError("an image did not normalise");
+      return;
+    }
+    planes.push_back(std::move(p));
+  }
+  std::vector<int32_t> walk(1 + 2 * listed, 0);
+  walk[0] = listed;
+  for (int i = 0; i < listed; ++i) walk[1 + 2 * i] = (i * 7) % kShapes;
+  std::vector<uint32_t> votes(GROUP_VOTES * static_cast<size_t>(group_string_count(group->data)));
+  std::vector<int32_t> distances(listed);
+  const uint32_t *table = confidence_table(1);
+  for (auto _ : state) {
+    for (const std::vector<uint32_t> &p : planes) {
+      std::fill(votes.begin(), votes.end(), 0u);
+      group_vote(group->data, p.data(), H, W, walk.data(), table, 1, votes.data(), distances.data());
+      benchmark::DoNotOptimize(distances.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planes.size()));
+}
+
 void BM_ClassifyFlatTree(benchmark::State &state) { classify_all(state, data().flat); }
 void BM_ClassifyClusteredTree(benchmark::State &state) { classify_all(state, data().clustered); }
 
 BENCHMARK(BM_ClassifyFlatTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyClusteredTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupDistancesDegraded)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,6 +34,9 @@
  *     the limit, and one at or above it is "too far" either way, so the votes are the same. The
  *     pass reads each shape's rows once instead of up to ten times; on degraded print, where a
  *     group lists some hundreds of shapes, the distances took a third of the time of a page.
+ *     Summing a vector's lanes costs about as much as counting it, so the eight offsets are summed
+ *     in pairs, one offset's counts in the upper half of each lane (a whole count is at most
+ *     2,048); and where a pass needs one offset alone, only that variant of a shape is made.
  */
 #include "engine/recognition/group_scoring.h"
 
@@ -179,43 +182,77 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
 // right (bit 0).
 #define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
 
+// Variant v of a plane alone, in out[v]; the other variants are not written.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void plane_variant(const uint32_t *rows, int H,
+                                                                               const __mmask16 *masks, int v,
+                                                                               __m512i out[4][2][K]) {
+  const int down = v >> 1, shift = v & 1;
+  for (int k = 0; k < K; ++k) {
+    __m512i a = _mm512_maskz_loadu_epi32(masks[k], rows + down + 16 * k);
+    __m512i b = _mm512_maskz_loadu_epi32(masks[k], rows + H + down + 16 * k);
+    if (shift != 0) {  // the zero-masked forms: gcc 12 warns of the plain forms' undefined source
+      a = _mm512_maskz_srli_epi32(0xFFFF, a, 1);
+      b = _mm512_maskz_srli_epi32(0xFFFF, b, 1);
+    }
+    out[v][0][k] = a;
+    out[v][1][k] = b;
+  }
+}
+
 template <int K>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void plane_variants(const uint32_t *rows, int H,
                                                                                 const __mmask16 *masks,
                                                                                 __m512i out[4][2][K]) {
-  for (int v = 0; v < 4; ++v) {
-    const int down = v >> 1, shift = v & 1;
-    for (int k = 0; k < K; ++k) {
-      __m512i a = _mm512_maskz_loadu_epi32(masks[k], rows + down + 16 * k);
-      __m512i b = _mm512_maskz_loadu_epi32(masks[k], rows + H + down + 16 * k);
-      if (shift != 0) {  // the zero-masked forms: gcc 12 warns of the plain forms' undefined source
-        a = _mm512_maskz_srli_epi32(0xFFFF, a, 1);
-        b = _mm512_maskz_srli_epi32(0xFFFF, b, 1);
-      }
-      out[v][0][k] = a;
-      out[v][1][k] = b;
-    }
-  }
+  for (int v = 0; v < 4; ++v) plane_variant<K>(rows, H, masks, v, out);
 }
 
-// The masked mismatch of image variant `iv` against reference variant `rv`, counted whole.
+// The masked mismatch of image variant `iv` against reference variant `rv`, counted whole per
+// lane: a lane holds at most 32 K, at most 128.
 template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int variant_mismatch(const __m512i image[4][2][K],
-                                                                                 const __m512i ref[4][2][K], int iv,
-                                                                                 int rv) {
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i variant_counts(const __m512i image[4][2][K],
+                                                                                   const __m512i ref[4][2][K], int iv,
+                                                                                   int rv) {
   __m512i sum = _mm512_setzero_si512();
   for (int k = 0; k < K; ++k) {
     const __m512i x = _mm512_and_si512(_mm512_xor_si512(image[iv][0][k], ref[rv][0][k]),
                                        _mm512_and_si512(image[iv][1][k], ref[rv][1][k]));
     sum = _mm512_add_epi32(sum, _mm512_popcnt_epi32(x));
   }
-  // The sum of the 16 lanes (zero-masked halves, as above).
+  return sum;
+}
+
+// The sum of the 16 lanes (zero-masked halves, as above).
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int lane_sum(__m512i sum) {
   const __m256i half =
       _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
   __m128i q = _mm_add_epi32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
   q = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0x4E));
   q = _mm_add_epi32(q, _mm_shuffle_epi32(q, 0xB1));
   return _mm_cvtsi128_si32(q);
+}
+
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int variant_mismatch(const __m512i image[4][2][K],
+                                                                                 const __m512i ref[4][2][K], int iv,
+                                                                                 int rv) {
+  return lane_sum(variant_counts<K>(image, ref, iv, rv));
+}
+
+// The mismatches of two variant pairs with one lane sum: the second pair's counts ride in the
+// upper 16 bits of each lane. A whole sum is at most 16 x 128 = 2,048, so neither half carries
+// into the other.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void variant_mismatch_pair(const __m512i image[4][2][K],
+                                                                                       const __m512i ref[4][2][K],
+                                                                                       int iv1, int rv1, int iv2,
+                                                                                       int rv2, int *first,
+                                                                                       int *second) {
+  const __m512i both = _mm512_add_epi32(variant_counts<K>(image, ref, iv1, rv1),
+                                        _mm512_maskz_slli_epi32(0xFFFF, variant_counts<K>(image, ref, iv2, rv2), 16));
+  const uint32_t sum = static_cast<uint32_t>(lane_sum(both));
+  *first = static_cast<int>(sum & 0xFFFF);
+  *second = static_cast<int>(sum >> 16);
 }
 
 inline int image_variant(const OffsetStep &o) { return 2 * o.image_row + o.image_shift; }
@@ -249,14 +286,20 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   std::fill(least, least + OFFSET_UP_LEFT + 1, INT32_MAX);
   for (int i = 0; i < listed; ++i) {
     __m512i ref[4][2][K];
-    plane_variants<K>(reference(i), H, masks, ref);
+    if (search) plane_variants<K>(reference(i), H, masks, ref);
+    else plane_variant<K>(reference(i), H, masks, 0, ref);
     const int penalty = weight * walk[2 + 2 * i];
     const int d = variant_mismatch<K>(image, ref, 0, 0) + penalty;
     distances[i] = d;
     best = std::min(best, d);
     if (search) {
-      for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o)
-        least[o] = std::min(least[o], variant_mismatch<K>(image, ref, iv[o], rv[o]) + penalty + 1);
+      static_assert((OFFSET_UP_LEFT - OFFSET_DOWN + 1) % 2 == 0, "the offsets go in pairs");
+      for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; o += 2) {
+        int a = 0, b = 0;
+        variant_mismatch_pair<K>(image, ref, iv[o], rv[o], iv[o + 1], rv[o + 1], &a, &b);
+        least[o] = std::min(least[o], a + penalty + 1);
+        least[o + 1] = std::min(least[o + 1], b + penalty + 1);
+      }
     }
   }
   int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16);
@@ -273,7 +316,7 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   cutoff = std::min(cutoff, best + 16);
   for (int i = 0; i < listed; ++i) {
     __m512i ref[4][2][K];
-    plane_variants<K>(reference(i), H, masks, ref);
+    plane_variant<K>(reference(i), H, masks, rv[best_offset], ref);
     const int e = variant_mismatch<K>(image, ref, iv[best_offset], rv[best_offset]) + weight * walk[2 + 2 * i] + 1;
     distances[i] = std::min(distances[i], e);
   }
