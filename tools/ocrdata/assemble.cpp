@@ -33,6 +33,13 @@
  *     of their label: thinning is greedy in list order, so every clean shape that the distance
  *     and the cap leave is kept, and a damaged one only where no kept shape lies near it (the
  *     damaged shapes vary more and would otherwise take much of a label's share).
+ *  7. The screen of the damaged shapes (ScanScreen) works in two passes. The clean candidates are
+ *     selected first, as if there were no others. Each damaged candidate is then measured against
+ *     the clean shapes kept in its group: its own label's nearest (at most the distance at which
+ *     shapes still vote) and, with the counting stopped there, whether any other label's shape
+ *     lies as near or within the margin. Candidates are measured in parallel; the survivors of a
+ *     label are then taken in candidate order, each only apart from the shapes of its label
+ *     already kept and while the label's budget lasts, so the result does not depend on threads.
  *  3. The common table keeps, per code, the range of the accent's left edge, right edge and width
  *     (in 32nds of the image width) over the renders taken apart, without the outermost 2 % of
  *     them on either side (a few odd renders would open the range to any mark), widened by 2. A
@@ -99,6 +106,21 @@ struct Item {
   std::vector<uint32_t> planes;
 };
 
+// Two shapes (planes of H rows each) within the thinning distance d: equal bitmaps for 0, else
+// the masked mismatch at no offset.
+bool near_copy(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int H, int d) {
+  return d == 0 ? std::equal(a.begin(), a.begin() + H, b.begin())
+                : plane_mismatch(a.data(), b.data(), H, OFFSET_NONE, d + 1, nullptr) <= d;
+}
+
+// The planes (bitmap and second plane) of a candidate in its group.
+std::vector<uint32_t> planes_of(const Candidate &c, const GroupDef &g) {
+  std::vector<uint32_t> planes(2 * g.H, 0);
+  std::copy(c.rows.begin(), c.rows.end(), planes.begin());
+  if (g.H >= 2) plane_second(planes.data(), g.H, g.W, planes.data() + g.H);
+  return planes;
+}
+
 // Greedy thinning in order (note 1): an item within distance d of a kept item of the list joins
 // it (class bytes joined), else it is kept.
 std::vector<Item> thin(std::vector<Item> items, int H, int d) {
@@ -106,9 +128,7 @@ std::vector<Item> thin(std::vector<Item> items, int H, int d) {
   for (Item &it : items) {
     bool joined = false;
     for (Item &k : kept) {
-      const bool near = d == 0 ? std::equal(it.planes.begin(), it.planes.begin() + H, k.planes.begin())
-                               : plane_mismatch(it.planes.data(), k.planes.data(), H, OFFSET_NONE, d + 1, nullptr) <= d;
-      if (near) {
+      if (near_copy(it.planes, k.planes, H, d)) {
         k.class_byte |= it.class_byte;
         joined = true;
         break;
@@ -152,13 +172,30 @@ int group_cap(const GroupDef &g) {
   return g.kind == KIND_DIRECT ? direct[i] : whole[i];
 }
 
-std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
-                                                  int threads, SelectStats *stats) {
+int shape_distance(const uint32_t *image, const uint32_t *reference, int H, int W, int limit) {
+  if (limit <= 0) return 0;
+  int best = plane_mismatch(image, reference, H, OFFSET_NONE, limit, nullptr);
+  if (best < 0 || best > limit) best = limit;
+  if (2 * W > H && 2 * H > W)
+    for (int offset = OFFSET_DOWN; offset <= OFFSET_UP_LEFT && best > 1; ++offset) {
+      const int d = plane_mismatch(image, reference, H, offset, best - 1, nullptr);
+      if (d >= 0 && d + 1 < best) best = d + 1;
+    }
+  return best;
+}
+
+namespace {
+
+using GroupPicks = std::vector<std::vector<std::pair<int, uint8_t>>>;  // per group: (candidate, class byte)
+
+// The selection of notes 1, 4, 5 and 6 among the candidates that `use` marks.
+GroupPicks select_indices(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
+                          const std::vector<bool> &use, int threads) {
   // Lists per (group, label), in candidate order, without exact repeats (class bytes joined).
   const std::vector<bool> outvoted = outvoted_marks(plan, candidates);
   std::map<std::pair<int, Codes>, std::vector<int>> lists;
   for (size_t i = 0; i < candidates.size(); ++i)
-    if (!outvoted[i]) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
+    if (use[i] && !outvoted[i]) lists[{candidates[i].group, candidates[i].label}].push_back(static_cast<int>(i));
   // Note 6: clean renders first, so that thinning keeps them and a scanned-print shape only where
   // no kept shape of its label lies near it.
   for (auto &entry : lists)
@@ -180,10 +217,7 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
         continue;
       }
       seen.emplace(key, items.size());
-      Item item{i, c.class_byte, std::vector<uint32_t>(2 * H, 0)};
-      std::copy(c.rows.begin(), c.rows.end(), item.planes.begin());
-      if (H >= 2) plane_second(item.planes.data(), H, g.W, item.planes.data() + H);
-      items.push_back(std::move(item));
+      items.push_back(Item{i, c.class_byte, planes_of(c, g)});
     }
     result[w] = thin(std::move(items), H, dedup_distance(g, candidates[work[w].second->front()].label));
   });
@@ -223,11 +257,95 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
     result[w] = std::move(kept);
   });
 
-  std::vector<std::vector<std::pair<int, uint8_t>>> per_group(plan.groups.size());
+  GroupPicks per_group(plan.groups.size());
   for (size_t w = 0; w < work.size(); ++w)
     for (const Item &it : result[w]) per_group[work[w].first].push_back({it.index, it.class_byte});
-  std::vector<std::vector<Candidate>> out(plan.groups.size());
+  return per_group;
+}
+
+// Note 7: which damaged candidates pass the screen against the clean picks (per candidate).
+std::vector<char> screen_damaged(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
+                                 const ScanScreen &screen, int threads, const GroupPicks &picks) {
+  std::map<Codes, int> label_ids;
+  auto id_of = [&](const Codes &label) { return label_ids.emplace(label, static_cast<int>(label_ids.size())).first->second; };
+  struct Reference {
+    int label;
+    std::vector<uint32_t> planes;
+  };
+  std::vector<std::vector<Reference>> refs(plan.groups.size());
+  for (size_t g = 0; g < plan.groups.size(); ++g)
+    for (const auto &[index, cls] : picks[g])
+      refs[g].push_back({id_of(candidates[index].label), planes_of(candidates[index], plan.groups[g])});
+  std::vector<int> damaged, label_of;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (candidates[i].scanned) {
+      damaged.push_back(static_cast<int>(i));
+      label_of.push_back(id_of(candidates[i].label));
+    }
+  std::vector<char> passes(candidates.size(), 0);
+  const int most = static_cast<int>(GROUP_MAX_DISTANCE);  // shapes this far never vote
+  parallel_for(static_cast<int>(damaged.size()), threads, [&](int k) {
+    const Candidate &c = candidates[damaged[k]];
+    const GroupDef &g = plan.groups[c.group];
+    const std::vector<uint32_t> planes = planes_of(c, g);
+    int own = most;
+    for (const Reference &r : refs[c.group])
+      if (r.label == label_of[k]) own = std::min(own, shape_distance(planes.data(), r.planes.data(), g.H, g.W, own));
+    const int limit = std::min(most, own + screen.margin + 1);
+    for (const Reference &r : refs[c.group])
+      if (r.label != label_of[k] && shape_distance(planes.data(), r.planes.data(), g.H, g.W, limit) < limit) return;
+    passes[damaged[k]] = 1;
+  });
+  return passes;
+}
+
+// Note 7: the screened candidates added on top of the picks in candidate order, each apart from
+// the shapes of its label already kept, at most `budget` a label and group.
+void add_on_top(const ResourcePlan &plan, const std::vector<Candidate> &candidates, const std::vector<char> &passes,
+                int budget, GroupPicks &picks) {
+  std::map<std::pair<int, Codes>, std::vector<std::vector<uint32_t>>> taken;
+  for (size_t g = 0; g < plan.groups.size(); ++g)
+    for (const auto &[index, cls] : picks[g])
+      taken[{static_cast<int>(g), candidates[index].label}].push_back(planes_of(candidates[index], plan.groups[g]));
+  std::map<std::pair<int, Codes>, int> added;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!passes[i]) continue;
+    const Candidate &c = candidates[i];
+    const GroupDef &g = plan.groups[c.group];
+    int &n = added[{c.group, c.label}];
+    if (n >= budget) continue;
+    const int d = dedup_distance(g, c.label);
+    std::vector<uint32_t> planes = planes_of(c, g);
+    auto &mine = taken[{c.group, c.label}];
+    if (std::any_of(mine.begin(), mine.end(), [&](const std::vector<uint32_t> &m) { return near_copy(planes, m, g.H, d); }))
+      continue;
+    mine.push_back(std::move(planes));
+    picks[c.group].push_back({static_cast<int>(i), c.class_byte});
+    ++n;
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
+                                                  int threads, SelectStats *stats, const ScanScreen &screen) {
   SelectStats st;
+  std::vector<bool> use(candidates.size(), true);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    st.scanned += candidates[i].scanned;
+    if (screen.on && candidates[i].scanned) use[i] = false;
+  }
+  GroupPicks per_group = select_indices(plan, candidates, use, threads);
+  if (screen.on) {
+    const std::vector<char> passes = screen_damaged(plan, candidates, screen, threads, per_group);
+    if (screen.budget > 0) {
+      add_on_top(plan, candidates, passes, screen.budget, per_group);
+    } else {  // within the caps: the clean candidates and the screened ones selected together
+      for (size_t i = 0; i < candidates.size(); ++i) use[i] = use[i] || passes[i];
+      per_group = select_indices(plan, candidates, use, threads);
+    }
+  }
+  std::vector<std::vector<Candidate>> out(plan.groups.size());
   st.candidates = static_cast<long>(candidates.size());
   for (size_t g = 0; g < plan.groups.size(); ++g) {
     auto &v = per_group[g];
@@ -236,6 +354,7 @@ std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, cons
     for (const auto &[index, cls] : v) {
       Candidate c = candidates[index];
       c.class_byte = cls;
+      st.scanned_kept += c.scanned;
       const std::string key(reinterpret_cast<const char *>(c.rows.data()), c.rows.size() * 4);
       const auto it = bitmaps.find(key);
       if (it != bitmaps.end() && it->second != c.label) ++st.same_bitmap_other_label;

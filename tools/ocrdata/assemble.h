@@ -2,6 +2,8 @@
  * assemble.h: a resource from its candidate shapes: deduplication, trees, trailer, container.
  *
  *   dedup_distance        how close two shapes of a label in a group may be before one goes
+ *   ScanScreen            how damaged (scanned-print) shapes are let in beside the clean ones
+ *   shape_distance        the classifier's distance of an image to a reference shape
  *   select_shapes         the kept shapes of every group, in candidate order
  *   PlacementTable        the accent placement ranges (the common table) from measured renders
  *   GeometrySet           the CharGeometry records
@@ -33,11 +35,34 @@ int group_cap(const GroupDef &group);
 
 struct SelectStats {
   long candidates = 0, kept = 0, same_bitmap_other_label = 0;
+  long scanned = 0, scanned_kept = 0;  // damaged candidates, and those kept
 };
+
+// Damaged shapes are blobs that can lie nearer to clean shapes of other labels than to their own,
+// and the classifier sums the votes of near shapes, so a damaged shape kept there reads those
+// letters as its own. Without a screen, damaged candidates are thinned after the clean ones of
+// their label and share its cap. With the screen, the clean shapes are selected first on their
+// own, and a damaged candidate passes only when every clean shape of another label in its group
+// lies more than `margin` farther from it than the nearest clean shape of its own label (by the
+// classifier's distance). With a `budget` the candidates that pass come on top of the clean
+// shapes: each kept only apart from the shapes of its label already kept (the group's thinning
+// distance), at most `budget` a label and group. Without one (0) they are selected together with
+// the clean candidates, after them, within the labels' shares of the group's cap.
+struct ScanScreen {
+  bool on = false;
+  int margin = 0;
+  int budget = 0;
+};
+
+// The distance by which the classifier compares an image (its bitmap and second plane, H words
+// each) with a reference shape of an H x W group: the masked mismatch unshifted and, in groups
+// not much taller than wide (2W > H and 2H > W), at the eight one-pixel offsets for one point
+// more, the least of them. Counting stops at `limit`: an answer at or above it means "not nearer".
+int shape_distance(const uint32_t *image, const uint32_t *reference, int H, int W, int limit);
 
 // Kept shapes per group of the plan (index = group), each group in candidate order.
 std::vector<std::vector<Candidate>> select_shapes(const ResourcePlan &plan, const std::vector<Candidate> &candidates,
-                                                  int threads, SelectStats *stats);
+                                                  int threads, SelectStats *stats, const ScanScreen &screen = ScanScreen());
 
 class PlacementTable {
  public:

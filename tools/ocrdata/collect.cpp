@@ -32,8 +32,10 @@
  *     small print damaged and then doubled as the page reader doubles it, print of ordinary size
  *     damaged at its own size. Each render's random draws are seeded by the face, glyph, size and
  *     variant; a render that the damage no longer leaves the glyph's shape (measured against the
- *     clean render) is dropped. The damaged renders go to the whole-character groups only: in
- *     the direct-pass groups their broken forms made the pieces of thin print read as letters.
+ *     clean render) is dropped. By default the damaged renders go to the whole-character groups
+ *     only: in the direct-pass groups their broken forms made the pieces of thin print read as
+ *     letters. HarvestOptions::scan_groups chooses the groups (a multi-piece damaged render is
+ *     never stored).
  *     A damaged bar keeps the label of its clean render: the stroke code when the clean render is
  *     a plain bar (rough edges would otherwise make it an "l" or "I" and read every broken stroke
  *     as a letter), and so does the body of a damaged "i" or "j".
@@ -173,8 +175,17 @@ struct FaceWork {
   void render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw = nullptr) {
     const size_t first = out.candidates.size();
     route_render(g, raw, clean_raw);
-    if (clean_raw != nullptr)
-      for (size_t i = first; i < out.candidates.size(); ++i) out.candidates[i].scanned = true;
+    if (clean_raw == nullptr) return;
+    auto unwanted = [&](const Candidate &c) {
+      const GroupDef &def = opt.plan->groups[c.group];
+      const unsigned to = def.kind == KIND_DIRECT                    ? SCAN_TO_DIRECT
+                          : def.kind == KIND_WHOLE && def.H < 30     ? SCAN_TO_SMALL
+                                                                     : SCAN_TO_LARGE;
+      return (opt.scan_groups & to) == 0;
+    };
+    out.candidates.erase(std::remove_if(out.candidates.begin() + static_cast<long>(first), out.candidates.end(), unwanted),
+                         out.candidates.end());
+    for (size_t i = first; i < out.candidates.size(); ++i) out.candidates[i].scanned = true;
   }
 
   void route_render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw) {
@@ -193,7 +204,8 @@ struct FaceWork {
     }
     if (pieces.size() == 1) {
       const bool accented = g.codes.size() == 1 && (accent_plan(g.codes[0], false).base != 0 || g.codes[0] == kUpsilonDialytikaTonos);
-      if (letter_or_digit(g.codes) && clean_raw == nullptr) route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
+      if (letter_or_digit(g.codes) && (clean_raw == nullptr || (opt.scan_groups & SCAN_TO_DIRECT) != 0))
+        route_image(*opt.plan, KIND_DIRECT, im, label, cls, g.code_point, out.candidates);
       if (accented && decompose(im, g.codes[0], cls, g.code_point, clean_raw != nullptr ? &clean : nullptr)) return;
       if (accented) ++out.whole_accented;
       route_image(*opt.plan, KIND_WHOLE, im, label, cls, g.code_point, out.candidates);

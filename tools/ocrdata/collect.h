@@ -86,12 +86,17 @@ bool split_accent(const BitImage &im, AccentSplit *out);
 // The sizes (pixels an em) the build renders.
 extern const int kBuildSizes[11];
 
+// The groups that scanned-print renders go to: the whole-character groups of 30 rows (with the
+// marks and wide shapes a render gives), those of 10 rows, the direct-pass groups.
+enum ScanGroups { SCAN_TO_LARGE = 1, SCAN_TO_SMALL = 2, SCAN_TO_DIRECT = 4 };
+
 struct HarvestOptions {
   const ResourcePlan *plan = nullptr;   // the LATIN, GREEK and CYRILLIC plan
   std::vector<SourceGlyph> glyphs;      // union of the repertoires wanted from this face
   const int *sizes = kBuildSizes;
   int size_count = 11;
   unsigned scan_prints = 0;             // bit k: also render kScanPrints[k] (letters and digits)
+  unsigned scan_groups = SCAN_TO_LARGE | SCAN_TO_SMALL;  // where those renders go
 };
 
 // Renders every glyph of the list that the face has and collects its candidates. Candidates

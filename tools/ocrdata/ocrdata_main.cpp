@@ -2,7 +2,7 @@
  * ocrdata_main.cpp: make_ocrdata, the program that makes the engine's recognition data.
  *
  *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]
- *                [--scan-print MASK]
+ *                [--scan-print MASK [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N]]
  *
  * Writes DIR/<NAME>.ocr for LATIN, GREEK, CYRILLIC, E13B and CMC7 (the resources compiled into the
  * engine) and DIR/<NAME>.shapes beside each (every record's section, size, class byte, text and
@@ -13,6 +13,12 @@
  * --scan-print adds the scanned-print variants of scan_print.h whose bits MASK sets (bit k:
  * kScanPrints[k]) for the plain letters and digits. The build's data has none: measured on
  * degraded pages, each mix tried read worse (see the design note of the recognition data).
+ * --scan-groups chooses the groups those renders go to (bits of ScanGroups in collect.h: 1 the
+ * whole-character groups of 30 rows, 2 those of 10 rows, 4 the direct pass; default 3).
+ * --scan-screen selects the clean shapes first and then keeps a damaged shape only where every
+ * other label's clean shape lies more than MARGIN farther from it than its own label's nearest
+ * (ScanScreen in assemble.h): within the labels' shares of the groups' caps, or with --scan-budget
+ * on top of the clean shapes, at most N damaged shapes a label and group.
  *
  * Steps: every build face is rendered on its own thread (all glyphs of the three scripts it
  * covers); each resource then takes the candidates of its faces and glyphs in manifest order,
@@ -55,6 +61,8 @@ struct Args {
   bool details = false;  // the report also lists every code and every confusion
   int step = 1;          // the report measures every step-th held-out image
   unsigned scan_prints = 0;  // the scanned-print variants to add (bits of kScanPrints)
+  unsigned scan_groups = SCAN_TO_LARGE | SCAN_TO_SMALL;
+  ScanScreen screen;
 };
 
 bool parse(int argc, char **argv, Args &a) {
@@ -82,6 +90,25 @@ bool parse(int argc, char **argv, Args &a) {
       const unsigned long mask = std::strtoul(v.c_str(), &end, 0);
       if (end == v.c_str() || *end != '\0' || mask >= (1ul << std::size(kScanPrints))) return false;
       a.scan_prints = static_cast<unsigned>(mask);
+      continue;
+    }
+    if (k == "--scan-groups" && value(v)) {
+      char *end = nullptr;
+      const unsigned long mask = std::strtoul(v.c_str(), &end, 0);
+      if (end == v.c_str() || *end != '\0' || mask == 0 || mask > 7) return false;
+      a.scan_groups = static_cast<unsigned>(mask);
+      continue;
+    }
+    if ((k == "--scan-screen" || k == "--scan-budget") && value(v)) {
+      char *end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != '\0' || n < 0 || n > 1000) return false;
+      if (k == "--scan-screen") {
+        a.screen.on = true;
+        a.screen.margin = static_cast<int>(n);
+      } else {
+        a.screen.budget = static_cast<int>(n);
+      }
       continue;
     }
     if (k == "--only" && value(v)) {
@@ -141,7 +168,7 @@ bool wanted(const Args &a, int resource) { return a.only.empty() || a.only.count
 int main(int argc, char **argv) {
   Args args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK]\n");
+    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK] [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N]\n");
     return 2;
   }
   const int threads = args.threads > 0 ? args.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -181,6 +208,7 @@ int main(int argc, char **argv) {
       HarvestOptions opt;
       opt.plan = &lgc;
       opt.scan_prints = args.scan_prints;
+      opt.scan_groups = args.scan_groups;
       std::set<unsigned> seen;
       for (int s = 0; s < 3; ++s)
         if ((f.scripts & bits[s]) && wanted(args, scripts[s]))
@@ -220,7 +248,10 @@ int main(int argc, char **argv) {
         if (rep_points[s].count(static_cast<unsigned>(c.source))) cands.push_back(c);
     }
     SelectStats stats;
-    kepts[resource] = select_shapes(lgc, cands, threads, &stats);
+    kepts[resource] = select_shapes(lgc, cands, threads, &stats, args.screen);
+    if (stats.scanned > 0)
+      std::printf("%s: scanned print: %ld candidates, %ld shapes kept, %.1f s\n", resource_name(resource), stats.scanned,
+                  stats.scanned_kept, seconds_since(t0));
     const auto &kept = kepts[resource];
     geos[resource] = script_geometry(resource, faces, &error);
     const GeometrySet &geo = geos[resource];
@@ -232,6 +263,7 @@ int main(int argc, char **argv) {
     std::printf("%s: %ld candidates, %ld shapes kept (%ld bitmaps under two labels), %zu bytes, %.1f s\n",
                 resource_name(resource), stats.candidates, stats.kept, stats.same_bitmap_other_label,
                 built[resource].blob.size(), seconds_since(t0));
+
     for (const std::string &n : built[resource].notes) std::printf("  %s\n", n.c_str());
   }
   for (int resource : {RES_E13B, RES_CMC7}) {

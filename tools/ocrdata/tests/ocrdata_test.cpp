@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/text_notation.h"
+#include "tools/ocrdata/assemble.h"
 #include "tools/ocrdata/collect.h"
 #include "tools/ocrdata/evaluate.h"
 #include "tools/ocrdata/labels.h"
@@ -652,6 +654,123 @@ TEST(ScanPrint, SeededDamageIsReproducibleAndKeepsTheGlyph) {
     for (int c = 0; c < 4; ++c) blob.set(r, c);
   EXPECT_FALSE(keeps_shape(clean, blob));
   EXPECT_TRUE(keeps_shape(clean, clean));
+}
+
+// ---- Damaged shapes screened against the clean ones ------------------------------------------
+
+// Rows of a group image (bit 31 the leftmost pixel) with the boxes [top, bottom) x [left, right)
+// black, then the boxes of `holes` white.
+using Box = std::array<int, 4>;
+std::vector<uint32_t> group_rows(int H, std::initializer_list<Box> ink, std::initializer_list<Box> holes = {}) {
+  std::vector<uint32_t> rows(H, 0);
+  for (const Box &b : ink)
+    for (int r = b[0]; r < b[1]; ++r)
+      for (int c = b[2]; c < b[3]; ++c) rows[r] |= 0x80000000u >> c;
+  for (const Box &b : holes)
+    for (int r = b[0]; r < b[1]; ++r)
+      for (int c = b[2]; c < b[3]; ++c) rows[r] &= ~(0x80000000u >> c);
+  return rows;
+}
+
+std::vector<uint32_t> with_second_plane(std::vector<uint32_t> rows, int W) {
+  const int H = static_cast<int>(rows.size());
+  rows.resize(2 * H);
+  plane_second(rows.data(), H, W, rows.data() + H);
+  return rows;
+}
+
+// Only pixels stable in both shapes count, so a stroke two columns to the side is no farther;
+// three columns to the side it differs by 48 unshifted. The classifier tries one-pixel moves only
+// in groups not much taller than wide, for a point more: in 30 x 24 a move leaves 1, in 30 x 12
+// the 48 stay. Counting stops at the limit.
+TEST(ScanScreen, ShapeDistanceIsTheClassifiersMaskedMismatchWithMoves) {
+  const struct {
+    int W, shift, limit, expected;
+  } cases[] = {{24, 2, 64, 0}, {24, 3, 64, 1}, {12, 3, 64, 48}, {12, 3, 10, 10}, {24, 0, 64, 0}};
+  for (const auto &c : cases) {
+    const auto a = with_second_plane(group_rows(30, {{2, 28, 3, 8}}), c.W);
+    const auto b = with_second_plane(group_rows(30, {{2, 28, 3 + c.shift, 8 + c.shift}}), c.W);
+    EXPECT_EQ(shape_distance(b.data(), a.data(), 30, c.W, c.limit), c.expected)
+        << "W " << c.W << " shift " << c.shift << " limit " << c.limit;
+  }
+}
+
+// Two clean letters in the 30 x 24 group, a ring "o" and the ring open on the right, "c"; damaged
+// "o" candidates: with a bite out of a corner (nearest its own label), a "c" with specks (nearest
+// the other label), and the clean "o" again (no new shape). The screen keeps the first only; the
+// margin drops it once it reaches the gap between the two labels' distances; the budget caps the
+// added shapes; and the clean selection does not depend on the damaged candidates.
+TEST(ScanScreen, KeepsDamagedShapesOnlyNearestTheirOwnLabel) {
+  const ResourcePlan plan = resource_plan(RES_LATIN);
+  const int group = 0;
+  ASSERT_EQ(plan.groups[group].H, 30);
+  ASSERT_EQ(plan.groups[group].W, 24);
+  const Box outer = {3, 27, 2, 22};
+  const Box inner = {7, 23, 6, 18};
+  auto candidate = [&](uint16_t label, std::vector<uint32_t> rows, bool scanned) {
+    Candidate c;
+    c.group = group;
+    c.label = {label};
+    c.rows = std::move(rows);
+    c.class_byte = 1;
+    c.source = label;
+    c.scanned = scanned;
+    return c;
+  };
+  const auto o = group_rows(30, {outer}, {inner});
+  const auto c = group_rows(30, {outer}, {inner, {9, 21, 14, 22}});
+  const auto bitten = group_rows(30, {outer}, {inner, {3, 8, 2, 8}});
+  const auto bitten_other = group_rows(30, {outer}, {inner, {22, 27, 16, 22}});
+  const auto speckled_c = group_rows(30, {outer, {12, 18, 16, 20}}, {inner, {9, 21, 14, 22}});
+  const std::vector<Candidate> clean = {candidate('o', o, false), candidate('c', c, false)};
+  std::vector<Candidate> all = clean;
+  all.push_back(candidate('o', bitten, true));
+  all.push_back(candidate('o', speckled_c, true));
+  all.push_back(candidate('o', o, true));
+  all.push_back(candidate('o', bitten_other, true));
+
+  auto damaged_kept = [&](const ScanScreen &screen) {
+    SelectStats stats;
+    const auto kept = select_shapes(plan, all, 1, &stats, screen);
+    std::vector<std::vector<uint32_t>> out;
+    for (const Candidate &k : kept[group])
+      if (k.scanned) out.push_back(k.rows);
+    EXPECT_EQ(stats.scanned, 4);
+    EXPECT_EQ(stats.scanned_kept, static_cast<long>(out.size()));
+    return out;
+  };
+  const auto on_top = [](int margin, int budget) {
+    ScanScreen s;
+    s.on = true;
+    s.margin = margin;
+    s.budget = budget;
+    return s;
+  };
+  using Kept = std::vector<std::vector<uint32_t>>;
+  EXPECT_EQ(damaged_kept(on_top(0, 8)), (Kept{bitten, bitten_other}));
+  EXPECT_EQ(damaged_kept(on_top(0, 1)), (Kept{bitten})) << "one damaged shape a label and group";
+  EXPECT_EQ(damaged_kept(on_top(0, 0)), (Kept{bitten, bitten_other})) << "selected with the clean ones";
+
+  const auto planes = with_second_plane(bitten, 24);
+  const int own = shape_distance(planes.data(), with_second_plane(o, 24).data(), 30, 24, 64);
+  const int other = shape_distance(planes.data(), with_second_plane(c, 24).data(), 30, 24, 64);
+  ASSERT_LT(own, other);
+  ASSERT_LT(other, static_cast<int>(GROUP_MAX_DISTANCE));
+  const auto kept_at = [&](int margin) {
+    const Kept k = damaged_kept(on_top(margin, 8));
+    return std::find(k.begin(), k.end(), bitten) != k.end();
+  };
+  EXPECT_TRUE(kept_at(other - own - 1));
+  EXPECT_FALSE(kept_at(other - own)) << "another label within the margin";
+
+  // The clean shapes are selected as if there were no damaged ones.
+  const auto clean_only = select_shapes(plan, clean, 1, nullptr);
+  const auto screened = select_shapes(plan, all, 1, nullptr, on_top(0, 8));
+  std::vector<std::vector<uint32_t>> a, b;
+  for (const Candidate &k : clean_only[group]) a.push_back(k.rows);
+  for (const Candidate &k : screened[group])
+    if (!k.scanned) b.push_back(k.rows);
+  EXPECT_EQ(a, b);
 }
 
 // ---- The tree builder -----------------------------------------------------------------------
