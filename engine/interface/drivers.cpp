@@ -294,7 +294,7 @@ int ocr_run(EngineSession *s) {
     if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
-    if (line_closing_quotes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
+    if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);

@@ -2,7 +2,7 @@
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
- *   line_figure_slashes, word_figure_stops, line_closing_quotes
+ *   line_figure_slashes, word_figure_stops, line_word_end_marks
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -82,6 +82,13 @@
  *     or figure, reaching the baseline and a quarter of the band above its top (a colon stands
  *     within the band), is read '."', or ',"' when it hangs a tenth of the band below the baseline
  *     (2 pixels at least).
+ * 10. Other marks ending a word, by the same band. The last stroke of a letter is sometimes cut
+ *     off with the full stop after it and read "^" or "\" ("day^"): such a character ending a
+ *     word after a letter, within the band (its top at most an eighth of the band above the
+ *     band's top, its bottom within an eighth of it of the baseline, no taller than 9/8 of it),
+ *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
+ *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
+ *     read ";" when its shape offers ";" first or second, within kSemicolonScore.
  */
 #include "engine/interface/line_marks.h"
 
@@ -494,7 +501,7 @@ extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlter
   return changed;
 }
 
-// Note 9.
+// Notes 9 and 10.
 namespace {
 
 constexpr int kQuoteAlternatives = 4;
@@ -504,6 +511,28 @@ bool band_letter(uint16_t c) {
          c == 'v' || c == 'w' || c == 'x' || c == 'z';
 }
 
+bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+uint16_t last_code_of(const CharResult *c) {
+  int k = 0;
+  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0) ++k;
+  return k > 0 ? c->text[k - 1] : 0;
+}
+
+// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
+constexpr int kSemicolonScore = 16;
+bool semicolon_near(CharAlternative alternative, void *context, int n) {
+  int first = -1;
+  for (int k = 0; k < 2; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return false;
+    if (k == 0) first = score;
+    if (codes[0] == ';' && codes[1] == 0) return score <= first + kSemicolonScore;
+  }
+  return false;
+}
+
 int median_of(std::vector<int> v) {
   std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
   return v[v.size() / 2];
@@ -511,7 +540,7 @@ int median_of(std::vector<int> v) {
 
 }  // namespace
 
-extern "C" int line_closing_quotes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                    void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
   auto is_space = [](uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; };
@@ -547,6 +576,22 @@ extern "C" int line_closing_quotes(RecordPool *chars, uint16_t *stream, size_t *
         stop->text[0] = stop->bottom - base >= std::max(2, (x + 5) / 10) ? ',' : '.';
         stop->text[1] = '"';
         stop->text[2] = 0;
+        ++changed;
+        continue;
+      }
+      const bool word_end = k + 1 == line.size() || is_space(stream[line[k + 1]]);
+      const CharResult *letter = char_of(line[k - 1]);
+      if (word_end && letter != nullptr && ascii_letter(last_code_of(letter)) &&
+          (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
+          8 * (stop->bottom - stop->top) <= 9 * x) {
+        // The letter's last stroke cut off with the full stop after it.
+        stop->text[0] = '.';
+        ++changed;
+        continue;
+      }
+      if (word_end && letter != nullptr && m == ':' && stop->bottom - base == 1 && 4 * (stop->top - top) <= x &&
+          semicolon_near(alternative, context, stream[line[k]])) {
+        stop->text[0] = ';';
         ++changed;
         continue;
       }
