@@ -275,8 +275,8 @@ int ocr_run(EngineSession *s) {
   // heights of each line, hyphens at line ends read as other marks, marks at word ends by where
   // they stand on the baseline, commas read as full stops,
   // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
-  // slashes between figures read as brackets and brackets paired with one of another kind
-  // (line_marks.h), then short words of figures read as letters, non-words that touching print
+  // slashes between figures read as brackets, brackets paired with one of another kind and
+  // closing quotes read as letters or set apart (line_marks.h), then short words of figures read as letters, non-words that touching print
   // explains, non-words that the characters' near alternatives make words, and capitals inside
   // sentences read for a stroke (line_case.h).
   if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
@@ -294,6 +294,8 @@ int ocr_run(EngineSession *s) {
     if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
+    if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
+      o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)

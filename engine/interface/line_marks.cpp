@@ -2,7 +2,7 @@
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
- *   line_figure_slashes, word_figure_stops
+ *   line_figure_slashes, word_figure_stops, line_word_end_marks
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -67,6 +67,28 @@
  *     two characters, a "t" and a stroke ("1", "I", "l" or the recogniser's stroke) that the
  *     recogniser read first as "1", whose "t" has the stroke's top and bottom (within a tenth of
  *     its height, a pixel at least) and is at least 4/3 of its width, is read "1.1".
+ *  9. Closing quotes. A quote after a full stop stands above it, and the gap measure, which grows
+ *     both inks until they touch, puts the height of the small letters between them: the quote
+ *     comes out as a word of its own ("poor. u"). Alone, a double quote reads as a letter ("u",
+ *     "ff") and its two strokes, cut apart, as two ("tI"). A character lies where only a quote or
+ *     an apostrophe does when it reaches the top of the small letters' band (the medians of the
+ *     line's a, c, e, m, n, o, r, s, u, v, w, x, z; two of them at least) and ends in its upper
+ *     half, no taller than the band. One or two such characters that end a word after a letter,
+ *     figure or mark of the line (across one space at most) are the word's closing quote: '"'
+ *     for two, or for one read as a double quote, or read as no quote and as wide as 3/4 of its
+ *     height or offering '"' among its first four alternatives, else "'" (a quote keeps its own
+ *     form); the space before them and the second character leave the stream. A quote over a
+ *     full stop or comma is read with it as ":" or ";": such a mark ending a word after a letter
+ *     or figure, reaching the baseline and a quarter of the band above its top (a colon stands
+ *     within the band), is read '."', or ',"' when it hangs a tenth of the band below the baseline
+ *     (2 pixels at least).
+ * 10. Other marks ending a word, by the same band. The last stroke of a letter is sometimes cut
+ *     off with the full stop after it and read "^" or "\" ("day^"): such a character ending a
+ *     word after a letter, within the band (its top at most an eighth of the band above the
+ *     band's top, its bottom within an eighth of it of the baseline, no taller than 9/8 of it),
+ *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
+ *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
+ *     read ";" when its shape offers ";" first or second, within kSemicolonScore.
  */
 #include "engine/interface/line_marks.h"
 
@@ -476,5 +498,140 @@ extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlter
     b->text[1] = 0;
     ++changed;
   }
+  return changed;
+}
+
+// Notes 9 and 10.
+namespace {
+
+constexpr int kQuoteAlternatives = 4;
+
+bool band_letter(uint16_t c) {
+  return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' || c == 'u' ||
+         c == 'v' || c == 'w' || c == 'x' || c == 'z';
+}
+
+bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+uint16_t last_code_of(const CharResult *c) {
+  int k = 0;
+  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0) ++k;
+  return k > 0 ? c->text[k - 1] : 0;
+}
+
+// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
+constexpr int kSemicolonScore = 16;
+bool semicolon_near(CharAlternative alternative, void *context, int n) {
+  int first = -1;
+  for (int k = 0; k < 2; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return false;
+    if (k == 0) first = score;
+    if (codes[0] == ';' && codes[1] == 0) return score <= first + kSemicolonScore;
+  }
+  return false;
+}
+
+int median_of(std::vector<int> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                                   void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
+  auto is_space = [](uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; };
+  auto char_of = [&](size_t i) -> CharResult * {
+    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
+    return static_cast<CharResult *>(pool_record(chars, stream[i]));
+  };
+  std::vector<bool> gone(*count, false);
+  int changed = 0;
+  // One line: the stream positions of its characters and spaces.
+  std::vector<size_t> line;
+  auto end_line = [&] {
+    std::vector<int> tops, bottoms;
+    for (size_t i : line) {
+      const CharResult *c = char_of(i);
+      bool letters = c != nullptr && c->text[0] != 0;
+      for (int k = 0; letters && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) letters = band_letter(c->text[k]);
+      if (letters) tops.push_back(c->top), bottoms.push_back(c->bottom);
+    }
+    if (tops.size() < 2) return;
+    const int top = median_of(tops), base = median_of(bottoms), x = base - top;
+    if (x <= 0) return;
+    auto high = [&](size_t k) {
+      const CharResult *c = k < line.size() ? char_of(line[k]) : nullptr;
+      return c != nullptr && c->text[0] != 0 && c->top <= top && 2 * (c->bottom - top) <= x && c->bottom - c->top <= x;
+    };
+    for (size_t k = 1; k < line.size(); ++k) {
+      CharResult *stop = char_of(line[k]);
+      const uint16_t m = stop != nullptr ? single_code(stop) : 0;
+      if ((m == ':' || m == ';') && (k + 1 == line.size() || is_space(stream[line[k + 1]])) &&
+          char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x && stop->bottom >= base - std::max(1, x / 8)) {
+        // A full stop or comma under the quote, read as one mark.
+        stop->text[0] = stop->bottom - base >= std::max(2, (x + 5) / 10) ? ',' : '.';
+        stop->text[1] = '"';
+        stop->text[2] = 0;
+        ++changed;
+        continue;
+      }
+      const bool word_end = k + 1 == line.size() || is_space(stream[line[k + 1]]);
+      const CharResult *letter = char_of(line[k - 1]);
+      if (word_end && letter != nullptr && ascii_letter(last_code_of(letter)) &&
+          (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
+          8 * (stop->bottom - stop->top) <= 9 * x) {
+        // The letter's last stroke cut off with the full stop after it.
+        stop->text[0] = '.';
+        ++changed;
+        continue;
+      }
+      if (word_end && letter != nullptr && m == ':' && stop->bottom - base == 1 && 4 * (stop->top - top) <= x &&
+          semicolon_near(alternative, context, stream[line[k]])) {
+        stop->text[0] = ';';
+        ++changed;
+        continue;
+      }
+      if (!high(k)) continue;
+      const size_t n = high(k + 1) ? 2 : 1;
+      if (k + n < line.size() && !is_space(stream[line[k + n]])) continue;  // not at a word's end
+      const bool spaced = is_space(stream[line[k - 1]]);
+      const size_t b = spaced ? k - 2 : k - 1;
+      const CharResult *before = k >= 2 || !spaced ? char_of(line[b]) : nullptr;
+      if (before == nullptr || before->text[0] == 0 || high(b)) continue;
+      CharResult *c = char_of(line[k]);
+      const uint16_t was = single_code(c);
+      const bool twin = n == 2 || was == '"' || was == 0x201C || was == 0x201D ||
+                        (was != '\'' && was != 0x2019 &&
+                         (4 * (c->right - c->left) >= 3 * (c->bottom - c->top) ||
+                          offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives)));
+      const uint16_t quote = twin ? (was == 0x201D || was == 0x201C ? was : '"') : was == 0x2019 ? was : '\'';
+      if (was != quote || spaced || n == 2) ++changed;
+      std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
+      c->text[0] = quote;
+      if (spaced) gone[line[k - 1]] = true;
+      if (n == 2) gone[line[k + 1]] = true;
+      k += n;
+    }
+  };
+  for (size_t i = 0; i < *count; ++i) {
+    const uint16_t w = stream[i];
+    if (w < 0x8000 || is_space(w)) {
+      line.push_back(i);
+    } else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) {
+      end_line();
+      line.clear();
+    } else if (w >= 0x9FFF && w <= 0xAFFE) {
+      i += w & 0xFF;
+    }
+  }
+  end_line();
+  size_t out = 0;
+  for (size_t i = 0; i < *count; ++i)
+    if (!gone[i]) stream[out++] = stream[i];
+  *count = out;
   return changed;
 }

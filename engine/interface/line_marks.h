@@ -9,6 +9,9 @@
  *   word_postcodes        a postcode before its inward code ("51 4HG") keeps its letters and digits
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
  *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
+ *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
+ *                         become its closing quote, joined to it; marks ending a word read as a
+ *                         colon over a stop, "^" or "\" on the baseline, ":" a pixel deep
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -36,6 +39,10 @@ int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, 
 /* Also reads the stream; drops the spaces beside a slash it makes and sets *count to the words
  * left. */
 int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                        void *context);
+/* Also reads the stream; drops the space before a closing quote it makes, and the second of two
+ * characters made one quote, and sets *count to the words left. */
+int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
 
 #ifdef __cplusplus

@@ -7,7 +7,7 @@
  *             zone_is_small_print, recognise_line_scaled, zone_runs, rough_print,
  *             thin_print, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *             small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
+ *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
  * Notes
  *  1. A zone's lines form one chain (a table zone: one chain per cell). The pipeline walks every
@@ -36,8 +36,11 @@
  *     32nd of the group's height (at least 1).
  *  7. The gaps inside words gather at the highest class of the histogram and fall off after it,
  *     not always evenly (a few wider gaps after r, f or a round letter make a dip and a rise in
- *     the slope); the words end at the first empty class after the highest. Only when no class
- *     after the highest is empty does the turn fall where the slope rises again.
+ *     the slope); the words end at the first empty class after the highest that has at least half
+ *     the line's gaps below it. In heavy print touching letters and cells of several letters fill
+ *     class 0, which may then be the highest, and the classes just above it hold few gaps: an
+ *     empty one among them ends nothing ("first play sold out" was cut into single letters).
+ *     Only when no such class is empty does the turn fall where the slope rises again.
  *  8. A zone that fails (its outline, measurement, segmentation, recognition, words or spacing)
  *     is reported by the step that failed and loses what it had made: its lines (or cells) and
  *     the words and characters added since it began, so the code stream reaches every record
@@ -77,6 +80,15 @@
  *     word gaps, not the gaps of broken letters as at ordinary sizes: in a small-print zone the
  *     threshold is taken one class lower whenever that still lies above the highest class
  *     ("harbour town had" was read as one word).
+ * 14. The gap measure grows both inks until they touch, so a letter that reaches over its
+ *     neighbour (the arm of f, the tail of j, g or y) shortens a word space: "of the", "in just"
+ *     and "roof and" came out one pixel short of the threshold, in the class just past the empty
+ *     one. A gap of exactly the threshold (less the narrow allowance) therefore opens a word when
+ *     the characters on both sides and their far neighbours are letters and few gaps lie there
+ *     (at most half as many as above it). Figures and marks keep the threshold: a "1" in a figure
+ *     cell or a full stop after a letter stands that far off inside a word ("1880s", "day.").
+ *     Small print, whose threshold note 13 already lowers, and thresholds from note 10's two
+ *     groups, are left as they are.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -536,11 +548,13 @@ int text_length(const CharResult *c) {
 // above the threshold opens a word whatever its letters (note 11).
 struct WordGaps {
   int threshold, middle;
+  std::vector<int> letter_opens;  // characters that open a word by note 14
 };
 
-int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int) {
+int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int c) {
   const WordGaps *g = static_cast<const WordGaps *>(context);
   if (g->middle > 0 && current->gap >= 3 * g->middle && current->gap > g->threshold) return 1;
+  if (std::find(g->letter_opens.begin(), g->letter_opens.end(), c) != g->letter_opens.end()) return 1;
   const int allowance = char_gap_allowance(previous, current);
   return g->threshold < std::max(0, current->gap - allowance) ? 1 : 0;
 }
@@ -559,9 +573,41 @@ int line_middle_gap(PipelineRun *run, int line) {
   return std::max(0, gaps[gaps.size() / 2]);
 }
 
+// A letter of any script the engine reads (the dotless stroke too); every code of the text.
+bool letter_code(uint16_t c) {
+  if (c == kCodeDotlessI || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  if (c >= 0xC0 && c <= 0x24F) return c != 0xD7 && c != 0xF7;
+  return (c >= 0x386 && c <= 0x3FF && c != 0x387) || (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x4FF);
+}
+
+bool all_letters(const CharResult *c) {
+  if (c->text[0] == 0) return false;
+  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+    if (!letter_code(c->text[k])) return false;
+  return true;
+}
+
+// Note 14: the characters whose gap (less the narrow allowance) is exactly the letter gap and that
+// stand between two letters, each of those with a letter on its far side within its word.
+std::vector<int> letter_gap_opens(PipelineRun *run, int line, int letter_gap) {
+  std::vector<int> opens;
+  if (letter_gap <= 0) return opens;
+  std::vector<int> chain;
+  for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
+  auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
+  auto gap_less_allowance = [&](size_t i) { return at(i)->gap - char_gap_allowance(at(i - 1), at(i)); };
+  for (size_t i = 2; i + 1 < chain.size(); ++i) {
+    if (gap_less_allowance(i) != letter_gap) continue;
+    if (gap_less_allowance(i - 1) > letter_gap || gap_less_allowance(i + 1) > letter_gap) continue;
+    if (all_letters(at(i - 2)) && all_letters(at(i - 1)) && all_letters(at(i)) && all_letters(at(i + 1)))
+      opens.push_back(chain[i]);
+  }
+  return opens;
+}
+
 // Builds the words of a line from its character chain with the threshold.
-int line_build_words(PipelineRun *run, int line, int threshold) {
-  WordGaps g{threshold, line_middle_gap(run, line)};
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap) {
+  WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap)};
   return line_cut_words(run, line, opens_by_gap, &g);
 }
 
@@ -1136,8 +1182,11 @@ int two_group_split(const int *histogram, int from) {
   return upper >= 2 * lower + 2 ? split : 0;
 }
 
-// The word-gap threshold of note 7; in a small-print zone one class lower (note 13).
-int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool small_print) {
+// The word-gap threshold of note 7; in a small-print zone one class lower (note 13). `letters_at`
+// (may be null) receives the gap at which a letter between letters opens a word (note 14), 0 when
+// that rule does not apply to the line.
+int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool small_print, int *letters_at) {
+  if (letters_at != nullptr) *letters_at = 0;
   if (!live(lines, line) || characters == nullptr) return -1;
   int chars = 0, measured = 0;
   int64_t widths = 0, codes = 0;
@@ -1173,8 +1222,18 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   int peak = 0;
   for (int k = 1; k < 64; ++k)
     if (histogram[k] > histogram[peak]) peak = k;
+  // The first empty class after the highest that has at least half the line's gaps below it: an
+  // empty class among the few gaps above a peak of touching letters (class 0) ends nothing.
+  int total = 0;
+  for (int k = 0; k < 64; ++k) total += histogram[k];
+  int below = 0;
+  for (int k = 0; k <= peak; ++k) below += histogram[k];
   int empty = peak + 1;
-  while (empty < 64 && histogram[empty] != 0) ++empty;
+  for (;;) {
+    while (empty < 64 && histogram[empty] != 0) below += histogram[empty++];
+    if (empty >= 64 || 2 * below >= total) break;
+    ++empty;
+  }
   int turn = empty;
   if (empty >= 64) {
     // No empty class: the first class after the peak that is lower than the class after it.
@@ -1182,8 +1241,22 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
     while (turn < 63 && histogram[turn] >= histogram[turn + 1]) ++turn;
   }
   // Note 13: in small print the class after the turning one already holds word gaps.
-  if (small_print && turn > peak + 1) --turn;
+  const bool lowered = small_print && turn > peak + 1;
+  if (lowered) --turn;
   const int threshold = u * std::min(turn, 63) + 1;
+  // Note 14: the gap just past the empty class opens a word between letters when few gaps lie
+  // there against the word gaps beyond it.
+  if (letters_at != nullptr && empty < 63 && !lowered) {
+    int at = 0, beyond = 0;
+    bool first_char = true;
+    for_each_char(lines, characters, line, [&](int c) {
+      const int g = first_char ? 0 : rec<CharResult>(characters, c)->gap;
+      first_char = false;
+      at += g == threshold ? 1 : 0;
+      beyond += g > threshold ? 1 : 0;
+    });
+    if (at > 0 && 2 * at <= beyond) *letters_at = threshold;
+  }
   // Note 10: a threshold that leaves a long line almost without words is taken from the two
   // groups that the gaps fall into.
   int gaps = 0, opened = 0;
@@ -1193,17 +1266,25 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   }
   if (gaps < kFewWordsGaps || opened * kFewWordsRatio >= gaps) return threshold;
   const int split = two_group_split(histogram, peak);
-  return split > peak && u * split < threshold ? u * split : threshold;
+  if (!(split > peak && u * split < threshold)) return threshold;
+  if (letters_at != nullptr) *letters_at = 0;
+  return u * split;
 }
 
 }  // namespace
 
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
-  return gap_threshold(lines, characters, line, false);
+  return gap_threshold(lines, characters, line, false, nullptr);
 }
 
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line) {
-  return gap_threshold(lines, characters, line, true);
+  return gap_threshold(lines, characters, line, true, nullptr);
+}
+
+int line_letter_gap(RecordPool *lines, RecordPool *characters, int line, int small_print) {
+  int at = 0;
+  gap_threshold(lines, characters, line, small_print != 0, &at);
+  return at;
 }
 
 int zone_postpass(PipelineRun *run, int zone) {
@@ -1245,7 +1326,7 @@ int zone_postpass(PipelineRun *run, int zone) {
           d = estimate;
         }
       }
-      int threshold;
+      int threshold, letter_gap = 0;
       TextLine *l = rec<TextLine>(run->lines, line);
       if (fixed) {
         l->pitch = static_cast<int16_t>(d);
@@ -1254,9 +1335,10 @@ int zone_postpass(PipelineRun *run, int zone) {
         l->pitch = 0;
         threshold = std::max(0, run->small_print != 0 ? small_print_gap_threshold(run->lines, run->characters, line)
                                                        : line_gap_threshold(run->lines, run->characters, line));
+        letter_gap = line_letter_gap(run->lines, run->characters, line, run->small_print);
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
-      if (line_build_words(run, line, threshold) != 0) return -1;
+      if (line_build_words(run, line, threshold, letter_gap) != 0) return -1;
     }
     return 0;
   });

@@ -12,7 +12,7 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
+ *   small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
  * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
@@ -169,6 +169,10 @@ int line_estimate_pitch(PipelineRun *run, int line, int *pitch);
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
+/* The gap (less the narrow allowance) at which a letter between letters opens a word although it
+ * does not pass the threshold: the threshold itself when few of the line's gaps lie there against
+ * the word gaps beyond it, 0 when the rule does not apply (small_print: as the zone is read). */
+int line_letter_gap(RecordPool *lines, RecordPool *characters, int line, int small_print);
 /* The allowance for narrow characters in the gap between two characters. */
 int char_gap_allowance(const CharResult *previous, const CharResult *current);
 /* Sets the spacing of the `count` lines of a group. */

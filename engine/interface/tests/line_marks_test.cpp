@@ -5,7 +5,8 @@
 // Postcodes before their inward code keep the recogniser's letters and digits. Rare characters in words of figures take a figure reading; item codes
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
 // round; a bracket between figures that offers a slash becomes one, without the spaces beside it;
-// "1.1" read "tI" is read "1.1".
+// "1.1" read "tI" is read "1.1". Marks ending a word are told by the small letters' band: closing
+// quotes high above it, a stroke and a stop read "^", a semicolon one pixel deep read ":".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -383,6 +384,91 @@ TEST(LineMarksTest, BracketsBetweenFiguresBecomeSlashes) {
   size_t count = 1;
   EXPECT_EQ(line_figure_slashes(nullptr, stream, &count, offered_alternative, &o), -1);
   EXPECT_EQ(count, 1u);
+}
+
+// "we were poor" on a band of small letters from row 10 to row 30 (x-height 20), then the marks
+// of each case, each {text, left, top, right, bottom} (an empty text is a space); answers the
+// line's text after line_word_end_marks (every shape offering `offered`), every code of each
+// character.
+struct Ink {
+  std::u16string text;
+  int left, top, right, bottom;
+};
+
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
+  PageTables t;
+  std::vector<Ink> line = {{u"w", 0, 10, 14, 30},  {u"e", 15, 10, 25, 30},  {u"", 0, 0, 0, 0},
+                           {u"w", 35, 10, 49, 30}, {u"e", 50, 10, 60, 30},  {u"r", 61, 10, 69, 30},
+                           {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},       {u"p", 90, 10, 101, 38},
+                           {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, {u"r", 126, 10, 134, 30}};
+  line.insert(line.end(), marks.begin(), marks.end());
+  std::vector<uint16_t> stream;
+  for (const Ink &k : line) {
+    if (k.text.empty()) {
+      stream.push_back(0x81FE);
+      continue;
+    }
+    EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
+    const int n = pool_last(t.chars);
+    std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
+    stream.push_back(static_cast<uint16_t>(n));
+  }
+  stream.push_back(0x8100);
+  Offered o{offered};
+  size_t count = stream.size();
+  EXPECT_GE(line_word_end_marks(t.chars, stream.data(), &count, offered_alternative, &o), 0);
+  std::u16string got;
+  for (size_t i = 0; i < count; ++i) {
+    if (stream[i] == 0x81FE) got += u' ';
+    else if (stream[i] == 0x8100) got += u'/';
+    else
+      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
+  }
+  return got;
+}
+
+// A closing quote after a full stop stands above it and is set apart as a word of its own, read as
+// letters ("poor. u") or cut into two strokes ("poor.tI"); a quote over the stop reads ":" with
+// it. Apostrophes inside words, opening quotes, colons within the band and quotes read as such
+// keep their readings. A letter's last stroke cut off with the stop reads "^"; a semicolon one
+// pixel deep reads ":".
+TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> marks;
+    std::u16string expected;
+    std::u16string offered = u"";
+  };
+  const Ink stop{u".", 135, 26, 139, 30};
+  const Case cases[] = {
+      {"a double quote read as a letter, set apart", {stop, {u"", 0, 0, 0, 0}, {u"u", 145, 2, 157, 12}},
+       u"we were poor.\"/"},
+      {"its two strokes read as two letters", {stop, {u"t", 141, 2, 145, 12}, {u"I", 147, 2, 151, 12}},
+       u"we were poor.\"/"},
+      {"one narrow stroke", {stop, {u"l", 141, 2, 144, 12}}, u"we were poor.'/"},
+      {"a double quote seen as one stroke keeps its reading", {stop, {u"\"", 141, 2, 144, 12}},
+       u"we were poor.\"/"},
+      {"the stop and the quote read as a colon", {{u":", 135, 2, 141, 30}}, u"we were poor.\"/"},
+      {"the comma and the quote read as a semicolon", {{u";", 135, 2, 141, 34}}, u"we were poor,\"/"},
+      {"a colon within the band", {{u":", 135, 12, 139, 30}}, u"we were poor:/"},
+      {"an opening quote before a word",
+       {stop, {u"", 0, 0, 0, 0}, {u"u", 145, 2, 157, 12}, {u"W", 158, 2, 180, 30}},
+       u"we were poor. uW/"},
+      {"an apostrophe inside a word", {{u"l", 135, 2, 138, 12}, {u"s", 140, 10, 149, 30}}, u"we were poorls/"},
+      {"a stroke cut off with the full stop", {{u"^", 135, 10, 143, 30}}, u"we were poor./"},
+      {"a backslash as tall as the band", {{u"\\", 135, 11, 143, 29}}, u"we were poor./"},
+      {"a caret inside a word", {{u"^", 135, 10, 143, 30}, {u"s", 145, 10, 154, 30}}, u"we were poor^s/"},
+      {"a colon one pixel deep offering a semicolon", {{u":", 135, 14, 139, 31}}, u"we were poor;/", u":;"},
+      {"one offering none", {{u":", 135, 14, 139, 31}}, u"we were poor:/", u":."},
+      {"a colon on the baseline", {{u":", 135, 14, 139, 30}}, u"we were poor:/", u":;"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(after_marks(c.marks, c.offered), c.expected);
+  }
+  uint16_t stream[] = {0};
+  size_t count = 1;
+  EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
 }
 
 }  // namespace

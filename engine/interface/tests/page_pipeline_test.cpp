@@ -4,6 +4,7 @@
 // proportional lines, line measures and line spacing.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -403,6 +404,69 @@ TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
   EXPECT_EQ(r.t.word(line->first_member)->char_count, 4);
 }
 
+// A line of letters 10 wide and 11 high from "text:gap" items, e.g. {"o:0", "f:2", "t:7"}; the
+// words zone_postpass builds, each its characters' text run together.
+std::vector<std::string> postpass_words(const std::vector<std::string> &items) {
+  PipelineRig r;
+  const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
+  const int l = r.t.add_line(z, -1, 0, 0, 1000, 50);
+  std::vector<std::vector<int>> boxes;
+  std::vector<std::u16string> texts;
+  int x = 0;
+  for (const std::string &item : items) {
+    const size_t colon = item.find(':');
+    const int gap = std::stoi(item.substr(colon + 1));
+    x += gap;
+    boxes.push_back({x, 0, x + 10, 11, gap});
+    texts.emplace_back(item.begin(), item.begin() + colon);
+    x += 10;
+  }
+  r.line_chars(l, boxes, texts);
+  EXPECT_EQ(zone_postpass(&r.run, z), 0);
+  std::vector<std::string> words;
+  for (int w = r.t.line(l)->first_member; w != -1; w = r.t.word(w)->next_word) {
+    std::string word;
+    for (int c = r.t.word(w)->first_char; c != -1; c = r.t.chr(c)->next_char)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && r.t.chr(c)->text[k] != 0; ++k) word += char(r.t.chr(c)->text[k]);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Letters 1 to 5 apart, words 11 to 14, class 6 empty: the threshold is 7. An f whose arm reaches
+// over the next word leaves a word space of 7, which opens a word between letters; beside a figure
+// or a mark, or where as many gaps of 7 lie inside words as there are word spaces, it does not.
+TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> items;
+    std::vector<std::string> words;
+  };
+  const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
+  auto line = [&](std::vector<std::string> tail) {
+    std::vector<std::string> all = head;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"of the", line({"k:2", "o:5", "f:3", "t:7", "h:2", "e:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jkof", "the", "xyz"}},
+      {"a full stop after a letter", line({"k:2", "o:5", "f:3", ".:7", "h:2", "e:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jkof.he", "xyz"}},
+      {"a figure before it", line({"k:2", "o:5", "1:3", "t:7", "h:2", "e:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jko1the", "xyz"}},
+      {"a single letter after it", line({"k:2", "o:5", "f:3", "t:7", "h:12", "e:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jkoft", "he", "xyz"}},
+      {"as many gaps of 7 as word spaces",
+       line({"k:2", "o:5", "f:3", "t:7", "h:2", "e:7", "x:2", "y:7", "z:1", "w:2"}),
+       {"abc", "def", "ghi", "jkofthexyzw"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(postpass_words(c.items), c.words);
+  }
+}
+
 // A line of characters "a" of the given height, each {width, gap before it}, in one text zone.
 int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
@@ -443,6 +507,12 @@ TEST(GapThresholdTest, ProportionalLines) {
         {20, 12}, {20, 1}, {20, 3}, {20, 7}, {20, 15}, {20, 2}, {20, 4}, {20, 8}, {20, 11}, {20, 3}, {20, 5},
         {20, 10}, {20, 16}, {20, 2}, {20, 4}},
        8},
+      // Heavy print: touching letters make class 0 the highest; class 1 is empty but most gaps
+      // lie above it, so the words end at class 4.
+      {"an empty class below most gaps ends nothing",
+       {{20, 0}, {20, 0}, {20, 0}, {20, 2}, {20, 12}, {20, 0}, {20, 2}, {20, 3}, {20, 0}, {20, 13}, {20, 0},
+        {20, 2}, {20, 2}, {20, 0}, {20, 3}, {20, 12}, {20, 2}, {20, 0}, {20, 2}},
+       5},
       {"a long line of even gaps stays one word",
        {{20, 0}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2},
         {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}},
