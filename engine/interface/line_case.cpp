@@ -137,10 +137,11 @@
  *     The first kind comes before the second, then the mix of least cost, then the word the page
  *     holds most; two words alike on all three leave the word as read. A word read with such a
  *     code also offers each mix with one confusion of note 5 inside one character ("Tbe" for
- *     "The"), costing kReadingCost more (twice for the rarer ones), and a word the dictionary does
- *     not hold offers each of its letters read worse than kWeakScore as any small letter, costing
- *     kWeakCost; both only for words the page holds. A word of figures never becomes a capital
- *     alone ("Figure 1" stays).
+ *     "The"), costing kReadingCost more (twice for the rarer ones). When no mix makes a word, a
+ *     word the dictionary does not hold offers each of its letters read worse than kWeakScore, or
+ *     standing where no plain word holds it (a capital after a small letter, a letter beyond
+ *     ASCII), as any small letter, costing kWeakCost. Both only for words the page holds. A word
+ *     of figures never becomes a capital alone ("Figure 1" stays).
  * 13. A capital starting a word inside a sentence (after a word that ends in a small letter or a
  *     comma, across lines), followed by small letters only, becomes small when the page holds the
  *     word starting small, holds it nowhere else with a capital, and the character's small
@@ -751,9 +752,11 @@ std::u16string read_core(const std::vector<std::u16string> &parts, std::u16strin
   return small && core.size() <= kMendMaxWord ? core : std::u16string();
 }
 
-// Note 7: the readings of character n other than its own text, near it in score.
-void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
-                   std::vector<Reading> *out) {
+// The first eight alternatives of character n with their scores; *own_score receives the score of
+// the one whose text is `own` (the first's when none is).
+std::vector<std::pair<std::u16string, int>> char_alternatives(int n, const std::u16string &own,
+                                                              CharAlternative alternative, void *context,
+                                                              int *own_score) {
   std::vector<std::pair<std::u16string, int>> alts;
   for (int k = 0; k < 8; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
@@ -764,13 +767,20 @@ void near_readings(int n, size_t at, const std::u16string &own, CharAlternative 
     for (int m = 0; codes[m] != 0; ++m) t += static_cast<char16_t>(codes[m]);
     alts.emplace_back(t, score);
   }
-  if (alts.empty()) return;
-  int own_score = alts[0].second;
+  *own_score = alts.empty() ? 0 : alts[0].second;
   for (const auto &[t, score] : alts)
     if (t == own) {
-      own_score = score;
+      *own_score = score;
       break;
     }
+  return alts;
+}
+
+// Note 7: the readings of character n other than its own text, near it in score.
+void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
+                   std::vector<Reading> *out) {
+  int own_score = 0;
+  const auto alts = char_alternatives(n, own, alternative, context, &own_score);
   for (const auto &[t, score] : alts) {
     if (t.empty() || t == own || score > own_score + kAlternativeMargin) continue;
     bool wordlike = true;
@@ -1008,23 +1018,8 @@ std::vector<std::pair<std::u16string, int>> letter_readings(int n, const std::u1
                                                             CharAlternative alternative, void *context,
                                                             int *own_score = nullptr) {
   std::vector<std::pair<std::u16string, int>> out{{own_text, 0}};
-  std::vector<std::pair<std::u16string, int>> alts;
-  for (int k = 0; k < 8; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) break;
-    codes[CHAR_TEXT_SLOTS - 1] = 0;
-    std::u16string t;
-    for (int m = 0; codes[m] != 0; ++m) t += static_cast<char16_t>(codes[m]);
-    alts.emplace_back(t, score);
-  }
-  if (alts.empty()) return out;
-  int own = alts[0].second;
-  for (const auto &[t, score] : alts)
-    if (t == own_text) {
-      own = score;
-      break;
-    }
+  int own = 0;
+  const auto alts = char_alternatives(n, own_text, alternative, context, &own);
   if (own_score != nullptr) *own_score = own;
   for (const auto &[t, score] : alts) {
     const std::u16string &alt = t;  // clang 14 cannot capture a structured binding in a lambda
@@ -1102,10 +1097,14 @@ std::vector<std::u16string> short_word_mend(const PageWord &w, const PageCounts 
     while (i < pick.size() && ++pick[i] == options[i].size()) pick[i++] = 0;
     if (i == pick.size()) break;
   }
-  // A letter the recogniser reads badly may have been any letter: one such letter of a word the
-  // dictionary does not hold, made the word the page holds.
-  for (size_t i = 0; !held && !figures && i < w.texts.size(); ++i) {
-    if (own_scores[i] < kWeakScore || w.texts[i].size() != 1 || !letter_code(w.texts[i][0])) continue;
+  // A letter the recogniser reads badly, or where no plain word holds it, may have been any
+  // letter: one such letter of a word the dictionary does not hold, made a word the page holds.
+  for (size_t i = 0; best_cost < 0 && !held && !figures && i < w.texts.size(); ++i) {
+    const char16_t own = w.texts[i].size() == 1 ? w.texts[i][0] : 0;
+    // A capital after a small letter, or a letter beyond ASCII, is as doubtful.
+    const bool odd_letter = own >= 0x80 || (i > 0 && is_capital_letter(own) && !w.texts[i - 1].empty() &&
+                                            is_small_letter(w.texts[i - 1].back()));
+    if ((own_scores[i] < kWeakScore && !odd_letter) || own == 0 || !letter_code(own)) continue;
     for (char16_t l = 'a'; l <= 'z'; ++l) {
       std::vector<std::u16string> parts = w.texts;
       parts[i] = std::u16string(1, l);

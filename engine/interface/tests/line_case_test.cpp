@@ -626,6 +626,8 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
       {"a letter read badly", line(u"and and go Und the"), u"and and go and the"},
       {"a letter read well", line(u"and and go Vnd the"), u"and and go und the"},
+      {"a capital after a small letter may be any letter", line(u"of of go oT the"), u"of of go of the"},
+      {"a letter read well is kept where a reading makes a word", line(u"is is go i$ the"), u"is is go it the"},
       {"a confusion of broken print inside a reading", line(u"The The go @ the"), u"The The go The the"},
       {"a capital inside a sentence", line(u"leave the Leave"), u"leave the leave"},
       {"a capital after a full stop", line(u"leave the. Leave"), u"leave the. Leave"},
