@@ -155,6 +155,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/interface/char_results.h"
@@ -955,25 +956,20 @@ std::u16string page_key(const std::u16string &core) {
 // Note 12: how often the page holds each core of letters, in all and starting with a small letter.
 struct PageCounts {
   struct Entry {
-    std::u16string key;
     int all = 0, small = 0;
   };
-  std::vector<Entry> entries;
+  std::unordered_map<std::u16string, Entry> entries;
   void add(const std::u16string &core) {
-    const std::u16string key = page_key(core);
-    auto f = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return e.key == key; });
-    if (f == entries.end()) f = entries.insert(entries.end(), Entry{key});
-    ++f->all;
-    f->small += is_small_letter(core[0]);
+    Entry &e = entries[page_key(core)];
+    ++e.all;
+    e.small += is_small_letter(core[0]);
   }
-  const Entry *find(const std::u16string &core) const {
-    const std::u16string key = page_key(core);
-    for (const Entry &e : entries)
-      if (e.key == key) return &e;
-    return nullptr;
+  Entry find(const std::u16string &core) const {
+    auto f = entries.find(page_key(core));
+    return f != entries.end() ? f->second : Entry{};
   }
-  int all(const std::u16string &core) const { return find(core) != nullptr ? find(core)->all : 0; }
-  int small(const std::u16string &core) const { return find(core) != nullptr ? find(core)->small : 0; }
+  int all(const std::u16string &core) const { return find(core).all; }
+  int small(const std::u16string &core) const { return find(core).small; }
 };
 
 // The page's words line by line, and their counts.
