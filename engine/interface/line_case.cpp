@@ -130,7 +130,8 @@
  *     (kFigureMargin for a word of figures; none behind it for a word the dictionary holds),
  *     costing what it falls behind. A mix is offered when its core, with the word's marks as
  *     read, holds a small letter and is a dictionary word as printed; it is taken
- *       - when the page holds it kPageSeen times or more and more often than the word as read
+ *       - when the page holds it kPageSeen times or more (two more for a word of one letter,
+ *         since a page of junk holds many stray letters) and more often than the word as read
  *         (which counts only when the dictionary holds it);
  *       - else, for a word the dictionary does not hold that was read with a code no plain word
  *         holds there (note 7), when its readings score as well as their own ("iI" for "it").
@@ -1058,9 +1059,10 @@ std::vector<std::u16string> short_word_mend(const PageWord &w, const PageCounts 
     const int times = counts.all(c);
     // A word the page holds too seldom is taken only for a word read with codes no plain word
     // holds there, at readings that score as well as their own.
-    const int tier = times >= kPageSeen && times > own_seen                                     ? 0
+    const int seen_enough = kPageSeen + (c.size() == 1 ? 2 : 0);
+    const int tier = times >= seen_enough && times > own_seen                             ? 0
                      : !page_only && !held && cost == 0 && !figures && odd_reading(core) ? 1
-                                                                                           : 2;
+                                                                                         : 2;
     const bool better = best_cost < 0 || tier < best_tier ||
                         (tier == best_tier && (cost < best_cost || (cost == best_cost && times >= best_seen)));
     if (tier == 2 || !better || dictionary_holds(c, check, context) != 1) return;

@@ -586,7 +586,7 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
 }
 
 // A short word takes the near readings of its characters that make a dictionary word the page
-// holds more often (twice at least) than the word as read; a word read with codes no plain word
+// holds more often (twice at least, a word of one letter four times) than the word as read; a word read with codes no plain word
 // holds there takes readings that score as well as its own even when the page holds none; a
 // capital inside a sentence becomes small where the page holds the word small and nowhere else
 // with a capital.
@@ -620,8 +620,9 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"the page holds the word as read as often", line(u"to to lo lo go #o the"), u"to to lo lo go lo the"},
       {"two words as near and as often held", line(u"to to do do go %o the"), u"to to do do go lo the"},
       {"a capital after a small letter", line(u"the i$ the"), u"the it the"},
-      {"a figure read for a letter", line(u"a a the 8 the"), u"a a the a the"},
-      {"a figure whose letter scores far worse", line(u"a a the & the"), u"a a the 8 the"},
+      {"a figure read for a letter", line(u"a a a a the 8 the"), u"a a a a the a the"},
+      {"a word of one letter the page holds twice only", line(u"a a the 8 the"), u"a a the 8 the"},
+      {"a figure whose letter scores far worse", line(u"a a a a the & the"), u"a a a a the 8 the"},
       {"a figure between figures", line(u"a a 7 8 2"), u"a a 7 8 2"},
       {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
       {"a letter read badly", line(u"and and go Und the"), u"and and go and the"},
