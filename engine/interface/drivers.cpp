@@ -276,9 +276,10 @@ int ocr_run(EngineSession *s) {
   // they stand on the baseline, commas read as full stops,
   // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
   // slashes between figures read as brackets, brackets paired with one of another kind and
-  // closing quotes read as letters or set apart (line_marks.h), then short words of figures read as letters, non-words that touching print
-  // explains, non-words that the characters' near alternatives make words, and capitals inside
-  // sentences read for a stroke (line_case.h).
+  // closing quotes read as letters or set apart (line_marks.h), then short words of figures read
+  // as letters, non-words that touching print explains, non-words that the characters' near
+  // alternatives make words, capitals inside sentences read for a stroke, and short words and
+  // capitals that the page's other words explain (line_case.h).
   if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
     const bool dictionary = s->language_session != nullptr && lex_ready(s->language_session) == 1;
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
@@ -302,6 +303,7 @@ int ocr_run(EngineSession *s) {
         o[0] = static_cast<uint16_t>(count);
       line_alternative_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       line_small_initials(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
+      line_page_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
     }
     s->mem.unlock(&output);
   }

@@ -2,7 +2,8 @@
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
- *   line_alternative_words, line_small_initials, line_end_hyphens, line_marks_by_position
+ *   line_alternative_words, line_small_initials, line_page_words, line_end_hyphens,
+ *   line_marks_by_position
  *
  * Notes
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
@@ -118,6 +119,36 @@
  *     stops (kPageStops at least); their median height, width and area, each measured in the
  *     x-height of its own line, tell a "." one pixel deep: it is "," when it is a pixel taller
  *     and a pixel wider than those and 13/10 of that area or more.
+ * 12. Words the page explains. The commonest words of a language are short, and a short word
+ *     misread is often another word or one the other passes leave ("lo" for "to", "iI" for "it",
+ *     "8" for "a", "und" for "and"). The dictionary cannot tell "to" from "lo"; the page can: it
+ *     holds the same short words again and again, most of them read right. The pass counts the
+ *     page's words (cores of letters only, as printed, whatever their case) and takes a word of
+ *     kPageShortWord codes at most, of as many characters at most, between words of letters on
+ *     its line (one at least), through every mix of its characters' readings: the character's own
+ *     text, or an alternative of letters within kAlternativeMargin of the character's own score
+ *     (kFigureMargin for a word of figures; none behind it for a word the dictionary holds),
+ *     costing what it falls behind. A mix is offered when its core, with the word's marks as
+ *     read, holds a small letter and is a dictionary word as printed; it is taken
+ *       - when the page holds it kPageSeen times or more (two more for a word of one letter,
+ *         since a page of junk holds many stray letters) and more often than the word as read
+ *         (which counts only when the dictionary holds it);
+ *       - else, for a word the dictionary does not hold that was read with a code no plain word
+ *         holds there (note 7), when its readings score as well as their own ("iI" for "it").
+ *     The first kind comes before the second, then the mix of least cost, then the word the page
+ *     holds most; two words alike on all three leave the word as read. A word read with such a
+ *     code also offers each mix with one confusion of note 5 inside one character ("Tbe" for
+ *     "The"), costing kReadingCost more (twice for the rarer ones). When no mix makes a word, a
+ *     word the dictionary does not hold offers each of its letters read worse than kWeakScore, or
+ *     standing where no plain word holds it (a capital after a small letter, a letter beyond
+ *     ASCII), as any small letter, costing kWeakCost. Both only for words the page holds. A word
+ *     of figures never becomes a capital alone ("Figure 1" stays).
+ * 13. A capital starting a word inside a sentence (after a word that ends in a small letter or a
+ *     comma, across lines), followed by small letters only, becomes small when the page holds the
+ *     word starting small, holds it nowhere else with a capital, and the character's small
+ *     letter lies within kAlternativeMargin of its reading ("the Leave" beside "leave"). The
+ *     twins of note 2 are left to their height: S and s score alike, and a lost full stop would
+ *     make a sentence's first word small.
  */
 #include "engine/interface/line_case.h"
 
@@ -125,6 +156,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/interface/char_results.h"
@@ -722,9 +754,11 @@ std::u16string read_core(const std::vector<std::u16string> &parts, std::u16strin
   return small && core.size() <= kMendMaxWord ? core : std::u16string();
 }
 
-// Note 7: the readings of character n other than its own text, near it in score.
-void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
-                   std::vector<Reading> *out) {
+// The first eight alternatives of character n with their scores; *own_score receives the score of
+// the one whose text is `own` (the first's when none is).
+std::vector<std::pair<std::u16string, int>> char_alternatives(int n, const std::u16string &own,
+                                                              CharAlternative alternative, void *context,
+                                                              int *own_score) {
   std::vector<std::pair<std::u16string, int>> alts;
   for (int k = 0; k < 8; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
@@ -735,13 +769,20 @@ void near_readings(int n, size_t at, const std::u16string &own, CharAlternative 
     for (int m = 0; codes[m] != 0; ++m) t += static_cast<char16_t>(codes[m]);
     alts.emplace_back(t, score);
   }
-  if (alts.empty()) return;
-  int own_score = alts[0].second;
+  *own_score = alts.empty() ? 0 : alts[0].second;
   for (const auto &[t, score] : alts)
     if (t == own) {
-      own_score = score;
+      *own_score = score;
       break;
     }
+  return alts;
+}
+
+// Note 7: the readings of character n other than its own text, near it in score.
+void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
+                   std::vector<Reading> *out) {
+  int own_score = 0;
+  const auto alts = char_alternatives(n, own, alternative, context, &own_score);
   for (const auto &[t, score] : alts) {
     if (t.empty() || t == own || score > own_score + kAlternativeMargin) continue;
     bool wordlike = true;
@@ -887,6 +928,244 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       start = end + 1;
     }
   });
+  return changed;
+}
+
+namespace {
+
+// Note 12: a word of the page as the pass reads it.
+struct PageWord {
+  std::vector<int> items;             // its characters' numbers (none: a word the pass cannot read)
+  std::vector<std::u16string> texts;  // their texts
+  size_t a = 0, b = 0;                // the bounds of its core in the joined texts
+  bool letters = false;               // its core is letters only
+};
+
+bool letter_code(char16_t c) { return is_small_letter(c) || is_capital_letter(c) || (c >= 0xC0 && c <= 0x24F); }
+bool has_small_letter(const std::u16string &w) {
+  return std::any_of(w.begin(), w.end(), [](char16_t c) { return is_small_letter(c); });
+}
+
+// A word's key in the page's counts: its core, ASCII capitals made small.
+std::u16string page_key(const std::u16string &core) {
+  std::u16string k = core;
+  for (char16_t &c : k)
+    if (is_capital_letter(c)) c = static_cast<char16_t>(c + 32);
+  return k;
+}
+
+// Note 12: how often the page holds each core of letters, in all and starting with a small letter.
+struct PageCounts {
+  struct Entry {
+    int all = 0, small = 0;
+  };
+  std::unordered_map<std::u16string, Entry> entries;
+  void add(const std::u16string &core) {
+    Entry &e = entries[page_key(core)];
+    ++e.all;
+    e.small += is_small_letter(core[0]);
+  }
+  Entry find(const std::u16string &core) const {
+    auto f = entries.find(page_key(core));
+    return f != entries.end() ? f->second : Entry{};
+  }
+  int all(const std::u16string &core) const { return find(core).all; }
+  int small(const std::u16string &core) const { return find(core).small; }
+};
+
+// The page's words line by line, and their counts.
+std::vector<std::vector<PageWord>> page_words(RecordPool *chars, const uint16_t *stream, size_t count,
+                                              PageCounts *counts) {
+  std::vector<std::vector<PageWord>> lines;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    std::vector<PageWord> words;
+    for (size_t start = 0; start < items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      PageWord w;
+      bool whole = end > start;
+      for (size_t i = start; i < end && whole; ++i) {
+        const CharResult *c = char_at(chars, items[i]);
+        whole = c != nullptr;
+        if (whole) w.items.push_back(items[i]), w.texts.push_back(text_of(c));
+      }
+      if (!whole) w = PageWord{};
+      const std::u16string text = joined(w.texts);
+      core_bounds(text, &w.a, &w.b);
+      w.letters = w.b > w.a && std::all_of(text.begin() + static_cast<long>(w.a),
+                                           text.begin() + static_cast<long>(w.b), letter_code);
+      if (w.letters && printed_case(text.substr(w.a, w.b - w.a))) counts->add(text.substr(w.a, w.b - w.a));
+      if (end > start) words.push_back(std::move(w));
+      start = end + 1;
+    }
+    lines.push_back(std::move(words));
+  });
+  return lines;
+}
+
+constexpr size_t kPageShortWord = 3;  // the longest core the pass rewrites, in codes
+constexpr int kPageSeen = 2;          // how often the page must hold a word to offer it
+constexpr int kFigureMargin = 16;     // how near a letter must score to a figure it replaces
+constexpr int kWeakScore = 160;       // a letter read this badly may have been another
+constexpr int kWeakCost = 2 * kAlternativeMargin;
+
+// Note 12: a character's readings, its own text first (cost 0), then its alternatives that are
+// letters within `margin` of its own score, each costing what it falls behind.
+std::vector<std::pair<std::u16string, int>> letter_readings(int n, const std::u16string &own_text, int margin,
+                                                            CharAlternative alternative, void *context,
+                                                            int *own_score = nullptr) {
+  std::vector<std::pair<std::u16string, int>> out{{own_text, 0}};
+  int own = 0;
+  const auto alts = char_alternatives(n, own_text, alternative, context, &own);
+  if (own_score != nullptr) *own_score = own;
+  for (const auto &[t, score] : alts) {
+    const std::u16string &alt = t;  // clang 14 cannot capture a structured binding in a lambda
+    if (t.empty() || score > own + margin || !std::all_of(t.begin(), t.end(), letter_code) ||
+        std::any_of(out.begin(), out.end(), [&](const auto &o) { return o.first == alt; }))
+      continue;
+    out.emplace_back(t, std::max(0, score - own));
+  }
+  return out;
+}
+
+// Note 12: the texts a short word takes, or none.
+std::vector<std::u16string> short_word_mend(const PageWord &w, const PageCounts &counts, CharAlternative alternative,
+                                            WordCheck check, void *context) {
+  const std::u16string text = joined(w.texts), core = text.substr(w.a, w.b - w.a);
+  const std::u16string marks = text.substr(0, w.a) + text.substr(w.b);
+  const bool held = w.letters && dictionary_holds(core, check, context) == 1;
+  const bool figures = std::none_of(core.begin(), core.end(), letter_code);
+  // A word the dictionary holds yields only to a word the page holds more often.
+  const int own_seen = held ? counts.all(core) : 0;
+  const int margin = held ? 0 : figures ? kFigureMargin : kAlternativeMargin;
+  std::vector<std::vector<std::pair<std::u16string, int>>> options;
+  std::vector<int> own_scores(w.items.size(), 0);
+  for (size_t i = 0; i < w.items.size(); ++i)
+    options.push_back(letter_readings(w.items[i], w.texts[i], margin, alternative, context, &own_scores[i]));
+  // The words the readings make, ranked by tier, then cost, then how often the page holds them;
+  // a tie between two words leaves the word as read.
+  int best_tier = 2, best_cost = -1, best_seen = 0;
+  bool tie = false;
+  std::u16string best_word;
+  std::vector<std::u16string> best;
+  auto offer = [&](const std::vector<std::u16string> &parts, int cost, bool page_only) {
+    const std::u16string t = joined(parts);
+    size_t a = 0, b = 0;
+    core_bounds(t, &a, &b);
+    const std::u16string c = t.substr(a, b - a);
+    if (b == a || t.substr(0, a) + t.substr(b) != marks || !std::all_of(c.begin(), c.end(), letter_code) ||
+        !has_small_letter(c) || !printed_case(c))
+      return;
+    const int times = counts.all(c);
+    // A word the page holds too seldom is taken only for a word read with codes no plain word
+    // holds there, at readings that score as well as their own.
+    const int seen_enough = kPageSeen + (c.size() == 1 ? 2 : 0);
+    const int tier = times >= seen_enough && times > own_seen                             ? 0
+                     : !page_only && !held && cost == 0 && !figures && odd_reading(core) ? 1
+                                                                                         : 2;
+    const bool better = best_cost < 0 || tier < best_tier ||
+                        (tier == best_tier && (cost < best_cost || (cost == best_cost && times >= best_seen)));
+    if (tier == 2 || !better || dictionary_holds(c, check, context) != 1) return;
+    if (tier == best_tier && cost == best_cost && times == best_seen) {
+      tie = tie || c != best_word;
+    } else {
+      tie = false;
+      best_tier = tier, best_cost = cost, best_seen = times, best = parts, best_word = c;
+    }
+  };
+  // Every mix of readings (at most 9^3); for a word read with codes no plain word holds there,
+  // each with one confusion of touching or broken print (note 5) inside one character too.
+  const bool odd = odd_reading(core);
+  std::vector<size_t> pick(w.items.size(), 0);
+  for (;;) {
+    std::vector<std::u16string> parts(w.items.size());
+    int cost = 0;
+    bool same = true;
+    for (size_t i = 0; i < parts.size(); ++i)
+      parts[i] = options[i][pick[i]].first, cost += options[i][pick[i]].second, same = same && pick[i] == 0;
+    if (!same) offer(parts, cost, false);
+    for (size_t i = 0; !held && !figures && odd && i < parts.size(); ++i) {
+      for (const Edit &e : word_edits(parts[i])) {
+        std::vector<std::u16string> edited = parts;
+        edited[i] = apply_edits(parts[i], {e});
+        if (edited[i].size() < CHAR_TEXT_SLOTS) offer(edited, cost + kReadingCost + (e.rare ? kReadingCost : 0), true);
+      }
+    }
+    size_t i = 0;
+    while (i < pick.size() && ++pick[i] == options[i].size()) pick[i++] = 0;
+    if (i == pick.size()) break;
+  }
+  // A letter the recogniser reads badly, or where no plain word holds it, may have been any
+  // letter: one such letter of a word the dictionary does not hold, made a word the page holds.
+  for (size_t i = 0; best_cost < 0 && !held && !figures && i < w.texts.size(); ++i) {
+    const char16_t own = w.texts[i].size() == 1 ? w.texts[i][0] : 0;
+    // A capital after a small letter, or a letter beyond ASCII, is as doubtful.
+    const bool odd_letter = own >= 0x80 || (i > 0 && is_capital_letter(own) && !w.texts[i - 1].empty() &&
+                                            is_small_letter(w.texts[i - 1].back()));
+    if ((own_scores[i] < kWeakScore && !odd_letter) || own == 0 || !letter_code(own)) continue;
+    for (char16_t l = 'a'; l <= 'z'; ++l) {
+      std::vector<std::u16string> parts = w.texts;
+      parts[i] = std::u16string(1, l);
+      if (parts[i] != w.texts[i]) offer(parts, kWeakCost, true);
+    }
+  }
+  if (best_cost < 0 || tie) return {};
+  return best;
+}
+
+// Note 13: the small letter a capital starting a word inside a sentence takes, or 0.
+uint16_t page_small_initial(const PageWord &w, uint16_t before, const PageCounts &counts,
+                            CharAlternative alternative, void *context) {
+  if (w.items.empty() || w.a != 0 || w.b < 2 || w.texts[0].size() != 1 || !(is_small_letter(before) || before == ','))
+    return 0;
+  const std::u16string text = joined(w.texts), core = text.substr(0, w.b);
+  const char16_t capital = core[0];
+  if (!is_capital_letter(capital) || is_capital_twin(capital) || !std::all_of(core.begin() + 1, core.end(), [](char16_t c) { return is_small_letter(c); }))
+    return 0;
+  if (counts.small(core) < 1 || counts.all(core) - counts.small(core) != 1) return 0;
+  const auto small = static_cast<char16_t>(capital + 32);
+  const auto readings = letter_readings(w.items[0], w.texts[0], kAlternativeMargin, alternative, context);
+  for (const auto &[t, cost] : readings)
+    if (t.size() == 1 && t[0] == small) return small;
+  return 0;
+}
+
+void set_text(CharResult *c, const std::u16string &t) {
+  std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
+  std::copy(t.begin(), t.begin() + static_cast<long>(std::min<size_t>(t.size(), CHAR_TEXT_SLOTS - 1)), c->text);
+}
+
+}  // namespace
+
+extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                               WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
+  PageCounts counts;
+  std::vector<std::vector<PageWord>> lines = page_words(chars, stream, count, &counts);
+  int changed = 0;
+  uint16_t last = 0;  // the last code of the word before, across lines
+  for (std::vector<PageWord> &words : lines) {
+    for (size_t n = 0; n < words.size(); ++n) {
+      PageWord &w = words[n];
+      const uint16_t before = last;
+      const std::u16string text = joined(w.texts);
+      if (!text.empty()) last = text.back();
+      if (const uint16_t small = page_small_initial(w, before, counts, alternative, context)) {
+        set_text(char_at(chars, w.items[0]), std::u16string(1, static_cast<char16_t>(small)));
+        ++changed;
+        continue;
+      }
+      if (w.items.empty() || w.b == w.a || w.b - w.a > kPageShortWord || w.items.size() > kPageShortWord) continue;
+      // Between words of letters: one neighbour at least, and every neighbour such a word.
+      const bool left = n > 0, right = n + 1 < words.size();
+      if ((!left && !right) || (left && !words[n - 1].letters) || (right && !words[n + 1].letters)) continue;
+      const std::vector<std::u16string> texts = short_word_mend(w, counts, alternative, check, context);
+      if (texts.empty()) continue;
+      for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] != w.texts[i]) set_text(char_at(chars, w.items[i]), texts[i]), w.texts[i] = texts[i];
+      ++changed;
+    }
+  }
   return changed;
 }
 

@@ -9,6 +9,8 @@
  *                         becomes that word
  *   line_small_initials   a capital starting a word inside a sentence, whose small letter the
  *                         recogniser scores as well, becomes small when that makes a word
+ *   line_page_words       a short word, or a capital inside a sentence, that the page's other
+ *                         words and the near alternatives explain becomes the word the page holds
  *   line_end_hyphens      a mark ending a line's last word where a hyphen stands becomes "-"
  *   line_marks_by_position a mark ending a word becomes ".", ",", ":" or ";" by where it stands
  *                         on the line's baseline
@@ -57,6 +59,13 @@ int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t cou
  * letter or a comma, when the character's small reading scores as well and makes a word. */
 int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                         WordCheck check, void *context);
+
+/* Rewrites the characters of a short word with the readings near theirs that make it a dictionary
+ * word the page holds more often ("lo" among several "to"), or, for a word read with a code no
+ * plain word holds there, one as near that the dictionary holds ("iI" made "it"); and the capital
+ * starting a word inside a sentence that the page holds small and nowhere else with a capital. */
+int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+                    WordCheck check, void *context);
 
 /* Rewrites the mark that ends a line's last word as "-" when it lies as a hyphen lies (halfway up
  * the small letters, no taller than wide) and the next line starts with a small letter. */

@@ -337,7 +337,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
-                                       "hot", "four", "keep", "it", "to", "lo"};
+                                       "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -582,6 +582,59 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"a twin is left to its height",
        line({t, h, e, sp, Char{u"S", {{u"S", 0}, {u"s", 0}}}}, {t, a, t, i, Char{u"o", {}}, Char{u"n", {}}}),
        u"the Station"},
+  });
+}
+
+// A short word takes the near readings of its characters that make a dictionary word the page
+// holds more often (twice at least, a word of one letter four times) than the word as read; a word read with codes no plain word
+// holds there takes readings that score as well as its own even when the page holds none; a
+// capital inside a sentence becomes small where the page holds the word small and nowhere else
+// with a capital.
+TEST(LinePageWordsTest, ShortWordsThePageExplains) {
+  // A line written as text: each code a character read as itself, but for the codes that stand
+  // for the scored characters below.
+  const std::vector<std::pair<char16_t, ScoredChar>> scored = {
+      {u'#', {u"l", {{u"l", 0}, {u"t", 0}, {u"I", 0}}}},             // a stroke read l
+      {u'$', {u"I", {{u"I", 0}, {u"t", 0}, {u"l", 0}}}},             // a stroke read I
+      {u'%', {u"l", {{u"l", 0}, {u"t", 0}, {u"d", 0}}}},             // a stroke as near to d
+      {u'8', {u"8", {{u"8", 28}, {u"a", 30}}}},                      // a figure or a letter
+      {u'&', {u"8", {{u"8", 28}, {u"a", 60}}}},                      // a figure
+      {u'1', {u"1", {{u"1", 0}, {u"I", 0}}}},                        // a figure or a capital
+      {u'U', {u"u", {{u"8", 180}, {u"u", 208}}}},                    // a u read badly
+      {u'V', {u"u", {{u"u", 20}, {u"8", 180}}}},                     // a u read well
+      {u'@', {u"1bc", {{u"1bc", 92}, {u"Tbc", 96}, {u"Tbe", 97}}}},  // broken print
+      {u'L', {u"L", {{u"t", 14}, {u"L", 32}, {u"l", 56}}}},          // a capital or a small l
+      {u'K', {u"L", {{u"L", 0}, {u"l", 90}}}},                       // a capital
+  };
+  auto line = [&](std::u16string text) {
+    std::vector<ScoredChar> chars;
+    for (char16_t c : text) {
+      auto f = std::find_if(scored.begin(), scored.end(), [c](const auto &x) { return x.first == c; });
+      chars.push_back(f != scored.end() ? f->second : ScoredChar{std::u16string(1, c), {}});
+    }
+    return chars;
+  };
+  run_scored_cases(line_page_words, {
+      {"a word read for the one the page holds", line(u"to to go #o the"), u"to to go to the"},
+      {"the page holds it once only", line(u"to go #o the"), u"to go lo the"},
+      {"the page holds the word as read as often", line(u"to to lo lo go #o the"), u"to to lo lo go lo the"},
+      {"two words as near and as often held", line(u"to to do do go %o the"), u"to to do do go lo the"},
+      {"a capital after a small letter", line(u"the i$ the"), u"the it the"},
+      {"a figure read for a letter", line(u"a a a a the 8 the"), u"a a a a the a the"},
+      {"a word of one letter the page holds twice only", line(u"a a the 8 the"), u"a a the 8 the"},
+      {"a figure whose letter scores far worse", line(u"a a a a the & the"), u"a a a a the 8 the"},
+      {"a figure between figures", line(u"a a 7 8 2"), u"a a 7 8 2"},
+      {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
+      {"a letter read badly", line(u"and and go Und the"), u"and and go and the"},
+      {"a letter read well", line(u"and and go Vnd the"), u"and and go und the"},
+      {"a capital after a small letter may be any letter", line(u"of of go oT the"), u"of of go of the"},
+      {"a letter read well is kept where a reading makes a word", line(u"is is go i$ the"), u"is is go it the"},
+      {"a confusion of broken print inside a reading", line(u"The The go @ the"), u"The The go The the"},
+      {"a capital inside a sentence", line(u"leave the Leave"), u"leave the leave"},
+      {"a capital after a full stop", line(u"leave the. Leave"), u"leave the. Leave"},
+      {"the page holds it with a capital elsewhere", line(u"leave Keave the Leave"), u"leave Leave the Leave"},
+      {"the small letter scores far worse", line(u"leave the Keave"), u"leave the Leave"},
+      {"across a line end", line(u"leave the\nLeave"), u"leave the\nleave"},
   });
 }
 
