@@ -12,7 +12,7 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
+ *   zone_small_print, small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
  * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
@@ -167,6 +167,9 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
 int line_estimate_pitch(PipelineRun *run, int line, int *pitch);
 /* The word-gap threshold of a proportional line; -1 for a line without characters. */
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
+/* Whether a zone is read at twice its size (1 or 0), from the median core band of its lines
+ * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
+int zone_small_print(int core, int64_t gaps, int64_t narrow);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The allowance for narrow characters in the gap between two characters. */
