@@ -5,7 +5,7 @@
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
  *             zone_core_height, zone_small_print, recognise_line_scaled, zone_runs, rough_print,
- *             thin_print, thicken_words
+ *             thin_print, small_rough_print, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, char_gap_allowance, line_spacing_estimate
  *
@@ -57,8 +57,11 @@
  *     at one pixel) is grown by one pixel each way after doubling, half a pixel of the page,
  *     which gives the strokes the weight of the data's print, unless its ink stands close
  *     (more than 300 in 1,024 of the white runs between ink of one or two pixels: dotted
- *     leaders, tight setting), which growing would join; heavier small print loses its counters
- *     when grown and is read as doubled.
+ *     leaders, tight setting), which growing would join. Other small print with rough edges
+ *     (at least 48 in 1,024 of its ink runs of one pixel, as in note 12) loses its counters when
+ *     grown that much; it is grown on one side only, by one pixel rightwards and downwards after
+ *     doubling, which makes its strokes half a pixel of the page heavier. Clean small print (a
+ *     page printed at 150 dpi) is read as doubled.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -809,8 +812,9 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
   }
 }
 
-// Recognises the line image, at twice its size when it is small print (note 9; thickened after
-// doubling when its strokes are thin), thickened when its print has rough edges (note 12).
+// Recognises the line image, at twice its size when it is small print (note 9; grown after
+// doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
+// edges are rough), thickened when its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
@@ -832,10 +836,10 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
   if (large == nullptr) return -1;
   line_scale2x(words, rows, im.words, large);
-  if (run->rough_edges) {
-    std::vector<uint32_t> tmp(large, large + static_cast<size_t>(im.words) * 4 * rows);
-    thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
-  }
+  std::vector<uint32_t> tmp;
+  if (run->rough_edges != 0) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
+  if (run->rough_edges == 1) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges == 2) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   twice.small_print = 1;
@@ -997,6 +1001,9 @@ bool rough_print(const ZoneRuns &m) {
 bool thin_print(const ZoneRuns &m) {
   return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
 }
+
+// Note 9: small print with rough edges, however close its letters stand.
+bool small_rough_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones >= kRoughOnes[0] * m.runs; }
 }  // extern "C++"
 
 }  // namespace
@@ -1020,7 +1027,8 @@ int zone_recognize(PipelineRun *run, int zone) {
   if (!micr) {
     const ZoneRuns m = zone_runs(run, zone);
     run->small_print = zone_small_print(zone_core_height(run, zone), m.gaps, m.narrow);
-    run->rough_edges = (run->small_print ? thin_print(m) : rough_print(m)) ? 1 : 0;
+    if (run->small_print == 0) run->rough_edges = rough_print(m) ? 1 : 0;
+    else run->rough_edges = thin_print(m) ? 1 : small_rough_print(m) ? 2 : 0;
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;

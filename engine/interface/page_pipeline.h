@@ -77,7 +77,8 @@ typedef struct PipelineRun {
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
   int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel
-                                   (small print: after doubling) */
+                                   (small print: after doubling), 2 while small print is read
+                                   grown by a pixel rightwards and downwards after doubling */
 } PipelineRun;
 
 /* A piece of a line: members cut out and recognised together. */
