@@ -4,8 +4,8 @@
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
- *             zone_is_small_print, recognise_line_scaled, zone_runs, rough_print,
- *             thin_print, thicken_words
+ *             zone_core_height, zone_small_print, recognise_line_scaled, zone_runs, rough_print,
+ *             thin_print, small_rough_print, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
@@ -48,16 +48,23 @@
  *  9. Small print: the recognition data is drawn from print of ordinary sizes, and below an
  *     x-height of about 16 pixels strokes merge and the tree's pixel tests fall between them. A
  *     zone whose lines' core bands (the rows most of a line's ink crosses: about the x-height)
- *     have a median of 16 pixels or less is read at twice its size, whatever resolution the page
- *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. A
+ *     have a median of 14 pixels or less is read at twice its size, whatever resolution the page
+ *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. At 15
+ *     and 16 pixels the zone is doubled unless its letters stand well apart (fewer than 40 in
+ *     1,024 of its white runs between ink of one or two pixels: light print, widely set, which
+ *     reads better at its own size), and at 17 and 18 pixels only where they stand close (90 in
+ *     1,024 or more: heavy print, whose touching letters are cut better at twice the size). A
  *     fixed pitch doubles with it (the resolution handed down is doubled). Grey line images and
  *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of
  *     the zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps
  *     at one pixel) is grown by one pixel each way after doubling, half a pixel of the page,
  *     which gives the strokes the weight of the data's print, unless its ink stands close
  *     (more than 300 in 1,024 of the white runs between ink of one or two pixels: dotted
- *     leaders, tight setting), which growing would join; heavier small print loses its counters
- *     when grown and is read as doubled.
+ *     leaders, tight setting), which growing would join. Other small print with rough edges
+ *     (at least 48 in 1,024 of its ink runs of one pixel, as in note 12) loses its counters when
+ *     grown that much; it is grown on one side only, by one pixel rightwards and downwards after
+ *     doubling, which makes its strokes half a pixel of the page heavier. Clean small print (a
+ *     page printed at 150 dpi) is read as doubled.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -803,9 +810,16 @@ void piece_image_to_words(const PieceImage *image, uint32_t *words) {
 
 namespace {
 
-// The core band of a zone's lines (median over the zone, in pixels) at or below which the zone is
-// read at twice its size (note 9).
+// Note 9: the core band of a zone's lines (median over the zone, in pixels) decides whether the
+// zone is read at twice its size, and near the edge so does how close its letters stand (of its
+// white runs between ink, those of one or two pixels, in 1,024): a zone is doubled up to
+// kSmallPrintSureCore; up to kSmallPrintCore unless its letters stand apart (fewer than
+// kSmallPrintApart); up to kSmallPrintHeavyCore where they stand close (kSmallPrintClose or more).
+constexpr int kSmallPrintSureCore = 14;
 constexpr int kSmallPrintCore = 16;
+constexpr int kSmallPrintHeavyCore = 18;
+constexpr int kSmallPrintApart = 40;
+constexpr int kSmallPrintClose = 90;
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 
@@ -844,8 +858,9 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
   }
 }
 
-// Recognises the line image, at twice its size when it is small print (note 9; thickened after
-// doubling when its strokes are thin), thickened when its print has rough edges (note 12).
+// Recognises the line image, at twice its size when it is small print (note 9; grown after
+// doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
+// edges are rough), thickened when its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
@@ -867,10 +882,10 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
   if (large == nullptr) return -1;
   line_scale2x(words, rows, im.words, large);
-  if (run->rough_edges) {
-    std::vector<uint32_t> tmp(large, large + static_cast<size_t>(im.words) * 4 * rows);
-    thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
-  }
+  std::vector<uint32_t> tmp;
+  if (run->rough_edges != 0) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
+  if (run->rough_edges == 1) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges == 2) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   twice.small_print = 1;
@@ -960,10 +975,17 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
   return n;
 }
 
+int zone_small_print(int core, int64_t gaps, int64_t narrow) {
+  if (core <= 0 || core > kSmallPrintHeavyCore) return 0;
+  if (core <= kSmallPrintSureCore) return 1;
+  if (core <= kSmallPrintCore) return 1024 * narrow >= kSmallPrintApart * gaps ? 1 : 0;
+  return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
+}
+
 namespace {
 
-// Note 9: the median x-height of the zone's lines (their core bands) is small print's.
-bool zone_is_small_print(PipelineRun *run, int zone) {
+// Note 9: the median x-height of the zone's lines (their core bands); 0 for a zone without one.
+int zone_core_height(PipelineRun *run, int zone) {
   Work<int16_t> cores(ops_of(run));
   for_each_chain(run, zone, [&](const Chain &c) {
     Work<int16_t> lines(ops_of(run));
@@ -974,9 +996,9 @@ bool zone_is_small_print(PipelineRun *run, int zone) {
     }
     return 0;
   });
-  if (cores.size() == 0) return false;
+  if (cores.size() == 0) return 0;
   std::nth_element(cores.data(), cores.data() + cores.size() / 2, cores.data() + cores.size());
-  return cores[cores.size() / 2] <= kSmallPrintCore;
+  return cores[cores.size() / 2];
 }
 
 // Notes 9 and 12: the zone's ink and white runs, over every other row. C++ linkage: the measure
@@ -1025,6 +1047,9 @@ bool rough_print(const ZoneRuns &m) {
 bool thin_print(const ZoneRuns &m) {
   return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
 }
+
+// Note 9: small print with rough edges, however close its letters stand.
+bool small_rough_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones >= kRoughOnes[0] * m.runs; }
 }  // extern "C++"
 
 }  // namespace
@@ -1043,11 +1068,13 @@ int zone_recognize(PipelineRun *run, int zone) {
     return fail(PIPE_ERR_RULES);
   // Magnetic-ink lines keep their drawn size and stroke: growing their ink joins the symbols.
   const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
-  run->small_print = !micr && zone_is_small_print(run, zone) ? 1 : 0;
+  run->small_print = 0;
   run->rough_edges = 0;
   if (!micr) {
     const ZoneRuns m = zone_runs(run, zone);
-    run->rough_edges = (run->small_print ? thin_print(m) : rough_print(m)) ? 1 : 0;
+    run->small_print = zone_small_print(zone_core_height(run, zone), m.gaps, m.narrow);
+    if (run->small_print == 0) run->rough_edges = rough_print(m) ? 1 : 0;
+    else run->rough_edges = thin_print(m) ? 1 : small_rough_print(m) ? 2 : 0;
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;

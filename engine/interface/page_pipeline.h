@@ -12,7 +12,8 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
+ *   zone_small_print, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
+ *   line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
  * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
@@ -77,7 +78,8 @@ typedef struct PipelineRun {
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
   int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel
-                                   (small print: after doubling) */
+                                   (small print: after doubling), 2 while small print is read
+                                   grown by a pixel rightwards and downwards after doubling */
 } PipelineRun;
 
 /* A piece of a line: members cut out and recognised together. */
@@ -167,6 +169,9 @@ int line_measure_characters(RecordPool *lines, RecordPool *characters, int line,
 int line_estimate_pitch(PipelineRun *run, int line, int *pitch);
 /* The word-gap threshold of a proportional line; -1 for a line without characters. */
 int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
+/* Whether a zone is read at twice its size (1 or 0), from the median core band of its lines
+ * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
+int zone_small_print(int core, int64_t gaps, int64_t narrow);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

@@ -1,7 +1,7 @@
 /*
- * line_scale.cpp: a line image doubled by Scale2x.
+ * line_scale.cpp: a line image doubled by Scale2x, and its ink grown by half a pixel.
  *
- *   line_scale2x
+ *   line_scale2x, line_grow_right_down
  */
 #include "engine/recognition/line_scale.h"
 
@@ -30,6 +30,21 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
       if (e1) set(o0, out_words, 2 * x + 1);
       if (e2) set(o1, out_words, 2 * x);
       if (e3) set(o1, out_words, 2 * x + 1);
+    }
+  }
+}
+
+void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const size_t words = static_cast<size_t>(words_per_row);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + y * words, *up = y > 0 ? row - words : nullptr;
+    uint32_t *o = out + y * words;
+    for (size_t k = 0; k < words; ++k) {
+      // The word to the left (k + 1) gives its rightmost pixel to this word's leftmost.
+      uint32_t v = row[k] | row[k] >> 1 | (k + 1 < words ? row[k + 1] << 31 : 0u);
+      if (up != nullptr) v |= up[k] | up[k] >> 1 | (k + 1 < words ? up[k + 1] << 31 : 0u);
+      o[k] = v;
     }
   }
 }

@@ -1,7 +1,8 @@
 /*
  * line_scale.h: a line image doubled.
  *
- *   line_scale2x   the line image twice as large by Scale2x
+ *   line_scale2x          the line image twice as large by Scale2x
+ *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *
  * The line image is line recognition's: rows of words_per_row 32-bit words, the words of a row in
  * reverse order (the last word holds the leftmost 32 pixels, the leftmost pixel in bit 31). Small
@@ -22,6 +23,12 @@ extern "C" {
  * agree and the other two differ, which keeps diagonal strokes smooth instead of stepped. Nothing
  * is written for bad arguments. */
 void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* `out` (rows rows of words_per_row words, like `in`) gets the ink of `in` with each black pixel
+ * also blackening its right, lower and lower-right neighbours inside the image: on a doubled line
+ * half a pixel of the page, which thickens strokes of one or two pixels without closing the
+ * counters that a pixel each way closes. Nothing is written for bad arguments. */
+void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
 
 #ifdef __cplusplus
 }

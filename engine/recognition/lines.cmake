@@ -14,6 +14,7 @@ target_sources(lyn832_core PRIVATE
 quillora_add_test(lines_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_pieces_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/line_scale_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/cell_images_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_segmentation_test.cpp

@@ -553,6 +553,38 @@ TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
   }
 }
 
+// Which zones are read at twice their size: the median core band of their lines, and near the
+// edge how close the letters stand (white runs between ink of one or two pixels, of 1,024 gaps).
+// Light print widely set with a 16-pixel core (8 points at 300 dpi) reads better at its size;
+// heavy print with an 18-pixel core (10 points at 200 dpi), whose letters touch, reads better
+// doubled.
+TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
+  struct Case {
+    const char *what;
+    int core, narrow;  // narrow gaps of 1,024
+    int small;
+  };
+  const Case cases[] = {
+      {"no core band", 0, 500, 0},
+      {"7 points at 200 dpi, letters apart", 12, 20, 1},
+      {"core 14, letters apart", 14, 0, 1},
+      {"core 16, letters apart", 16, 30, 0},
+      {"core 16, at the edge of apart", 16, 40, 1},
+      {"core 16, letters close", 16, 160, 1},
+      {"core 18, light print", 18, 45, 0},
+      {"core 18, heavy print", 18, 103, 1},
+      {"core 18, at the edge of close", 18, 90, 1},
+      {"core 20, heavy print", 20, 300, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(zone_small_print(c.core, 1024, c.narrow), c.small);
+    EXPECT_EQ(zone_small_print(c.core, 4 * 1024, 4 * c.narrow), c.small);  // shares, not counts
+  }
+  EXPECT_EQ(zone_small_print(16, 0, 0), 1);  // a zone without gaps keeps its size's rule
+  EXPECT_EQ(zone_small_print(18, 0, 0), 0);
+}
+
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
   PageTables t;
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 200, 100);

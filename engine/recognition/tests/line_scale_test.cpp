@@ -1,0 +1,74 @@
+// Tests of the doubled line image's growth (line_scale.h).
+#include "engine/recognition/line_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/recognition/line_pieces.h"
+
+namespace {
+
+// A line image from rows of '#' (ink) and '.', in the recogniser's reversed word order.
+std::vector<uint32_t> image_of(const std::vector<std::string> &rows, int words) {
+  std::vector<uint32_t> im(rows.size() * words, 0);
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      if (rows[y][x] == '#') im[y * words + words - 1 - x / 32] |= 1u << (31 - x % 32);
+  return im;
+}
+
+std::vector<std::string> rows_of(const std::vector<uint32_t> &im, int rows, int words, int width) {
+  std::vector<std::string> out;
+  for (int y = 0; y < rows; ++y) {
+    std::string r;
+    for (int x = 0; x < width; ++x) r += line_pixel(im.data() + static_cast<size_t>(y) * words, words, x) ? '#' : '.';
+    out.push_back(r);
+  }
+  return out;
+}
+
+// Strokes grow by one pixel rightwards and downwards only: a counter of two pixels stays open,
+// a pixel at the end of a 32-pixel word reaches into the next word, and nothing passes the
+// image's right edge or last row.
+TEST(LineGrowTest, InkGrowsRightAndDownWithinTheImage) {
+  struct Case {
+    const char *what;
+    int words;
+    std::vector<std::string> in, out;
+  };
+  const std::string w32(31, '.');
+  const Case cases[] = {
+      {"one pixel becomes a square", 1, {"........", "..#.....", "........"},
+       {"........", "..##....", "..##...."}},
+      {"a ring keeps its counter", 1, {"#####...", "#...#...", "#...#...", "#####..."},
+       {"######..", "######..", "##..##..", "######.."}},
+      {"the word boundary", 2, {w32 + "#" + std::string(32, '.')},
+       {w32 + "##" + std::string(31, '.')}},
+      {"the right edge and the last row", 1, {std::string(31, '.') + "#"},
+       {std::string(31, '.') + "#"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int rows = static_cast<int>(c.in.size()), width = 32 * c.words;
+    std::vector<std::string> in = c.in, want = c.out;
+    for (std::string &r : in) r.resize(width, '.');
+    for (std::string &r : want) r.resize(width, '.');
+    const std::vector<uint32_t> im = image_of(in, c.words);
+    std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
+    line_grow_right_down(im.data(), rows, c.words, out.data());
+    EXPECT_EQ(rows_of(out, rows, c.words, width), want);
+  }
+}
+
+TEST(LineGrowTest, BadArgumentsWriteNothing) {
+  const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
+  std::vector<uint32_t> out(4, 7u);
+  line_grow_right_down(im.data(), 0, 1, out.data());
+  line_grow_right_down(im.data(), 2, 0, out.data());
+  line_grow_right_down(nullptr, 2, 1, out.data());
+  EXPECT_EQ(out, std::vector<uint32_t>(4, 7u));
+}
+
+}  // namespace
