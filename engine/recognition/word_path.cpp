@@ -42,10 +42,10 @@
  *     cells read best "t", "b", "e") was lost. path_choose_dictionary_word, run on the final path,
  *     puts such a word's readings first in their cells when they cost little more than the best
  *     ones. Its look-ups are bounded (WORD_CHOICE_LOOKUPS) and its order fixed (cost, then the
- *     readings' ranks), so that a word reads the same every time. The margins were measured on
- *     the degraded and office pages: at ordinary sizes a wider one (45 and more) turned right
- *     words wrong on worn office pages ("last" read "fast"), where a reading changed in one word
- *     reached like shapes elsewhere through the shape base.
+ *     readings' ranks), so that a word reads the same every time. The margin was measured on the
+ *     degraded and office pages: a wider one (45 and more, in small print too) turned right words
+ *     wrong on worn office pages ("last" read "fast", "example" "exampfe"), where a reading
+ *     changed in one word reached like shapes elsewhere through the shape base.
  */
 #include "engine/recognition/word_path.h"
 

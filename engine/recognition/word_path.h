@@ -57,7 +57,6 @@ enum {
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */
   WORD_CHOICE_MARGIN = 30,      /* a dictionary word's readings cost at most this more than the best */
-  WORD_CHOICE_SMALL_PRINT_MARGIN = 180, /* the same in small print */
   WORD_CHOICE_SHORT_MARGIN = 0, /* the same for words of one or two letters and figures */
   WORD_CHOICE_LOOKUPS = 64,     /* dictionary look-ups of one word's choice */
   WORD_CHOICE_MAX_CODES = 64    /* longer texts are left as they are */

@@ -561,9 +561,8 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
   if (mode != 0) path_weigh_symbol_cells(cuts, pool);
-  const int margin = mode != 0 ? WORD_CHOICE_SMALL_PRINT_MARGIN : WORD_CHOICE_MARGIN;
   if (lexicon != nullptr &&
-      path_choose_dictionary_word(lexicon, cuts, pool, mode, margin, WORD_CHOICE_SHORT_MARGIN) < 0)
+      path_choose_dictionary_word(lexicon, cuts, pool, mode, WORD_CHOICE_MARGIN, WORD_CHOICE_SHORT_MARGIN) < 0)
     return failed(LR_ERR_PATH);
   *cells = pool;
   return 0;

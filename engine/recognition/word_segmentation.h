@@ -58,9 +58,8 @@ typedef struct SegmentContext {
 } SegmentContext;
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, lets the
- * dictionary choose among the chosen cells' readings (path_choose_dictionary_word, with the small
- * print margin on lines read as small print), and hands back the cell pool (*cells; the caller
- * destroys it). */
+ * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), and hands back
+ * the cell pool (*cells; the caller destroys it). */
 int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
                  const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
                  int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells);
