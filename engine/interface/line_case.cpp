@@ -405,6 +405,7 @@ constexpr Confusion kConfusions[] = {
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
+    {u"1b", u"Th"}, {u"1h", u"Th"}, {u"1\u00F1", u"Th"},
     {u"Ix", u"b"},  {u"d", u"ri"},  {u"ff", u"rt"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},

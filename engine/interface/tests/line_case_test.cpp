@@ -376,6 +376,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"rt read as n", {u"r", u"e", u"p", u"o", u"n"}, "report"},
       {"ou read as the oe ligature", {u"f", u"\u0153", u"r"}, "four"},
       {"ee read as the ae ligature", {u"k", u"\u00E6", u"p"}, "keep"},
+      {"Th read as a figure and b", {u"1", u"b", u"e"}, "The"},
+      {"Th read as a figure and n with a tilde, in one character", {u"1\u00F1", u"e"}, "The"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
