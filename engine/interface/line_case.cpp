@@ -160,6 +160,7 @@
 #include <vector>
 
 #include "engine/interface/char_results.h"
+#include "engine/interface/char_text.h"
 
 namespace {
 
@@ -181,20 +182,6 @@ CharResult *char_at(RecordPool *chars, int n) {
   return char_result_live(chars, n) ? static_cast<CharResult *>(pool_record(chars, n)) : nullptr;
 }
 
-uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
-
-// The last code of a character's text (0 for an empty text).
-uint16_t last_code(const CharResult *c) {
-  uint16_t last = 0;
-  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) last = c->text[k];
-  return last;
-}
-
-template <typename T>
-T median(std::vector<T> &v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 // Note 2 over one line's items (character numbers, kSpace between words).
 // *before is the last code of the word before the line (0 for none); it receives that of the
@@ -622,8 +609,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
             continue;
           }
           head = c;
-          std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
-          std::copy(texts[k].begin(), texts[k].end(), c->text);
+          set_text(c, texts[k]);
         }
         ++changed;
       }
@@ -856,9 +842,7 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
           if (readings[q].at != readings[p].at) consider({&readings[p], &readings[q]});
       if (least >= 0 && (rival < 0 || rival >= least + kReadingCost)) {
         for (const Reading *r : best) {
-          CharResult *c = word[r->at];
-          std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
-          std::copy(r->text.begin(), r->text.end(), c->text);
+          set_text(word[r->at], r->text);
         }
         ++changed;
       }
@@ -1129,11 +1113,6 @@ uint16_t page_small_initial(const PageWord &w, uint16_t before, const PageCounts
   for (const auto &[t, cost] : readings)
     if (t.size() == 1 && t[0] == small) return small;
   return 0;
-}
-
-void set_text(CharResult *c, const std::u16string &t) {
-  std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
-  std::copy(t.begin(), t.begin() + static_cast<long>(std::min<size_t>(t.size(), CHAR_TEXT_SLOTS - 1)), c->text);
 }
 
 }  // namespace

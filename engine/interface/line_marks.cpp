@@ -98,6 +98,7 @@
 #include <vector>
 
 #include "engine/interface/char_results.h"
+#include "engine/interface/char_text.h"
 
 namespace {
 
@@ -111,7 +112,6 @@ bool on_baseline(uint16_t c) {
   return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
 }
 
-uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
 // Note 1: a character of one code or several (touching figures read together, "320") standing on
 // the baseline.
@@ -513,12 +513,6 @@ bool band_letter(uint16_t c) {
 
 bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-uint16_t last_code_of(const CharResult *c) {
-  int k = 0;
-  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0) ++k;
-  return k > 0 ? c->text[k - 1] : 0;
-}
-
 // A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
 constexpr int kSemicolonScore = 16;
 bool semicolon_near(CharAlternative alternative, void *context, int n) {
@@ -531,11 +525,6 @@ bool semicolon_near(CharAlternative alternative, void *context, int n) {
     if (codes[0] == ';' && codes[1] == 0) return score <= first + kSemicolonScore;
   }
   return false;
-}
-
-int median_of(std::vector<int> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -561,7 +550,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       if (letters) tops.push_back(c->top), bottoms.push_back(c->bottom);
     }
     if (tops.size() < 2) return;
-    const int top = median_of(tops), base = median_of(bottoms), x = base - top;
+    const int top = median(tops), base = median(bottoms), x = base - top;
     if (x <= 0) return;
     auto high = [&](size_t k) {
       const CharResult *c = k < line.size() ? char_of(line[k]) : nullptr;
@@ -581,7 +570,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       const bool word_end = k + 1 == line.size() || is_space(stream[line[k + 1]]);
       const CharResult *letter = char_of(line[k - 1]);
-      if (word_end && letter != nullptr && ascii_letter(last_code_of(letter)) &&
+      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
           (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
           8 * (stop->bottom - stop->top) <= 9 * x) {
         // The letter's last stroke cut off with the full stop after it.
@@ -610,8 +599,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
                           offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives)));
       const uint16_t quote = twin ? (was == 0x201D || was == 0x201C ? was : '"') : was == 0x2019 ? was : '\'';
       if (was != quote || spaced || n == 2) ++changed;
-      std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
-      c->text[0] = quote;
+      set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
       if (spaced) gone[line[k - 1]] = true;
       if (n == 2) gone[line[k + 1]] = true;
       k += n;

@@ -103,6 +103,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/interface/char_text.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/language_select.h"
 #include "engine/interface/pipeline_steps.h"
@@ -539,8 +540,6 @@ int recognise_line_pieces(PipelineRun *run, int line, int grey_mode, Work<int16_
 bool narrow(uint16_t code) { return code == '1' || code == 'l' || code == kCodeDotlessI; }
 // A hyphen or dash, which the recogniser may first read as a low line.
 bool dash(uint16_t code) { return code == '-' || code == '_' || code == 0x2013; }
-
-uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
 
 int height_of(const CharResult *c) { return c->bottom - c->top; }
 
