@@ -20,6 +20,13 @@
  *     cells are short, and its rows are read across as lines.
  *  3. Only components of more than 8 pixels that are not noise take part; the band is followed
  *     at most 16 character sizes up and down.
+ *  4. A gutter is wider than the word spaces beside it. In light print the letters lose their
+ *     edges and the word spaces grow to three quarters of the character size, so that the word
+ *     spaces of two or three lines that happen to stand one under another (below a pull quote,
+ *     at a paragraph's end) pass the tests above and cut the lines in two. The band must be at
+ *     least one and a half times the upper quartile of the gaps in the text beside it that lie
+ *     between a quarter of the size and the size (when eight or more were seen): the quartile,
+ *     since the breaks inside light letters fill the lower half of those gaps.
  */
 #include "engine/layout/column_gutters.h"
 
@@ -70,8 +77,26 @@ struct SideText {
   uint64_t rows = 0, prose = 0;
 };
 
+// The word spaces of the text beside a band: gaps between neighbouring pieces of one row wider
+// than a quarter of the character size and narrower than the size (note 4).
+class WordGaps {
+ public:
+  explicit WordGaps(const MemCallbacks *ops) : gaps_(ops) {}
+  bool add(int gap, int size) { return 4 * gap <= size || gap >= size || gaps_.push(static_cast<int16_t>(gap)); }
+  // The upper quartile, or 0 when fewer than eight were seen.
+  int upper_quartile() {
+    if (gaps_.size() < 8) return 0;
+    auto mid = gaps_.begin() + 3 * gaps_.size() / 4;
+    std::nth_element(gaps_.begin(), mid, gaps_.end());
+    return *mid;
+  }
+
+ private:
+  WorkArray<int16_t> gaps_;
+};
+
 bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int top, int bottom, bool left,
-               SideText *out) {
+               SideText *out, WordGaps *gaps) {
   const int reach = 8 * size, run_least = 12 * size;
   struct Piece {
     int16_t near, far;  // edges toward and away from the band
@@ -104,6 +129,7 @@ bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a,
     for (; j < pieces.size() && pieces[j].row == row; ++j) {
       const Piece &p = pieces[j];
       if (left ? p.near <= end - size : p.near >= end + size) break;
+      if (j > i && !gaps->add(left ? end - p.near : p.near - end, size)) return false;
       end = left ? std::min<int>(end, p.far) : std::max<int>(end, p.far);
     }
     while (j < pieces.size() && pieces[j].row == row) ++j;
@@ -156,13 +182,16 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
 
   // Note 2: lines of text on both sides.
   SideText left, right;
-  if (!side_text(ops, components, size, ba, bc, top, bottom, true, &left) ||
-      !side_text(ops, components, size, ba, bc, top, bottom, false, &right)) {
+  WordGaps gaps(ops);
+  if (!side_text(ops, components, size, ba, bc, top, bottom, true, &left, &gaps) ||
+      !side_text(ops, components, size, ba, bc, top, bottom, false, &right, &gaps)) {
     return 0;
   }
   auto column = [](const SideText &t) {
     const int rows = std::popcount(t.rows);
     return rows >= 4 && 2 * std::popcount(t.prose) >= rows;
   };
+  // Note 4: a band no wider than one and a half word spaces is a river of word spaces.
+  if (2 * (bc - ba) < 3 * gaps.upper_quartile()) return 0;
   return column(left) && column(right) ? 1 : 0;
 }

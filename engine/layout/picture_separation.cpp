@@ -28,6 +28,11 @@
  *     300 dpi, where a lone figure is some 20 pixels wide; below 300 dpi it shrinks with the
  *     resolution, so that at 150 dpi the lone "3" of a table's note column (10 by 16 pixels)
  *     stays.
+ *  8. Captions. The margin O reaches 32 page pixels around a picture, so a one-line caption set
+ *     closer than that (a magazine's caption under its photograph, 12 pixels below at 200 dpi) has
+ *     every member touching O and would go into the picture with its text. A block of at least
+ *     CAPTION_MIN_MEMBERS members that overlaps no picture's box is kept: a label inside a chart
+ *     overlaps the chart's box, and a word or two beside a picture stays a piece of it.
  */
 #include <algorithm>
 #include <cstring>
@@ -51,10 +56,24 @@ using layout_internal::WorkImage;
 
 namespace {
 
+// Note 8: members a caption has at least (a dozen characters).
+constexpr int CAPTION_MIN_MEMBERS = 12;
+
 // Note 7: the smallest width and height of a text block kept, at the page's resolution.
 int text_block_limit(int limit, int resolution) {
   if (resolution <= 0 || resolution >= 300) return limit;
   return std::max(1, limit * resolution / 300);
+}
+
+// Note 8: a block of many characters wholly outside every picture's box is text set beside the
+// picture (a caption), not a piece of it.
+bool caption_beside_pictures(const LayoutComponent *k, const RecordPool *candidates) {
+  if (k->member_count < CAPTION_MIN_MEMBERS) return false;
+  for (int c = pool_first(candidates); c >= 0; c = pool_next(candidates, c)) {
+    const LayoutComponent *p = block(candidates, c);
+    if (k->left < p->right && p->left < k->right && k->top < p->bottom && p->top < k->bottom) return false;
+  }
+  return true;
 }
 
 class PicturePass {
@@ -219,7 +238,7 @@ int layout_separate_pictures(const AnalysisContext *context, ImageRecord *reduce
     const int next = pool_next(blocks, b);
     const LayoutComponent *k = block(blocks, b);
     if (k->type == BLOCK_TEXT && static_cast<int64_t>(k->right - k->left) * (k->bottom - k->top) < 32768 &&
-        k->sum_pixels < 8 * pass.covered(blocks, b, components, o)) {
+        !caption_beside_pictures(k, pass.candidates_) && k->sum_pixels < 8 * pass.covered(blocks, b, components, o)) {
       picture_paint_members(u, f, b, blocks, components);
       picture_remove_with_members(b, blocks, components);
     }

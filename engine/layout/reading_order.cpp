@@ -21,7 +21,10 @@
  *     projection (mode 2) counts, row by row, the narrow gaps between zones that stand side by
  *     side; where such gaps pile up over more than half of the page's extent there is a gutter.
  *  4. Placement: a zone lies inside the last column that holds it with tolerance f on both
- *     sides; any other zone spans from the column of its left to the column of its right.
+ *     sides; any other zone spans from the column of its left to the column of its right, each
+ *     edge taken f inward (the middle of a zone narrower than 2f for both): a caption whose
+ *     outline was widened a few pixels across the gutter's middle spans the columns it stands
+ *     in, not the column beside it, and is not read before that column's text.
  *  5. Links chain zones that stand side by side, read left to right. Both ends must be free for
  *     a link, so a chain is a plain list; walks along it are bounded by the zone count all the
  *     same. On a page of one column, two zones stand side by side only when the rows they share
@@ -388,11 +391,14 @@ void ReadingOrder::place() {
     }
     if (e.state == kInside) continue;
     e.state = kSpanning;
+    // An edge less than f across a separator stays in its column (note 4).
+    int from = b.left + f_, to = b.right - f_;
+    if (from > to) from = to = b.left + (b.right - b.left) / 2;
     for (int c = 0; c < cols; ++c) {
-      if (e.left_column < 0 && b.left >= separators_[c] && b.left <= separators_[c + 1]) {
+      if (e.left_column < 0 && from >= separators_[c] && from <= separators_[c + 1]) {
         e.left_column = static_cast<int16_t>(c);
       }
-      if (e.right_column < 0 && b.right >= separators_[c] && b.right <= separators_[c + 1]) {
+      if (e.right_column < 0 && to >= separators_[c] && to <= separators_[c + 1]) {
         e.right_column = static_cast<int16_t>(c);
       }
     }

@@ -1,8 +1,8 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
-// apart (also one narrower than the character size, between lines of prose only; a caption at the
-// top of a column stays out of a heading across the columns), paragraphs as blocks with
-// components as members, leftover specks, and the cluster route of the Asian path with vertical
-// writing.
+// apart (also one narrower than the character size, between lines of prose only and wider than
+// their word spaces; a caption at the top of a column stays out of a heading across the columns),
+// paragraphs as blocks with components as members, leftover specks, and the cluster route of the
+// Asian path with vertical writing.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
@@ -75,21 +75,26 @@ TEST_F(BlockGroupingTest, GapBetweenOneAndTwoSizesFollowsTheColumnsAbove) {
 }
 
 TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordGaps) {
-  // Lines of three words (5 letters, word gaps 12): 372 wide, more than 12 character sizes.
-  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + 12, top) + 12, top); };
+  // Lines of three words (5 letters, word gaps 12 or as the case says): more than 12 character
+  // sizes wide.
+  int space = 12;
+  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + space, top) + space, top); };
   struct Case {
     const char *what;
     int rows;        // rows of text on both sides, 45 apart
     bool cells;      // short cells (one word of 3 letters) instead of prose lines
     int gap_rows;    // rows (from the top) whose gap is 24; the others have no gap there
+    int space;       // the word spaces of the lines
     size_t blocks;   // blocks found
   };
   const Case cases[] = {
-      {"two columns, gutter 24 (below the size 30)", 6, false, 6, 2},
-      {"a table of short cells with the same gaps", 6, true, 6, 1},
-      {"one wide word gap in a paragraph", 6, false, 1, 1},
+      {"two columns, gutter 24 (below the size 30)", 6, false, 6, 12, 2},
+      {"a table of short cells with the same gaps", 6, true, 6, 12, 1},
+      {"one wide word gap in a paragraph", 6, false, 1, 12, 1},
+      {"light print: word spaces of 20 lined up in a river of 24", 6, false, 6, 20, 1},
   };
   for (const Case &k : cases) {
+    space = k.space;
     SCOPED_TRACE(k.what);
     pool_destroy(comps_);
     pool_destroy(blocks_);

@@ -1,6 +1,6 @@
-// Picture separation: an area without pictures, a picture with text blocks on it, beside it and
-// far from it, the first sifting of small blocks, growth along rule lines, the factor 8, and memory
-// failures.
+// Picture separation: an area without pictures, a picture with text blocks on it, beside it, under
+// it as a caption and far from it, the first sifting of small blocks, growth along rule lines, the
+// factor 8, and memory failures.
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/pass_codes.h"
@@ -81,6 +81,38 @@ TEST_F(PictureSeparationTest, PictureTakesTheTextOnItAndTheSmallBlocksBesideIt) 
   (void)on;
   (void)beside;
   (void)narrow;
+}
+
+TEST_F(PictureSeparationTest, ACaptionUnderThePictureStaysOutOfIt) {
+  // A caption of fourteen letters 10 pixels under the picture: every letter touches the margin.
+  // The same line with fewer letters, or one reaching into the picture's box, goes into it.
+  struct Case {
+    const char *what;
+    int letters, top;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"a caption line under the picture", 14, 530, true},
+      {"a word of a few letters under it", 4, 530, false},
+      {"a line reaching into the picture's box", 14, 500, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_ = zoning_settings();
+    BilevelImage reduced(300, 250);
+    picture(reduced, PixelBox{50, 150, 50, 130});  // page 200..600 x 200..520
+    RecordPool *pool = blocks();
+    RecordPool *comps = components();
+    const int far = text_block(pool, comps, PixelBox{800, 1100, 700, 800}, 9000);
+    const int right = 210 + 26 * c.letters;
+    const int caption = add_block(pool, 210, right, c.top, c.top + 30, BLOCK_TEXT);
+    for (int k = 0; k < c.letters; ++k) {
+      add_member(pool, caption, comps, add_component(comps, 210 + 26 * k, 230 + 26 * k, c.top, c.top + 30, 300));
+    }
+    ASSERT_EQ(separate(reduced, pool, comps), 0);
+    ASSERT_EQ(pool_count(pictures_), 1);
+    EXPECT_EQ(pool_indexes(pool), c.stays ? (std::vector<int>{far, caption}) : (std::vector<int>{far}));
+  }
 }
 
 TEST_F(PictureSeparationTest, LoneFigureOfALowResolutionTableStays) {

@@ -1,6 +1,7 @@
 // Reading order of found zones: columns from the area projection, a heading across columns,
 // side-by-side zones of one column read left to right (and a zone only touching the one below is
-// not beside it), the gap projection, and the fallbacks when memory runs out.
+// not beside it), a caption widened across a gutter, the gap projection, and the fallbacks when
+// memory runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,20 @@ TEST_F(ReadingOrderTest, ColumnsAreReadWholeBeforeTheNext) {
   const int l3 = rect_zone(100, 800, 650, 900);
   const int r3 = rect_zone(900, 1600, 650, 900);
   EXPECT_EQ(order({l1, l2, l3, r1, r2, r3}, 1200, 1700), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ReadingOrderTest, ACaptionReachingAcrossTheGutterIsReadInItsOwnColumns) {
+  // Three columns; under the pictures of the two right ones a caption runs across both, its
+  // outline widened past the left column's edge into the middle of the gutter. It is read after
+  // the whole left column, as a heading of the two columns it stands in.
+  const int l1 = rect_zone(100, 840, 100, 450);
+  const int l2 = rect_zone(100, 840, 500, 900);
+  const int m1 = rect_zone(900, 1400, 100, 400);
+  const int r1 = rect_zone(1500, 2000, 100, 400);
+  const int caption = rect_zone(820, 2000, 420, 470);
+  const int m2 = rect_zone(900, 1400, 500, 900);
+  const int r2 = rect_zone(1500, 2000, 500, 900);
+  EXPECT_EQ(order({l1, l2, m1, r1, caption, m2, r2}, 1000, 2100), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
