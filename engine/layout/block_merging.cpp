@@ -227,8 +227,7 @@ class Rebuild {
       const int n = L(l)->next_line;
       if (n < 0) break;
       const TextLine *a = L(l), *b = L(n);
-      if (b->bottom - a->top < 48 && a->largest_height < 40 && b->largest_height < 40 &&
-          (b->core_top < a->bottom || b->top < a->core_bottom)) {
+      if (lines_close(a, b)) {
         const int16_t ct = std::min(a->core_top, b->core_top), cb = std::max(a->core_bottom, b->core_bottom);
         const int16_t largest = std::max(a->largest_height, b->largest_height);
         chain_.absorb(n, l);

@@ -21,6 +21,11 @@
  *  4. A block's lines are chained through next_line and prev_line in top-to-bottom order (by the
  *     middle of their core); the block's first and last member and member count describe that
  *     chain. A line's members are chained through next_member by left.
+ *  5. Close lines of small characters merge (lines_close) where a line's band was cut in two, so
+ *     that their cores touch or overlap. The limits are fixed pixel lengths, and in small print
+ *     at 200 dpi two consecutive lines always lie within them: a descender of the upper line
+ *     reaching the lower line's core then joined them, and the recogniser read the two as one
+ *     line of garbage. Cores that stand apart by half the smaller core's height are two lines.
  */
 #include "engine/layout/line_structure.h"
 
@@ -334,8 +339,7 @@ void BlockLines::merge_close() {
     const int n = L(l)->next_line;
     if (n < 0) break;
     const TextLine *a = L(l), *b = L(n);
-    if (b->bottom - a->top < 48 && a->largest_height < 40 && b->largest_height < 40 &&
-        (b->core_top < a->bottom || b->top < a->core_bottom)) {
+    if (lines_close(a, b)) {
       const int16_t ct = std::min(a->core_top, b->core_top), cb = std::max(a->core_bottom, b->core_bottom);
       move_members(n, l);
       L(l)->core_top = ct;
@@ -649,6 +653,17 @@ int line_neighbour_rows(RecordPool *lines, RecordPool *components, int neighbour
   }
   if (cnt > 0 && mean_height != nullptr) *mean_height = static_cast<int>(sum / cnt);
   return crossing;
+}
+
+int lines_close(const TextLine *a, const TextLine *b) {
+  if (a == nullptr || b == nullptr) return 0;
+  if (!(b->bottom - a->top < 48 && a->largest_height < 40 && b->largest_height < 40 &&
+        (b->core_top < a->bottom || b->top < a->core_bottom))) {
+    return 0;
+  }
+  // Note 5: cores apart by half a core are two lines.
+  const int smaller = std::min(a->core_bottom - a->core_top, b->core_bottom - b->core_top);
+  return 2 * (b->core_top - a->core_bottom) >= std::max(smaller, 2) ? 0 : 1;
 }
 
 void line_measure_heights(RecordPool *lines, const RecordPool *components, int line) {

@@ -3,7 +3,7 @@
  *
  *   Entry points   layout_find_blocks, layout_build_structure
  *   Lines          block_build_lines, line_insert_member, line_remove_member, line_measure_heights,
- *                  line_neighbour_rows
+ *                  line_neighbour_rows, lines_close
  *   Orders         blocks_sort_by_top, block_sort_members_by_top
  *   Block routes   layout_build_blocks (clusters, Asian path), layout_merge_line_neighbours and
  *                  layout_group_components (row scan)
@@ -70,6 +70,12 @@ void line_insert_member(RecordPool *lines, RecordPool *components, int line, int
  * sums and count follow, box and largest member height are recomputed from the remaining members. */
 void line_remove_member(RecordPool *lines, RecordPool *components, int line, int previous, int member);
 
+/* Whether line b, next below line a, is close enough to be merged into it as one line of small
+ * characters: b's bottom less than 48 below a's top, both largest member heights under 40, and
+ * b's core top above a's bottom or b's top above a's core bottom; but not when the two cores stand
+ * apart by half the smaller core's height or more (two lines of small print set close, a
+ * descender of the upper reaching the lower's core). */
+int lines_close(const TextLine *a, const TextLine *b);
 /* The line's typical height (mean member height, refined twice) and largest member height. */
 void line_measure_heights(RecordPool *lines, const RecordPool *components, int line);
 /* A neighbouring line whose rows hold y0: the count of its members that reach across y0 towards

@@ -92,7 +92,7 @@ TEST_F(LineStructureTest, AccentsStayInTheLineOfTheirLetters) {
   EXPECT_EQ(l(lines[0])->block, blk);
 }
 
-TEST_F(LineStructureTest, CloseLinesMergeOnlyWhenOneReachesIntoTheOther) {
+TEST_F(LineStructureTest, CloseLinesMergeOnlyWhenOneReachesIntoTheOtherCore) {
   // Two lines of 20-high letters 2 rows apart: two lines.
   letters(8, 10, 100, 120);
   letters(6, 10, 122, 142);
@@ -116,6 +116,23 @@ TEST_F(LineStructureTest, CloseLinesMergeOnlyWhenOneReachesIntoTheOther) {
   lines = block_lines(blk);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(l(lines[0])->member_count, 15);
+  // Small print set close (14-row letters, lines 22 apart): a descender of the first line reaches
+  // a row into the second line's core, and an ascender of the second rises above it. Their cores
+  // stand 8 rows apart: two lines.
+  pool_destroy(comps_);
+  pool_destroy(blocks_);
+  comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+  blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+  letters(8, 10, 100, 114);
+  add_component(comps_, 218, 232, 100, 123);  // p
+  letters(6, 10, 122, 136);
+  add_component(comps_, 166, 180, 115, 136);  // h
+  blk = make_block();
+  ASSERT_EQ(block_build_lines(context(), blocks_, lines_, comps_), 0);
+  lines = block_lines(blk);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(l(lines[0])->member_count, 9);
+  EXPECT_EQ(l(lines[1])->member_count, 7);
 }
 
 TEST_F(LineStructureTest, LoneDotBetweenLinesDisappearsWithItsComponent) {
