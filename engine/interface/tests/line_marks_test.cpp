@@ -397,36 +397,47 @@ struct Ink {
   int left, top, right, bottom;
 };
 
-std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
+// A line of characters in a page's stores, and its stream (an empty text is a space, and a line
+// end closes it); text() reads the stream's first `count` words back, "/" for the line end.
+struct InkLine {
   PageTables t;
+  std::vector<uint16_t> stream;
+  explicit InkLine(const std::vector<Ink> &line) {
+    for (const Ink &k : line) {
+      if (k.text.empty()) {
+        stream.push_back(0x81FE);
+        continue;
+      }
+      EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
+      stream.push_back(static_cast<uint16_t>(n));
+    }
+    stream.push_back(0x8100);
+  }
+  std::u16string text(size_t count) {
+    std::u16string got;
+    for (size_t i = 0; i < count; ++i) {
+      if (stream[i] == 0x81FE) got += u' ';
+      else if (stream[i] == 0x8100) got += u'/';
+      else
+        for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
+    }
+    return got;
+  }
+};
+
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
   std::vector<Ink> line = {{u"w", 0, 10, 14, 30},  {u"e", 15, 10, 25, 30},  {u"", 0, 0, 0, 0},
                            {u"w", 35, 10, 49, 30}, {u"e", 50, 10, 60, 30},  {u"r", 61, 10, 69, 30},
                            {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},       {u"p", 90, 10, 101, 38},
                            {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, {u"r", 126, 10, 134, 30}};
   line.insert(line.end(), marks.begin(), marks.end());
-  std::vector<uint16_t> stream;
-  for (const Ink &k : line) {
-    if (k.text.empty()) {
-      stream.push_back(0x81FE);
-      continue;
-    }
-    EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
-    const int n = pool_last(t.chars);
-    std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
-    stream.push_back(static_cast<uint16_t>(n));
-  }
-  stream.push_back(0x8100);
+  InkLine l(line);
   Offered o{offered};
-  size_t count = stream.size();
-  EXPECT_GE(line_word_end_marks(t.chars, stream.data(), &count, offered_alternative, &o), 0);
-  std::u16string got;
-  for (size_t i = 0; i < count; ++i) {
-    if (stream[i] == 0x81FE) got += u' ';
-    else if (stream[i] == 0x8100) got += u'/';
-    else
-      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
-  }
-  return got;
+  size_t count = l.stream.size();
+  EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+  return l.text(count);
 }
 
 // A closing quote after a full stop stands above it and is set apart as a word of its own, read as
@@ -508,37 +519,19 @@ int reader_word(void *context, const uint16_t *word) {
 }
 
 std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_page = false) {
-  PageTables t;
   std::vector<Ink> line = word;
   const std::vector<Ink> band = {{u"", 0, 0, 0, 0},    {u"w", 200, 10, 214, 30}, {u"e", 215, 10, 225, 30},
                                  {u"", 0, 0, 0, 0},    {u"w", 235, 10, 249, 30}, {u"e", 250, 10, 260, 30},
                                  {u"r", 261, 10, 269, 30}, {u"e", 270, 10, 280, 30}};
   line.insert(line.end(), band.begin(), band.end());
   if (double_page) line.push_back({u"\"", 283, 0, 290, 8});
-  std::vector<uint16_t> stream;
-  for (const Ink &k : line) {
-    if (k.text.empty()) {
-      stream.push_back(0x81FE);
-      continue;
-    }
-    EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
-    const int n = pool_last(t.chars);
-    std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
-    stream.push_back(static_cast<uint16_t>(n));
-  }
-  stream.push_back(0x8100);
-  r.chars = t.chars;
-  size_t count = stream.size();
-  EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, r.words.empty() ? nullptr : reader_word,
-                                  &r),
+  InkLine l(line);
+  r.chars = l.t.chars;
+  size_t count = l.stream.size();
+  EXPECT_GE(line_word_start_marks(l.t.chars, l.stream.data(), &count, reader_alternative,
+                                  r.words.empty() ? nullptr : reader_word, &r),
             0);
-  std::u16string got;
-  for (size_t i = 0; i < count; ++i) {
-    if (stream[i] == 0x81FE) got += u' ';
-    else if (stream[i] == 0x8100) got += u'/';
-    else
-      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
-  }
+  const std::u16string got = l.text(count);
   return got.substr(0, got.find(u" we were"));
 }
 
