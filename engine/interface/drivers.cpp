@@ -298,12 +298,13 @@ int ocr_run(EngineSession *s) {
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
-    if (line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative,
-                              dictionary ? dictionary_word : nullptr, s) > 0)
+    if (!dictionary && line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, nullptr, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)
+        o[0] = static_cast<uint16_t>(count);
+      if (line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0)
         o[0] = static_cast<uint16_t>(count);
       line_alternative_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       line_small_initials(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);

@@ -108,10 +108,14 @@
  *     down to the baseline; its own reading or one of its first kAlternatives read so), or
  *     apart, standing high and touching the stem (an eighth of the band at most between them,
  *     their tops a tenth of it apart at most, the stem reaching a quarter of the band above
- *     it; a stem read "T" has its bar, and the mark before it is a quote). The word becomes "T" and its small letters when the dictionary holds that word
- *     (trailing marks aside); a b, n or ñ after the T is tried as the h its bar touched
- *     ("Tbe"). Without a dictionary nothing changes: an opening quote before "the" or "It"
- *     looks the same.
+ *     it; a stem read "T" has its bar, and the mark before it is a quote). The word becomes "T"
+ *     and its small letters when the dictionary holds that word (trailing marks aside), with
+ *     the word's other characters as read or one of them taking a reading of small letters
+ *     among its first three within kNearFollowing ("'In" and "c" read "e" second). A b, n or ñ
+ *     after the T is tried as the h its bar touched ("Tbe"), and a word of "Th" is taken before
+ *     others, since the dictionary also holds abbreviations ("Tba" for TBA). Without a
+ *     dictionary nothing changes: an opening quote before "the" or "It" looks the same. The
+ *     pass runs after the dictionary's mending of touching print, which reads "'ffi" as "'th".
  * 14. Figures at a word's start. A narrow figure (a "1") stands in the middle of its figure's
  *     width, and the gap measure may open a word space beside it ("2 14", "t 958"): figures
  *     stand at one pitch, the distance between the centres of neighbours. A word of one
@@ -715,26 +719,47 @@ bool small_ascii(uint16_t c) { return c >= 'a' && c <= 'z'; }
 bool is_capital(uint16_t c) { return capital(c) || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 bool word_start_code(uint16_t c) { return ascii_letter(c) || digit(c) || (c >= 0xC0 && c <= 0x24F); }
 
-// Note 13: the stem's new text ("T" and the letters read with the stem), when "T" before `own`
-// (the rest of the stem's text) and `following` (the texts of the word's other characters) makes
-// a dictionary word of small letters after it, trailing marks aside; a letter read for an h the
-// bar touches ("Tbe") is tried as h too. Empty when no word comes out.
-std::u16string broken_t(const std::u16string &own, const std::u16string &following, WordCheck check, void *context) {
-  const std::u16string word = own + following;
-  size_t end = word.size();
-  while (end > 0 && !ascii_letter(word[end - 1]) && word[end - 1] != 0xF1) --end;
-  if (end == 0) return {};
-  std::u16string core = word.substr(0, end);
-  std::vector<char16_t> firsts = {core[0]};
-  if (!own.empty() && (core[0] == 'b' || core[0] == 'n' || core[0] == 0xF1)) firsts.push_back(u'h');
-  for (char16_t f : firsts) {
-    core[0] = f;
-    if (!std::all_of(core.begin(), core.end(), [](char16_t c) { return small_ascii(c); })) continue;
-    std::vector<uint16_t> codes = {'T'};
-    codes.insert(codes.end(), core.begin(), core.end());
-    codes.push_back(0);
-    if (check(context, codes.data()) != 1) continue;
-    return own.empty() ? std::u16string(u"T") : u"T" + std::u16string(1, f) + own.substr(1);
+// Note 13: a reading of the word's characters after the stem: their texts, and the character
+// whose alternative it takes (-1 none) with that alternative's text.
+struct Following {
+  std::u16string text;
+  size_t changed = SIZE_MAX;
+  std::u16string reading;
+};
+
+// Note 13: the stem's new text ("T" and the letters read with the stem), when "T" before one of
+// `owns` (readings of the rest of the stem's text, best first) and one of `followings` makes a
+// dictionary word of small letters after it, trailing marks aside; a letter read for an h the
+// bar touched ("Tbe") is tried as h too. Words of "Th" come first, since the dictionary holds
+// abbreviations that a b or n after the T would make ("Tba"). *taken is the following reading
+// used. Empty when no word comes out.
+std::u16string broken_t(const std::vector<std::u16string> &owns, const std::vector<Following> &followings,
+                        WordCheck check, void *context, size_t *taken) {
+  for (int round = 0; round < 2; ++round) {
+    for (const std::u16string &own : owns) {
+      for (size_t r = 0; r < followings.size(); ++r) {
+        const std::u16string word = own + followings[r].text;
+        size_t end = word.size();
+        while (end > 0 && !ascii_letter(word[end - 1]) && word[end - 1] != 0xF1) --end;
+        if (end == 0) continue;
+        std::u16string core = word.substr(0, end);
+        std::vector<char16_t> firsts = {core[0]};
+        if (!own.empty() && (core[0] == 'b' || core[0] == 'n' || core[0] == 0xF1)) firsts.push_back(u'h');
+        for (char16_t f : firsts) {
+          if ((f == u'h') != (round == 0)) continue;
+          core[0] = f;
+          if (!std::all_of(core.begin(), core.end(), [](char16_t c) { return small_ascii(c); })) continue;
+          std::vector<uint16_t> codes = {'T'};
+          codes.insert(codes.end(), core.begin(), core.end());
+          codes.push_back(0);
+          if (check(context, codes.data()) != 1) continue;
+          std::u16string t(1, u'T');
+          if (!own.empty()) t.append(1, f).append(own, 1);
+          *taken = r;
+          return t;
+        }
+      }
+    }
   }
   return {};
 }
@@ -753,7 +778,8 @@ int offered_figure(CharAlternative alternative, void *context, int n, int margin
   return 0;
 }
 
-constexpr int kFigureTie = 8;  // note 14: a letter before figures reads a figure at most this much worse
+constexpr int kFigureTie = 8;
+constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near  // note 14: a letter before figures reads a figure at most this much worse
 
 }  // namespace
 
@@ -791,13 +817,42 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
     const int x = band.x, slack = std::max(1, x / 8);
     auto word_start = [&](size_t k) { return k == 0 || stream_space(stream[line[k - 1]]); };
     auto at = [&](size_t k) { return k < line.size() ? char_of(line[k]) : nullptr; };
-    // The texts of the word's characters from k on.
-    auto texts_from = [&](size_t k) {
-      std::u16string t;
-      for (; k < line.size() && !stream_space(stream[line[k]]); ++k)
-        if (const CharResult *c = at(k))
-          for (int i = 0; i < CHAR_TEXT_SLOTS && c->text[i] != 0; ++i) t += static_cast<char16_t>(c->text[i]);
-      return t;
+    auto text_of = [&](size_t j) {
+      const CharResult *c = at(j);
+      return c == nullptr ? std::u16string() : std::u16string(c->text, std::find(c->text, c->text + CHAR_TEXT_SLOTS, 0));
+    };
+    auto word_end = [&](size_t j) {
+      while (j < line.size() && !stream_space(stream[line[j]])) ++j;
+      return j;
+    };
+    // Note 13: the texts of the word's characters from `from` on, then with one character's
+    // reading of small letters among its first three, scoring within kNearFollowing of its first.
+    auto followings_from = [&](size_t from) {
+      const size_t end = word_end(from);
+      std::u16string read;
+      for (size_t j = from; j < end; ++j) read += text_of(j);
+      std::vector<Following> all = {{read, SIZE_MAX, {}}};
+      for (size_t j = from; j < end && at(j) != nullptr; ++j) {
+        int first = 0;
+        for (int a = 0; a < 3; ++a) {
+          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          int score = 0;
+          if (alternative(context, stream[line[j]], a, codes, &score) != 0) break;
+          if (a == 0) first = score;
+          codes[CHAR_TEXT_SLOTS - 1] = 0;
+          const std::u16string reading(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
+          if (reading == text_of(j) || score > first + kNearFollowing || reading.empty() ||
+              !std::all_of(reading.begin(), reading.end(), [](char16_t c) { return small_ascii(c); }))
+            continue;
+          Following f{{}, j, reading};
+          for (size_t i = from; i < end; ++i) f.text += i == j ? reading : text_of(i);
+          all.push_back(f);
+        }
+      }
+      return all;
+    };
+    auto take_following = [&](const Following &f) {
+      if (f.changed != SIZE_MAX) set_text(at(f.changed), f.reading);
     };
     for (size_t k = 0; k < line.size(); ++k) {
       CharResult *c = at(k);
@@ -806,20 +861,23 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       const bool tall = 4 * (band.top - c->top) >= x && c->bottom >= band.base - slack;
       // Note 13: the bar's end read with the stem as one character ("'Ib" for "Th").
       if (check != nullptr && tall && bar_code(c->text[0]) && stem_code(c->text[1])) {
-        std::u16string t;
         // Its own reading, then its alternatives read so.
-        for (int a = -1; a < kAlternatives && t.empty(); ++a) {
+        std::vector<std::u16string> owns;
+        for (int a = -1; a < kAlternatives; ++a) {
           uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
           int score = 0;
           if (a < 0) std::copy(c->text, c->text + CHAR_TEXT_SLOTS, codes);
           else if (alternative(context, stream[line[k]], a, codes, &score) != 0) break;
           codes[CHAR_TEXT_SLOTS - 1] = 0;
-          if (!bar_code(codes[0]) || !stem_code(codes[1])) continue;
-          t = broken_t(std::u16string(codes + 2, std::find(codes + 2, codes + CHAR_TEXT_SLOTS, 0)), texts_from(k + 1),
-                       check, context);
+          if (bar_code(codes[0]) && stem_code(codes[1]))
+            owns.emplace_back(codes + 2, std::find(codes + 2, codes + CHAR_TEXT_SLOTS, 0));
         }
+        const std::vector<Following> followings = followings_from(k + 1);
+        size_t taken = 0;
+        const std::u16string t = broken_t(owns, followings, check, context, &taken);
         if (!t.empty()) {
           set_text(c, t);
+          take_following(followings[taken]);
           ++changed;
           continue;
         }
@@ -829,9 +887,12 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
           stem_code(next->text[0]) && next->text[0] != 'T' && std::abs(next->top - c->top) <= std::max(1, x / 10) &&
           next->left - c->right <= slack && 4 * (band.top - next->top) >= x) {
         const std::u16string own(next->text + 1, std::find(next->text + 1, next->text + CHAR_TEXT_SLOTS, 0));
-        const std::u16string t = broken_t(own, texts_from(k + 2), check, context);
+        const std::vector<Following> followings = followings_from(k + 2);
+        size_t taken = 0;
+        const std::u16string t = broken_t({own}, followings, check, context, &taken);
         if (!t.empty()) {
           set_text(next, t);
+          take_following(followings[taken]);
           next->left = std::min(next->left, c->left);
           next->top = std::min(next->top, c->top);
           gone[line[k]] = true;
@@ -890,7 +951,8 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       }
       // Note 14: a letter read for the figure that starts a word of figures ("l880s").
       if (c->text[1] == 0 && (c->text[0] == 'l' || c->text[0] == 'I')) {
-        const std::u16string rest = texts_from(k + 1);
+        std::u16string rest;
+        for (size_t j = k + 1; j < word_end(k + 1); ++j) rest += text_of(j);
         if (rest.size() >= 2 && digit(rest[0]) && digit(rest[1])) {
           const int figure = offered_figure(alternative, context, stream[line[k]], kFigureTie);
           if (figure != 0) {

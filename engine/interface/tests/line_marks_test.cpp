@@ -546,6 +546,7 @@ TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
     bool double_page = false;
     std::vector<std::pair<char16_t, int>> quote_offers = {};
     std::vector<std::u16string> words = {};
+    std::vector<std::pair<char16_t, int>> c_offers = {};
   };
   const Ink W{u"W", 12, 0, 40, 30}, e{u"e", 41, 10, 51, 30};
   const std::vector<std::u16string> the = {u"The", u"the"};
@@ -562,6 +563,12 @@ TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
       {"a degree sign", {{u"\u00B0", 0, 0, 6, 8}, {u"C", 8, 0, 30, 30}}, u"\u00B0C", true},
       {"a stroke reaching the baseline", {{u"I", 0, 0, 4, 30}, W, e}, u"IWe", true},
       {"a bar's end read with the stem", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"The", true, {}, the},
+      {"a bar's end read with the stem, before an abbreviation", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}},
+       u"The", false, {}, {u"Tbe", u"The"}},
+      {"the stem's next letter by its second reading", {{u"'In", 0, 0, 30, 30}, {u"c", 31, 10, 41, 30}}, u"The",
+       false, {}, the, {{u'e', 20}}},
+      {"the next letter's second reading far behind", {{u"'In", 0, 0, 30, 30}, {u"c", 31, 10, 41, 30}}, u"'Inc",
+       false, {}, the, {{u'e', 40}}},
       {"a bar's end read with the stem, the word unknown", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"'Ibe",
        true, {}, {u"Tie"}},
       {"a bar's end apart",
@@ -580,7 +587,7 @@ TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Reader r;
-    r.offers = {{u"'", c.quote_offers}};
+    r.offers = {{u"'", c.quote_offers}, {u"c", c.c_offers}};
     r.words = c.words;
     EXPECT_EQ(after_start(c.word, r, c.double_page), c.expected);
   }
