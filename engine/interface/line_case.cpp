@@ -220,7 +220,8 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       if (const uint16_t last = last_code(c)) word_before = last;
     // The word starts at its first letter: an opening quote or bracket may stand before it.
     size_t lead = 0;
-    while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0])) ++lead;
+    while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0]))
+      ++lead;
     if (word.size() < lead + 2) continue;
     for (size_t i = lead; i < word.size(); ++i) {
       CharResult *c = word[i];

@@ -99,8 +99,9 @@
  *     than the band's height, that starts a word before a capital or a figure reaching the
  *     baseline is its opening quote: '"' for two such strokes (the second leaves the stream) or
  *     one read as a double quote (then any letter may follow), for one as wide as 3/4 of its
- *     height, offering '"' among its first four alternatives, or on a page of double quotes;
- *     else "'" (a quote keeps its own form).
+ *     height, offering '"' among its first four alternatives, or on a page of double quotes
+ *     unless two figures follow (an apostrophe opens "'90s"); else "'" (a quote keeps its own
+ *     form).
  * 13. A capital T whose bar broke to the left of its stem reads as a mark and the stem, the rest
  *     of its bar making it read "t", "I", "l", "1" or "T" ("'Ibe", "'the", "'The" for "The").
  *     The bar's end is a mark (a quote, "¡", "!", a comma, a full stop) at the top of the stem:
@@ -778,8 +779,8 @@ int offered_figure(CharAlternative alternative, void *context, int n, int margin
   return 0;
 }
 
-constexpr int kFigureTie = 8;
-constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near  // note 14: a letter before figures reads a figure at most this much worse
+constexpr int kFigureTie = 8;       // note 14: a letter before figures reads a figure at most this much worse
+constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near
 
 }  // namespace
 
@@ -819,7 +820,8 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
     auto at = [&](size_t k) { return k < line.size() ? char_of(line[k]) : nullptr; };
     auto text_of = [&](size_t j) {
       const CharResult *c = at(j);
-      return c == nullptr ? std::u16string() : std::u16string(c->text, std::find(c->text, c->text + CHAR_TEXT_SLOTS, 0));
+      if (c == nullptr) return std::u16string();
+      return std::u16string(c->text, std::find(c->text, c->text + CHAR_TEXT_SLOTS, 0));
     };
     auto word_end = [&](size_t j) {
       while (j < line.size() && !stream_space(stream[line[j]])) ++j;
@@ -909,8 +911,13 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
         if (after != nullptr && !stands_high(after, band) && after->bottom >= band.base - slack &&
             (strokes ? word_start_code(after->text[0]) : is_capital(after->text[0]) || digit(after->text[0]))) {
           const uint16_t was = single_code(c);
+          // An apostrophe opens a decade ("'90s"): two figures after the stroke.
+          std::u16string rest;
+          for (size_t j = k + n; j < word_end(k + n); ++j) rest += text_of(j);
+          const bool decade = rest.size() >= 2 && digit(rest[0]) && digit(rest[1]);
           const bool twin = strokes || 4 * (c->right - c->left) >= 3 * (c->bottom - c->top) ||
-                            double_page || offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives);
+                            (double_page && !decade) ||
+                            offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives);
           const uint16_t quote = twin ? (was == 0x201C ? was : '"') : quote_code(was) ? was : '\'';
           if (was != quote || n == 2) {
             set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
@@ -932,10 +939,11 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
           const CharResult *d = at(j);
           int n = 0;
           while (n < CHAR_TEXT_SLOTS && d->text[n] != 0 && digit(d->text[n])) ++n;
-          if (n == 0 || d->text[n] != 0) break;
+          if (n == 0 || n == CHAR_TEXT_SLOTS || d->text[n] != 0) break;
           for (int i = 0; i < n; ++i) centres.push_back(d->left + (2 * i + 1) * (d->right - d->left) / (2 * n));
         }
-        const int figure = digit(c->text[0]) ? c->text[0] : offered_figure(alternative, context, stream[line[k]], kNearScore);
+        const int figure =
+            digit(c->text[0]) ? c->text[0] : offered_figure(alternative, context, stream[line[k]], kNearScore);
         if (centres.size() >= 2 && figure != 0) {
           const int pitch = (centres.back() - centres.front()) / static_cast<int>(centres.size() - 1);
           const int apart = centres.front() - (c->left + c->right) / 2;
