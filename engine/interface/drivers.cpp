@@ -276,7 +276,8 @@ int ocr_run(EngineSession *s) {
   // they stand on the baseline, commas read as full stops,
   // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
   // slashes between figures read as brackets, brackets paired with one of another kind and
-  // closing quotes read as letters or set apart (line_marks.h), then short words of figures read
+  // closing quotes read as letters or set apart, opening quotes, broken capital T and figures at
+  // word starts (line_marks.h), then short words of figures read
   // as letters, non-words that touching print explains, non-words that the characters' near
   // alternatives make words, capitals inside sentences read for a stroke, and short words and
   // capitals that the page's other words explain (line_case.h).
@@ -297,9 +298,13 @@ int ocr_run(EngineSession *s) {
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
+    if (!dictionary && line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, nullptr, s) > 0)
+      o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0)
+        o[0] = static_cast<uint16_t>(count);
+      if (line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0)
         o[0] = static_cast<uint16_t>(count);
       line_alternative_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       line_small_initials(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);

@@ -20,7 +20,8 @@
  *     letter or a comma) a capital twin rarely starts a word of small letters: there it becomes
  *     small when it stands below the middle of the two heights ("the Still water"). A character
  *     that holds a touching pair ("ti") counts with all its letters. Words of one letter are
- *     left as they are.
+ *     left as they are. A word starts at its first letter: an opening quote or bracket before
+ *     it ("'we" for '"We') is left out of the word.
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
  *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
@@ -217,26 +218,30 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     const bool in_sentence = is_small_letter(word_before) || word_before == ',';
     for (const CharResult *c : word)
       if (const uint16_t last = last_code(c)) word_before = last;
-    if (word.size() < 2) continue;
-    for (size_t i = 0; i < word.size(); ++i) {
+    // The word starts at its first letter: an opening quote or bracket may stand before it.
+    size_t lead = 0;
+    while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0]))
+      ++lead;
+    if (word.size() < lead + 2) continue;
+    for (size_t i = lead; i < word.size(); ++i) {
       CharResult *c = word[i];
       const uint16_t code = single_code(c);
       const int h = c->bottom - c->top;
       bool other_small = false, others_capital = true;
-      for (size_t j = 0; j < word.size(); ++j) {
+      for (size_t j = lead; j < word.size(); ++j) {
         // Every code of the others: a character may hold a touching pair ("ti").
         for (int k = 0; j != i && k < CHAR_TEXT_SLOTS && word[j]->text[k] != 0; ++k)
           if (is_small_letter(word[j]->text[k])) other_small = true, others_capital = false;
       }
-      if (code == 'm' && i == 0 && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
+      if (code == 'm' && i == lead && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
         // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
         c->text[0] = 'T';
         c->text[1] = 'h';
         ++changed;
-      } else if (is_capital_twin(code) && other_small && (h <= low || (i == 0 && in_sentence && h < middle))) {
+      } else if (is_capital_twin(code) && other_small && (h <= low || (i == lead && in_sentence && h < middle))) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
-      } else if (is_small_twin(code) && h >= high && (i == 0 || others_capital)) {
+      } else if (is_small_twin(code) && h >= high && (i == lead || others_capital)) {
         c->text[0] = static_cast<uint16_t>(code - 32);
         ++changed;
       }

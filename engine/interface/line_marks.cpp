@@ -2,7 +2,7 @@
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
- *   line_figure_slashes, word_figure_stops, line_word_end_marks
+ *   line_figure_slashes, word_figure_stops, line_word_end_marks, line_word_start_marks
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -89,6 +89,44 @@
  *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
  *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
  *     read ";" when its shape offers ";" first or second, within kSemicolonScore.
+ * 11. Opening quotes have the same troubles as closing ones, and a page tells which quotes it
+ *     uses: its quotes are double when it holds more characters read as a double quote ('"', the
+ *     curly pair, or two single quotes read as one) than single quotes closing a word after a
+ *     letter or a stop (where a page of single quotes has its closing ones).
+ * 12. An opening quote's second stroke often touches the capital after it and goes into its
+ *     shape, or the two strokes read as a letter ("IWe") or as two quotes ("''It's"). A stroke
+ *     read as a quote, a stroke, a comma or a full stop, standing high (note 9) and no wider
+ *     than the band's height, that starts a word before a capital or a figure reaching the
+ *     baseline is its opening quote: '"' for two such strokes (the second leaves the stream) or
+ *     one read as a double quote (then any letter may follow), for one as wide as 3/4 of its
+ *     height, offering '"' among its first four alternatives, or on a page of double quotes
+ *     unless two figures follow (an apostrophe opens "'90s"); else "'" (a quote keeps its own
+ *     form).
+ * 13. A capital T whose bar broke to the left of its stem reads as a mark and the stem, the rest
+ *     of its bar making it read "t", "I", "l", "1" or "T" ("'Ibe", "'the", "'The" for "The").
+ *     The bar's end is a mark (a quote, "¡", "!", a comma, a full stop) at the top of the stem:
+ *     read with it as one character as tall as a capital (a quarter of the band above the band,
+ *     down to the baseline; its own reading or one of its first kAlternatives read so), or
+ *     apart, standing high and touching the stem (an eighth of the band at most between them,
+ *     their tops a tenth of it apart at most, the stem reaching a quarter of the band above
+ *     it; a stem read "T" has its bar, and the mark before it is a quote). The word becomes "T"
+ *     and its small letters when the dictionary holds that word (trailing marks aside), with
+ *     the word's other characters as read or one of them taking a reading of small letters
+ *     among its first three within kNearFollowing ("'In" and "c" read "e" second). A b, n or ñ
+ *     after the T is tried as the h its bar touched ("Tbe"), and a word of "Th" is taken before
+ *     others, since the dictionary also holds abbreviations ("Tba" for TBA). Without a
+ *     dictionary nothing changes: an opening quote before "the" or "It" looks the same. The
+ *     pass runs after the dictionary's mending of touching print, which reads "'ffi" as "'th".
+ * 14. Figures at a word's start. A narrow figure (a "1") stands in the middle of its figure's
+ *     width, and the gap measure may open a word space beside it ("2 14", "t 958"): figures
+ *     stand at one pitch, the distance between the centres of neighbours. A word of one
+ *     character, a figure or offering one among its first three readings within kNearScore,
+ *     followed across one space by a word of two figures or more whose bottom it shares and
+ *     3/4 of whose height it has, whose centre lies no more than 9/8 of their pitch (and a
+ *     pixel) before the first of them, is that figure, joined to them. An "l" or "I" starting a
+ *     word whose next two codes are figures is a figure when it offers one among its first three
+ *     readings within kFigureTie of its first ("l880s", where l and 1 score alike); other letters
+ *     are left, since codes mix letters and figures ("S10", "B52").
  */
 #include "engine/interface/line_marks.h"
 
@@ -529,33 +567,72 @@ bool semicolon_near(CharAlternative alternative, void *context, int n) {
 
 }  // namespace
 
+namespace {
+
+bool stream_space(uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; }
+
+// Walks the stream's lines: fn(line) with the stream positions of each line's characters and
+// spaces (line ends 0x8100 and 0x8101 and zone tags end a line; tags with payload are skipped).
+template <typename Fn>
+void walk_stream_lines(const uint16_t *stream, size_t count, Fn fn) {
+  std::vector<size_t> line;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t w = stream[i];
+    if (w < 0x8000 || stream_space(w)) {
+      line.push_back(i);
+    } else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) {
+      fn(line);
+      line.clear();
+    } else if (w >= 0x9FFF && w <= 0xAFFE) {
+      i += w & 0xFF;
+    }
+  }
+  fn(line);
+}
+
+// Note 9: the small letters' band of a line, its top row, baseline and height; false with fewer
+// than two such letters.
+struct Band {
+  int top = 0, base = 0, x = 0;
+};
+template <typename CharOf>
+bool small_band(const std::vector<size_t> &line, CharOf char_of, Band *band) {
+  std::vector<int> tops, bottoms;
+  for (size_t i : line) {
+    const CharResult *c = char_of(i);
+    bool letters = c != nullptr && c->text[0] != 0;
+    for (int k = 0; letters && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) letters = band_letter(c->text[k]);
+    if (letters) tops.push_back(c->top), bottoms.push_back(c->bottom);
+  }
+  if (tops.size() < 2) return false;
+  band->top = median(tops), band->base = median(bottoms), band->x = band->base - band->top;
+  return band->x > 0;
+}
+
+// Note 9: a character where only a quote or an apostrophe stands: it reaches the top of the band
+// and ends in its upper half, no taller than the band.
+bool stands_high(const CharResult *c, const Band &band) {
+  return c != nullptr && c->text[0] != 0 && c->top <= band.top && 2 * (c->bottom - band.top) <= band.x &&
+         c->bottom - c->top <= band.x;
+}
+
+}  // namespace
+
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                    void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
-  auto is_space = [](uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; };
+  auto is_space = stream_space;
   auto char_of = [&](size_t i) -> CharResult * {
     if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
     return static_cast<CharResult *>(pool_record(chars, stream[i]));
   };
   std::vector<bool> gone(*count, false);
   int changed = 0;
-  // One line: the stream positions of its characters and spaces.
-  std::vector<size_t> line;
-  auto end_line = [&] {
-    std::vector<int> tops, bottoms;
-    for (size_t i : line) {
-      const CharResult *c = char_of(i);
-      bool letters = c != nullptr && c->text[0] != 0;
-      for (int k = 0; letters && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) letters = band_letter(c->text[k]);
-      if (letters) tops.push_back(c->top), bottoms.push_back(c->bottom);
-    }
-    if (tops.size() < 2) return;
-    const int top = median(tops), base = median(bottoms), x = base - top;
-    if (x <= 0) return;
-    auto high = [&](size_t k) {
-      const CharResult *c = k < line.size() ? char_of(line[k]) : nullptr;
-      return c != nullptr && c->text[0] != 0 && c->top <= top && 2 * (c->bottom - top) <= x && c->bottom - c->top <= x;
-    };
+  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+    Band band;
+    if (!small_band(line, char_of, &band)) return;
+    const int top = band.top, base = band.base, x = band.x;
+    auto high = [&](size_t k) { return k < line.size() && stands_high(char_of(line[k]), band); };
     for (size_t k = 1; k < line.size(); ++k) {
       CharResult *stop = char_of(line[k]);
       const uint16_t m = stop != nullptr ? single_code(stop) : 0;
@@ -604,19 +681,296 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       if (n == 2) gone[line[k + 1]] = true;
       k += n;
     }
-  };
-  for (size_t i = 0; i < *count; ++i) {
-    const uint16_t w = stream[i];
-    if (w < 0x8000 || is_space(w)) {
-      line.push_back(i);
-    } else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) {
-      end_line();
-      line.clear();
-    } else if (w >= 0x9FFF && w <= 0xAFFE) {
-      i += w & 0xFF;
+  });
+  size_t out = 0;
+  for (size_t i = 0; i < *count; ++i)
+    if (!gone[i]) stream[out++] = stream[i];
+  *count = out;
+  return changed;
+}
+
+// Notes 11 to 14.
+namespace {
+
+bool quote_code(uint16_t c) { return c == '\'' || c == '`' || c == 0x2018 || c == 0x2019; }
+
+// Note 11: a double quote, read as one mark or as two.
+bool double_quote(const CharResult *c) {
+  const uint16_t one = single_code(c);
+  if (one == '"' || one == 0x201C || one == 0x201D) return true;
+  return quote_code(c->text[0]) && quote_code(c->text[1]) && c->text[2] == 0;
+}
+
+// Note 12: what an opening quote's stroke is read as.
+bool stroke_read(const CharResult *c) {
+  if (double_quote(c)) return true;
+  const uint16_t m = single_code(c);
+  return quote_code(m) || m == 0xB4 || m == ',' || m == '.' || m == 'I' || m == 'l' || m == '1' || m == '|' ||
+         m == '!' || m == 'i' || m == 0xA1;
+}
+
+// Note 13: the left end of a broken T's bar, and what its stem with the rest of the bar reads.
+bool bar_code(uint16_t c) { return quote_code(c) || c == 0xA1 || c == '!' || c == ',' || c == '.'; }
+bool stem_code(uint16_t c) {
+  return c == 't' || c == 'T' || c == 'I' || c == 'l' || c == '1' || c == 'i' || c == '|' || (c >= 0xCC && c <= 0xCF) ||
+         (c >= 0xEC && c <= 0xEF);
+}
+
+bool small_ascii(uint16_t c) { return c >= 'a' && c <= 'z'; }
+bool is_capital(uint16_t c) { return capital(c) || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+bool word_start_code(uint16_t c) { return ascii_letter(c) || digit(c) || (c >= 0xC0 && c <= 0x24F); }
+
+// Note 13: a reading of the word's characters after the stem: their texts, and the character
+// whose alternative it takes (-1 none) with that alternative's text.
+struct Following {
+  std::u16string text;
+  size_t changed = SIZE_MAX;
+  std::u16string reading;
+};
+
+// Note 13: the stem's new text ("T" and the letters read with the stem), when "T" before one of
+// `owns` (readings of the rest of the stem's text, best first) and one of `followings` makes a
+// dictionary word of small letters after it, trailing marks aside; a letter read for an h the
+// bar touched ("Tbe") is tried as h too. Words of "Th" come first, since the dictionary holds
+// abbreviations that a b or n after the T would make ("Tba"). *taken is the following reading
+// used. Empty when no word comes out.
+std::u16string broken_t(const std::vector<std::u16string> &owns, const std::vector<Following> &followings,
+                        WordCheck check, void *context, size_t *taken) {
+  for (int round = 0; round < 2; ++round) {
+    for (const std::u16string &own : owns) {
+      for (size_t r = 0; r < followings.size(); ++r) {
+        const std::u16string word = own + followings[r].text;
+        size_t end = word.size();
+        while (end > 0 && !ascii_letter(word[end - 1]) && word[end - 1] != 0xF1) --end;
+        if (end == 0) continue;
+        std::u16string core = word.substr(0, end);
+        std::vector<char16_t> firsts = {core[0]};
+        if (!own.empty() && (core[0] == 'b' || core[0] == 'n' || core[0] == 0xF1)) firsts.push_back(u'h');
+        for (char16_t f : firsts) {
+          if ((f == u'h') != (round == 0)) continue;
+          core[0] = f;
+          if (!std::all_of(core.begin(), core.end(), [](char16_t c) { return small_ascii(c); })) continue;
+          std::vector<uint16_t> codes = {'T'};
+          codes.insert(codes.end(), core.begin(), core.end());
+          codes.push_back(0);
+          if (check(context, codes.data()) != 1) continue;
+          std::u16string t(1, u'T');
+          if (!own.empty()) t.append(1, f).append(own, 1);
+          *taken = r;
+          return t;
+        }
+      }
     }
   }
-  end_line();
+  return {};
+}
+
+// Note 14: the figure a character offers among its first readings, scoring within `margin` of its
+// first; 0 when none.
+int offered_figure(CharAlternative alternative, void *context, int n, int margin) {
+  int first = 0;
+  for (int k = 0; k < 3; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return 0;
+    if (k == 0) first = score;
+    if (digit(codes[0]) && codes[1] == 0 && score <= first + margin) return codes[0];
+  }
+  return 0;
+}
+
+constexpr int kFigureTie = 8;       // note 14: a letter before figures reads a figure at most this much worse
+constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near
+
+}  // namespace
+
+extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t *count,
+                                     CharAlternative alternative, WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
+  auto char_of = [&](size_t i) -> CharResult * {
+    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
+    return static_cast<CharResult *>(pool_record(chars, stream[i]));
+  };
+  // Note 11: the page's quotes are double when it holds more double quotes than closing singles.
+  int doubles = 0, singles = 0;
+  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+    for (size_t k = 0; k < line.size(); ++k) {
+      const CharResult *c = char_of(line[k]);
+      if (c == nullptr) continue;
+      if (double_quote(c)) {
+        ++doubles;
+        continue;
+      }
+      const CharResult *before = k > 0 ? char_of(line[k - 1]) : nullptr;
+      const bool word_end = k + 1 == line.size() || stream_space(stream[line[k + 1]]);
+      if (quote_code(single_code(c)) && word_end && before != nullptr) {
+        const uint16_t b = last_code(before);
+        singles += ascii_letter(b) || b == '.' || b == ',' || b == '!' || b == '?';
+      }
+    }
+  });
+  const bool double_page = doubles > singles;
+  std::vector<bool> gone(*count, false);
+  int changed = 0;
+  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+    Band band;
+    if (!small_band(line, char_of, &band)) return;
+    const int x = band.x, slack = std::max(1, x / 8);
+    auto word_start = [&](size_t k) { return k == 0 || stream_space(stream[line[k - 1]]); };
+    auto at = [&](size_t k) { return k < line.size() ? char_of(line[k]) : nullptr; };
+    auto text_of = [&](size_t j) {
+      const CharResult *c = at(j);
+      if (c == nullptr) return std::u16string();
+      return std::u16string(c->text, std::find(c->text, c->text + CHAR_TEXT_SLOTS, 0));
+    };
+    auto word_end = [&](size_t j) {
+      while (j < line.size() && !stream_space(stream[line[j]])) ++j;
+      return j;
+    };
+    // Note 13: the texts of the word's characters from `from` on, then with one character's
+    // reading of small letters among its first three, scoring within kNearFollowing of its first.
+    auto followings_from = [&](size_t from) {
+      const size_t end = word_end(from);
+      std::u16string read;
+      for (size_t j = from; j < end; ++j) read += text_of(j);
+      std::vector<Following> all = {{read, SIZE_MAX, {}}};
+      for (size_t j = from; j < end && at(j) != nullptr; ++j) {
+        int first = 0;
+        for (int a = 0; a < 3; ++a) {
+          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          int score = 0;
+          if (alternative(context, stream[line[j]], a, codes, &score) != 0) break;
+          if (a == 0) first = score;
+          codes[CHAR_TEXT_SLOTS - 1] = 0;
+          const std::u16string reading(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
+          if (reading == text_of(j) || score > first + kNearFollowing || reading.empty() ||
+              !std::all_of(reading.begin(), reading.end(), [](char16_t c) { return small_ascii(c); }))
+            continue;
+          Following f{{}, j, reading};
+          for (size_t i = from; i < end; ++i) f.text += i == j ? reading : text_of(i);
+          all.push_back(f);
+        }
+      }
+      return all;
+    };
+    auto take_following = [&](const Following &f) {
+      if (f.changed != SIZE_MAX) set_text(at(f.changed), f.reading);
+    };
+    for (size_t k = 0; k < line.size(); ++k) {
+      CharResult *c = at(k);
+      if (c == nullptr || !word_start(k) || gone[line[k]]) continue;
+      CharResult *next = at(k + 1);
+      const bool tall = 4 * (band.top - c->top) >= x && c->bottom >= band.base - slack;
+      // Note 13: the bar's end read with the stem as one character ("'Ib" for "Th").
+      if (check != nullptr && tall && bar_code(c->text[0]) && stem_code(c->text[1])) {
+        // Its own reading, then its alternatives read so.
+        std::vector<std::u16string> owns;
+        for (int a = -1; a < kAlternatives; ++a) {
+          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          int score = 0;
+          if (a < 0) std::copy(c->text, c->text + CHAR_TEXT_SLOTS, codes);
+          else if (alternative(context, stream[line[k]], a, codes, &score) != 0) break;
+          codes[CHAR_TEXT_SLOTS - 1] = 0;
+          if (bar_code(codes[0]) && stem_code(codes[1]))
+            owns.emplace_back(codes + 2, std::find(codes + 2, codes + CHAR_TEXT_SLOTS, 0));
+        }
+        const std::vector<Following> followings = followings_from(k + 1);
+        size_t taken = 0;
+        const std::u16string t = broken_t(owns, followings, check, context, &taken);
+        if (!t.empty()) {
+          set_text(c, t);
+          take_following(followings[taken]);
+          ++changed;
+          continue;
+        }
+      }
+      // Note 13: the bar's end apart, touching the stem at its top.
+      if (check != nullptr && next != nullptr && stands_high(c, band) && c->text[1] == 0 && bar_code(c->text[0]) &&
+          stem_code(next->text[0]) && next->text[0] != 'T' && std::abs(next->top - c->top) <= std::max(1, x / 10) &&
+          next->left - c->right <= slack && 4 * (band.top - next->top) >= x) {
+        const std::u16string own(next->text + 1, std::find(next->text + 1, next->text + CHAR_TEXT_SLOTS, 0));
+        const std::vector<Following> followings = followings_from(k + 2);
+        size_t taken = 0;
+        const std::u16string t = broken_t({own}, followings, check, context, &taken);
+        if (!t.empty()) {
+          set_text(next, t);
+          take_following(followings[taken]);
+          next->left = std::min(next->left, c->left);
+          next->top = std::min(next->top, c->top);
+          gone[line[k]] = true;
+          ++changed;
+          continue;
+        }
+      }
+      // Note 12: an opening quote, one stroke or two, before a letter or figure of the word.
+      if (next != nullptr && stands_high(c, band) && stroke_read(c) && c->right - c->left <= x) {
+        size_t n = 1;
+        if (stands_high(next, band) && stroke_read(next) && next->right - next->left <= x) n = 2;
+        const CharResult *after = at(k + n);
+        const bool strokes = n == 2 || double_quote(c);
+        if (after != nullptr && !stands_high(after, band) && after->bottom >= band.base - slack &&
+            (strokes ? word_start_code(after->text[0]) : is_capital(after->text[0]) || digit(after->text[0]))) {
+          const uint16_t was = single_code(c);
+          // An apostrophe opens a decade ("'90s"): two figures after the stroke.
+          std::u16string rest;
+          for (size_t j = k + n; j < word_end(k + n); ++j) rest += text_of(j);
+          const bool decade = rest.size() >= 2 && digit(rest[0]) && digit(rest[1]);
+          const bool twin = strokes || 4 * (c->right - c->left) >= 3 * (c->bottom - c->top) ||
+                            (double_page && !decade) ||
+                            offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives);
+          const uint16_t quote = twin ? (was == 0x201C ? was : '"') : quote_code(was) ? was : '\'';
+          if (was != quote || n == 2) {
+            set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
+            if (n == 2) {
+              c->right = std::max(c->right, next->right);
+              gone[line[k + 1]] = true;
+            }
+            ++changed;
+          }
+          k += n - 1;
+          continue;
+        }
+      }
+      // Note 14: a figure set apart from the figures after it by the narrow figure's own space.
+      if (c->text[1] == 0 && k + 2 < line.size() && stream_space(stream[line[k + 1]]) && at(k + 2) != nullptr) {
+        std::vector<int> centres;
+        const CharResult *first = at(k + 2);
+        for (size_t j = k + 2; j < line.size() && at(j) != nullptr; ++j) {
+          const CharResult *d = at(j);
+          int n = 0;
+          while (n < CHAR_TEXT_SLOTS && d->text[n] != 0 && digit(d->text[n])) ++n;
+          if (n == 0 || n == CHAR_TEXT_SLOTS || d->text[n] != 0) break;
+          for (int i = 0; i < n; ++i) centres.push_back(d->left + (2 * i + 1) * (d->right - d->left) / (2 * n));
+        }
+        const int figure =
+            digit(c->text[0]) ? c->text[0] : offered_figure(alternative, context, stream[line[k]], kNearScore);
+        if (centres.size() >= 2 && figure != 0) {
+          const int pitch = (centres.back() - centres.front()) / static_cast<int>(centres.size() - 1);
+          const int apart = centres.front() - (c->left + c->right) / 2;
+          const int height = first->bottom - first->top;
+          if (pitch > 0 && 8 * apart <= 9 * pitch + 8 && std::abs(c->bottom - first->bottom) <= slack &&
+              4 * (c->bottom - c->top) >= 3 * height) {
+            c->text[0] = static_cast<uint16_t>(figure);
+            gone[line[k + 1]] = true;
+            ++changed;
+            continue;
+          }
+        }
+      }
+      // Note 14: a letter read for the figure that starts a word of figures ("l880s").
+      if (c->text[1] == 0 && (c->text[0] == 'l' || c->text[0] == 'I')) {
+        std::u16string rest;
+        for (size_t j = k + 1; j < word_end(k + 1); ++j) rest += text_of(j);
+        if (rest.size() >= 2 && digit(rest[0]) && digit(rest[1])) {
+          const int figure = offered_figure(alternative, context, stream[line[k]], kFigureTie);
+          if (figure != 0) {
+            c->text[0] = static_cast<uint16_t>(figure);
+            ++changed;
+          }
+        }
+      }
+    }
+  });
   size_t out = 0;
   for (size_t i = 0; i < *count; ++i)
     if (!gone[i]) stream[out++] = stream[i];

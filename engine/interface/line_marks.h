@@ -12,6 +12,9 @@
  *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
  *                         become its closing quote, joined to it; marks ending a word read as a
  *                         colon over a stop, "^" or "\" on the baseline, ":" a pixel deep
+ *   line_word_start_marks one or two strokes high before a word's first letter become its opening
+ *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
+ *                         set apart from its number ("2 14") or read as a letter ("l880s")
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -44,6 +47,13 @@ int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, Char
  * characters made one quote, and sets *count to the words left. */
 int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
+
+/* Also reads the stream; drops the second of two strokes made one opening quote, the end of a
+ * broken T's bar joined to its stem and the space inside a figure set apart, and sets *count to
+ * the words left. check (the dictionary, may be NULL: no T is then mended) answers 1 for a word
+ * it holds. */
+int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                          WordCheck check, void *context);
 
 #ifdef __cplusplus
 }

@@ -69,6 +69,9 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
       {"a capital starting a word inside a sentence, below the middle", "Sold", {24, 20, 30, 30}, "sold"},
       {"above the middle it keeps its case", "Sold", {26, 20, 30, 30}, "Sold"},
       {"a word of one letter", "O", {20}, "O"},
+      {"a small first letter measured capital after a quote", "'sold", {30, 30, 20, 30, 30}, "'Sold"},
+      {"a capital after a quote, inside a sentence, below the middle", "'Sold", {30, 24, 20, 30, 30}, "'sold"},
+      {"one letter after a quote", "'O", {30, 20}, "'O"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 // keep the recogniser's letters and digits; brackets paired with one of another kind are made
 // round; a bracket between figures that offers a slash becomes one, without the spaces beside it;
 // "1.1" read "tI" is read "1.1". Marks ending a word are told by the small letters' band: closing
-// quotes high above it, a stroke and a stop read "^", a semicolon one pixel deep read ":".
+// quotes high above it, a stroke and a stop read "^", a semicolon one pixel deep read ":"; so are
+// opening quotes and the broken bar of a T at a word's start. Figures set apart from their number
+// or read as a letter before it join it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -395,36 +397,47 @@ struct Ink {
   int left, top, right, bottom;
 };
 
-std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
+// A line of characters in a page's stores, and its stream (an empty text is a space, and a line
+// end closes it); text() reads the stream's first `count` words back, "/" for the line end.
+struct InkLine {
   PageTables t;
+  std::vector<uint16_t> stream;
+  explicit InkLine(const std::vector<Ink> &line) {
+    for (const Ink &k : line) {
+      if (k.text.empty()) {
+        stream.push_back(0x81FE);
+        continue;
+      }
+      EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
+      stream.push_back(static_cast<uint16_t>(n));
+    }
+    stream.push_back(0x8100);
+  }
+  std::u16string text(size_t count) {
+    std::u16string got;
+    for (size_t i = 0; i < count; ++i) {
+      if (stream[i] == 0x81FE) got += u' ';
+      else if (stream[i] == 0x8100) got += u'/';
+      else
+        for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
+    }
+    return got;
+  }
+};
+
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
   std::vector<Ink> line = {{u"w", 0, 10, 14, 30},  {u"e", 15, 10, 25, 30},  {u"", 0, 0, 0, 0},
                            {u"w", 35, 10, 49, 30}, {u"e", 50, 10, 60, 30},  {u"r", 61, 10, 69, 30},
                            {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},       {u"p", 90, 10, 101, 38},
                            {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, {u"r", 126, 10, 134, 30}};
   line.insert(line.end(), marks.begin(), marks.end());
-  std::vector<uint16_t> stream;
-  for (const Ink &k : line) {
-    if (k.text.empty()) {
-      stream.push_back(0x81FE);
-      continue;
-    }
-    EXPECT_EQ(char_result_add(t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
-    const int n = pool_last(t.chars);
-    std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
-    stream.push_back(static_cast<uint16_t>(n));
-  }
-  stream.push_back(0x8100);
+  InkLine l(line);
   Offered o{offered};
-  size_t count = stream.size();
-  EXPECT_GE(line_word_end_marks(t.chars, stream.data(), &count, offered_alternative, &o), 0);
-  std::u16string got;
-  for (size_t i = 0; i < count; ++i) {
-    if (stream[i] == 0x81FE) got += u' ';
-    else if (stream[i] == 0x8100) got += u'/';
-    else
-      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
-  }
-  return got;
+  size_t count = l.stream.size();
+  EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+  return l.text(count);
 }
 
 // A closing quote after a full stop stands above it and is set apart as a word of its own, read as
@@ -469,6 +482,153 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   uint16_t stream[] = {0};
   size_t count = 1;
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
+}
+
+// A line whose first word is `word` (each {text, left, top, right, bottom}; an empty text is a
+// space), then "we were" on a band of small letters from row 10 to row 30 (capitals from row 0),
+// and a closing double quote when `double_page`; answers its text after line_word_start_marks.
+// Each character offers its own text first, then the readings `offers` lists for that text
+// ({code, score}); `words` is the dictionary (none when empty).
+struct Reader {
+  RecordPool *chars = nullptr;
+  std::vector<std::pair<std::u16string, std::vector<std::pair<char16_t, int>>>> offers;
+  std::vector<std::u16string> words;
+};
+
+int reader_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
+  const Reader *r = static_cast<Reader *>(context);
+  const CharResult *c = static_cast<const CharResult *>(pool_record(r->chars, n));
+  std::u16string own;
+  for (int i = 0; i < CHAR_TEXT_SLOTS && c->text[i] != 0; ++i) own += char16_t(c->text[i]);
+  std::vector<std::pair<std::u16string, int>> all = {{own, 0}};
+  for (const auto &[text, list] : r->offers)
+    if (text == own)
+      for (const auto &[code, s] : list) all.push_back({std::u16string(1, code), s});
+  if (k < 0 || k >= static_cast<int>(all.size())) return -1;
+  std::fill(codes, codes + CHAR_TEXT_SLOTS, 0);
+  std::copy(all[size_t(k)].first.begin(), all[size_t(k)].first.end(), codes);
+  *score = all[size_t(k)].second;
+  return 0;
+}
+
+int reader_word(void *context, const uint16_t *word) {
+  const Reader *r = static_cast<Reader *>(context);
+  std::u16string w;
+  for (; *word != 0; ++word) w += char16_t(*word);
+  return std::find(r->words.begin(), r->words.end(), w) != r->words.end() ? 1 : 0;
+}
+
+std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_page = false) {
+  std::vector<Ink> line = word;
+  const std::vector<Ink> band = {{u"", 0, 0, 0, 0},    {u"w", 200, 10, 214, 30}, {u"e", 215, 10, 225, 30},
+                                 {u"", 0, 0, 0, 0},    {u"w", 235, 10, 249, 30}, {u"e", 250, 10, 260, 30},
+                                 {u"r", 261, 10, 269, 30}, {u"e", 270, 10, 280, 30}};
+  line.insert(line.end(), band.begin(), band.end());
+  if (double_page) line.push_back({u"\"", 283, 0, 290, 8});
+  InkLine l(line);
+  r.chars = l.t.chars;
+  size_t count = l.stream.size();
+  EXPECT_GE(line_word_start_marks(l.t.chars, l.stream.data(), &count, reader_alternative,
+                                  r.words.empty() ? nullptr : reader_word, &r),
+            0);
+  const std::u16string got = l.text(count);
+  return got.substr(0, got.find(u" we were"));
+}
+
+// An opening double quote read as two quotes, as a letter or as one quote whose second stroke
+// went into the capital; a broken T's bar read as a quote, with the stem or apart; marks that
+// are no such thing keep their readings.
+TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> word;
+    std::u16string expected;
+    bool double_page = false;
+    std::vector<std::pair<char16_t, int>> quote_offers = {};
+    std::vector<std::u16string> words = {};
+    std::vector<std::pair<char16_t, int>> c_offers = {};
+  };
+  const Ink W{u"W", 12, 0, 40, 30}, e{u"e", 41, 10, 51, 30};
+  const std::vector<std::u16string> the = {u"The", u"the"};
+  const Case cases[] = {
+      {"two strokes read as two quotes", {{u"'", 0, 0, 4, 8}, {u"'", 6, 0, 10, 8}, W, e}, u"\"We"},
+      {"two strokes read as one character", {{u"''", 0, 0, 10, 8}, {u"I", 12, 0, 17, 30}, {u"t", 18, 4, 25, 30}},
+       u"\"It"},
+      {"a stroke read as a letter, on a page of double quotes", {{u"I", 0, 0, 4, 8}, W, e}, u"\"We", true},
+      {"an apostrophe before figures, on a page of double quotes",
+       {{u"'", 0, 0, 4, 8}, {u"9", 6, 0, 20, 30}, {u"0", 21, 0, 35, 30}, {u"s", 36, 10, 46, 30}}, u"'90s", true},
+      {"a stroke before one figure, on a page of double quotes",
+       {{u"'", 0, 0, 4, 8}, {u"1", 6, 0, 12, 30}, {u"t", 13, 4, 20, 30}}, u"\"1t", true},
+      {"a stroke on a page without double quotes", {{u"I", 0, 0, 4, 8}, W, e}, u"'We"},
+      {"a quote whose shape offers a double quote", {{u"'", 0, 0, 4, 8}, W, e}, u"\"We", false, {{u'l', 6}, {u'"', 9}}},
+      {"a stroke as wide as a double quote", {{u".", 0, 0, 8, 8}, W, e}, u"\"We"},
+      {"an apostrophe before a small letter", {{u"'", 0, 0, 4, 8}, {u"e", 6, 10, 16, 30}, {u"m", 17, 10, 37, 30}},
+       u"'em", true},
+      {"a degree sign", {{u"\u00B0", 0, 0, 6, 8}, {u"C", 8, 0, 30, 30}}, u"\u00B0C", true},
+      {"a stroke reaching the baseline", {{u"I", 0, 0, 4, 30}, W, e}, u"IWe", true},
+      {"a bar's end read with the stem", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"The", true, {}, the},
+      {"a bar's end read with the stem, before an abbreviation", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}},
+       u"The", false, {}, {u"Tbe", u"The"}},
+      {"the stem's next letter by its second reading", {{u"'In", 0, 0, 30, 30}, {u"c", 31, 10, 41, 30}}, u"The",
+       false, {}, the, {{u'e', 20}}},
+      {"the next letter's second reading far behind", {{u"'In", 0, 0, 30, 30}, {u"c", 31, 10, 41, 30}}, u"'Inc",
+       false, {}, the, {{u'e', 40}}},
+      {"a bar's end read with the stem, the word unknown", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"'Ibe",
+       true, {}, {u"Tie"}},
+      {"a bar's end apart",
+       {{u"'", 0, 0, 5, 4}, {u"t", 5, 0, 12, 30}, {u"h", 13, 0, 25, 30}, {u"e", 26, 10, 36, 30}}, u"The", false, {},
+       the},
+      {"a quote touching a whole T", {{u"'", 0, 0, 5, 4}, {u"T", 5, 0, 25, 30}, {u"h", 26, 0, 38, 30}, e},
+       u"\"The", true, {}, the},
+      {"a double quote touching a T", {{u"\"", 0, 0, 5, 4}, {u"Th", 5, 0, 38, 30}, e}, u"\"The", false, {}, the},
+      {"a quote before a small t",
+       {{u"'", 0, 0, 4, 8}, {u"t", 9, 4, 16, 30}, {u"h", 17, 0, 29, 30}, {u"e", 30, 10, 40, 30}}, u"'the", true, {},
+       the},
+      {"a quote apart from the stem", {{u"'", 0, 0, 4, 8}, {u"I", 9, 0, 14, 30}, {u"t", 15, 4, 22, 30}}, u"\"It",
+       true, {}, {u"Tt"}},
+      {"no dictionary", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"'Ibe", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader r;
+    r.offers = {{u"'", c.quote_offers}, {u"c", c.c_offers}};
+    r.words = c.words;
+    EXPECT_EQ(after_start(c.word, r, c.double_page), c.expected);
+  }
+  uint16_t stream[] = {0};
+  size_t count = 1;
+  EXPECT_EQ(line_word_start_marks(nullptr, stream, &count, reader_alternative, reader_word, nullptr), -1);
+}
+
+// A figure set apart from its number by the narrow figure's side space, or read as a letter.
+TEST(LineMarksTest, FiguresStartingANumber) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> word;
+    std::u16string expected;
+    std::vector<std::pair<char16_t, int>> offers = {};
+  };
+  const Ink one{u"1", 19, 0, 23, 30}, four{u"4", 27, 0, 41, 30}, sp{u"", 0, 0, 0, 0};
+  const Case cases[] = {
+      {"a figure a pitch before the next", {{u"2", 0, 0, 14, 30}, sp, one, four}, u"214"},
+      {"a figure a space further", {{u"2", 0, 0, 14, 30}, sp, {u"1", 31, 0, 35, 30}, {u"4", 39, 0, 53, 30}}, u"2 14"},
+      {"a letter offering a figure", {{u"t", 2, 0, 12, 30}, sp, one, four}, u"114", {{u'i', 4}, {u'1', 10}}},
+      {"a letter offering none", {{u"t", 2, 0, 12, 30}, sp, one, four}, u"t 14", {{u'i', 4}, {u'f', 10}}},
+      {"a small figure", {{u"2", 0, 16, 10, 30}, sp, one, four}, u"2 14"},
+      {"before one figure", {{u"2", 0, 0, 14, 30}, sp, one}, u"2 1"},
+      {"a stroke read l before figures", {{u"l", 0, 0, 4, 30}, {u"8", 6, 0, 20, 30}, {u"8", 21, 0, 35, 30}}, u"188",
+       {{u'1', 0}}},
+      {"one that reads the figure worse", {{u"l", 0, 0, 4, 30}, {u"8", 6, 0, 20, 30}, {u"8", 21, 0, 35, 30}}, u"l88",
+       {{u'1', 20}}},
+      {"a letter before one figure", {{u"l", 0, 0, 4, 30}, {u"8", 6, 0, 20, 30}, {u"e", 21, 10, 31, 30}}, u"l8e",
+       {{u'1', 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader r;
+    r.offers = {{u"t", c.offers}, {u"l", c.offers}};
+    EXPECT_EQ(after_start(c.word, r), c.expected);
+  }
 }
 
 }  // namespace
