@@ -96,6 +96,14 @@
  *     cell or a full stop after a letter stands that far off inside a word ("1880s", "day.").
  *     Small print, whose threshold note 13 already lowers, and thresholds from note 10's two
  *     groups, are left as they are.
+ * 15. Small print read doubled comes back with its letters in cells of two to five (touching
+ *     letters at 8 points and 200 dpi) and gaps halved to 0-2 pixels inside words and 3-6 between
+ *     them, with no empty class in between on many lines: a whole line came out as one word.
+ *     Counted by cells, such a line has too few gaps for note 10 and too few measured characters
+ *     for the histogram ("small sum." took 2e/3, 7 pixels, against a word space of 4). In small
+ *     print both counts take letters: a cell counts as many characters as its text has codes, so
+ *     a long line without words is parted by note 10's two groups. At ordinary sizes the counts
+ *     stay by cells (counting letters there lowered the 300 dpi pages).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -1208,7 +1216,8 @@ int two_group_split(const int *histogram, int from) {
   return upper >= 2 * lower + 2 ? split : 0;
 }
 
-// The word-gap threshold of note 7; in a small-print zone one class lower (note 13). `letters_at`
+// The word-gap threshold of note 7; in a small-print zone one class lower (note 13) and with the
+// letters of several-letter cells counted (note 15). `letters_at`
 // (may be null) receives the gap at which a letter between letters opens a word (note 14), 0 when
 // that rule does not apply to the line.
 int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool small_print, int *letters_at) {
@@ -1229,7 +1238,8 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   if (chars == 0) return -1;
   if (measured == 0) return 12;
   const int e = static_cast<int>(widths / codes);
-  if (measured < 5) return 2 * e / 3;
+  // Note 15: in small print a cell of several letters counts as that many measured characters.
+  if ((small_print ? codes : measured) < 5) return 2 * e / 3;
   const int u = std::max(1, (e + 63) / 64);
   int histogram[64] = {};
   bool first = true;
@@ -1290,6 +1300,8 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
     gaps += histogram[k];
     if (u * k > threshold) opened += histogram[k];
   }
+  // Note 15: in small print the letters are counted, whether they stand apart or in one cell.
+  if (small_print) gaps = total;
   if (gaps < kFewWordsGaps || opened * kFewWordsRatio >= gaps) return threshold;
   const int split = two_group_split(histogram, peak);
   if (!(split > peak && u * split < threshold)) return threshold;

@@ -467,7 +467,8 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
   }
 }
 
-// A line of characters "a" of the given height, each {width, gap before it}, in one text zone.
+// A line of characters "a" of the given height, each {width, gap before it} or {width, gap,
+// letters} (a cell of several letters, "aa..."), in one text zone.
 int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
   const int l = t.add_line(z, -1, 0, 0, 1000, 50);
@@ -475,7 +476,7 @@ int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int heig
   for (const auto &ch : chars) {
     x += ch[1];
     const int n = t.add_char(x, 0, x + ch[0], height, -1, ch[1]);
-    t.set_text(n, u"a");
+    t.set_text(n, std::u16string(ch.size() > 2 ? size_t(ch[2]) : 1, u'a'));
     x += ch[0];
     if (last == -1) t.line(l)->first_member = int16_t(n);
     else t.chr(last)->next_char = int16_t(n);
@@ -548,6 +549,33 @@ TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
     std::vector<std::vector<int>> chars;
     for (int gap : c.gaps) chars.push_back({10, gap});
     const int l = gap_line(t, chars, 14);
+    EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
+    EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
+  }
+}
+
+// Heavy small print comes back in cells of several touching letters. Counted by cells, a line of
+// them has too few gaps to be parted into two groups and too few measured characters for the
+// histogram; counted by letters it has enough ("the report slowly. He felt" and "small sum."
+// were each read as one word). Ordinary print keeps its counts by cells.
+TEST(GapThresholdTest, SmallPrintCountsTheLettersOfItsCells) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> chars;  // width, gap, letters
+    int ordinary, small;
+  };
+  const Case cases[] = {
+      {"letter gaps of 0 to 2 run on into word gaps of 3 to 5",
+       {{27, 0, 3}, {27, 1, 3}, {27, 4, 3}, {27, 2, 3}, {27, 5, 3}, {27, 0, 3}, {27, 3, 3}, {27, 1, 3},
+        {27, 4, 3}, {27, 2, 3}, {27, 5, 3}, {27, 0, 3}, {27, 4, 3}, {27, 1, 3}},
+       7, 2},
+      {"three cells of eight letters", {{46, 0, 5}, {8, 4, 1}, {32, 1, 2}}, 7, 2},
+      {"a short line of single letters keeps 2e/3", {{10, 0}, {10, 1}, {10, 4}, {10, 1}}, 6, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int l = gap_line(t, c.chars, 14);
     EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
     EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
   }
