@@ -5,7 +5,7 @@
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
  *             zone_core_height, zone_small_print, recognise_line_scaled, zone_runs, rough_print,
- *             thin_print, small_rough_print, thicken_words
+ *             thin_print, small_rough_print, zone_growth, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
@@ -64,7 +64,13 @@
  *     (at least 48 in 1,024 of its ink runs of one pixel, as in note 12) loses its counters when
  *     grown that much; it is grown on one side only, by one pixel rightwards and downwards after
  *     doubling, which makes its strokes half a pixel of the page heavier. Clean small print (a
- *     page printed at 150 dpi) is read as doubled.
+ *     page printed at 150 dpi) is read as doubled. The smallest thin print (core band of 14
+ *     pixels or less: 6 points at 300 dpi, 7 and 8 points at 200) has lost its hairlines, and a
+ *     pixel each way after doubling closes what is left of its counters while joining few of its
+ *     breaks: it is grown rightwards and downwards as rough print is, and a character that reads
+ *     weakly (no single letter within the noise score) and is light (at most half ink) is
+ *     classified again thickened by a pixel each way, both readings kept. Growing it more, or
+ *     reading it at four times its size, reads worse.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -867,11 +873,12 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
 
 // Recognises the line image, at twice its size when it is small print (note 9; grown after
 // doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
-// edges are rough), thickened when its print has rough edges (note 12).
+// edges are rough or it is the smallest thin print, whose weak characters are then classified
+// again thickened), thickened when its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
-  if (run->rough_edges && !run->small_print && grey == nullptr && im.factor == 1) {
+  if (run->rough_edges == ZONE_GROW_EACH_WAY && !run->small_print && grey == nullptr && im.factor == 1) {
     const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
     auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
     if (thick == nullptr) return -1;
@@ -890,12 +897,12 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   if (large == nullptr) return -1;
   line_scale2x(words, rows, im.words, large);
   std::vector<uint32_t> tmp;
-  if (run->rough_edges != 0) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
-  if (run->rough_edges == 1) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
-  else if (run->rough_edges == 2) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
+  if (run->rough_edges != ZONE_GROW_NONE) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
+  if (run->rough_edges == ZONE_GROW_EACH_WAY) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  twice.small_print = 1;
+  twice.small_print = run->rough_edges == ZONE_GROW_THIN_SMALL ? 2 : 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);
@@ -1061,6 +1068,17 @@ bool small_rough_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones
 
 }  // namespace
 
+int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t gaps, int64_t narrow) {
+  ZoneRuns m;
+  m.runs = runs;
+  m.ones = ones;
+  m.gaps = gaps;
+  m.narrow = narrow;
+  if (small_print == 0) return rough_print(m) ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
+  if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_THIN_SMALL : ZONE_GROW_EACH_WAY;
+  return small_rough_print(m) ? ZONE_GROW_RIGHT_DOWN : ZONE_GROW_NONE;
+}
+
 int zone_recognize(PipelineRun *run, int zone) {
   if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
   const MemCallbacks *ops = ops_of(run);
@@ -1076,12 +1094,12 @@ int zone_recognize(PipelineRun *run, int zone) {
   // Magnetic-ink lines keep their drawn size and stroke: growing their ink joins the symbols.
   const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
   run->small_print = 0;
-  run->rough_edges = 0;
+  run->rough_edges = ZONE_GROW_NONE;
   if (!micr) {
     const ZoneRuns m = zone_runs(run, zone);
-    run->small_print = zone_small_print(zone_core_height(run, zone), m.gaps, m.narrow);
-    if (run->small_print == 0) run->rough_edges = rough_print(m) ? 1 : 0;
-    else run->rough_edges = thin_print(m) ? 1 : small_rough_print(m) ? 2 : 0;
+    const int core = zone_core_height(run, zone);
+    run->small_print = zone_small_print(core, m.gaps, m.narrow);
+    run->rough_edges = zone_growth(run->small_print, core, m.runs, m.ones, m.gaps, m.narrow);
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;

@@ -613,6 +613,35 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
   EXPECT_EQ(zone_small_print(18, 0, 0), 0);
 }
 
+// How a zone's lines are grown, from its size and its runs (of 1,024 ink runs, those of one
+// pixel; of 1,024 white runs between ink, those of one or two pixels). The smallest thin print
+// (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
+// closes its counters, so it is grown on one side and its weak characters are read again
+// thickened; thin print at a core band of 16 keeps its pixel each way.
+TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
+  struct Case {
+    const char *what;
+    int small, core, ones, narrow;
+    int growth;
+  };
+  const Case cases[] = {
+      {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
+      {"ordinary print with rough edges", 0, 20, 60, 30, ZONE_GROW_EACH_WAY},
+      {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
+      {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_THIN_SMALL},
+      {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_THIN_SMALL},
+      {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
+      {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
+      {"small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
+      {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(zone_growth(c.small, c.core, 1024, c.ones, 1024, c.narrow), c.growth);
+  }
+  EXPECT_EQ(zone_growth(1, 12, 40, 20, 40, 4), ZONE_GROW_NONE);  // too few runs to judge
+}
+
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
   PageTables t;
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 200, 100);
