@@ -70,7 +70,10 @@
  *     breaks: it is grown rightwards and downwards as rough print is, and a character that reads
  *     weakly (no single letter within the noise score) and is light (at most half ink) is
  *     classified again thickened by a pixel each way, both readings kept. Growing it more, or
- *     reading it at four times its size, reads worse.
+ *     reading it at four times its size, reads worse. Small print with rough edges whose letters
+ *     stand apart (at most 50 in 1,024 of the white runs between ink of one or two pixels, as in
+ *     note 12: light toner) has its weak characters read again thickened the same way; where
+ *     its letters stand close (heavy print) the thickened reading joins them.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -902,7 +905,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  twice.small_print = run->rough_edges == ZONE_GROW_THIN_SMALL ? 2 : 1;
+  twice.small_print = run->rough_edges == ZONE_GROW_LIGHT_SMALL ? 2 : 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);
@@ -1075,8 +1078,10 @@ int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t g
   m.gaps = gaps;
   m.narrow = narrow;
   if (small_print == 0) return rough_print(m) ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
-  if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_THIN_SMALL : ZONE_GROW_EACH_WAY;
-  return small_rough_print(m) ? ZONE_GROW_RIGHT_DOWN : ZONE_GROW_NONE;
+  if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
+  if (!small_rough_print(m)) return ZONE_GROW_NONE;
+  // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
+  return 1024 * m.narrow <= kRoughNarrowGaps * m.gaps ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_RIGHT_DOWN;
 }
 
 int zone_recognize(PipelineRun *run, int zone) {

@@ -85,8 +85,9 @@ enum ZoneGrowth {
   ZONE_GROW_NONE = 0,        /* read as they are */
   ZONE_GROW_EACH_WAY = 1,    /* by a pixel each way (small print: after doubling) */
   ZONE_GROW_RIGHT_DOWN = 2,  /* small print: by a pixel rightwards and downwards after doubling */
-  ZONE_GROW_THIN_SMALL = 3   /* as 2, and characters that read weakly and are light are
-                                classified again thickened (the smallest thin print) */
+  ZONE_GROW_LIGHT_SMALL = 3  /* as 2, and characters that read weakly and are light are
+                                classified again thickened (the smallest thin print, and small
+                                print with rough edges whose letters stand apart) */
 };
 
 /* A piece of a line: members cut out and recognised together. */

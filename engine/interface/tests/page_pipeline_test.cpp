@@ -617,7 +617,8 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
 // pixel; of 1,024 white runs between ink, those of one or two pixels). The smallest thin print
 // (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
 // closes its counters, so it is grown on one side and its weak characters are read again
-// thickened; thin print at a core band of 16 keeps its pixel each way.
+// thickened; thin print at a core band of 16 keeps its pixel each way. Light small print with
+// rough edges is read again thickened too, heavy print (letters close) is not.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
@@ -628,11 +629,13 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
       {"ordinary print with rough edges", 0, 20, 60, 30, ZONE_GROW_EACH_WAY},
       {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
-      {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_THIN_SMALL},
-      {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_THIN_SMALL},
+      {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_LIGHT_SMALL},
+      {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_LIGHT_SMALL},
       {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
       {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
-      {"small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
+      {"heavy small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
+      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL},
+      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL},
       {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
   };
   for (const Case &c : cases) {
