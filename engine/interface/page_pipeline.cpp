@@ -5,7 +5,7 @@
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
  *             zone_core_height, zone_small_print, recognise_line_scaled, zone_runs, rough_print,
- *             thin_print, small_rough_print, thicken_words
+ *             thin_print, small_rough_print, zone_growth, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
@@ -64,7 +64,16 @@
  *     (at least 48 in 1,024 of its ink runs of one pixel, as in note 12) loses its counters when
  *     grown that much; it is grown on one side only, by one pixel rightwards and downwards after
  *     doubling, which makes its strokes half a pixel of the page heavier. Clean small print (a
- *     page printed at 150 dpi) is read as doubled.
+ *     page printed at 150 dpi) is read as doubled. The smallest thin print (core band of 14
+ *     pixels or less: 6 points at 300 dpi, 7 and 8 points at 200) has lost its hairlines, and a
+ *     pixel each way after doubling closes what is left of its counters while joining few of its
+ *     breaks: it is grown rightwards and downwards as rough print is, and a character that reads
+ *     weakly (no single letter within the noise score) and is light (at most half ink) is
+ *     classified again thickened by a pixel each way, both readings kept. Growing it more, or
+ *     reading it at four times its size, reads worse. Small print with rough edges whose letters
+ *     stand apart (at most 50 in 1,024 of the white runs between ink of one or two pixels, as in
+ *     note 12: light toner) has its weak characters read again thickened the same way; where
+ *     its letters stand close (heavy print) the thickened reading joins them.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -96,6 +105,14 @@
  *     cell or a full stop after a letter stands that far off inside a word ("1880s", "day.").
  *     Small print, whose threshold note 13 already lowers, and thresholds from note 10's two
  *     groups, are left as they are.
+ * 15. Small print read doubled comes back with its letters in cells of two to five (touching
+ *     letters at 8 points and 200 dpi) and gaps halved to 0-2 pixels inside words and 3-6 between
+ *     them, with no empty class in between on many lines: a whole line came out as one word.
+ *     Counted by cells, such a line has too few gaps for note 10 and too few measured characters
+ *     for the histogram ("small sum." took 2e/3, 7 pixels, against a word space of 4). In small
+ *     print both counts take letters: a cell counts as many characters as its text has codes, so
+ *     a long line without words is parted by note 10's two groups. At ordinary sizes the counts
+ *     stay by cells (counting letters there lowered the 300 dpi pages).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -859,11 +876,12 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
 
 // Recognises the line image, at twice its size when it is small print (note 9; grown after
 // doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
-// edges are rough), thickened when its print has rough edges (note 12).
+// edges are rough or it is the smallest thin print, whose weak characters are then classified
+// again thickened), thickened when its print has rough edges (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
-  if (run->rough_edges && !run->small_print && grey == nullptr && im.factor == 1) {
+  if (run->rough_edges == ZONE_GROW_EACH_WAY && !run->small_print && grey == nullptr && im.factor == 1) {
     const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
     auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
     if (thick == nullptr) return -1;
@@ -882,12 +900,12 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   if (large == nullptr) return -1;
   line_scale2x(words, rows, im.words, large);
   std::vector<uint32_t> tmp;
-  if (run->rough_edges != 0) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
-  if (run->rough_edges == 1) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
-  else if (run->rough_edges == 2) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
+  if (run->rough_edges != ZONE_GROW_NONE) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
+  if (run->rough_edges == ZONE_GROW_EACH_WAY) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  twice.small_print = 1;
+  twice.small_print = run->rough_edges == ZONE_GROW_LIGHT_SMALL ? 2 : 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);
@@ -1053,6 +1071,19 @@ bool small_rough_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones
 
 }  // namespace
 
+int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t gaps, int64_t narrow) {
+  ZoneRuns m;
+  m.runs = runs;
+  m.ones = ones;
+  m.gaps = gaps;
+  m.narrow = narrow;
+  if (small_print == 0) return rough_print(m) ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
+  if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
+  if (!small_rough_print(m)) return ZONE_GROW_NONE;
+  // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
+  return 1024 * m.narrow <= kRoughNarrowGaps * m.gaps ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_RIGHT_DOWN;
+}
+
 int zone_recognize(PipelineRun *run, int zone) {
   if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
   const MemCallbacks *ops = ops_of(run);
@@ -1068,12 +1099,12 @@ int zone_recognize(PipelineRun *run, int zone) {
   // Magnetic-ink lines keep their drawn size and stroke: growing their ink joins the symbols.
   const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
   run->small_print = 0;
-  run->rough_edges = 0;
+  run->rough_edges = ZONE_GROW_NONE;
   if (!micr) {
     const ZoneRuns m = zone_runs(run, zone);
-    run->small_print = zone_small_print(zone_core_height(run, zone), m.gaps, m.narrow);
-    if (run->small_print == 0) run->rough_edges = rough_print(m) ? 1 : 0;
-    else run->rough_edges = thin_print(m) ? 1 : small_rough_print(m) ? 2 : 0;
+    const int core = zone_core_height(run, zone);
+    run->small_print = zone_small_print(core, m.gaps, m.narrow);
+    run->rough_edges = zone_growth(run->small_print, core, m.runs, m.ones, m.gaps, m.narrow);
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
@@ -1208,7 +1239,8 @@ int two_group_split(const int *histogram, int from) {
   return upper >= 2 * lower + 2 ? split : 0;
 }
 
-// The word-gap threshold of note 7; in a small-print zone one class lower (note 13). `letters_at`
+// The word-gap threshold of note 7; in a small-print zone one class lower (note 13) and with the
+// letters of several-letter cells counted (note 15). `letters_at`
 // (may be null) receives the gap at which a letter between letters opens a word (note 14), 0 when
 // that rule does not apply to the line.
 int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool small_print, int *letters_at) {
@@ -1229,7 +1261,8 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   if (chars == 0) return -1;
   if (measured == 0) return 12;
   const int e = static_cast<int>(widths / codes);
-  if (measured < 5) return 2 * e / 3;
+  // Note 15: in small print a cell of several letters counts as that many measured characters.
+  if ((small_print ? codes : measured) < 5) return 2 * e / 3;
   const int u = std::max(1, (e + 63) / 64);
   int histogram[64] = {};
   bool first = true;
@@ -1290,6 +1323,8 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
     gaps += histogram[k];
     if (u * k > threshold) opened += histogram[k];
   }
+  // Note 15: in small print the letters are counted, whether they stand apart or in one cell.
+  if (small_print) gaps = total;
   if (gaps < kFewWordsGaps || opened * kFewWordsRatio >= gaps) return threshold;
   const int split = two_group_split(histogram, peak);
   if (!(split > peak && u * split < threshold)) return threshold;

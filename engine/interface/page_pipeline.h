@@ -12,7 +12,7 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   zone_small_print, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
+ *   zone_small_print, zone_growth, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
  *   line_spacing_estimate
  *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
@@ -77,10 +77,18 @@ typedef struct PipelineRun {
   unsigned char *grey_row;      /* the row of the grey page read last */
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
-  int rough_edges;              /* 1 while the current zone's lines are read grown by a pixel
-                                   (small print: after doubling), 2 while small print is read
-                                   grown by a pixel rightwards and downwards after doubling */
+  int rough_edges;              /* how the current zone's lines are grown: a ZoneGrowth */
 } PipelineRun;
+
+/* How a zone's line images are grown before they are read (zone_growth). */
+enum ZoneGrowth {
+  ZONE_GROW_NONE = 0,        /* read as they are */
+  ZONE_GROW_EACH_WAY = 1,    /* by a pixel each way (small print: after doubling) */
+  ZONE_GROW_RIGHT_DOWN = 2,  /* small print: by a pixel rightwards and downwards after doubling */
+  ZONE_GROW_LIGHT_SMALL = 3  /* as 2, and characters that read weakly and are light are
+                                classified again thickened (the smallest thin print, and small
+                                print with rough edges whose letters stand apart) */
+};
 
 /* A piece of a line: members cut out and recognised together. */
 typedef struct LinePiece {
@@ -172,6 +180,10 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* Whether a zone is read at twice its size (1 or 0), from the median core band of its lines
  * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
 int zone_small_print(int core, int64_t gaps, int64_t narrow);
+/* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its
+ * median core band and its runs over every other row: `runs` ink runs under 12 pixels, `ones` of
+ * them of one pixel, `gaps` white runs between ink, `narrow` of them of one or two pixels. */
+int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t gaps, int64_t narrow);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

@@ -110,7 +110,9 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (params == nullptr || settings == nullptr || union_mode == nullptr) return -1;
   const FontSettings f = font_settings(params->font_type);
   std::memset(settings, 0, sizeof *settings);
-  settings->flags = static_cast<uint16_t>(f.mode | (params->small_print != 0 ? LINE_MODE_SMALL_PRINT : 0));
+  int mode = f.mode | (params->small_print != 0 ? LINE_MODE_SMALL_PRINT : 0);
+  if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
+  settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
   settings->budget = static_cast<uint16_t>(f.budget);
   settings->degraded = static_cast<uint16_t>(f.degraded);

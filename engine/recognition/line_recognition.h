@@ -64,7 +64,8 @@ enum {
  *   budget 4;  16 and any other: mode 29, budget 2;
  * the resolution, pitch kind and the run's reserved value follow; the pitch value is the fixed
  * pitch in pixels (the resolution divided by the characters per inch the host gave, 0 without a
- * fixed pitch). Small print (params->small_print) adds LINE_MODE_SMALL_PRINT. *union_mode receives the mode of line_pieces (font types 1 and 8: 1; 10, 11: 2;
+ * fixed pitch). Small print (params->small_print) adds LINE_MODE_SMALL_PRINT, and small print 2
+ * (the smallest thin print) LINE_MODE_THICKEN too. *union_mode receives the mode of line_pieces (font types 1 and 8: 1; 10, 11: 2;
  * 12: 4; 15: 3; 16: 6; others 0). Answers 0, -1 for NULL arguments.
  */
 int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *settings, int *union_mode);

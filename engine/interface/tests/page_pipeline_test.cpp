@@ -467,7 +467,8 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
   }
 }
 
-// A line of characters "a" of the given height, each {width, gap before it}, in one text zone.
+// A line of characters "a" of the given height, each {width, gap before it} or {width, gap,
+// letters} (a cell of several letters, "aa..."), in one text zone.
 int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
   const int l = t.add_line(z, -1, 0, 0, 1000, 50);
@@ -475,7 +476,7 @@ int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int heig
   for (const auto &ch : chars) {
     x += ch[1];
     const int n = t.add_char(x, 0, x + ch[0], height, -1, ch[1]);
-    t.set_text(n, u"a");
+    t.set_text(n, std::u16string(ch.size() > 2 ? size_t(ch[2]) : 1, u'a'));
     x += ch[0];
     if (last == -1) t.line(l)->first_member = int16_t(n);
     else t.chr(last)->next_char = int16_t(n);
@@ -553,6 +554,33 @@ TEST(GapThresholdTest, SmallPrintOpensWordsJustAfterTheEmptyClass) {
   }
 }
 
+// Heavy small print comes back in cells of several touching letters. Counted by cells, a line of
+// them has too few gaps to be parted into two groups and too few measured characters for the
+// histogram; counted by letters it has enough ("the report slowly. He felt" and "small sum."
+// were each read as one word). Ordinary print keeps its counts by cells.
+TEST(GapThresholdTest, SmallPrintCountsTheLettersOfItsCells) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> chars;  // width, gap, letters
+    int ordinary, small;
+  };
+  const Case cases[] = {
+      {"letter gaps of 0 to 2 run on into word gaps of 3 to 5",
+       {{27, 0, 3}, {27, 1, 3}, {27, 4, 3}, {27, 2, 3}, {27, 5, 3}, {27, 0, 3}, {27, 3, 3}, {27, 1, 3},
+        {27, 4, 3}, {27, 2, 3}, {27, 5, 3}, {27, 0, 3}, {27, 4, 3}, {27, 1, 3}},
+       7, 2},
+      {"three cells of eight letters", {{46, 0, 5}, {8, 4, 1}, {32, 1, 2}}, 7, 2},
+      {"a short line of single letters keeps 2e/3", {{10, 0}, {10, 1}, {10, 4}, {10, 1}}, 6, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int l = gap_line(t, c.chars, 14);
+    EXPECT_EQ(line_gap_threshold(t.lines, t.chars, l), c.ordinary);
+    EXPECT_EQ(small_print_gap_threshold(t.lines, t.chars, l), c.small);
+  }
+}
+
 // Which zones are read at twice their size: the median core band of their lines, and near the
 // edge how close the letters stand (white runs between ink of one or two pixels, of 1,024 gaps).
 // Light print widely set with a 16-pixel core (8 points at 300 dpi) reads better at its size;
@@ -583,6 +611,38 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
   }
   EXPECT_EQ(zone_small_print(16, 0, 0), 1);  // a zone without gaps keeps its size's rule
   EXPECT_EQ(zone_small_print(18, 0, 0), 0);
+}
+
+// How a zone's lines are grown, from its size and its runs (of 1,024 ink runs, those of one
+// pixel; of 1,024 white runs between ink, those of one or two pixels). The smallest thin print
+// (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
+// closes its counters, so it is grown on one side and its weak characters are read again
+// thickened; thin print at a core band of 16 keeps its pixel each way. Light small print with
+// rough edges is read again thickened too, heavy print (letters close) is not.
+TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
+  struct Case {
+    const char *what;
+    int small, core, ones, narrow;
+    int growth;
+  };
+  const Case cases[] = {
+      {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
+      {"ordinary print with rough edges", 0, 20, 60, 30, ZONE_GROW_EACH_WAY},
+      {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
+      {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_LIGHT_SMALL},
+      {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_LIGHT_SMALL},
+      {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
+      {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
+      {"heavy small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
+      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL},
+      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL},
+      {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(zone_growth(c.small, c.core, 1024, c.ones, 1024, c.narrow), c.growth);
+  }
+  EXPECT_EQ(zone_growth(1, 12, 40, 20, 40, 4), ZONE_GROW_NONE);  // too few runs to judge
 }
 
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {

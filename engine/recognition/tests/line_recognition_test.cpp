@@ -129,6 +129,10 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   p.small_print = 1;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT);
+  // The smallest thin print also has its weak light characters classified again thickened.
+  p.small_print = 2;
+  ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+  EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN);
 }
 
 TEST_F(LineRecognitionTest, GapThresholdAndWidthsWithAndWithoutAPitch) {
