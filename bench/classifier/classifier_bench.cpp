@@ -6,7 +6,8 @@
 // images with candidates, of first candidates equal to the flat tree's, and of right readings.
 // The scorer keeps recent answers, so after the first pass these mostly measure its look-up; the
 // distance benchmark lists 400 shapes for each image and calls group_vote, which keeps nothing,
-// as degraded print does when its walk lists some hundreds of shapes.
+// as degraded print does when its walk lists some hundreds of shapes. The walk benchmarks time the
+// tree walk alone, by cost vector and by position masks.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -182,12 +183,62 @@ void BM_GroupDistancesDegraded(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planes.size()));
 }
 
+// Every image's four planes against the clustered tree, walked with group_costs' vector or with
+// the position masks (the classifier's choice where the processor has them), at the budget of
+// normal print (2) and of degraded print (5); the listed leaves are the same.
+void tree_walks(benchmark::State &state, bool masks) {
+  OcrData *set = data().clustered;
+  ShapeGroup *group = set != nullptr && ocrdata_group_count(set) > 0 ? ocrdata_group(set, 0) : nullptr;
+  GroupTree *tree = group != nullptr && group->data != nullptr ? group_tree(group->data) : nullptr;
+  if (tree == nullptr) {
+    state.SkipWithError("the data did not load");
+    return;
+  }
+  if (masks && tree->walk_mask_vectors == 0) {
+    state.SkipWithError("no position masks on this processor");
+    return;
+  }
+  const int H = group->height, W = group->width, budget = static_cast<int>(state.range(0));
+  std::vector<std::vector<uint32_t>> planes;
+  for (const ctest::Image &im : data().images) {
+    std::vector<uint32_t> p(4 * H, 0);
+    if (normalise_to_group(im.data(), im.h, im.w, p.data(), H, W) != 0 ||
+        plane_solid_3x3(p.data(), H, W, p.data() + 2 * H) != 0 ||
+        plane_solid_pairs(p.data(), H, W, p.data() + 3 * H) != 0) {
+      state.SkipWithError("an image did not normalise");
+      return;
+    }
+    planes.push_back(std::move(p));
+  }
+  std::vector<int32_t> costs(2 * static_cast<size_t>(H) * W), walk(1 + 2 * static_cast<size_t>(tree->leaf_count));
+  long listed = 0;
+  for (auto _ : state) {
+    for (const std::vector<uint32_t> &p : planes) {
+      if (masks) {
+        listed += group_tree_walk_planes(tree, p.data(), H, W, budget, walk.data());
+      } else {
+        group_costs(p.data(), H, W, costs.data());
+        listed += group_tree_walk(tree, costs.data(), budget, walk.data());
+      }
+      benchmark::DoNotOptimize(walk.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planes.size()));
+  const double walks = static_cast<double>(state.iterations()) * static_cast<double>(planes.size());
+  state.counters["listed"] = benchmark::Counter(static_cast<double>(listed) / walks);
+}
+
+void BM_TreeWalkByCosts(benchmark::State &state) { tree_walks(state, false); }
+void BM_TreeWalkByMasks(benchmark::State &state) { tree_walks(state, true); }
+
 void BM_ClassifyFlatTree(benchmark::State &state) { classify_all(state, data().flat); }
 void BM_ClassifyClusteredTree(benchmark::State &state) { classify_all(state, data().clustered); }
 
 BENCHMARK(BM_ClassifyFlatTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyClusteredTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupDistancesDegraded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeWalkByCosts)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeWalkByMasks)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

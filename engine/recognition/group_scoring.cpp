@@ -577,8 +577,13 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
   int32_t costs[2 * OCR_MAX_HEIGHT * OCR_MAX_WIDTH];
   const int degraded = settings->degraded != 0;
   int answer = 0;
-  if (plane_solid_3x3(planes, H, W, planes + 2 * H) != 0 || plane_solid_pairs(planes, H, W, planes + 3 * H) != 0 ||
-      group_costs(planes, H, W, costs) != 0 || group_tree_walk(tree, costs, settings->budget, walk) < 0) {
+  int listed = -1;
+  if (plane_solid_3x3(planes, H, W, planes + 2 * H) == 0 && plane_solid_pairs(planes, H, W, planes + 3 * H) == 0) {
+    listed = group_tree_walk_planes(tree, planes, H, W, settings->budget, walk);
+    if (listed == TREE_WALK_NO_MASKS)
+      listed = group_costs(planes, H, W, costs) != 0 ? -1 : group_tree_walk(tree, costs, settings->budget, walk);
+  }
+  if (listed < 0) {
     answer = -1;
   } else if (walk[0] > 0) {
     const int second = degraded ? plane_second_degraded(planes, H, W, planes + H) : plane_second(planes, H, W, planes + H);

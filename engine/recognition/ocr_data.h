@@ -7,7 +7,7 @@
  *   Groups:             ocrdata_group_count, ocrdata_group, group_shape_count, group_shape,
  *                       group_string_count, group_string, group_tree, group_shape_add,
  *                       shape_rows, shape_plane
- *   Reference trees:    tree_walk_order, group_tree_walk
+ *   Reference trees:    tree_walk_order, group_tree_walk, group_tree_walk_planes
  *   Group serials:      ocrdata_new_serial
  *
  * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B",
@@ -109,6 +109,9 @@ typedef struct GroupTree {
   int32_t walk_count;
   WalkNode *walk;
   uint16_t *walk_steps;
+  /* 512-bit vectors of each walk node's position mask, kept in the walk block behind its nodes
+   * (tree_walk.cpp, note 5); 0 when the walk reads only the steps. */
+  int32_t walk_mask_vectors;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;
 } GroupTree;
@@ -222,6 +225,17 @@ int tree_walk_order(GroupTree *tree);
  * and needs room for 1 + 2 x leaf_count values. Answers the count, or -1 for bad arguments.
  */
 int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *results);
+
+enum { TREE_WALK_NO_MASKS = -2 };
+
+/*
+ * The same walk with the costs group_costs makes from `planes` (the bitmap, then its three further
+ * planes, H x W with H x W the tree's positions), read through the walk order's position masks.
+ * Answers the count, TREE_WALK_NO_MASKS when the tree keeps no masks (no walk order, or a
+ * processor without 512-bit vectors and their bit count: then walk with group_tree_walk), or -1
+ * for bad arguments.
+ */
+int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,7 @@
 /*
  * tree_walk.cpp: the budgeted walk of a group's reference tree, and the walk order it reads.
  *
- *   tree_walk_order, group_tree_walk
+ *   tree_walk_order, group_tree_walk, group_tree_walk_planes
  *
  * Notes
  *  1. The walk by links starts at the root's first child. A disabled node is passed over on
@@ -24,12 +24,28 @@
  *     short, the walk follows the links.
  *  4. Scores: the walk order keeps the entered nodes' scores in the tree's score array by walk
  *     position (entry 0 the root), the walk by links by node.
+ *  5. Position masks. The classifier's costs take three values: 4 where a position meets the
+ *     solid inside of the image's ink or paper, 1 where it meets a solid pair only, 0 elsewhere.
+ *     Where the processor has 512-bit vectors with their bit count, each node of the walk order
+ *     also keeps its positions as a mask of 2 x positions bits (position p at bit 63 - p % 64 of
+ *     word p / 64, padded to whole vectors) in the walk block behind the nodes, and the costs of
+ *     an image become two masks of the same form; a node then costs 4 x the count of its
+ *     positions in the first plus the count in the second, a few vector steps without a branch
+ *     where a list of steps costs a load for every position (on degraded print a node lists
+ *     about 40 positions and a walk enters some 1,800 nodes). Scores and pruning are the same.
  */
 #include <cstring>
+#include <immintrin.h>
 
 #include "engine/recognition/ocr_data.h"
 
 namespace {
+
+constexpr int kMaxMaskVectors = 2 * OCR_MAX_HEIGHT * OCR_MAX_WIDTH / 512;
+
+#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+
+const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
 
 void drop_order(GroupTree *t) {
   hblock_free(t->walk);
@@ -38,6 +54,39 @@ void drop_order(GroupTree *t) {
   t->walk_steps = nullptr;
   t->walk_handle = t->walk_steps_handle = nullptr;
   t->walk_count = -1;
+  t->walk_mask_vectors = 0;
+}
+
+// Note 5: where the masks start in the walk block, behind `count` + 1 nodes (a whole number of
+// 64-byte lines from the block's start).
+size_t mask_offset(int count) { return (sizeof(WalkNode) * (static_cast<size_t>(count) + 1) + 63) / 64 * 64; }
+
+const uint64_t *walk_masks(const GroupTree *t) {
+  const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
+  return reinterpret_cast<const uint64_t *>(block + mask_offset(t->walk_count));
+}
+
+// Note 5: the mask vectors a tree's positions need (0: none kept).
+int mask_vectors(const GroupTree *t) {
+  const long long bits = 2LL * t->positions;
+  if (!kWideVectors || t->positions < 1 || bits > 512LL * kMaxMaskVectors) return 0;
+  return static_cast<int>((bits + 511) / 512);
+}
+
+// Sets bit p of a mask of note 5; false when it was set already.
+inline bool mask_set(uint64_t *mask, unsigned p) {
+  const uint64_t bit = 1ull << (63 - (p & 63));
+  const bool fresh = (mask[p >> 6] & bit) == 0;
+  mask[p >> 6] |= bit;
+  return fresh;
+}
+
+// Puts the W pixels of an image row (pixel c at bit 31 - c) at positions from..from + W - 1.
+inline void mask_put_row(uint64_t *mask, unsigned from, int W, uint32_t row) {
+  const uint64_t v = static_cast<uint64_t>(row) << 32;
+  const unsigned b = from & 63;
+  mask[from >> 6] |= v >> b;
+  if (b + static_cast<unsigned>(W) > 64) mask[(from >> 6) + 1] |= v << (64 - b);
 }
 
 // The first enabled node of the `next` chain from `node` (node itself when enabled), -1 at the
@@ -65,6 +114,85 @@ bool walk_sequence(const GroupTree *t, int32_t *order, int32_t *position, int32_
   }
   *count = k;
   return true;
+}
+
+// Notes 2, 4: the walk in walk order. cost(p, left) answers what the node at walk position p
+// costs, or any value above `left`, the budget its parent leaves, where it is pruned.
+template <typename NodeCost>
+__attribute__((always_inline)) inline int walk_in_order(GroupTree *tree, int budget, int32_t *results,
+                                                        const NodeCost &cost) {
+  const WalkNode *walk = tree->walk;
+  uint8_t *score = tree->score;
+  score[0] = 0;
+  int count = 0;
+  for (int p = 0; p < tree->walk_count;) {
+    const WalkNode &v = walk[p];
+    const int left = budget - score[v.parent];
+    const int c = cost(p, left);
+    if (c > left) {
+      p = v.skip;
+      continue;
+    }
+    const int s = score[v.parent] + c;
+    score[p + 1] = static_cast<uint8_t>(s);
+    if (v.leaf >= 0) {
+      results[1 + 2 * count] = v.leaf;
+      results[2 + 2 * count] = s;
+      ++count;
+    }
+    ++p;
+  }
+  results[0] = count;
+  return count;
+}
+
+// Note 5: a node's cost read through the masks, K vectors a node; `four` and `one` are the
+// image's cost masks.
+template <int K>
+struct MaskCost {
+  const GroupTree *tree;
+  const uint64_t *masks;
+  __m512i f[K], o[K];
+
+  QUILLORA_WIDE_TARGET MaskCost(const GroupTree *t, const uint64_t *four, const uint64_t *one)
+      : tree(t), masks(walk_masks(t)) {
+    for (int k = 0; k < K; ++k) {
+      f[k] = _mm512_loadu_si512(four + 8 * k);
+      o[k] = _mm512_loadu_si512(one + 8 * k);
+    }
+  }
+
+  QUILLORA_WIDE_TARGET int operator()(int p, int) const {
+    const uint64_t *m = masks + static_cast<size_t>(8 * K) * p;
+    // The next node is the one behind or the one past the subtree: both are fetched ahead.
+    const int skip = tree->walk[p].skip;
+    const uint64_t *behind = p + 1 < tree->walk_count ? m + 8 * K : m;
+    const uint64_t *past = skip < tree->walk_count ? masks + static_cast<size_t>(8 * K) * skip : m;
+    for (int k = 0; k < K; ++k) {
+      _mm_prefetch(reinterpret_cast<const char *>(behind + 8 * k), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char *>(past + 8 * k), _MM_HINT_T0);
+    }
+    __m512i sum = _mm512_setzero_si512();
+    for (int k = 0; k < K; ++k) {
+      const __m512i x = _mm512_loadu_si512(m + 8 * k);
+      // The zero-masked forms: gcc 12 warns of the plain forms' undefined source.
+      const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
+      sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
+    }
+    const __m256i half =
+        _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
+    const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    const long long cost = _mm_cvtsi128_si64(quarter) + _mm_extract_epi64(quarter, 1);
+    return cost > 255 ? 256 : static_cast<int>(cost);
+  }
+};
+
+// Flattened: the walk and the cost are inlined into this function, which has the vectors.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree, const uint64_t *four, const uint64_t *one, int budget,
+                                       int32_t *results) {
+  const MaskCost<K> cost(tree, four, one);
+  return walk_in_order(tree, budget, results, cost);
 }
 
 }  // namespace
@@ -102,8 +230,10 @@ int tree_walk_order(GroupTree *t) {
     }
     steps += t->step_first[order[p] + 1] - t->step_first[order[p]];
   }
+  const int vectors = mask_vectors(t);
+  const size_t mask_words = static_cast<size_t>(vectors) * 8;
   if (usable) {
-    t->walk = static_cast<WalkNode *>(hblock_alloc(sizeof(WalkNode) * (static_cast<size_t>(count) + 1)));
+    t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + sizeof(uint64_t) * mask_words * count));
     t->walk_steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
     usable = t->walk != nullptr && t->walk_steps != nullptr;
   }
@@ -123,6 +253,13 @@ int tree_walk_order(GroupTree *t) {
     }
     t->walk[count] = WalkNode{at, 0, 0, -1, 0};
     t->walk_count = count;
+    t->walk_mask_vectors = vectors;
+    // Note 5 (the block came zero-filled).
+    auto *masks = reinterpret_cast<uint64_t *>(reinterpret_cast<unsigned char *>(t->walk) + mask_offset(count));
+    // A program may name a position twice, which counts its cost twice: such a tree keeps no masks.
+    for (int p = 0; p < count && t->walk_mask_vectors > 0; ++p)
+      for (uint32_t k = t->walk[p].first_step; k < t->walk[p + 1].first_step; ++k)
+        if (!mask_set(masks + mask_words * p, t->walk_steps[k])) t->walk_mask_vectors = 0;
     t->walk_handle = hblock_handle(t->walk);
     t->walk_steps_handle = hblock_handle(t->walk_steps);
   } else {
@@ -146,29 +283,12 @@ int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *
     return c;
   };
   if (tree->walk_count >= 0) {
-    // Note 2, 4.
     const WalkNode *walk = tree->walk;
-    uint8_t *score = tree->score;
-    score[0] = 0;
-    for (int p = 0; p < tree->walk_count;) {
-      const WalkNode &v = walk[p];
-      const long long c = remaining(budget - score[v.parent], tree->walk_steps + v.first_step,
-                                    tree->walk_steps + walk[p + 1].first_step);
-      if (c < 0) {
-        p = v.skip;
-        continue;
-      }
-      const int s = static_cast<int>(budget - c);
-      score[p + 1] = static_cast<uint8_t>(s);
-      if (v.leaf >= 0) {
-        results[1 + 2 * count] = v.leaf;
-        results[2 + 2 * count] = s;
-        ++count;
-      }
-      ++p;
-    }
-    results[0] = count;
-    return count;
+    const uint16_t *steps = tree->walk_steps;
+    return walk_in_order(tree, budget, results, [&](int p, int left) {
+      const long long c = remaining(left, steps + walk[p].first_step, steps + walk[p + 1].first_step);
+      return c < 0 ? left + 1 : static_cast<int>(left - c);
+    });
   }
   // Note 1: the walk by links.
   const TreeNode *nodes = tree->nodes;
@@ -200,6 +320,37 @@ int group_tree_walk(GroupTree *tree, const int32_t *costs, int budget, int32_t *
   }
   results[0] = count;
   return count;
+}
+
+int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results) {
+  if (tree == nullptr || planes == nullptr || results == nullptr || budget < 0 || budget > 255 || H < 1 || W < 1 ||
+      W > OCR_MAX_WIDTH || H > OCR_MAX_HEIGHT || H * W != tree->positions)
+    return -1;
+  const int K = tree->walk_count >= 0 ? tree->walk_mask_vectors : 0;
+  if (K < 1 || K > kMaxMaskVectors) return TREE_WALK_NO_MASKS;
+  // The costs of group_costs as two masks: 4 (a solid 3 x 3 plane bit), else 1 (a solid pair),
+  // on white pixels in the first half of the positions and on black ones in the second.
+  uint64_t four[8 * kMaxMaskVectors] = {}, one[8 * kMaxMaskVectors] = {};
+  const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
+  const uint32_t *ink = planes, *solid = planes + 2 * H, *pairs = planes + 3 * H;
+  for (int r = 0; r < H; ++r) {
+    const uint32_t s4 = solid[r] & keep, s1 = pairs[r] & ~solid[r] & keep, black = ink[r];
+    const unsigned white_at = static_cast<unsigned>(r * W), black_at = static_cast<unsigned>((H + r) * W);
+    mask_put_row(four, white_at, W, s4 & ~black);
+    mask_put_row(one, white_at, W, s1 & ~black);
+    mask_put_row(four, black_at, W, s4 & black);
+    mask_put_row(one, black_at, W, s1 & black);
+  }
+  switch (K) {
+    case 1: return walk_by_masks<1>(tree, four, one, budget, results);
+    case 2: return walk_by_masks<2>(tree, four, one, budget, results);
+    case 3: return walk_by_masks<3>(tree, four, one, budget, results);
+    case 4: return walk_by_masks<4>(tree, four, one, budget, results);
+    case 5: return walk_by_masks<5>(tree, four, one, budget, results);
+    case 6: return walk_by_masks<6>(tree, four, one, budget, results);
+    case 7: return walk_by_masks<7>(tree, four, one, budget, results);
+    default: return walk_by_masks<8>(tree, four, one, budget, results);
+  }
 }
 
 }  // extern "C"

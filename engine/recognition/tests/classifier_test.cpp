@@ -134,6 +134,66 @@ TEST_F(ClassifierFixture, TheWalkOrderAnswersAsTheLinks) {
   }
 }
 
+TEST_F(ClassifierFixture, TheMaskWalkAnswersAsTheCostWalk) {
+  // The walk through the position masks lists the same leaves with the same scores as the walk
+  // with group_costs' vector of the same planes, for every allowed set and budget: planes of drawn
+  // letters (with their solid planes) and random planes from sparse to dense.
+  ASSERT_NE(build(letter_specs(), true), nullptr);
+  std::mt19937 rng(11);
+  std::vector<std::vector<uint32_t>> planes;
+  for (const Drawn &d : letters()) {
+    const auto image = normalised(d.image, 30, 24);
+    std::vector<uint32_t> p(4 * 30, 0);
+    std::copy(image.begin(), image.end(), p.begin());
+    plane_solid_3x3(p.data(), 30, 24, p.data() + 60);
+    plane_solid_pairs(p.data(), 30, 24, p.data() + 90);
+    planes.push_back(p);
+  }
+  for (int dense : {40, 8, 2}) {
+    std::vector<uint32_t> p(4 * 30, 0);
+    for (uint32_t &row : p)
+      for (int c = 0; c < 32; ++c)  // bits beyond the 24 columns too: they must not count
+        if (rng() % dense == 0) row |= 0x80000000u >> c;
+    planes.push_back(p);
+  }
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+  for (const auto &allowed : {std::vector<int>{'o', 'c', 'e', 'n', 'l'}, {'e', 'l'}}) {
+    std::memset(session_->allowed_table, 0, sizeof session_->allowed_table);
+    for (int c : allowed) session_->allowed_table[c] = 1;
+    ocrdata_unlock(set_);
+    ASSERT_EQ(ocrdata_prepare(set_, session_->allowed_table), 0);
+    ocrdata_lock(set_);
+    GroupTree *tree = group_tree(ocrdata_group(set_, 0)->data);
+    EXPECT_EQ(tree->walk_mask_vectors > 0, wide) << "masks are kept where the processor counts them";
+    int listed = 0;
+    for (const auto &p : planes)
+      for (int budget : {0, 2, 5, 255}) {
+        std::vector<int32_t> costs(2 * 720), by_costs(1 + 2 * tree->leaf_count, -1), by_masks(by_costs);
+        group_costs(p.data(), 30, 24, costs.data());
+        const int n = group_tree_walk(tree, costs.data(), budget, by_costs.data());
+        const int m = group_tree_walk_planes(tree, p.data(), 30, 24, budget, by_masks.data());
+        if (!wide) {
+          EXPECT_EQ(m, TREE_WALK_NO_MASKS);
+          continue;
+        }
+        ASSERT_EQ(m, n) << "budget " << budget;
+        by_costs.resize(1 + 2 * n);
+        by_masks.resize(1 + 2 * n);
+        EXPECT_EQ(by_masks, by_costs) << "budget " << budget;
+        listed += n;
+      }
+    EXPECT_GT(listed, 0);
+    // Without a walk order the caller walks with the costs.
+    const int order = tree->walk_count;
+    tree->walk_count = -1;
+    std::vector<int32_t> out(1 + 2 * tree->leaf_count);
+    EXPECT_EQ(group_tree_walk_planes(tree, planes[0].data(), 30, 24, 2, out.data()), TREE_WALK_NO_MASKS);
+    tree->walk_count = order;
+    EXPECT_EQ(group_tree_walk_planes(tree, planes[0].data(), 20, 24, 2, out.data()), -1) << "the group is 30 x 24";
+    EXPECT_EQ(group_tree_walk_planes(tree, planes[0].data(), 30, 24, 256, out.data()), -1);
+  }
+}
+
 TEST_F(ClassifierFixture, ReadingsFollowTheAllowedLetters) {
   // The same image read again after the allowed letters change: a letter no longer allowed is
   // never answered from an earlier reading, and comes back once it is allowed again.

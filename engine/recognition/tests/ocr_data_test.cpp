@@ -11,6 +11,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/recognition/bit_planes.h"
+#include "engine/recognition/group_scoring.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/tests/ocr_test_data.h"
 
@@ -468,6 +469,50 @@ TEST_F(OcrDataTest, TreeWalkPrunesByBudget) {
   EXPECT_EQ(group_tree_walk(t, costs.data(), -1, results.data()), -1);
   EXPECT_EQ(group_tree_walk(nullptr, costs.data(), 2, results.data()), -1);
   ocrdata_free(set);
+}
+
+TEST_F(OcrDataTest, TreeWalkByPlanesCountsEachPositionOnce) {
+  // The worked example walked with planes: position 83 (row 3, column 11) meets a solid pair
+  // of paper (cost 1), 1091 (row 15, column 11 of the ink half) the solid inside of ink (cost 4).
+  // Where a program names a position twice, the cost walk counts it twice and the planes walk
+  // leaves the tree to it.
+  std::vector<uint32_t> planes(4 * 30, 0);
+  planes[3 * 30 + 3] = 0x80000000u >> 11;  // pairs plane
+  planes[15] = planes[2 * 30 + 15] = 0x80000000u >> 11;  // ink, solid plane
+  std::vector<int32_t> costs(2 * 720);
+  ASSERT_EQ(group_costs(planes.data(), 30, 24, costs.data()), 0);
+  ASSERT_EQ(costs[83], 1);
+  ASSERT_EQ(costs[1091], 4);
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+  for (bool twice : {false, true}) {
+    Container c = worked_example();
+    if (twice) {  // node 5 names 83 twice: its program {83, 84, 1174} becomes {83, 83, 84, 1174}
+      auto &program = c.sections[0].trees[0].program;
+      program.insert(program.begin() + 14, 0x53);
+      for (auto &node : c.sections[0].trees[0].nodes)
+        if (node.offset > 14) ++node.offset;
+    }
+    OcrData *set = ocrtest::load(c);
+    ASSERT_NE(set, nullptr);
+    ocrdata_lock(set);
+    GroupTree *t = group_tree(ocrdata_group(set, 0)->data);
+    for (int budget : {0, 1, 2, 4, 5}) {
+      std::vector<int32_t> by_costs(9, -7), by_planes(9, -7);
+      const int n = group_tree_walk(t, costs.data(), budget, by_costs.data());
+      const int m = group_tree_walk_planes(t, planes.data(), 30, 24, budget, by_planes.data());
+      if (twice || !wide) {
+        EXPECT_EQ(m, TREE_WALK_NO_MASKS) << "budget " << budget;
+        continue;
+      }
+      EXPECT_EQ(m, n) << "budget " << budget;
+      EXPECT_EQ(by_planes, by_costs) << "budget " << budget;
+    }
+    std::vector<int32_t> results(9);
+    // Node 4 costs 5 and is pruned; node 5 costs 1, or 2 with 83 twice, which leaves 2 and 3 keep.
+    EXPECT_EQ(group_tree_walk(t, costs.data(), 2, results.data()), 2) << (twice ? "twice" : "once");
+    EXPECT_EQ(results[2], twice ? 2 : 1);
+    ocrdata_free(set);
+  }
 }
 
 TEST_F(OcrDataTest, ATreeWhoseParentsAreNotItsAncestorsIsWalkedByLinks) {
