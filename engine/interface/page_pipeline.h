@@ -85,9 +85,11 @@ enum ZoneGrowth {
   ZONE_GROW_NONE = 0,        /* read as they are */
   ZONE_GROW_EACH_WAY = 1,    /* by a pixel each way (small print: after doubling) */
   ZONE_GROW_RIGHT_DOWN = 2,  /* small print: by a pixel rightwards and downwards after doubling */
-  ZONE_GROW_LIGHT_SMALL = 3  /* as 2, and characters that read weakly and are light are
+  ZONE_GROW_LIGHT_SMALL = 3, /* as 2, and characters that read weakly and are light are
                                 classified again thickened (the smallest thin print, and small
                                 print with rough edges whose letters stand apart) */
+  ZONE_GROW_UP_DOWN = 4,     /* by a pixel up and down, one-pixel runs rightwards (line_grow_light) */
+  ZONE_GROW_RIGHT_UP_DOWN = 5 /* by a pixel rightwards, upwards and downwards */
 };
 
 /* A piece of a line: members cut out and recognised together. */

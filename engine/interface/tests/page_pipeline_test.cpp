@@ -618,7 +618,10 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
 // (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
 // closes its counters, so it is grown on one side and its weak characters are read again
 // thickened; thin print at a core band of 16 keeps its pixel each way. Light small print with
-// rough edges is read again thickened too, heavy print (letters close) is not.
+// rough edges is read again thickened too, heavy print (letters close) is not. Rough print at
+// its own size is grown each way at larger sizes, rightwards, up and down at 19 to 22 pixels,
+// and up and down only near the small-print sizes, where its letters stand two or three pixels
+// apart.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
@@ -627,7 +630,12 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   };
   const Case cases[] = {
       {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
-      {"ordinary print with rough edges", 0, 20, 60, 30, ZONE_GROW_EACH_WAY},
+      {"ordinary print with rough edges", 0, 24, 60, 30, ZONE_GROW_EACH_WAY},
+      {"rough print, no core band", 0, 0, 60, 30, ZONE_GROW_EACH_WAY},
+      {"light 8 points at 300 dpi, core 16", 0, 16, 109, 30, ZONE_GROW_UP_DOWN},
+      {"light 12 points at 200 dpi, core 18", 0, 18, 64, 45, ZONE_GROW_UP_DOWN},
+      {"rough print, core 19", 0, 19, 100, 30, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light 10 points at 300 dpi, core 22", 0, 22, 66, 32, ZONE_GROW_RIGHT_UP_DOWN},
       {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
       {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_LIGHT_SMALL},
       {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_LIGHT_SMALL},
