@@ -73,7 +73,10 @@
  *     reading it at four times its size, reads worse. Small print with rough edges whose letters
  *     stand apart (at most 50 in 1,024 of the white runs between ink of one or two pixels, as in
  *     note 12: light toner) has its weak characters read again thickened the same way; where
- *     its letters stand close (heavy print) the thickened reading joins them.
+ *     its letters stand close (heavy print) the thickened reading joins them. Small print with
+ *     rough edges whose letters do not stand close (fewer than 90 in 1,024 of those white runs)
+ *     is grown upwards as well after doubling, which closes the breaks of its hairlines as note
+ *     12 does at ordinary sizes; heavy print, and print set tight, lose letters when grown up.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -918,10 +921,13 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   std::vector<uint32_t> tmp;
   if (run->rough_edges != ZONE_GROW_NONE) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
   if (run->rough_edges == ZONE_GROW_EACH_WAY) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP)
+    line_grow_right_up_down(tmp.data(), 2 * rows, 2 * im.words, large);
   else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  twice.small_print = run->rough_edges == ZONE_GROW_LIGHT_SMALL ? 2 : 1;
+  const bool read_again = run->rough_edges == ZONE_GROW_LIGHT_SMALL || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP;
+  twice.small_print = read_again ? 2 : 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);
@@ -1101,7 +1107,8 @@ int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t g
   if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
   if (!small_rough_print(m)) return ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
-  return 1024 * m.narrow <= kRoughNarrowGaps * m.gaps ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_RIGHT_DOWN;
+  if (1024 * m.narrow <= kRoughNarrowGaps * m.gaps) return ZONE_GROW_LIGHT_SMALL_UP;
+  return 1024 * m.narrow < kSmallPrintClose * m.gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
 }
 
 int zone_recognize(PipelineRun *run, int zone) {

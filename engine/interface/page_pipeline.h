@@ -89,7 +89,10 @@ enum ZoneGrowth {
                                 classified again thickened (the smallest thin print, and small
                                 print with rough edges whose letters stand apart) */
   ZONE_GROW_UP_DOWN = 4,     /* by a pixel up and down, one-pixel runs rightwards (line_grow_light) */
-  ZONE_GROW_RIGHT_UP_DOWN = 5 /* by a pixel rightwards, upwards and downwards */
+  ZONE_GROW_RIGHT_UP_DOWN = 5, /* by a pixel rightwards, upwards and downwards (small print:
+                                  after doubling) */
+  ZONE_GROW_LIGHT_SMALL_UP = 6 /* as 5 after doubling, weak light characters read again as in 3
+                                  (small print with rough edges whose letters stand apart) */
 };
 
 /* A piece of a line: members cut out and recognised together. */

@@ -621,7 +621,7 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
 // rough edges is read again thickened too, heavy print (letters close) is not. Rough print at
 // its own size is grown each way at larger sizes, rightwards, up and down at 19 to 22 pixels,
 // and up and down only near the small-print sizes, where its letters stand two or three pixels
-// apart.
+// apart. Doubled rough print whose letters do not stand close is grown upwards too.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
@@ -642,8 +642,10 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
       {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
       {"heavy small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
-      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL},
-      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL},
+      {"small print with rough edges at the edge of close", 1, 14, 60, 90, ZONE_GROW_RIGHT_DOWN},
+      {"light 10 points at 200 dpi, doubled", 1, 16, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL_UP},
+      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL_UP},
       {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
   };
   for (const Case &c : cases) {
