@@ -73,7 +73,10 @@
  *     reading it at four times its size, reads worse. Small print with rough edges whose letters
  *     stand apart (at most 50 in 1,024 of the white runs between ink of one or two pixels, as in
  *     note 12: light toner) has its weak characters read again thickened the same way; where
- *     its letters stand close (heavy print) the thickened reading joins them.
+ *     its letters stand close (heavy print) the thickened reading joins them. Small print with
+ *     rough edges whose letters do not stand close (fewer than 90 in 1,024 of those white runs)
+ *     is grown upwards as well after doubling, which closes the breaks of its hairlines as note
+ *     12 does at ordinary sizes; heavy print, and print set tight, lose letters when grown up.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -90,7 +93,15 @@
  *     letters already stand close (more than 50 in 1,024 of the white runs between ink of one or
  *     two pixels: heavy toner, tight setting) growing would join them, so such a zone is read as
  *     it is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
- *     measured on every other row of the page; small print (note 9) is not grown here.
+ *     measured on every other row of the page; small print (note 9) is not grown here. Such
+ *     print at a core band of 18 pixels or less (light print set wide, which note 9 leaves at
+ *     its own size) is grown otherwise: its letters stand only two or three pixels apart, and
+ *     growth each way joins them ("rn" read "m", "ra" "nfl") and fills the eyes of e and a. Its
+ *     ink is grown by one pixel up and down only, which closes the breaks of one or two pixels
+ *     across its hairlines (the shoulders of h, m, n; the tops of o and e), and a run of one
+ *     pixel across a row (a thin stem) gains the pixel right of it. From 19 to 22 pixels (10
+ *     points at 300 dpi) it is grown by a pixel up, down and rightwards only: half the widening,
+ *     which keeps more of its letters apart; larger print takes the whole.
  * 13. Small print's word spaces are only a few pixels (8-point text at 200 dpi: 4 or 5 pixels
  *     between words, 0 or 1 within them), so the class just after the turning one of note 7 holds
  *     word gaps, not the gaps of broken letters as at ordinary sizes: in a small-print zone the
@@ -847,6 +858,9 @@ constexpr int kRoughOnes[2] = {48, 150};
 // and at most kThinNarrowGaps in 1,024 of its white runs between ink are of one or two pixels.
 constexpr int kThinOnes = 150;
 constexpr int kThinNarrowGaps = 300;
+// Rough print read at its own size (note 12) is grown up and down only up to kSmallPrintHeavyCore,
+// and rightwards, up and down up to kHalfGrowthCore; larger print each way.
+constexpr int kHalfGrowthCore = 22;
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
@@ -877,16 +891,21 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
 // Recognises the line image, at twice its size when it is small print (note 9; grown after
 // doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
 // edges are rough or it is the smallest thin print, whose weak characters are then classified
-// again thickened), thickened when its print has rough edges (note 12).
+// again thickened), thickened when its print has rough edges, less so near the small-print sizes
+// (note 12).
 int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
   const MemCallbacks *ops = ops_of(run);
   RecognitionParams *params = params_of(run);
-  if (run->rough_edges == ZONE_GROW_EACH_WAY && !run->small_print && grey == nullptr && im.factor == 1) {
+  const bool own_size_growth = run->rough_edges == ZONE_GROW_EACH_WAY || run->rough_edges == ZONE_GROW_UP_DOWN ||
+                               run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN;
+  if (own_size_growth && !run->small_print && grey == nullptr && im.factor == 1) {
     const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
     auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
     if (thick == nullptr) return -1;
     std::memset(thick, 0, sizeof(uint32_t) * n);
-    thicken_words(words, im.height, im.words, thick);
+    if (run->rough_edges == ZONE_GROW_UP_DOWN) line_grow_light(words, im.height, im.words, thick);
+    else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN) line_grow_right_up_down(words, im.height, im.words, thick);
+    else thicken_words(words, im.height, im.words, thick);
     const int r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
                                  im.x_offset, im.width);
     handle_free(ops, thick);
@@ -902,10 +921,13 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   std::vector<uint32_t> tmp;
   if (run->rough_edges != ZONE_GROW_NONE) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
   if (run->rough_edges == ZONE_GROW_EACH_WAY) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
+  else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP)
+    line_grow_right_up_down(tmp.data(), 2 * rows, 2 * im.words, large);
   else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  twice.small_print = run->rough_edges == ZONE_GROW_LIGHT_SMALL ? 2 : 1;
+  const bool read_again = run->rough_edges == ZONE_GROW_LIGHT_SMALL || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP;
+  twice.small_print = read_again ? 2 : 1;
   const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                                2 * im.words, 2 * im.x_offset, 2 * im.width);
   handle_free(ops, large);
@@ -1077,11 +1099,16 @@ int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t g
   m.ones = ones;
   m.gaps = gaps;
   m.narrow = narrow;
-  if (small_print == 0) return rough_print(m) ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
+  if (small_print == 0) {
+    if (!rough_print(m)) return ZONE_GROW_NONE;
+    if (core <= 0 || core > kHalfGrowthCore) return ZONE_GROW_EACH_WAY;
+    return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
+  }
   if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
   if (!small_rough_print(m)) return ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
-  return 1024 * m.narrow <= kRoughNarrowGaps * m.gaps ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_RIGHT_DOWN;
+  if (1024 * m.narrow <= kRoughNarrowGaps * m.gaps) return ZONE_GROW_LIGHT_SMALL_UP;
+  return 1024 * m.narrow < kSmallPrintClose * m.gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
 }
 
 int zone_recognize(PipelineRun *run, int zone) {

@@ -85,9 +85,14 @@ enum ZoneGrowth {
   ZONE_GROW_NONE = 0,        /* read as they are */
   ZONE_GROW_EACH_WAY = 1,    /* by a pixel each way (small print: after doubling) */
   ZONE_GROW_RIGHT_DOWN = 2,  /* small print: by a pixel rightwards and downwards after doubling */
-  ZONE_GROW_LIGHT_SMALL = 3  /* as 2, and characters that read weakly and are light are
+  ZONE_GROW_LIGHT_SMALL = 3, /* as 2, and characters that read weakly and are light are
                                 classified again thickened (the smallest thin print, and small
                                 print with rough edges whose letters stand apart) */
+  ZONE_GROW_UP_DOWN = 4,     /* by a pixel up and down, one-pixel runs rightwards (line_grow_light) */
+  ZONE_GROW_RIGHT_UP_DOWN = 5, /* by a pixel rightwards, upwards and downwards (small print:
+                                  after doubling) */
+  ZONE_GROW_LIGHT_SMALL_UP = 6 /* as 5 after doubling, weak light characters read again as in 3
+                                  (small print with rough edges whose letters stand apart) */
 };
 
 /* A piece of a line: members cut out and recognised together. */

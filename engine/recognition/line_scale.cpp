@@ -1,13 +1,35 @@
 /*
- * line_scale.cpp: a line image doubled by Scale2x, and its ink grown by half a pixel.
+ * line_scale.cpp: a line image doubled by Scale2x, and its ink grown.
  *
- *   line_scale2x, line_grow_right_down
+ *   line_scale2x, line_grow_right_down, line_grow_light, line_grow_right_up_down
  */
 #include "engine/recognition/line_scale.h"
 
 #include <cstring>
 
 #include "engine/recognition/line_pieces.h"
+
+namespace {
+
+// Word k of a row (words in reverse order: word k + 1 holds the 32 columns left of word k's, and
+// bit 31 is a word's leftmost column) with each ink run of one pixel widened rightwards.
+uint32_t widen_lone_pixels(const uint32_t *row, int words, int k) {
+  const uint32_t v = row[k];
+  const uint32_t left_word = k + 1 < words ? row[k + 1] : 0u, right_word = k > 0 ? row[k - 1] : 0u;
+  const uint32_t ink_left = v >> 1 | left_word << 31, ink_right = v << 1 | right_word >> 31;
+  const uint32_t lone = v & ~ink_left & ~ink_right;
+  // The left word's rightmost pixel, when lone, reaches into this word's leftmost column.
+  const uint32_t left_lone = left_word & ~(left_word >> 1) & ~(v >> 31) & 1u;
+  return v | lone >> 1 | left_lone << 31;
+}
+
+// Word k of a row with its ink grown by one pixel rightwards: the word to the left (k + 1) gives
+// its rightmost pixel to this word's leftmost.
+uint32_t grow_right(const uint32_t *row, size_t words, size_t k) {
+  return row[k] | row[k] >> 1 | (k + 1 < words ? row[k + 1] << 31 : 0u);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -40,10 +62,36 @@ void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint3
   for (int y = 0; y < rows; ++y) {
     const uint32_t *row = in + y * words, *up = y > 0 ? row - words : nullptr;
     uint32_t *o = out + y * words;
+    for (size_t k = 0; k < words; ++k)
+      o[k] = grow_right(row, words, k) | (up != nullptr ? grow_right(up, words, k) : 0u);
+  }
+}
+
+void line_grow_light(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const size_t words = static_cast<size_t>(words_per_row);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + y * words;
+    uint32_t *o = out + y * words;
+    for (int k = 0; k < words_per_row; ++k) {
+      uint32_t v = widen_lone_pixels(row, words_per_row, k);
+      if (y > 0) v |= widen_lone_pixels(row - words, words_per_row, k);
+      if (y + 1 < rows) v |= widen_lone_pixels(row + words, words_per_row, k);
+      o[k] = v;
+    }
+  }
+}
+
+void line_grow_right_up_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const size_t words = static_cast<size_t>(words_per_row);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + y * words;
+    uint32_t *o = out + y * words;
     for (size_t k = 0; k < words; ++k) {
-      // The word to the left (k + 1) gives its rightmost pixel to this word's leftmost.
-      uint32_t v = row[k] | row[k] >> 1 | (k + 1 < words ? row[k + 1] << 31 : 0u);
-      if (up != nullptr) v |= up[k] | up[k] >> 1 | (k + 1 < words ? up[k + 1] << 31 : 0u);
+      uint32_t v = grow_right(row, words, k);
+      if (y > 0) v |= (row - words)[k];
+      if (y + 1 < rows) v |= (row + words)[k];
       o[k] = v;
     }
   }

@@ -1,8 +1,10 @@
 /*
- * line_scale.h: a line image doubled.
+ * line_scale.h: a line image doubled, and its ink grown.
  *
  *   line_scale2x          the line image twice as large by Scale2x
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
+ *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
+ *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
  *
  * The line image is line recognition's: rows of words_per_row 32-bit words, the words of a row in
  * reverse order (the last word holds the leftmost 32 pixels, the leftmost pixel in bit 31). Small
@@ -29,6 +31,19 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
  * half a pixel of the page, which thickens strokes of one or two pixels without closing the
  * counters that a pixel each way closes. Nothing is written for bad arguments. */
 void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* `out` (like `in`) gets the ink of `in` mended for light print read at its own size: an ink run
+ * of one pixel in a row (no ink left or right of it) gains the pixel right of it, and then every
+ * black pixel also blackens the pixels above and below it. Breaks of one or two pixels across
+ * thin strokes and hairlines close, while the white of one or two pixels between letters that
+ * growth to the left and right would close stays open. Nothing is written for bad arguments. */
+void line_grow_light(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* `out` (like `in`) gets the ink of `in` with each black pixel also blackening its right, upper
+ * and lower neighbours inside the image (not the diagonal ones): strokes one pixel wider and
+ * breaks of up to two rows closed, with half the widening that growth each way gives. Nothing is
+ * written for bad arguments. */
+void line_grow_right_up_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
 
 #ifdef __cplusplus
 }

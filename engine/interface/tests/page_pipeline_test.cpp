@@ -618,7 +618,10 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
 // (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
 // closes its counters, so it is grown on one side and its weak characters are read again
 // thickened; thin print at a core band of 16 keeps its pixel each way. Light small print with
-// rough edges is read again thickened too, heavy print (letters close) is not.
+// rough edges is read again thickened too, heavy print (letters close) is not. Rough print at
+// its own size is grown each way at larger sizes, rightwards, up and down at 19 to 22 pixels,
+// and up and down only near the small-print sizes, where its letters stand two or three pixels
+// apart. Doubled rough print whose letters do not stand close is grown upwards too.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
@@ -627,15 +630,22 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   };
   const Case cases[] = {
       {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
-      {"ordinary print with rough edges", 0, 20, 60, 30, ZONE_GROW_EACH_WAY},
+      {"ordinary print with rough edges", 0, 24, 60, 30, ZONE_GROW_EACH_WAY},
+      {"rough print, no core band", 0, 0, 60, 30, ZONE_GROW_EACH_WAY},
+      {"light 8 points at 300 dpi, core 16", 0, 16, 109, 30, ZONE_GROW_UP_DOWN},
+      {"light 12 points at 200 dpi, core 18", 0, 18, 64, 45, ZONE_GROW_UP_DOWN},
+      {"rough print, core 19", 0, 19, 100, 30, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light 10 points at 300 dpi, core 22", 0, 22, 66, 32, ZONE_GROW_RIGHT_UP_DOWN},
       {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
       {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_LIGHT_SMALL},
       {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_LIGHT_SMALL},
       {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
       {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
       {"heavy small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
-      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL},
-      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL},
+      {"small print with rough edges at the edge of close", 1, 14, 60, 90, ZONE_GROW_RIGHT_DOWN},
+      {"light 10 points at 200 dpi, doubled", 1, 16, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL_UP},
+      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL_UP},
       {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
   };
   for (const Case &c : cases) {

@@ -1,4 +1,4 @@
-// Tests of the doubled line image's growth (line_scale.h).
+// Tests of the line image's growth (line_scale.h).
 #include "engine/recognition/line_scale.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +29,31 @@ std::vector<std::string> rows_of(const std::vector<uint32_t> &im, int rows, int 
   return out;
 }
 
+using GrowFn = void (*)(const uint32_t *, int, int, uint32_t *);
+
+struct GrowCase {
+  const char *what;
+  int words;
+  std::vector<std::string> in, out;  // rows padded with white to the case's words
+};
+
+void expect_grown(GrowFn grow, const GrowCase &c) {
+  SCOPED_TRACE(c.what);
+  const int rows = static_cast<int>(c.in.size()), width = 32 * c.words;
+  std::vector<std::string> in = c.in, want = c.out;
+  for (std::string &r : in) r.resize(width, '.');
+  for (std::string &r : want) r.resize(width, '.');
+  const std::vector<uint32_t> im = image_of(in, c.words);
+  std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
+  grow(im.data(), rows, c.words, out.data());
+  EXPECT_EQ(rows_of(out, rows, c.words, width), want);
+}
+
 // Strokes grow by one pixel rightwards and downwards only: a counter of two pixels stays open,
 // a pixel at the end of a 32-pixel word reaches into the next word, and nothing passes the
 // image's right edge or last row.
 TEST(LineGrowTest, InkGrowsRightAndDownWithinTheImage) {
-  struct Case {
-    const char *what;
-    int words;
-    std::vector<std::string> in, out;
-  };
+  using Case = GrowCase;
   const std::string w32(31, '.');
   const Case cases[] = {
       {"one pixel becomes a square", 1, {"........", "..#.....", "........"},
@@ -49,26 +65,62 @@ TEST(LineGrowTest, InkGrowsRightAndDownWithinTheImage) {
       {"the right edge and the last row", 1, {std::string(31, '.') + "#"},
        {std::string(31, '.') + "#"}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    const int rows = static_cast<int>(c.in.size()), width = 32 * c.words;
-    std::vector<std::string> in = c.in, want = c.out;
-    for (std::string &r : in) r.resize(width, '.');
-    for (std::string &r : want) r.resize(width, '.');
-    const std::vector<uint32_t> im = image_of(in, c.words);
-    std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
-    line_grow_right_down(im.data(), rows, c.words, out.data());
-    EXPECT_EQ(rows_of(out, rows, c.words, width), want);
-  }
+  for (const Case &c : cases) expect_grown(line_grow_right_down, c);
 }
 
 TEST(LineGrowTest, BadArgumentsWriteNothing) {
-  const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
-  std::vector<uint32_t> out(4, 7u);
-  line_grow_right_down(im.data(), 0, 1, out.data());
-  line_grow_right_down(im.data(), 2, 0, out.data());
-  line_grow_right_down(nullptr, 2, 1, out.data());
-  EXPECT_EQ(out, std::vector<uint32_t>(4, 7u));
+  for (GrowFn grow : {line_grow_right_down, line_grow_light, line_grow_right_up_down}) {
+    const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
+    std::vector<uint32_t> out(4, 7u);
+    grow(im.data(), 0, 1, out.data());
+    grow(im.data(), 2, 0, out.data());
+    grow(nullptr, 2, 1, out.data());
+    grow(im.data(), 2, 1, nullptr);
+    EXPECT_EQ(out, std::vector<uint32_t>(4, 7u));
+  }
+}
+
+// Light print's growth: every pixel blackens the pixels above and below it, and a run of one
+// pixel across a row also the pixel right of it (the widened pixel grows up and down too). A
+// break of one or two rows across a stroke closes, one of three stays open; white of one or two
+// pixels between stems of two pixels stays open; a lone pixel at the end of a 32-pixel word
+// widens into the next word, and nothing passes the image's right edge.
+TEST(LineGrowTest, LightPrintGrowsUpAndDownAndWidensOnePixelRuns) {
+  using Case = GrowCase;
+  const std::string w31(31, '.'), w32(32, '.');
+  const Case cases[] = {
+      {"a lone pixel", 1, {"........", "..#.....", "........"}, {"..##....", "..##....", "..##...."}},
+      {"a stem of two pixels keeps its width", 1, {"........", "..##....", "........"},
+       {"..##....", "..##....", "..##...."}},
+      {"a break of two rows closes", 1, {"..##....", "........", "........", "..##...."},
+       {"..##....", "..##....", "..##....", "..##...."}},
+      {"a break of three rows stays open", 1, {"..##....", "........", "........", "........", "..##...."},
+       {"..##....", "..##....", "........", "..##....", "..##...."}},
+      {"stems two pixels apart", 1, {"##..##..", "##..##.."}, {"##..##..", "##..##.."}},
+      {"a stem beside a thin one", 1, {"##.#....", "##.#...."}, {"##.##...", "##.##..."}},
+      {"the word boundary", 2, {w31 + "#" + w32}, {w31 + "##" + std::string(31, '.')}},
+      {"not lone across the boundary", 2, {w31 + "##" + std::string(31, '.')},
+       {w31 + "##" + std::string(31, '.')}},
+      {"the right edge", 1, {w31 + "#"}, {w31 + "#"}},
+  };
+  for (const Case &c : cases) expect_grown(line_grow_light, c);
+}
+
+// Growth rightwards, upwards and downwards: a plus sign without its left arm; a stem one pixel
+// wider, a break of two rows closed, white of two pixels narrowed to one, the word boundary
+// crossed, nothing past the right edge.
+TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
+  using Case = GrowCase;
+  const std::string w31(31, '.'), w32(32, '.');
+  const Case cases[] = {
+      {"one pixel", 1, {"........", "..#.....", "........"}, {"..#.....", "..##....", "..#....."}},
+      {"a break of two rows closes", 1, {"..#.....", "........", "........", "..#....."},
+       {"..##....", "..#.....", "..#.....", "..##...."}},
+      {"stems two pixels apart", 1, {"##..##.."}, {"###.###."}},
+      {"the word boundary", 2, {w31 + "#" + w32}, {w31 + "##" + std::string(31, '.')}},
+      {"the right edge", 1, {w31 + "#"}, {w31 + "#"}},
+  };
+  for (const Case &c : cases) expect_grown(line_grow_right_up_down, c);
 }
 
 }  // namespace
