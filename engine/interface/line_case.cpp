@@ -119,7 +119,13 @@
  *     full stops. The page's marks of note 10 that end on the baseline or above are its full
  *     stops (kPageStops at least); their median height, width and area, each measured in the
  *     x-height of its own line, tell a "." one pixel deep: it is "," when it is a pixel taller
- *     and a pixel wider than those and 13/10 of that area or more.
+ *     and a pixel wider than those and 13/10 of that area or more. Grown light print turns it
+ *     round: its full stops become marks of 3 by 5 pixels, taller than wide, that the recogniser
+ *     reads ",", and a comma's tail may end a pixel below the baseline. A page that holds
+ *     kPageStops full stops and as many commas that hang (note 10) tells each "." or "," that
+ *     does not hang by its height and depth below the baseline: it takes the class whose
+ *     medians (in its line's x-height) it lies nearer to, the sum of both differences in pixels,
+ *     when nearer by kClassMargin at least; else the rules above hold.
  * 12. Words the page explains. The commonest words of a language are short, and a short word
  *     misread is often another word or one the other passes leave ("lo" for "to", "iI" for "it",
  *     "8" for "a", "und" for "and"). The dictionary cannot tell "to" from "lo"; the page can: it
@@ -294,6 +300,7 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
 // two of those either.
 constexpr size_t kBandLetters = 8;
 constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
+constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
 bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
@@ -1234,22 +1241,42 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       }
     }
   });
-  // Note 11: the full stops of the page that end on the baseline or above, by size.
-  std::vector<double> stop_heights, stop_widths, stop_areas;
+  // Note 11: the full stops of the page that end on the baseline or above, by size, and its
+  // commas that hang, by height and depth.
+  std::vector<double> stop_heights, stop_widths, stop_areas, stop_depths, comma_heights, comma_depths;
   for (const Mark &k : marks) {
+    if (k.hangs) {
+      comma_heights.push_back(static_cast<double>(k.h) / k.x);
+      comma_depths.push_back(static_cast<double>(k.depth) / k.x);
+    }
     if (k.depth > 0) continue;
     stop_heights.push_back(static_cast<double>(k.h) / k.x);
     stop_widths.push_back(static_cast<double>(k.w) / k.x);
     stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
+    stop_depths.push_back(static_cast<double>(k.depth) / k.x);
   }
   const bool stops_known = stop_heights.size() >= kPageStops;
   const double stop_height = stops_known ? median(stop_heights) : 0;
   const double stop_width = stops_known ? median(stop_widths) : 0;
   const double stop_area = stops_known ? median(stop_areas) : 0;
+  const double stop_depth = stops_known ? median(stop_depths) : 0;
+  const bool commas_known = stops_known && comma_heights.size() >= kPageStops;
+  const double comma_height = commas_known ? median(comma_heights) : 0;
+  const double comma_depth = commas_known ? median(comma_depths) : 0;
+  // Note 11: a stop or comma that does not hang takes the class of the page's marks it is nearer to.
+  auto nearer_class = [&](const Mark &k) -> uint16_t {
+    if (!commas_known) return 0;
+    const double to_stop = std::abs(k.h - stop_height * k.x) + std::abs(k.depth - stop_depth * k.x);
+    const double to_comma = std::abs(k.h - comma_height * k.x) + std::abs(k.depth - comma_depth * k.x);
+    if (to_stop + kClassMargin <= to_comma) return '.';
+    if (to_comma + kClassMargin <= to_stop) return ',';
+    return 0;
+  };
   for (const Mark &k : marks) {
     const uint16_t m = single_code(k.c);
     uint16_t to = 0;
     if (k.hangs) to = ',';
+    else if (const uint16_t near = nearer_class(k); near != 0 && (m == '.' || m == ',')) to = near;
     else if (k.depth <= 0) to = m == ',' && k.h > k.w ? ',' : '.';
     else if (m == '.' && stops_known && k.h >= stop_height * k.x + 1 && k.w >= stop_width * k.x + 1 &&
              10 * k.w * k.h >= 13 * stop_area * k.x * k.x)

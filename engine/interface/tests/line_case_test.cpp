@@ -275,6 +275,49 @@ TEST(LineCaseTest, WornCommasAreLargerThanThePagesFullStops) {
   }
 }
 
+// A full stop or comma that does not hang is told by the page's own marks: the one whose height
+// and depth below the baseline it lies nearer to.
+TEST(LineCaseTest, MarksTakeTheClassOfThePagesMarksTheyAreNearer) {
+  struct Case {
+    const char *name;
+    int commas;              // hanging commas, 5 by 10 and 3 pixels deep, before the mark
+    char read;               // the mark's reading
+    int top, bottom, width;  // its box; full stops 6 by 6 on the baseline; small letters 80 to 100
+    char expected;
+  };
+  const Case cases[] = {
+      {"a full stop grown taller than wide, read as a comma", 3, ',', 95, 100, 3, '.'},
+      {"the same without the page's commas stays", 2, ',', 95, 100, 3, ','},
+      {"a full stop a pixel deep read as a comma", 3, ',', 95, 101, 5, '.'},
+      {"a comma whose tail wore to a pixel, as tall as the commas", 3, '.', 91, 101, 5, ','},
+      {"a comma on the baseline as tall as the commas stays", 3, ',', 90, 100, 5, ','},
+      {"a mark between the two keeps its reading", 3, ',', 92, 101, 5, ','},
+      {"the same read as a full stop", 3, '.', 92, 101, 5, '.'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::pair<std::string, std::vector<int>>> words;
+    for (int i = 0; i < 3; ++i) words.push_back({"mean.", {20, 20, 20, 20, 20}});
+    for (int i = 0; i < c.commas; ++i) words.push_back({"mean,", {20, 20, 20, 20, 20}});
+    words.push_back({std::string("mean") + c.read, {20, 20, 20, 20, 20}});
+    std::vector<uint16_t> stream = line_of(t, words);
+    std::vector<CharResult *> marks;
+    for (uint16_t w : stream)
+      if (w < 0x8000 && (t.chr(w)->text[0] == '.' || t.chr(w)->text[0] == ',')) marks.push_back(t.chr(w));
+    ASSERT_EQ(marks.size(), static_cast<size_t>(3 + c.commas + 1));
+    for (size_t i = 0; i < marks.size(); ++i) {
+      const bool last = i + 1 == marks.size(), stop = i < 3;
+      marks[i]->top = static_cast<int16_t>(last ? c.top : stop ? 94 : 93);
+      marks[i]->bottom = static_cast<int16_t>(last ? c.bottom : stop ? 100 : 103);
+      marks[i]->right = static_cast<int16_t>(marks[i]->left + (last ? c.width : stop ? 6 : 5));
+    }
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], i < 3 ? '.' : ',');
+  }
+}
+
 // Alternatives by character number for the rare-letter pass: a table of (text, score) rows.
 struct Alternatives {
   std::vector<std::vector<std::pair<std::u16string, int>>> of;
