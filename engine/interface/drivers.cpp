@@ -272,8 +272,9 @@ int ocr_run(EngineSession *s) {
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
   }
   // Rare letters inside plain words, then the case of letters alike in both cases from the
-  // heights of each line, hyphens at line ends read as other marks, marks at word ends by where
-  // they stand on the baseline, commas read as full stops,
+  // heights of each line, hyphens at line ends read as other marks, full stops and commas read
+  // together with the letter before them, marks at word ends by where they stand on the
+  // baseline, commas read as full stops,
   // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
   // slashes between figures read as brackets, brackets paired with one of another kind and
   // closing quotes read as letters or set apart, opening quotes, broken capital T and figures at
@@ -286,6 +287,11 @@ int ocr_run(EngineSession *s) {
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
     line_end_hyphens(session_store(s, STORE_CHARS), o + 2, o[0]);
+    if (s->page_bits != nullptr) {
+      const int scale = s->scale >= 1 ? s->scale : 1;
+      const PageInk ink{s->page_bits, s->width * scale, s->height * scale, s->bytes_per_row};
+      line_joined_marks(session_store(s, STORE_CHARS), o + 2, o[0], &ink);
+    }
     line_marks_by_position(session_store(s, STORE_CHARS), o + 2, o[0]);
     word_marks_by_depth(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);

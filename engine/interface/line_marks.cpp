@@ -2,7 +2,8 @@
  * line_marks.cpp: marks and figures of words of numbers that the recogniser read as something else.
  *
  *   word_marks_by_depth, word_plain_figures, word_item_codes, word_postcodes, zone_bracket_pairs,
- *   line_figure_slashes, word_figure_stops, line_word_end_marks, line_word_start_marks
+ *   line_figure_slashes, word_figure_stops, line_word_end_marks, line_word_start_marks,
+ *   line_joined_marks
  *
  * Notes
  *  1. At 150 and 200 dpi a comma is a blot of 3 or 4 pixels by 6 to 8, and the recogniser often
@@ -127,6 +128,20 @@
  *     word whose next two codes are figures is a figure when it offers one among its first three
  *     readings within kFigureTie of its first ("l880s", where l and 1 score alike); other letters
  *     are left, since codes mix letters and figures ("S10", "B52").
+ * 15. Marks joined into the letter before them. In heavy or blurred print a full stop or comma
+ *     touches the foot of the letter before it ("l.", "t.", "d,") and the two are cut and read
+ *     as one character: the mark is lost, or the letter is read as another ("l." as "L"). Such a
+ *     character is wider than the same reading elsewhere on the page. A character ending a word
+ *     (its code a letter or figure standing on the baseline, the box reaching the baseline within
+ *     a pixel and no lower than half the band below it) that is wider than the median of the page's other characters of
+ *     the same single reading (kJoinedSamples of them at least) by a fifth of the band (note 9)
+ *     and 2 pixels at least, holds a mark when the page's ink says so: the columns at its right
+ *     whose ink all lies in the lower half of the band or below it span that excess at least,
+ *     their ink is a fifth of the band tall at least and reaches the baseline, and the columns
+ *     left of them reach the box's top (the box lies on the ink). The mark is "," when it hangs
+ *     a tenth of the band below the baseline (2 pixels at least), else "."; it is appended to the
+ *     character's reading. A letter read in place of the letter and its mark ("L") keeps its
+ *     reading: the recogniser gives no other for the letter alone.
  */
 #include "engine/interface/line_marks.h"
 
@@ -975,5 +990,91 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
   for (size_t i = 0; i < *count; ++i)
     if (!gone[i]) stream[out++] = stream[i];
   *count = out;
+  return changed;
+}
+
+// Note 15.
+namespace {
+
+constexpr size_t kJoinedSamples = 3;
+
+bool ink_at(const PageInk &page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+  return (page.bits[static_cast<size_t>(y) * static_cast<size_t>(page.bytes_per_row) + static_cast<size_t>(x / 8)] &
+          (0x80u >> (x % 8))) != 0;
+}
+
+bool letter_or_figure(uint16_t c) { return ascii_letter(c) || digit(c); }
+
+// The mark joined at the right of character c, '.' or ',', or 0.
+uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band, int excess) {
+  const int x = band.x, low = band.base - x / 2;
+  if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->right - c->left < 2)
+    return 0;
+  // From the box's right edge (white columns there aside) to the first column with ink high.
+  int mark_top = c->bottom, mark_bottom = -1, left = c->right, right = -1;
+  for (int col = c->right - 1; col >= c->left; --col) {
+    int first = -1, last = -1;
+    for (int y = c->top; y < c->bottom; ++y)
+      if (ink_at(page, col, y)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    if (first >= 0 && first < low) break;  // the letter
+    if (first >= 0) {
+      mark_top = std::min(mark_top, first), mark_bottom = std::max(mark_bottom, last);
+      if (right < 0) right = col + 1;
+    }
+    left = col;
+  }
+  if (mark_bottom < 0 || right - left < excess || left <= c->left) return 0;
+  // The letter's columns reach the box's top: the box lies on the ink.
+  bool reaches_top = false;
+  for (int col = c->left; col < left && !reaches_top; ++col)
+    reaches_top = ink_at(page, col, c->top) || ink_at(page, col, c->top + 1);
+  const int height = mark_bottom + 1 - mark_top, depth = mark_bottom + 1 - band.base;
+  if (!reaches_top || 5 * height < x || height < 4 || depth < -1) return 0;
+  return depth >= std::max(2, (x + 5) / 10) ? ',' : '.';
+}
+
+}  // namespace
+
+extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page) {
+  if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
+  if (page->width <= 0 || page->height <= 0 || page->bytes_per_row * 8 < page->width) return -1;
+  auto char_of = [&](size_t i) -> CharResult * {
+    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
+    return static_cast<CharResult *>(pool_record(chars, stream[i]));
+  };
+  // The widths of the page's characters of one code.
+  std::vector<std::vector<int>> widths(0x80);
+  for (size_t i = 0; i < count; ++i) {
+    const CharResult *c = char_of(i);
+    const uint16_t m = c != nullptr ? single_code(c) : 0;
+    if (m != 0 && m < 0x80) widths[m].push_back(c->right - c->left);
+  }
+  std::vector<int> median_width(0x80, -1);
+  for (size_t m = 0; m < widths.size(); ++m)
+    if (widths[m].size() > kJoinedSamples) median_width[m] = median(widths[m]);
+  int changed = 0;
+  walk_stream_lines(stream, count, [&](const std::vector<size_t> &line) {
+    Band band;
+    if (!small_band(line, char_of, &band)) return;
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (k + 1 < line.size() && !stream_space(stream[line[k + 1]])) continue;  // not at a word's end
+      CharResult *c = char_of(line[k]);
+      const uint16_t m = c != nullptr ? single_code(c) : 0;
+      if (m == 0 || m >= 0x80 || !letter_or_figure(m) || !on_baseline(m) || median_width[m] < 0 ||
+          c->bottom < band.base - 1 || 2 * (c->bottom - band.base) > band.x)
+        continue;
+      const int excess = std::max(3, band.x / 5);
+      if (c->right - c->left < median_width[m] + excess) continue;
+      const uint16_t mark = joined_mark(*page, c, band, excess);
+      if (mark == 0) continue;
+      c->text[1] = mark;
+      c->text[2] = 0;
+      ++changed;
+    }
+  });
   return changed;
 }

@@ -15,6 +15,8 @@
  *   line_word_start_marks one or two strokes high before a word's first letter become its opening
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
  *                         set apart from its number ("2 14") or read as a letter ("l880s")
+ *   line_joined_marks     a full stop or comma read together with the letter before it ("l."
+ *                         read "L", "d," read "d") is given back to the word
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -54,6 +56,17 @@ int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, Char
  * it holds. */
 int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                           WordCheck check, void *context);
+
+/* The page's bilevel bits: rows of bytes_per_row bytes, the leftmost pixel of a byte in its top
+ * bit, black 1; in the pixels of the character boxes. */
+typedef struct PageInk {
+  const unsigned char *bits;
+  int width, height, bytes_per_row;
+} PageInk;
+
+/* Also reads the stream; appends "." or "," to the letter or figure that ends a word when the
+ * page's ink shows a full stop or comma joined into its box at the right, on the baseline. */
+int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page);
 
 #ifdef __cplusplus
 }

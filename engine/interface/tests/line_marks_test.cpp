@@ -632,3 +632,72 @@ TEST(LineMarksTest, FiguresStartingANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page of 256 by 40 pixels for line_joined_marks: rectangles of ink (left, top, right, bottom,
+// the right and bottom edges outside).
+struct InkPage {
+  static constexpr int kWidth = 256, kHeight = 40, kRow = kWidth / 8;
+  std::vector<unsigned char> bits = std::vector<unsigned char>(kRow * kHeight, 0);
+  void fill(int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) bits[size_t(y * kRow + x / 8)] |= static_cast<unsigned char>(0x80u >> (x % 8));
+  }
+  PageInk ink() const { return PageInk{bits.data(), kWidth, kHeight, kRow}; }
+};
+
+}  // namespace
+
+// A full stop or comma read together with the letter before it: the character is wider than the
+// page's other characters of its reading, and at its right the page's ink holds a mark on the
+// baseline. Small letters stand from row 10 to 30, an "l" 6 wide from row 0.
+TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
+  struct Case {
+    const char *what;
+    int right, bottom;             // the box of the last word's "l", from column 200 and row 0
+    std::vector<Ink> ink;          // the ink drawn in its box
+    std::vector<Ink> after;        // characters after it in its word
+    std::u16string expected;       // the last word's text
+  };
+  const Case cases[] = {
+      {"a full stop", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}}, {}, u"ol."},
+      {"a comma hanging below the baseline", 213, 34, {{u"", 200, 0, 206, 30}, {u"", 208, 24, 213, 34}},
+       {}, u"ol,"},
+      {"a full stop touching the foot", 212, 30, {{u"", 200, 0, 206, 30}, {u"", 206, 25, 212, 30}},
+       {}, u"ol."},
+      {"a wide letter", 212, 30, {{u"", 200, 0, 212, 30}}, {}, u"ol"},
+      {"a foot serif", 212, 30, {{u"", 200, 0, 206, 30}, {u"", 206, 27, 212, 30}}, {}, u"ol"},
+      {"a mark narrower than the excess", 209, 30,
+       {{u"", 200, 0, 206, 30}, {u"", 207, 25, 209, 30}}, {}, u"ol"},
+      {"inside a word", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}},
+       {{u"o", 214, 10, 224, 30}}, u"olo"},
+      {"a box that does not lie on the ink", 213, 30, {{u"", 200, 4, 206, 30}, {u"", 208, 25, 213, 30}},
+       {}, u"ol"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // "we" and four words "ol", then the last word "o" and the joined character.
+    std::vector<Ink> line = {{u"w", 0, 10, 14, 30}, {u"e", 15, 10, 25, 30}};
+    InkPage page;
+    for (int i = 0; i < 5; ++i) {
+      const int x = 35 + 30 * i;
+      line.push_back({u"", 0, 0, 0, 0});
+      line.push_back({u"o", x, 10, x + 10, 30});
+      if (i < 4) line.push_back({u"l", x + 12, 0, x + 18, 30});
+    }
+    line.push_back({u"l", 200, 0, c.right, c.bottom});
+    line.insert(line.end(), c.after.begin(), c.after.end());
+    for (const Ink &k : line)
+      if (!k.text.empty() && &k != &line[line.size() - 1 - c.after.size()]) page.fill(k.left, k.top, k.right, k.bottom);
+    for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_joined_marks(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    const std::u16string text = l.text(l.stream.size());
+    EXPECT_EQ(text.substr(text.rfind(u' ') + 1), c.expected + u"/");
+  }
+  const PageInk none{nullptr, 0, 0, 0};
+  uint16_t stream[] = {0};
+  EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
+}
