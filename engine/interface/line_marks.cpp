@@ -89,7 +89,10 @@
  *     band's top, its bottom within an eighth of it of the baseline, no taller than 9/8 of it),
  *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
  *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
- *     read ";" when its shape offers ";" first or second, within kSemicolonScore.
+ *     read ";" when its shape offers ";" first or second, within kSemicolonScore. A "." or ","
+ *     ending a word after a letter that lies inside the band (below its top, ending a quarter of
+ *     the band above the baseline), no more than a fifth of the band wide and tall, is a speck
+ *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream.
  * 11. Opening quotes have the same troubles as closing ones, and a page tells which quotes it
  *     uses: its quotes are double when it holds more characters read as a double quote ('"', the
  *     curly pair, or two single quotes read as one) than single quotes closing a word after a
@@ -667,6 +670,14 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           8 * (stop->bottom - stop->top) <= 9 * x) {
         // The letter's last stroke cut off with the full stop after it.
         stop->text[0] = '.';
+        ++changed;
+        continue;
+      }
+      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) && (m == '.' || m == ',') &&
+          4 * (base - stop->bottom) >= x && stop->top >= top && 5 * (stop->right - stop->left) <= x &&
+          5 * (stop->bottom - stop->top) <= x) {
+        // A speck inside the band, where no mark stands.
+        gone[line[k]] = true;
         ++changed;
         continue;
       }

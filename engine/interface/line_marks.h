@@ -11,7 +11,8 @@
  *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
  *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
  *                         become its closing quote, joined to it; marks ending a word read as a
- *                         colon over a stop, "^" or "\" on the baseline, ":" a pixel deep
+ *                         colon over a stop, "^" or "\" on the baseline, ":" a pixel deep; a
+ *                         speck read "." or "," inside the band leaves
  *   line_word_start_marks one or two strokes high before a word's first letter become its opening
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
  *                         set apart from its number ("2 14") or read as a letter ("l880s")
@@ -45,8 +46,8 @@ int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, 
  * left. */
 int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
-/* Also reads the stream; drops the space before a closing quote it makes, and the second of two
- * characters made one quote, and sets *count to the words left. */
+/* Also reads the stream; drops the space before a closing quote it makes, the second of two
+ * characters made one quote and a speck read as a mark, and sets *count to the words left. */
 int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
 

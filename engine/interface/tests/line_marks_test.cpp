@@ -444,7 +444,7 @@ std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &
 // letters ("poor. u") or cut into two strokes ("poor.tI"); a quote over the stop reads ":" with
 // it. Apostrophes inside words, opening quotes, colons within the band and quotes read as such
 // keep their readings. A letter's last stroke cut off with the stop reads "^"; a semicolon one
-// pixel deep reads ":".
+// pixel deep reads ":"; a speck inside the band read as a mark leaves.
 TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   struct Case {
     const char *what;
@@ -474,6 +474,10 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"a colon one pixel deep offering a semicolon", {{u":", 135, 14, 139, 31}}, u"we were poor;/", u":;"},
       {"one offering none", {{u":", 135, 14, 139, 31}}, u"we were poor:/", u":."},
       {"a colon on the baseline", {{u":", 135, 14, 139, 30}}, u"we were poor:/", u":;"},
+      {"a speck inside the band read as a full stop", {{u".", 135, 14, 138, 17}}, u"we were poor/"},
+      {"a speck read as a comma", {{u",", 135, 20, 138, 24}}, u"we were poor/"},
+      {"a mark inside the band too large for a speck", {{u".", 135, 14, 141, 20}}, u"we were poor./"},
+      {"a mark reaching near the baseline", {{u".", 135, 23, 138, 27}}, u"we were poor./"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
