@@ -46,12 +46,21 @@
  *     degraded and office pages: a wider one (45 and more, in small print too) turned right words
  *     wrong on worn office pages ("last" read "fast", "example" "exampfe"), where a reading
  *     changed in one word reached like shapes elsewhere through the shape base.
+ *  7. The searches of one word score the same pairs of texts with the same boxes again and again:
+ *     a path's readings often end in the same text, a span's search is repeated for the whole
+ *     word, and paths meet at the same cells. While a word is segmented (between
+ *     path_case_memo_open and path_case_memo_close) the case choice of every pair of short texts
+ *     is remembered, keyed by the two texts and the three box measures; the data set and the
+ *     allowed characters do not change meanwhile, and a new word starts a new epoch, so that
+ *     nothing remembered outlives the word. Outside that window every pair is scored.
  */
 #include "engine/recognition/word_path.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <queue>
 #include <vector>
 
@@ -81,6 +90,9 @@ LexiconCalls g_lexicon = {lex_ready, lex_lookup_word};
 constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings
 constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
 
+constexpr int kCaseMemoCodes = 4;     // note 7: longer texts are scored every time
+constexpr int kCaseMemoSlots = 1024;
+
 CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
 CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 ListNode *node_at(RecordPool *lists, int n) { return static_cast<ListNode *>(pool_record(lists, n)); }
@@ -107,6 +119,55 @@ void map_lookalike(uint16_t *text) {
   text[0] = static_cast<uint16_t>(m);
 }
 
+// Note 7: the case choices of the pair scorer remembered while a word is segmented.
+struct CaseChoice {
+  uint32_t epoch;  // 0: empty
+  int16_t a, m1, m2, score;
+  uint16_t s[kCaseMemoCodes], t[kCaseMemoCodes], chosen[kCaseMemoCodes];
+};
+
+struct CaseMemo {
+  uint32_t epoch = 0;
+  bool open = false;
+  std::unique_ptr<CaseChoice[]> slots;
+};
+
+CaseMemo &case_memo() {
+  thread_local CaseMemo memo;
+  return memo;
+}
+
+bool fits16(int v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+// geom_choose_case(data, 1, 0, s, t, a, m1, m2, score) (s rewritten to the case chosen), answered
+// from the memo where the same pair was scored before within the open word.
+int choose_case_remembered(OcrData *data, uint16_t *s, uint16_t *t, int a, int m1, int m2, int *score) {
+  CaseMemo &memo = case_memo();
+  const int ls = length(s), lt = length(t);
+  if (!memo.open || ls > kCaseMemoCodes || lt > kCaseMemoCodes || !fits16(a) || !fits16(m1) || !fits16(m2))
+    return geom_choose_case(data, 1, 0, s, t, a, m1, m2, score);
+  CaseChoice key{memo.epoch, static_cast<int16_t>(a), static_cast<int16_t>(m1), static_cast<int16_t>(m2), 0, {}, {}, {}};
+  std::copy(s, s + ls, key.s);
+  std::copy(t, t + lt, key.t);
+  uint64_t h = (static_cast<uint64_t>(static_cast<uint16_t>(a)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(m1)) << 16 |
+                static_cast<uint16_t>(m2)) * 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < kCaseMemoCodes; ++i) h = (h ^ (static_cast<uint64_t>(key.s[i]) << 16 | key.t[i])) * 0x100000001B3ull;
+  h ^= h >> 29;
+  CaseChoice &slot = memo.slots[static_cast<size_t>(h % kCaseMemoSlots)];
+  if (slot.epoch == key.epoch && slot.a == key.a && slot.m1 == key.m1 && slot.m2 == key.m2 &&
+      std::equal(key.s, key.s + kCaseMemoCodes, slot.s) && std::equal(key.t, key.t + kCaseMemoCodes, slot.t)) {
+    std::copy(slot.chosen, slot.chosen + ls, s);
+    *score = slot.score;
+    return 0;
+  }
+  if (geom_choose_case(data, 1, 0, s, t, a, m1, m2, score) != 0) return -1;
+  if (length(s) != ls || !fits16(*score)) return 0;
+  key.score = static_cast<int16_t>(*score);
+  std::copy(s, s + ls, key.chosen);
+  slot = key;
+  return 0;
+}
+
 // Note 2: the penalty of the text read so far (its last part `last`, changed in place) against a
 // new character's text, with the boxes of the two.
 int geometry_penalty(OcrData *data, uint16_t *last, const uint16_t *text, int top_s, int bottom_s, int top_t,
@@ -123,7 +184,7 @@ int geometry_penalty(OcrData *data, uint16_t *last, const uint16_t *text, int to
   std::copy(last, last + ls, s);
   s[ls] = 0;
   int score = 0;
-  if (geom_choose_case(data, 1, 0, s, t, a, top_s - top_t, bottom_t - bottom_s, &score) != 0) return 0;
+  if (choose_case_remembered(data, s, t, a, top_s - top_t, bottom_t - bottom_s, &score) != 0) return 0;
   std::copy(s, s + ls, last);
   return score;
 }
@@ -335,6 +396,23 @@ int rare_symbol(int code) {
       return 0;
   }
 }
+
+int path_case_memo_open(void) {
+  CaseMemo &memo = case_memo();
+  if (memo.slots == nullptr) {
+    memo.slots.reset(new (std::nothrow) CaseChoice[kCaseMemoSlots]());
+    if (memo.slots == nullptr) return 0;  // no memory for it: every pair is scored
+  }
+  if (++memo.epoch == 0) {
+    // The epochs wrapped: entries of old words must not match.
+    std::fill(memo.slots.get(), memo.slots.get() + kCaseMemoSlots, CaseChoice{});
+    memo.epoch = 1;
+  }
+  memo.open = true;
+  return 1;
+}
+
+void path_case_memo_close(void) { case_memo().open = false; }
 
 void word_path_lexicon_install(const LexiconCalls *calls) {
   g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word};

@@ -4,7 +4,8 @@
  *   String store:  StringStore, strings_create, strings_reserve, strings_at, strings_free
  *   Search:        word_choose_path, span_best_score, paths_build, path_start, path_extend,
  *                  path_copy_strings, paths_keep_best, paths_dictionary_rescore,
- *                  word_choose_path_mode, span_best_score_mode, paths_build_mode, rare_symbol
+ *                  word_choose_path_mode, span_best_score_mode, paths_build_mode, rare_symbol,
+ *                  path_case_memo_open, path_case_memo_close
  *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *                  path_weigh_symbol_cells
  *   Dictionary:    LexiconCalls, word_path_lexicon_install, path_choose_dictionary_word
@@ -106,6 +107,11 @@ int word_choose_path_mode(const MemCallbacks *services, OcrData *data, PpSession
                           int first_cut, RecordPool *cells, int mode, int *best_score);
 int span_best_score_mode(const MemCallbacks *services, OcrData *data, RecordPool *cuts, int first_cut,
                          RecordPool *cells, int mode, int *score);
+/* The memo of case choices of one word (word_path.cpp, note 7): open answers 1 when it is in
+ * use until close, 0 when no memory could be had for it (every pair is then scored). The word's
+ * data set and allowed characters must not change while it is open. */
+int path_case_memo_open(void);
+void path_case_memo_close(void);
 /* A code of a symbol rare in running text, which the pieces of broken small print read as: the
  * backslash and bar, brackets and braces, ~ ` ^ _ + = < > % # $ & @ * ! and ¡ ¿ « » ¥. */
 int rare_symbol(int code);

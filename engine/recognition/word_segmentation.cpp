@@ -524,6 +524,11 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
                      word->char_height, word->max_width, word->slant};
   RecordPool *pool = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
   if (pool == nullptr) return fail(LR_ERR_POOL);
+  // The path searches of this word remember their case choices (word_path.cpp, note 7).
+  struct CaseMemoWindow {
+    CaseMemoWindow() { path_case_memo_open(); }
+    ~CaseMemoWindow() { path_case_memo_close(); }
+  } case_memo;
   auto failed = [&](int code) {
     pool_destroy(pool);
     return fail(code);

@@ -278,15 +278,26 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
     int u_top;  // the u cell's first ink row (the baseline is row 65)
     const char16_t *reading;
   };
-  for (const Case &k : {Case{20, u"due"}, Case{0, u"dUe"}}) {
-    Lattice l(mem_, 70);
-    const auto cut = l.add_cuts({0, 10, 20, 30});
-    l.add_cell(cut[0], cut[1], {{u"d", 10}}, 0, 65);
-    l.add_cell(cut[1], cut[2], {{u"u", 10}}, k.u_top, 65);
-    l.add_cell(cut[2], cut[3], {{u"e", 10}}, 20, 65);
-    const auto readings = best_readings(l);
-    ASSERT_FALSE(readings.empty());
-    EXPECT_EQ(readings.front().first, k.reading) << "u from row " << k.u_top;
+  // Scored afresh, and then within one word's memo of case choices, where the second round of
+  // the same texts is answered from the memo: the boxes are part of its key, and the case it
+  // chose for the earlier text is given back with the score.
+  for (const bool remembered : {false, true}) {
+    if (remembered) {
+      ASSERT_EQ(path_case_memo_open(), 1);
+    }
+    for (int round = 0; round < 2; ++round)
+      for (const Case &k : {Case{20, u"due"}, Case{0, u"dUe"}}) {
+        Lattice l(mem_, 70);
+        const auto cut = l.add_cuts({0, 10, 20, 30});
+        l.add_cell(cut[0], cut[1], {{u"d", 10}}, 0, 65);
+        l.add_cell(cut[1], cut[2], {{u"u", 10}}, k.u_top, 65);
+        l.add_cell(cut[2], cut[3], {{u"e", 10}}, 20, 65);
+        const auto readings = best_readings(l);
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.front().first, k.reading)
+            << "u from row " << k.u_top << (remembered ? ", remembered" : "") << ", round " << round;
+      }
+    path_case_memo_close();
   }
 }
 
