@@ -29,6 +29,20 @@ uint32_t grow_right(const uint32_t *row, size_t words, size_t k) {
   return row[k] | row[k] >> 1 | (k + 1 < words ? row[k + 1] << 31 : 0u);
 }
 
+// Each word of each output row from the row, the row above and the row below (null at the
+// image's edges): the growths differ only in what they take from each.
+template <typename Word>
+void grow_rows(const uint32_t *in, int rows, int words_per_row, uint32_t *out, Word word) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const size_t words = static_cast<size_t>(words_per_row);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + y * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
+    uint32_t *o = out + y * words;
+    for (size_t k = 0; k < words; ++k) o[k] = word(row, up, down, words, k);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,44 +71,31 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
 }
 
 void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
-  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
-  const size_t words = static_cast<size_t>(words_per_row);
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t *row = in + y * words, *up = y > 0 ? row - words : nullptr;
-    uint32_t *o = out + y * words;
-    for (size_t k = 0; k < words; ++k)
-      o[k] = grow_right(row, words, k) | (up != nullptr ? grow_right(up, words, k) : 0u);
-  }
+  grow_rows(in, rows, words_per_row, out,
+            [](const uint32_t *row, const uint32_t *up, const uint32_t *, size_t words, size_t k) {
+              return grow_right(row, words, k) | (up != nullptr ? grow_right(up, words, k) : 0u);
+            });
 }
 
 void line_grow_light(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
-  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
-  const size_t words = static_cast<size_t>(words_per_row);
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t *row = in + y * words;
-    uint32_t *o = out + y * words;
-    for (int k = 0; k < words_per_row; ++k) {
-      uint32_t v = widen_lone_pixels(row, words_per_row, k);
-      if (y > 0) v |= widen_lone_pixels(row - words, words_per_row, k);
-      if (y + 1 < rows) v |= widen_lone_pixels(row + words, words_per_row, k);
-      o[k] = v;
-    }
-  }
+  grow_rows(in, rows, words_per_row, out,
+            [](const uint32_t *row, const uint32_t *up, const uint32_t *down, size_t words, size_t k) {
+              const int n = static_cast<int>(words), at = static_cast<int>(k);
+              uint32_t v = widen_lone_pixels(row, n, at);
+              if (up != nullptr) v |= widen_lone_pixels(up, n, at);
+              if (down != nullptr) v |= widen_lone_pixels(down, n, at);
+              return v;
+            });
 }
 
 void line_grow_right_up_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
-  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
-  const size_t words = static_cast<size_t>(words_per_row);
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t *row = in + y * words;
-    uint32_t *o = out + y * words;
-    for (size_t k = 0; k < words; ++k) {
-      uint32_t v = grow_right(row, words, k);
-      if (y > 0) v |= (row - words)[k];
-      if (y + 1 < rows) v |= (row + words)[k];
-      o[k] = v;
-    }
-  }
+  grow_rows(in, rows, words_per_row, out,
+            [](const uint32_t *row, const uint32_t *up, const uint32_t *down, size_t words, size_t k) {
+              uint32_t v = grow_right(row, words, k);
+              if (up != nullptr) v |= up[k];
+              if (down != nullptr) v |= down[k];
+              return v;
+            });
 }
 
 }  // extern "C"
