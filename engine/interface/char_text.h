@@ -7,6 +7,10 @@
  *   last_code     the last code of a character's text (0 for an empty text)
  *   set_text      a character's text replaced, cut to CHAR_TEXT_SLOTS - 1 codes
  *   median        the middle value of a list that is not empty (the list is reordered)
+ *   stream_space  a space of the code stream (word space, tab or spacing tag)
+ *   walk_stream_lines
+ *                 the code stream's lines, each as the stream positions of its characters and
+ *                 spaces
  */
 #ifndef QUILLORA_ENGINE_INTERFACE_CHAR_TEXT_H
 #define QUILLORA_ENGINE_INTERFACE_CHAR_TEXT_H
@@ -35,6 +39,27 @@ template <typename T>
 T median(std::vector<T> &v) {
   std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
   return v[v.size() / 2];
+}
+
+inline bool stream_space(uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; }
+
+// Walks the stream's lines: fn(line) with the stream positions of each line's characters and
+// spaces (line ends 0x8100 and 0x8101 and zone tags end a line; tags with payload are skipped).
+template <typename Fn>
+void walk_stream_lines(const uint16_t *stream, size_t count, Fn fn) {
+  std::vector<size_t> line;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t w = stream[i];
+    if (w < 0x8000 || stream_space(w)) {
+      line.push_back(i);
+    } else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) {
+      fn(line);
+      line.clear();
+    } else if (w >= 0x9FFF && w <= 0xAFFE) {
+      i += w & 0xFF;
+    }
+  }
+  fn(line);
 }
 
 #endif

@@ -278,20 +278,11 @@ constexpr int kNearScore = 64;
 template <typename Fn>
 void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
   std::vector<int> line;
-  std::vector<size_t> at;
-  auto end_line = [&] {
-    fn(line, at);
+  walk_stream_lines(stream, count, [&](const std::vector<size_t> &at) {
     line.clear();
-    at.clear();
-  };
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t w = stream[i];
-    if (w < 0x8000) line.push_back(w), at.push_back(i);
-    else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) end_line();
-    else if (w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500) line.push_back(kSpace), at.push_back(i);
-    else if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
-  }
-  end_line();
+    for (size_t i : at) line.push_back(stream[i] < 0x8000 ? stream[i] : kSpace);
+    fn(line, at);
+  });
 }
 
 // Notes 9 and 10: the top and bottom of the small letters' band near character `at`, the medians

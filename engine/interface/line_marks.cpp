@@ -177,6 +177,29 @@ bool stands_on_baseline(const CharResult *c) {
   return k > 0 && (k == CHAR_TEXT_SLOTS || c->text[k] == 0);
 }
 
+// The character stream entry i names; null for a control word or a character no longer live.
+CharResult *stream_char(RecordPool *chars, const uint16_t *stream, size_t i) {
+  if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
+  return static_cast<CharResult *>(pool_record(chars, stream[i]));
+}
+
+// The stream without the entries marked gone; answers its new length.
+size_t drop_gone(uint16_t *stream, size_t count, const std::vector<bool> &gone) {
+  size_t out = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (!gone[i]) stream[out++] = stream[i];
+  return out;
+}
+
+// Alternative k of character n as text, with its score; false when there is none.
+bool alternative_text(CharAlternative alternative, void *context, int n, int k, std::u16string *text, int *score) {
+  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+  if (alternative(context, n, k, codes, score) != 0) return false;
+  codes[CHAR_TEXT_SLOTS - 1] = 0;
+  text->assign(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
+  return true;
+}
+
 bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
   for (int k = 0; k < among; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
@@ -488,7 +511,6 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
 extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                    void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
-  auto is_space = [](uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; };
   auto code_at = [&](size_t i) -> uint16_t {
     if (i >= *count || stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return 0;
     return single_code(static_cast<const CharResult *>(pool_record(chars, stream[i])));
@@ -502,13 +524,13 @@ extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *
     if (w >= 0x8000 || !slash_like(code_at(i))) continue;
     // Figures before: digits ending at i - 1, or at i - 2 across one space.
     size_t before = i;
-    if (before > 0 && is_space(stream[before - 1])) --before;
+    if (before > 0 && stream_space(stream[before - 1])) --before;
     if (before == 0 || !digit(code_at(before - 1))) continue;
     bool figures = true;
     for (size_t k = before; k-- > 0 && stream[k] < 0x8000;) figures = figures && digit(code_at(k));
     // Figures after, up to the next space or line end, across at most one space.
     size_t after = i + 1;
-    if (after < *count && is_space(stream[after])) ++after;
+    if (after < *count && stream_space(stream[after])) ++after;
     if (after >= *count || !digit(code_at(after))) continue;
     for (size_t k = after; k < *count && stream[k] < 0x8000; ++k) figures = figures && digit(code_at(k));
     if (!figures || !offers_code(alternative, context, w, '/')) continue;
@@ -519,10 +541,7 @@ extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *
     if (after > i + 1) gone[i + 1] = true;
     ++changed;
   }
-  size_t out = 0;
-  for (size_t i = 0; i < *count; ++i)
-    if (!gone[i]) stream[out++] = stream[i];
-  *count = out;
+  *count = drop_gone(stream, *count, gone);
   return changed;
 }
 
@@ -583,31 +602,6 @@ bool semicolon_near(CharAlternative alternative, void *context, int n) {
   return false;
 }
 
-}  // namespace
-
-namespace {
-
-bool stream_space(uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; }
-
-// Walks the stream's lines: fn(line) with the stream positions of each line's characters and
-// spaces (line ends 0x8100 and 0x8101 and zone tags end a line; tags with payload are skipped).
-template <typename Fn>
-void walk_stream_lines(const uint16_t *stream, size_t count, Fn fn) {
-  std::vector<size_t> line;
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t w = stream[i];
-    if (w < 0x8000 || stream_space(w)) {
-      line.push_back(i);
-    } else if (w == 0x8100 || w == 0x8101 || (w & 0xFF00) == 0x9600) {
-      fn(line);
-      line.clear();
-    } else if (w >= 0x9FFF && w <= 0xAFFE) {
-      i += w & 0xFF;
-    }
-  }
-  fn(line);
-}
-
 // Note 9: the small letters' band of a line, its top row, baseline and height; false with fewer
 // than two such letters.
 struct Band {
@@ -639,11 +633,7 @@ bool stands_high(const CharResult *c, const Band &band) {
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                    void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
-  auto is_space = stream_space;
-  auto char_of = [&](size_t i) -> CharResult * {
-    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
-    return static_cast<CharResult *>(pool_record(chars, stream[i]));
-  };
+  auto char_of = [&](size_t i) { return stream_char(chars, stream, i); };
   std::vector<bool> gone(*count, false);
   int changed = 0;
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
@@ -654,7 +644,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     for (size_t k = 1; k < line.size(); ++k) {
       CharResult *stop = char_of(line[k]);
       const uint16_t m = stop != nullptr ? single_code(stop) : 0;
-      if ((m == ':' || m == ';') && (k + 1 == line.size() || is_space(stream[line[k + 1]])) &&
+      if ((m == ':' || m == ';') && (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
           char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x && stop->bottom >= base - std::max(1, x / 8)) {
         // A full stop or comma under the quote, read as one mark.
         stop->text[0] = stop->bottom - base >= std::max(2, (x + 5) / 10) ? ',' : '.';
@@ -663,7 +653,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
         ++changed;
         continue;
       }
-      const bool word_end = k + 1 == line.size() || is_space(stream[line[k + 1]]);
+      const bool word_end = k + 1 == line.size() || stream_space(stream[line[k + 1]]);
       const CharResult *letter = char_of(line[k - 1]);
       if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
           (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
@@ -689,8 +679,8 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       if (!high(k)) continue;
       const size_t n = high(k + 1) ? 2 : 1;
-      if (k + n < line.size() && !is_space(stream[line[k + n]])) continue;  // not at a word's end
-      const bool spaced = is_space(stream[line[k - 1]]);
+      if (k + n < line.size() && !stream_space(stream[line[k + n]])) continue;  // not at a word's end
+      const bool spaced = stream_space(stream[line[k - 1]]);
       const size_t b = spaced ? k - 2 : k - 1;
       const CharResult *before = k >= 2 || !spaced ? char_of(line[b]) : nullptr;
       if (before == nullptr || before->text[0] == 0 || high(b)) continue;
@@ -708,10 +698,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       k += n;
     }
   });
-  size_t out = 0;
-  for (size_t i = 0; i < *count; ++i)
-    if (!gone[i]) stream[out++] = stream[i];
-  *count = out;
+  *count = drop_gone(stream, *count, gone);
   return changed;
 }
 
@@ -796,11 +783,11 @@ std::u16string broken_t(const std::vector<std::u16string> &owns, const std::vect
 int offered_figure(CharAlternative alternative, void *context, int n, int margin) {
   int first = 0;
   for (int k = 0; k < 3; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    std::u16string reading;
     int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) return 0;
+    if (!alternative_text(alternative, context, n, k, &reading, &score)) return 0;
     if (k == 0) first = score;
-    if (digit(codes[0]) && codes[1] == 0 && score <= first + margin) return codes[0];
+    if (reading.size() == 1 && digit(reading[0]) && score <= first + margin) return reading[0];
   }
   return 0;
 }
@@ -813,10 +800,7 @@ constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take
 extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t *count,
                                      CharAlternative alternative, WordCheck check, void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr) return -1;
-  auto char_of = [&](size_t i) -> CharResult * {
-    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
-    return static_cast<CharResult *>(pool_record(chars, stream[i]));
-  };
+  auto char_of = [&](size_t i) { return stream_char(chars, stream, i); };
   // Note 11: the page's quotes are double when it holds more double quotes than closing singles.
   int doubles = 0, singles = 0;
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
@@ -863,12 +847,10 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       for (size_t j = from; j < end && at(j) != nullptr; ++j) {
         int first = 0;
         for (int a = 0; a < 3; ++a) {
-          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          std::u16string reading;
           int score = 0;
-          if (alternative(context, stream[line[j]], a, codes, &score) != 0) break;
+          if (!alternative_text(alternative, context, stream[line[j]], a, &reading, &score)) break;
           if (a == 0) first = score;
-          codes[CHAR_TEXT_SLOTS - 1] = 0;
-          const std::u16string reading(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
           if (reading == text_of(j) || score > first + kNearFollowing || reading.empty() ||
               !std::all_of(reading.begin(), reading.end(), [](char16_t c) { return small_ascii(c); }))
             continue;
@@ -892,13 +874,10 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
         // Its own reading, then its alternatives read so.
         std::vector<std::u16string> owns;
         for (int a = -1; a < kAlternatives; ++a) {
-          uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+          std::u16string reading = text_of(k);
           int score = 0;
-          if (a < 0) std::copy(c->text, c->text + CHAR_TEXT_SLOTS, codes);
-          else if (alternative(context, stream[line[k]], a, codes, &score) != 0) break;
-          codes[CHAR_TEXT_SLOTS - 1] = 0;
-          if (bar_code(codes[0]) && stem_code(codes[1]))
-            owns.emplace_back(codes + 2, std::find(codes + 2, codes + CHAR_TEXT_SLOTS, 0));
+          if (a >= 0 && !alternative_text(alternative, context, stream[line[k]], a, &reading, &score)) break;
+          if (reading.size() >= 2 && bar_code(reading[0]) && stem_code(reading[1])) owns.push_back(reading.substr(2));
         }
         const std::vector<Following> followings = followings_from(k + 1);
         size_t taken = 0;
@@ -997,10 +976,7 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       }
     }
   });
-  size_t out = 0;
-  for (size_t i = 0; i < *count; ++i)
-    if (!gone[i]) stream[out++] = stream[i];
-  *count = out;
+  *count = drop_gone(stream, *count, gone);
   return changed;
 }
 
@@ -1053,10 +1029,7 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
 extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page) {
   if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
   if (page->width <= 0 || page->height <= 0 || page->bytes_per_row * 8 < page->width) return -1;
-  auto char_of = [&](size_t i) -> CharResult * {
-    if (stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
-    return static_cast<CharResult *>(pool_record(chars, stream[i]));
-  };
+  auto char_of = [&](size_t i) { return stream_char(chars, stream, i); };
   // The widths of the page's characters of one code.
   std::vector<std::vector<int>> widths(0x80);
   for (size_t i = 0; i < count; ++i) {
