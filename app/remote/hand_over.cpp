@@ -5,13 +5,14 @@
  *
  *  1. Connect to service "VELA", topic "VOCR"; while the first instance is still starting (it
  *     holds the lock, its socket is not there yet) the connect is tried again every 100 ms for up
- *     to 10 s. No answer: end without a message.
+ *     to 10 s. No answer: end without a message, answering 0 (the caller may then run as the
+ *     first instance itself).
  *  2. "[RESTORE]" (10 s): the running window comes forward.
  *  3. The input file named on the command line, if any: when it does not exist, the box "Unable
  *     to open input file %s (from the command line)" and nothing more.
  *  4. Otherwise "[INPUT](<absolute name>)" (1 s) and "[SCAN_MULTIPAGE]" (30 s): the running
  *     instance appends the file's pages and finishes the acquisition (note 1).
- *  5. Disconnect. Every answer is ignored; the later start ends with 0.
+ *  5. Disconnect. Every answer is ignored; 1 (handed over), and the later start ends with 0.
  *
  * Notes
  *  1. The running instance reads the name relative to its own working folder, so the name goes as
@@ -99,5 +100,5 @@ extern "C" int dde_forward_command_line(const char *command_line) {
     }
   }
   client.disconnect();
-  return 0;
+  return 1;
 }

@@ -6,7 +6,8 @@
  *   dde_server_start            start serving service "VELA", topic "VOCR" (first instance); 1
  *   dde_server_stop             stop serving; a command waiting for a run returns (run_ended)
  *   dde_forward_command_line    a later start: bring the running instance forward and hand it the
- *                               input file named on the command line; 0
+ *                               input file named on the command line; 1, or 0 when no running
+ *                               instance answered
  *   command_interpreter         carry out one command text; 0x8000 done, 0 not done, 255 refused
  *   no_windows_warning_off      set by "[DISABLEWNGNOWINDOW]": no "No windows defined" warning
  *   delimiter_char              set by "[DELIMITOR]": the table-text column separator while a

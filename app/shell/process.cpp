@@ -12,7 +12,8 @@
  *  2. A registration switch at the end of the line is the automation server's and runs no
  *     window; "Embedding" empties the command line.
  *  3. An unattended run ("-auto" anywhere, any case) takes no lock, hands nothing over and starts
- *     no server (note 1). Otherwise a later instance hands its line to the first and ends with 0.
+ *     no server (note 1). Otherwise a later instance hands its line to the first and ends with 0
+ *     (note 4).
  *  4. init_instance; then the unattended road, or the start-up file and the automation classes
  *     on the session bus; the event loop.
  *  5. Stop sequence: the automation classes revoked, with a pause of PAUSE_AFTER_SERVER_MS for
@@ -26,6 +27,10 @@
  *     after a crash or SIGKILL, so the next start is again the first instance.
  *  3. A key or mouse press anywhere makes the instance the user's: an instance the bus started
  *     then never ends for being idle.
+ *  4. A start that found the lock held but no instance answering its hand-over tries the lock
+ *     once more: the holder may have ended meanwhile (or been closing), and the start then runs
+ *     as the first instance instead of ending with its command line lost. Still held: it ends
+ *     with 0 as before.
  */
 #include "app/shell/process.h"
 
@@ -151,20 +156,20 @@ int run_program(int argc, char **argv) {
   }
   if (sw == Switch::embedding) line.clear();
   const bool unattended = line_is_unattended(line);
+  QApplication app(argc, argv);
   InstanceLock lock;
   if (!unattended) {
     int first = lock.acquire();
     if (first == 0) {
-      QApplication app(argc, argv);
       ui::set_prompter(ui::prompter_for_environment());
       set_message_box_handler(prompter_box);
-      dde_forward_command_line(line.c_str());
-      return 0;
+      if (dde_forward_command_line(line.c_str())) return 0;
+      first = lock.acquire();  // note 4
+      if (first == 0) return 0;
     }
     if (first < 0) fprintf(stderr, "quillora: no instance lock; running as the first instance\n");
   }
   set_shell_unattended(unattended ? 1 : 0);
-  QApplication app(argc, argv);
   QApplication::setApplicationName("Quillora");
   install_interface(unattended);
   if (!init_instance(line.c_str(), 1)) {
