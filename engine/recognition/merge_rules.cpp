@@ -42,6 +42,7 @@ enum : uint16_t {
 };
 
 constexpr int kGroupWords = 256;  // words of the largest group image a rule looks at
+constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind its best reading
 
 CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
 CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
@@ -307,26 +308,36 @@ int rule_rewrite_pair(RecordPool *cuts, int cut, RecordPool *cells, int merged_c
       return merge_into_cell(cells, merged_cell, reading);
     }
   }
-  // 2. A letter with an apostrophe high at its right.
+  // 2. An f whose hook broke off (light print loses the hairline that joins it): a stem that reads
+  //    f about as well as its best reading (a t before an apostrophe reads f far behind t), and a
+  //    speck no more than a third of its height level with its top.
   const int ah = ink_height(a);
+  CandidateRecord readings = empty_record();
+  int jf = 0;
+  if (allowed('f') && has(a, 'f', &jf) && a->candidates.score[jf] <= a->candidates.score[0] + kHookMargin &&
+      3 * ink_height(b) <= ah && 8 * std::abs(b->top - a->top) <= ah &&
+      first_of(b, {'.', CODE_APOSTROPHE, CODE_QUOTE, ',', '`', '+'}, nullptr) != 0) {
+    const uint16_t f = 'f';
+    add_reading(&readings, &f, 1, a->candidates.score[jf], a->candidates.margin_a[jf], a->candidates.margin_b[jf], ah);
+  }
+  // 3. A letter with an apostrophe high at its right.
   const auto placed_high = [&](const CharCell *mark) {
     return ah >= 8 * (mark->top - a->top) && a->bottom >= 2 * mark->bottom;
   };
-  if (!has(b, CODE_APOSTROPHE) || !placed_high(b)) return 0;
+  bool apostrophe = has(b, CODE_APOSTROPHE) && placed_high(b);
   const int after = cut_at(cuts, g.cut[2])->first_cell;
-  if (after >= 0) {
+  if (apostrophe && after >= 0) {
     const CharCell *c = cell_at(cells, after);
-    if (has(c, CODE_APOSTROPHE) && (ah >= 8 * (c->top - a->top) || a->bottom >= 2 * c->bottom)) return 0;
+    if (has(c, CODE_APOSTROPHE) && (ah >= 8 * (c->top - a->top) || a->bottom >= 2 * c->bottom)) apostrophe = false;
   }
   struct Target {
     uint16_t code;
     uint16_t bases[2];
   };
   static const Target kTargets[] = {{0x10F, {'d', 0}}, {0x165, {'t', 0}}, {0x13E, {'l', CODE_STROKE}}};
-  CandidateRecord readings = empty_record();
   for (const Target &t : kTargets) {
     uint16_t code = 0;
-    if (!allowed(t.code, &code)) continue;
+    if (!apostrophe || !allowed(t.code, &code)) continue;
     int j = -1;
     for (uint16_t base : t.bases)
       if (base != 0 && has(a, base, &j)) break;

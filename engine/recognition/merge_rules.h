@@ -9,8 +9,8 @@
  * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
  * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
  * Cyrillic "ы" as a soft sign and a stroke, Greek capitals with tonos as an apostrophe and a
- * capital, "ď", "ť", "ľ" as a letter and an apostrophe, and the double marks '' << >> as two single
- * marks. The rules look at the pieces after a cut: for each piece the newest cell of its left cut
+ * capital, "ď", "ť", "ľ" as a letter and an apostrophe, the double marks '' << >> as two single
+ * marks, and an f of light print as its stem and the hook that broke off it (read as a mark). The rules look at the pieces after a cut: for each piece the newest cell of its left cut
  * (A, B and C in order), their ink rows and candidates, and the group's measures:
  *   span    from the first piece's left cut (right_edge) to the last piece's right cut (left_edge);
  *   height  from the smallest top to the largest bottom of the cells involved.

@@ -210,6 +210,48 @@ TEST_F(MergeRulesTest, ALetterWithAnApostropheHighAtItsRight) {
             (std::vector<Reading>{{u"\u013E", 12}, {u"d'", 60}}));
 }
 
+// Light print breaks the hook off an f: the stem (reading f among others) and a speck level with
+// its top give the pair an f at the stem's score for f. A speck lower, taller or read as a letter,
+// a stem without an f reading or one that reads f far behind its best, or f not allowed leave the
+// pair alone; beside the t with caron an apostrophe gives both readings.
+TEST_F(MergeRulesTest, AnFWhoseHookBrokeOff) {
+  const Piece stem{{{u"t", 10}, {u"f", 12}, {u"l", 30}}, 4, 30};
+  struct Case {
+    const char *what;
+    Piece a, b;
+    std::vector<Reading> readings;  // empty: the rule does not apply
+  };
+  const std::vector<Case> cases = {
+      {"a dot at the top", stem, {{{u".", 20}}, 4, 9}, {{u"f", 12}, {u"t.", 60}}},
+      {"a comma a row above the top", stem, {{{u",", 20}, {u".", 40}}, 3, 11}, {{u"f", 12}, {u"t.", 60}}},
+      {"a speck too tall", stem, {{{u".", 20}}, 4, 14}, {}},
+      {"a speck below the top", stem, {{{u".", 20}}, 8, 12}, {}},
+      {"a speck read as a letter", stem, {{{u"o", 20}}, 4, 9}, {}},
+      {"a stem without an f reading", {{{u"t", 10}, {u"l", 30}}, 4, 30}, {{{u".", 20}}, 4, 9}, {}},
+      {"a t whose f reading is far behind (a t and an apostrophe)", {{{u"t", 0}, {u"f", 86}}, 4, 30},
+       {{{u"'", 20}}, 4, 9}, {}},
+  };
+  auto rewrite = [&](const Piece &a, const Piece &b) {
+    auto w = word({0, 8, 14}, {a, b});
+    const int merged = loose_cell(w->lattice, w->cuts[0], w->cuts[2], {{u"t.", 60}}, 4, 30);
+    const int rc = rule_rewrite_pair(w->lattice.cuts, w->cuts[0], w->lattice.cells, merged);
+    return std::make_pair(rc, lattice::readings_of(w->lattice.cell(merged)->candidates));
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [rc, readings] = rewrite(c.a, c.b);
+    EXPECT_EQ(rc, c.readings.empty() ? 0 : 1);
+    const std::vector<Reading> unchanged = {{u"t.", 60}};
+    EXPECT_EQ(readings, c.readings.empty() ? unchanged : c.readings);
+  }
+  allow({'f'}, false);
+  EXPECT_EQ(rewrite(stem, {{{u".", 20}}, 4, 9}).first, 0) << "f not allowed";
+  allow({'f'});
+  allow({0x165});
+  EXPECT_EQ(rewrite(stem, {{{u"'", 20}}, 4, 9}).second,
+            (std::vector<Reading>{{u"\u0165", 10}, {u"f", 12}, {u"t.", 60}}));
+}
+
 TEST_F(MergeRulesTest, ASoftSignAndAStrokeBecomeTheYery) {
   const Piece soft{{{u"b", 10}, {u"\u044C", 30}}, 10, 30};
   const Piece stroke{{{u"l", 0}, {u"I", 0}, {u"1", 20}}, 11, 30};
