@@ -140,8 +140,9 @@
  *       - when the page holds it kPageSeen times or more (two more for a word of one letter,
  *         since a page of junk holds many stray letters) and more often than the word as read
  *         (which counts only when the dictionary holds it);
- *       - else, for a word the dictionary does not hold that was read with a code no plain word
- *         holds there (note 7), when its readings score as well as their own ("iI" for "it").
+ *       - else, for a word the dictionary does not hold, when its readings score within
+ *         kShortNear of their own ("iI" for "it"; "wc" for "we", an e whose top hairline was
+ *         lost in light print, read c a point ahead of e).
  *     The first kind comes before the second, then the mix of least cost, then the word the page
  *     holds most; two words alike on all three leave the word as read. A word read with such a
  *     code also offers each mix with one confusion of note 5 inside one character ("Tbe" for
@@ -996,6 +997,7 @@ constexpr int kPageSeen = 2;          // how often the page must hold a word to 
 constexpr int kFigureMargin = 16;     // how near a letter must score to a figure it replaces
 constexpr int kWeakScore = 160;       // a letter read this badly may have been another
 constexpr int kWeakCost = 2 * kAlternativeMargin;
+constexpr int kShortNear = 4;         // a reading this near its own makes a short non-word a word
 
 // Note 12: a character's readings, its own text first (cost 0), then its alternatives that are
 // letters within `margin` of its own score, each costing what it falls behind.
@@ -1045,12 +1047,12 @@ std::vector<std::u16string> short_word_mend(const PageWord &w, const PageCounts 
         !has_small_letter(c) || !printed_case(c))
       return;
     const int times = counts.all(c);
-    // A word the page holds too seldom is taken only for a word read with codes no plain word
-    // holds there, at readings that score as well as their own.
+    // A word the page holds too seldom is taken only for a word the dictionary does not hold,
+    // at readings that score (nearly) as well as their own.
     const int seen_enough = kPageSeen + (c.size() == 1 ? 2 : 0);
-    const int tier = times >= seen_enough && times > own_seen                             ? 0
-                     : !page_only && !held && cost == 0 && !figures && odd_reading(core) ? 1
-                                                                                         : 2;
+    const int tier = times >= seen_enough && times > own_seen                 ? 0
+                     : !page_only && !held && !figures && cost <= kShortNear ? 1
+                                                                             : 2;
     const bool better = best_cost < 0 || tier < best_tier ||
                         (tier == best_tier && (cost < best_cost || (cost == best_cost && times >= best_seen)));
     if (tier == 2 || !better || dictionary_holds(c, check, context) != 1) return;

@@ -383,7 +383,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
-                                       "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go"};
+                                       "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -634,10 +634,10 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
 }
 
 // A short word takes the near readings of its characters that make a dictionary word the page
-// holds more often (twice at least, a word of one letter four times) than the word as read; a word read with codes no plain word
-// holds there takes readings that score as well as its own even when the page holds none; a
-// capital inside a sentence becomes small where the page holds the word small and nowhere else
-// with a capital.
+// holds more often (twice at least, a word of one letter four times) than the word as read; a word
+// the dictionary does not hold takes readings that score nearly as well as its own even when the
+// page holds none; a capital inside a sentence becomes small where the page holds the word small
+// and nowhere else with a capital.
 TEST(LinePageWordsTest, ShortWordsThePageExplains) {
   // A line written as text: each code a character read as itself, but for the codes that stand
   // for the scored characters below.
@@ -653,6 +653,8 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {u'@', {u"1bc", {{u"1bc", 92}, {u"Tbc", 96}, {u"Tbe", 97}}}},  // broken print
       {u'L', {u"L", {{u"t", 14}, {u"L", 32}, {u"l", 56}}}},          // a capital or a small l
       {u'K', {u"L", {{u"L", 0}, {u"l", 90}}}},                       // a capital
+      {u'C', {u"c", {{u"c", 0}, {u"e", 1}}}},                        // an e whose top was lost
+      {u'D', {u"c", {{u"c", 0}, {u"e", 20}}}},                       // a c
   };
   auto line = [&](std::u16string text) {
     std::vector<ScoredChar> chars;
@@ -673,6 +675,8 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"a figure whose letter scores far worse", line(u"a a a a the & the"), u"a a a a the 8 the"},
       {"a figure between figures", line(u"a a 7 8 2"), u"a a 7 8 2"},
       {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
+      {"a non-word a reading as near makes a word", line(u"the wC the"), u"the we the"},
+      {"a non-word whose reading falls further behind", line(u"the wD the"), u"the wc the"},
       {"a letter read badly", line(u"and and go Und the"), u"and and go and the"},
       {"a letter read well", line(u"and and go Vnd the"), u"and and go und the"},
       {"a capital after a small letter may be any letter", line(u"of of go oT the"), u"of of go of the"},
