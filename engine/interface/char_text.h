@@ -5,6 +5,7 @@
  *
  *   single_code   the one code of a character's text (0 for an empty text or several codes)
  *   last_code     the last code of a character's text (0 for an empty text)
+ *   on_baseline   a figure or ASCII letter that stands on the baseline (no descender)
  *   set_text      a character's text replaced, cut to CHAR_TEXT_SLOTS - 1 codes
  *   median        the middle value of a list that is not empty (the list is reordered)
  *   stream_space  a space of the code stream (word space, tab or spacing tag)
@@ -23,6 +24,12 @@
 #include "engine/interface/char_results.h"
 
 inline uint16_t single_code(const CharResult *c) { return c->text[0] != 0 && c->text[1] == 0 ? c->text[0] : 0; }
+
+inline bool on_baseline(uint16_t c) {
+  if (c >= '0' && c <= '9') return true;
+  if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
+  return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
+}
 
 inline uint16_t last_code(const CharResult *c) {
   uint16_t last = 0;

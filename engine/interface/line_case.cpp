@@ -113,7 +113,10 @@
  *     taller than wide, as a comma's tail makes it. A mark one pixel deep keeps "." or "," (but see
  *     note 11); another reading becomes "." when no more than a pixel taller than wide, else ",". A
  *     ":" or ";" (top within a quarter of the x-height of the band's top, no taller than 3/2 of the
- *     x-height) is ";" when it hangs so and ":" when it ends on the baseline or above.
+ *     x-height) is ";" when it hangs so and ":" when it ends on the baseline or above. A stop or
+ *     comma read together with the letters before it ("wn." for "wn,"), ending its word, whose
+ *     other codes all stand on the baseline, is "," when the character hangs so and "." when it
+ *     ends on the baseline or above.
  * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
  *     stop's round bottom also reaches; but the comma's head is still larger than the page's
  *     full stops. The page's marks of note 10 that end on the baseline or above are its full
@@ -125,7 +128,9 @@
  *     kPageStops full stops and as many commas that hang (note 10) tells each "." or "," that
  *     does not hang by its height and depth below the baseline: it takes the class whose
  *     medians (in its line's x-height) it lies nearer to, the sum of both differences in pixels,
- *     when nearer by kClassMargin at least; else the rules above hold.
+ *     when nearer by kClassMargin at least; else the rules above hold. Last, the page's marks of
+ *     one shape are one mark: one that does not hang takes the reading the others of its shape
+ *     were given when kShapeMarks of them at least, and three in four, agree on it.
  * 12. Words the page explains. The commonest words of a language are short, and a short word
  *     misread is often another word or one the other passes leave ("lo" for "to", "iI" for "it",
  *     "8" for "a", "und" for "and"). The dictionary cannot tell "to" from "lo"; the page can: it
@@ -161,6 +166,7 @@
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -293,6 +299,7 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
 constexpr size_t kBandLetters = 8;
 constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
 constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
+constexpr int kShapeMarks = 2;        // note 11: marks of one shape that tell another its reading
 bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
@@ -1207,9 +1214,33 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     c->text[0] = to;
     ++changed;
   };
+  // Note 10: a stop or comma read together with the letters before it ("wn." for "wn,") that
+  // ends its word: the character's bottom is the mark's when its letters stand on the baseline.
+  auto joined_mark = [&](RecordPool *pool, const std::vector<int> &items, size_t i) {
+    CharResult *c = char_at(pool, items[i]);
+    int n = 0;
+    while (n < CHAR_TEXT_SLOTS && c->text[n] != 0) ++n;
+    if (n < 2 || n == CHAR_TEXT_SLOTS || (c->text[n - 1] != '.' && c->text[n - 1] != ',')) return;
+    for (int k = 0; k + 1 < n; ++k)
+      if (!on_baseline(c->text[k])) return;
+    if (i + 1 < items.size() && items[i + 1] != kSpace) return;
+    int top = 0, base = 0;
+    if (!band_near(pool, items, items[i], &top, &base)) return;
+    const int x = base - top, depth = c->bottom - base;
+    uint16_t to = 0;
+    if (depth >= std::max(2, (x + 5) / 10)) to = ',';
+    else if (depth <= 0) to = '.';
+    if (to == 0 || to == c->text[n - 1]) return;
+    c->text[n - 1] = to;
+    ++changed;
+  };
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     for (size_t i = 1; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
+      if (c != nullptr && single_code(c) == 0) {
+        joined_mark(chars, items, i);
+        continue;
+      }
       const uint16_t m = c != nullptr ? single_code(c) : 0;
       if (m == 0) continue;
       // Note 10: the word's end (closing quotes and brackets after it), a letter or figure before.
@@ -1265,7 +1296,9 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     if (to_comma + kClassMargin <= to_stop) return ',';
     return 0;
   };
-  for (const Mark &k : marks) {
+  std::vector<uint16_t> read(marks.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
     const uint16_t m = single_code(k.c);
     uint16_t to = 0;
     if (k.hangs) to = ',';
@@ -1276,7 +1309,24 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       to = ',';  // note 11: larger than the page's full stops
     else if (m == '.' || m == ',') to = m;
     else to = k.h <= k.w + 1 ? '.' : ',';
-    rewrite(k.c, to);
+    read[i] = to;
   }
+  // Note 11: the page's marks of one shape are one mark. A mark that does not hang takes the
+  // reading its shape's other marks took, when kShapeMarks of them at least, and all but a
+  // quarter, agree on it ("closed," whose tail wore to the baseline, beside its shape's commas).
+  std::map<int, std::pair<int, int>> by_shape;  // shape: (stops, commas)
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (marks[i].c->shape >= 0 && (read[i] == '.' || read[i] == ','))
+      (read[i] == '.' ? by_shape[marks[i].c->shape].first : by_shape[marks[i].c->shape].second) += 1;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
+    if (k.hangs || k.c->shape < 0 || (read[i] != '.' && read[i] != ',')) continue;
+    auto [stops, commas] = by_shape[k.c->shape];
+    (read[i] == '.' ? stops : commas) -= 1;  // the others
+    const int others = stops + commas;
+    const int agree = read[i] == '.' ? commas : stops;
+    if (agree >= kShapeMarks && 4 * agree >= 3 * others) read[i] = read[i] == '.' ? ',' : '.';
+  }
+  for (size_t i = 0; i < marks.size(); ++i) rewrite(marks[i].c, read[i]);
   return changed;
 }

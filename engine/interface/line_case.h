@@ -72,7 +72,8 @@ int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, Cha
 int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_t count);
 
 /* Rewrites the small mark that ends a word after a letter or figure as "." when it sits on the
- * baseline and "," when it hangs below it, and ":" or ";" likewise, whatever it was read as. */
+ * baseline and "," when it hangs below it, and ":" or ";" likewise, whatever it was read as; a
+ * stop or comma read with the letters before it likewise, and the marks of one shape alike. */
 int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count);
 
 #ifdef __cplusplus

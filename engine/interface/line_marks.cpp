@@ -162,12 +162,6 @@ constexpr int kAlternatives = 8;
 constexpr int kNearScore = 64;
 constexpr int kSmallCommaAlternatives = 4;  // note 2: a small comma's shape offers "," among its first four
 
-bool on_baseline(uint16_t c) {
-  if (c >= '0' && c <= '9') return true;
-  if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
-  return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
-}
-
 
 // Note 1: a character of one code or several (touching figures read together, "320") standing on
 // the baseline.

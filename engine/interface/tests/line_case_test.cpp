@@ -50,6 +50,34 @@ std::string text_of(PageTables &t, const std::vector<uint16_t> &stream) {
   return s;
 }
 
+// A mark's box: its top, bottom and width.
+struct MarkBox {
+  int top, bottom, width;
+};
+
+// A line of words "mean" each ending in a mark: three full stops (6 by 6 on the baseline at 100),
+// then `others` marks read `other` with box `other_box`, then one read `last` with `last_box`;
+// the marks in that order (stream filled in).
+std::vector<CharResult *> marks_line(PageTables &t, std::vector<uint16_t> &stream, int others, char other,
+                                     MarkBox other_box, char last, MarkBox last_box) {
+  std::vector<std::pair<std::string, std::vector<int>>> words;
+  for (int i = 0; i < 3; ++i) words.push_back({"mean.", {20, 20, 20, 20, 20}});
+  for (int i = 0; i < others; ++i) words.push_back({std::string("mean") + other, {20, 20, 20, 20, 20}});
+  words.push_back({std::string("mean") + last, {20, 20, 20, 20, 20}});
+  stream = line_of(t, words);
+  std::vector<CharResult *> marks;
+  for (uint16_t w : stream)
+    if (w < 0x8000 && (t.chr(w)->text[0] == '.' || t.chr(w)->text[0] == ',')) marks.push_back(t.chr(w));
+  EXPECT_EQ(marks.size(), static_cast<size_t>(3 + others + 1));
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const MarkBox b = i + 1 == marks.size() ? last_box : i < 3 ? MarkBox{94, 100, 6} : other_box;
+    marks[i]->top = static_cast<int16_t>(b.top);
+    marks[i]->bottom = static_cast<int16_t>(b.bottom);
+    marks[i]->right = static_cast<int16_t>(marks[i]->left + b.width);
+  }
+  return marks;
+}
+
 TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
   struct Case {
     const char *name;
@@ -275,6 +303,74 @@ TEST(LineCaseTest, WornCommasAreLargerThanThePagesFullStops) {
   }
 }
 
+// The page's marks of one shape are one mark: a mark that does not hang takes the reading its
+// shape's other marks were given when two of them at least, and three in four, agree.
+TEST(LineCaseTest, MarksOfOneShapeTakeOneReading) {
+  struct Case {
+    const char *name;
+    int commas;              // worn commas of shape 2 (8 by 9, a pixel deep: larger than the stops)
+    char read;               // the mark's reading
+    int shape;               // its shape (the full stops are shape 1)
+    int top, bottom, width;  // its box; small letters stand from 80 to 100
+    char expected;
+  };
+  const Case cases[] = {
+      {"a worn comma on the baseline beside its shape's commas", 2, '.', 2, 94, 100, 6, ','},
+      {"with one other mark of its shape", 1, '.', 2, 94, 100, 6, '.'},
+      {"of the full stops' shape", 2, '.', 1, 94, 100, 6, '.'},
+      {"of no shape", 2, '.', -1, 94, 100, 6, '.'},
+      {"a full stop read as a comma, of the full stops' shape", 2, ',', 1, 93, 100, 4, '.'},
+      {"a mark that hangs stays a comma whatever its shape", 2, '.', 1, 94, 103, 6, ','},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    std::vector<CharResult *> marks =
+        marks_line(t, stream, c.commas, '.', {92, 101, 8}, c.read, {c.top, c.bottom, c.width});
+    ASSERT_EQ(marks.size(), static_cast<size_t>(3 + c.commas + 1));
+    for (size_t i = 0; i < marks.size(); ++i)
+      marks[i]->shape = static_cast<int16_t>(i + 1 == marks.size() ? c.shape : i < 3 ? 1 : 2);
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], i < 3 ? '.' : ',');
+  }
+}
+
+// A full stop or comma read together with the letters before it at a word's end is told by how
+// far the character reaches below the baseline, when its letters stand on it.
+TEST(LineCaseTest, MarksReadWithTheirLettersAreToldByTheirDepth) {
+  struct Case {
+    const char *name;
+    const char *text;  // the last character of "da" + text
+    int bottom;        // its bottom; the baseline is at 100, small letters 20 tall
+    bool word_end;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a comma read as a full stop", "wn.", 103, true, "wn,"},
+      {"a full stop read as a comma", "wn,", 100, true, "wn."},
+      {"a pixel deep: kept", "wn.", 101, true, "wn."},
+      {"a letter with a descender", "yn.", 103, true, "yn."},
+      {"not at the word's end", "wn.", 103, false, "wn."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::pair<std::string, std::vector<int>>> words = {{"mean", {20, 20, 20, 20}}, {"dax", {30, 20, 20}}};
+    if (!c.word_end) words.back().first += "x", words.back().second.push_back(20);
+    std::vector<uint16_t> stream = line_of(t, words);
+    CharResult *joined = t.chr(stream[7]);
+    for (int k = 0; k < 4; ++k) joined->text[k] = static_cast<uint16_t>(c.text[k]);
+    joined->right = static_cast<int16_t>(joined->left + 30);
+    joined->bottom = static_cast<int16_t>(c.bottom);
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    std::string got;
+    for (int k = 0; joined->text[k] != 0; ++k) got += static_cast<char>(joined->text[k]);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 // A full stop or comma that does not hang is told by the page's own marks: the one whose height
 // and depth below the baseline it lies nearer to.
 TEST(LineCaseTest, MarksTakeTheClassOfThePagesMarksTheyAreNearer) {
@@ -297,21 +393,10 @@ TEST(LineCaseTest, MarksTakeTheClassOfThePagesMarksTheyAreNearer) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PageTables t;
-    std::vector<std::pair<std::string, std::vector<int>>> words;
-    for (int i = 0; i < 3; ++i) words.push_back({"mean.", {20, 20, 20, 20, 20}});
-    for (int i = 0; i < c.commas; ++i) words.push_back({"mean,", {20, 20, 20, 20, 20}});
-    words.push_back({std::string("mean") + c.read, {20, 20, 20, 20, 20}});
-    std::vector<uint16_t> stream = line_of(t, words);
-    std::vector<CharResult *> marks;
-    for (uint16_t w : stream)
-      if (w < 0x8000 && (t.chr(w)->text[0] == '.' || t.chr(w)->text[0] == ',')) marks.push_back(t.chr(w));
+    std::vector<uint16_t> stream;
+    std::vector<CharResult *> marks =
+        marks_line(t, stream, c.commas, ',', {93, 103, 5}, c.read, {c.top, c.bottom, c.width});
     ASSERT_EQ(marks.size(), static_cast<size_t>(3 + c.commas + 1));
-    for (size_t i = 0; i < marks.size(); ++i) {
-      const bool last = i + 1 == marks.size(), stop = i < 3;
-      marks[i]->top = static_cast<int16_t>(last ? c.top : stop ? 94 : 93);
-      marks[i]->bottom = static_cast<int16_t>(last ? c.bottom : stop ? 100 : 103);
-      marks[i]->right = static_cast<int16_t>(marks[i]->left + (last ? c.width : stop ? 6 : 5));
-    }
     ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
     EXPECT_EQ(marks.back()->text[0], c.expected);
     for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], i < 3 ? '.' : ',');
