@@ -131,6 +131,11 @@
  *     word whose next two codes are figures is a figure when it offers one among its first three
  *     readings within kFigureTie of its first ("l880s", where l and 1 score alike); other letters
  *     are left, since codes mix letters and figures ("S10", "B52").
+ * 16. A piece of a broken letter read as a stop or comma before it. In light print the foot of an
+ *     "s" or "e" breaks off and reads "." or "," before the word (".still"). A full stop never
+ *     opens a word inside the box of the letter after it: such a mark, starting a word before a
+ *     small letter whose box it reaches into, low on the line and no taller than half the band,
+ *     leaves the stream.
  * 15. Marks joined into the letter before them. In heavy or blurred print a full stop or comma
  *     touches the foot of the letter before it ("l.", "t.", "d,") and the two are cut and read
  *     as one character: the mark is lost, or the letter is read as another ("l." as "L"). Such a
@@ -900,6 +905,15 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
           ++changed;
           continue;
         }
+      }
+      // Note 16: a speck read as a stop or comma before a small letter that reaches into it is
+      // a piece of that letter (".still" from the broken foot of an "s").
+      if (next != nullptr && (single_code(c) == '.' || single_code(c) == ',') && small_ascii(next->text[0]) &&
+          c->right > next->left && c->left < next->right && 2 * (c->bottom - c->top) <= x &&
+          c->bottom >= band.base - slack) {
+        gone[line[k]] = true;
+        ++changed;
+        continue;
       }
       // Note 12: an opening quote, one stroke or two, before a letter or figure of the word.
       if (next != nullptr && stands_high(c, band) && stroke_read(c) && c->right - c->left <= x) {

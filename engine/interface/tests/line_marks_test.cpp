@@ -540,8 +540,8 @@ std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_p
 }
 
 // An opening double quote read as two quotes, as a letter or as one quote whose second stroke
-// went into the capital; a broken T's bar read as a quote, with the stem or apart; marks that
-// are no such thing keep their readings.
+// went into the capital; a broken T's bar read as a quote, with the stem or apart; a speck of a
+// broken letter read as a stop before it; marks that are no such thing keep their readings.
 TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
   struct Case {
     const char *what;
@@ -591,6 +591,14 @@ TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
       {"a quote apart from the stem", {{u"'", 0, 0, 4, 8}, {u"I", 9, 0, 14, 30}, {u"t", 15, 4, 22, 30}}, u"\"It",
        true, {}, {u"Tt"}},
       {"no dictionary", {{u"'Ib", 0, 0, 30, 30}, {u"e", 31, 10, 41, 30}}, u"'Ibe", true},
+      {"a speck of an s's foot read as a full stop", {{u".", 5, 26, 8, 30}, {u"s", 6, 10, 16, 30}, {u"t", 17, 4, 24, 30}},
+       u"st"},
+      {"the same read as a comma", {{u",", 5, 26, 8, 31}, {u"s", 6, 10, 16, 30}, {u"t", 17, 4, 24, 30}}, u"st"},
+      {"a full stop apart from the letter", {{u".", 0, 26, 3, 30}, {u"s", 6, 10, 16, 30}, {u"t", 17, 4, 24, 30}},
+       u".st"},
+      {"a mark half the band tall and more", {{u",", 5, 14, 8, 30}, {u"s", 6, 10, 16, 30}, {u"t", 17, 4, 24, 30}},
+       u",st"},
+      {"a full stop touching a figure", {{u".", 5, 26, 8, 30}, {u"5", 6, 0, 16, 30}}, u".5"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
