@@ -418,6 +418,8 @@ void word_path_lexicon_install(const LexiconCalls *calls) {
   g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word};
 }
 
+const LexiconCalls *word_path_lexicon(void) { return &g_lexicon; }
+
 // ---- string store ------------------------------------------------------------------------
 
 StringStore *strings_create(const MemCallbacks *mem, int capacity, int element_size) {

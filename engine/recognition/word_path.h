@@ -75,6 +75,8 @@ typedef struct LexiconCalls {
 
 /* Installs other dictionary calls (a test's); NULL restores lex_ready and lex_lookup_word. */
 void word_path_lexicon_install(const LexiconCalls *calls);
+/* The dictionary calls in use (those installed, else lex_ready and lex_lookup_word). */
+const LexiconCalls *word_path_lexicon(void);
 
 /* A growable array of elements of element_size bytes in a block of the memory services: 64
  * elements at first, growing by the larger of 64 and the request. */

@@ -53,6 +53,7 @@
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/line_recognition.h"
+#include "engine/recognition/narrow_pairs.h"
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/word_path.h"
@@ -566,6 +567,9 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
   if (mode != 0) path_weigh_symbol_cells(cuts, pool);
+  if ((settings->flags & LINE_MODE_SPLIT) && settings->pitch_value == 0 &&
+      path_split_narrow_pairs(&ctx, cuts, pool) < 0)
+    return failed(LR_ERR_PATH);
   if (lexicon != nullptr &&
       path_choose_dictionary_word(lexicon, cuts, pool, mode, WORD_CHOICE_MARGIN, WORD_CHOICE_SHORT_MARGIN) < 0)
     return failed(LR_ERR_PATH);

@@ -14,6 +14,7 @@
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/tests/line_test_support.h"
+#include "engine/recognition/word_path.h"
 #include "tests/support/render_text.h"
 
 using linetest::LineImage;
@@ -74,8 +75,8 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     ASSERT_NE(base_, nullptr);
     ASSERT_EQ(shapebase_page_open(base_, nullptr), 0);
   }
-  // Data made of the letters rendered alone with the same font and size.
-  bool build_for(const std::string &letters) {
+  // Data made of the letters rendered alone with the same font and size, and of further cases.
+  bool build_for(const std::string &letters, const std::vector<ctest::GlyphCase> &more = {}) {
     quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
     if (!r.ok()) return false;
     std::vector<ctest::GlyphCase> references;
@@ -85,6 +86,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
       ctest::append(references, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
                                          ctest::whole_sizes()));
     }
+    references.insert(references.end(), more.begin(), more.end());
     return build(references) != nullptr;
   }
   // Words drawn letter by letter, each letter `squeeze` pixels closer to the one before than the
@@ -116,7 +118,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
   }
   // The line read with the shape base: the text of every delivered character's shape, a space
   // before a character after a word gap.
-  std::string read(const BilevelImage &im, std::vector<Char> *chars) {
+  std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr) {
     LineImage line = line_of(im);
     RecognitionParams p{};
     p.ocr_data = set_;
@@ -124,6 +126,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     p.resolution = 300;
     p.pitch_kind = PITCH_KIND_PROPORTIONAL;
     p.shape_base = base_;
+    p.language_session = lexicon;
     EXPECT_EQ(recognise_line(&mem_, collect, chars, &p, nullptr, line.bits.data(), line.rows, line.words, 0,
                              im.width()),
               0);
@@ -197,6 +200,89 @@ TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
   EXPECT_EQ(read(draw({"r", "n"}, 0), &chars), "r n");
   chars.clear();
   EXPECT_EQ(read(fused, &chars), "rn");
+}
+
+// The dictionary of the word path's look-ups: the words of `held` (as printed).
+struct HeldWords {
+  static std::set<std::u16string> &held() {
+    static std::set<std::u16string> w;
+    return w;
+  }
+  static int ready(PpSession *) { return 1; }
+  static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    const bool held_word = held().count(w) != 0;
+    *score = held_word ? 0 : 255;
+    return held_word ? static_cast<int>(w.size()) : 0;
+  }
+};
+
+// Draws "ll" at the pen, the two letters kGap columns apart and joined at their foot by a bar
+// of two rows, as heavy serifs join. Answers the pen position after it.
+constexpr int kGap = 5;
+int draw_joined_ll(const quillora_test::TextRenderer &r, BilevelImage &im, int pen, int baseline) {
+  std::vector<quillora_test::GlyphInk> ink;
+  r.draw(im, pen, baseline, "l", &ink);
+  const quillora_test::PixelBox first = ink.at(0).box;
+  const int end = r.draw(im, first.right + kGap - (first.left - pen), baseline, "l");
+  for (int x = first.right; x < first.right + kGap; ++x)
+    im.set(x, first.bottom - 1);
+  return end;
+}
+
+TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWordSaysSo) {
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  ASSERT_TRUE(r.ok());
+  const int baseline = 8 + r.ascender();
+  // The classifier knows the joined pair as a "u", so its cell reads well and segmentation alone
+  // never cuts it.
+  BilevelImage pair(3 * kPixels, 2 * kPixels + 16);
+  draw_joined_ll(r, pair, 8, baseline);
+  const quillora_test::PixelBox box = pair.ink_box();
+  // The image of columns [from, to) of the pair.
+  auto columns = [&](int from, int to) {
+    ctest::Image im(box.height(), to - from);
+    for (int y = 0; y < box.height(); ++y)
+      for (int x = from; x < to; ++x)
+        if (pair.pixel(box.left + x, box.top + y)) im.set(y, x - from);
+    return im;
+  };
+  // Each l with the half of the foot bar a cut through its middle leaves it, as serifs.
+  const int half = box.width() / 2;
+  std::vector<ctest::GlyphCase> more = ctest::routed("u", columns(0, box.width()), 0, 30, 24, ctest::whole_sizes());
+  ctest::append(more, ctest::routed("l", columns(0, half), 0, 30, 24, ctest::whole_sizes()));
+  ctest::append(more, ctest::routed("l", columns(half, box.width()), 0, 30, 24, ctest::whole_sizes()));
+  ASSERT_TRUE(build_for("newilru", more));
+  // "new will run", its "ll" drawn as the pair above: as tall as the l's, read as a small letter.
+  BilevelImage line(10 * kPixels, 2 * kPixels + 16);
+  int pen = r.draw(line, 8, baseline, "new") + kPixels / 2;
+  pen = r.draw(line, pen, baseline, "wi");
+  pen = draw_joined_ll(r, line, pen, baseline) + kPixels / 2;
+  r.draw(line, pen, baseline, "run");
+  const LexiconCalls calls{HeldWords::ready, HeldWords::lookup};
+  word_path_lexicon_install(&calls);
+  struct Case {
+    const char *name;
+    std::set<std::u16string> held;
+    const char *read;
+  };
+  const Case cases[] = {
+      {"the dictionary holds the pair's word", {u"new", u"will", u"run"}, "new will run"},
+      {"the word decides: without it the cell stays", {u"new", u"run"}, "new wiu run"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldWords::held() = c.held;
+    open_base();
+    std::vector<Char> chars;
+    int storage = 0;
+    EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+  word_path_lexicon_install(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+/*
+ * narrow_pairs.cpp: two touching narrow letters read as one letter, mended by the word.
+ *
+ *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs
+ *
+ * Notes
+ *  1. The band of the small letters is where a line's ink is densest: every letter has ink
+ *     there, while only the ascenders and capitals reach above it and only the descenders below.
+ *     Rows holding a quarter of the fullest row's ink or more belong to it; the longest run of
+ *     such rows is the band (a run of ascender rows of a line of capitals is shorter).
+ *  2. A letter of x-height only (a c e m n o r s u v w x z) whose ink reaches a third of the
+ *     band above or below it is out of place: an "ll" or "il" that reads u, n or o. Such a cell is
+ *     cut once along its path of least ink (cut_paths.h), and each part is recognised like any
+ *     cell. The parts' readings of letters scoring NARROW_PIECE_SCORE or better together, one at
+ *     least a narrow small letter (f i j l r t), are tried in place of the cell's text, cheapest
+ *     pair first (a capital W reaches the ascender line too, and its halves read "E" and "w"); the first that makes the word a dictionary
+ *     word, printed small after its first letter (or all capitals), is taken. So "I" and "1",
+ *     which a stroke reads as well as "l", never come into a word of small letters.
+ *  3. The word's own text need not be a non-word: "will" with its "ll" read "n" is "win", a
+ *     word, but the geometry says the "n" is two letters; only a dictionary word made of parts
+ *     that read well replaces it.
+ *  4. A cut that is not taken leaves the lattice as it was: its cells and the cut are unlinked.
+ *  6. A cell over cuts of its own (a piece segmentation cut and then merged again, as it does with
+ *     every m) brings the pairs of cells over those cuts that the lattice holds; only a cell over
+ *     no cut is cut anew.
+ *  7. The dictionary is asked about the word's core, without the marks before and after it: a stop
+ *     or a quote around it is no part of the word ("moming." is "morning."). A core of anything
+ *     but letters (an apostrophe inside) is no word: a figure read as a letter ("1.5" read "1+s")
+ *     must not make one.
+ *  8. A capital read after a small letter in a word the dictionary does not hold is tried the
+ *     same way: touching narrow letters read as B, H, D or U ("wiB" for "will").
+ *  5. A touching "rn" reads as m, at x-height like the m itself, and the page's shape base then
+ *     knows the pair as an m, so that segmentation never cuts it. An m is cut the same way when
+ *     the word is no dictionary word ("moming"); the parts must then make one.
+ */
+#include "engine/recognition/narrow_pairs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/cell_images.h"
+#include "engine/recognition/char_tables.h"
+#include "engine/recognition/segmentation_steps.h"
+#include "engine/recognition/word_path.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
+CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
+
+constexpr char kSmallOnly[] = "acemnorsuvwxz";
+
+bool small_letter(int c) { return c >= 'a' && c <= 'z'; }
+bool capital_letter(int c) { return c >= 'A' && c <= 'Z'; }
+bool plain_letter(int c) { return small_letter(c) || capital_letter(c); }
+
+// Whether r and n may be read (a language without them keeps its m).
+bool rn_allowed() {
+  uint16_t r[2] = {'r', 0}, n[2] = {'n', 0};
+  return ustr_make_allowed(r) == 1 && ustr_make_allowed(n) == 1 && r[0] == 'r' && n[0] == 'n';
+}
+
+// Note 2: a small letter narrow enough to touch its neighbour and read as one letter with it.
+bool narrow_letter(const std::u16string &t) {
+  return t.size() == 1 && t[0] < 0x80 && std::strchr("fijlrt", static_cast<char>(t[0])) != nullptr;
+}
+
+// The one code of a cell's best reading, 0 when it has none or several.
+int single_code(const CharCell *c) {
+  if (c->candidates.count <= 0) return 0;
+  const uint16_t *s = candidates_string(&c->candidates, 0);
+  return s != nullptr && s[0] != 0 && s[1] == 0 ? s[0] : 0;
+}
+
+std::u16string text_of(const CharCell *c, int k) {
+  std::u16string t;
+  const uint16_t *s = candidates_string(&c->candidates, k);
+  for (int i = 0; s != nullptr && s[i] != 0; ++i) t += static_cast<char16_t>(s[i]);
+  return t;
+}
+
+// Note 2: a word as printed: capitals only first, or all of its letters.
+bool printed_case(const std::u16string &w) {
+  size_t capitals = 0, letters = 0;
+  bool inner_capital = false;
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (capital_letter(w[i])) {
+      ++capitals;
+      inner_capital = inner_capital || i > 0;
+    }
+    letters += plain_letter(w[i]) ? 1 : 0;
+  }
+  return !inner_capital || capitals == letters;
+}
+
+// Buffers of the memory services, released when the scope ends.
+class Words {
+ public:
+  Words(const MemCallbacks *mem, size_t count) : mem_(mem) {
+    data_ = static_cast<uint32_t *>(handle_alloc(mem, sizeof(uint32_t) * std::max<size_t>(count, 1)));
+    if (data_ != nullptr) std::memset(data_, 0, sizeof(uint32_t) * std::max<size_t>(count, 1));
+  }
+  ~Words() {
+    if (data_ != nullptr) handle_free(mem_, data_);
+  }
+  Words(const Words &) = delete;
+  Words &operator=(const Words &) = delete;
+  uint32_t *get() const { return data_; }
+
+ private:
+  const MemCallbacks *mem_;
+  uint32_t *data_;
+};
+
+// A cell of the chosen path and where its text lies in the word's text.
+struct Step {
+  int from, to, cell;
+  size_t at, length;
+};
+
+// A part's readings that may stand in a word: plain letters scoring NARROW_PIECE_SCORE or better.
+std::vector<int> part_readings(const CharCell *c) {
+  std::vector<int> out;
+  for (int k = 0; k < c->candidates.count; ++k) {
+    if (c->candidates.score[k] > NARROW_PIECE_SCORE) continue;
+    const std::u16string t = text_of(c, k);
+    if (!t.empty() && std::all_of(t.begin(), t.end(), [](char16_t x) { return plain_letter(x); })) out.push_back(k);
+  }
+  return out;
+}
+
+// Puts reading k of a cell first, at the cell's best score (the others keep their order).
+void put_first(CharCell *c, int k) {
+  if (k <= 0) return;
+  CandidateRecord &r = c->candidates;
+  const int top = r.score[0];
+  auto rotate = [&](int32_t *a) { std::rotate(a, a + k, a + k + 1); };
+  rotate(r.string_index);
+  rotate(r.score);
+  rotate(r.margin_a);
+  rotate(r.margin_b);
+  rotate(r.body_height);
+  r.score[0] = top;
+  c->score = static_cast<int16_t>(top);
+}
+
+// Note 4: takes a cell out of the chain of its left cut, where it is the newest.
+void unlink_newest(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
+  CutRecord *k = cut_at(cuts, cut);
+  if (k->first_cell == cell) {
+    k->first_cell = cell_at(cells, cell)->next_at_cut;
+    --k->cell_count;
+  }
+  pool_unlink(cells, cell);
+}
+
+void link_newest(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
+  CutRecord *k = cut_at(cuts, cut);
+  cell_at(cells, cell)->next_at_cut = k->first_cell;
+  k->first_cell = static_cast<int16_t>(cell);
+  ++k->cell_count;
+}
+
+struct Split {
+  int cut = -1, left = -1, right = -1;
+};
+
+// The newest cell from cut k to cut e, -1 when there is none.
+int cell_between(RecordPool *cuts, RecordPool *cells, int k, int e) {
+  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == e) return c;
+  return -1;
+}
+
+// Note 2: the cell from cut k to cut e cut along its NARROW_PAIR_CUTS cheapest paths, both parts
+// of each cut recognised; the splits are added to *out. Answers 0, or -1 after reporting.
+int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out) {
+  const int span = cell_span_width(cuts, k, e);
+  Words image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
+  if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
+  int width = 0, origin = 0;
+  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
+                                image.get(), &width, &origin);
+  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+  if (rc == 1) return 0;
+  int top = 0, bottom = 0;
+  if (image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
+  const int min_part = std::max(3, (ctx->char_height + 4) / 8);
+  const int ink_rows = bottom - top;
+  if (width <= 2 * min_part || ink_rows <= 0 || ink_rows > LINE_MAX_ROWS) return 0;
+  CutMap *map = cut_map_build(ctx->mem, ctx->slant, image.get() + static_cast<size_t>(top) * image_words(width),
+                              ink_rows, width, ctx->char_height, min_part);
+  if (map == nullptr) return fail(LR_ERR_CUT_MAP);
+  struct MapGuard {
+    const MemCallbacks *mem;
+    CutMap *map;
+    ~MapGuard() { cut_map_free(mem, map); }
+  } guard{ctx->mem, map};
+  int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
+  for (int i = 0; i < ink_rows; ++i) {
+    left[i] = 0;
+    right[i] = static_cast<int16_t>(width);
+  }
+  for (int tried = 0; tried < NARROW_PAIR_CUTS; ++tried) {
+    int le = 0, re = 0;
+    if (cut_map_find(map, 0, left, width, right, &le, cut_left, &re, cut_right) != 1) break;
+    // The new cut goes before the first cut of the cell that lies right of it; one that falls on
+    // a cut the cell holds already adds nothing.
+    int left_max = 0;
+    for (int i = 0; i < ink_rows; ++i) left_max = std::max<int>(left_max, cut_left[i]);
+    int before = e;
+    bool known = false;
+    for (int m = pool_next(cuts, k); m != -1 && m != e && !known; m = pool_next(cuts, m)) {
+      known = std::abs(cut_at(cuts, m)->left_edge - (origin + left_max)) <= 1;
+      if (cut_at(cuts, m)->left_edge > origin + left_max) {
+        before = m;
+        break;
+      }
+    }
+    if (known) continue;
+    Split x;
+    x.cut = cut_insert_from_path(top, bottom, ctx->rows, origin, cuts, before, cut_left, cut_right);
+    if (x.cut < 0) return fail(LR_ERR_CUT_INSERT);
+    cut_at(cuts, x.cut)->gap = 0;
+    int w = 0;
+    x.left = cell_make(cells, k, x.cut);
+    if (x.left < 0) return -1;
+    if (cell_recognise(ctx, cuts, cells, x.left, 0, cut_span_max_run(cuts, k, x.cut), &w) < 0) return -1;
+    link_newest(cuts, cells, k, x.left);
+    x.right = cell_make(cells, x.cut, e);
+    if (x.right < 0) return -1;
+    if (cell_recognise(ctx, cuts, cells, x.right, 0, cut_span_max_run(cuts, x.cut, e), &w) < 0) return -1;
+    link_newest(cuts, cells, x.cut, x.right);
+    out->push_back(x);
+  }
+  return 0;
+}
+
+void undo_split(RecordPool *cuts, RecordPool *cells, int k, const Split &s) {
+  unlink_newest(cuts, cells, s.cut, s.right);
+  unlink_newest(cuts, cells, k, s.left);
+  pool_unlink(cuts, s.cut);
+}
+
+}  // namespace
+
+extern "C" {
+
+int line_small_band(const uint32_t *image, int rows, int words_per_row, int *top, int *bottom) {
+  if (image == nullptr || top == nullptr || bottom == nullptr || rows <= 0 || words_per_row <= 0) return -1;
+  std::vector<int> ink(rows, 0);
+  int fullest = 0;
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = image + static_cast<size_t>(y) * words_per_row;
+    for (int i = 0; i < words_per_row; ++i) ink[y] += __builtin_popcount(row[i]);
+    fullest = std::max(fullest, ink[y]);
+  }
+  if (fullest == 0) return -1;
+  int best = 0, best_start = 0;
+  for (int y = 0; y < rows;) {
+    if (4 * ink[y] < fullest) {
+      ++y;
+      continue;
+    }
+    const int start = y;
+    while (y < rows && 4 * ink[y] >= fullest) ++y;
+    if (y - start > best) {
+      best = y - start;
+      best_start = start;
+    }
+  }
+  *top = best_start;
+  *bottom = best_start + best;
+  return 0;
+}
+
+int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bottom) {
+  const int band = band_bottom - band_top;
+  if (code <= 0 || code > 0x7F || std::strchr(kSmallOnly, code) == nullptr || band <= 0 || bottom <= top) return 0;
+  const int reach = (band + 2) / 3;
+  return band_top - top >= reach || bottom - band_bottom >= reach ? 1 : 0;
+}
+
+int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
+  const LexiconCalls *lex = word_path_lexicon();
+  // The chosen path, its text and the suspect cells.
+  std::vector<Step> steps;
+  std::u16string text;
+  int guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    int cell = -1;
+    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+      if (cell_at(cells, c)->right_cut == e) {
+        cell = c;
+        break;
+      }
+    if (cell == -1) return 0;
+    const CharCell *c = cell_at(cells, cell);
+    if (!cell_is_noise(c)) {
+      if (c->candidates.count <= 0) return 0;
+      const std::u16string t = text_of(c, 0);
+      steps.push_back({k, e, cell, text.size(), t.size()});
+      text += t;
+    }
+    k = e;
+  }
+  if (steps.empty() || text.size() >= WORD_CHOICE_MAX_CODES) return 0;
+  if (!std::any_of(text.begin(), text.end(), [](char16_t x) { return small_letter(x); })) return 0;
+  auto is_word = [&](const std::u16string &whole) {
+    // Note 7: the word's core, without its leading and trailing marks.
+    auto mark = [](char16_t x) { return !plain_letter(x) && !(x >= '0' && x <= '9') && x < 0x80; };
+    size_t a = 0, b = whole.size();
+    while (a < b && mark(whole[a])) ++a;
+    while (b > a && mark(whole[b - 1])) --b;
+    const std::u16string w = whole.substr(a, b - a);
+    for (size_t x = 0; x < w.size(); ++x)
+      if (!plain_letter(w[x]) && !(w[x] == '\'' && x > 0 && x + 1 < w.size())) return 0;
+    if (w.empty() || !printed_case(w)) return 0;
+    uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+    std::copy(w.begin(), w.end(), codes);
+    uint8_t score = 255;
+    const int matched = lex->lookup(ctx->lexicon, codes, &score);
+    if (matched < 0) return -1;
+    return matched == static_cast<int>(w.size()) ? 1 : 0;
+  };
+  int band_top = 0, band_bottom = 0;
+  bool band = false;
+  int known = -2;  // whether the word's own text is a dictionary word; -2 not asked yet
+  std::vector<size_t> suspects;
+  for (size_t i = 0; i < steps.size() && suspects.size() < NARROW_PAIR_CELLS; ++i) {
+    const CharCell *c = cell_at(cells, steps[i].cell);
+    const int code = single_code(c);
+    // Note 8: a capital after a small letter, where touching narrow letters often read B, H or U.
+    const bool inner_capital = capital_letter(code) && steps[i].at > 0 && small_letter(text[steps[i].at - 1]);
+    if (code == 0 || code > 0x7F || (std::strchr(kSmallOnly, code) == nullptr && !inner_capital)) continue;
+    if (!band) {
+      if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0) return 0;
+      band = true;
+    }
+    bool suspect = narrow_pair_suspect(code, c->top, c->bottom, band_top, band_bottom) == 1;
+    if (!suspect && (code == 'm' || inner_capital)) {
+      // Notes 5 and 8: in a word the dictionary does not hold.
+      if (known == -2) {
+        if (lex->ready(ctx->lexicon) != 1) return 0;
+        known = is_word(text);
+        if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+      }
+      suspect = known == 0;
+    }
+
+    if (suspect) suspects.push_back(i);
+  }
+  if (suspects.empty() || lex->ready(ctx->lexicon) != 1) return 0;
+  for (size_t i : suspects) {
+    const Step &s = steps[i];
+    // Note 6: the splits the lattice holds already, and new cuts.
+    std::vector<Split> splits;
+    for (int m = pool_next(cuts, s.from); m != -1 && m != s.to; m = pool_next(cuts, m)) {
+      Split x{m, cell_between(cuts, cells, s.from, m), cell_between(cuts, cells, m, s.to)};
+      if (x.left != -1 && x.right != -1) splits.push_back(x);
+    }
+    const size_t held = splits.size();
+    if (split_cell(ctx, cuts, cells, s.from, s.to, &splits) != 0) return -1;
+    // Note 2: pairs of the parts' readings, cheapest first.
+    struct Pair {
+      int cost;
+      size_t split;
+      int j, k;
+    };
+    std::vector<Pair> pairs;
+    for (size_t x = 0; x < splits.size(); ++x) {
+      const CharCell *a = cell_at(cells, splits[x].left), *b = cell_at(cells, splits[x].right);
+      if (cell_is_noise(a) || cell_is_noise(b)) continue;
+      for (int j : part_readings(a))
+        for (int k : part_readings(b))
+          if ((narrow_letter(text_of(a, j)) || narrow_letter(text_of(b, k))) &&
+              a->candidates.score[j] + b->candidates.score[k] <= NARROW_PIECE_SCORE)
+            pairs.push_back({a->candidates.score[j] + b->candidates.score[k], x, j, k});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.cost < y.cost; });
+    int taken = -1;
+    for (size_t p = 0; p < pairs.size() && taken < 0; ++p) {
+      const CharCell *a = cell_at(cells, splits[pairs[p].split].left), *b = cell_at(cells, splits[pairs[p].split].right);
+      const std::u16string word =
+          text.substr(0, s.at) + text_of(a, pairs[p].j) + text_of(b, pairs[p].k) + text.substr(s.at + s.length);
+      const int found = is_word(word);
+      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+      if (found == 1) taken = static_cast<int>(p);
+    }
+    // Note 5: an m read as a whole "rn" where no cut shows the pair.
+    if (taken < 0 && single_code(cell_at(cells, s.cell)) == 'm' && rn_allowed()) {
+      const int found = is_word(text.substr(0, s.at) + u"rn" + text.substr(s.at + s.length));
+      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+      if (found == 1) {
+        static const uint16_t kM[] = {'m', 0}, kRn[] = {'r', 'n', 0};
+        CharCell *c = cell_at(cells, s.cell);
+        cell_add_rn_variant(&c->candidates, kM, kRn);
+        int rn = -1;
+        for (int k = 0; k < c->candidates.count && rn < 0; ++k)
+          if (text_of(c, k) == u"rn") rn = k;
+        if (rn > 0) {
+          for (size_t x = splits.size(); x-- > held;) undo_split(cuts, cells, s.from, splits[x]);
+          put_first(c, rn);
+          return 1;
+        }
+      }
+    }
+    // Note 4: the new cuts not taken leave the lattice, newest first.
+    for (size_t x = splits.size(); x-- > held;)
+      if (taken < 0 || x != pairs[taken].split) undo_split(cuts, cells, s.from, splits[x]);
+    if (taken < 0) continue;
+    const Split &x = splits[pairs[taken].split];
+    put_first(cell_at(cells, x.left), pairs[taken].j);
+    put_first(cell_at(cells, x.right), pairs[taken].k);
+    cut_at(cuts, s.from)->path_next = static_cast<int16_t>(x.cut);
+    cut_at(cuts, x.cut)->path_next = static_cast<int16_t>(s.to);
+    return 1;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+/*
+ * narrow_pairs.h: two touching narrow letters read as one letter, mended by the word.
+ *
+ *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs
+ *
+ * In worn or heavy print two narrow letters touch and the classifier reads the pair as one letter
+ * with a good score: "ll" as u or n, "il" as o. Such a cell reads well, so segmentation never cuts
+ * it, and the word comes out wrong ("will" read "wiu", then "win"). The cell's geometry gives it
+ * away: it reaches the ascender line while its reading is a letter of x-height only. Cutting every
+ * such cell reads other words wrong ("hall" as "haII"); here the word decides. When the chosen
+ * path holds such a cell, it is cut along its path of least ink, the two parts are recognised, and
+ * the cut is taken only when the parts read well and their readings make the word a dictionary
+ * word.
+ *
+ * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
+ */
+#ifndef QUILLORA_ENGINE_RECOGNITION_NARROW_PAIRS_H
+#define QUILLORA_ENGINE_RECOGNITION_NARROW_PAIRS_H
+
+#include <stdint.h>
+
+#include "engine/recognition/word_segmentation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  NARROW_PIECE_SCORE = 40,      /* the two parts of a cut pair read at this score or better together */
+  NARROW_PAIR_CELLS = 3,        /* suspect cells of one word tried at most */
+  NARROW_PAIR_CUTS = 6          /* cut paths tried in one cell */
+};
+
+/* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the
+ * longest run of rows whose ink is at least a quarter of the fullest row's; *top its first row,
+ * *bottom the row after its last. Answers 0, or -1 for bad arguments or a line without ink. */
+int line_small_band(const uint32_t *image, int rows, int words_per_row, int *top, int *bottom);
+
+/* Whether a cell read `code` over the ink rows top .. bottom - 1 may hold two narrow letters: its
+ * reading is a letter of x-height only and its ink reaches a third of the band's height above
+ * the band (an ascender) or below it (a descender). 1 or 0. */
+int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bottom);
+
+/* The pass over a word's chosen path (written in the cuts' path_next): see the file's head. A cut
+ * that is taken enters the lattice with its two cells and the path goes through them, each part's
+ * chosen reading first. Answers 1 when the path changed, 0 when not, -1 after reporting. */
+int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
