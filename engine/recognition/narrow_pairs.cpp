@@ -10,28 +10,31 @@
  *     such rows is the band (a run of ascender rows of a line of capitals is shorter).
  *  2. A letter of x-height only (a c e m n o r s u v w x z) whose ink reaches a third of the
  *     band above or below it is out of place: an "ll" or "il" that reads u, n or o. Such a cell is
- *     cut once along its path of least ink (cut_paths.h), and each part is recognised like any
- *     cell. The parts' readings of letters scoring NARROW_PIECE_SCORE or better together, one at
- *     least a narrow small letter (f i j l r t), are tried in place of the cell's text, cheapest
- *     pair first (a capital W reaches the ascender line too, and its halves read "E" and "w"); the first that makes the word a dictionary
+ *     cut along its NARROW_PAIR_CUTS cheapest paths of least ink (cut_paths.h), and the parts of
+ *     each cut are recognised like any cell. The parts' readings of letters scoring
+ *     NARROW_PIECE_SCORE or better together, one of them a narrow small letter (f i j l r t), are
+ *     tried in place of the cell's text, cheapest pair first (a capital W reaches the ascender
+ *     line too, and its halves read "E" and "w"); the first that makes the word a dictionary
  *     word, printed small after its first letter (or all capitals), is taken. So "I" and "1",
  *     which a stroke reads as well as "l", never come into a word of small letters.
  *  3. The word's own text need not be a non-word: "will" with its "ll" read "n" is "win", a
  *     word, but the geometry says the "n" is two letters; only a dictionary word made of parts
  *     that read well replaces it.
- *  4. A cut that is not taken leaves the lattice as it was: its cells and the cut are unlinked.
+ *  4. Cuts that are not taken leave the lattice as it was: their cells and the cuts are unlinked.
+ *  5. A touching "rn" reads as m, at x-height like the m itself, and the page's shape base then
+ *     knows the pair as an m, so that segmentation never cuts it. An m is cut the same way when
+ *     the word is no dictionary word ("moming"); the parts must then make one. Where no cut shows
+ *     the pair (the r's arm runs into the n), the m is read "rn" whole when that makes the word,
+ *     as the shape base already offers "rn" beside every m it stores.
  *  6. A cell over cuts of its own (a piece segmentation cut and then merged again, as it does with
- *     every m) brings the pairs of cells over those cuts that the lattice holds; only a cell over
- *     no cut is cut anew.
+ *     every m) brings the pairs of cells over those cuts that the lattice holds, beside its new
+ *     cuts.
  *  7. The dictionary is asked about the word's core, without the marks before and after it: a stop
  *     or a quote around it is no part of the word ("moming." is "morning."). A core of anything
  *     but letters (an apostrophe inside) is no word: a figure read as a letter ("1.5" read "1+s")
  *     must not make one.
  *  8. A capital read after a small letter in a word the dictionary does not hold is tried the
  *     same way: touching narrow letters read as B, H, D or U ("wiB" for "will").
- *  5. A touching "rn" reads as m, at x-height like the m itself, and the page's shape base then
- *     knows the pair as an m, so that segmentation never cuts it. An m is cut the same way when
- *     the word is no dictionary word ("moming"); the parts must then make one.
  */
 #include "engine/recognition/narrow_pairs.h"
 

@@ -8,8 +8,9 @@
  * it, and the word comes out wrong ("will" read "wiu", then "win"). The cell's geometry gives it
  * away: it reaches the ascender line while its reading is a letter of x-height only. Cutting every
  * such cell reads other words wrong ("hall" as "haII"); here the word decides. When the chosen
- * path holds such a cell, it is cut along its path of least ink, the two parts are recognised, and
- * the cut is taken only when the parts read well and their readings make the word a dictionary
+ * path holds such a cell (or an m, or a capital after a small letter, in a word the dictionary
+ * does not hold), it is cut along its cheapest paths of least ink, the parts are recognised, and
+ * a cut is taken only when its parts read well and their readings make the word a dictionary
  * word.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
@@ -28,7 +29,7 @@ extern "C" {
 enum {
   NARROW_PIECE_SCORE = 40,      /* the two parts of a cut pair read at this score or better together */
   NARROW_PAIR_CELLS = 3,        /* suspect cells of one word tried at most */
-  NARROW_PAIR_CUTS = 6          /* cut paths tried in one cell */
+  NARROW_PAIR_CUTS = 3          /* cut paths tried in one cell */
 };
 
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the
