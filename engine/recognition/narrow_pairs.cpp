@@ -27,8 +27,8 @@
  *     the pair (the r's arm runs into the n), the m is read "rn" whole when that makes the word,
  *     as the shape base already offers "rn" beside every m it stores.
  *  6. A cell over cuts of its own (a piece segmentation cut and then merged again, as it does with
- *     every m) brings the pairs of cells over those cuts that the lattice holds, beside its new
- *     cuts.
+ *     every m) first brings the pairs of cells over those cuts that the lattice holds; new cuts
+ *     are made only when none of them makes a word, which keeps the pass's cost to a few cells.
  *  7. The dictionary is asked about the word's core, without the marks before and after it: a stop
  *     or a quote around it is no part of the word ("moming." is "morning."). A core of anything
  *     but letters (an apostrophe inside) is no word: a figure read as a letter ("1.5" read "1+s")
@@ -374,34 +374,43 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       Split x{m, cell_between(cuts, cells, s.from, m), cell_between(cuts, cells, m, s.to)};
       if (x.left != -1 && x.right != -1) splits.push_back(x);
     }
-    const size_t held = splits.size();
-    if (split_cell(ctx, cuts, cells, s.from, s.to, &splits) != 0) return -1;
-    // Note 2: pairs of the parts' readings, cheapest first.
+    // Note 2: pairs of the parts' readings, cheapest first; the index of the pair taken among
+    // `pairs`, -1 for none, -2 after a failed look-up.
     struct Pair {
       int cost;
       size_t split;
       int j, k;
     };
     std::vector<Pair> pairs;
-    for (size_t x = 0; x < splits.size(); ++x) {
-      const CharCell *a = cell_at(cells, splits[x].left), *b = cell_at(cells, splits[x].right);
-      if (cell_is_noise(a) || cell_is_noise(b)) continue;
-      for (int j : part_readings(a))
-        for (int k : part_readings(b))
-          if ((narrow_letter(text_of(a, j)) || narrow_letter(text_of(b, k))) &&
-              a->candidates.score[j] + b->candidates.score[k] <= NARROW_PIECE_SCORE)
-            pairs.push_back({a->candidates.score[j] + b->candidates.score[k], x, j, k});
+    auto choose = [&](size_t first) {
+      pairs.clear();
+      for (size_t x = first; x < splits.size(); ++x) {
+        const CharCell *a = cell_at(cells, splits[x].left), *b = cell_at(cells, splits[x].right);
+        if (cell_is_noise(a) || cell_is_noise(b)) continue;
+        for (int j : part_readings(a))
+          for (int k : part_readings(b))
+            if ((narrow_letter(text_of(a, j)) || narrow_letter(text_of(b, k))) &&
+                a->candidates.score[j] + b->candidates.score[k] <= NARROW_PIECE_SCORE)
+              pairs.push_back({a->candidates.score[j] + b->candidates.score[k], x, j, k});
+      }
+      std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.cost < y.cost; });
+      for (size_t p = 0; p < pairs.size(); ++p) {
+        const CharCell *a = cell_at(cells, splits[pairs[p].split].left);
+        const CharCell *b = cell_at(cells, splits[pairs[p].split].right);
+        const int found =
+            is_word(text.substr(0, s.at) + text_of(a, pairs[p].j) + text_of(b, pairs[p].k) + text.substr(s.at + s.length));
+        if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
+      }
+      return -1;
+    };
+    // The lattice's own splits first; new cuts only when they make no word.
+    const size_t held = splits.size();
+    int taken = choose(0);
+    if (taken == -1) {
+      if (split_cell(ctx, cuts, cells, s.from, s.to, &splits) != 0) return -1;
+      if (splits.size() > held) taken = choose(held);
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.cost < y.cost; });
-    int taken = -1;
-    for (size_t p = 0; p < pairs.size() && taken < 0; ++p) {
-      const CharCell *a = cell_at(cells, splits[pairs[p].split].left), *b = cell_at(cells, splits[pairs[p].split].right);
-      const std::u16string word =
-          text.substr(0, s.at) + text_of(a, pairs[p].j) + text_of(b, pairs[p].k) + text.substr(s.at + s.length);
-      const int found = is_word(word);
-      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
-      if (found == 1) taken = static_cast<int>(p);
-    }
+    if (taken == -2) return fail(LR_ERR_DICT_LOOKUP);
     // Note 5: an m read as a whole "rn" where no cut shows the pair.
     if (taken < 0 && single_code(cell_at(cells, s.cell)) == 'm' && rn_allowed()) {
       const int found = is_word(text.substr(0, s.at) + u"rn" + text.substr(s.at + s.length));
