@@ -1,7 +1,7 @@
 /*
  * candidate_record.cpp: the result of recognising one character image.
  *
- *   candidates_clear, candidates_string, candidates_merge
+ *   candidates_clear, candidates_string, candidates_merge, candidates_put_first
  */
 #include "engine/recognition/candidate_record.h"
 
@@ -102,6 +102,18 @@ int candidates_merge(const CandidateRecord *a, const CandidateRecord *b, Candida
   if (merged.count == 0) merged.score[0] = CANDIDATE_NO_SCORE;
   *out = merged;
   return 0;
+}
+
+void candidates_put_first(CandidateRecord *c, int k) {
+  if (c == nullptr || k <= 0 || k >= c->count || k >= CANDIDATES_MAX) return;
+  const int32_t top = c->score[0];
+  auto rotate = [k](int32_t *a) { std::rotate(a, a + k, a + k + 1); };
+  rotate(c->string_index);
+  rotate(c->score);
+  rotate(c->margin_a);
+  rotate(c->margin_b);
+  rotate(c->body_height);
+  c->score[0] = top;
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
  *   candidates_clear     an empty record (no candidate, first score 255)
  *   candidates_string    the code string of candidate k
  *   candidates_merge     two records merged into one, ordered by score
+ *   candidates_put_first candidate k made the first, at the record's best score
  *
  * The candidates' 0-terminated code strings stand one after the other from slot 0 of the code
  * slots; only the first 64 slots are used. Scores run from 0 (best) to 255 (none); the first
@@ -61,6 +62,11 @@ const uint16_t *candidates_string(const CandidateRecord *c, int k);
  * out's run value is a's. Answers 0, or -1 for a NULL argument.
  */
 int candidates_merge(const CandidateRecord *a, const CandidateRecord *b, CandidateRecord *out);
+
+/* Candidate k (1 to count - 1) moves to the front with its string index and values, the ones
+ * before it moving back one place; it takes the first score the record had, keeping its own
+ * further values. Nothing happens for another k. */
+void candidates_put_first(CandidateRecord *c, int k);
 
 #ifdef __cplusplus
 }

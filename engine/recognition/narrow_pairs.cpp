@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/interface/engine_error.h"
+#include "engine/recognition/candidate_record.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/segmentation_steps.h"
@@ -143,16 +144,8 @@ std::vector<int> part_readings(const CharCell *c) {
 // Puts reading k of a cell first, at the cell's best score (the others keep their order).
 void put_first(CharCell *c, int k) {
   if (k <= 0) return;
-  CandidateRecord &r = c->candidates;
-  const int top = r.score[0];
-  auto rotate = [&](int32_t *a) { std::rotate(a, a + k, a + k + 1); };
-  rotate(r.string_index);
-  rotate(r.score);
-  rotate(r.margin_a);
-  rotate(r.margin_b);
-  rotate(r.body_height);
-  r.score[0] = top;
-  c->score = static_cast<int16_t>(top);
+  candidates_put_first(&c->candidates, k);
+  c->score = static_cast<int16_t>(c->candidates.score[0]);
 }
 
 // Note 4: takes a cell out of the chain of its left cut, where it is the newest.

@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "engine/interface/engine_error.h"
+#include "engine/recognition/candidate_record.h"
 #include "engine/recognition/char_geometry.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/segmentation_steps.h"
@@ -1266,19 +1267,7 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
     if (found < 0) return -1;
     if (found == 0) continue;
     // The word's readings first in their cells, at the cells' best scores.
-    for (int i = 0; i < n; ++i) {
-      const int j = reading(i, c.pick[i]);
-      if (j == 0) continue;
-      CandidateRecord &r = cell_at(cells, path[i])->candidates;
-      const int top = r.score[0];
-      auto rotate = [&](int32_t *a) { std::rotate(a, a + j, a + j + 1); };
-      rotate(r.string_index);
-      rotate(r.score);
-      rotate(r.margin_a);
-      rotate(r.margin_b);
-      rotate(r.body_height);
-      r.score[0] = top;
-    }
+    for (int i = 0; i < n; ++i) candidates_put_first(&cell_at(cells, path[i])->candidates, reading(i, c.pick[i]));
     return 1;
   }
   return 0;
