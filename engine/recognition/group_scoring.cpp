@@ -35,8 +35,17 @@
  *     pass reads each shape's rows once instead of up to ten times; on degraded print, where a
  *     group lists some hundreds of shapes, the distances took a third of the time of a page.
  *     Summing a vector's lanes costs about as much as counting it, so the eight offsets are summed
- *     in pairs, one offset's counts in the upper half of each lane (a whole count is at most
- *     2,048); and where a pass needs one offset alone, only that variant of a shape is made.
+ *     together: two offsets share each lane, one in its upper 16 bits (a whole count is at most
+ *     2,048), and the four pairs are folded into the four 128-bit pieces of one vector, where each
+ *     offset's least distance over the shapes is kept without leaving the vector.
+ *  7. Offsets move the image, not the reference. The mismatch at an offset compares image row
+ *     r + image_row with reference row r + ref_row (r = 0 .. H - 2), each moved a column right
+ *     where the offset says so. The same pairs meet when the reference stays and the image is
+ *     moved by image_row - ref_row rows, with only reference rows ref_row .. H - 2 + ref_row kept;
+ *     and moving the reference a column right counts the same bits as moving the image a column
+ *     left (the reference's moved rows have an empty first column, so the image's left shift
+ *     loses no bit that was counted). The image's nine moved copies are made once a call; every
+ *     shape is then read as it is stored, two loads a piece instead of eight loads and shifts.
  */
 #include "engine/recognition/group_scoring.h"
 
@@ -176,53 +185,42 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
   return vote_distances<true>(planes, H, W, walk, weight, table_base, record_size, distances);
 }
 
-// Note 6: the distances of vote_distances with 16 rows a vector, every count whole. K is the
-// number of 16-row pieces of the H - 1 compared rows; `masks` keeps each piece to its rows, so no
-// row outside a plane is read. The four row variants of a plane: + 1 row (bit 1), one column
-// right (bit 0).
-#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+// Note 6: the distances of vote_distances with 16 rows a vector, every count whole. The
+// reference is read as it is (K pieces of 16 of its H rows, `masks` keeping each piece to its
+// rows, so no row outside a plane is read); the image is moved instead (note 7).
+#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vpopcntdq")))
 
-// Variant v of a plane alone, in out[v]; the other variants are not written.
-template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void plane_variant(const uint32_t *rows, int H,
-                                                                               const __mmask16 *masks, int v,
-                                                                               __m512i out[4][2][K]) {
-  const int down = v >> 1, shift = v & 1;
-  for (int k = 0; k < K; ++k) {
-    __m512i a = _mm512_maskz_loadu_epi32(masks[k], rows + down + 16 * k);
-    __m512i b = _mm512_maskz_loadu_epi32(masks[k], rows + H + down + 16 * k);
-    if (shift != 0) {  // the zero-masked forms: gcc 12 warns of the plain forms' undefined source
-      a = _mm512_maskz_srli_epi32(0xFFFF, a, 1);
-      b = _mm512_maskz_srli_epi32(0xFFFF, b, 1);
+// Note 7: the image's two planes as plane_mismatch meets the unmoved reference at `offset`: row j
+// holds image row j + image_row - ref_row, where j is one of the compared reference rows
+// (ref_row .. H - 2 + ref_row), else nothing; a column moved right when the image moves right,
+// left when the reference would. Rows up to 16 K are written.
+void image_at_offset(const uint32_t *planes, int H, int offset, int rows, uint32_t out[2][64]) {
+  const OffsetStep o(offset);
+  for (int j = 0; j < rows; ++j) {
+    const bool compared = j >= o.ref_row && j <= H - 2 + o.ref_row;
+    for (int plane = 0; plane < 2; ++plane) {
+      const uint32_t row = compared ? planes[plane * H + j + o.image_row - o.ref_row] : 0;
+      out[plane][j] = o.image_shift != 0 ? row >> 1 : o.ref_shift != 0 ? row << 1 : row;
     }
-    out[v][0][k] = a;
-    out[v][1][k] = b;
   }
 }
 
+// The masked mismatch of a moved image (its planes `image[0]`, `image[1]`) against a reference,
+// counted whole per lane: a lane holds at most 32 K, at most 128.
 template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void plane_variants(const uint32_t *rows, int H,
-                                                                                const __mmask16 *masks,
-                                                                                __m512i out[4][2][K]) {
-  for (int v = 0; v < 4; ++v) plane_variant<K>(rows, H, masks, v, out);
-}
-
-// The masked mismatch of image variant `iv` against reference variant `rv`, counted whole per
-// lane: a lane holds at most 32 K, at most 128.
-template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i variant_counts(const __m512i image[4][2][K],
-                                                                                   const __m512i ref[4][2][K], int iv,
-                                                                                   int rv) {
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_counts(const __m512i image[2][K],
+                                                                                  const __m512i ref[2][K]) {
   __m512i sum = _mm512_setzero_si512();
   for (int k = 0; k < K; ++k) {
-    const __m512i x = _mm512_and_si512(_mm512_xor_si512(image[iv][0][k], ref[rv][0][k]),
-                                       _mm512_and_si512(image[iv][1][k], ref[rv][1][k]));
+    // (image ^ reference) & image second plane, then & the reference's second plane.
+    const __m512i x =
+        _mm512_and_si512(_mm512_ternarylogic_epi32(image[0][k], ref[0][k], image[1][k], 0x28), ref[1][k]);
     sum = _mm512_add_epi32(sum, _mm512_popcnt_epi32(x));
   }
   return sum;
 }
 
-// The sum of the 16 lanes (zero-masked halves, as above).
+// The sum of the 16 lanes (zero-masked halves: gcc 12 warns of the plain forms' undefined source).
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int lane_sum(__m512i sum) {
   const __m256i half =
       _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
@@ -232,31 +230,39 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int lane_sum(__m512i 
   return _mm_cvtsi128_si32(q);
 }
 
+// The mismatches at the eight offsets (images 1 .. 8), summed together: offsets 2j + 1 and
+// 2j + 2 ride in the lower and upper 16 bits of each lane of 128-bit piece j, which ends with the
+// two whole counts in every one of its lanes. A whole count is at most 16 x 128 = 2,048, so neither
+// half carries into the other.
 template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int variant_mismatch(const __m512i image[4][2][K],
-                                                                                 const __m512i ref[4][2][K], int iv,
-                                                                                 int rv) {
-  return lane_sum(variant_counts<K>(image, ref, iv, rv));
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_mismatches(
+    const __m512i image[OFFSET_UP_LEFT + 1][2][K], const __m512i ref[2][K]) {
+  __m512i pair[4];
+  for (int j = 0; j < 4; ++j)
+    pair[j] = _mm512_add_epi32(offset_counts<K>(image[2 * j + 1], ref),
+                               _mm512_maskz_slli_epi32(0xFFFF, offset_counts<K>(image[2 * j + 2], ref), 16));
+  // Halves of pairs 0 and 1, then of 2 and 3, added (the zero-masked forms, as above): 256-bit half
+  // h of p01 holds pair h, of p23 pair 2 + h.
+  const __m512i p01 = _mm512_add_epi32(_mm512_maskz_shuffle_i64x2(0xFF, pair[0], pair[1], 0x44),
+                                       _mm512_maskz_shuffle_i64x2(0xFF, pair[0], pair[1], 0xEE));
+  const __m512i p23 = _mm512_add_epi32(_mm512_maskz_shuffle_i64x2(0xFF, pair[2], pair[3], 0x44),
+                                       _mm512_maskz_shuffle_i64x2(0xFF, pair[2], pair[3], 0xEE));
+  // Quarters: piece j holds pair j.
+  __m512i q = _mm512_add_epi32(_mm512_maskz_shuffle_i64x2(0xFF, p01, p23, 0x88),
+                               _mm512_maskz_shuffle_i64x2(0xFF, p01, p23, 0xDD));
+  q = _mm512_add_epi32(q, _mm512_maskz_shuffle_epi32(0xFFFF, q, _MM_PERM_BADC));
+  return _mm512_add_epi32(q, _mm512_maskz_shuffle_epi32(0xFFFF, q, _MM_PERM_CDAB));
 }
 
-// The mismatches of two variant pairs with one lane sum: the second pair's counts ride in the
-// upper 16 bits of each lane. A whole sum is at most 16 x 128 = 2,048, so neither half carries
-// into the other.
 template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void variant_mismatch_pair(const __m512i image[4][2][K],
-                                                                                       const __m512i ref[4][2][K],
-                                                                                       int iv1, int rv1, int iv2,
-                                                                                       int rv2, int *first,
-                                                                                       int *second) {
-  const __m512i both = _mm512_add_epi32(variant_counts<K>(image, ref, iv1, rv1),
-                                        _mm512_maskz_slli_epi32(0xFFFF, variant_counts<K>(image, ref, iv2, rv2), 16));
-  const uint32_t sum = static_cast<uint32_t>(lane_sum(both));
-  *first = static_cast<int>(sum & 0xFFFF);
-  *second = static_cast<int>(sum >> 16);
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void load_planes(const uint32_t *rows, int H,
+                                                                             const __mmask16 *masks,
+                                                                             __m512i out[2][K]) {
+  for (int k = 0; k < K; ++k) {
+    out[0][k] = _mm512_maskz_loadu_epi32(masks[k], rows + 16 * k);
+    out[1][k] = _mm512_maskz_loadu_epi32(masks[k], rows + H + 16 * k);
+  }
 }
-
-inline int image_variant(const OffsetStep &o) { return 2 * o.image_row + o.image_shift; }
-inline int reference_variant(const OffsetStep &o) { return 2 * o.ref_row + o.ref_shift; }
 
 template <int K>
 QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
@@ -268,46 +274,49 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   };
   __mmask16 masks[K];
   for (int k = 0; k < K; ++k) {
-    const int rows = std::min(16, H - 1 - 16 * k);
+    const int rows = std::min(16, H - 16 * k);
     masks[k] = rows >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << rows) - 1);
   }
-  __m512i image[4][2][K];
-  plane_variants<K>(planes, H, masks, image);
   const bool search = 2 * W > H && 2 * H > W;
-  int iv[OFFSET_UP_LEFT + 1], rv[OFFSET_UP_LEFT + 1];
-  for (int o = OFFSET_NONE; o <= OFFSET_UP_LEFT; ++o) {
-    const OffsetStep step(o);
-    iv[o] = image_variant(step);
-    rv[o] = reference_variant(step);
+  const int offsets = search ? OFFSET_UP_LEFT + 1 : 1;
+  __m512i image[OFFSET_UP_LEFT + 1][2][K];
+  for (int o = 0; o < offsets; ++o) {
+    uint32_t rows[2][64] = {};
+    image_at_offset(planes, H, o, std::min(H, 16 * K), rows);
+    for (int k = 0; k < K; ++k) {
+      image[o][0][k] = _mm512_loadu_si512(rows[0] + 16 * k);
+      image[o][1][k] = _mm512_loadu_si512(rows[1] + 16 * k);
+    }
   }
-  // Pass 1: the unshifted distances and, when searched, each offset's least distance.
+  // Pass 1: the unshifted distances and, when searched, each offset's least distance, kept in
+  // the halves of the lanes as offset_mismatches leaves them (a distance stays below 65,536: at
+  // most 2,048 plus a tree cost of 4 x 255 and 1).
+  static_assert(OFFSET_UP_LEFT == 8, "eight offsets in four pairs");
   int best = GROUP_MAX_DISTANCE;
-  int least[OFFSET_UP_LEFT + 1];
-  std::fill(least, least + OFFSET_UP_LEFT + 1, INT32_MAX);
+  __m512i least = _mm512_set1_epi32(-1);
   for (int i = 0; i < listed; ++i) {
-    __m512i ref[4][2][K];
-    if (search) plane_variants<K>(reference(i), H, masks, ref);
-    else plane_variant<K>(reference(i), H, masks, 0, ref);
+    __m512i ref[2][K];
+    load_planes<K>(reference(i), H, masks, ref);
     const int penalty = weight * walk[2 + 2 * i];
-    const int d = variant_mismatch<K>(image, ref, 0, 0) + penalty;
+    const int d = lane_sum(offset_counts<K>(image[OFFSET_NONE], ref)) + penalty;
     distances[i] = d;
     best = std::min(best, d);
     if (search) {
-      static_assert((OFFSET_UP_LEFT - OFFSET_DOWN + 1) % 2 == 0, "the offsets go in pairs");
-      for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; o += 2) {
-        int a = 0, b = 0;
-        variant_mismatch_pair<K>(image, ref, iv[o], rv[o], iv[o + 1], rv[o + 1], &a, &b);
-        least[o] = std::min(least[o], a + penalty + 1);
-        least[o + 1] = std::min(least[o + 1], b + penalty + 1);
-      }
+      const __m512i moved =
+          _mm512_add_epi32(offset_mismatches<K>(image, ref), _mm512_set1_epi32((penalty + 1) * 0x10001));
+      least = _mm512_min_epu16(least, moved);
     }
   }
   int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16);
   if (!search) return cutoff;
+  alignas(64) uint32_t lanes[16];
+  _mm512_store_si512(lanes, least);
   int best_offset = OFFSET_NONE;
   for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o) {
-    if (least[o] < best) {
-      best = least[o];
+    const uint32_t pair = lanes[4 * ((o - 1) / 2)];
+    const int distance = static_cast<int>((o - 1) % 2 == 0 ? pair & 0xFFFF : pair >> 16);
+    if (distance < best) {
+      best = distance;
       best_offset = o;
     }
   }
@@ -315,9 +324,9 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   // Pass 2: every shape keeps the smaller of its unshifted distance and its distance at the offset.
   cutoff = std::min(cutoff, best + 16);
   for (int i = 0; i < listed; ++i) {
-    __m512i ref[4][2][K];
-    plane_variant<K>(reference(i), H, masks, rv[best_offset], ref);
-    const int e = variant_mismatch<K>(image, ref, iv[best_offset], rv[best_offset]) + weight * walk[2 + 2 * i] + 1;
+    __m512i ref[2][K];
+    load_planes<K>(reference(i), H, masks, ref);
+    const int e = lane_sum(offset_counts<K>(image[best_offset], ref)) + weight * walk[2 + 2 * i] + 1;
     distances[i] = std::min(distances[i], e);
   }
   return cutoff;
@@ -325,7 +334,7 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
 
 QUILLORA_WIDE_TARGET int vote_distances_wide(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
                                              const uint8_t *table_base, size_t record_size, int32_t *distances) {
-  switch ((H - 1 + 15) / 16) {
+  switch ((H + 15) / 16) {
     case 1: return vote_distances_wide_k<1>(planes, H, W, walk, weight, table_base, record_size, distances);
     case 2: return vote_distances_wide_k<2>(planes, H, W, walk, weight, table_base, record_size, distances);
     case 3: return vote_distances_wide_k<3>(planes, H, W, walk, weight, table_base, record_size, distances);
@@ -333,7 +342,8 @@ QUILLORA_WIDE_TARGET int vote_distances_wide(const uint32_t *planes, int H, int 
   }
 }
 
-const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vpopcntdq");
 
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
