@@ -458,17 +458,23 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   const int listed = walk[0];
   const int classes = group_string_count(group);
   const int weight = degraded != 0 ? 0 : 4;
-  // Every listed shape must be one of the group's, with a class of its string table.
+  // Every listed shape must be one of the group's, with a class of its string table; the shapes
+  // are then read straight from the shape table.
+  const VArray *shapes = group->shapes;
+  const int shape_count = shapes != nullptr ? shapes->count : 0;
+  const uint8_t *table_base = shapes != nullptr ? shapes->data : nullptr;
+  const size_t record_size = shapes != nullptr ? static_cast<size_t>(shapes->record_size) : 0;
+  auto entry = [&](int i) {
+    return reinterpret_cast<const ShapeEntry *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size);
+  };
   for (int i = 0; i < listed; ++i) {
-    const ShapeEntry *e = group_shape(group, walk[1 + 2 * i]);
-    if (e == nullptr || e->string_index < 0 || e->string_index >= classes) {
+    const int n = walk[1 + 2 * i];
+    if (n < 0 || n >= shape_count || entry(i)->string_index < 0 || entry(i)->string_index >= classes) {
       engine_error(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE);
       return -1;
     }
   }
-  // The shapes' rows straight from the shape table (every index was checked above).
-  const uint8_t *table_base = group->shapes->data;
-  const size_t record_size = static_cast<size_t>(group->shapes->record_size);
+  if (listed <= 0) return 0;
 
   // Note 2.
   const int cutoff =
@@ -479,7 +485,7 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   for (int i = 0; i < listed; ++i) {
     const int d = distances[i];
     if (d >= cutoff) continue;
-    const ShapeEntry *e = group_shape(group, walk[1 + 2 * i]);
+    const ShapeEntry *e = entry(i);
     int f = e->class_byte;
     if ((f & 3) == 0) f = 3;
     const uint32_t vote = table[8 * d];
