@@ -2,7 +2,7 @@
  * merge_rules.cpp: rules for characters that fall apart into pieces.
  *
  *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
- *   candidate_find, candidate_find2
+ *   candidate_find, candidate_find2, rule_group_has_fragment
  *
  * Notes
  *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/char_tables.h"
@@ -43,6 +44,7 @@ enum : uint16_t {
 
 constexpr int kGroupWords = 256;  // words of the largest group image a rule looks at
 constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind its best reading
+constexpr int kPoorScore = 55;    // a piece whose best reading scores worse reads poorly
 
 CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
 CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
@@ -228,6 +230,25 @@ int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int
       if (index != nullptr) *index = k;
       return 1;
     }
+  }
+  return 0;
+}
+
+int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr || cut < 0) return -1;
+  static const uint16_t kStrokes[] = {'[', ']', '(', ')', '{', '}', '/', '\\', '|'};
+  for (int k = cut; k != end;) {
+    const int next = pool_next(cuts, k);
+    if (next < 0) return 0;
+    for (int x = cut_at(cuts, k)->first_cell; x >= 0; x = cell_at(cells, x)->next_at_cut) {
+      const CharCell *c = cell_at(cells, x);
+      if (c->right_cut != next) continue;
+      const uint16_t *s = c->candidates.count > 0 ? candidates_string(&c->candidates, 0) : nullptr;
+      if (s == nullptr || s[0] == 0 || s[1] != 0 || c->candidates.score[0] > kPoorScore) return 1;
+      if (std::find(std::begin(kStrokes), std::end(kStrokes), s[0]) != std::end(kStrokes)) return 1;
+      break;
+    }
+    k = next;
   }
   return 0;
 }

@@ -4,7 +4,7 @@
  *   Acceptance:  rule_merge_pair, rule_merge_triple (declared in segmentation_steps.h)
  *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
  *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h)
- *   Look-up:     candidate_find, candidate_find2
+ *   Look-up:     candidate_find, candidate_find2, rule_group_has_fragment
  *
  * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
  * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
@@ -39,6 +39,13 @@ extern "C" {
 int candidate_find(const CandidateRecord *candidates, int code, int *index);
 /* The same for the two-code string code1 code2. */
 int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int *index);
+
+/* 1 when a piece of the stretch from `cut` to `end` reads as a fragment of a broken letter: not at
+ * all, poorly (best score above 55), as more than one character, or as a bracket, brace, slash,
+ * backslash or bar, the shapes the strokes of a letter that lost its hairlines read as; else 0.
+ * A piece is the stretch between two neighbouring cuts, read by the cell of the first cut that
+ * ends at the second; a piece without such a cell is passed over. -1 for bad arguments. */
+int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cells);
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,11 @@
  *     reaches A's bottom (within an eighth of A's height, a pixel at least), and B ends the word:
  *     whatever follows it lies above A's middle (closing quotes). Inside a word such a piece is
  *     more often a fragment of a broken letter.
+ *  7. Light print that lost its hairlines falls into strokes and brackets that only make a letter
+ *     again when thickened ("harbour" read "har[\()ILr"). A merge of pieces (the extra merge
+ *     passes) that reads poorly, is no wider than the line's letters are tall and holds a piece
+ *     that reads as such a fragment is read once more from its image thickened by a pixel all
+ *     round; when that reads better, its readings join the cell's.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -53,6 +58,7 @@
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/line_recognition.h"
+#include "engine/recognition/merge_rules.h"
 #include "engine/recognition/narrow_pairs.h"
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/shape_tree.h"
@@ -331,6 +337,29 @@ bool swallows_mark(RecordPool *cuts, RecordPool *cells, int h, int x) {
     for (int y = cut_at(cuts, c)->first_cell; y != -1; y = cell_at(cells, y)->next_at_cut)
       if (2 * cell_at(cells, y)->bottom > a->top + a->bottom) return false;
   return true;
+}
+
+// Note 7: the merged cell read again from its image thickened by a pixel all round.
+int reread_thickened(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
+  CharCell *c = cell_at(cells, cell);
+  const int left = c->left_cut, right = c->right_cut;
+  const size_t words = static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, left, right));
+  Buffer<uint32_t> image(ctx->mem, words), thick(ctx->mem, words);
+  if (!image.ok() || !thick.ok()) return fail(LR_ERR_MEMORY);
+  int w = 0, origin = 0;
+  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right,
+                                nullptr, image.get(), &w, &origin);
+  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+  if (rc == 1 || w == 0) return 0;
+  image_dilate3(image.get(), thick.get(), ctx->rows, w);
+  CharCell again = *c;
+  if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, 1, nullptr, thick.get(), ctx->rows, w, run,
+                     &again) != 0)
+    return fail(LR_ERR_RECOGNISE);
+  if (again.candidates.count <= 0 || again.score >= c->score) return 0;
+  candidates_merge(&c->candidates, &again.candidates, &c->candidates);
+  c->score = static_cast<int16_t>(c->candidates.score[0]);
+  return 0;
 }
 
 }  // namespace
@@ -795,6 +824,10 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
     if (c < 0) return -1;
     int w = 0;
     if (cell_recognise(ctx, cuts, cells, c, direct, run, &w) < 0) return -1;
+    if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && reads_poorly(cell_at(cells, c))) {
+      const int fragment = rule_group_has_fragment(cuts, h, m, cells);
+      if (fragment < 0 || (fragment == 1 && reread_thickened(ctx, cuts, cells, c, run) < 0)) return -1;
+    }
     if (rule_mode == 1 && k == 2 && cell_at(cells, c)->candidates.count > 0 &&
         rule_rewrite_pair(cuts, h, cells, c) < 0)
       return -1;

@@ -144,6 +144,37 @@ TEST_F(MergeRulesTest, TriplesAcceptedAsOneCharacter) {
   EXPECT_EQ(rule_merge_triple(dots->lattice.cuts, dots->cuts[1], dots->lattice.cells), -1);
 }
 
+TEST_F(MergeRulesTest, FragmentsOfALetterThatLostItsHairlines) {
+  // Pieces of 5 columns each over rows 4 .. 30; the group is the first three (cut 0 to cut 3),
+  // the fourth piece lies past its end.
+  struct Case {
+    std::vector<std::vector<Reading>> readings;
+    int fragment;
+    const char *why;
+  };
+  const Case cases[] = {
+      {{{{u"[", 0}}, {{u"\\", 10}}, {{u")", 0}}, {{u"o", 0}}}, 1, "an h in three pieces: [ \\ )"},
+      {{{{u"l", 0}}, {{u"I", 0}}, {{u"L", 0}}, {{u"o", 0}}}, 0, "strokes that read as letters"},
+      {{{{u"l", 0}}, {{u"n", 120}}, {{u"l", 0}}, {{u"o", 0}}}, 1, "a piece that reads poorly"},
+      {{{{u"l", 0}}, {{u"n", 55}}, {{u"l", 0}}, {{u"o", 0}}}, 0, "a piece that reads just well enough"},
+      {{{{u"l", 0}}, {{u"rn", 20}}, {{u"l", 0}}, {{u"o", 0}}}, 1, "a piece read as two characters"},
+      {{{{u"l", 0}}, {}, {{u"l", 0}}, {{u"o", 0}}}, 1, "a piece without readings"},
+      {{{{u"l", 0}}, {{u"I", 0}}, {{u"l", 0}}, {{u"(", 0}}}, 0, "a bracket past the group's end"},
+  };
+  for (const Case &c : cases) {
+    std::vector<Piece> pieces;
+    for (const auto &r : c.readings) pieces.push_back({r, 4, 30});
+    auto w = word({0, 5, 10, 15, 20}, pieces);
+    // A merge over the first two pieces stands before their own cells in the first cut's chain.
+    w->lattice.add_cell(w->cuts[0], w->cuts[2], {{u"h", 200}}, 4, 30);
+    EXPECT_EQ(rule_group_has_fragment(w->lattice.cuts, w->cuts[0], w->cuts[3], w->lattice.cells), c.fragment) << c.why;
+  }
+  auto w = word({0, 5, 10}, {{{{u"(", 0}}, 4, 30}, {{{u"l", 0}}, 4, 30}});
+  EXPECT_EQ(rule_group_has_fragment(w->lattice.cuts, w->cuts[1], -1, w->lattice.cells), 0) << "to the word's end";
+  EXPECT_EQ(rule_group_has_fragment(w->lattice.cuts, w->cuts[0], -1, w->lattice.cells), 1);
+  EXPECT_EQ(rule_group_has_fragment(nullptr, 0, -1, w->lattice.cells), -1);
+}
+
 TEST_F(MergeRulesTest, TwoAlignedMarksReadAsADoubleMark) {
   struct Case {
     const char16_t *mark;
