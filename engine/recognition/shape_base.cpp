@@ -464,14 +464,31 @@ void shape_head_store(CandidateList *head, const CandidateRecord *c) {
     head->score[0] = 255;
     return;
   }
-  head->count = static_cast<uint8_t>(count);
-  for (int k = 0; k < count; ++k) {
-    head->score[k] = static_cast<uint8_t>(c->score[k]);
-    head->score2[k] = static_cast<uint8_t>(c->margin_a[k] - 128);
-    head->third[k] = static_cast<uint8_t>(c->body_height[k]);
+  // The strings keep the order they stand in, which is the classifier's: a reading put first by
+  // the dictionary's word choice moves only its string index. Each string is laid out beside its
+  // own reading's score and values; a string that does not fit the used slots ends the list.
+  int order[CAND_MAX_ALTERNATIVES];
+  for (int k = 0; k < count; ++k) order[k] = k;
+  std::stable_sort(order, order + count, [c](int a, int b) { return c->string_index[a] < c->string_index[b]; });
+  std::memset(head->codes, 0, sizeof head->codes);
+  int at = 0, kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const int k = order[i];
+    const uint16_t *text = candidates_string(c, k);
+    if (text == nullptr) break;
+    int n = 0;
+    while (text[n] != 0) ++n;
+    if (at + n + 1 > CAND_USED_CODE_WORDS) break;
+    std::copy(text, text + n, head->codes + at);
+    at += n + 1;
+    head->score[kept] = static_cast<uint8_t>(c->score[k]);
+    head->score2[kept] = static_cast<uint8_t>(c->margin_a[k] - 128);
+    head->third[kept] = static_cast<uint8_t>(c->body_height[k]);
+    ++kept;
   }
+  head->count = static_cast<uint8_t>(kept);
+  if (kept == 0) head->score[0] = 255;
   head->run_byte = static_cast<uint8_t>(c->run);
-  copy_codes(head->codes, c->codes);
 }
 
 void shape_head_to_candidates(const CandidateList *head, CandidateRecord *c) {

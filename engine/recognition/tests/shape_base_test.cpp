@@ -2,6 +2,10 @@
 // the life of a page, the accessors of the current base and of a given base, trial bases.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
 #include "engine/interface/recognition_params.h"
@@ -80,6 +84,46 @@ TEST_F(ShapeBaseTest, RecordsFillThePageAndKeepTheirImage) {
   EXPECT_EQ(rec->head.klass, SHAPE_STATE_NEW);
   EXPECT_EQ(rec->head.height, a.rows - 4);
   shape_record_unlock(pages(), 1, 0);
+}
+
+// A record whose reading was put first by its string index alone (the dictionary's word choice)
+// is stored with its strings in the order they stand, each beside its own reading's score and
+// values; a record in order is stored as it is.
+TEST_F(ShapeBaseTest, StoredReadingsKeepTheirOwnScores) {
+  struct Case {
+    const char *what;
+    CandidateRecord in;
+    int put_first;  // the reading moved to the front, 0 for none
+    std::vector<std::pair<std::string, int>> back;
+  };
+  const CandidateRecord three = candidates({{"4", 10}, {"A", 15}, {"d", 35}});
+  const CandidateRecord long_strings = candidates({{"fifty", 20}, {"ffl", 30}, {"fi", 40}});
+  const Case cases[] = {
+      {"in order", three, 0, {{"4", 10}, {"A", 15}, {"d", 35}}},
+      {"the last moved first", three, 2, {{"4", 10}, {"A", 15}, {"d", 10}}},
+      {"the second moved first", three, 1, {{"4", 10}, {"A", 10}, {"d", 35}}},
+      {"strings of several codes", long_strings, 2, {{"fifty", 20}, {"ffl", 30}, {"fi", 20}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    CandidateRecord in = k.in;
+    for (int i = 0; i < in.count; ++i) in.margin_a[i] = -10 * i, in.body_height[i] = 20 + i;
+    candidates_put_first(&in, k.put_first);
+    const int r = add_record(0, glyph(3));
+    ASSERT_EQ(shape_result_store(pages(), 0, r, &in), 0);
+    CandidateRecord back{};
+    ASSERT_EQ(shape_result_get(pages(), 0, r, &back), 0);
+    ASSERT_EQ(back.count, static_cast<int>(k.back.size()));
+    for (int j = 0; j < back.count; ++j) {
+      const uint16_t *t = candidates_string(&back, j);
+      ASSERT_NE(t, nullptr);
+      std::string text;
+      for (; *t != 0; ++t) text += static_cast<char>(*t);
+      EXPECT_EQ(text, k.back[j].first) << "reading " << j;
+      EXPECT_EQ(back.score[j], k.back[j].second) << "reading " << j;
+      EXPECT_EQ(back.body_height[j], 20 + j) << "the values travel with their string";
+    }
+  }
 }
 
 TEST_F(ShapeBaseTest, ResultsGoInOnceAndOnlyBetterScoresReplaceThem) {
