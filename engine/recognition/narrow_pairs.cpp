@@ -34,7 +34,12 @@
  *     but letters (an apostrophe inside) is no word: a figure read as a letter ("1.5" read "1+s")
  *     must not make one.
  *  8. A capital read after a small letter in a word the dictionary does not hold is tried the
- *     same way: touching narrow letters read as B, H, D or U ("wiB" for "will").
+ *     same way: touching narrow letters read as B, H, D or U ("wiB" for "will", "wIB" too).
+ *  9. A stroke read as a capital I after a small letter is an l or an i nearly always: in heavy
+ *     print the l's serifs spread to both sides. Where the word is no dictionary word, the first
+ *     such I of a cell is read l, then i, when that makes one: the cell gains the reading as a
+ *     variant, put first at its best score, the I behind it one worse ("stilI" is "still"). A cut
+ *     pair's word may need it in one other cell ("wI" and a cut "ll" make "will").
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -105,6 +110,15 @@ bool printed_case(const std::u16string &w) {
   return !inner_capital || capitals == letters;
 }
 
+// Note 9: where the first capital I of w[from, to) lies when it follows a small letter, else npos.
+size_t inner_i(const std::u16string &w, size_t from, size_t to) {
+  for (size_t x = std::max<size_t>(from, 1); x < std::min(to, w.size()); ++x)
+    if (w[x] == 'I') return small_letter(w[x - 1]) ? x : std::u16string::npos;
+  return std::u16string::npos;
+}
+
+constexpr char16_t kInnerIReadings[] = {'l', 'i'};
+
 // Buffers of the memory services, released when the scope ends.
 class Words {
  public:
@@ -146,6 +160,26 @@ void put_first(CharCell *c, int k) {
   if (k <= 0) return;
   candidates_put_first(&c->candidates, k);
   c->score = static_cast<int16_t>(c->candidates.score[0]);
+}
+
+// Note 9: the cell reads its first I as `to`, the variant put first. Whether it could.
+bool read_inner_i(CharCell *c, char16_t to) {
+  static const uint16_t kI[] = {'I', 0};
+  const uint16_t rep[] = {static_cast<uint16_t>(to), 0};
+  std::u16string want = text_of(c, 0);
+  const size_t at = want.find(u'I');
+  if (at == std::u16string::npos) return false;
+  want[at] = to;
+  cell_add_rn_variant(&c->candidates, kI, rep);
+  for (int k = 1; k < c->candidates.count; ++k)
+    if (text_of(c, k) == want) {
+      put_first(c, k);
+      // The I behind it scores worse, so that no later merge of equal scores brings it back.
+      if (c->candidates.count > 1 && c->candidates.score[1] <= c->candidates.score[0])
+        c->candidates.score[1] = std::min(254, c->candidates.score[0] + 1);
+      return true;
+    }
+  return false;
 }
 
 // Note 4: takes a cell out of the chain of its left cut, where it is the newest.
@@ -339,7 +373,11 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     const CharCell *c = cell_at(cells, steps[i].cell);
     const int code = single_code(c);
     // Note 8: a capital after a small letter, where touching narrow letters often read B, H or U.
-    const bool inner_capital = capital_letter(code) && steps[i].at > 0 && small_letter(text[steps[i].at - 1]);
+    // Note 9: or after an inner I ("wIB").
+    const size_t at = steps[i].at;
+    const bool inner_capital = capital_letter(code) && at > 0 &&
+                               (small_letter(text[at - 1]) ||
+                                (text[at - 1] == 'I' && inner_i(text, 0, at) != std::u16string::npos));
     if (code == 0 || code > 0x7F || (std::strchr(kSmallOnly, code) == nullptr && !inner_capital)) continue;
     if (!band) {
       if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0) return 0;
@@ -358,7 +396,7 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
 
     if (suspect) suspects.push_back(i);
   }
-  if (suspects.empty() || lex->ready(ctx->lexicon) != 1) return 0;
+  if (lex->ready(ctx->lexicon) != 1) return 0;
   for (size_t i : suspects) {
     const Step &s = steps[i];
     // Note 6: the splits the lattice holds already, and new cuts.
@@ -375,6 +413,30 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       int j, k;
     };
     std::vector<Pair> pairs;
+    // Note 9: the step whose inner I the word taken needs read otherwise, and that reading.
+    size_t other = steps.size();
+    char16_t other_reading = 0;
+    auto word_with = [&](const std::u16string &parts) {
+      const std::u16string w = text.substr(0, s.at) + parts + text.substr(s.at + s.length);
+      int found = is_word(w);
+      for (size_t j = 0; found == 0 && j < steps.size(); ++j) {
+        if (j == i) continue;
+        const size_t from = j < i ? steps[j].at : steps[j].at + parts.size() - s.length;
+        const size_t x = inner_i(w, from, from + steps[j].length);
+        if (x == std::u16string::npos) continue;
+        for (char16_t r : kInnerIReadings) {
+          std::u16string v = w;
+          v[x] = r;
+          found = is_word(v);
+          if (found != 0) {
+            other = j;
+            other_reading = r;
+            break;
+          }
+        }
+      }
+      return found;
+    };
     auto choose = [&](size_t first) {
       pairs.clear();
       for (size_t x = first; x < splits.size(); ++x) {
@@ -390,8 +452,7 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       for (size_t p = 0; p < pairs.size(); ++p) {
         const CharCell *a = cell_at(cells, splits[pairs[p].split].left);
         const CharCell *b = cell_at(cells, splits[pairs[p].split].right);
-        const int found =
-            is_word(text.substr(0, s.at) + text_of(a, pairs[p].j) + text_of(b, pairs[p].k) + text.substr(s.at + s.length));
+        const int found = word_with(text_of(a, pairs[p].j) + text_of(b, pairs[p].k));
         if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
       }
       return -1;
@@ -431,7 +492,25 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     put_first(cell_at(cells, x.right), pairs[taken].k);
     cut_at(cuts, s.from)->path_next = static_cast<int16_t>(x.cut);
     cut_at(cuts, x.cut)->path_next = static_cast<int16_t>(s.to);
+    if (other < steps.size()) read_inner_i(cell_at(cells, steps[other].cell), other_reading);
     return 1;
+  }
+  // Note 9: an inner I read l or i where that alone makes the word.
+  for (const Step &s : steps) {
+    const size_t x = inner_i(text, s.at, s.at + s.length);
+    if (x == std::u16string::npos) continue;
+    if (known == -2) {
+      known = is_word(text);
+      if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+    }
+    if (known != 0) return 0;
+    for (char16_t r : kInnerIReadings) {
+      std::u16string v = text;
+      v[x] = r;
+      const int found = is_word(v);
+      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+      if (found == 1) return read_inner_i(cell_at(cells, s.cell), r) ? 1 : 0;
+    }
   }
   return 0;
 }

@@ -11,7 +11,8 @@
  * path holds such a cell (or an m, or a capital after a small letter, in a word the dictionary
  * does not hold), it is cut along its cheapest paths of least ink, the parts are recognised, and
  * a cut is taken only when its parts read well and their readings make the word a dictionary
- * word.
+ * word. A capital I after a small letter (an l with heavy serifs) is read l or i the same way,
+ * when that makes the word.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */
