@@ -112,9 +112,9 @@ bool printed_case(const std::u16string &w) {
 
 // Note 9: where the first capital I of w[from, to) lies when it follows a small letter, else npos.
 size_t inner_i(const std::u16string &w, size_t from, size_t to) {
-  for (size_t x = std::max<size_t>(from, 1); x < std::min(to, w.size()); ++x)
-    if (w[x] == 'I') return small_letter(w[x - 1]) ? x : std::u16string::npos;
-  return std::u16string::npos;
+  const int at = narrow_inner_i(reinterpret_cast<const uint16_t *>(w.data()), static_cast<int>(w.size()),
+                                static_cast<int>(std::min(from, w.size())), static_cast<int>(std::min(to, w.size())));
+  return at < 0 ? std::u16string::npos : static_cast<size_t>(at);
 }
 
 constexpr char16_t kInnerIReadings[] = {'l', 'i'};
@@ -310,6 +310,13 @@ int line_small_band(const uint32_t *image, int rows, int words_per_row, int *top
   *top = best_start;
   *bottom = best_start + best;
   return 0;
+}
+
+int narrow_inner_i(const uint16_t *text, int length, int from, int to) {
+  if (text == nullptr || length < 0) return -1;
+  for (int x = std::max(from, 1); x < std::min(to, length); ++x)
+    if (text[x] == 'I') return small_letter(text[x - 1]) ? x : -1;
+  return -1;
 }
 
 int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bottom) {

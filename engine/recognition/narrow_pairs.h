@@ -43,6 +43,11 @@ int line_small_band(const uint32_t *image, int rows, int words_per_row, int *top
  * the band (an ascender) or below it (a descender). 1 or 0. */
 int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bottom);
 
+/* Where the first capital I of the codes from .. to - 1 of a word's text (length codes) stands
+ * when it follows a small letter: a stroke that heavy serifs made an I, read l or i where that
+ * makes the word. -1 when the first I follows no small letter, or there is none. */
+int narrow_inner_i(const uint16_t *text, int length, int from, int to);
+
 /* The pass over a word's chosen path (written in the cuts' path_next): see the file's head. A cut
  * that is taken enters the lattice with its two cells and the path goes through them, each part's
  * chosen reading first. Answers 1 when the path changed, 0 when not, -1 after reporting. */

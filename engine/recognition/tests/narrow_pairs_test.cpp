@@ -77,4 +77,32 @@ TEST(NarrowPairSuspect, AnXHeightReadingReachingPastTheBandIsSuspect) {
   EXPECT_EQ(narrow_pair_suspect('u', 6, 40, 20, 20), 0) << "an empty band decides nothing";
 }
 
+// A capital I after a small letter is a stroke heavy serifs spread: the pass may read it l or i.
+// Only the first I of the span counts, and only after a small letter.
+TEST(NarrowInnerI, TheFirstIAfterASmallLetter) {
+  struct Case {
+    const char *name;
+    std::u16string word;
+    int from, to, expected;
+  };
+  const Case cases[] = {
+      {"stilI", u"stilI", 0, 5, 4},
+      {"wIB: the I of a cut pair's word", u"wIB", 0, 3, 1},
+      {"a word's first I is a capital", u"It", 0, 2, -1},
+      {"after a capital", u"AIr", 0, 3, -1},
+      {"the first I decides", u"OIlI", 0, 4, -1},
+      {"within the span only", u"stilI", 0, 4, -1},
+      {"a span starting inside the word", u"wiIl", 2, 4, 2},
+      {"no I", u"will", 0, 4, -1},
+      {"a span past the word", u"tiI", 0, 9, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(narrow_inner_i(reinterpret_cast<const uint16_t *>(c.word.data()), static_cast<int>(c.word.size()),
+                             c.from, c.to),
+              c.expected);
+  }
+  EXPECT_EQ(narrow_inner_i(nullptr, 3, 0, 3), -1);
+}
+
 }  // namespace
