@@ -46,8 +46,6 @@ constexpr int kGroupWords = 256;  // words of the largest group image a rule loo
 constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind its best reading
 constexpr int kPoorScore = 55;    // a piece whose best reading scores worse reads poorly
 
-CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
-CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 
 // The pieces after a cut: their cuts, the newest cell of each piece's left cut, and the measures.
 struct Group {

@@ -62,8 +62,6 @@ int fail(int code) {
   return -1;
 }
 
-CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
-CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 
 constexpr char kSmallOnly[] = "acemnorsuvwxz";
 

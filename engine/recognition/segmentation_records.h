@@ -5,7 +5,8 @@
  *   LineWord         a word of a line: a run of pieces
  *   CutRecord        a cut between two characters of a word, with its row profile
  *   CharCell         a candidate character of a word's lattice (also the record of a word path)
- *   Accessors:       piece_left_border, piece_right_border, cut_before, cut_after
+ *   Accessors:       piece_left_border, piece_right_border, cut_before, cut_after; in C++
+ *                    cut_at, cell_at (a cut or a cell by its pool index)
  *   Error codes of line recognition (module MOD_SHAPES)
  *
  * Every record lives in a RecordPool of its own kind (one piece pool per line, one word pool per
@@ -24,6 +25,7 @@
 #include <stdint.h>
 
 #include "engine/recognition/candidate_record.h"
+#include "imaging/record_pool.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -168,6 +170,10 @@ static inline uint8_t *cut_after(CutRecord *c, int rows) { return (uint8_t *)(c 
 
 #ifdef __cplusplus
 }
+
+/* A cut or a cell of a word's pools by its index (valid until the pool's next pool_take). */
+inline CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
+inline CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 #endif
 
 #endif

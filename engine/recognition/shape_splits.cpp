@@ -30,8 +30,6 @@ int fail(int module, int code) {
   return -1;
 }
 
-CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
-CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 
 // A straight cut (no profile, gap 0) at `column` before cut `before`; -1 when no record is had.
 int straight_cut(RecordPool *cuts, int before, int column, int rows) {

@@ -94,8 +94,6 @@ constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
 constexpr int kCaseMemoCodes = 4;     // note 7: longer texts are scored every time
 constexpr int kCaseMemoSlots = 1024;
 
-CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
-CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 ListNode *node_at(RecordPool *lists, int n) { return static_cast<ListNode *>(pool_record(lists, n)); }
 
 int length(const uint16_t *s) {

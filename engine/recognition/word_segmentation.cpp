@@ -71,8 +71,6 @@ int fail(int code) {
   return -1;
 }
 
-CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
-CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
 int prev_of(RecordPool *pool, int n) { return static_cast<const PoolLinks *>(pool_record(pool, n))->prev; }
 
 // Buffers of the memory services, released when the scope ends.
