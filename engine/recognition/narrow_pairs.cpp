@@ -221,17 +221,14 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   if (rc == 1) return 0;
   int top = 0, bottom = 0;
   if (image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
-  const int min_part = std::max(3, (ctx->char_height + 4) / 8);
+  const int min_part = cut_min_part(ctx->char_height);
   const int ink_rows = bottom - top;
   if (width <= 2 * min_part || ink_rows <= 0 || ink_rows > LINE_MAX_ROWS) return 0;
-  CutMap *map = cut_map_build(ctx->mem, ctx->slant, image.get() + static_cast<size_t>(top) * image_words(width),
-                              ink_rows, width, ctx->char_height, min_part);
+  const ScopedCutMap held(ctx->mem, cut_map_build(ctx->mem, ctx->slant,
+                                                  image.get() + static_cast<size_t>(top) * image_words(width), ink_rows,
+                                                  width, ctx->char_height, min_part));
+  CutMap *map = held.get();
   if (map == nullptr) return fail(LR_ERR_CUT_MAP);
-  struct MapGuard {
-    const MemCallbacks *mem;
-    CutMap *map;
-    ~MapGuard() { cut_map_free(mem, map); }
-  } guard{ctx->mem, map};
   int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
   for (int i = 0; i < ink_rows; ++i) {
     left[i] = 0;

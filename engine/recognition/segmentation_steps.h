@@ -2,7 +2,8 @@
  * segmentation_steps.h: the steps that word segmentation and the word path search call, in the
  * forms they call them, where the step's own module keeps them.
  *
- *   Cut paths:      CutMap, cut_map_build, cut_map_find, cut_insert_from_path, cut_map_free
+ *   Cut paths:      CutMap, cut_map_build, cut_map_find, cut_insert_from_path, cut_map_free;
+ *                   in C++ cut_min_part and ScopedCutMap
  *   Shape splits:   split_by_shapes
  *   Merge rules:    rule_merge_pair, rule_merge_triple, rule_rewrite_pair,
  *                   rule_merge_pair_cyrillic_greek
@@ -76,6 +77,29 @@ int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
 
 #ifdef __cplusplus
 }
+
+/* The narrowest part a cut through touching characters may leave, by the line's character
+ * height: an eighth of it, rounded, and 3 columns at least. */
+inline int cut_min_part(int char_height) {
+  const int part = (char_height + 4) / 8;
+  return part > 3 ? part : 3;
+}
+
+/* A cut map, freed when it goes out of scope. */
+class ScopedCutMap {
+ public:
+  ScopedCutMap(const MemCallbacks *services, CutMap *map) : services_(services), map_(map) {}
+  ~ScopedCutMap() {
+    if (map_ != nullptr) cut_map_free(services_, map_);
+  }
+  ScopedCutMap(const ScopedCutMap &) = delete;
+  ScopedCutMap &operator=(const ScopedCutMap &) = delete;
+  CutMap *get() const { return map_; }
+
+ private:
+  const MemCallbacks *services_;
+  CutMap *map_;
+};
 #endif
 
 #endif

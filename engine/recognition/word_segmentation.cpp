@@ -635,18 +635,14 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   if (image_rows_extent(image.get(), rows, width, &top, &bottom) != 0) return fail(LR_ERR_EMPTY);
   CutRecord *fc = cut_at(cuts, f);
   if (fc->hint_row >= bottom) fc->hint_column = fc->hint_row = 0;
-  const int min_part = std::max(3, (ctx->char_height + 4) / 8);
+  const int min_part = cut_min_part(ctx->char_height);
   if (width <= 2 * min_part) return 0;
   const int words = image_words(width);
   const int ink_rows = bottom - top;
-  CutMap *map = cut_map_build(ctx->mem, ctx->slant, image.get() + static_cast<size_t>(top) * words, ink_rows, width,
-                              ctx->char_height, min_part);
+  const ScopedCutMap held(ctx->mem, cut_map_build(ctx->mem, ctx->slant, image.get() + static_cast<size_t>(top) * words,
+                                                  ink_rows, width, ctx->char_height, min_part));
+  CutMap *map = held.get();
   if (map == nullptr) return fail(LR_ERR_CUT_MAP);
-  struct MapGuard {
-    const MemCallbacks *mem;
-    CutMap *map;
-    ~MapGuard() { cut_map_free(mem, map); }
-  } guard{ctx->mem, map};
   int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
   int steps = 0;
   const int step_limit = 4 * width + 64;
