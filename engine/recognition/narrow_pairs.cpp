@@ -117,25 +117,6 @@ size_t inner_i(const std::u16string &w, size_t from, size_t to) {
 
 constexpr char16_t kInnerIReadings[] = {'l', 'i'};
 
-// Buffers of the memory services, released when the scope ends.
-class Words {
- public:
-  Words(const MemCallbacks *mem, size_t count) : mem_(mem) {
-    data_ = static_cast<uint32_t *>(handle_alloc(mem, sizeof(uint32_t) * std::max<size_t>(count, 1)));
-    if (data_ != nullptr) std::memset(data_, 0, sizeof(uint32_t) * std::max<size_t>(count, 1));
-  }
-  ~Words() {
-    if (data_ != nullptr) handle_free(mem_, data_);
-  }
-  Words(const Words &) = delete;
-  Words &operator=(const Words &) = delete;
-  uint32_t *get() const { return data_; }
-
- private:
-  const MemCallbacks *mem_;
-  uint32_t *data_;
-};
-
 // A cell of the chosen path and where its text lies in the word's text.
 struct Step {
   int from, to, cell;
@@ -190,13 +171,6 @@ void unlink_newest(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
   pool_unlink(cells, cell);
 }
 
-void link_newest(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
-  CutRecord *k = cut_at(cuts, cut);
-  cell_at(cells, cell)->next_at_cut = k->first_cell;
-  k->first_cell = static_cast<int16_t>(cell);
-  ++k->cell_count;
-}
-
 struct Split {
   int cut = -1, left = -1, right = -1;
 };
@@ -212,7 +186,7 @@ int cell_between(RecordPool *cuts, RecordPool *cells, int k, int e) {
 // of each cut recognised; the splits are added to *out. Answers 0, or -1 after reporting.
 int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out) {
   const int span = cell_span_width(cuts, k, e);
-  Words image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
+  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
   if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
   int width = 0, origin = 0;
   const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
@@ -252,18 +226,9 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     }
     if (known) continue;
     Split x;
-    x.cut = cut_insert_from_path(top, bottom, ctx->rows, origin, cuts, before, cut_left, cut_right);
-    if (x.cut < 0) return fail(LR_ERR_CUT_INSERT);
-    cut_at(cuts, x.cut)->gap = 0;
-    int w = 0;
-    x.left = cell_make(cells, k, x.cut);
-    if (x.left < 0) return -1;
-    if (cell_recognise(ctx, cuts, cells, x.left, 0, cut_span_max_run(cuts, k, x.cut), &w) < 0) return -1;
-    link_newest(cuts, cells, k, x.left);
-    x.right = cell_make(cells, x.cut, e);
-    if (x.right < 0) return -1;
-    if (cell_recognise(ctx, cuts, cells, x.right, 0, cut_span_max_run(cuts, x.cut, e), &w) < 0) return -1;
-    link_newest(cuts, cells, x.cut, x.right);
+    if (cell_split_at_path(ctx, cuts, cells, k, before, e, top, bottom, origin, cut_left, cut_right, &x.cut, &x.left,
+                           &x.right) != 0)
+      return -1;
     out->push_back(x);
   }
   return 0;

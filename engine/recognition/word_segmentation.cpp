@@ -73,27 +73,6 @@ int fail(int code) {
 
 int prev_of(RecordPool *pool, int n) { return static_cast<const PoolLinks *>(pool_record(pool, n))->prev; }
 
-// Buffers of the memory services, released when the scope ends.
-template <typename T>
-class Buffer {
- public:
-  Buffer(const MemCallbacks *mem, size_t count) : mem_(mem) {
-    data_ = static_cast<T *>(handle_alloc(mem, sizeof(T) * (count == 0 ? 1 : count)));
-    if (data_ != nullptr) std::memset(data_, 0, sizeof(T) * (count == 0 ? 1 : count));
-  }
-  ~Buffer() {
-    if (data_ != nullptr) handle_free(mem_, data_);
-  }
-  Buffer(const Buffer &) = delete;
-  Buffer &operator=(const Buffer &) = delete;
-  T *get() const { return data_; }
-  bool ok() const { return data_ != nullptr; }
-
- private:
-  const MemCallbacks *mem_;
-  T *data_;
-};
-
 void link_head(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
   CutRecord *k = cut_at(cuts, cut);
   cell_at(cells, cell)->next_at_cut = k->first_cell;
@@ -342,7 +321,7 @@ int reread_thickened(const SegmentContext *ctx, RecordPool *cuts, RecordPool *ce
   CharCell *c = cell_at(cells, cell);
   const int left = c->left_cut, right = c->right_cut;
   const size_t words = static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, left, right));
-  Buffer<uint32_t> image(ctx->mem, words), thick(ctx->mem, words);
+  ServiceBuffer<uint32_t> image(ctx->mem, words), thick(ctx->mem, words);
   if (!image.ok() || !thick.ok()) return fail(LR_ERR_MEMORY);
   int w = 0, origin = 0;
   const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right,
@@ -449,14 +428,33 @@ int cell_image_cut(const MemCallbacks *services, const uint8_t *grey, const uint
   return 0;
 }
 
+int cell_split_at_path(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int before, int end,
+                       int top, int bottom, int origin, const int16_t *cut_left, const int16_t *cut_right, int *cut,
+                       int *left, int *right) {
+  const int m = cut_insert_from_path(top, bottom, ctx->rows, origin, cuts, before, cut_left, cut_right);
+  if (m < 0) return fail(LR_ERR_CUT_INSERT);
+  cut_at(cuts, m)->gap = 0;
+  *cut = m;
+  int width = 0;
+  const int a = cell_make(cells, k, m);
+  if (a < 0 || cell_recognise(ctx, cuts, cells, a, 0, cut_span_max_run(cuts, k, m), &width) < 0) return -1;
+  link_head(cuts, cells, k, a);
+  *left = a;
+  const int b = cell_make(cells, m, end);
+  if (b < 0 || cell_recognise(ctx, cuts, cells, b, 0, cut_span_max_run(cuts, m, end), &width) < 0) return -1;
+  link_head(cuts, cells, m, b);
+  *right = b;
+  return 0;
+}
+
 int cell_recognise(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int direct, int run,
                    int *width) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || width == nullptr) return -1;
   *width = 0;
   const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
   const int span = cell_span_width(cuts, left, right);
-  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
-  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(ctx->rows) * span : 0);
+  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
+  ServiceBuffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(ctx->rows) * span : 0);
   if (!image.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
   int w = 0, origin = 0;
   const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right,
@@ -611,9 +609,9 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   const int rows = ctx->rows;
   // 1. Buffers for the widest image of the span.
   const int span = cell_span_width(cuts, f, g);
-  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
-  Buffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(span));
-  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
+  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  ServiceBuffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  ServiceBuffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
   if (!image.ok() || !part.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
   uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
   // 2, 3. The whole piece, or a noise cell.
@@ -676,18 +674,10 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
       k = pool_next(cuts, k);
       continue;
     }
-    const int new_cut = cut_insert_from_path(top, bottom, rows, origin, cuts, pool_next(cuts, k), cut_left, cut_right);
-    if (new_cut < 0) return fail(LR_ERR_CUT_INSERT);
-    cut_at(cuts, new_cut)->gap = 0;
-    const int a = cell_make(cells, k, new_cut);
-    if (a < 0) return -1;
-    int wa = 0, wb = 0;
-    if (cell_recognise(ctx, cuts, cells, a, 0, cut_span_max_run(cuts, k, new_cut), &wa) < 0) return -1;
-    link_head(cuts, cells, k, a);
-    const int b = cell_make(cells, new_cut, n_right);
-    if (b < 0) return -1;
-    if (cell_recognise(ctx, cuts, cells, b, 0, cut_span_max_run(cuts, new_cut, n_right), &wb) < 0) return -1;
-    link_head(cuts, cells, new_cut, b);
+    int new_cut = -1, a = -1, b = -1;
+    if (cell_split_at_path(ctx, cuts, cells, k, pool_next(cuts, k), n_right, top, bottom, origin, cut_left, cut_right,
+                           &new_cut, &a, &b) != 0)
+      return -1;
     if (split_part(ctx, cuts, cells, a, part.get(), n_ink) != 0) return -1;
     if (split_part(ctx, cuts, cells, b, part.get(), n_ink) != 0) return -1;
     // Note 5: the walk leaves a cut suspect for its right part once the left part reads well.
@@ -726,8 +716,8 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
   const int rows = ctx->rows, pitch = ctx->settings->pitch_value;
   if (pitch <= 0) return -1;
   const int span = cell_span_width(cuts, f, g);
-  Buffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
-  Buffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
+  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(rows) * image_words(span));
+  ServiceBuffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
   if (!image.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
   uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
   int cell = -1, width = 0, origin = 0;
@@ -765,8 +755,8 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
     if (c < 0) return -1;
     const int left = k, right = next;
     const int cut_width = cell_span_width(cuts, left, right);
-    Buffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(cut_width));
-    Buffer<uint8_t> part_grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * cut_width : 0);
+    ServiceBuffer<uint32_t> part(ctx->mem, static_cast<size_t>(rows) * image_words(cut_width));
+    ServiceBuffer<uint8_t> part_grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * cut_width : 0);
     if (!part.ok() || !part_grey.ok()) return fail(LR_ERR_MEMORY);
     int w = 0, o = 0;
     const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, rows, ctx->words_per_row, cuts, left, right,
@@ -967,7 +957,7 @@ int deliver_word(const MemCallbacks *services, CharCallback callback, void *cont
     }
     // The image of the cell's ink rows between two blank rows above and two below.
     const int span = cell_span_width(cuts, cur, e);
-    Buffer<uint32_t> image(services, static_cast<size_t>(rows + 4) * image_words(span));
+    ServiceBuffer<uint32_t> image(services, static_cast<size_t>(rows + 4) * image_words(span));
     if (!image.ok()) return fail(LR_ERR_MEMORY);
     int width = 0, origin = 0;
     const int rc =

@@ -6,8 +6,9 @@
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *               drop_swallowed_marks
- *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_is_noise,
- *               cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
+ *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_split_at_path,
+ *               cell_is_noise, cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
+ *   In C++:     ServiceBuffer (a buffer of the memory services, released with its scope)
  *
  * A word's lattice: the cut pool made by word_make_cuts (line_pieces.h) holds one cut before each
  * piece and one after the last; segmentation adds cuts inside pieces where it splits touching
@@ -109,6 +110,13 @@ int cell_make(RecordPool *cells, int left_cut, int right_cut);
  * holds no ink (the cell stays unrecognised); -1 after reporting. *width receives the ink width. */
 int cell_recognise(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int direct, int run,
                    int *width);
+/* Splits the span from cut k to cut end along a cut path (its two sides over the ink rows top ..
+ * bottom - 1, columns relative to origin): a new cut before cut `before` (gap 0), and the cells
+ * from k to it and from it to end, each recognised and put at the head of its cut's chain. The
+ * new cut's and cells' indexes go to *cut, *left and *right. 0, or -1 after reporting. */
+int cell_split_at_path(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int before, int end,
+                       int top, int bottom, int origin, const int16_t *cut_left, const int16_t *cut_right, int *cut,
+                       int *left, int *right);
 /* 1 for a noise cell. */
 int cell_is_noise(const CharCell *cell);
 /* Whether the recognised whole-piece cell of a span (ink width `width`) is split: not when the
@@ -138,6 +146,31 @@ int deliver_word(const MemCallbacks *services, CharCallback callback, void *cont
 
 #ifdef __cplusplus
 }
+
+#include <cstring>
+
+/* Buffers of the memory services (count elements, zeroed, at least one), released when the scope
+ * ends; get() is NULL when the services could not give one. */
+template <typename T>
+class ServiceBuffer {
+ public:
+  ServiceBuffer(const MemCallbacks *mem, size_t count) : mem_(mem) {
+    const size_t n = count == 0 ? 1 : count;
+    data_ = static_cast<T *>(handle_alloc(mem, sizeof(T) * n));
+    if (data_ != nullptr) std::memset(data_, 0, sizeof(T) * n);
+  }
+  ~ServiceBuffer() {
+    if (data_ != nullptr) handle_free(mem_, data_);
+  }
+  ServiceBuffer(const ServiceBuffer &) = delete;
+  ServiceBuffer &operator=(const ServiceBuffer &) = delete;
+  T *get() const { return data_; }
+  bool ok() const { return data_ != nullptr; }
+
+ private:
+  const MemCallbacks *mem_;
+  T *data_;
+};
 #endif
 
 #endif
