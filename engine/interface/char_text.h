@@ -8,6 +8,7 @@
  *   on_baseline   a figure or ASCII letter that stands on the baseline (no descender)
  *   set_text      a character's text replaced, cut to CHAR_TEXT_SLOTS - 1 codes
  *   median        the middle value of a list that is not empty (the list is reordered)
+ *   hangs_below   whether a mark reaches below the baseline as a comma's tail does
  *   stream_space  a space of the code stream (word space, tab or spacing tag)
  *   walk_stream_lines
  *                 the code stream's lines, each as the stream positions of its characters and
@@ -47,6 +48,10 @@ T median(std::vector<T> &v) {
   std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
   return v[v.size() / 2];
 }
+
+// Whether a mark whose bottom lies `depth` pixels below the baseline hangs as a comma's tail does,
+// in a line whose small letters are x pixels tall: a tenth of x, 2 pixels at least.
+inline bool hangs_below(int depth, int x) { return depth >= std::max(2, (x + 5) / 10); }
 
 inline bool stream_space(uint16_t w) { return w == 0x81FE || w == 0x81F9 || w == 0x9300 || (w & 0xFF00) == 0x9500; }
 

@@ -166,8 +166,8 @@
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -1228,7 +1228,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     if (!band_near(pool, items, items[i], &top, &base)) return;
     const int x = base - top, depth = c->bottom - base;
     uint16_t to = 0;
-    if (depth >= std::max(2, (x + 5) / 10)) to = ',';
+    if (hangs_below(depth, x)) to = ',';
     else if (depth <= 0) to = '.';
     if (to == 0 || to == c->text[n - 1]) return;
     c->text[n - 1] = to;
@@ -1256,7 +1256,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       int top = 0, base = 0;
       if (!band_near(chars, items, items[i], &top, &base)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
-      const bool hangs = depth >= std::max(2, (x + 5) / 10);
+      const bool hangs = hangs_below(depth, x);
       if (m == ':' || m == ';') {
         if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
       } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&

@@ -646,7 +646,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       if ((m == ':' || m == ';') && (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
           char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x && stop->bottom >= base - std::max(1, x / 8)) {
         // A full stop or comma under the quote, read as one mark.
-        stop->text[0] = stop->bottom - base >= std::max(2, (x + 5) / 10) ? ',' : '.';
+        stop->text[0] = hangs_below(stop->bottom - base, x) ? ',' : '.';
         stop->text[1] = '"';
         stop->text[2] = 0;
         ++changed;
@@ -1029,7 +1029,7 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
     reaches_top = ink_at(page, col, c->top) || ink_at(page, col, c->top + 1);
   const int height = mark_bottom + 1 - mark_top, depth = mark_bottom + 1 - band.base;
   if (!reaches_top || 5 * height < x || height < 4 || depth < -1) return 0;
-  return depth >= std::max(2, (x + 5) / 10) ? ',' : '.';
+  return hangs_below(depth, x) ? ',' : '.';
 }
 
 }  // namespace

@@ -175,13 +175,6 @@ struct Split {
   int cut = -1, left = -1, right = -1;
 };
 
-// The newest cell from cut k to cut e, -1 when there is none.
-int cell_between(RecordPool *cuts, RecordPool *cells, int k, int e) {
-  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
-    if (cell_at(cells, c)->right_cut == e) return c;
-  return -1;
-}
-
 // Note 2: the cell from cut k to cut e cut along its NARROW_PAIR_CUTS cheapest paths, both parts
 // of each cut recognised; the splits are added to *out. Answers 0, or -1 after reporting.
 int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out) {
@@ -297,12 +290,7 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
   for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
     const int e = cut_at(cuts, k)->path_next;
     if (e == -1) break;
-    int cell = -1;
-    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
-      if (cell_at(cells, c)->right_cut == e) {
-        cell = c;
-        break;
-      }
+    const int cell = cell_to(cuts, cells, k, e);
     if (cell == -1) return 0;
     const CharCell *c = cell_at(cells, cell);
     if (!cell_is_noise(c)) {
@@ -369,7 +357,7 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     // Note 6: the splits the lattice holds already, and new cuts.
     std::vector<Split> splits;
     for (int m = pool_next(cuts, s.from); m != -1 && m != s.to; m = pool_next(cuts, m)) {
-      Split x{m, cell_between(cuts, cells, s.from, m), cell_between(cuts, cells, m, s.to)};
+      Split x{m, cell_to(cuts, cells, s.from, m), cell_to(cuts, cells, m, s.to)};
       if (x.left != -1 && x.right != -1) splits.push_back(x);
     }
     // Note 2: pairs of the parts' readings, cheapest first; the index of the pair taken among

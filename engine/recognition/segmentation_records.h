@@ -6,7 +6,7 @@
  *   CutRecord        a cut between two characters of a word, with its row profile
  *   CharCell         a candidate character of a word's lattice (also the record of a word path)
  *   Accessors:       piece_left_border, piece_right_border, cut_before, cut_after; in C++
- *                    cut_at, cell_at (a cut or a cell by its pool index)
+ *                    cut_at, cell_at (a cut or a cell by its pool index), cell_to
  *   Error codes of line recognition (module MOD_SHAPES)
  *
  * Every record lives in a RecordPool of its own kind (one piece pool per line, one word pool per
@@ -174,6 +174,13 @@ static inline uint8_t *cut_after(CutRecord *c, int rows) { return (uint8_t *)(c 
 /* A cut or a cell of a word's pools by its index (valid until the pool's next pool_take). */
 inline CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
 inline CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
+
+/* The cell of cut k's chain that ends at cut e (the newest such), -1 when there is none. */
+inline int cell_to(RecordPool *cuts, RecordPool *cells, int k, int e) {
+  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+    if (cell_at(cells, c)->right_cut == e) return c;
+  return -1;
+}
 #endif
 
 #endif

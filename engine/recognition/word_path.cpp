@@ -271,13 +271,6 @@ int copy_list(RecordPool *from, int head, RecordPool *to, int cell) {
   return new_head;
 }
 
-// The cell of cut k's chain that ends at cut e (the newest such), -1 none.
-int cell_to(RecordPool *cuts, RecordPool *cells, int k, int e) {
-  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
-    if (cell_at(cells, c)->right_cut == e) return c;
-  return -1;
-}
-
 void free_search(RecordPool *paths, RecordPool *lists, StringStore *strings) {
   if (paths != nullptr) pool_destroy(paths);
   if (lists != nullptr) pool_destroy(lists);

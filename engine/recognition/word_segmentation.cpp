@@ -93,12 +93,6 @@ void link_tail(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
   cell_at(cells, c)->next_at_cut = static_cast<int16_t>(cell);
 }
 
-bool cell_ends_at(RecordPool *cuts, RecordPool *cells, int cut, int end) {
-  for (int c = cut_at(cuts, cut)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
-    if (cell_at(cells, c)->right_cut == end) return true;
-  return false;
-}
-
 // The k-th cut after h, provided none of the cuts passed on the way is the end cut; -1 otherwise.
 int kth_after(RecordPool *cuts, int h, int k, int end) {
   int m = h;
@@ -791,7 +785,7 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
     if (m == -1) break;
     const int width = cut_at(cuts, m)->left_edge - cut_at(cuts, h)->right_edge;
     if (width < min_width || width > max_width) continue;
-    if (cell_ends_at(cuts, cells, h, m)) continue;
+    if (cell_to(cuts, cells, h, m) != -1) continue;
     int direct = 0, run = width;
     if (rule_mode == 1) {
       int accepted = 0;
@@ -842,7 +836,7 @@ int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_wi
       if (parts0 + parts1 > 4) {
         const int width = cut_at(cuts, e)->left_edge - cut_at(cuts, s)->right_edge;
         if (width >= min_width && width <= max_width && cut_at(cuts, s)->first_cell != -1 &&
-            !cell_ends_at(cuts, cells, s, e)) {
+            cell_to(cuts, cells, s, e) == -1) {
           const int cell = cell_make(cells, s, e);
           if (cell < 0) return -1;
           int w = 0;
@@ -898,7 +892,7 @@ int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts,
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
   // One cell from `from` to `to`: recognised when narrow enough, kept when first or recognised.
   auto make = [&](int from, int to, bool first) -> int {
-    if (cell_ends_at(cuts, cells, from, to)) return 0;
+    if (cell_to(cuts, cells, from, to) != -1) return 0;
     const int width = cut_at(cuts, to)->left_edge - cut_at(cuts, from)->right_edge;
     const int c = cell_make(cells, from, to);
     if (c < 0) return -1;
