@@ -2,7 +2,7 @@
  * merge_rules.cpp: rules for characters that fall apart into pieces.
  *
  *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
- *   candidate_find, candidate_find2, rule_group_has_fragment
+ *   candidate_find, candidate_find2, rule_group_has_fragment, rule_bowl_from_arcs
  *
  * Notes
  *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
@@ -26,6 +26,8 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/char_tables.h"
+#include "engine/recognition/segmentation_records.h"
+#include "engine/recognition/word_segmentation.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ enum : uint16_t {
 constexpr int kGroupWords = 256;  // words of the largest group image a rule looks at
 constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind its best reading
 constexpr int kPoorScore = 55;    // a piece whose best reading scores worse reads poorly
+constexpr int kArcMargin = 32;    // an arc reads as a bracket at most this far behind its best reading
+constexpr int kBowlScore = 128;   // the pair of arcs reads o, 0 or O at least this well
 
 
 // The pieces after a cut: their cuts, the newest cell of each piece's left cut, and the measures.
@@ -106,6 +110,15 @@ uint16_t first_of(const CharCell *c, std::initializer_list<uint16_t> codes, int 
   for (uint16_t code : codes)
     if (has(c, code, index)) return code;
   return 0;
+}
+
+// The best score of the cell's readings among `codes`, when it lies within kArcMargin of the
+// cell's best; CANDIDATE_NO_SCORE otherwise.
+int reads_within_margin(const CharCell *c, std::initializer_list<uint16_t> codes) {
+  int best = CANDIDATE_NO_SCORE, k = 0;
+  for (uint16_t code : codes)
+    if (has(c, code, &k)) best = std::min<int>(best, c->candidates.score[k]);
+  return c->candidates.count > 0 && best <= c->candidates.score[0] + kArcMargin ? best : CANDIDATE_NO_SCORE;
 }
 
 // Appends a reading; false when the code area is full.
@@ -365,6 +378,42 @@ int rule_rewrite_pair(RecordPool *cuts, int cut, RecordPool *cells, int merged_c
   }
   if (readings.count == 0) return 0;
   return merge_into_cell(cells, merged_cell, readings);
+}
+
+int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {
+  if (cuts == nullptr || cells == nullptr || cut < 0 || end < 0 || merged_cell < 0) return -1;
+  uint16_t o = 0;
+  if (!allowed('o', &o)) return 0;
+  const int second = pool_next(cuts, cut), last = static_cast<const PoolLinks *>(pool_record(cuts, end))->prev;
+  if (second < 0 || last < 0 || second == end) return 0;
+  const int left = cell_to(cuts, cells, cut, second), right = cell_to(cuts, cells, last, end);
+  if (left < 0 || right < 0) return 0;
+  const CharCell *l = cell_at(cells, left), *r = cell_at(cells, right), *m = cell_at(cells, merged_cell);
+  const int top = std::min(l->top, r->top), height = std::max(l->bottom, r->bottom) - top;
+  const int span = cut_at(cuts, end)->left_edge - cut_at(cuts, cut)->right_edge;
+  if (height <= 0 || 4 * span > 5 * height || 8 * std::abs(l->top - r->top) > height ||
+      8 * std::abs(l->bottom - r->bottom) > height)
+    return 0;
+  // Between the arcs only specks: a piece whose cell is noise or no taller than a fourth of the
+  // arcs.
+  for (int k = second; k != last; k = pool_next(cuts, k)) {
+    const int x = cell_to(cuts, cells, k, pool_next(cuts, k));
+    if (x < 0) return 0;
+    const CharCell *c = cell_at(cells, x);
+    if (!cell_is_noise(c) && 4 * ink_height(c) > height) return 0;
+  }
+  const int sl = reads_within_margin(l, {'(', '[', '{', 'c'});
+  const int sr = reads_within_margin(r, {')', ']', '}'});
+  int ko = -1;
+  for (uint16_t code : {'o', '0', 'O'}) {
+    int k = 0;
+    if (has(m, code, &k) && (ko < 0 || m->candidates.score[k] < m->candidates.score[ko])) ko = k;
+  }
+  if (sl >= CANDIDATE_NO_SCORE || sr >= CANDIDATE_NO_SCORE || ko < 0 || m->candidates.score[ko] > kBowlScore)
+    return 0;
+  CandidateRecord reading = empty_record();
+  add_reading(&reading, &o, 1, std::max(sl, sr), m->candidates.margin_a[ko], m->candidates.margin_b[ko], height);
+  return merge_into_cell(cells, merged_cell, reading);
 }
 
 int rule_merge_pair_cyrillic_greek(RecordPool *cuts, int cut, RecordPool *cells) {

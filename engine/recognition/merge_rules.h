@@ -5,6 +5,7 @@
  *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
  *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h)
  *   Look-up:     candidate_find, candidate_find2, rule_group_has_fragment
+ *   Bowls:       rule_bowl_from_arcs
  *
  * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
  * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
@@ -46,6 +47,16 @@ int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int
  * A piece is the stretch between two neighbouring cuts, read by the cell of the first cut that
  * ends at the second; a piece without such a cell is passed over. -1 for bad arguments. */
 int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cells);
+/* Light print loses the hairlines at the top and bottom of an o, and its halves read as brackets.
+ * When the stretch from `cut` to `end` (two pieces, or two with specks between them) holds a left
+ * arc (reading "(", "[", "{" or "c" within 32 of its best) and a right arc (")", "]" or "}" within
+ * 32 of its best) of one height (tops and bottoms within an eighth of the height), no wider
+ * together than five fourths of their height, and the recognised cell over the stretch
+ * (`merged_cell`) reads o, 0 or O at 128 or better, the cell gains the reading o (or its allowed
+ * look-alike) at the worse of the two arcs' scores, so that the bowl costs a path no more than
+ * its halves. A piece between the arcs must be noise or no taller than a fourth of the height.
+ * 1 when the reading was added, 0 when the rule does not apply, -1 for bad arguments. */
+int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
 
 #ifdef __cplusplus
 }

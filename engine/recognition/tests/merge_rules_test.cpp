@@ -283,6 +283,58 @@ TEST_F(MergeRulesTest, AnFWhoseHookBrokeOff) {
             (std::vector<Reading>{{u"\u0165", 10}, {u"f", 12}, {u"t.", 60}}));
 }
 
+// Light print loses the hairlines at the top and bottom of an o: its halves read as brackets and
+// cost a word's path less than the whole, which reads o or 0 poorly ("to" read "t()"). Two facing
+// arcs of one height, with at most a speck between them, give the cell over them an o at the
+// worse arc's score; pieces that sit or read otherwise leave it alone.
+TEST_F(MergeRulesTest, ABowlBrokenIntoItsTwoArcsReadsO) {
+  const Piece left{{{u"(", 0}, {u"c", 0}, {u"e", 1}}, 10, 30};
+  const Piece right{{{u")", 4}, {u"]", 14}, {u"y", 32}}, 9, 30};
+  const Piece speck{{{u"", 56}}, 27, 30};
+  const std::vector<Reading> merged = {{u"0", 44}, {u"o", 47}, {u"x", 90}};
+  struct Case {
+    const char *what;
+    std::vector<int> columns;
+    std::vector<Piece> pieces;
+    std::vector<Reading> merged;
+    std::vector<Reading> readings;  // empty: the rule does not apply
+  };
+  const std::vector<Case> cases = {
+      {"two arcs", {0, 8, 16}, {left, right}, merged, {{u"o", 4}, {u"0", 44}, {u"x", 90}}},
+      {"a c and a bracket", {0, 8, 16}, {{{{u"c", 0}, {u"e", 1}}, 10, 30}, {{{u")", 7}}, 10, 29}}, {{u"o", 99}},
+       {{u"o", 7}}},
+      {"a speck between the arcs", {0, 8, 10, 18}, {left, speck, right}, merged, {{u"o", 4}, {u"0", 44}, {u"x", 90}}},
+      {"a letter between the arcs", {0, 8, 10, 18}, {left, {{{u"l", 0}}, 9, 30}, right}, merged, {}},
+      {"a bracket taller than the c before it", {0, 8, 16}, {left, {{{u")", 0}}, 4, 36}}, merged, {}},
+      {"arcs wider than a bowl", {0, 14, 28}, {left, right}, merged, {}},
+      {"a right piece whose bracket reading is far behind", {0, 8, 16}, {left, {{{u"l", 0}, {u")", 40}}, 10, 30}},
+       merged, {}},
+      {"a left piece without an arc reading", {0, 8, 16}, {{{{u"t", 0}, {u"l", 2}}, 10, 30}, right}, merged, {}},
+      {"a whole that reads no bowl", {0, 8, 16}, {left, right}, {{u"x", 20}}, {}},
+      {"a whole that reads a bowl too poorly", {0, 8, 16}, {left, right}, {{u"o", 140}}, {}},
+  };
+  auto rewrite = [&](const Case &c) {
+    auto w = word(c.columns, c.pieces);
+    const int end = w->cuts.back();
+    const int cell = loose_cell(w->lattice, w->cuts[0], end, c.merged, 9, 30);
+    const int rc = rule_bowl_from_arcs(w->lattice.cuts, w->cuts[0], end, w->lattice.cells, cell);
+    return std::make_pair(rc, lattice::readings_of(w->lattice.cell(cell)->candidates));
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [rc, readings] = rewrite(c);
+    EXPECT_EQ(rc, c.readings.empty() ? 0 : 1);
+    EXPECT_EQ(readings, c.readings.empty() ? c.merged : c.readings);
+  }
+  allow({'o', 'O', '0'}, false);
+  EXPECT_EQ(rewrite(cases[0]).first, 0) << "o not allowed, nor a look-alike";
+  allow({'o', 'O', '0'});
+  auto w = word({0, 8}, {left});
+  EXPECT_EQ(rule_bowl_from_arcs(w->lattice.cuts, w->cuts[0], w->cuts[1], w->lattice.cells, w->cells[0]), 0)
+      << "a single piece";
+  EXPECT_EQ(rule_bowl_from_arcs(nullptr, 0, 1, w->lattice.cells, 0), -1);
+}
+
 TEST_F(MergeRulesTest, ASoftSignAndAStrokeBecomeTheYery) {
   const Piece soft{{{u"b", 10}, {u"\u044C", 30}}, 10, 30};
   const Piece stroke{{{u"l", 0}, {u"I", 0}, {u"1", 20}}, 11, 30};
