@@ -2,7 +2,8 @@
  * merge_rules.cpp: rules for characters that fall apart into pieces.
  *
  *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
- *   candidate_find, candidate_find2, rule_group_has_fragment, rule_bowl_from_arcs
+ *   candidate_find, candidate_find2, rule_group_has_fragment, rule_bowl_from_arcs,
+ *   rule_letter_from_strokes
  *
  * Notes
  *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
@@ -48,7 +49,13 @@ constexpr int kGroupWords = 256;  // words of the largest group image a rule loo
 constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind its best reading
 constexpr int kPoorScore = 55;    // a piece whose best reading scores worse reads poorly
 constexpr int kArcMargin = 32;    // an arc reads as a bracket at most this far behind its best reading
-constexpr int kBowlScore = 128;   // the pair of arcs reads o, 0 or O at least this well
+constexpr int kBowlScore = 128;   // the whole of a broken letter reads it at least this well
+constexpr int kMaxPieces = 3;     // pieces of a broken letter the rules look at
+
+// The shapes the strokes of a letter that lost its hairlines read as.
+constexpr uint16_t kStrokes[] = {'[', ']', '(', ')', '{', '}', '/', '\\', '|'};
+
+bool is_stroke(uint16_t code) { return std::find(std::begin(kStrokes), std::end(kStrokes), code) != std::end(kStrokes); }
 
 
 // The pieces after a cut: their cuts, the newest cell of each piece's left cut, and the measures.
@@ -120,6 +127,31 @@ int reads_within_margin(const CharCell *c, std::initializer_list<uint16_t> codes
     if (has(c, code, &k)) best = std::min<int>(best, c->candidates.score[k]);
   return c->candidates.count > 0 && best <= c->candidates.score[0] + kArcMargin ? best : CANDIDATE_NO_SCORE;
 }
+
+// The pieces of the stretch from `cut` to `end` (each read by the cell of its left cut that ends
+// at the next cut) and the stretch's width. False when a piece has no such cell, or when the
+// stretch holds fewer than two or more than kMaxPieces pieces.
+struct Stretch {
+  const CharCell *piece[kMaxPieces];
+  int count, span;
+};
+bool load_stretch(RecordPool *cuts, RecordPool *cells, int cut, int end, Stretch *s) {
+  s->count = 0;
+  for (int k = cut; k != end;) {
+    const int next = pool_next(cuts, k);
+    if (next < 0 || s->count == kMaxPieces) return false;
+    const int x = cell_to(cuts, cells, k, next);
+    if (x < 0) return false;
+    s->piece[s->count++] = cell_at(cells, x);
+    k = next;
+  }
+  s->span = cut_at(cuts, end)->left_edge - cut_at(cuts, cut)->right_edge;
+  return s->count >= 2;
+}
+
+// A speck beside the strokes of a broken letter `height` rows tall: a noise cell or a piece no
+// taller than a fourth of it.
+bool is_speck(const CharCell *c, int height) { return cell_is_noise(c) || 4 * (c->bottom - c->top) <= height; }
 
 // Appends a reading; false when the code area is full.
 bool add_reading(CandidateRecord *r, const uint16_t *codes, int n, int score, int margin_a, int margin_b,
@@ -247,7 +279,6 @@ int candidate_find2(const CandidateRecord *candidates, int code1, int code2, int
 
 int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cells) {
   if (cuts == nullptr || cells == nullptr || cut < 0) return -1;
-  static const uint16_t kStrokes[] = {'[', ']', '(', ')', '{', '}', '/', '\\', '|'};
   for (int k = cut; k != end;) {
     const int next = pool_next(cuts, k);
     if (next < 0) return 0;
@@ -256,7 +287,7 @@ int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cell
       if (c->right_cut != next) continue;
       const uint16_t *s = c->candidates.count > 0 ? candidates_string(&c->candidates, 0) : nullptr;
       if (s == nullptr || s[0] == 0 || s[1] != 0 || c->candidates.score[0] > kPoorScore) return 1;
-      if (std::find(std::begin(kStrokes), std::end(kStrokes), s[0]) != std::end(kStrokes)) return 1;
+      if (is_stroke(s[0])) return 1;
       break;
     }
     k = next;
@@ -383,25 +414,15 @@ int rule_rewrite_pair(RecordPool *cuts, int cut, RecordPool *cells, int merged_c
 int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {
   if (cuts == nullptr || cells == nullptr || cut < 0 || end < 0 || merged_cell < 0) return -1;
   uint16_t o = 0;
-  if (!allowed('o', &o)) return 0;
-  const int second = pool_next(cuts, cut), last = static_cast<const PoolLinks *>(pool_record(cuts, end))->prev;
-  if (second < 0 || last < 0 || second == end) return 0;
-  const int left = cell_to(cuts, cells, cut, second), right = cell_to(cuts, cells, last, end);
-  if (left < 0 || right < 0) return 0;
-  const CharCell *l = cell_at(cells, left), *r = cell_at(cells, right), *m = cell_at(cells, merged_cell);
-  const int top = std::min(l->top, r->top), height = std::max(l->bottom, r->bottom) - top;
-  const int span = cut_at(cuts, end)->left_edge - cut_at(cuts, cut)->right_edge;
-  if (height <= 0 || 4 * span > 5 * height || 8 * std::abs(l->top - r->top) > height ||
+  Stretch st;
+  if (!allowed('o', &o) || !load_stretch(cuts, cells, cut, end, &st)) return 0;
+  const CharCell *l = st.piece[0], *r = st.piece[st.count - 1], *m = cell_at(cells, merged_cell);
+  const int height = std::max(l->bottom, r->bottom) - std::min(l->top, r->top);
+  if (height <= 0 || 4 * st.span > 5 * height || 8 * std::abs(l->top - r->top) > height ||
       8 * std::abs(l->bottom - r->bottom) > height)
     return 0;
-  // Between the arcs only specks: a piece whose cell is noise or no taller than a fourth of the
-  // arcs.
-  for (int k = second; k != last; k = pool_next(cuts, k)) {
-    const int x = cell_to(cuts, cells, k, pool_next(cuts, k));
-    if (x < 0) return 0;
-    const CharCell *c = cell_at(cells, x);
-    if (!cell_is_noise(c) && 4 * ink_height(c) > height) return 0;
-  }
+  for (int i = 1; i + 1 < st.count; ++i)
+    if (!is_speck(st.piece[i], height)) return 0;
   const int sl = reads_within_margin(l, {'(', '[', '{', 'c'});
   const int sr = reads_within_margin(r, {')', ']', '}'});
   int ko = -1;
@@ -414,6 +435,46 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
   CandidateRecord reading = empty_record();
   add_reading(&reading, &o, 1, std::max(sl, sr), m->candidates.margin_a[ko], m->candidates.margin_b[ko], height);
   return merge_into_cell(cells, merged_cell, reading);
+}
+
+int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {
+  if (cuts == nullptr || cells == nullptr || cut < 0 || end < 0 || merged_cell < 0) return -1;
+  Stretch st;
+  if (!load_stretch(cuts, cells, cut, end, &st)) return 0;
+  int top = 1 << 30, bottom = -(1 << 30);
+  for (int i = 0; i < st.count; ++i)
+    if (!cell_is_noise(st.piece[i])) {
+      top = std::min<int>(top, st.piece[i]->top);
+      bottom = std::max<int>(bottom, st.piece[i]->bottom);
+    }
+  const int height = bottom - top;
+  if (height <= 0 || 4 * st.span > 5 * height) return 0;
+  // Every piece but specks reads best as one stroke, and the strokes stand on one line.
+  int strokes = 0, worst = 0, lowest = bottom, highest = top;
+  for (int i = 0; i < st.count; ++i) {
+    const CharCell *c = st.piece[i];
+    if (is_speck(c, height)) continue;
+    const uint16_t *t = c->candidates.count > 0 ? candidates_string(&c->candidates, 0) : nullptr;
+    if (t == nullptr || t[0] == 0 || t[1] != 0 || !is_stroke(t[0])) return 0;
+    ++strokes;
+    worst = std::max<int>(worst, c->candidates.score[0]);
+    lowest = std::min<int>(lowest, c->bottom);
+    highest = std::max<int>(highest, c->bottom);
+  }
+  if (strokes < 2 || 8 * (highest - lowest) > height) return 0;
+  // The whole's best reading that is a letter.
+  const CharCell *m = cell_at(cells, merged_cell);
+  for (int k = 0; k < m->candidates.count && k < CANDIDATES_MAX; ++k) {
+    const uint16_t *t = candidates_string(&m->candidates, k);
+    if (t == nullptr || t[0] == 0 || t[1] != 0) continue;
+    const uint16_t code = t[0];
+    if (!((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'))) continue;
+    if (m->candidates.score[k] > kBowlScore || m->candidates.score[k] <= worst) return 0;
+    CandidateRecord reading = empty_record();
+    add_reading(&reading, &code, 1, worst, m->candidates.margin_a[k], m->candidates.margin_b[k], height);
+    return merge_into_cell(cells, merged_cell, reading);
+  }
+  return 0;
 }
 
 int rule_merge_pair_cyrillic_greek(RecordPool *cuts, int cut, RecordPool *cells) {

@@ -5,7 +5,7 @@
  *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
  *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h)
  *   Look-up:     candidate_find, candidate_find2, rule_group_has_fragment
- *   Bowls:       rule_bowl_from_arcs
+ *   Strokes:     rule_bowl_from_arcs, rule_letter_from_strokes
  *
  * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
  * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
@@ -57,6 +57,15 @@ int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cell
  * its halves. A piece between the arcs must be noise or no taller than a fourth of the height.
  * 1 when the reading was added, 0 when the rule does not apply, -1 for bad arguments. */
 int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
+/* The same loss breaks n, h, u and other letters into strokes that read as brackets, slashes and
+ * bars ("on" read "o{\"). When every piece of the stretch from `cut` to `end` (two or three
+ * pieces) but specks (noise, or no taller than a fourth of the stretch) reads best as one of
+ * [ ] ( ) { } / \ |, at least two do, their bottoms lie within an eighth of the stretch's height
+ * and the stretch is no wider than five fourths of it, the first single letter (a-z, A-Z) among
+ * the readings of `merged_cell` is read at the worst of the strokes' scores, when it scored 128 or
+ * better and worse than that. 1 when the reading was raised, 0 when the rule does not apply, -1
+ * for bad arguments. */
+int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
 
 #ifdef __cplusplus
 }

@@ -46,8 +46,9 @@
  *     passes) that reads poorly, is no wider than the line's letters are tall and holds a piece
  *     that reads as such a fragment is read once more from its image thickened by a pixel all
  *     round; when that reads better, its readings join the cell's. A merge of two or three pieces
- *     that are the two arcs of a bowl (with at most a speck between) gains an o from the merge
- *     rules (rule_bowl_from_arcs).
+ *     that are the two arcs of a bowl (with at most a speck between), or strokes that read only as
+ *     brackets and slashes, gains the letter the whole reads at the strokes' score from the merge
+ *     rules (rule_bowl_from_arcs, rule_letter_from_strokes).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -812,7 +813,7 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
         rule_rewrite_pair(cuts, h, cells, c) < 0)
       return -1;
     if (rule_mode == 1 && k <= 3 && cell_at(cells, c)->candidates.count > 0 &&
-        rule_bowl_from_arcs(cuts, h, m, cells, c) < 0)
+        (rule_bowl_from_arcs(cuts, h, m, cells, c) < 0 || rule_letter_from_strokes(cuts, h, m, cells, c) < 0))
       return -1;
     if (cell_at(cells, c)->score >= CANDIDATE_NO_SCORE) pool_unlink(cells, c);
     else link_head(cuts, cells, h, c);

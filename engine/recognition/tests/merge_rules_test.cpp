@@ -335,6 +335,45 @@ TEST_F(MergeRulesTest, ABowlBrokenIntoItsTwoArcsReadsO) {
   EXPECT_EQ(rule_bowl_from_arcs(nullptr, 0, 1, w->lattice.cells, 0), -1);
 }
 
+// The same loss breaks an n or an h into strokes that read best as brackets and slashes ("on"
+// read "o{\\"): the letter the whole reads is raised to the worst stroke's score. A piece read as a
+// letter, strokes that do not stand on one line, or a whole that reads no letter well enough leave
+// the cell alone.
+TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
+  const Piece stem{{{u"{", 12}, {u"t", 26}}, 10, 31};
+  const Piece arch{{{u"\\", 0}, {u"1", 0}}, 9, 30};
+  const std::vector<Reading> n = {{u"n", 49}, {u"0", 88}};
+  struct Case {
+    const char *what;
+    std::vector<int> columns;
+    std::vector<Piece> pieces;
+    std::vector<Reading> merged;
+    std::vector<Reading> readings;  // empty: the rule does not apply
+  };
+  const std::vector<Case> cases = {
+      {"the stem and arch of an n", {0, 8, 18}, {stem, arch}, n, {{u"n", 12}, {u"0", 88}}},
+      {"an h, its stem an ascender, the whole read best as a letter with a mark", {0, 8, 18},
+       {{{{u"[", 4}}, 0, 31}, arch}, {{u"\u00F1", 30}, {u"h", 60}}, {{u"h", 4}, {u"\u00F1", 30}}},
+      {"a speck between the strokes", {0, 8, 10, 18}, {stem, {{{u"", 56}}, 27, 30}, arch}, n, {{u"n", 12}, {u"0", 88}}},
+      {"a piece read as a letter", {0, 8, 18}, {{{{u"l", 0}, {u"[", 4}}, 10, 31}, arch}, n, {}},
+      {"a stroke hanging below the other", {0, 8, 18}, {stem, {{{u")", 0}}, 9, 38}}, n, {}},
+      {"one stroke and a speck", {0, 8, 18}, {stem, {{{u".", 0}}, 27, 30}}, n, {}},
+      {"strokes wider than a letter", {0, 14, 28}, {stem, arch}, n, {}},
+      {"a whole that reads the letter too poorly", {0, 8, 18}, {stem, arch}, {{u"n", 140}}, {}},
+      {"a whole that reads the letter better already", {0, 8, 18}, {stem, arch}, {{u"n", 10}}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = word(c.columns, c.pieces);
+    const int end = w->cuts.back();
+    const int cell = loose_cell(w->lattice, w->cuts[0], end, c.merged, 9, 31);
+    EXPECT_EQ(rule_letter_from_strokes(w->lattice.cuts, w->cuts[0], end, w->lattice.cells, cell),
+              c.readings.empty() ? 0 : 1);
+    EXPECT_EQ(lattice::readings_of(w->lattice.cell(cell)->candidates), c.readings.empty() ? c.merged : c.readings);
+  }
+  EXPECT_EQ(rule_letter_from_strokes(nullptr, 0, 1, nullptr, 0), -1);
+}
+
 TEST_F(MergeRulesTest, ASoftSignAndAStrokeBecomeTheYery) {
   const Piece soft{{{u"b", 10}, {u"\u044C", 30}}, 10, 30};
   const Piece stroke{{{u"l", 0}, {u"I", 0}, {u"1", 20}}, 11, 30};
