@@ -3,7 +3,7 @@
  *
  *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
  *   candidate_find, candidate_find2, rule_group_has_fragment, rule_bowl_from_arcs,
- *   rule_letter_from_strokes
+ *   rule_letter_from_strokes, rule_double_bowl
  *
  * Notes
  *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
@@ -15,7 +15,7 @@
  *  3. The two-piece cell that a building rule writes is the cell right behind A in A's chain when
  *     that one spans both pieces; when there is no cell behind A a new one is made over both
  *     pieces and linked behind A, so that A stays the newest cell of its cut. Any other cell
- *     behind A leaves the pair alone.
+ *     behind A leaves the pair alone. The double bowl's cell is linked behind A the same way.
  */
 #include "engine/recognition/merge_rules.h"
 
@@ -198,34 +198,40 @@ void cell_take_best(CharCell *c) {
   }
 }
 
-// Note 3: the two-piece cell of the pair; -1 when the cell behind A ends elsewhere, -2 after a
-// failure (reported).
-int pair_cell(RecordPool *cuts, RecordPool *cells, const Group &g) {
-  const int a = g.cell[0];
-  const int behind = cell_at(cells, a)->next_at_cut;
-  if (behind >= 0) return cell_at(cells, behind)->right_cut == g.cut[2] ? behind : -1;
+// A new cell from `cut` to `end` over ink rows top .. bottom, linked right behind the head of
+// cut's chain (which stays the newest cell of its cut); -1 after a failure (reported).
+int cell_behind_head(RecordPool *cuts, RecordPool *cells, int cut, int end, int top, int bottom) {
   const int c = pool_take(cells, POOL_APPEND);
   if (c < 0) {
     engine_error(MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD);
-    return -2;
+    return -1;
   }
   CharCell *cell = cell_at(cells, c);
   std::memset(reinterpret_cast<unsigned char *>(cell) + sizeof(PoolLinks), 0, sizeof(CharCell) - sizeof(PoolLinks));
-  const CharCell *ca = cell_at(cells, a), *cb = cell_at(cells, g.cell[1]);
-  cell->top = std::min(ca->top, cb->top);
-  cell->bottom = std::max(ca->bottom, cb->bottom);
-  cell->left_cut = static_cast<int16_t>(g.cut[0]);
-  cell->right_cut = static_cast<int16_t>(g.cut[2]);
+  cell->top = static_cast<int16_t>(top);
+  cell->bottom = static_cast<int16_t>(bottom);
+  cell->left_cut = static_cast<int16_t>(cut);
+  cell->right_cut = static_cast<int16_t>(end);
   cell->shape = -1;
   cell->path_cells = -1;
   candidates_clear(&cell->candidates);
   cell->score = CANDIDATE_NO_SCORE;
-  cell->next_at_cut = -1;
-  CharCell *head = cell_at(cells, a);
+  CharCell *head = cell_at(cells, cut_at(cuts, cut)->first_cell);
   cell->next_at_cut = head->next_at_cut;
   head->next_at_cut = static_cast<int16_t>(c);
-  ++cut_at(cuts, g.cut[0])->cell_count;
+  ++cut_at(cuts, cut)->cell_count;
   return c;
+}
+
+// Note 3: the two-piece cell of the pair; -1 when the cell behind A ends elsewhere, -2 after a
+// failure (reported).
+int pair_cell(RecordPool *cuts, RecordPool *cells, const Group &g) {
+  const int behind = cell_at(cells, g.cell[0])->next_at_cut;
+  if (behind >= 0) return cell_at(cells, behind)->right_cut == g.cut[2] ? behind : -1;
+  const CharCell *ca = cell_at(cells, g.cell[0]), *cb = cell_at(cells, g.cell[1]);
+  const int c = cell_behind_head(cuts, cells, g.cut[0], g.cut[2], std::min(ca->top, cb->top),
+                                 std::max(ca->bottom, cb->bottom));
+  return c < 0 ? -2 : c;
 }
 
 // The building rules' end: the pair cell gets `readings` whole.
@@ -435,6 +441,35 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
   CandidateRecord reading = empty_record();
   add_reading(&reading, &o, 1, std::max(sl, sr), m->candidates.margin_a[ko], m->candidates.margin_b[ko], height);
   return merge_into_cell(cells, merged_cell, reading);
+}
+
+int rule_double_bowl(RecordPool *cuts, int cut, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr || cut < 0) return -1;
+  int end = cut;
+  for (int i = 0; i < 3 && end >= 0; ++i) end = pool_next(cuts, end);
+  if (end < 0) return -1;
+  uint16_t o = 0;
+  Stretch st;
+  if (!allowed('o', &o) || !load_stretch(cuts, cells, cut, end, &st) || st.count != 3 ||
+      cell_to(cuts, cells, cut, end) >= 0)
+    return 0;
+  const CharCell *l = st.piece[0], *x = st.piece[1], *r = st.piece[2];
+  const int top = std::min({l->top, x->top, r->top}), bottom = std::max({l->bottom, x->bottom, r->bottom});
+  const int height = bottom - top;
+  if (height <= 0 || 2 * st.span < 3 * height || 2 * st.span > 5 * height) return 0;
+  for (const CharCell *c : {l, x, r})
+    if (8 * (c->top - top) > height || 8 * (bottom - c->bottom) > height) return 0;
+  const int sl = reads_within_margin(l, {'(', '[', '{'});
+  const int sx = reads_within_margin(x, {'x', 'X'});
+  const int sr = reads_within_margin(r, {')', ']', '}'});
+  if (sl >= CANDIDATE_NO_SCORE || sx >= CANDIDATE_NO_SCORE || sr >= CANDIDATE_NO_SCORE) return 0;
+  const int c = cell_behind_head(cuts, cells, cut, end, top, bottom);
+  if (c < 0) return -1;
+  const uint16_t oo[2] = {o, o};
+  CharCell *cell = cell_at(cells, c);
+  add_reading(&cell->candidates, oo, 2, std::max({sl, sx, sr}), 0, 0, height);
+  cell_take_best(cell);
+  return 1;
 }
 
 int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {

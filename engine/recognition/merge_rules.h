@@ -3,7 +3,7 @@
  *
  *   Acceptance:  rule_merge_pair, rule_merge_triple (declared in segmentation_steps.h)
  *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
- *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h)
+ *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h), rule_double_bowl
  *   Look-up:     candidate_find, candidate_find2, rule_group_has_fragment
  *   Strokes:     rule_bowl_from_arcs, rule_letter_from_strokes
  *
@@ -66,6 +66,17 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
  * better and worse than that. 1 when the reading was raised, 0 when the rule does not apply, -1
  * for bad arguments. */
 int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
+/* Two such o side by side ("school", "poor") fall into three pieces: the first o's left arc, the
+ * two inner arcs touching in the middle (read as x), and the second o's right arc. When the three
+ * pieces after `cut` read a left arc ("(", "[" or "{"), x or X, and a right arc (")", "]" or "}"),
+ * each within 32 of its best reading, their tops and bottoms lie within an eighth of the group's
+ * height of its own, and the group is 3/2 to 5/2 of its height wide, a cell over the three pieces
+ * is made behind the head of cut's chain with the one reading "oo" (o or its allowed look-alike)
+ * at the worst of the three scores. Wider than a merge of pieces may be, this cell is built here
+ * rather than read. Nothing is made when a cell over the three pieces exists already. 1 when the
+ * cell was made, 0 when the rule does not apply, -1 when the cuts run out or a cell record cannot
+ * be had ((MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD) reported). */
+int rule_double_bowl(RecordPool *cuts, int cut, RecordPool *cells);
 
 #ifdef __cplusplus
 }

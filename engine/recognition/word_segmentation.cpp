@@ -867,6 +867,7 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
   for (int h = first_cut; h != -1 && h != end_cut; h = pool_next(cuts, h)) {
     if (kth_after(cuts, h, 2, end_cut) == -1) break;
     if (rule_merge_pair_cyrillic_greek(cuts, h, cells) < 0) return -1;
+    if (kth_after(cuts, h, 3, end_cut) != -1 && rule_double_bowl(cuts, h, cells) < 0) return -1;
   }
   return 0;
 }

@@ -79,7 +79,8 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
 /* Cells over two neighbouring whole pieces that were split into more than four parts together. */
 int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,
                             RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells);
-/* The Cyrillic and Greek pair rules over every two neighbouring stretches. */
+/* The Cyrillic and Greek pair rules over every two neighbouring stretches, and the double bowl
+ * (rule_double_bowl) over every three. */
 int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first_cut, int end_cut,
                           RecordPool *cells);
 /* Drops the cells over whole pieces that swallow a full stop or comma standing apart after the

@@ -12,6 +12,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/recognition/char_tables.h"
+#include "engine/recognition/segmentation_records.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
 
@@ -372,6 +373,42 @@ TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
     EXPECT_EQ(lattice::readings_of(w->lattice.cell(cell)->candidates), c.readings.empty() ? c.merged : c.readings);
   }
   EXPECT_EQ(rule_letter_from_strokes(nullptr, 0, 1, nullptr, 0), -1);
+}
+
+// Two broken o side by side ("school" read "schml") give a left arc, their inner arcs touching in
+// the middle (read x) and a right arc: a cell over the three is built with the reading "oo".
+TEST_F(MergeRulesTest, TwoBowlsWhoseInnerArcsTouchReadOO) {
+  const Piece left{{{u"", 12}, {u"(", 14}, {u"t", 20}}, 9, 25};
+  const Piece middle{{{u"x", 9}}, 8, 25};
+  const Piece right{{{u")", 34}, {u"}", 57}}, 8, 24};
+  struct Case {
+    const char *what;
+    std::vector<int> columns;
+    std::vector<Piece> pieces;
+    bool built;
+  };
+  const std::vector<Case> cases = {
+      {"two bowls", {0, 8, 24, 33}, {left, middle, right}, true},
+      {"a c before the x (a real c)", {0, 8, 24, 33}, {{{{u"c", 0}}, 9, 25}, middle, right}, false},
+      {"a middle that reads no x", {0, 8, 24, 33}, {left, {{{u"m", 9}}, 8, 25}, right}, false},
+      {"a right arc hanging below (a parenthesis)", {0, 8, 24, 33}, {left, middle, {{{u")", 4}}, 8, 30}}, false},
+      {"a group as wide as one bowl", {0, 5, 12, 17}, {left, middle, right}, false},
+      {"a group as wide as three bowls", {0, 14, 34, 48}, {left, middle, right}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto w = word(c.columns, c.pieces);
+    EXPECT_EQ(rule_double_bowl(w->lattice.cuts, w->cuts[0], w->lattice.cells), c.built ? 1 : 0);
+    const int made = cell_to(w->lattice.cuts, w->lattice.cells, w->cuts[0], w->cuts[3]);
+    ASSERT_EQ(made >= 0, c.built);
+    if (!c.built) continue;
+    EXPECT_EQ(lattice::readings_of(w->lattice.cell(made)->candidates), (std::vector<Reading>{{u"oo", 34}}));
+    EXPECT_EQ(w->lattice.cut(w->cuts[0])->first_cell, w->cells[0]) << "the left arc stays the newest cell";
+    EXPECT_EQ(w->lattice.cut(w->cuts[0])->cell_count, 2);
+    EXPECT_EQ(rule_double_bowl(w->lattice.cuts, w->cuts[0], w->lattice.cells), 0) << "made once";
+  }
+  auto w = word({0, 8, 24, 33}, {left, middle, right});
+  EXPECT_EQ(rule_double_bowl(w->lattice.cuts, w->cuts[1], w->lattice.cells), -1) << "the cuts run out";
 }
 
 TEST_F(MergeRulesTest, ASoftSignAndAStrokeBecomeTheYery) {
