@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -64,6 +65,31 @@ class MergeRulesTest : public EngineTest {
     --l.cut(a)->cell_count;
     l.cell(c)->next_at_cut = -1;
     return c;
+  }
+  // A stretch of pieces, the readings of the recognised cell over it, and the readings a rule
+  // leaves that cell with (empty: the rule does not apply).
+  struct StretchCase {
+    const char *what;
+    std::vector<int> columns;
+    std::vector<Piece> pieces;
+    std::vector<Reading> merged;
+    std::vector<Reading> readings;
+  };
+  using StretchRule = int (*)(RecordPool *, int, int, RecordPool *, int);
+  std::pair<int, std::vector<Reading>> run_stretch_rule(StretchRule rule, const StretchCase &c) {
+    auto w = word(c.columns, c.pieces);
+    const int end = w->cuts.back();
+    const int cell = loose_cell(w->lattice, w->cuts[0], end, c.merged, 9, 31);
+    const int rc = rule(w->lattice.cuts, w->cuts[0], end, w->lattice.cells, cell);
+    return {rc, lattice::readings_of(w->lattice.cell(cell)->candidates)};
+  }
+  void expect_stretch_rule(StretchRule rule, const std::vector<StretchCase> &cases) {
+    for (const StretchCase &c : cases) {
+      SCOPED_TRACE(c.what);
+      const auto [rc, readings] = run_stretch_rule(rule, c);
+      EXPECT_EQ(rc, c.readings.empty() ? 0 : 1);
+      EXPECT_EQ(readings, c.readings.empty() ? c.merged : c.readings);
+    }
   }
   MemCallbacks mem_{};
 };
@@ -293,14 +319,7 @@ TEST_F(MergeRulesTest, ABowlBrokenIntoItsTwoArcsReadsO) {
   const Piece right{{{u")", 4}, {u"]", 14}, {u"y", 32}}, 9, 30};
   const Piece speck{{{u"", 56}}, 27, 30};
   const std::vector<Reading> merged = {{u"0", 44}, {u"o", 47}, {u"x", 90}};
-  struct Case {
-    const char *what;
-    std::vector<int> columns;
-    std::vector<Piece> pieces;
-    std::vector<Reading> merged;
-    std::vector<Reading> readings;  // empty: the rule does not apply
-  };
-  const std::vector<Case> cases = {
+  const std::vector<StretchCase> cases = {
       {"two arcs", {0, 8, 16}, {left, right}, merged, {{u"o", 4}, {u"0", 44}, {u"x", 90}}},
       {"a c and a bracket", {0, 8, 16}, {{{{u"c", 0}, {u"e", 1}}, 10, 30}, {{{u")", 7}}, 10, 29}}, {{u"o", 99}},
        {{u"o", 7}}},
@@ -314,21 +333,9 @@ TEST_F(MergeRulesTest, ABowlBrokenIntoItsTwoArcsReadsO) {
       {"a whole that reads no bowl", {0, 8, 16}, {left, right}, {{u"x", 20}}, {}},
       {"a whole that reads a bowl too poorly", {0, 8, 16}, {left, right}, {{u"o", 140}}, {}},
   };
-  auto rewrite = [&](const Case &c) {
-    auto w = word(c.columns, c.pieces);
-    const int end = w->cuts.back();
-    const int cell = loose_cell(w->lattice, w->cuts[0], end, c.merged, 9, 30);
-    const int rc = rule_bowl_from_arcs(w->lattice.cuts, w->cuts[0], end, w->lattice.cells, cell);
-    return std::make_pair(rc, lattice::readings_of(w->lattice.cell(cell)->candidates));
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto [rc, readings] = rewrite(c);
-    EXPECT_EQ(rc, c.readings.empty() ? 0 : 1);
-    EXPECT_EQ(readings, c.readings.empty() ? c.merged : c.readings);
-  }
+  expect_stretch_rule(rule_bowl_from_arcs, cases);
   allow({'o', 'O', '0'}, false);
-  EXPECT_EQ(rewrite(cases[0]).first, 0) << "o not allowed, nor a look-alike";
+  EXPECT_EQ(run_stretch_rule(rule_bowl_from_arcs, cases[0]).first, 0) << "o not allowed, nor a look-alike";
   allow({'o', 'O', '0'});
   auto w = word({0, 8}, {left});
   EXPECT_EQ(rule_bowl_from_arcs(w->lattice.cuts, w->cuts[0], w->cuts[1], w->lattice.cells, w->cells[0]), 0)
@@ -344,14 +351,7 @@ TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
   const Piece stem{{{u"{", 12}, {u"t", 26}}, 10, 31};
   const Piece arch{{{u"\\", 0}, {u"1", 0}}, 9, 30};
   const std::vector<Reading> n = {{u"n", 49}, {u"0", 88}};
-  struct Case {
-    const char *what;
-    std::vector<int> columns;
-    std::vector<Piece> pieces;
-    std::vector<Reading> merged;
-    std::vector<Reading> readings;  // empty: the rule does not apply
-  };
-  const std::vector<Case> cases = {
+  const std::vector<StretchCase> cases = {
       {"the stem and arch of an n", {0, 8, 18}, {stem, arch}, n, {{u"n", 12}, {u"0", 88}}},
       {"an h, its stem an ascender, the whole read best as a letter with a mark", {0, 8, 18},
        {{{{u"[", 4}}, 0, 31}, arch}, {{u"\u00F1", 30}, {u"h", 60}}, {{u"h", 4}, {u"\u00F1", 30}}},
@@ -363,15 +363,7 @@ TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
       {"a whole that reads the letter too poorly", {0, 8, 18}, {stem, arch}, {{u"n", 140}}, {}},
       {"a whole that reads the letter better already", {0, 8, 18}, {stem, arch}, {{u"n", 10}}, {}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    auto w = word(c.columns, c.pieces);
-    const int end = w->cuts.back();
-    const int cell = loose_cell(w->lattice, w->cuts[0], end, c.merged, 9, 31);
-    EXPECT_EQ(rule_letter_from_strokes(w->lattice.cuts, w->cuts[0], end, w->lattice.cells, cell),
-              c.readings.empty() ? 0 : 1);
-    EXPECT_EQ(lattice::readings_of(w->lattice.cell(cell)->candidates), c.readings.empty() ? c.merged : c.readings);
-  }
+  expect_stretch_rule(rule_letter_from_strokes, cases);
   EXPECT_EQ(rule_letter_from_strokes(nullptr, 0, 1, nullptr, 0), -1);
 }
 
