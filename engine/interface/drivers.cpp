@@ -54,7 +54,7 @@ int char_alternative(void *session, int n, int k, uint16_t *codes, int *score) {
   return 0;
 }
 
-// The language's dictionary for line_dictionary_words: -1 when there is none to trust.
+// The language's dictionary for the line passes (WordCheck): -1 when there is none to trust.
 int dictionary_word(void *session, const uint16_t *word) {
   PpSession *language = static_cast<EngineSession *>(session)->language_session;
   if (language == nullptr || lex_ready(language) != 1) return -1;
@@ -62,7 +62,9 @@ int dictionary_word(void *session, const uint16_t *word) {
   int n = 0;
   while (word[n] != 0) ++n;
   const int matched = lex_lookup_word(language, word, &score);
-  return matched < 0 ? -1 : matched == n ? 1 : 0;
+  if (matched != n) return matched < 0 ? -1 : 0;
+  const int refused = lex_lookup_small_refused(language, word);
+  return refused < 0 ? -1 : refused == 0 ? 1 : 2;
 }
 
 constexpr int kCellGrowth = 256;

@@ -162,6 +162,11 @@
  *     letter lies within kAlternativeMargin of its reading ("the Leave" beside "leave"). The
  *     twins of note 2 are left to their height: S and s score alike, and a lost full stop would
  *     make a sentence's first word small.
+ * 14. Names. The dictionary takes a word whatever its case, names too ("Barbour", "Hilda"), and a
+ *     name read with a small initial ("barbour" for "harbour", which the American list lacks;
+ *     "hilda" for "hitds") would make a small word of it inside a sentence. The dictionary's
+ *     answer 2 (line_case.h) marks such a word: a word read so counts as held and is left as
+ *     read, but no pass makes one.
  */
 #include "engine/interface/line_case.h"
 
@@ -468,13 +473,14 @@ std::u16string word_core(const std::u16string &text, size_t *from) {
   return plain && small ? text.substr(a, b - a) : std::u16string();
 }
 
-// Whether the dictionary holds a core as printed: 1 it does, 0 it does not, -1 it cannot tell.
+// Whether the dictionary holds a core as printed: 1 it does, 0 it does not, -1 it cannot tell,
+// 2 only capitalised while the core starts small (WordCheck): a reading to leave, not to make.
 int dictionary_holds(const std::u16string &core, WordCheck check, void *context) {
   if (core.empty() || core.size() > kMendMaxWord) return 0;
   uint16_t codes[CHAR_TEXT_SLOTS] = {};
   std::copy(core.begin(), core.end(), codes);
   const int held = check(context, codes);
-  return held == 1 && !printed_case(core) ? 0 : held;
+  return held >= 1 && !printed_case(core) ? 0 : held;
 }
 
 struct Edit {
@@ -1030,7 +1036,7 @@ std::vector<std::u16string> short_word_mend(const PageWord &w, const PageCounts 
                                             WordCheck check, void *context) {
   const std::u16string text = joined(w.texts), core = text.substr(w.a, w.b - w.a);
   const std::u16string marks = text.substr(0, w.a) + text.substr(w.b);
-  const bool held = w.letters && dictionary_holds(core, check, context) == 1;
+  const bool held = w.letters && dictionary_holds(core, check, context) >= 1;
   const bool figures = std::none_of(core.begin(), core.end(), letter_code);
   // A word the dictionary holds yields only to a word the page holds more often.
   const int own_seen = held ? counts.all(core) : 0;

@@ -40,7 +40,9 @@ int line_plain_letters(RecordPool *chars, const uint16_t *stream, size_t count, 
                        void *context);
 
 /* Whether the language's dictionary holds a word (0-terminated codes): 1 it does, 0 it does not,
- * -1 it cannot tell. */
+ * -1 it cannot tell; 2 it holds the word only capitalised, while it starts with a small letter
+ * shaped unlike its capital ("barbour" for a listed "Barbour"). A word read so is left as read,
+ * but no pass makes one. */
 typedef int (*WordCheck)(void *context, const uint16_t *word);
 /* Rewrites the characters of mended words and drops the ones merged into others from the stream,
  * updating *count. */

@@ -5,8 +5,8 @@
  *   shape_to_lexcell, lexcell_trial_length, line_read_lexcells, line_load_lexcells,
  *   line_load_lexcells_rejects, line_set_trial_lengths, lexcell_strip_trailers, line_is_initial,
  *   line_clear_joiner_marks, line_reload_last_cells, lex_search_line, lex_search_dictionary,
- *   lex_search_dictionary_call, lex_word_end_check, lex_node_descend, line_load_best,
- *   line_apply_choice_bytes, line_flag_plain, lexcell_alternative_flags
+ *   lex_search_dictionary_call, lex_word_end_check, lex_capital_start_check, lex_node_descend,
+ *   line_load_best, line_apply_choice_bytes, line_flag_plain, lexcell_alternative_flags
  *
  * Notes
  *  1. A cell digests a candidate list once per page: per alternative its recognised codes, their
@@ -542,7 +542,10 @@ int lex_node_descend(PpSession *, const DictSection *sec, int node, const uint16
 
 int lex_word_end_check(PpSession *s, LineRecord *, const DictSection *sec) {
   if (sec == nullptr) return 0;
-  const unsigned x = sec->scratch[0], y = sec->scratch[1];
+  return lex_capital_start_check(s, sec->scratch[0], sec->scratch[1]);
+}
+
+int lex_capital_start_check(PpSession *s, unsigned x, unsigned y) {
   if (!lexc_is_letter(s, x)) return 1;
   if (x == 1) return y == 105 ? 1 : 0;
   if ((lexc_attr(s, x) & LEXC_UPPER) != 0) return 1;

@@ -9,7 +9,7 @@
  *   line_read_lexcells, line_load_lexcells, line_load_lexcells_rejects, line_set_trial_lengths,
  *   lexcell_strip_trailers
  *   lex_search_line, lex_search_dictionary, lex_search_dictionary_call
- *   lex_word_end_check, lex_node_descend
+ *   lex_word_end_check, lex_capital_start_check, lex_node_descend
  *   line_load_best, line_apply_choice_bytes, line_flag_plain, lexcell_alternative_flags
  *   line_clear_joiner_marks, line_reload_last_cells, line_is_initial
  *
@@ -150,6 +150,10 @@ int lex_search_dictionary(PpSession *session, LineEntry *entry, LineRecord *reco
 int lex_search_dictionary_call(PpSession *session, LineEntry *entry, LineRecord *record, int first, int flags,
                                int credit, int limit);
 int lex_word_end_check(PpSession *session, LineRecord *record, const DictSection *section);
+/* Whether a word that the dictionary holds only with a capital may start with code x, y being the
+ * code whose section the word is in: 1 for a non-letter, a capital, a letter shaped as its capital
+ * (c o s u v w x z) or one whose capital twin is allowed on the page; 0 for another small letter. */
+int lex_capital_start_check(PpSession *session, unsigned x, unsigned y);
 int lex_node_descend(PpSession *session, const DictSection *section, int node, const uint16_t *codes);
 
 int line_load_best(PpSession *session, LineRecord *record);

@@ -1,8 +1,8 @@
 /*
  * lex_lookup.cpp: the word lookup of word segmentation.
  *
- *   lex_ready, lex_lookup_word, lex_lookup_match, lex_lookup_match_possessive,
- *   lex_lookup_match_elision, lex_lookup_match_marking, lex_lookup_compound, lex_lookup_variant,
+ *   lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_match,
+ *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking, lex_lookup_compound, lex_lookup_variant,
  *   lex_leading_nonalnum, lex_end_alnum, lex_tail_nonalnum, lex_possessive_tail_length,
  *   lex_is_roman_ones, lex_match_score
  *
@@ -23,11 +23,17 @@
  *  4. Score of a match of m codes, with the length parameters full, knee and step of the
  *     decision tables (8, 4, 32): m >= full gives the best score; below, the score falls from
  *     worst in two straight pieces: 239, 223, 207, 191, 143, 95, 47 for m = 1 to 7.
+ *  5. The lookup takes a word whatever its case, but the word lists mark the words they hold only
+ *     capitalised (names such as "Barbour" or "Hilda"). The dictionary search checks the first
+ *     letter of such a word; the callers that make a word of a reading ask the same check through
+ *     lex_lookup_small_refused, so that a small letter shaped unlike its capital ("barbour" for
+ *     "harbour", which the American list lacks) makes no word.
  */
 #include "engine/lexicon/lex_lookup.h"
 
 #include <cstring>
 
+#include "engine/lexicon/lex_cells.h"
 #include "engine/lexicon/lex_codes.h"
 #include "engine/lexicon/lex_spell.h"
 
@@ -145,6 +151,21 @@ Kind kind_of_type(int type) {
     case 3: case 5: case 43: case 44: return Kind::Elision;
     default: return Kind::Plain;
   }
+}
+
+// A lookup of a word with the session's record and tables locked: -1 without host services or
+// when the record cannot be locked, 0 for no word, else fn(record).
+template <typename Fn>
+int locked_lookup(PpSession *s, const uint16_t *word, Fn fn) {
+  if (s == nullptr || s->module == nullptr) return -1;
+  if (word == nullptr) return 0;
+  PpSessionRecord *r = pp_record_lock(s);
+  if (r == nullptr) return -1;
+  pp_tables_lock(s);
+  const int result = fn(r);
+  pp_tables_unlock(s);
+  pp_record_unlock(s);
+  return result;
 }
 
 bool compound_type(int type) {
@@ -311,47 +332,58 @@ int lex_ready(PpSession *s) {
 
 int lex_lookup_word(PpSession *s, const uint16_t *word, uint8_t *score) {
   if (score != nullptr) *score = 255;
-  if (s == nullptr || s->module == nullptr) return -1;
-  if (word == nullptr) return 0;
-  PpSessionRecord *r = pp_record_lock(s);
-  if (r == nullptr) return -1;
-  pp_tables_lock(s);
-  int result = 0;
-  const WordDictionary *d = lex_current(s);
-  if ((r->flags & PPF_FALLBACK_LEXICON) == 0 && r->codes != nullptr) {
-    int n = 0;
-    while (word[n] != 0) ++n;
-    const int i = lex_leading_nonalnum(s, word);
-    const int f = lex_end_alnum(s, word);
-    if (i == n) {
-      result = n;
-    } else if (d != nullptr) {
-      int count = i;
-      int m;
-      switch (kind_of_type(d->type)) {
-        case Kind::Possessive: m = lex_lookup_match_possessive(s, word + i, nullptr, 0, &count); break;
-        case Kind::Elision: m = lex_lookup_match_elision(s, word + i, nullptr, 0, &count); break;
-        default: m = lex_lookup_match(s, word + i, nullptr, 0, &count); break;
-      }
-      if (compound_type(d->type) && d->flag != 0 && m != n) {
-        if (lex_is_roman_ones(word, i, m)) {
-          if (m < 0) m = 0;
-        } else {
-          int c2 = i;
-          const int c = lex_lookup_compound(s, word + i, &c2);
-          if (c > m) m = c;
+  return locked_lookup(s, word, [&](PpSessionRecord *r) {
+    int result = 0;
+    const WordDictionary *d = lex_current(s);
+    if ((r->flags & PPF_FALLBACK_LEXICON) == 0 && r->codes != nullptr) {
+      int n = 0;
+      while (word[n] != 0) ++n;
+      const int i = lex_leading_nonalnum(s, word);
+      const int f = lex_end_alnum(s, word);
+      if (i == n) {
+        result = n;
+      } else if (d != nullptr) {
+        int count = i;
+        int m;
+        switch (kind_of_type(d->type)) {
+          case Kind::Possessive: m = lex_lookup_match_possessive(s, word + i, nullptr, 0, &count); break;
+          case Kind::Elision: m = lex_lookup_match_elision(s, word + i, nullptr, 0, &count); break;
+          default: m = lex_lookup_match(s, word + i, nullptr, 0, &count); break;
+        }
+        if (compound_type(d->type) && d->flag != 0 && m != n) {
+          if (lex_is_roman_ones(word, i, m)) {
+            if (m < 0) m = 0;
+          } else {
+            int c2 = i;
+            const int c = lex_lookup_compound(s, word + i, &c2);
+            if (c > m) m = c;
+          }
+        }
+        if (m != n && lexc_is_digit(s, word[0])) m = -1;
+        if (m >= 0) {
+          result = m;
+          if (score != nullptr)
+            *score = static_cast<uint8_t>(f > 0 && f < m ? lex_match_score(s, i, f) : lex_match_score(s, i, m));
         }
       }
-      if (m != n && lexc_is_digit(s, word[0])) m = -1;
-      if (m >= 0) {
-        result = m;
-        if (score != nullptr) *score = static_cast<uint8_t>(f > 0 && f < m ? lex_match_score(s, i, f) : lex_match_score(s, i, m));
-      }
     }
-  }
-  pp_tables_unlock(s);
-  pp_record_unlock(s);
-  return result;
+    return result;
+  });
+}
+
+int lex_lookup_small_refused(PpSession *s, const uint16_t *word) {
+  return locked_lookup(s, word, [&](PpSessionRecord *r) {
+    if ((r->flags & PPF_FALLBACK_LEXICON) != 0 || r->codes == nullptr || lex_current(s) == nullptr) return 0;
+    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
+    // The word's letters as read (each by its first spelling), from its section's root.
+    const unsigned first = i < f ? lex_lookup_variant(s, word[i], 0) : 0;
+    const DictSection *sec = i < f ? lex_section_of(s, first) : nullptr;
+    int node = sec != nullptr ? 0 : -1;
+    for (int k = i + 1; k < f && node >= 0; ++k) node = lex_child(sec, node, lex_lookup_variant(s, word[k], 0));
+    if (node < 0) return 0;
+    const uint16_t w = lex_node_word(sec, node);
+    return lex_node_is_end(w) && (w & LEX_MARK_CHECK) != 0 && lex_capital_start_check(s, word[i], first) == 0 ? 1 : 0;
+  });
 }
 
 }  // extern "C"

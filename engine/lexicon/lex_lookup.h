@@ -3,6 +3,7 @@
  *
  *   lex_ready          whether the session's dictionary may be used
  *   lex_lookup_word    how many leading codes of a word the dictionary confirms, with a score
+ *   lex_lookup_small_refused  whether a word read small is one the dictionary holds only capitalised
  *   lex_lookup_match, lex_lookup_match_possessive, lex_lookup_match_elision,
  *   lex_lookup_match_marking, lex_lookup_compound     the matchers by dictionary type
  *   lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum, lex_tail_nonalnum,
@@ -33,6 +34,12 @@ enum { LEX_LOOKUP_ROOM = 1024 };
 
 int lex_ready(PpSession *session);
 int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
+/* 1 when the dictionary holds the word (its letters as read, after leading marks and before
+ * trailing ones) only with a capital, and the word starts with a small letter whose capital
+ * differs from it (the dictionary search's word-end check refuses it there): "barbour" for a
+ * listed "Barbour". 0 otherwise, also when the letters lead to no word end; -1 without host
+ * services. */
+int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
 
 /* The matchers: codes t, section (NULL: t starts a new word), node, in/out count. Answer the
  * largest count reached, or -1 when no variant of the first code led anywhere. marks: one entry

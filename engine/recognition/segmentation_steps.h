@@ -7,7 +7,7 @@
  *   Shape splits:   split_by_shapes
  *   Merge rules:    rule_merge_pair, rule_merge_triple, rule_rewrite_pair,
  *                   rule_merge_pair_cyrillic_greek
- *   Lexicon:        lex_ready, lex_lookup_word
+ *   Lexicon:        lex_ready, lex_lookup_word, lex_lookup_small_refused
  *
  * Cut and cell indexes name records of the word's cut and cell pools (segmentation_records.h).
  * Every step answers 0 (or the value said) on success and -1 after reporting its own (module,
@@ -74,6 +74,9 @@ int lex_ready(PpSession *session);
 /* Sets *score to 255, then answers how many leading codes of the word the dictionary confirmed
  * (score 0 best .. 255 none for that match), or a negative value on failure. */
 int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
+/* 1 when the dictionary holds the word only capitalised and it starts with a small letter shaped
+ * unlike its capital, 0 otherwise, negative on failure. */
+int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
 
 #ifdef __cplusplus
 }

@@ -86,7 +86,7 @@ struct ListNode {
 };
 static_assert(sizeof(ListNode) == 8, "list nodes are 8 bytes");
 
-LexiconCalls g_lexicon = {lex_ready, lex_lookup_word};
+LexiconCalls g_lexicon = {lex_ready, lex_lookup_word, lex_lookup_small_refused};
 
 constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings
 constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
@@ -407,7 +407,7 @@ int path_case_memo_open(void) {
 void path_case_memo_close(void) { case_memo().open = false; }
 
 void word_path_lexicon_install(const LexiconCalls *calls) {
-  g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word};
+  g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word, lex_lookup_small_refused};
 }
 
 const LexiconCalls *word_path_lexicon(void) { return &g_lexicon; }
@@ -1213,13 +1213,16 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
     return true;
   };
   int lookups = 0;
-  // 1 a whole word of the dictionary, 0 not, -1 a failed look-up.
-  auto is_word = [&]() {
+  // 1 a whole word of the dictionary, 0 not, -1 a failed look-up. A word the dictionary holds
+  // only capitalised is left as read, but not made of other readings with a small initial.
+  auto is_word = [&](bool made) {
     ++lookups;
     uint8_t score = 255;
     const int matched = g_lexicon.lookup(lexicon, text, &score);
     if (matched < 0) return -1;
-    return matched == length(text) ? 1 : 0;
+    if (matched != length(text)) return 0;
+    const int refused = made && g_lexicon.small_refused != nullptr ? g_lexicon.small_refused(lexicon, text) : 0;
+    return refused < 0 ? -1 : refused == 0 ? 1 : 0;
   };
   std::vector<uint8_t> best(n, 0);
   if (!spell(best)) return 0;
@@ -1232,7 +1235,7 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
   if (letters == 0 || figures * 2 > letters + figures) return 0;
   const int limit = letters + figures <= 2 ? short_margin : margin;
   if (g_lexicon.ready(lexicon) != 1) return 0;
-  const int first = is_word();
+  const int first = is_word(false);
   if (first != 0) return first < 0 ? -1 : 0;
   auto cost_of = [&](int i, int rank) {
     const CandidateRecord &c = cell_at(cells, path[i])->candidates;
@@ -1254,7 +1257,7 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
     push(c, c.last, c.pick[c.last] + 1);
     for (int i = c.last + 1; i < n; ++i) push(c, i, 1);
     if (!spell(c.pick)) continue;
-    const int found = is_word();
+    const int found = is_word(true);
     if (found < 0) return -1;
     if (found == 0) continue;
     // The word's readings first in their cells, at the cells' best scores.

@@ -66,16 +66,18 @@ enum {
 /* Search modes: the reading of the line the word belongs to. */
 enum { PATH_MODE_SMALL_PRINT = 1 };
 
-/* The dictionary calls of the path search (lex_ready and lex_lookup_word of the language session,
- * segmentation_steps.h). */
+/* The dictionary calls of the path search (lex_ready, lex_lookup_word and lex_lookup_small_refused
+ * of the language session, segmentation_steps.h). */
 typedef struct LexiconCalls {
   int (*ready)(PpSession *session);
   int (*lookup)(PpSession *session, const uint16_t *word, uint8_t *score);
+  /* lex_lookup_small_refused; NULL refuses nothing */
+  int (*small_refused)(PpSession *session, const uint16_t *word);
 } LexiconCalls;
 
-/* Installs other dictionary calls (a test's); NULL restores lex_ready and lex_lookup_word. */
+/* Installs other dictionary calls (a test's); NULL restores the language session's. */
 void word_path_lexicon_install(const LexiconCalls *calls);
-/* The dictionary calls in use (those installed, else lex_ready and lex_lookup_word). */
+/* The dictionary calls in use (those installed, else the language session's). */
 const LexiconCalls *word_path_lexicon(void);
 
 /* A growable array of elements of element_size bytes in a block of the memory services: 64
@@ -166,9 +168,10 @@ int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);
  * sum over its cells of the reading's score less the cell's best score), up to `margin` more
  * (`short_margin` for words of one or two letters and figures) and at most WORD_CHOICE_LOOKUPS
  * look-ups; the first that spells a word has its readings put first in their cells, at the cells'
- * best scores (the cells' other readings keep their order behind it). Only readings of letters
- * come in; outside small print (mode without PATH_MODE_SMALL_PRINT) only cells whose best reading
- * is not all letters change. Texts without letters, of more figures than letters, or longer than
+ * best scores (the cells' other readings keep their order behind it). A word the dictionary holds
+ * only capitalised (small_refused) is not made with a small initial, but one read so stays. Only
+ * readings of letters come in; outside small print (mode without PATH_MODE_SMALL_PRINT) only cells
+ * whose best reading is not all letters change. Texts without letters, of more figures than letters, or longer than
  * WORD_CHOICE_MAX_CODES are left alone. Answers 1 when a word was chosen, 0 when nothing changed,
  * -1 for NULL arguments or a failed look-up. */
 int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int mode, int margin,

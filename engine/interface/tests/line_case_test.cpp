@@ -462,8 +462,10 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
   EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
 }
 
-// A small dictionary that, like the language's, takes a word whatever its case.
+// A small dictionary that, like the language's, takes a word whatever its case, and answers 2 for
+// a name it holds only capitalised read with a small initial.
 int small_dictionary(void *, const uint16_t *word) {
+  static const char *const kNames[] = {"barbour", "hilda"};
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
@@ -473,6 +475,8 @@ int small_dictionary(void *, const uint16_t *word) {
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
     if (w == k) return 1;
+  for (const char *k : kNames)
+    if (w == k) return word[0] >= 'a' && word[0] <= 'z' ? 2 : 1;
   return 0;
 }
 
@@ -509,6 +513,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"ee read as the ae ligature", {u"k", u"\u00E6", u"p"}, "keep"},
       {"Th read as a figure and b", {u"1", u"b", u"e"}, "The"},
       {"Th read as a figure and n with a tilde, in one character", {u"1\u00F1", u"e"}, "The"},
+      {"no small word is made of a name", {u"h", u"a", u"r", u"b", u"o", u"u", u"r"}, "harbour"},
+      {"a name read small is left as read", {u"b", u"a", u"r", u"b", u"o", u"u", u"r"}, "barbour"},
+      {"a name is made with its capital", {u"B", u"a", u"r", u"h", u"o", u"u", u"r"}, "Barbour"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -681,6 +688,7 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
       {"a short word with a capital after a small letter", {h, Char{u"A", {{u"A", 0}, {u"a", 8}}}, t}, u"hat"},
       {"a word of two letters is left", {i, Char{u"I", {{u"I", 0}, {u"t", 8}}}}, u"iI"},
       {"a mark made where a figure stood is refused", {Char{u"1", {{u"1", 50}, {u"'", 52}}}, h, a, l, l}, u"1hall"},
+      {"no small word is made of a name", {Char{u"b", {{u"b", 0}, {u"h", 2}}}, i, l, Char{u"d", {}}, a}, u"bilda"},
       {"marks around the word stay",
        {Char{u"(", {}}, W, yen_e, a, t, h, e, r, Char{u".", {}}, sp, W, yen_e, a, t, h, e, r}, u"(Weather. Weather"},
   });

@@ -1,6 +1,6 @@
 // The word lookup of word segmentation: counts and scores of full and partial matches, hyphen and
-// slash joins, the English possessive, French elisions, compounds, and sessions whose dictionary
-// cannot be used.
+// slash joins, the English possessive, French elisions, compounds, words held only capitalised,
+// and sessions whose dictionary cannot be used.
 #include "engine/lexicon/lex_lookup.h"
 #include "engine/lexicon/tests/lex_test_support.h"
 
@@ -11,6 +11,9 @@ class LookupTest : public LexTest {
   PpSession *open(int language, const char *name, const std::vector<std::u16string> &words, uint8_t flag = 0) {
     ytr::FileSpec spec = spec_with_words(static_cast<uint16_t>(language), words);
     spec.flag = flag;
+    return open(language, name, spec);
+  }
+  PpSession *open(int language, const char *name, const ytr::FileSpec &spec) {
     host_.files[name] = file_bytes(spec);
     s_ = create(language);
     EXPECT_NE(s_, nullptr);
@@ -56,6 +59,31 @@ TEST_F(LookupTest, EnglishCountsAndScores) {
     EXPECT_EQ(n, c.count) << std::string(c.word.begin(), c.word.end());
     EXPECT_EQ(score, c.score) << std::string(c.word.begin(), c.word.end());
   }
+}
+
+// Words the lists hold only capitalised (end mark 3) are still found whatever their case, but
+// one read with a small initial shaped unlike its capital is refused.
+TEST_F(LookupTest, WordsHeldOnlyCapitalised) {
+  ytr::FileSpec spec = spec_with_words(1, with_fill({u"cat"}));
+  spec.sections['b'] = ytr::build_section({section_word(u"bar"), section_word(u"barbour", 3)});
+  spec.sections['o'] = ytr::build_section({section_word(u"oslo", 3)});
+  open(1, "eng.ytr", spec);
+  ASSERT_EQ(lex_ready(s_), 1);
+  EXPECT_EQ(look(u"barbour").first, 7) << "the lookup itself takes the word in any case";
+  const struct {
+    std::u16string word;
+    int refused;
+  } cases[] = {
+      {u"barbour", 1}, {u"(barbour.", 1}, {u"Barbour", 0}, {u"BARBOUR", 0},
+      {u"bar", 0},     {u"barbours", 0}, {u"oslo", 0},    {u"xyz", 0},
+      {u"", 0},
+  };
+  for (const auto &c : cases) {
+    const auto z = u16z(c.word);
+    EXPECT_EQ(lex_lookup_small_refused(s_, z.data()), c.refused) << std::string(c.word.begin(), c.word.end());
+  }
+  PpSession none{};
+  EXPECT_EQ(lex_lookup_small_refused(&none, u16z(u"barbour").data()), -1);
 }
 
 TEST_F(LookupTest, FrenchElision) {

@@ -260,7 +260,7 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
   pen = r.draw(line, pen, baseline, "wi");
   pen = draw_joined_ll(r, line, pen, baseline) + kPixels / 2;
   r.draw(line, pen, baseline, "run");
-  const LexiconCalls calls{HeldWords::ready, HeldWords::lookup};
+  const LexiconCalls calls{HeldWords::ready, HeldWords::lookup, nullptr};
   word_path_lexicon_install(&calls);
   struct Case {
     const char *name;

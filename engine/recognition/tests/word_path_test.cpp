@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,31 @@ struct FakeLexicon {
     static int r = 1;
     return r;
   }
+  // Words held only capitalised (among words(), written small).
+  static std::set<std::u16string> &names() {
+    static std::set<std::u16string> n;
+    return n;
+  }
   static int &lookups() {
     static int n = 0;
     return n;
   }
   static int ready(PpSession *) { return ready_answer(); }
+  static int small_refused(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return !w.empty() && w[0] >= u'a' && w[0] <= u'z' && names().count(w) != 0 ? 1 : 0;
+  }
   static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
     ++lookups();
     *score = 255;
     std::u16string w;
     while (*word != 0) w += static_cast<char16_t>(*word++);
-    const auto it = words().find(w);
+    auto it = words().find(w);
+    // A name is found with its capital too.
+    if (it == words().end() && !w.empty() && w[0] >= u'A' && w[0] <= u'Z' &&
+        names().count(static_cast<char16_t>(w[0] + 32) + w.substr(1)) != 0)
+      it = words().find(static_cast<char16_t>(w[0] + 32) + w.substr(1));
     if (it == words().end()) return 0;
     *score = static_cast<uint8_t>(it->second);
     return static_cast<int>(w.size());
@@ -57,7 +72,8 @@ class WordPathTest : public EngineTest {
     FakeLexicon::words().clear();
     FakeLexicon::ready_answer() = 1;
     FakeLexicon::lookups() = 0;
-    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup};
+    FakeLexicon::names().clear();
+    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
@@ -555,11 +571,15 @@ TEST_F(WordPathTest, TheChosenCellsSpellADictionaryWordWithinTheMargin) {
       {"mostly figures: a number", {{{u"1", 0}}, {{u"0", 10}, {u"o", 10}}, {{u"s", 0}}}, {u"1os"}, 0, u"10s", 0},
       {"the reading of a cell of several codes", {{{u"c", 0}}, {{u"1i", 10}, {u"li", 20}}, {{u"p", 0}}},
        {u"clip"}, 0, u"clip", 1},
+      {"a name is made with its capital, not small", {{{u"6", 0}, {u"b", 10}, {u"B", 20}}, {{u"i", 0}}, {{u"l", 0}}},
+       {u"bil"}, 0, u"Bil", 1},
+      {"a name read small stays as read", {{{u"b", 0}, {u"6", 10}}, {{u"i", 0}}, {{u"l", 0}}}, {u"bil"}, 0, u"bil", 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     FakeLexicon::words().clear();
     for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    FakeLexicon::names() = {u"bil"};
     Lattice l(mem_, 10);
     std::vector<int> columns;
     for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
