@@ -85,7 +85,10 @@
  *     of two letters one scoring kSmallAhead better ("Io" is a word too). Only a character less
  *     than half as wide as tall is taken for a stroke: a printed L scores as well as l in some
  *     faces ("Estates Ltd"), but is wider. A name keeps its capital: its letter's small
- *     alternatives score worse, or it is wider.
+ *     alternatives score worse, or it is wider. A stroke read I or L before three small letters
+ *     or more is l when that makes a word, however its l scores or when none is among its
+ *     readings ("and Leave", L 0 and l 72; "at Least", no l): a printed L is wider, and words of
+ *     a capital I make no word with l ("Italy", "Ian").
  *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
  *     sometimes read as another mark ("igno'" for "igno-"), more so in a zone read alone, where
  *     the post-processor sees fewer hyphens. The last character of a line's last word, one mark
@@ -917,13 +920,23 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         });
         // Words of two letters want the small letter clearly ahead ("Io" read for "to").
         const int ahead = core.size() >= 3 ? 0 : kSmallAhead;
+        bool taken = false;
         for (const auto &[score, code] : smalls) {
           std::u16string w = core;
           w[0] = static_cast<char16_t>(code);
           if (own < 0 || score + ahead > own || dictionary_holds(w, check, context) != 1) continue;
           first->text[0] = code;
           ++changed;
+          taken = true;
           break;
+        }
+        // Note 8: a stroke read I or L before three small letters or more is l.
+        std::u16string l_word = core;
+        l_word[0] = u'l';
+        if (!taken && (capital == 'I' || capital == 'L') && core.size() >= 3 &&
+            dictionary_holds(l_word, check, context) == 1) {
+          first->text[0] = 'l';
+          ++changed;
         }
       }
       if (!text.empty()) before = text.back();

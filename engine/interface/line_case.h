@@ -58,7 +58,8 @@ int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t cou
                            WordCheck check, void *context);
 
 /* Rewrites the first character of a word read with a capital after a word that ends in a small
- * letter or a comma, when the character's small reading scores as well and makes a word. */
+ * letter or a comma, when the character's small reading scores as well and makes a word, or, for
+ * a stroke read I or L before three small letters or more, as l when that makes a word. */
 int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                         WordCheck check, void *context);
 

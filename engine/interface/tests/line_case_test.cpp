@@ -695,8 +695,9 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
 }
 
 // A capital read for a stroke at a word's start inside a sentence becomes small when a small
-// reading scores as well (two letters: clearly better) and makes a word; names, sentence starts
-// and twins keep their capitals.
+// reading scores as well (two letters: clearly better) and makes a word, a stroke read I or L
+// before three small letters or more l whatever its scores; names, sentence starts and twins keep
+// their capitals.
 TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   using Char = ScoredChar;
   const Char t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, i{u"i", {}}, l{u"l", {}}, a{u"a", {}}, sp{u" ", {}};
@@ -711,7 +712,13 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"after a small letter", line({t, h, e, sp, stroke_L}, ittle), u"the little"},
       {"after a comma", line({h, a, t, Char{u",", {}}, sp, stroke_L}, ittle), u"hat, little"},
       {"on the next line", line({t, h, e, Char{u"\n", {}}, stroke_L}, ittle), u"the\nlittle"},
-      {"a name: the small letter scores worse", line({t, h, e, sp, real_L}, ittle), u"the Little"},
+      {"a name: the small letter scores worse",
+       line({t, h, e, sp, Char{u"F", {{u"F", 0}, {u"f", 40}}}}, {Char{u"o", {}}, Char{u"u", {}}, Char{u"r", {}}}),
+       u"the Four"},
+      {"a stroke read L is l, however its l scores", line({t, h, e, sp, real_L}, ittle), u"the little"},
+      {"a stroke read L without an l among its readings",
+       line({t, h, e, sp, Char{u"L", {{u"L", 31}, {u"i", 63}, {u"I", 90}}}}, ittle), u"the little"},
+      {"a stroke read I", line({t, h, e, sp, Char{u"I", {{u"I", 0}, {u"1", 0}}}}, ittle), u"the little"},
       {"a printed L is wider than a stroke",
        line({t, h, e, sp, Char{u"L", {{u"L", 0}, {u"l", 0}}, 12}}, ittle), u"the Little"},
       {"after a full stop", line({h, a, t, Char{u".", {}}, sp, stroke_L}, ittle), u"hat. Little"},
