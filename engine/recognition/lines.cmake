@@ -11,6 +11,15 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/narrow_pairs.cpp
 )
 
+# A diagnostic build: segmentation counts its recognitions by the step that asked for them and
+# prints the table on stderr when the library is unloaded (word_segmentation.cpp).
+option(QUILLORA_SEGMENT_COUNTS "Count segmentation's recognitions by step (diagnostic builds only)" OFF)
+if(QUILLORA_SEGMENT_COUNTS)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
+                              DIRECTORY ${PROJECT_SOURCE_DIR}/engine
+                              PROPERTIES COMPILE_DEFINITIONS QUILLORA_SEGMENT_COUNTS=1)
+endif()
+
 # Unit tests; recognition data is packed by the tests, rendered lines come from test_render_text.
 quillora_add_test(lines_test
   SOURCES

@@ -63,11 +63,14 @@
 #include "engine/recognition/line_recognition.h"
 #include "engine/recognition/merge_rules.h"
 #include "engine/recognition/narrow_pairs.h"
+#include "engine/recognition/segmentation_counts.h"
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/word_path.h"
 
 namespace {
+
+using namespace segmentation_counts;  // diagnostic builds only: every hook is empty otherwise
 
 int fail(int code) {
   engine_error(MOD_SHAPES, SEV_ERROR, code);
@@ -240,8 +243,12 @@ int span_start(const SegmentContext *ctx, RecordPool *cuts, int f, int g, Record
 int recognise_cut_cell(const SegmentContext *ctx, RecordPool *cells, int cell, const uint8_t *grey,
                        const uint32_t *image, int width, int run, int direct) {
   CharCell *c = cell_at(cells, cell);
-  if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, direct, grey, image, ctx->rows, width, run, c) != 0)
-    return fail(LR_ERR_RECOGNISE);
+  {
+    const RecognitionClock clock;
+    if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, direct, grey, image, ctx->rows, width, run, c) != 0)
+      return fail(LR_ERR_RECOGNISE);
+  }
+  count_recognition(cells, cell, width, direct);
   if (c->candidates.count == 0) c->candidates.body_height[0] = c->bottom - c->top;
   return 0;
 }
@@ -327,9 +334,14 @@ int reread_thickened(const SegmentContext *ctx, RecordPool *cuts, RecordPool *ce
   if (rc == 1 || w == 0) return 0;
   image_dilate3(image.get(), thick.get(), ctx->rows, w);
   CharCell again = *c;
-  if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, 1, nullptr, thick.get(), ctx->rows, w, run,
-                     &again) != 0)
-    return fail(LR_ERR_RECOGNISE);
+  const StepScope step(STEP_THICK);
+  {
+    const RecognitionClock clock;
+    if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, 1, nullptr, thick.get(), ctx->rows, w, run,
+                       &again) != 0)
+      return fail(LR_ERR_RECOGNISE);
+  }
+  count_recognition(cells, cell, w, 1, again.candidates.count > 0 && again.score < c->score);
   if (again.candidates.count <= 0 || again.score >= c->score) return 0;
   candidates_merge(&c->candidates, &again.candidates, &c->candidates);
   c->score = static_cast<int16_t>(c->candidates.score[0]);
@@ -556,6 +568,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     pool_destroy(pool);
     return fail(code);
   };
+  count_word_open(cuts);
   // Spans in order; the cuts a span inserts are passed over.
   for (int f = pool_first(cuts); f != -1;) {
     const int g = pool_next(cuts, f);
@@ -570,14 +583,17 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   const int first = pool_first(cuts);
   if (pool_count(cuts) == 1) {
     pool_unlink(cuts, first);
+    count_word_close(cuts, pool, ctx.char_height, ctx.max_width);
     *cells = pool;
     return 0;
   }
   if (merge_pass_rule_pairs(&ctx, cuts, first, -1, pool) != 0) return failed(LR_ERR_RULE_PAIRS);
   if (settings->flags & LINE_MODE_MERGES) {
+    const StepScope step(STEP_WORD_MERGE);
     if (merge_pass_pieces(&ctx, 2, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE2);
     if (merge_pass_pieces(&ctx, 3, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE3);
     if (merge_pass_pieces(&ctx, 4, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE4);
+    const StepScope groups(STEP_GROUP_MERGE);
     if (merge_pass_piece_groups(&ctx, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0)
       return failed(LR_ERR_MERGE_GROUPS);
   }
@@ -585,16 +601,19 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   int best = 0;
   const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
+  count_word_searched(cuts, pool);
   if (mode != 0) path_prefer_whole_letters(cuts, pool);
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
   if (mode != 0) path_weigh_symbol_cells(cuts, pool);
-  if ((settings->flags & LINE_MODE_SPLIT) && settings->pitch_value == 0 &&
-      path_split_narrow_pairs(&ctx, cuts, pool) < 0)
-    return failed(LR_ERR_PATH);
+  if ((settings->flags & LINE_MODE_SPLIT) && settings->pitch_value == 0) {
+    const StepScope step(STEP_NARROW);
+    if (path_split_narrow_pairs(&ctx, cuts, pool) < 0) return failed(LR_ERR_PATH);
+  }
   if (lexicon != nullptr &&
       path_choose_dictionary_word(lexicon, cuts, pool, mode, WORD_CHOICE_MARGIN, WORD_CHOICE_SHORT_MARGIN) < 0)
     return failed(LR_ERR_PATH);
+  count_word_close(cuts, pool, ctx.char_height, ctx.max_width);
   *cells = pool;
   return 0;
 }
@@ -611,6 +630,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   ServiceBuffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
   if (!image.ok() || !part.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
   uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
+  const StepScope whole(STEP_WHOLE);
   // 2, 3. The whole piece, or a noise cell.
   int cell = -1, width = 0, origin = 0;
   const int started = span_start(ctx, cuts, f, g, cells, image.get(), grey_image, &cell, &width, &origin);
@@ -624,7 +644,10 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   const int by_shapes = split_by_shapes(ctx->base, ctx->settings, image.get(), rows, width, cuts, f, cells);
   if (by_shapes < 0) return fail(LR_ERR_SHAPE_SPLIT);
   int merge_max = 0;
-  if (by_shapes == 1) return span_merges(ctx, cuts, f, g, cells, &merge_max);
+  if (by_shapes == 1) {
+    const StepScope step(STEP_SPAN_MERGE);
+    return span_merges(ctx, cuts, f, g, cells, &merge_max);
+  }
   // 7. Cut paths.
   int top = 0, bottom = 0;
   if (image_rows_extent(image.get(), rows, width, &top, &bottom) != 0) return fail(LR_ERR_EMPTY);
@@ -641,6 +664,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
   int steps = 0;
   const int step_limit = 4 * width + 64;
+  const StepScope cut_step(STEP_CUT);
   for (int k = f; k != g && k != -1 && steps < step_limit; ++steps) {
     const int n = cut_at(cuts, k)->first_cell;
     if (n == -1 || reads_well(cell_at(cells, n))) {
@@ -681,6 +705,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     if (suspect && reads_well(cell_at(cells, cut_at(cuts, k)->first_cell))) k = new_cut;
   }
   // 9. Merges.
+  const StepScope merge_step(STEP_SPAN_MERGE);
   if (span_merges(ctx, cuts, f, g, cells, &merge_max) != 0) return -1;
   // 10. A span that still reads poorly gets one more cut between every two of its cuts.
   if (width <= 12) return 0;
@@ -702,6 +727,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     }
     k = k2;
   }
+  const StepScope repair_step(STEP_REPAIR);
   if (inserted > 0 && repair_cut_cells(ctx, merge_max, cuts, f, g, cells) != 0) return fail(LR_ERR_REPAIR);
   return 0;
 }
@@ -717,6 +743,7 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
   ServiceBuffer<uint8_t> grey(ctx->mem, ctx->grey != nullptr ? static_cast<size_t>(rows) * span : 0);
   if (!image.ok() || !grey.ok()) return fail(LR_ERR_MEMORY);
   uint8_t *grey_image = ctx->grey != nullptr ? grey.get() : nullptr;
+  const StepScope step(STEP_PITCH);
   int cell = -1, width = 0, origin = 0;
   const int started = span_start(ctx, cuts, f, g, cells, image.get(), grey_image, &cell, &width, &origin);
   if (started != 0) return started > 0 ? 0 : -1;
