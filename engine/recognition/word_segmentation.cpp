@@ -49,6 +49,9 @@
  *     that are the two arcs of a bowl (with at most a speck between), or strokes that read only as
  *     brackets and slashes, gains the letter the whole reads at the strokes' score from the merge
  *     rules (rule_bowl_from_arcs, rule_letter_from_strokes).
+ *  8. The repair walks of neighbouring cuts ask for some cells twice. A cell that read nothing
+ *     was dropped the first time; it is not read again: asked as a walk's first cell, which is
+ *     kept whatever it reads, it comes back with the record of its first reading.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -56,6 +59,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
@@ -924,18 +928,31 @@ int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,
                      RecordPool *cells) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  // Note 8: the cells read without a reading and dropped, kept to be linked again unread.
+  std::vector<CharCell> dropped;
   // One cell from `from` to `to`: recognised when narrow enough, kept when first or recognised.
   auto make = [&](int from, int to, bool first) -> int {
     if (cell_to(cuts, cells, from, to) != -1) return 0;
+    const auto seen = std::find_if(dropped.begin(), dropped.end(),
+                                   [&](const CharCell &d) { return d.left_cut == from && d.right_cut == to; });
+    if (seen != dropped.end() && !first) return 0;
     const int width = cut_at(cuts, to)->left_edge - cut_at(cuts, from)->right_edge;
     const int c = cell_make(cells, from, to);
     if (c < 0) return -1;
-    if (width <= max_width) {
+    if (seen != dropped.end()) {
+      const size_t links = sizeof(PoolLinks);
+      std::memcpy(reinterpret_cast<unsigned char *>(cell_at(cells, c)) + links,
+                  reinterpret_cast<const unsigned char *>(&*seen) + links, sizeof(CharCell) - links);
+    } else if (width <= max_width) {
       int w = 0;
       if (cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, from, to), &w) < 0) return -1;
     }
-    if (first || cell_at(cells, c)->score < CANDIDATE_NO_SCORE) link_head(cuts, cells, from, c);
-    else pool_unlink(cells, c);
+    if (first || cell_at(cells, c)->score < CANDIDATE_NO_SCORE) {
+      link_head(cuts, cells, from, c);
+    } else {
+      dropped.push_back(*cell_at(cells, c));
+      pool_unlink(cells, c);
+    }
     return 0;
   };
   for (int g = pool_next(cuts, first_cut); g != -1 && g != end_cut; g = pool_next(cuts, g)) {
