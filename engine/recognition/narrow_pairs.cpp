@@ -27,8 +27,9 @@
  *     the pair (the r's arm runs into the n), the m is read "rn" whole when that makes the word,
  *     as the shape base already offers "rn" beside every m it stores.
  *  6. A cell over cuts of its own (a piece segmentation cut and then merged again, as it does with
- *     every m) first brings the pairs of cells over those cuts that the lattice holds; new cuts
- *     are made only when none of them makes a word, which keeps the pass's cost to a few cells.
+ *     every m) first brings the chains of cells over those cuts that the lattice holds (note 10);
+ *     new cuts are made only when none of them makes a word, which keeps the pass's cost to a few
+ *     cells.
  *  7. The dictionary is asked about the word's core, without the marks before and after it: a stop
  *     or a quote around it is no part of the word ("moming." is "morning."). A core of anything
  *     but letters (an apostrophe inside) is no word: a figure read as a letter ("1.5" read "1+s")
@@ -40,6 +41,17 @@
  *     such I of a cell is read l, then i, when that makes one: the cell gains the reading as a
  *     variant, put first at its best score, the I behind it one worse ("stilI" is "still"). A cut
  *     pair's word may need it in one other cell ("wI" and a cut "ll" make "will").
+ * 10. The path's refinement merges the cells of a whole piece into one cell whose readings are
+ *     only the best few combinations of its cells' ("viII" or "vi11" for "vill", "tfll" for
+ *     "till"), and touching narrow letters also read as a letter that reaches the ascender line
+ *     by right ("Bshing" for "Fishing", "0" or "d" for "ll", "fl" for "il"). In a word the
+ *     dictionary does not hold, a cell read as letters or figures, other than one stroke (a
+ *     narrow letter, I, 1), whose ink reaches a third of the band above it, is tried like the
+ *     cells of note 2. The lattice's chains over the cell's own cuts (up to NARROW_CHAIN_CELLS
+ *     cells, NARROW_CHAINS chains) are tried before new cuts: one reading of each cell, together
+ *     scoring NARROW_PIECE_SCORE or better with a narrow small letter among them, cheapest first,
+ *     up to NARROW_PAIR_LOOKUPS look-ups. A tall cell's bottom is not asked: many letters hang
+ *     below the line, and a pair of narrow letters seldom does.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -52,6 +64,7 @@
 #include "engine/recognition/candidate_record.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
+#include "engine/recognition/line_recognition.h"
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/word_path.h"
 
@@ -78,6 +91,49 @@ bool rn_allowed() {
 // Note 2: a small letter narrow enough to touch its neighbour and read as one letter with it.
 bool narrow_letter(const std::u16string &t) {
   return t.size() == 1 && t[0] < 0x80 && std::strchr("fijlrt", static_cast<char>(t[0])) != nullptr;
+}
+
+// Note 10: a reading that may stand for touching narrow letters: letters (accented ones too) or
+// figures, and not one stroke (a narrow letter, I or 1), which holds no pair.
+bool pair_lookalike(const std::u16string &t) {
+  if (t.empty()) return false;
+  for (char16_t x : t)
+    if (!plain_letter(x) && !(x >= '0' && x <= '9') && !(x >= 0xC0 && x <= 0x17F && x != 0xD7 && x != 0xF7))
+      return false;
+  return t.size() > 1 || (!narrow_letter(t) && t[0] != 'I' && t[0] != '1');
+}
+
+// A letter's base letter, small: accents and case set aside.
+char16_t folded(char16_t x) {
+  static const char16_t kBase[] = u"aaaaaaaceeeeiiiidnooooo/ouuuuyts";  // U+00C0 .. U+00DF
+  if (x >= 'A' && x <= 'Z') return static_cast<char16_t>(x - 'A' + 'a');
+  if (x >= 0xC0 && x <= 0xDF) return kBase[x - 0xC0];
+  if (x >= 0xE0 && x <= 0xFE) return kBase[x - 0xE0];
+  if (x == 0xFF) return 'y';
+  return x;
+}
+
+// Note 10: whether a tall cell's text `cell` read as `parts` mends touching narrow letters: the
+// parts hold more letters (a cut), or where the two differ (accents and case aside) the parts
+// read a narrow small letter. A tall cell read again with other broad letters ("tb" as "th") or
+// without its accents is left to the dictionary's later choices.
+bool narrow_mend(const std::u16string &cell, const std::u16string &parts) {
+  if (parts.size() != cell.size()) return parts.size() > cell.size();
+  bool differs = false;
+  for (size_t x = 0; x < cell.size(); ++x) {
+    if (folded(cell[x]) == folded(parts[x])) continue;
+    if (!narrow_letter(parts.substr(x, 1))) return false;
+    differs = true;
+  }
+  return differs;
+}
+
+// Note 2: ink reaching a third of the band's height above or below it.
+bool reaches_out(int top, int bottom, int band_top, int band_bottom) {
+  const int band = band_bottom - band_top;
+  if (band <= 0 || bottom <= top) return false;
+  const int reach = (band + 2) / 3;
+  return band_top - top >= reach || bottom - band_bottom >= reach;
 }
 
 // The one code of a cell's best reading, 0 when it has none or several.
@@ -227,6 +283,94 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   return 0;
 }
 
+// Note 10: a chain of cells from a suspect cell's left cut to its right cut, over cuts inside it.
+using Chain = std::vector<int>;
+
+// Note 10: the chains the lattice holds from cut k to cut e, the cell `self` (from k to e) not
+// among them: at least two cells, at most NARROW_CHAIN_CELLS, NARROW_CHAINS in all, found in the
+// order of the cuts and of each cut's cells.
+void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self, std::vector<Chain> *out) {
+  std::vector<int> inside;  // the cuts after k up to e, in order
+  for (int m = pool_next(cuts, k); m != -1; m = pool_next(cuts, m)) {
+    inside.push_back(m);
+    if (m == e) break;
+  }
+  if (inside.empty() || inside.back() != e) return;
+  Chain chain;
+  auto walk = [&](auto &&self_walk, int from) -> void {
+    for (int c = cut_at(cuts, from)->first_cell; c != -1 && out->size() < NARROW_CHAINS;
+         c = cell_at(cells, c)->next_at_cut) {
+      const CharCell *cell = cell_at(cells, c);
+      if (c == self || cell_is_noise(cell) || cell->candidates.count <= 0) continue;
+      const int to = cell->right_cut;
+      if (std::find(inside.begin(), inside.end(), to) == inside.end()) continue;
+      chain.push_back(c);
+      if (to == e) {
+        if (chain.size() >= 2) out->push_back(chain);
+      } else if (chain.size() < NARROW_CHAIN_CELLS) {
+        self_walk(self_walk, to);
+      }
+      chain.pop_back();
+    }
+  };
+  walk(walk, k);
+}
+
+// Note 10: what reading k of a chain's cell costs: its score, but an l in a cell whose best
+// reading is another stroke (1, I, a bracket or a bar) costs that reading's score, as the
+// classifier tells these strokes apart by little more than chance.
+int reading_cost(const CharCell *c, int k) {
+  static const std::u16string kStrokes = u"1I|[]{}!";
+  const std::u16string best = text_of(c, 0);
+  const bool stroke = best.size() == 1 && kStrokes.find(best[0]) != std::u16string::npos;
+  return k > 0 && stroke && text_of(c, k) == u"l" ? c->candidates.score[0] : c->candidates.score[k];
+}
+
+// Note 2: a way of reading a chain: one reading of each of its cells, the sum of their scores.
+struct Option {
+  int cost;
+  size_t chain;
+  std::vector<int> reading;
+};
+
+// Note 2: the readings of a chain's cells together scoring NARROW_PIECE_SCORE or better, one of
+// them a narrow small letter, each within `margin` of its cell's best, added to *out (chain
+// `index`), NARROW_CHAIN_READINGS at most.
+void chain_options(RecordPool *cells, const Chain &chain, size_t index, int margin, std::vector<Option> *out) {
+  std::vector<std::vector<int>> readings;
+  for (int c : chain) {
+    const CharCell *cell = cell_at(cells, c);
+    std::vector<int> r = part_readings(cell);
+    // An l that a stroke's best reading prices (reading_cost) may score worse than a part's readings.
+    for (int k = 1; k < cell->candidates.count; ++k)
+      if (reading_cost(cell, k) != cell->candidates.score[k] && std::find(r.begin(), r.end(), k) == r.end())
+        r.push_back(k);
+    if (r.empty()) return;
+    readings.push_back(r);
+  }
+  std::vector<int> pick;
+  int found = 0;
+  auto walk = [&](auto &&self, size_t q, int cost, bool narrow) -> void {
+    if (q == chain.size()) {
+      if (narrow && found < NARROW_CHAIN_READINGS) {
+        out->push_back({cost, index, pick});
+        ++found;
+      }
+      return;
+    }
+    const CharCell *c = cell_at(cells, chain[q]);
+    for (int k : readings[q]) {
+      if (found >= NARROW_CHAIN_READINGS) return;
+      const int next = cost + reading_cost(c, k);
+      if (next > NARROW_PIECE_SCORE || reading_cost(c, k) - c->candidates.score[0] > margin) continue;
+      pick.push_back(k);
+      self(self, q + 1, next, narrow || narrow_letter(text_of(c, k)));
+      pick.pop_back();
+    }
+  };
+  walk(walk, 0, 0, false);
+}
+
 void undo_split(RecordPool *cuts, RecordPool *cells, int k, const Split &s) {
   unlink_newest(cuts, cells, s.cut, s.right);
   unlink_newest(cuts, cells, k, s.left);
@@ -273,10 +417,8 @@ int narrow_inner_i(const uint16_t *text, int length, int from, int to) {
 }
 
 int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bottom) {
-  const int band = band_bottom - band_top;
-  if (code <= 0 || code > 0x7F || std::strchr(kSmallOnly, code) == nullptr || band <= 0 || bottom <= top) return 0;
-  const int reach = (band + 2) / 3;
-  return band_top - top >= reach || bottom - band_bottom >= reach ? 1 : 0;
+  if (code <= 0 || code > 0x7F || std::strchr(kSmallOnly, code) == nullptr) return 0;
+  return reaches_out(top, bottom, band_top, band_bottom) ? 1 : 0;
 }
 
 int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
@@ -323,7 +465,9 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
   int band_top = 0, band_bottom = 0;
   bool band = false;
   int known = -2;  // whether the word's own text is a dictionary word; -2 not asked yet
-  std::vector<size_t> suspects;
+  // The cells of notes 2, 5 and 8 first, then those of note 10 (tall readings), each kind in the
+  // word's order.
+  std::vector<size_t> suspects, tall_suspects;
   for (size_t i = 0; i < steps.size() && suspects.size() < NARROW_PAIR_CELLS; ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const int code = single_code(c);
@@ -333,14 +477,19 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     const bool inner_capital = capital_letter(code) && at > 0 &&
                                (small_letter(text[at - 1]) ||
                                 (text[at - 1] == 'I' && inner_i(text, 0, at) != std::u16string::npos));
-    if (code == 0 || code > 0x7F || (std::strchr(kSmallOnly, code) == nullptr && !inner_capital)) continue;
+    const bool small_only = code != 0 && code < 0x80 && std::strchr(kSmallOnly, code) != nullptr;
+    // Note 10: any other reading of letters or figures that is not one stroke; such a cell is
+    // suspect when its ink reaches the ascenders (its bottom is not asked: descenders are many).
+    const bool tall = !small_only && !inner_capital && pair_lookalike(text_of(c, 0));
+    if (!small_only && !inner_capital && !tall) continue;
     if (!band) {
       if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0) return 0;
       band = true;
     }
-    bool suspect = narrow_pair_suspect(code, c->top, c->bottom, band_top, band_bottom) == 1;
-    if (!suspect && (code == 'm' || inner_capital)) {
-      // Notes 5 and 8: in a word the dictionary does not hold.
+    bool suspect = small_only && narrow_pair_suspect(code, c->top, c->bottom, band_top, band_bottom) == 1;
+    const bool tall_reach = tall && reaches_out(c->top, band_bottom, band_top, band_bottom);
+    if (!suspect && (code == 'm' || inner_capital || tall_reach)) {
+      // Notes 5, 8 and 10: in a word the dictionary does not hold.
       if (known == -2) {
         if (lex->ready(ctx->lexicon) != 1) return 0;
         known = is_word(text);
@@ -348,26 +497,32 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       }
       suspect = known == 0;
     }
-
-    if (suspect) suspects.push_back(i);
+    if (suspect) (tall ? tall_suspects : suspects).push_back(i);
   }
+  if (tall_suspects.size() > NARROW_PAIR_CELLS) tall_suspects.resize(NARROW_PAIR_CELLS);
+  const size_t tall_from = suspects.size();
+  suspects.insert(suspects.end(), tall_suspects.begin(), tall_suspects.end());
   if (lex->ready(ctx->lexicon) != 1) return 0;
-  for (size_t i : suspects) {
+  for (size_t n = 0; n < suspects.size(); ++n) {
+    const size_t i = suspects[n];
     const Step &s = steps[i];
-    // Note 6: the splits the lattice holds already, and new cuts.
-    std::vector<Split> splits;
-    for (int m = pool_next(cuts, s.from); m != -1 && m != s.to; m = pool_next(cuts, m)) {
-      Split x{m, cell_to(cuts, cells, s.from, m), cell_to(cuts, cells, m, s.to)};
-      if (x.left != -1 && x.right != -1) splits.push_back(x);
+    const bool tall_cell = n >= tall_from;
+    if (n == tall_from) {
+      // Note 10: the cells' own readings first, as the dictionary's choice takes them.
+      const int mode = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0
+                           ? PATH_MODE_SMALL_PRINT
+                           : 0;
+      const int chose = path_choose_dictionary_word(ctx->lexicon, cuts, cells, mode, WORD_CHOICE_MARGIN,
+                                                    WORD_CHOICE_SHORT_MARGIN);
+      if (chose != 0) return chose < 0 ? fail(LR_ERR_DICT_LOOKUP) : 1;
     }
-    // Note 2: pairs of the parts' readings, cheapest first; the index of the pair taken among
-    // `pairs`, -1 for none, -2 after a failed look-up.
-    struct Pair {
-      int cost;
-      size_t split;
-      int j, k;
-    };
-    std::vector<Pair> pairs;
+    // Note 6: the chains the lattice holds already, and new cuts.
+    std::vector<Chain> chains;
+    lattice_chains(cuts, cells, s.from, s.to, s.cell, &chains);
+    std::vector<Split> splits;
+    // Note 2: the parts' readings, cheapest first; the index of the reading taken among `options`,
+    // -1 for none, -2 after a failed look-up.
+    std::vector<Option> options;
     // Note 9: the step whose inner I the word taken needs read otherwise, and that reading.
     size_t other = steps.size();
     char16_t other_reading = 0;
@@ -393,31 +548,29 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       return found;
     };
     auto choose = [&](size_t first) {
-      pairs.clear();
-      for (size_t x = first; x < splits.size(); ++x) {
-        const CharCell *a = cell_at(cells, splits[x].left), *b = cell_at(cells, splits[x].right);
-        if (cell_is_noise(a) || cell_is_noise(b)) continue;
-        for (int j : part_readings(a))
-          for (int k : part_readings(b))
-            if ((narrow_letter(text_of(a, j)) || narrow_letter(text_of(b, k))) &&
-                a->candidates.score[j] + b->candidates.score[k] <= NARROW_PIECE_SCORE)
-              pairs.push_back({a->candidates.score[j] + b->candidates.score[k], x, j, k});
-      }
-      std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.cost < y.cost; });
-      for (size_t p = 0; p < pairs.size(); ++p) {
-        const CharCell *a = cell_at(cells, splits[pairs[p].split].left);
-        const CharCell *b = cell_at(cells, splits[pairs[p].split].right);
-        const int found = word_with(text_of(a, pairs[p].j) + text_of(b, pairs[p].k));
+      options.clear();
+      // Note 10: a tall cell's chain reads its cells nearly as they read best.
+      const int margin = tall_cell ? NARROW_CHAIN_MARGIN : NARROW_PIECE_SCORE;
+      for (size_t x = first; x < chains.size(); ++x) chain_options(cells, chains[x], x, margin, &options);
+      std::stable_sort(options.begin(), options.end(),
+                       [](const Option &x, const Option &y) { return x.cost < y.cost; });
+      for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
+        std::u16string parts;
+        const Chain &chain = chains[options[p].chain];
+        for (size_t q = 0; q < chain.size(); ++q) parts += text_of(cell_at(cells, chain[q]), options[p].reading[q]);
+        if (tall_cell && !narrow_mend(text.substr(s.at, s.length), parts)) continue;
+        const int found = word_with(parts);
         if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
       }
       return -1;
     };
-    // The lattice's own splits first; new cuts only when they make no word.
-    const size_t held = splits.size();
+    // The lattice's own chains first; new cuts only when they make no word.
+    const size_t held = chains.size();
     int taken = choose(0);
     if (taken == -1) {
       if (split_cell(ctx, cuts, cells, s.from, s.to, &splits) != 0) return -1;
-      if (splits.size() > held) taken = choose(held);
+      for (const Split &x : splits) chains.push_back({x.left, x.right});
+      if (!splits.empty()) taken = choose(held);
     }
     if (taken == -2) return fail(LR_ERR_DICT_LOOKUP);
     // Note 5: an m read as a whole "rn" where no cut shows the pair.
@@ -432,21 +585,24 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
         for (int k = 0; k < c->candidates.count && rn < 0; ++k)
           if (text_of(c, k) == u"rn") rn = k;
         if (rn > 0) {
-          for (size_t x = splits.size(); x-- > held;) undo_split(cuts, cells, s.from, splits[x]);
+          for (size_t x = splits.size(); x-- > 0;) undo_split(cuts, cells, s.from, splits[x]);
           put_first(c, rn);
           return 1;
         }
       }
     }
     // Note 4: the new cuts not taken leave the lattice, newest first.
-    for (size_t x = splits.size(); x-- > held;)
-      if (taken < 0 || x != pairs[taken].split) undo_split(cuts, cells, s.from, splits[x]);
+    const size_t kept = taken < 0 ? chains.size() : options[taken].chain;
+    for (size_t x = splits.size(); x-- > 0;)
+      if (held + x != kept) undo_split(cuts, cells, s.from, splits[x]);
     if (taken < 0) continue;
-    const Split &x = splits[pairs[taken].split];
-    put_first(cell_at(cells, x.left), pairs[taken].j);
-    put_first(cell_at(cells, x.right), pairs[taken].k);
-    cut_at(cuts, s.from)->path_next = static_cast<int16_t>(x.cut);
-    cut_at(cuts, x.cut)->path_next = static_cast<int16_t>(s.to);
+    // The path goes through the chain taken, each part's reading first.
+    const Chain &chain = chains[kept];
+    for (size_t q = 0; q < chain.size(); ++q) {
+      CharCell *part = cell_at(cells, chain[q]);
+      put_first(part, options[taken].reading[q]);
+      cut_at(cuts, part->left_cut)->path_next = part->right_cut;
+    }
     if (other < steps.size()) read_inner_i(cell_at(cells, steps[other].cell), other_reading);
     return 1;
   }

@@ -12,7 +12,10 @@
  * does not hold), it is cut along its cheapest paths of least ink, the parts are recognised, and
  * a cut is taken only when its parts read well and their readings make the word a dictionary
  * word. A capital I after a small letter (an l with heavy serifs) is read l or i the same way,
- * when that makes the word.
+ * when that makes the word. In a word the dictionary does not hold, a cell that reaches the
+ * ascender line with a reading of several codes or of a letter other than a stroke ("vi11" for
+ * "vill", "B" for "Fi") is read through the chains of cells the lattice holds over its own cuts,
+ * or cut, in the same way.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */
@@ -30,7 +33,12 @@ extern "C" {
 enum {
   NARROW_PIECE_SCORE = 40,      /* the two parts of a cut pair read at this score or better together */
   NARROW_PAIR_CELLS = 3,        /* suspect cells of one word tried at most */
-  NARROW_PAIR_CUTS = 3          /* cut paths tried in one cell */
+  NARROW_PAIR_CUTS = 3,         /* cut paths tried in one cell */
+  NARROW_CHAIN_CELLS = 6,       /* cells of one chain through a suspect cell's own cuts, at most */
+  NARROW_CHAIN_READINGS = 256,  /* ways of reading one chain tried at most */
+  NARROW_CHAINS = 32,           /* chains through one suspect cell tried at most */
+  NARROW_PAIR_LOOKUPS = 64,     /* readings of one suspect cell looked up at most */
+  NARROW_CHAIN_MARGIN = 12      /* a tall cell's parts read at most this far behind their best */
 };
 
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the

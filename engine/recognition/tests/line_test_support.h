@@ -1,5 +1,6 @@
 // Support for the tests of line recognition: line images in the recogniser's reversed word order
-// drawn from text art or from rendered print, and memory services that can be made to fail.
+// drawn from text art or from rendered print, memory services that can be made to fail, and a
+// dictionary of given words.
 #ifndef QUILLORA_ENGINE_RECOGNITION_TESTS_LINE_TEST_SUPPORT_H
 #define QUILLORA_ENGINE_RECOGNITION_TESTS_LINE_TEST_SUPPORT_H
 
@@ -7,10 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "imaging/mem_callbacks.h"
+
+struct PpSession;  // the language session whose dictionary HeldWords stands for
 
 namespace linetest {
 
@@ -105,6 +109,22 @@ struct TestMemory {
   static void reset() {
     allowance() = -1;
     served() = 0;
+  }
+};
+
+// The dictionary of the word path's look-ups: the words of `held` (as printed).
+struct HeldWords {
+  static std::set<std::u16string> &held() {
+    static std::set<std::u16string> w;
+    return w;
+  }
+  static int ready(PpSession *) { return 1; }
+  static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    const bool held_word = held().count(w) != 0;
+    *score = held_word ? 0 : 255;
+    return held_word ? static_cast<int>(w.size()) : 0;
   }
 };
 

@@ -1,11 +1,17 @@
-// Two touching narrow letters read as one letter: the band of a line's small letters, and the
-// cells whose geometry says they may hold a pair.
+// Two touching narrow letters read as one letter: the band of a line's small letters, the cells
+// whose geometry says they may hold a pair, and the pass that reads a word's path again through
+// the cells its lattice holds.
 #include "engine/recognition/narrow_pairs.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include "engine/recognition/tests/lattice_support.h"
+#include "engine/recognition/tests/line_test_support.h"
+#include "engine/recognition/word_path.h"
 
 namespace {
 
@@ -103,6 +109,125 @@ TEST(NarrowInnerI, TheFirstIAfterASmallLetter) {
               c.expected);
   }
   EXPECT_EQ(narrow_inner_i(nullptr, 3, 0, 3), -1);
+}
+
+// A cell of a hand-made lattice: from cut `from` to cut `to` (indices into the word's cuts), its
+// readings, and whether its ink reaches the ascender line (rows 0 .. 16) or stays in the band of
+// the small letters (rows 4 .. 16).
+struct CellSpec {
+  int from, to;
+  std::vector<lattice::Reading> readings;
+  bool tall;
+};
+
+// A word whose chosen path reads a stretch of touching letters as one cell: the pass may read the
+// stretch through the chains of cells the lattice holds over its own cuts, when their readings
+// make the word a dictionary word printed small. The cells lie right of the line's ink, so that a
+// new cut finds nothing to cut and only the lattice's own cells are tried.
+TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts) {
+  struct Case {
+    const char *name;
+    std::vector<CellSpec> lattice;  // the path's cells first (cut order), then the others
+    size_t path_cells;
+    std::set<std::u16string> held;
+    std::u16string read;  // the path's text afterwards
+    int answer;
+  };
+  const std::vector<lattice::Reading> stroke = {{u"1", 0}, {u"I", 0}, {u"l", 0}};
+  // A stroke the classifier reads 1 first and l far behind: an l at the 1's score.
+  const std::vector<lattice::Reading> figure_one = {{u"1", 9}, {u"I", 12}, {u"l", 45}};
+  const Case cases[] = {
+      {"a whole piece read with figures: its cells spell the word",
+       {{0, 4, {{u"vi11", 32}, {u"viII", 35}}, true}, {4, 5, {{u"age", 5}}, false},
+        {0, 1, {{u"v", 0}}, false}, {1, 2, {{u"i", 0}}, true}, {2, 3, stroke, true}, {3, 4, figure_one, true}},
+       2, {u"village"}, u"village", 1},
+      {"the dictionary holds no word of them",
+       {{0, 4, {{u"vi11", 32}, {u"viII", 35}}, true}, {4, 5, {{u"age", 5}}, false},
+        {0, 1, {{u"v", 0}}, false}, {1, 2, {{u"i", 0}}, true}, {2, 3, stroke, true}, {3, 4, stroke, true}},
+       2, {u"vintage"}, u"vi11age", 0},
+      {"a capital at the word's start read for F and i",
+       {{0, 2, {{u"B", 18}}, true}, {2, 3, {{u"shing", 20}}, true}, {0, 1, {{u"F", 10}}, true},
+        {1, 2, {{u"i", 5}}, true}},
+       2, {u"Fishing"}, u"Fishing", 1},
+      {"a tall reading of two codes: fl for il",
+       {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"l", 0}}, true},
+        {1, 2, {{u"i", 10}}, true}, {2, 3, {{u"l", 0}, {u"I", 0}}, true}},
+       3, {u"still"}, u"still", 1},
+      // Strokes read I or 1 never come into a word of small letters.
+      {"hall stays: no I in a small word",
+       {{0, 1, {{u"h", 0}}, true}, {1, 2, {{u"a", 0}}, false}, {2, 4, {{u"U", 20}}, true},
+        {2, 3, {{u"I", 0}}, true}, {3, 4, {{u"I", 0}, {u"1", 0}}, true}},
+       3, {u"haII"}, u"haU", 0},
+      {"a word the dictionary holds keeps its tall cell",
+       {{0, 1, {{u"h", 0}}, true}, {1, 2, {{u"o", 0}}, false}, {2, 4, {{u"ld", 10}}, true},
+        {2, 3, {{u"l", 0}}, true}, {3, 4, {{u"l", 0}}, true}},
+       3, {u"hold", u"holl"}, u"hold", 0},
+      {"parts that read poorly together",
+       {{0, 4, {{u"vi11", 32}}, true}, {4, 5, {{u"age", 5}}, false}, {0, 1, {{u"v", 0}}, false},
+        {1, 2, {{u"i", 0}}, true}, {2, 3, {{u"l", 20}}, true}, {3, 4, {{u"l", 21}}, true}},
+       2, {u"village"}, u"vi11age", 0},
+      {"a part read far behind its own best",
+       {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"l", 0}}, true},
+        {1, 2, {{u"f", 0}, {u"i", 15}}, true}, {2, 3, {{u"l", 0}, {u"I", 0}}, true}},
+       3, {u"still"}, u"stfll", 0},
+      // Broad letters read otherwise, or the same letters without accents, are the dictionary's
+      // later choice, not a mend of touching narrow letters.
+      {"tb read th", {{0, 2, {{u"tb", 0}}, true}, {2, 3, {{u"e", 0}}, false}, {0, 1, {{u"t", 0}}, true},
+                      {1, 2, {{u"h", 2}}, true}},
+       2, {u"the"}, u"tbe", 0},
+      {"an accent set aside", {{0, 2, {{u"\u00ECn", 0}}, true}, {0, 1, {{u"i", 0}}, true},
+                               {1, 2, {{u"n", 0}}, false}},
+       1, {u"in"}, u"\u00ECn", 0},
+      {"a tall letter's cell that stays in the band is no pair",
+       {{0, 1, {{u"h", 0}}, true}, {1, 2, {{u"a", 0}}, false}, {2, 4, {{u"d", 20}}, false},
+        {2, 3, {{u"l", 0}}, true}, {3, 4, {{u"l", 0}}, true}},
+       3, {u"hall"}, u"had", 0},
+  };
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  // The line: ascender rows 0 .. 3 hold a little ink, the band rows 4 .. 15 much, all in the
+  // first 32 columns (a row's last word: the words run in reversed order); the word's cells lie
+  // at columns 40 and beyond.
+  constexpr int kRows = 20;
+  std::vector<uint32_t> image(2 * kRows, 0);
+  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
+  int storage = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = c.held;
+    linetest::TestMemory::reset();
+    const MemCallbacks mem = linetest::TestMemory::callbacks();
+    lattice::Lattice l(mem, kRows);
+    int last = 0;
+    for (const CellSpec &x : c.lattice) last = std::max(last, x.to);
+    std::vector<int> columns;
+    for (int k = 0; k <= last; ++k) columns.push_back(40 + 4 * k);
+    const std::vector<int> cuts = l.add_cuts(columns, 0);
+    // The other cells first, so that each path cell is its cut's newest, as after the search.
+    for (size_t i = c.path_cells; i < c.lattice.size(); ++i) {
+      const CellSpec &x = c.lattice[i];
+      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+    }
+    for (size_t i = 0; i < c.path_cells; ++i) {
+      const CellSpec &x = c.lattice[i];
+      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+      l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
+    }
+    SegmentContext ctx{};
+    ctx.mem = &mem;
+    ctx.lexicon = reinterpret_cast<PpSession *>(&storage);
+    ctx.image = image.data();
+    ctx.rows = kRows;
+    ctx.words_per_row = 2;
+    ctx.char_height = 16;
+    EXPECT_EQ(path_split_narrow_pairs(&ctx, l.cuts, l.cells), c.answer);
+    std::u16string read;
+    const std::vector<int> path = l.path();
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+      read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
+    EXPECT_EQ(read, c.read);
+  }
+  word_path_lexicon_install(nullptr);
 }
 
 }  // namespace

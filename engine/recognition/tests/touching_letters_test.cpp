@@ -202,22 +202,6 @@ TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
   EXPECT_EQ(read(fused, &chars), "rn");
 }
 
-// The dictionary of the word path's look-ups: the words of `held` (as printed).
-struct HeldWords {
-  static std::set<std::u16string> &held() {
-    static std::set<std::u16string> w;
-    return w;
-  }
-  static int ready(PpSession *) { return 1; }
-  static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
-    std::u16string w;
-    while (*word != 0) w += static_cast<char16_t>(*word++);
-    const bool held_word = held().count(w) != 0;
-    *score = held_word ? 0 : 255;
-    return held_word ? static_cast<int>(w.size()) : 0;
-  }
-};
-
 // Draws "ll" at the pen, the two letters kGap columns apart and joined at their foot by a bar
 // of two rows, as heavy serifs join. Answers the pen position after it.
 constexpr int kGap = 5;
@@ -260,7 +244,7 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
   pen = r.draw(line, pen, baseline, "wi");
   pen = draw_joined_ll(r, line, pen, baseline) + kPixels / 2;
   r.draw(line, pen, baseline, "run");
-  const LexiconCalls calls{HeldWords::ready, HeldWords::lookup, nullptr};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
   word_path_lexicon_install(&calls);
   struct Case {
     const char *name;
@@ -273,7 +257,7 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    HeldWords::held() = c.held;
+    linetest::HeldWords::held() = c.held;
     open_base();
     std::vector<Char> chars;
     int storage = 0;
