@@ -46,12 +46,25 @@
  *     "till"), and touching narrow letters also read as a letter that reaches the ascender line
  *     by right ("Bshing" for "Fishing", "0" or "d" for "ll", "fl" for "il"). In a word the
  *     dictionary does not hold, a cell read as letters or figures, other than one stroke (a
- *     narrow letter, I, 1), whose ink reaches a third of the band above it, is tried like the
- *     cells of note 2. The lattice's chains over the cell's own cuts (up to NARROW_CHAIN_CELLS
- *     cells, NARROW_CHAINS chains) are tried before new cuts: one reading of each cell, together
+ *     narrow letter, I, 1), whose ink reaches a third of the band above it, is a suspect too (a
+ *     tall cell). Its bottom is not asked: many letters hang below the line, and a pair of narrow
+ *     letters seldom does. Tall cells come after the cells of notes 2, 5 and 8, and only once
+ *     the dictionary's own choice among the path cells' readings (path_choose_dictionary_word)
+ *     made no word. Every suspect's chains over its own cuts (up to NARROW_CHAIN_CELLS cells,
+ *     NARROW_CHAINS chains) are tried before new cuts: one reading of each cell, together
  *     scoring NARROW_PIECE_SCORE or better with a narrow small letter among them, cheapest first,
- *     up to NARROW_PAIR_LOOKUPS look-ups. A tall cell's bottom is not asked: many letters hang
- *     below the line, and a pair of narrow letters seldom does.
+ *     up to NARROW_PAIR_LOOKUPS look-ups. A tall cell's chain must read each cell within
+ *     NARROW_CHAIN_MARGIN of its best, and must mend narrow letters: cut the cell into more
+ *     letters, or, where the texts differ (accents and case aside), read a narrow letter there.
+ *     A tall "tb" read "th", or "ìn" read "in", is left to the later choices, which decide such
+ *     words with the whole line in view; taking them here changed the cells the shape base
+ *     learns, and like shapes elsewhere on the page read wrong.
+ * 11. Beside a tall cell, one stroke read 1, I, a bracket, a bar, a backslash or the bare stroke
+ *     code stands for an l as readily as for what it read: the classifier tells these apart by
+ *     little more than chance. In a tall cell's chain such a stroke's l (or its I, read l) costs
+ *     the stroke's best score, and one such stroke of the word outside the chain may read l
+ *     when that makes the word ("stfl|" is "still"). Only tall cells use it: in a word of small
+ *     print "an" became "all".
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -316,14 +329,49 @@ void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self,
   walk(walk, k);
 }
 
-// Note 10: what reading k of a chain's cell costs: its score, but an l in a cell whose best
-// reading is another stroke (1, I, a bracket or a bar) costs that reading's score, as the
-// classifier tells these strokes apart by little more than chance.
-int reading_cost(const CharCell *c, int k) {
-  static const std::u16string kStrokes = u"1I|[]{}!";
+// Note 11: whether a cell's best reading is one stroke other than an l: 1, I, a bracket, a bar, a
+// backslash, or the classifier's code for a bare stroke (1).
+bool stroke_cell(const CharCell *c) {
+  static const std::u16string kStrokes = u"\u00011I|[]{}!\\\u00A1";
   const std::u16string best = text_of(c, 0);
-  const bool stroke = best.size() == 1 && kStrokes.find(best[0]) != std::u16string::npos;
-  return k > 0 && stroke && text_of(c, k) == u"l" ? c->candidates.score[0] : c->candidates.score[k];
+  return best.size() == 1 && kStrokes.find(best[0]) != std::u16string::npos;
+}
+
+// Note 11: the reading of a stroke cell that stands for an l: its l, else its I; -1 for none.
+int stroke_l(const CharCell *c) {
+  if (!stroke_cell(c)) return -1;
+  int capital = -1;
+  for (int k = 1; k < c->candidates.count; ++k) {
+    const std::u16string t = text_of(c, k);
+    if (t == u"l") return k;
+    if (t == u"I" && capital < 0) capital = k;
+  }
+  return capital;
+}
+
+// Note 11: what reading k of a chain's cell costs, and the text it stands for: a stroke cell's l
+// (or I read l) costs the stroke's best score.
+int reading_cost(const CharCell *c, int k) {
+  return k > 0 && k == stroke_l(c) ? c->candidates.score[0] : c->candidates.score[k];
+}
+std::u16string reading_text(const CharCell *c, int k) { return k > 0 && k == stroke_l(c) ? u"l" : text_of(c, k); }
+
+// Note 11: a stroke cell reads l: its l reading put first, or an l made of its I.
+bool read_stroke_l(CharCell *c) {
+  const int k = stroke_l(c);
+  if (k <= 0) return false;
+  if (text_of(c, k) == u"l") {
+    put_first(c, k);
+    return true;
+  }
+  static const uint16_t kI[] = {'I', 0}, kL[] = {'l', 0};
+  cell_add_rn_variant(&c->candidates, kI, kL);
+  for (int j = 1; j < c->candidates.count; ++j)
+    if (text_of(c, j) == u"l") {
+      put_first(c, j);
+      return true;
+    }
+  return false;
 }
 
 // Note 2: a way of reading a chain: one reading of each of its cells, the sum of their scores.
@@ -336,15 +384,15 @@ struct Option {
 // Note 2: the readings of a chain's cells together scoring NARROW_PIECE_SCORE or better, one of
 // them a narrow small letter, each within `margin` of its cell's best, added to *out (chain
 // `index`), NARROW_CHAIN_READINGS at most.
-void chain_options(RecordPool *cells, const Chain &chain, size_t index, int margin, std::vector<Option> *out) {
+void chain_options(RecordPool *cells, const Chain &chain, size_t index, int margin, bool strokes,
+                   std::vector<Option> *out) {
   std::vector<std::vector<int>> readings;
   for (int c : chain) {
     const CharCell *cell = cell_at(cells, c);
     std::vector<int> r = part_readings(cell);
-    // An l that a stroke's best reading prices (reading_cost) may score worse than a part's readings.
-    for (int k = 1; k < cell->candidates.count; ++k)
-      if (reading_cost(cell, k) != cell->candidates.score[k] && std::find(r.begin(), r.end(), k) == r.end())
-        r.push_back(k);
+    // A stroke's l (note 11) may score worse than a part's readings, or be an I.
+    const int l = strokes ? stroke_l(cell) : -1;
+    if (l > 0 && std::find(r.begin(), r.end(), l) == r.end()) r.push_back(l);
     if (r.empty()) return;
     readings.push_back(r);
   }
@@ -361,10 +409,10 @@ void chain_options(RecordPool *cells, const Chain &chain, size_t index, int marg
     const CharCell *c = cell_at(cells, chain[q]);
     for (int k : readings[q]) {
       if (found >= NARROW_CHAIN_READINGS) return;
-      const int next = cost + reading_cost(c, k);
-      if (next > NARROW_PIECE_SCORE || reading_cost(c, k) - c->candidates.score[0] > margin) continue;
+      const int at = strokes ? reading_cost(c, k) : c->candidates.score[k];
+      if (cost + at > NARROW_PIECE_SCORE || at - c->candidates.score[0] > margin) continue;
       pick.push_back(k);
-      self(self, q + 1, next, narrow || narrow_letter(text_of(c, k)));
+      self(self, q + 1, cost + at, narrow || narrow_letter(strokes ? reading_text(c, k) : text_of(c, k)));
       pick.pop_back();
     }
   };
@@ -532,6 +580,15 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       for (size_t j = 0; found == 0 && j < steps.size(); ++j) {
         if (j == i) continue;
         const size_t from = j < i ? steps[j].at : steps[j].at + parts.size() - s.length;
+        if (tall_cell && stroke_l(cell_at(cells, steps[j].cell)) > 0) {
+          // Note 11: a stroke beside the parts read l.
+          found = is_word(w.substr(0, from) + u"l" + w.substr(from + steps[j].length));
+          if (found != 0) {
+            other = j;
+            other_reading = 0;
+            break;
+          }
+        }
         const size_t x = inner_i(w, from, from + steps[j].length);
         if (x == std::u16string::npos) continue;
         for (char16_t r : kInnerIReadings) {
@@ -551,13 +608,16 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
       options.clear();
       // Note 10: a tall cell's chain reads its cells nearly as they read best.
       const int margin = tall_cell ? NARROW_CHAIN_MARGIN : NARROW_PIECE_SCORE;
-      for (size_t x = first; x < chains.size(); ++x) chain_options(cells, chains[x], x, margin, &options);
+      for (size_t x = first; x < chains.size(); ++x) chain_options(cells, chains[x], x, margin, tall_cell, &options);
       std::stable_sort(options.begin(), options.end(),
                        [](const Option &x, const Option &y) { return x.cost < y.cost; });
       for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
         std::u16string parts;
         const Chain &chain = chains[options[p].chain];
-        for (size_t q = 0; q < chain.size(); ++q) parts += text_of(cell_at(cells, chain[q]), options[p].reading[q]);
+        for (size_t q = 0; q < chain.size(); ++q) {
+          const CharCell *part = cell_at(cells, chain[q]);
+          parts += tall_cell ? reading_text(part, options[p].reading[q]) : text_of(part, options[p].reading[q]);
+        }
         if (tall_cell && !narrow_mend(text.substr(s.at, s.length), parts)) continue;
         const int found = word_with(parts);
         if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
@@ -600,10 +660,12 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     const Chain &chain = chains[kept];
     for (size_t q = 0; q < chain.size(); ++q) {
       CharCell *part = cell_at(cells, chain[q]);
-      put_first(part, options[taken].reading[q]);
+      const int k = options[taken].reading[q];
+      if (!tall_cell || k != stroke_l(part) || !read_stroke_l(part)) put_first(part, k);
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
     }
-    if (other < steps.size()) read_inner_i(cell_at(cells, steps[other].cell), other_reading);
+    if (other < steps.size() && other_reading == 0) read_stroke_l(cell_at(cells, steps[other].cell));
+    else if (other < steps.size()) read_inner_i(cell_at(cells, steps[other].cell), other_reading);
     return 1;
   }
   // Note 9: an inner I read l or i where that alone makes the word.

@@ -166,6 +166,12 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
        {{0, 4, {{u"vi11", 32}}, true}, {4, 5, {{u"age", 5}}, false}, {0, 1, {{u"v", 0}}, false},
         {1, 2, {{u"i", 0}}, true}, {2, 3, {{u"l", 20}}, true}, {3, 4, {{u"l", 21}}, true}},
        2, {u"village"}, u"vi11age", 0},
+      // Strokes read as a bar, a backslash or the bare stroke's code stand for an l beside a
+      // tall cell: through its I, or by an l reading behind.
+      {"strokes read l in the chain and beside it",
+       {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"\u0001", 0}, {u"\\", 0}, {u"l", 30}}, true},
+        {1, 2, {{u"i", 0}}, true}, {2, 3, {{u"|", 0}, {u"I", 2}}, true}},
+       3, {u"still"}, u"still", 1},
       {"a part read far behind its own best",
        {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"l", 0}}, true},
         {1, 2, {{u"f", 0}, {u"i", 15}}, true}, {2, 3, {{u"l", 0}, {u"I", 0}}, true}},
