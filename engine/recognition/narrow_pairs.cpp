@@ -65,6 +65,12 @@
  *     the stroke's best score, and one such stroke of the word outside the chain may read l
  *     when that makes the word ("stfl|" is "still"). Only tall cells use it: in a word of small
  *     print "an" became "all".
+ * 12. A tall cell of several letters whose chains and cuts make no word ("tBe" of "litBe") is
+ *     read again through the chain of its cells that spells its own text (t, B, e): the pass runs
+ *     once more over that path, where the cells of notes 2, 5 and 8 among them are tried with
+ *     their own chains and cuts ("B" after "t" cut into "tl"). Tall cells are not tried there:
+ *     the finer path let broad letters make other words ("The" read "Tile"). When the second
+ *     pass makes no word, the path goes through the tall cell again.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -469,7 +475,12 @@ int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bo
   return reaches_out(top, bottom, band_top, band_bottom) ? 1 : 0;
 }
 
-int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
+}  // extern "C"
+
+namespace {
+
+// The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
+int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
   if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
   const LexiconCalls *lex = word_path_lexicon();
@@ -547,6 +558,8 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     }
     if (suspect) (tall ? tall_suspects : suspects).push_back(i);
   }
+  // Note 12: inside a tall cell's own chain only the cells of notes 2, 5 and 8 are tried.
+  if (depth > 0) tall_suspects.clear();
   if (tall_suspects.size() > NARROW_PAIR_CELLS) tall_suspects.resize(NARROW_PAIR_CELLS);
   const size_t tall_from = suspects.size();
   suspects.insert(suspects.end(), tall_suspects.begin(), tall_suspects.end());
@@ -655,6 +668,27 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
     const size_t kept = taken < 0 ? chains.size() : options[taken].chain;
     for (size_t x = splits.size(); x-- > 0;)
       if (held + x != kept) undo_split(cuts, cells, s.from, splits[x]);
+    // Note 12: a tall cell of several letters whose chains and cuts made no word is read again
+    // through the chain that spells its own text, where each of its cells is a suspect itself.
+    if (taken < 0 && tall_cell && depth == 0 && s.length > 1) {
+      const std::u16string own = text.substr(s.at, s.length);
+      for (size_t x = 0; x < held; ++x) {
+        std::u16string spelt;
+        for (int c : chains[x]) spelt += text_of(cell_at(cells, c), 0);
+        if (spelt != own) continue;
+        std::vector<int16_t> saved;
+        for (int c : chains[x]) {
+          CutRecord *k = cut_at(cuts, cell_at(cells, c)->left_cut);
+          saved.push_back(k->path_next);
+          k->path_next = cell_at(cells, c)->right_cut;
+        }
+        const int again = split_pass(ctx, cuts, cells, depth + 1);
+        if (again != 0) return again;
+        for (size_t q = 0; q < saved.size(); ++q)
+          cut_at(cuts, cell_at(cells, chains[x][q])->left_cut)->path_next = saved[q];
+        break;
+      }
+    }
     if (taken < 0) continue;
     // The path goes through the chain taken, each part's reading first.
     const Chain &chain = chains[kept];
@@ -688,4 +722,8 @@ int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordP
   return 0;
 }
 
-}  // extern "C"
+}  // namespace
+
+extern "C" int path_split_narrow_pairs(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
+  return split_pass(ctx, cuts, cells, 0);
+}

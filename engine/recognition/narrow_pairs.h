@@ -15,7 +15,8 @@
  * when that makes the word. In a word the dictionary does not hold, a cell that reaches the
  * ascender line with a reading of several codes or of a letter other than a stroke ("vi11" for
  * "vill", "B" for "Fi") is read through the chains of cells the lattice holds over its own cuts,
- * or cut, in the same way.
+ * or cut, in the same way; a lone stroke beside it may read l, and when nothing makes the word,
+ * the cells of its own chain are tried like those of any path.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */

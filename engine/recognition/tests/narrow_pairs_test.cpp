@@ -172,6 +172,13 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
        {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"\u0001", 0}, {u"\\", 0}, {u"l", 30}}, true},
         {1, 2, {{u"i", 0}}, true}, {2, 3, {{u"|", 0}, {u"I", 2}}, true}},
        3, {u"still"}, u"still", 1},
+      // The chain t, B, e spells the cell's own text; read through it, the B after a small letter
+      // holds "tl", whose t reads too far behind the f to serve the whole cell.
+      {"a capital inside a tall cell's own chain",
+       {{0, 1, {{u"li", 0}}, true}, {1, 5, {{u"tBe", 54}}, true}, {1, 2, {{u"t", 0}}, true},
+        {2, 4, {{u"B", 30}}, true}, {4, 5, {{u"e", 7}}, false}, {2, 3, {{u"f", 0}, {u"t", 20}}, true},
+        {3, 4, {{u"l", 0}}, true}},
+       2, {u"little"}, u"little", 1},
       {"a part read far behind its own best",
        {{0, 1, {{u"st", 0}}, true}, {1, 3, {{u"fl", 20}}, true}, {3, 4, {{u"l", 0}}, true},
         {1, 2, {{u"f", 0}, {u"i", 15}}, true}, {2, 3, {{u"l", 0}, {u"I", 0}}, true}},
