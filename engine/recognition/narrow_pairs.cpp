@@ -504,7 +504,9 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   }
   if (steps.empty() || text.size() >= WORD_CHOICE_MAX_CODES) return 0;
   if (!std::any_of(text.begin(), text.end(), [](char16_t x) { return small_letter(x); })) return 0;
-  auto is_word = [&](const std::u16string &whole) {
+  // `made` for a word made of other readings: one the dictionary holds only capitalised is not
+  // made with a small initial ("barbour" of "Barbour"), as in the dictionary's word choice.
+  auto is_word = [&](const std::u16string &whole, bool made = true) {
     // Note 7: the word's core, without its leading and trailing marks.
     auto mark = [](char16_t x) { return !plain_letter(x) && !(x >= '0' && x <= '9') && x < 0x80; };
     size_t a = 0, b = whole.size();
@@ -519,7 +521,9 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     uint8_t score = 255;
     const int matched = lex->lookup(ctx->lexicon, codes, &score);
     if (matched < 0) return -1;
-    return matched == static_cast<int>(w.size()) ? 1 : 0;
+    if (matched != static_cast<int>(w.size())) return 0;
+    const int refused = made && lex->small_refused != nullptr ? lex->small_refused(ctx->lexicon, codes) : 0;
+    return refused < 0 ? -1 : refused == 0 ? 1 : 0;
   };
   int band_top = 0, band_bottom = 0;
   bool band = false;
@@ -551,7 +555,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
       // Notes 5, 8 and 10: in a word the dictionary does not hold.
       if (known == -2) {
         if (lex->ready(ctx->lexicon) != 1) return 0;
-        known = is_word(text);
+        known = is_word(text, false);
         if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
       }
       suspect = known == 0;
@@ -707,7 +711,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     const size_t x = inner_i(text, s.at, s.at + s.length);
     if (x == std::u16string::npos) continue;
     if (known == -2) {
-      known = is_word(text);
+      known = is_word(text, false);
       if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
     }
     if (known != 0) return 0;

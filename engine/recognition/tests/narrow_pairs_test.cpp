@@ -132,6 +132,7 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
     std::set<std::u16string> held;
     std::u16string read;  // the path's text afterwards
     int answer;
+    std::set<std::u16string> capital_only = {};  // held words the dictionary holds only capitalised
   };
   const std::vector<lattice::Reading> stroke = {{u"1", 0}, {u"I", 0}, {u"l", 0}};
   // A stroke the classifier reads 1 first and l far behind: an l at the 1's score.
@@ -195,8 +196,19 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
        {{0, 1, {{u"h", 0}}, true}, {1, 2, {{u"a", 0}}, false}, {2, 4, {{u"d", 20}}, false},
         {2, 3, {{u"l", 0}}, true}, {3, 4, {{u"l", 0}}, true}},
        3, {u"hall"}, u"had", 0},
+      // The dictionary holds "Bill" only: no cut makes the small word.
+      {"a word held only capitalised is not made small",
+       {{0, 1, {{u"b", 0}}, true}, {1, 2, {{u"i", 0}}, true}, {2, 4, {{u"U", 20}}, true},
+        {2, 3, {{u"l", 0}}, true}, {3, 4, {{u"l", 0}}, true}},
+       3, {u"bill"}, u"biU", 0, {u"bill"}},
   };
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  static std::set<std::u16string> capital_only;
+  const auto small_refused = [](PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return capital_only.count(w) != 0 ? 1 : 0;
+  };
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, small_refused};
   word_path_lexicon_install(&calls);
   // The line: ascender rows 0 .. 3 hold a little ink, the band rows 4 .. 15 much, all in the
   // first 32 columns (a row's last word: the words run in reversed order); the word's cells lie
@@ -208,6 +220,7 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
+    capital_only = c.capital_only;
     linetest::TestMemory::reset();
     const MemCallbacks mem = linetest::TestMemory::callbacks();
     lattice::Lattice l(mem, kRows);
