@@ -53,7 +53,17 @@
  *     is remembered, keyed by the two texts and the three box measures; the data set and the
  *     allowed characters do not change meanwhile, and a new word starts a new epoch, so that
  *     nothing remembered outlives the word. Outside that window every pair is scored.
+ *  8. In small print (read at twice its size) a letter's ink rows are a few pixels of a noisy
+ *     image: a speck of the line above or a lost top makes an n as tall as an h or an e as low as a
+ *     period, and the case-geometry penalties run to 100-255 a pair. At 3 points a penalty point
+ *     they outweighed the readings themselves (a classifier score is at most 255), and the search
+ *     kept chains of cells whose heights happened to agree: "enough" read "ermugh", its n and o
+ *     dropped from the beam behind r + m. There a penalty point costs 1, in the word's search and in
+ *     the span searches of segmentation alike. The degraded set's small pages read, by points a
+ *     penalty point (word search only): 0 67.29 %, 0.5 79.32 %, 1 80.45 %, 1.5 80.34 %, 2 79.86 %,
+ *     3 78.98 % of characters.
  */
+
 #include "engine/recognition/word_path.h"
 
 #include <algorithm>
@@ -497,8 +507,9 @@ int path_start(CharCell *path, StringStore *strings) {
   return 0;
 }
 
-int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
-                const CharCell *cell, int next_cut, CharCell *new_path) {
+// path_extend with `geometry_weight` points per case-geometry penalty point (notes 2 and 8).
+static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
+                          const CharCell *cell, int next_cut, int geometry_weight, CharCell *new_path) {
   if (strings_in == nullptr || strings_out == nullptr || path == nullptr || cell == nullptr || new_path == nullptr)
     return -1;
   ReadingList list;
@@ -529,7 +540,7 @@ int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out
         std::copy(s + prefix, s + prefix + ll, last);
         last[ll] = 0;
         const int p = geometry_penalty(data, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
-        const int score = cell->candidates.score[j] + GEOMETRY_WEIGHT * p + path->candidates.score[k];
+        const int score = cell->candidates.score[j] + geometry_weight * p + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
         Reading r;
@@ -588,6 +599,11 @@ int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out
   if (list.count() > 0) best = list[0].score;
   new_path->score = static_cast<int16_t>(std::min(best, 32767));
   return 0;
+}
+
+int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
+                const CharCell *cell, int next_cut, CharCell *new_path) {
+  return extend_weighed(data, strings_in, strings_out, path, cell, next_cut, GEOMETRY_WEIGHT, new_path);
 }
 
 int path_copy_strings(const CharCell *path, CharCell *new_path, StringStore *strings_in, StringStore *strings_out) {
@@ -672,6 +688,7 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
     path->next_at_cut = -1;
   }
   int b = -1;
+  const int geometry_weight = (mode & PATH_MODE_SMALL_PRINT) != 0 ? SMALL_PRINT_GEOMETRY_WEIGHT : GEOMETRY_WEIGHT;
   // Extension steps (note 1).
   for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
     RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
@@ -712,7 +729,7 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
         }
         CharCell scratch;
         const CharCell *cell = weigh_symbols(cell_at(cells, c), mode, &scratch);
-        if (path_extend(data, S, S2, path, cell, cell->right_cut, cell_at(P2, q)) != 0) {
+        if (extend_weighed(data, S, S2, path, cell, cell->right_cut, geometry_weight, cell_at(P2, q)) != 0) {
           code = LR_ERR_EXTEND;
           break;
         }

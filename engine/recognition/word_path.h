@@ -30,7 +30,9 @@
  * holds a symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
  * chain of two or three path cells that read as symbols gives way to the whole letter over their
  * stretch when that letter reads well (path_prefer_whole_letters); the chosen cells' own readings
- * are weighed the same way before they are delivered (path_weigh_symbol_cells).
+ * are weighed the same way before they are delivered (path_weigh_symbol_cells). A case-geometry
+ * penalty point costs SMALL_PRINT_GEOMETRY_WEIGHT there instead of 3: the ink rows of a small
+ * letter are a few pixels of a noisy image, and at 3 points the penalties outweighed the readings.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h); the
  * pools and the store are freed.
@@ -54,6 +56,7 @@ enum {
   PATH_READINGS = 8,            /* readings of a path */
   SUBPATH_TEXT_MAX = 16,        /* codes of a sub-path reading */
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
+  SMALL_PRINT_GEOMETRY_WEIGHT = 1, /* the same in small print, whose cells' ink rows are less sure */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */

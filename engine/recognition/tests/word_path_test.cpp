@@ -317,6 +317,49 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
   }
 }
 
+// In small print a letter's ink rows are a few pixels of a noisy image (a speck of the line above
+// makes an n as tall as an h), so a case-geometry penalty point costs 1 there instead of 3: an n
+// with a speck over it then beats pieces that read as an r and a c, unless the geometry is far off.
+TEST_F(WordPathTest, InSmallPrintTheGeometryWeighsLessThanTheReadings) {
+  ocrpack::Container c;
+  c.tables = 9;
+  c.trailer = ocrtest::zero_trailer(9);
+  for (int code : {'e', 'n', 'r', 'c'}) {
+    const int v[3] = {45, 0, 40};  // small letters 45 high on the baseline
+    for (int k = 0; k < 3; ++k) c.trailer[static_cast<size_t>(6 + k) * 1280 + code] = static_cast<uint8_t>(static_cast<int8_t>(v[k]));
+  }
+  data_ = ocrtest::load(c);
+  ASSERT_NE(data_, nullptr);
+  ASSERT_EQ(ocrdata_lock(data_), 0);
+  struct Case {
+    const char *what;
+    int n_top;  // the n cell's first ink row (the baseline is row 65, the small letters start at 20)
+    int mode;
+    bool whole_wins;
+  };
+  const Case cases[] = {
+      {"a speck over the n, ordinary print", 10, 0, false},
+      {"a speck over the n, small print", 10, PATH_MODE_SMALL_PRINT, true},
+      {"the n as tall as the line, small print", 0, PATH_MODE_SMALL_PRINT, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 70);
+    const auto cut = l.add_cuts({0, 10, 20, 30});
+    l.add_cell(cut[0], cut[1], {{u"e", 10}}, 20, 65);
+    l.add_cell(cut[1], cut[3], {{u"n", 10}}, k.n_top, 65);
+    l.add_cell(cut[1], cut[2], {{u"r", 60}}, 20, 65);
+    l.add_cell(cut[2], cut[3], {{u"c", 60}}, 20, 65);
+    int best = 0;
+    ASSERT_EQ(word_choose_path_mode(&mem_, data_, nullptr, l.cuts, cut[0], l.cells, k.mode, &best), 0);
+    const std::vector<int> whole{cut[0], cut[1], cut[3]};
+    EXPECT_EQ(l.path(), k.whole_wins ? whole : cut);
+    int span = 0;
+    ASSERT_EQ(span_best_score_mode(&mem_, data_, l.cuts, cut[0], l.cells, k.mode, &span), 0);
+    EXPECT_EQ(span, best) << "the span's score is the word search's";
+  }
+}
+
 TEST_F(WordPathTest, ACellTakesTheReadingsOfItsSubPaths) {
   Lattice l(mem_, 10);
   const auto c = l.add_cuts({0, 10, 20});
