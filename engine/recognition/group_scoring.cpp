@@ -38,6 +38,9 @@
  *     together: two offsets share each lane, one in its upper 16 bits (a whole count is at most
  *     2,048), and the four pairs are folded into the four 128-bit pieces of one vector, where each
  *     offset's least distance over the shapes is kept without leaving the vector.
+ *     Each shape's eight offset distances are also stored (four words a shape, in a store the
+ *     thread keeps), so that the second pass, which gives every shape its distance at the best
+ *     offset, reads them instead of comparing every shape again.
  *  7. Offsets move the image, not the reference. The mismatch at an offset compares image row
  *     r + image_row with reference row r + ref_row (r = 0 .. H - 2), each moved a column right
  *     where the offset says so. The same pairs meet when the reference stays and the image is
@@ -264,6 +267,19 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void load_planes(cons
   }
 }
 
+// Note 6: this thread's store of the offset distances of pass 1, four words a listed shape, at
+// least `shapes` long; null when no memory (pass 2 then counts again).
+uint32_t *offset_store(int shapes) {
+  thread_local std::unique_ptr<uint32_t[]> store;
+  thread_local size_t held = 0;
+  const size_t need = 4 * static_cast<size_t>(shapes);
+  if (need > held) {
+    store.reset(new (std::nothrow) uint32_t[need]);
+    held = store != nullptr ? need : 0;
+  }
+  return store.get();
+}
+
 template <int K>
 QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
                                                const uint8_t *table_base, size_t record_size, int32_t *distances) {
@@ -294,6 +310,9 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   static_assert(OFFSET_UP_LEFT == 8, "eight offsets in four pairs");
   int best = GROUP_MAX_DISTANCE;
   __m512i least = _mm512_set1_epi32(-1);
+  // Each shape's eight offset distances (lanes 0, 4, 8 and 12 of its pairs) are kept for pass 2.
+  uint32_t *kept = search ? offset_store(listed) : nullptr;
+  const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0);
   for (int i = 0; i < listed; ++i) {
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);
@@ -305,6 +324,9 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
       const __m512i moved =
           _mm512_add_epi32(offset_mismatches<K>(image, ref), _mm512_set1_epi32((penalty + 1) * 0x10001));
       least = _mm512_min_epu16(least, moved);
+      if (kept != nullptr)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + 4 * static_cast<size_t>(i)),
+                         _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi32(0xFFFF, pick, moved), 0));
     }
   }
   int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16);
@@ -323,6 +345,14 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   if (best_offset == OFFSET_NONE) return cutoff;
   // Pass 2: every shape keeps the smaller of its unshifted distance and its distance at the offset.
   cutoff = std::min(cutoff, best + 16);
+  if (kept != nullptr) {
+    const int word = (best_offset - 1) / 2, shift = (best_offset - 1) % 2 == 0 ? 0 : 16;
+    for (int i = 0; i < listed; ++i) {
+      const int e = static_cast<int>((kept[4 * static_cast<size_t>(i) + word] >> shift) & 0xFFFF);
+      distances[i] = std::min(distances[i], e);
+    }
+    return cutoff;
+  }
   for (int i = 0; i < listed; ++i) {
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);

@@ -307,7 +307,9 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
       planes[H + r] = ~(static_cast<uint32_t>(rng()) & static_cast<uint32_t>(rng())) & keep;
     }
     std::vector<ocrpack::Shape> shapes;
-    const int count = 40;
+    // More shapes for the taller groups: the distances of the offset search are kept for every
+    // listed shape, so the keeping must follow a list longer than the last call's.
+    const int count = H >= 30 ? 240 : 40;
     for (int i = 0; i < count; ++i) {
       std::vector<uint32_t> rows(H);  // the loader makes the second plane
       const int move = static_cast<int>(rng() % 4);  // 0 none, 1 a row down, 2 a column right, 3 both
