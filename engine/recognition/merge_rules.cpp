@@ -57,6 +57,16 @@ constexpr uint16_t kStrokes[] = {'[', ']', '(', ')', '{', '}', '/', '\\', '|'};
 
 bool is_stroke(uint16_t code) { return std::find(std::begin(kStrokes), std::end(kStrokes), code) != std::end(kStrokes); }
 
+// Small print loses still more of a letter: a whole arc or stem that is left reads best as a mark
+// that stands a third of a letter tall at most (an apostrophe, a backquote, a comma). A piece
+// that reads so and stands at least three fourths of the `height` of the letter around it is one
+// of that letter's strokes.
+bool reads_tall_mark(const CharCell *c, int height) {
+  const uint16_t *t = c->candidates.count > 0 ? candidates_string(&c->candidates, 0) : nullptr;
+  if (t == nullptr || t[1] != 0 || (t[0] != '\'' && t[0] != '`' && t[0] != ',')) return false;
+  return 4 * (c->bottom - c->top) >= 3 * height;
+}
+
 
 // The pieces after a cut: their cuts, the newest cell of each piece's left cut, and the measures.
 struct Group {
@@ -126,6 +136,14 @@ int reads_within_margin(const CharCell *c, std::initializer_list<uint16_t> codes
   for (uint16_t code : codes)
     if (has(c, code, &k)) best = std::min<int>(best, c->candidates.score[k]);
   return c->candidates.count > 0 && best <= c->candidates.score[0] + kArcMargin ? best : CANDIDATE_NO_SCORE;
+}
+
+// The score of the cell as an arc of a letter `height` rows tall: its reading among `codes` within
+// kArcMargin of its best, or its best reading when that is a tall mark; CANDIDATE_NO_SCORE when
+// neither.
+int reads_as_arc(const CharCell *c, std::initializer_list<uint16_t> codes, int height) {
+  const int s = reads_within_margin(c, codes);
+  return s < CANDIDATE_NO_SCORE || !reads_tall_mark(c, height) ? s : c->candidates.score[0];
 }
 
 // The pieces of the stretch from `cut` to `end` (each read by the cell of its left cut that ends
@@ -429,8 +447,8 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
     return 0;
   for (int i = 1; i + 1 < st.count; ++i)
     if (!is_speck(st.piece[i], height)) return 0;
-  const int sl = reads_within_margin(l, {'(', '[', '{', 'c'});
-  const int sr = reads_within_margin(r, {')', ']', '}'});
+  const int sl = reads_as_arc(l, {'(', '[', '{', 'c'}, height);
+  const int sr = reads_as_arc(r, {')', ']', '}'}, height);
   int ko = -1;
   for (uint16_t code : {'o', '0', 'O'}) {
     int k = 0;
@@ -490,7 +508,7 @@ int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cel
     const CharCell *c = st.piece[i];
     if (is_speck(c, height)) continue;
     const uint16_t *t = c->candidates.count > 0 ? candidates_string(&c->candidates, 0) : nullptr;
-    if (t == nullptr || t[0] == 0 || t[1] != 0 || !is_stroke(t[0])) return 0;
+    if (t == nullptr || t[0] == 0 || t[1] != 0 || !(is_stroke(t[0]) || reads_tall_mark(c, height))) return 0;
     ++strokes;
     worst = std::max<int>(worst, c->candidates.score[0]);
     lowest = std::min<int>(lowest, c->bottom);

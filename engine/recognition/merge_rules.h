@@ -50,7 +50,8 @@ int rule_group_has_fragment(RecordPool *cuts, int cut, int end, RecordPool *cell
 /* Light print loses the hairlines at the top and bottom of an o, and its halves read as brackets.
  * When the stretch from `cut` to `end` (two pieces, or two with specks between them) holds a left
  * arc (reading "(", "[", "{" or "c" within 32 of its best) and a right arc (")", "]" or "}" within
- * 32 of its best) of one height (tops and bottoms within an eighth of the height), no wider
+ * 32 of its best; in small print either arc may read best as an apostrophe, backquote or comma
+ * instead, at that reading's score) of one height (tops and bottoms within an eighth of the height), no wider
  * together than five fourths of their height, and the recognised cell over the stretch
  * (`merged_cell`) reads o, 0 or O at 128 or better, the cell gains the reading o (or its allowed
  * look-alike) at the worse of the two arcs' scores, so that the bowl costs a path no more than
@@ -60,7 +61,8 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
 /* The same loss breaks n, h, u and other letters into strokes that read as brackets, slashes and
  * bars ("on" read "o{\"). When every piece of the stretch from `cut` to `end` (two or three
  * pieces) but specks (noise, or no taller than a fourth of the stretch) reads best as one of
- * [ ] ( ) { } / \ |, at least two do, their bottoms lie within an eighth of the stretch's height
+ * [ ] ( ) { } / \ |, or as an apostrophe, backquote or comma while standing at least three fourths
+ * of the stretch's height tall, at least two do, their bottoms lie within an eighth of the stretch's height
  * and the stretch is no wider than five fourths of it, the first single letter (a-z, A-Z) among
  * the readings of `merged_cell` is read at the worst of the strokes' scores, when it scored 128 or
  * better and worse than that. 1 when the reading was raised, 0 when the rule does not apply, -1

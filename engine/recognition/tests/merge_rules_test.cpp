@@ -332,6 +332,10 @@ TEST_F(MergeRulesTest, ABowlBrokenIntoItsTwoArcsReadsO) {
       {"a left piece without an arc reading", {0, 8, 16}, {{{{u"t", 0}, {u"l", 2}}, 10, 30}, right}, merged, {}},
       {"a whole that reads no bowl", {0, 8, 16}, {left, right}, {{u"x", 20}}, {}},
       {"a whole that reads a bowl too poorly", {0, 8, 16}, {left, right}, {{u"o", 140}}, {}},
+      // Small print: whole arcs read best as an apostrophe and a comma, far ahead of any bracket.
+      {"arcs read as marks of the bowl's height", {0, 8, 16},
+       {{{{u"'", 3}, {u"[", 48}}, 10, 30}, {{{u",", 62}, {u")", 96}}, 10, 30}},
+       {{u"\"", 8}, {u"0", 85}, {u"o", 104}}, {{u"\"", 8}, {u"o", 62}, {u"0", 85}}},
   };
   expect_stretch_rule(rule_bowl_from_arcs, cases);
   allow({'o', 'O', '0'}, false);
@@ -362,6 +366,9 @@ TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
       {"strokes wider than a letter", {0, 14, 28}, {stem, arch}, n, {}},
       {"a whole that reads the letter too poorly", {0, 8, 18}, {stem, arch}, {{u"n", 140}}, {}},
       {"a whole that reads the letter better already", {0, 8, 18}, {stem, arch}, {{u"n", 10}}, {}},
+      {"a stem read as an apostrophe of its full height", {0, 8, 18}, {{{{u"'", 6}, {u"t", 22}}, 10, 31}, arch}, n,
+       {{u"n", 6}, {u"0", 88}}},
+      {"an apostrophe high beside a stroke", {0, 8, 18}, {{{{u"'", 6}}, 9, 16}, arch}, n, {}},
   };
   expect_stretch_rule(rule_letter_from_strokes, cases);
   EXPECT_EQ(rule_letter_from_strokes(nullptr, 0, 1, nullptr, 0), -1);
