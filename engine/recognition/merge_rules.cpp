@@ -3,7 +3,7 @@
  *
  *   rule_merge_pair, rule_merge_triple, rule_rewrite_pair, rule_merge_pair_cyrillic_greek
  *   candidate_find, candidate_find2, rule_group_has_fragment, rule_bowl_from_arcs,
- *   rule_letter_from_strokes, rule_double_bowl
+ *   rule_letter_from_strokes, rule_open_letter_from_stroke, rule_double_bowl
  *
  * Notes
  *  1. The cases of an acceptance rule are tried in order; the first case whose target is allowed
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <tuple>
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/char_tables.h"
@@ -50,6 +51,7 @@ constexpr int kHookMargin = 32;   // an f's stem reads f at most this far behind
 constexpr int kPoorScore = 55;    // a piece whose best reading scores worse reads poorly
 constexpr int kArcMargin = 32;    // an arc reads as a bracket at most this far behind its best reading
 constexpr int kBowlScore = 128;   // the whole of a broken letter reads it at least this well
+constexpr int kOpenLetterScore = 224;  // the whole of a c or e broken off its bow reads it at least this well
 constexpr int kMaxPieces = 3;     // pieces of a broken letter the rules look at
 
 // The shapes the strokes of a letter that lost its hairlines read as.
@@ -152,6 +154,7 @@ int reads_as_arc(const CharCell *c, std::initializer_list<uint16_t> codes, int h
 struct Stretch {
   const CharCell *piece[kMaxPieces];
   int count, span;
+  int top, bottom;  // set by load_letter_stretch
 };
 bool load_stretch(RecordPool *cuts, RecordPool *cells, int cut, int end, Stretch *s) {
   s->count = 0;
@@ -165,6 +168,22 @@ bool load_stretch(RecordPool *cuts, RecordPool *cells, int cut, int end, Stretch
   }
   s->span = cut_at(cuts, end)->left_edge - cut_at(cuts, cut)->right_edge;
   return s->count >= 2;
+}
+
+// The stretch as the pieces of one broken letter: their ink rows (noise aside) in top .. bottom.
+// False when load_stretch fails, or the stretch has no ink or is wider than five fourths of its
+// height.
+bool load_letter_stretch(RecordPool *cuts, RecordPool *cells, int cut, int end, Stretch *s) {
+  if (!load_stretch(cuts, cells, cut, end, s)) return false;
+  s->top = 1 << 30;
+  s->bottom = -(1 << 30);
+  for (int i = 0; i < s->count; ++i)
+    if (!cell_is_noise(s->piece[i])) {
+      s->top = std::min<int>(s->top, s->piece[i]->top);
+      s->bottom = std::max<int>(s->bottom, s->piece[i]->bottom);
+    }
+  const int height = s->bottom - s->top;
+  return height > 0 && 4 * s->span <= 5 * height;
 }
 
 // A speck beside the strokes of a broken letter `height` rows tall: a noise cell or a piece no
@@ -493,15 +512,8 @@ int rule_double_bowl(RecordPool *cuts, int cut, RecordPool *cells) {
 int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {
   if (cuts == nullptr || cells == nullptr || cut < 0 || end < 0 || merged_cell < 0) return -1;
   Stretch st;
-  if (!load_stretch(cuts, cells, cut, end, &st)) return 0;
-  int top = 1 << 30, bottom = -(1 << 30);
-  for (int i = 0; i < st.count; ++i)
-    if (!cell_is_noise(st.piece[i])) {
-      top = std::min<int>(top, st.piece[i]->top);
-      bottom = std::max<int>(bottom, st.piece[i]->bottom);
-    }
-  const int height = bottom - top;
-  if (height <= 0 || 4 * st.span > 5 * height) return 0;
+  if (!load_letter_stretch(cuts, cells, cut, end, &st)) return 0;
+  const int top = st.top, bottom = st.bottom, height = bottom - top;
   // Every piece but specks reads best as one stroke, and the strokes stand on one line.
   int strokes = 0, worst = 0, lowest = bottom, highest = top;
   for (int i = 0; i < st.count; ++i) {
@@ -528,6 +540,47 @@ int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cel
     return merge_into_cell(cells, merged_cell, reading);
   }
   return 0;
+}
+
+int rule_open_letter_from_stroke(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell) {
+  if (cuts == nullptr || cells == nullptr || cut < 0 || end < 0 || merged_cell < 0) return -1;
+  Stretch st;
+  if (!load_letter_stretch(cuts, cells, cut, end, &st)) return 0;
+  const int height = st.bottom - st.top;
+  // The left stroke: the bow, most of the letter's height, read as a left bracket, slash or mark.
+  const CharCell *bow = st.piece[0];
+  const uint16_t *t = bow->candidates.count > 0 ? candidates_string(&bow->candidates, 0) : nullptr;
+  if (t == nullptr || t[0] == 0 || t[1] != 0 || 4 * (bow->bottom - bow->top) < 3 * height) return 0;
+  const bool left_stroke = t[0] == '(' || t[0] == '[' || t[0] == '{' || t[0] == '\\' || t[0] == '|';
+  if (!left_stroke && !reads_tall_mark(bow, height)) return 0;
+  // Beside it only the ends of the letter's arcs: pieces no taller than half of it.
+  int worst = bow->candidates.score[0], ends = 0;
+  for (int i = 1; i < st.count; ++i) {
+    const CharCell *c = st.piece[i];
+    if (cell_is_noise(c)) continue;
+    if (2 * (c->bottom - c->top) > height || c->candidates.count <= 0) return 0;
+    worst = std::max<int>(worst, c->candidates.score[0]);
+    ++ends;
+  }
+  if (ends == 0) return 0;
+  // c and e, as the whole reads them, both raised, keeping their order.
+  const CharCell *m = cell_at(cells, merged_cell);
+  int kc = -1, ke = -1;
+  const bool hc = has(m, 'c', &kc), he = has(m, 'e', &ke);
+  if (!hc && !he) return 0;
+  const int sc = hc ? m->candidates.score[kc] : CANDIDATE_NO_SCORE;
+  const int se = he ? m->candidates.score[ke] : CANDIDATE_NO_SCORE;
+  const int best = std::min(sc, se);
+  if (best > kOpenLetterScore || best <= worst) return 0;
+  CandidateRecord readings = empty_record();
+  for (const auto &[code, k, score] : {std::tuple<uint16_t, int, int>{'c', kc, sc}, {'e', ke, se}}) {
+    uint16_t allowed_code = 0;
+    if (k < 0 || score - best > kArcMargin || !allowed(code, &allowed_code)) continue;
+    add_reading(&readings, &allowed_code, 1, worst + score - best, m->candidates.margin_a[k], m->candidates.margin_b[k],
+                height);
+  }
+  if (readings.count == 0) return 0;
+  return merge_into_cell(cells, merged_cell, readings);
 }
 
 int rule_merge_pair_cyrillic_greek(RecordPool *cuts, int cut, RecordPool *cells) {

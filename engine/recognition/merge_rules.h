@@ -5,7 +5,7 @@
  *   Rewriting:   rule_rewrite_pair (segmentation_steps.h)
  *   Building:    rule_merge_pair_cyrillic_greek (segmentation_steps.h), rule_double_bowl
  *   Look-up:     candidate_find, candidate_find2, rule_group_has_fragment
- *   Strokes:     rule_bowl_from_arcs, rule_letter_from_strokes
+ *   Strokes:     rule_bowl_from_arcs, rule_letter_from_strokes, rule_open_letter_from_stroke
  *
  * Some characters reach word segmentation as two or three pieces that the recogniser reads one by
  * one: "%" as "o" and "/o", "i" and "ï" as strokes and dots, ":" and ";" as two marks, the
@@ -68,6 +68,16 @@ int rule_bowl_from_arcs(RecordPool *cuts, int cut, int end, RecordPool *cells, i
  * better and worse than that. 1 when the reading was raised, 0 when the rule does not apply, -1
  * for bad arguments. */
 int rule_letter_from_strokes(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
+/* Small print breaks an e or c into its bow and the ends of its arcs: the bow stands nearly the
+ * letter's height and reads as a left bracket, backslash or bar (or as a tall mark), the ends are
+ * specks at its right. When the first piece of the stretch from `cut` to `end` (two or three
+ * pieces) is such a bow, at least three fourths of the stretch's height tall, every other piece
+ * but noise is no taller than half of it (at least one such), the stretch is no wider than five
+ * fourths of its height, and `merged_cell` reads c or e at 224 or better and worse than the worst
+ * piece, the whole's c and e (those within 32 of the better of the two) are raised to the worst
+ * piece's score, keeping the gap between them: which of the two it is is the dictionary's call.
+ * 1 when readings were raised, 0 when the rule does not apply, -1 for bad arguments. */
+int rule_open_letter_from_stroke(RecordPool *cuts, int cut, int end, RecordPool *cells, int merged_cell);
 /* Two such o side by side ("school", "poor") fall into three pieces: the first o's left arc, the
  * two inner arcs touching in the middle (read as x), and the second o's right arc. When the three
  * pieces after `cut` read a left arc ("(", "[" or "{"), x or X, and a right arc (")", "]" or "}"),

@@ -47,8 +47,9 @@
  *     that reads as such a fragment is read once more from its image thickened by a pixel all
  *     round; when that reads better, its readings join the cell's. A merge of two or three pieces
  *     that are the two arcs of a bowl (with at most a speck between), or strokes that read only as
- *     brackets and slashes, gains the letter the whole reads at the strokes' score from the merge
- *     rules (rule_bowl_from_arcs, rule_letter_from_strokes).
+ *     brackets and slashes, or the bow of a c or e with the ends of its arcs beside it, gains the
+ *     letter the whole reads at the strokes' score from the merge rules (rule_bowl_from_arcs,
+ *     rule_letter_from_strokes, rule_open_letter_from_stroke).
  *  8. The repair walks of neighbouring cuts ask for some cells twice. A cell that read nothing
  *     was dropped the first time; it is not read again: asked as a walk's first cell, which is
  *     kept whatever it reads, it comes back with the record of its first reading.
@@ -844,7 +845,8 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
         rule_rewrite_pair(cuts, h, cells, c) < 0)
       return -1;
     if (rule_mode == 1 && k <= 3 && cell_at(cells, c)->candidates.count > 0 &&
-        (rule_bowl_from_arcs(cuts, h, m, cells, c) < 0 || rule_letter_from_strokes(cuts, h, m, cells, c) < 0))
+        (rule_bowl_from_arcs(cuts, h, m, cells, c) < 0 || rule_letter_from_strokes(cuts, h, m, cells, c) < 0 ||
+         rule_open_letter_from_stroke(cuts, h, m, cells, c) < 0))
       return -1;
     if (cell_at(cells, c)->score >= CANDIDATE_NO_SCORE) pool_unlink(cells, c);
     else link_head(cuts, cells, h, c);

@@ -374,6 +374,39 @@ TEST_F(MergeRulesTest, ALetterBrokenIntoStrokesReadsAsTheLetter) {
   EXPECT_EQ(rule_letter_from_strokes(nullptr, 0, 1, nullptr, 0), -1);
 }
 
+// Small print breaks an e into its bow (read as a backslash or bracket) and the ends of its arcs,
+// specks at its right ("the" read "tl'':"): the c and e the whole reads are raised to the worst
+// piece's score, keeping their order for the dictionary to settle. A bow that is a real bracket or
+// mark, or a letter beside it, leave the cell alone.
+TEST_F(MergeRulesTest, TheBowOfAnEWithTheEndsOfItsArcsReadsCOrE) {
+  const Piece bow{{{u"\\", 0}, {u"'", 34}}, 18, 39};
+  const Piece foot{{{u",", 16}, {u"'", 18}}, 32, 39};
+  const Piece eye{{{u"'", 16}, {u".", 25}}, 12, 21};
+  const std::vector<Reading> ce = {{u"c", 120}, {u"e", 121}};
+  const std::vector<StretchCase> cases = {
+      {"a bow, its foot and its eye", {0, 8, 12, 17}, {bow, foot, eye}, ce, {{u"c", 16}, {u"e", 17}}},
+      {"a bow read as a bracket and the eye", {0, 8, 17}, {{{{u"[", 14}}, 14, 35}, {{{u",", 36}}, 12, 21}},
+       {{u"e", 48}, {u"c", 60}}, {{u"e", 36}, {u"c", 48}}},
+      {"a c far behind the e stays behind", {0, 8, 17}, {{{{u"[", 14}}, 14, 35}, {{{u",", 36}}, 12, 21}},
+       {{u"e", 48}, {u"c", 84}}, {{u"e", 36}, {u"c", 84}}},
+      {"a bow read as a tall apostrophe", {0, 8, 17}, {{{{u"'", 7}}, 14, 35}, eye}, ce, {{u"c", 16}, {u"e", 17}}},
+      {"a closing bracket and a full stop", {0, 8, 12}, {{{{u")", 0}}, 12, 39}, foot}, ce, {}},
+      {"a bow well short of the eye's top", {0, 8, 17}, {{{{u"\\", 0}}, 22, 39}, eye}, ce, {}},
+      {"a letter beside the bow", {0, 8, 17}, {bow, {{{u"r", 10}}, 18, 35}}, ce, {}},
+      {"a bow alone is no broken letter", {0, 8, 12}, {bow, {{{u"", 56}}, 37, 39}}, ce, {}},
+      {"a whole that reads neither c nor e", {0, 8, 12, 17}, {bow, foot, eye}, {{u"r", 40}}, {}},
+      {"a whole that reads c too poorly", {0, 8, 12, 17}, {bow, foot, eye}, {{u"c", 240}}, {}},
+      {"pieces wider than a letter", {0, 14, 24, 36}, {bow, foot, eye}, ce, {}},
+  };
+  expect_stretch_rule(rule_open_letter_from_stroke, cases);
+  allow({'c', 'C'}, false);
+  EXPECT_EQ(run_stretch_rule(rule_open_letter_from_stroke, cases[0]).second,
+            (std::vector<Reading>{{u"e", 17}, {u"c", 120}}))
+      << "c not allowed, nor a look-alike: only e raised";
+  allow({'c', 'C'});
+  EXPECT_EQ(rule_open_letter_from_stroke(nullptr, 0, 1, nullptr, 0), -1);
+}
+
 // Two broken o side by side ("school" read "schml") give a left arc, their inner arcs touching in
 // the middle (read x) and a right arc: a cell over the three is built with the reading "oo".
 TEST_F(MergeRulesTest, TwoBowlsWhoseInnerArcsTouchReadOO) {
