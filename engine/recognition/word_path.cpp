@@ -62,6 +62,12 @@
  *     the span searches of segmentation alike. The degraded set's small pages read, by points a
  *     penalty point (word search only): 0 67.29 %, 0.5 79.32 %, 1 80.45 %, 1.5 80.34 %, 2 79.86 %,
  *     3 78.98 % of characters.
+ *  9. At ordinary sizes a penalty point costs 3 up to GEOMETRY_SURE_PENALTY and 2 above it. The
+ *     small penalties tell a case or a height apart (a heavy face's n read as "ll", O/o) and keep
+ *     their full weight; the large ones came on eroded and spotted letters whose ink rows no longer
+ *     reach their lines, and at 3 points each they chose chains of cells whose heights happened
+ *     to agree ("on" read "011", "committee" "cmmffittee" on an eroded page). A flat 2 lost a heavy
+ *     face's x-height letters read as tall ones ("in" read "ill", "it" "II"); a flat 1 lost more.
  */
 
 #include "engine/recognition/word_path.h"
@@ -507,9 +513,27 @@ int path_start(CharCell *path, StringStore *strings) {
   return 0;
 }
 
-// path_extend with `geometry_weight` points per case-geometry penalty point (notes 2 and 8).
+// How a search weighs a case-geometry penalty point: GEOMETRY_WEIGHT each (path_extend), tapered
+// above GEOMETRY_SURE_PENALTY (the search at ordinary sizes), or SMALL_PRINT_GEOMETRY_WEIGHT each.
+enum GeometryWeighing { GEOMETRY_FLAT, GEOMETRY_TAPERED, GEOMETRY_SMALL_PRINT };
+
+// The points a case-geometry penalty `p` costs a combined reading (notes 2, 8 and 9).
+static int geometry_cost(int p, GeometryWeighing weighing) {
+  switch (weighing) {
+    case GEOMETRY_SMALL_PRINT:
+      return SMALL_PRINT_GEOMETRY_WEIGHT * p;
+    case GEOMETRY_TAPERED:
+      return GEOMETRY_WEIGHT * std::min(p, static_cast<int>(GEOMETRY_SURE_PENALTY)) +
+             GEOMETRY_WEIGHT_BEYOND * std::max(p - GEOMETRY_SURE_PENALTY, 0);
+    case GEOMETRY_FLAT:
+      break;
+  }
+  return GEOMETRY_WEIGHT * p;
+}
+
+// path_extend with a penalty point weighed by `weighing` (notes 2, 8 and 9).
 static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
-                          const CharCell *cell, int next_cut, int geometry_weight, CharCell *new_path) {
+                          const CharCell *cell, int next_cut, GeometryWeighing weighing, CharCell *new_path) {
   if (strings_in == nullptr || strings_out == nullptr || path == nullptr || cell == nullptr || new_path == nullptr)
     return -1;
   ReadingList list;
@@ -540,7 +564,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
         std::copy(s + prefix, s + prefix + ll, last);
         last[ll] = 0;
         const int p = geometry_penalty(data, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
-        const int score = cell->candidates.score[j] + geometry_weight * p + path->candidates.score[k];
+        const int score = cell->candidates.score[j] + geometry_cost(p, weighing) + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
         Reading r;
@@ -603,7 +627,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
 
 int path_extend(OcrData *data, StringStore *strings_in, StringStore *strings_out, const CharCell *path,
                 const CharCell *cell, int next_cut, CharCell *new_path) {
-  return extend_weighed(data, strings_in, strings_out, path, cell, next_cut, GEOMETRY_WEIGHT, new_path);
+  return extend_weighed(data, strings_in, strings_out, path, cell, next_cut, GEOMETRY_FLAT, new_path);
 }
 
 int path_copy_strings(const CharCell *path, CharCell *new_path, StringStore *strings_in, StringStore *strings_out) {
@@ -688,7 +712,7 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
     path->next_at_cut = -1;
   }
   int b = -1;
-  const int geometry_weight = (mode & PATH_MODE_SMALL_PRINT) != 0 ? SMALL_PRINT_GEOMETRY_WEIGHT : GEOMETRY_WEIGHT;
+  const GeometryWeighing weighing = (mode & PATH_MODE_SMALL_PRINT) != 0 ? GEOMETRY_SMALL_PRINT : GEOMETRY_TAPERED;
   // Extension steps (note 1).
   for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
     RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
@@ -729,7 +753,7 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
         }
         CharCell scratch;
         const CharCell *cell = weigh_symbols(cell_at(cells, c), mode, &scratch);
-        if (extend_weighed(data, S, S2, path, cell, cell->right_cut, geometry_weight, cell_at(P2, q)) != 0) {
+        if (extend_weighed(data, S, S2, path, cell, cell->right_cut, weighing, cell_at(P2, q)) != 0) {
           code = LR_ERR_EXTEND;
           break;
         }

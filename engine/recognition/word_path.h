@@ -20,9 +20,10 @@
  *
  * The beam search extends all paths by every cell that starts where they end, combines their
  * readings with the cells' candidates (case fitted by the character geometry, 3 points a penalty
- * point) and keeps the 12 best paths; complete readings are rescored with the dictionary. The
- * chosen path is then refined: a path cell takes the readings of finer or coarser segmentations of
- * its stretch.
+ * point; in the search at ordinary sizes GEOMETRY_WEIGHT_BEYOND for the points above
+ * GEOMETRY_SURE_PENALTY) and keeps the 12 best paths; complete readings are rescored with the
+ * dictionary. The chosen path is then refined: a path cell takes the readings of finer or coarser
+ * segmentations of its stretch.
  *
  * Small print (a line read at twice its size, PATH_MODE_SMALL_PRINT) breaks in light toner, and the
  * pieces of a broken letter read as strokes and symbols ("\", "~", "|") with near-perfect scores,
@@ -57,6 +58,8 @@ enum {
   SUBPATH_TEXT_MAX = 16,        /* codes of a sub-path reading */
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
   SMALL_PRINT_GEOMETRY_WEIGHT = 1, /* the same in small print, whose cells' ink rows are less sure */
+  GEOMETRY_SURE_PENALTY = 30,   /* ordinary print: penalty points up to this cost GEOMETRY_WEIGHT, */
+  GEOMETRY_WEIGHT_BEYOND = 2,   /* and every point above it this */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */

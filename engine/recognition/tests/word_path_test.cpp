@@ -320,7 +320,9 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
 // In small print a letter's ink rows are a few pixels of a noisy image (a speck of the line above
 // makes an n as tall as an h), so a case-geometry penalty point costs 1 there instead of 3: an n
 // with a speck over it then beats pieces that read as an r and a c, unless the geometry is far off.
-TEST_F(WordPathTest, InSmallPrintTheGeometryWeighsLessThanTheReadings) {
+// At ordinary sizes a penalty's points above 30 cost 2: an n whose top is a little off (a penalty of
+// 36: 102 points, not 108) beats pieces that cost 5 points more than it, but not a far-off one.
+TEST_F(WordPathTest, LargeOrSmallPrintGeometryPenaltiesWeighLessThanTheReadings) {
   ocrpack::Container c;
   c.tables = 9;
   c.trailer = ocrtest::zero_trailer(9);
@@ -335,12 +337,15 @@ TEST_F(WordPathTest, InSmallPrintTheGeometryWeighsLessThanTheReadings) {
     const char *what;
     int n_top;  // the n cell's first ink row (the baseline is row 65, the small letters start at 20)
     int mode;
+    int c_score;  // the c piece's score (the r piece scores 60)
     bool whole_wins;
   };
   const Case cases[] = {
-      {"a speck over the n, ordinary print", 10, 0, false},
-      {"a speck over the n, small print", 10, PATH_MODE_SMALL_PRINT, true},
-      {"the n as tall as the line, small print", 0, PATH_MODE_SMALL_PRINT, false},
+      {"a speck over the n, ordinary print", 10, 0, 60, false},
+      {"the n's top a little off, ordinary print", 13, 0, 55, true},
+      {"the n's top a little off, pieces that read better, ordinary print", 13, 0, 45, false},
+      {"a speck over the n, small print", 10, PATH_MODE_SMALL_PRINT, 60, true},
+      {"the n as tall as the line, small print", 0, PATH_MODE_SMALL_PRINT, 60, false},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -349,7 +354,7 @@ TEST_F(WordPathTest, InSmallPrintTheGeometryWeighsLessThanTheReadings) {
     l.add_cell(cut[0], cut[1], {{u"e", 10}}, 20, 65);
     l.add_cell(cut[1], cut[3], {{u"n", 10}}, k.n_top, 65);
     l.add_cell(cut[1], cut[2], {{u"r", 60}}, 20, 65);
-    l.add_cell(cut[2], cut[3], {{u"c", 60}}, 20, 65);
+    l.add_cell(cut[2], cut[3], {{u"c", k.c_score}}, 20, 65);
     int best = 0;
     ASSERT_EQ(word_choose_path_mode(&mem_, data_, nullptr, l.cuts, cut[0], l.cells, k.mode, &best), 0);
     const std::vector<int> whole{cut[0], cut[1], cut[3]};
