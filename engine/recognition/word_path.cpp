@@ -62,12 +62,13 @@
  *     the span searches of segmentation alike. The degraded set's small pages read, by points a
  *     penalty point (word search only): 0 67.29 %, 0.5 79.32 %, 1 80.45 %, 1.5 80.34 %, 2 79.86 %,
  *     3 78.98 % of characters.
- *  9. At ordinary sizes a penalty point costs 3 up to GEOMETRY_SURE_PENALTY and 2 above it. The
- *     small penalties tell a case or a height apart (a heavy face's n read as "ll", O/o) and keep
- *     their full weight; the large ones came on eroded and spotted letters whose ink rows no longer
- *     reach their lines, and at 3 points each they chose chains of cells whose heights happened
- *     to agree ("on" read "011", "committee" "cmmffittee" on an eroded page). A flat 2 lost a heavy
- *     face's x-height letters read as tall ones ("in" read "ill", "it" "II"); a flat 1 lost more.
+ *  9. At ordinary sizes a penalty point costs 3 up to GEOMETRY_SURE_PENALTY, 2 up to
+ *     GEOMETRY_DOUBTFUL_PENALTY and 1 above it. The small penalties tell a case or a height apart
+ *     (a heavy face's n read as "ll", O/o) and keep their full weight; the large ones came on
+ *     eroded and spotted letters whose ink rows no longer reach their lines, and at 3 points each
+ *     they chose chains of cells whose heights happened to agree ("on" read "011", "committee"
+ *     "cmmffittee" on an eroded page, "it." "m", "Street," "Streeu"). A flat 2 lost a heavy face's
+ *     x-height letters read as tall ones ("in" read "ill", "it" "II"); a flat 1 lost more.
  */
 
 #include "engine/recognition/word_path.h"
@@ -514,7 +515,8 @@ int path_start(CharCell *path, StringStore *strings) {
 }
 
 // How a search weighs a case-geometry penalty point: GEOMETRY_WEIGHT each (path_extend), tapered
-// above GEOMETRY_SURE_PENALTY (the search at ordinary sizes), or SMALL_PRINT_GEOMETRY_WEIGHT each.
+// above GEOMETRY_SURE_PENALTY and again above GEOMETRY_DOUBTFUL_PENALTY (the search at ordinary
+// sizes), or SMALL_PRINT_GEOMETRY_WEIGHT each.
 enum GeometryWeighing { GEOMETRY_FLAT, GEOMETRY_TAPERED, GEOMETRY_SMALL_PRINT };
 
 // The points a case-geometry penalty `p` costs a combined reading (notes 2, 8 and 9).
@@ -524,7 +526,9 @@ static int geometry_cost(int p, GeometryWeighing weighing) {
       return SMALL_PRINT_GEOMETRY_WEIGHT * p;
     case GEOMETRY_TAPERED:
       return GEOMETRY_WEIGHT * std::min(p, static_cast<int>(GEOMETRY_SURE_PENALTY)) +
-             GEOMETRY_WEIGHT_BEYOND * std::max(p - GEOMETRY_SURE_PENALTY, 0);
+             GEOMETRY_WEIGHT_BEYOND * std::clamp(p - GEOMETRY_SURE_PENALTY, 0,
+                                                 GEOMETRY_DOUBTFUL_PENALTY - GEOMETRY_SURE_PENALTY) +
+             std::max(p - GEOMETRY_DOUBTFUL_PENALTY, 0);
     case GEOMETRY_FLAT:
       break;
   }

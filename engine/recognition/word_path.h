@@ -21,7 +21,7 @@
  * The beam search extends all paths by every cell that starts where they end, combines their
  * readings with the cells' candidates (case fitted by the character geometry, 3 points a penalty
  * point; in the search at ordinary sizes GEOMETRY_WEIGHT_BEYOND for the points above
- * GEOMETRY_SURE_PENALTY) and keeps the 12 best paths; complete readings are rescored with the
+ * GEOMETRY_SURE_PENALTY and 1 above GEOMETRY_DOUBTFUL_PENALTY) and keeps the 12 best paths; complete readings are rescored with the
  * dictionary. The chosen path is then refined: a path cell takes the readings of finer or coarser
  * segmentations of its stretch.
  *
@@ -59,7 +59,8 @@ enum {
   GEOMETRY_WEIGHT = 3,          /* points per case-geometry penalty point */
   SMALL_PRINT_GEOMETRY_WEIGHT = 1, /* the same in small print, whose cells' ink rows are less sure */
   GEOMETRY_SURE_PENALTY = 30,   /* ordinary print: penalty points up to this cost GEOMETRY_WEIGHT, */
-  GEOMETRY_WEIGHT_BEYOND = 2,   /* and every point above it this */
+  GEOMETRY_WEIGHT_BEYOND = 2,   /* and every point above it this, */
+  GEOMETRY_DOUBTFUL_PENALTY = 60, /* up to this; a point above it costs 1 */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */

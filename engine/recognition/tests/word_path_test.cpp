@@ -320,8 +320,9 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
 // In small print a letter's ink rows are a few pixels of a noisy image (a speck of the line above
 // makes an n as tall as an h), so a case-geometry penalty point costs 1 there instead of 3: an n
 // with a speck over it then beats pieces that read as an r and a c, unless the geometry is far off.
-// At ordinary sizes a penalty's points above 30 cost 2: an n whose top is a little off (a penalty of
-// 36: 102 points, not 108) beats pieces that cost 5 points more than it, but not a far-off one.
+// At ordinary sizes a penalty's points above 30 cost 2 and above 60 cost 1: an n whose top is a
+// little off (a penalty of 36: 102 points, not 108) beats pieces that cost 5 points more than it,
+// and one with a speck over it (66: 156 points, not 198) beats pieces that read poorly.
 TEST_F(WordPathTest, LargeOrSmallPrintGeometryPenaltiesWeighLessThanTheReadings) {
   ocrpack::Container c;
   c.tables = 9;
@@ -344,6 +345,7 @@ TEST_F(WordPathTest, LargeOrSmallPrintGeometryPenaltiesWeighLessThanTheReadings)
       {"a speck over the n, ordinary print", 10, 0, 60, false},
       {"the n's top a little off, ordinary print", 13, 0, 55, true},
       {"the n's top a little off, pieces that read better, ordinary print", 13, 0, 45, false},
+      {"a speck over the n, pieces that read poorly, ordinary print", 10, 0, 110, true},
       {"a speck over the n, small print", 10, PATH_MODE_SMALL_PRINT, 60, true},
       {"the n as tall as the line, small print", 0, PATH_MODE_SMALL_PRINT, 60, false},
   };
