@@ -332,8 +332,8 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
         walk[2 + 2 * i] = static_cast<int32_t>(rng() % 3);
       }
       const int weight = degraded != 0 ? 0 : 4;
-      auto mismatch = [&](int i, int offset) {
-        return plane_mismatch(planes.data(), shape_rows(group_shape(g, i)), H, offset, 100000, nullptr);
+      auto mismatch = [&, rows = H](int i, int offset) {
+        return plane_mismatch(planes.data(), shape_rows(group_shape(g, i)), rows, offset, 100000, nullptr);
       };
       std::vector<int> expected(count);
       int best = GROUP_MAX_DISTANCE;
