@@ -518,12 +518,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     if (w.empty() || !printed_case(w)) return 0;
     uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
     std::copy(w.begin(), w.end(), codes);
-    uint8_t score = 255;
-    const int matched = lex->lookup(ctx->lexicon, codes, &score);
-    if (matched < 0) return -1;
-    if (matched != static_cast<int>(w.size())) return 0;
-    const int refused = made && lex->small_refused != nullptr ? lex->small_refused(ctx->lexicon, codes) : 0;
-    return refused < 0 ? -1 : refused == 0 ? 1 : 0;
+    return lexicon_holds_word(lex, ctx->lexicon, codes, static_cast<int>(w.size()), made ? 1 : 0);
   };
   int band_top = 0, band_bottom = 0;
   bool band = false;

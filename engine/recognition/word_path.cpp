@@ -429,6 +429,17 @@ void word_path_lexicon_install(const LexiconCalls *calls) {
 
 const LexiconCalls *word_path_lexicon(void) { return &g_lexicon; }
 
+int lexicon_holds_word(const LexiconCalls *calls, PpSession *lexicon, const uint16_t *word, int length,
+                       int made) {
+  if (calls == nullptr || word == nullptr) return -1;
+  uint8_t score = 255;
+  const int matched = calls->lookup(lexicon, word, &score);
+  if (matched < 0) return -1;
+  if (matched != length) return 0;
+  const int refused = made != 0 && calls->small_refused != nullptr ? calls->small_refused(lexicon, word) : 0;
+  return refused < 0 ? -1 : refused == 0 ? 1 : 0;
+}
+
 // ---- string store ------------------------------------------------------------------------
 
 StringStore *strings_create(const MemCallbacks *mem, int capacity, int element_size) {
@@ -1262,12 +1273,7 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
   // only capitalised is left as read, but not made of other readings with a small initial.
   auto is_word = [&](bool made) {
     ++lookups;
-    uint8_t score = 255;
-    const int matched = g_lexicon.lookup(lexicon, text, &score);
-    if (matched < 0) return -1;
-    if (matched != length(text)) return 0;
-    const int refused = made && g_lexicon.small_refused != nullptr ? g_lexicon.small_refused(lexicon, text) : 0;
-    return refused < 0 ? -1 : refused == 0 ? 1 : 0;
+    return lexicon_holds_word(&g_lexicon, lexicon, text, length(text), made ? 1 : 0);
   };
   std::vector<uint8_t> best(n, 0);
   if (!spell(best)) return 0;

@@ -8,7 +8,7 @@
  *                  path_case_memo_open, path_case_memo_close
  *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *                  path_weigh_symbol_cells
- *   Dictionary:    LexiconCalls, word_path_lexicon_install, path_choose_dictionary_word
+ *   Dictionary:    LexiconCalls, lexicon_holds_word, word_path_lexicon_install, path_choose_dictionary_word
  *
  * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
  * (segmentation_records.h): top and bottom span its cells, left_cut and right_cut are its ends,
@@ -81,6 +81,12 @@ typedef struct LexiconCalls {
   /* lex_lookup_small_refused; NULL refuses nothing */
   int (*small_refused)(PpSession *session, const uint16_t *word);
 } LexiconCalls;
+
+/* Whether the dictionary holds `word` (0-terminated, `length` codes) whole: 1 yes, 0 no, -1 a
+ * failed look-up. For a word `made` of other readings than those read first, one the dictionary
+ * holds only capitalised does not count with a small initial ("barbour" of "Barbour"). */
+int lexicon_holds_word(const LexiconCalls *calls, PpSession *lexicon, const uint16_t *word, int length,
+                       int made);
 
 /* Installs other dictionary calls (a test's); NULL restores the language session's. */
 void word_path_lexicon_install(const LexiconCalls *calls);
