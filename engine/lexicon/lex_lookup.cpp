@@ -2,9 +2,9 @@
  * lex_lookup.cpp: the word lookup of word segmentation.
  *
  *   lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_match,
- *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking, lex_lookup_compound, lex_lookup_variant,
- *   lex_leading_nonalnum, lex_end_alnum, lex_tail_nonalnum, lex_possessive_tail_length,
- *   lex_is_roman_ones, lex_match_score
+ *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking,
+ *   lex_lookup_compound, lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum,
+ *   lex_tail_nonalnum, lex_possessive_tail_length, lex_is_roman_ones, lex_match_score
  *
  * Notes
  *  1. The count: the leading codes that are neither letters nor digits, then 1 for every code
