@@ -85,8 +85,8 @@
  *     of two letters one scoring kSmallAhead better ("Io" is a word too). Only a character less
  *     than half as wide as tall is taken for a stroke: a printed L scores as well as l in some
  *     faces ("Estates Ltd"), but is wider. A name keeps its capital: its letter's small
- *     alternatives score worse, or it is wider. A stroke read I or L before three small letters
- *     or more is l when that makes a word, however its l scores or when none is among its
+ *     alternatives score worse, or it is wider. A stroke read I or L that starts a word of three
+ *     letters or more is l when that makes a word, however its l scores or when none is among its
  *     readings ("and Leave", L 0 and l 72; "at Least", no l): a printed L is wider, and words of
  *     a capital I make no word with l ("Italy", "Ian").
  *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
@@ -930,13 +930,14 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
           taken = true;
           break;
         }
-        // Note 8: a stroke read I or L before three small letters or more is l.
-        std::u16string l_word = core;
-        l_word[0] = u'l';
-        if (!taken && (capital == 'I' || capital == 'L') && core.size() >= 3 &&
-            dictionary_holds(l_word, check, context) == 1) {
-          first->text[0] = 'l';
-          ++changed;
+        // Note 8: a stroke read I or L that starts a word of three letters or more is l.
+        if (!taken && (capital == 'I' || capital == 'L') && core.size() >= 3) {
+          std::u16string l_word = core;
+          l_word[0] = u'l';
+          if (dictionary_holds(l_word, check, context) == 1) {
+            first->text[0] = 'l';
+            ++changed;
+          }
         }
       }
       if (!text.empty()) before = text.back();

@@ -59,7 +59,7 @@ int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t cou
 
 /* Rewrites the first character of a word read with a capital after a word that ends in a small
  * letter or a comma, when the character's small reading scores as well and makes a word, or, for
- * a stroke read I or L before three small letters or more, as l when that makes a word. */
+ * a stroke read I or L that starts a word of three letters or more, as l when that makes a word. */
 int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                         WordCheck check, void *context);
 

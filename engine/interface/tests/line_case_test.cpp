@@ -696,8 +696,8 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
 
 // A capital read for a stroke at a word's start inside a sentence becomes small when a small
 // reading scores as well (two letters: clearly better) and makes a word, a stroke read I or L
-// before three small letters or more l whatever its scores; names, sentence starts and twins keep
-// their capitals.
+// that starts a word of three letters or more l whatever its scores; names, sentence starts and
+// twins keep their capitals.
 TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   using Char = ScoredChar;
   const Char t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, i{u"i", {}}, l{u"l", {}}, a{u"a", {}}, sp{u" ", {}};
