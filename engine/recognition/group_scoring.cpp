@@ -311,6 +311,8 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   int best = GROUP_MAX_DISTANCE;
   __m512i least = _mm512_set1_epi32(-1);
   // Each shape's eight offset distances (lanes 0, 4, 8 and 12 of its pairs) are kept for pass 2.
+  // The zero-masked forms below take every lane; the plain ones leave GCC 12 warning of an
+  // uninitialised operand inside its intrinsics.
   uint32_t *kept = search ? offset_store(listed) : nullptr;
   const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0);
   for (int i = 0; i < listed; ++i) {
