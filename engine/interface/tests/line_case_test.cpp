@@ -470,7 +470,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
-                                       "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we"};
+                                       "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
+                                       "still", "every", "careful"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -516,6 +517,10 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"no small word is made of a name", {u"h", u"a", u"r", u"b", u"o", u"u", u"r"}, "harbour"},
       {"a name read small is left as read", {u"b", u"a", u"r", u"b", u"o", u"u", u"r"}, "barbour"},
       {"a name is made with its capital", {u"B", u"a", u"r", u"h", u"o", u"u", u"r"}, "Barbour"},
+      {"heavy print: i read as f", {u"s", u"t", u"f", u"l", u"l"}, "still"},
+      {"heavy print: r read as t", {u"e", u"v", u"e", u"t", u"y"}, "every"},
+      {"heavy print: ul read as vd", {u"c", u"a", u"r", u"e", u"f", u"v", u"d"}, "careful"},
+      {"heavy print: ul read as id inside one character", {u"care", u"fid"}, "careful"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
