@@ -38,7 +38,8 @@
  *     replaces it. A rare character with no such alternative stays.
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
  *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy
- *     print an i as f, an r as t, "ul" as "id" or "vd" ("stfll", "evety", "carefvd"). A word
+ *     print an i as f, an r as t, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o ("stfll",
+ *     "evety", "carefvd", "redpe", "whkh", "adolts"). A word
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
  *     (what such print is read as, and what it may have been), an accented letter made plain or
@@ -409,8 +410,10 @@ constexpr Confusion kConfusions[] = {
     {u"c", u"e"},   {u"e", u"c"},   {u"t", u"l"},   {u"l", u"t"},   {u"I", u"l"},   {u"l", u"I"},
     {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
     // Heavy print: an i whose dot has run into its stem read f, an r whose arm has closed read t,
-    // a u run into the l after it read as a stroke or v before a d.
-    {u"f", u"i"},   {u"t", u"r"},   {u"vd", u"ul"}, {u"id", u"ul"},
+    // a u run into the l after it read as a stroke or v before a d; a c touching an i read d
+    // (the c first) or k (the i first); a u closed at the top read o.
+    {u"f", u"i"},   {u"t", u"r"},   {u"vd", u"ul"}, {u"id", u"ul"}, {u"d", u"ci"},  {u"k", u"ic"},
+    {u"o", u"u"},
     {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},

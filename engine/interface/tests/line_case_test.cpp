@@ -471,7 +471,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
-                                       "still", "every", "careful"};
+                                       "still", "every", "careful", "recipe", "which", "adults"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -521,6 +521,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"heavy print: r read as t", {u"e", u"v", u"e", u"t", u"y"}, "every"},
       {"heavy print: ul read as vd", {u"c", u"a", u"r", u"e", u"f", u"v", u"d"}, "careful"},
       {"heavy print: ul read as id inside one character", {u"care", u"fid"}, "careful"},
+      {"heavy print: ci read as d", {u"r", u"e", u"d", u"p", u"e"}, "recipe"},
+      {"heavy print: ic read as k", {u"w", u"h", u"k", u"h"}, "which"},
+      {"heavy print: u read as o", {u"a", u"d", u"o", u"l", u"t", u"s"}, "adults"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
