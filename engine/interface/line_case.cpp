@@ -38,8 +38,9 @@
  *     replaces it. A rare character with no such alternative stays.
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
  *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy
- *     print an i as f, an r as t, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o ("stfll",
- *     "evety", "carefvd", "redpe", "whkh", "adolts"). A word
+ *     print an i as f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u
+ *     as o, "il" as an accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh",
+ *     "adolts", "stûl"). A word
  *     the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
  *     (what such print is read as, and what it may have been), an accented letter made plain or
@@ -411,9 +412,10 @@ constexpr Confusion kConfusions[] = {
     {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
     // Heavy print: an i whose dot has run into its stem read f, an r whose arm has closed read t,
     // a u run into the l after it read as a stroke or v before a d; a c touching an i read d
-    // (the c first) or k (the i first); a u closed at the top read o.
+    // (the c first) or k (the i first); a u closed at the top read o; an r whose arm touches the
+    // next letter read x; a t whose bar is lost read i.
     {u"f", u"i"},   {u"t", u"r"},   {u"vd", u"ul"}, {u"id", u"ul"}, {u"d", u"ci"},  {u"k", u"ic"},
-    {u"o", u"u"},
+    {u"o", u"u"},   {u"x", u"r"},   {u"i", u"t"},
     {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
@@ -424,11 +426,12 @@ constexpr Confusion kConfusions[] = {
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
     {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
+    {u"\u00FB", u"il"}, {u"\u00FC", u"il"},
     {u"\u0153", u"ou"}, {u"\u0153", u"oo"}, {u"\u0153", u"co"}, {u"\u0153", u"ca"}, {u"\u0153", u"cc"},
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
 };
-constexpr size_t kRareConfusions = 31;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 33;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {

@@ -471,7 +471,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
-                                       "still", "every", "careful", "recipe", "which", "adults"};
+                                       "still", "every", "careful", "recipe", "which", "adults",
+                                       "older", "left"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -524,6 +525,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"heavy print: ci read as d", {u"r", u"e", u"d", u"p", u"e"}, "recipe"},
       {"heavy print: ic read as k", {u"w", u"h", u"k", u"h"}, "which"},
       {"heavy print: u read as o", {u"a", u"d", u"o", u"l", u"t", u"s"}, "adults"},
+      {"heavy print: r read as x", {u"o", u"l", u"d", u"e", u"x"}, "older"},
+      {"heavy print: t read as i", {u"l", u"e", u"f", u"i"}, "left"},
+      {"heavy print: il read as u with a circumflex", {u"s", u"t", u"\u00FB", u"l"}, "still"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
