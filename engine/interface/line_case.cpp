@@ -36,22 +36,22 @@
  *     the plain ones ("fìÑflng"), a character holding a rare code is refused: its first
  *     alternative that is plain letters, scoring within kNearScore of the first reading,
  *     replaces it. A rare character with no such alternative stays.
- *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or
- *     u, "th" as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy
- *     print an i as f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u
- *     as o, "il" as an accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh",
- *     "adolts", "stûl"). A word
- *     the dictionary does not hold (its core, without leading and trailing marks, with a small
- *     letter; of one letter only when that is accented) is tried with one edit of kConfusions
- *     (what such print is read as, and what it may have been), an accented letter made plain or
- *     a capital after the first letter made small, then with two; the dictionary word that comes
- *     out at the fewer edits is taken when it is the only one, or the only one whose edits change
- *     the fewest letters for others of the same count (a pair read as one letter, or one letter
- *     read as two, is likelier in such print than one letter read for another: "tumed" is
- *     "turned", not "fumed"); a word only the rarer confusions make yields to one the common
- *     ones make at the same count. Among the rarer ones are the ligatures oe and ae read for two
- *     touching small letters ("fœr" for "four"). The characters an edit covers become one,
- *     the first, with their whole new text and their joint box; the others leave the stream.
+ *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or u, "th"
+ *     as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy print an i as
+ *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
+ *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl"). A
+ *     word the dictionary does not hold (its core, without leading and trailing marks, with a small
+ *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
+ *     such print is read as, and what it may have been), an accented letter made plain or a capital
+ *     after the first letter made small, then with two; the dictionary word that comes out at the
+ *     fewer edits is taken when it is the only one, or the only one whose edits change the fewest
+ *     letters for others of the same count (a pair read as one letter, or one letter read as two, is
+ *     likelier in such print than one letter read for another: "tumed" is "turned", not "fumed"); a
+ *     word only the rarer confusions make yields to one the common ones make at the same count. Among
+ *     the rarer ones are the ligatures oe and ae read for two touching small letters ("fœr" for
+ *     "four") and "ro" read as m, which rn read so outweighs ("moming" is "morning", not "rooming").
+ *     The characters an edit covers become one, the first, with their whole new text and their joint
+ *     box; the others leave the stream.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
  *     short word the recogniser read as letters into figures when a line holds figures ("of"
  *     read "o" and a stroke, made "01"). A word of two or three characters, each one digit,
@@ -407,7 +407,7 @@ constexpr Confusion kConfusions[] = {
     {u"D", u"ll"},  {u"U", u"ll"},  {u"u", u"ll"},  {u"m", u"ll"},  {u"m", u"ill"}, {u"b", u"h"},
     {u"h", u"b"},   {u"ffi", u"th"}, {u"ff", u"ll"}, {u"ff", u"rr"}, {u"ff", u"tt"}, {u"ff", u"in"},
     {u"fl", u"ll"}, {u"fl", u"ti"}, {u"fi", u"ti"}, {u"cl", u"d"},  {u"d", u"cl"},  {u"d", u"il"},
-    {u"d", u"tl"},  {u"M", u"nd"},  {u"m", u"ro"},  {u"h", u"ft"},  {u"h", u"li"},  {u"R", u"ft"},
+    {u"d", u"tl"},  {u"M", u"nd"},  {u"h", u"ft"},  {u"h", u"li"},  {u"R", u"ft"},
     {u"c", u"e"},   {u"e", u"c"},   {u"t", u"l"},   {u"l", u"t"},   {u"I", u"l"},   {u"l", u"I"},
     {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
     // Heavy print: an i whose dot has run into its stem read f, an r whose arm has closed read t,
@@ -426,12 +426,12 @@ constexpr Confusion kConfusions[] = {
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
     {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
-    {u"\u00FB", u"il"}, {u"\u00FC", u"il"},
+    {u"\u00FB", u"il"}, {u"\u00FC", u"il"}, {u"m", u"ro"},
     {u"\u0153", u"ou"}, {u"\u0153", u"oo"}, {u"\u0153", u"co"}, {u"\u0153", u"ca"}, {u"\u0153", u"cc"},
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
 };
-constexpr size_t kRareConfusions = 33;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 34;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {

@@ -472,7 +472,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults",
-                                       "older", "left"};
+                                       "older", "left", "morning", "rooming", "through"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -525,6 +525,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"heavy print: ci read as d", {u"r", u"e", u"d", u"p", u"e"}, "recipe"},
       {"heavy print: ic read as k", {u"w", u"h", u"k", u"h"}, "which"},
       {"heavy print: u read as o", {u"a", u"d", u"o", u"l", u"t", u"s"}, "adults"},
+      {"rn read as m, not the rarer ro (rooming)", {u"m", u"o", u"m", u"i", u"n", u"g"}, "morning"},
+      {"the rarer ro read as m alone", {u"t", u"h", u"m", u"u", u"g", u"h"}, "through"},
       {"heavy print: r read as x", {u"o", u"l", u"d", u"e", u"x"}, "older"},
       {"heavy print: t read as i", {u"l", u"e", u"f", u"i"}, "left"},
       {"heavy print: il read as u with a circumflex", {u"s", u"t", u"\u00FB", u"l"}, "still"},
