@@ -49,9 +49,9 @@
  *     likelier in such print than one letter read for another: "tumed" is "turned", not "fumed"); a
  *     word only the rarer confusions make yields to one the common ones make at the same count. Among
  *     the rarer ones are the ligatures oe and ae read for two touching small letters ("fœr" for
- *     "four") and "ro" read as m, which rn read so outweighs ("moming" is "morning", not "rooming").
- *     The characters an edit covers become one, the first, with their whole new text and their joint
- *     box; the others leave the stream.
+ *     "four") and "ro" or "ur" read as m, which rn read so outweighs ("moming" is "morning", not
+ *     "rooming"). The characters an edit covers become one, the first, with their whole new text
+ *     and their joint box; the others leave the stream.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
  *     short word the recogniser read as letters into figures when a line holds figures ("of"
  *     read "o" and a stroke, made "01"). A word of two or three characters, each one digit,
@@ -426,12 +426,12 @@ constexpr Confusion kConfusions[] = {
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
     {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
-    {u"\u00FB", u"il"}, {u"\u00FC", u"il"}, {u"m", u"ro"},
+    {u"\u00FB", u"il"}, {u"\u00FC", u"il"}, {u"m", u"ro"}, {u"m", u"ur"},
     {u"\u0153", u"ou"}, {u"\u0153", u"oo"}, {u"\u0153", u"co"}, {u"\u0153", u"ca"}, {u"\u0153", u"cc"},
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
 };
-constexpr size_t kRareConfusions = 34;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 35;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
 bool word_code(uint16_t c) {

@@ -527,6 +527,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"heavy print: u read as o", {u"a", u"d", u"o", u"l", u"t", u"s"}, "adults"},
       {"rn read as m, not the rarer ro (rooming)", {u"m", u"o", u"m", u"i", u"n", u"g"}, "morning"},
       {"the rarer ro read as m alone", {u"t", u"h", u"m", u"u", u"g", u"h"}, "through"},
+      {"the rarer ur read as m", {u"f", u"o", u"m"}, "four"},
       {"heavy print: r read as x", {u"o", u"l", u"d", u"e", u"x"}, "older"},
       {"heavy print: t read as i", {u"l", u"e", u"f", u"i"}, "left"},
       {"heavy print: il read as u with a circumflex", {u"s", u"t", u"\u00FB", u"l"}, "still"},
