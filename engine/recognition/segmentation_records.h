@@ -171,6 +171,8 @@ static inline uint8_t *cut_after(CutRecord *c, int rows) { return (uint8_t *)(c 
 #ifdef __cplusplus
 }
 
+#include <vector>
+
 /* A cut or a cell of a word's pools by its index (valid until the pool's next pool_take). */
 inline CutRecord *cut_at(RecordPool *cuts, int n) { return static_cast<CutRecord *>(pool_record(cuts, n)); }
 inline CharCell *cell_at(RecordPool *cells, int n) { return static_cast<CharCell *>(pool_record(cells, n)); }
@@ -180,6 +182,22 @@ inline int cell_to(RecordPool *cuts, RecordPool *cells, int k, int e) {
   for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
     if (cell_at(cells, c)->right_cut == e) return c;
   return -1;
+}
+
+/* The cells of a word's chosen path (the cuts' path_next from the first cut), in order, into *out;
+ * false when a step of the path has no cell. */
+inline bool chosen_path_cells(RecordPool *cuts, RecordPool *cells, std::vector<int> *out) {
+  out->clear();
+  int guard = pool_count(cuts);
+  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
+    const int e = cut_at(cuts, k)->path_next;
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    if (c == -1) return false;
+    out->push_back(c);
+    k = e;
+  }
+  return true;
 }
 #endif
 

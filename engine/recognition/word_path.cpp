@@ -1221,14 +1221,9 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
                                            int margin, int short_margin) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   // The path's cells that deliver a reading.
-  std::vector<int> path;
-  int guard = pool_count(cuts);
-  for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
-    const int e = cut_at(cuts, k)->path_next;
-    if (e == -1) break;
-    const int c = cell_to(cuts, cells, k, e);
-    k = e;
-    if (c == -1) return 0;
+  std::vector<int> chosen, path;
+  if (!chosen_path_cells(cuts, cells, &chosen)) return 0;
+  for (const int c : chosen) {
     const CharCell *cell = cell_at(cells, c);
     if (cell_is_noise(cell)) continue;
     if (cell->candidates.count <= 0) return 0;
