@@ -66,6 +66,7 @@
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/line_recognition.h"
+#include "engine/recognition/look_alikes.h"
 #include "engine/recognition/merge_rules.h"
 #include "engine/recognition/narrow_pairs.h"
 #include "engine/recognition/segmentation_counts.h"
@@ -615,6 +616,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     const StepScope step(STEP_NARROW);
     if (path_split_narrow_pairs(&ctx, cuts, pool) < 0) return failed(LR_ERR_PATH);
   }
+  if (path_settle_look_alikes(&ctx, cuts, pool) < 0) return failed(LR_ERR_PATH);
   if (lexicon != nullptr &&
       path_choose_dictionary_word(lexicon, cuts, pool, mode, WORD_CHOICE_MARGIN, WORD_CHOICE_SHORT_MARGIN) < 0)
     return failed(LR_ERR_PATH);

@@ -58,7 +58,8 @@ typedef struct SegmentContext {
   int slant;
 } SegmentContext;
 
-/* Builds the lattice of one word over its cuts, runs the path search and its refinements, lets the
+/* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
+ * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), and hands back
  * the cell pool (*cells; the caller destroys it). */
 int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,

@@ -1,0 +1,256 @@
+/*
+ * look_alikes.cpp: letters that read alike told apart by their ink.
+ *
+ *   look_alike_shown, path_settle_look_alikes
+ *
+ * Notes
+ *  1. The counter of an h or b is the white right of its stem. It is found in the row a third of
+ *     the letter's height above the letter's end (inside the counter of both letters, below an
+ *     h's arch and a b's bowl top) and followed down row by row, each row's white run overlapping
+ *     the one above; a run that opens to the side grows by at most a pixel a row, so that white
+ *     outside the letter does not count as counter.
+ *  2. An h's counter stays as wide down to its feet, and its right foot stands under its leg; a
+ *     b's bowl curves in at the bottom: the counter narrows to a quarter of its width or closes,
+ *     and the letter's last rows end left of the bowl's right wall. Heavy print narrows an h's
+ *     counter too, where the serifs of its feet nearly meet, but its feet then reach out beyond
+ *     the leg; light print breaks a b's bowl open, but its last rows still end short of the
+ *     wall. So a b needs both a narrowing and a receding end, an h a counter that keeps half its
+ *     width and an end under or beyond its leg; anything else is left undecided.
+ *  3. The letter ends with the last row of ink under its counter and right wall (two pixels at
+ *     least), not with its stem: a b's bowl may reach a row below the stem, and specks under the
+ *     stem are no part of the letter. A wall that runs on into a touching letter ("ho" read as
+ *     one cell) is taken no wider than a stem and a half.
+ *  4. A cell may hold more letters than one ("bow" read whole): the h or b must then be the
+ *     cell's first letter that reaches the ascender line, after x-height letters only, so that
+ *     its stem is the first ink of the cell's top fifth.
+ *  5. The reading the ink shows goes first at the cell's best score and the other one point
+ *     behind it, so that no later choice among equal scores turns them back; the page's shape
+ *     base and the word choices then see the mended reading.
+ */
+#include "engine/recognition/look_alikes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/interface/engine_error.h"
+#include "engine/recognition/cell_images.h"
+
+namespace {
+
+int fail(int code) {
+  engine_error(MOD_SHAPES, SEV_ERROR, code);
+  return -1;
+}
+
+// The ink of a cell image cropped to its box, one byte a pixel.
+struct Ink {
+  int rows = 0, cols = 0;
+  std::vector<uint8_t> px;
+  bool at(int r, int c) const { return px[static_cast<size_t>(r) * cols + c] != 0; }
+};
+
+bool ink_of(const uint32_t *image, int rows, int width, Ink *ink) {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  if (image == nullptr || rows <= 0 || width <= 0) return false;
+  if (image_rows_extent(image, rows, width, &top, &bottom) != 0) return false;
+  if (image_columns_extent(image, rows, width, &left, &right) != 0) return false;
+  ink->rows = bottom - top;
+  ink->cols = right - left;
+  ink->px.assign(static_cast<size_t>(ink->rows) * ink->cols, 0);
+  const int words = image_words(width);
+  for (int r = 0; r < ink->rows; ++r)
+    for (int c = 0; c < ink->cols; ++c) {
+      const int x = left + c;
+      const uint32_t w = image[static_cast<size_t>(top + r) * words + x / 32];
+      ink->px[static_cast<size_t>(r) * ink->cols + c] = static_cast<uint8_t>((w >> (31 - x % 32)) & 1u);
+    }
+  return true;
+}
+
+// The stem of the first letter that reaches the ascender line (note 4): the first group of
+// columns with ink in the top fifth of the box, its columns left .. right - 1.
+bool ascender_stem(const Ink &ink, int *left, int *right) {
+  const int band = std::max(1, ink.rows / 5);
+  int l = -1, r = ink.cols;
+  for (int c = 0; c < ink.cols; ++c) {
+    bool any = false;
+    for (int y = 0; y < band && !any; ++y) any = ink.at(y, c);
+    if (any && l < 0) l = c;
+    if (!any && l >= 0) {
+      r = c;
+      break;
+    }
+  }
+  if (l < 0) return false;
+  *left = l;
+  *right = r;
+  return true;
+}
+
+struct Counter {
+  bool found = false;
+  int height = 0;        // the letter's height (from the box's top to its end)
+  int widest = 0;        // the counter's widest run from the seed row down
+  int narrowest = 0;     // its narrowest run down to the letter's end (0 when it closes)
+  bool reaches = false;  // it stays open down to the letter's last row
+  int last = 0;          // when it closes: its width in its last row
+  int closed_above = 0;  // when it closes: rows between its last row and the letter's end
+  int recede = 0;        // how far left of the right wall the letter's last two rows end
+};
+
+// The counter right of the stem of an h or b (notes 1 to 3).
+Counter measure_counter(const Ink &ink) {
+  Counter m;
+  int sl = 0, sr = 0;
+  if (!ascender_stem(ink, &sl, &sr)) return m;
+  int stem_end = 0;  // the stem runs down from the top without a break
+  for (bool inked = true; inked && stem_end < ink.rows;) {
+    inked = false;
+    for (int c = sl; c < sr && !inked; ++c) inked = ink.at(stem_end, c);
+    if (inked) ++stem_end;
+  }
+  int y = stem_end - (3 * stem_end + 5) / 10;
+  if (y <= 0) return m;
+  // The seed: the first white run right of the stem, with the right wall after it.
+  int c = sl;
+  while (c < ink.cols && !ink.at(y, c)) ++c;
+  const int stem = c;
+  while (c < ink.cols && ink.at(y, c)) ++c;
+  int a = c;
+  while (c < ink.cols && !ink.at(y, c)) ++c;
+  if (c >= ink.cols || c == a) return m;
+  int b = c;
+  const int wall_limit = std::min(ink.cols, b + std::max(2, 3 * (a - stem) / 2));
+  int wall = b;
+  while (wall < wall_limit && ink.at(y, wall)) ++wall;
+  int bottom = y + 1;
+  for (bool inked = true; inked && bottom < ink.rows;) {
+    int n = 0;
+    for (int x = a + 1; x < std::min(ink.cols, wall + 1); ++x) n += ink.at(bottom, x) ? 1 : 0;
+    inked = n >= 2;
+    if (inked) ++bottom;
+  }
+  int end = 0;
+  for (int r = std::max(0, bottom - 2); r < bottom; ++r)
+    for (int x = sl; x < std::min(ink.cols, wall + 2); ++x)
+      if (ink.at(r, x)) end = std::max(end, x + 1);
+  m.found = true;
+  m.height = bottom;
+  m.recede = wall - end;
+  m.widest = m.narrowest = b - a;
+  for (++y; y < bottom; ++y) {
+    // The widest white run of row y that overlaps a - 1 .. b.
+    int best_a = -1, best_b = -1;
+    for (int x = std::max(0, a - 1); x < std::min(ink.cols, b + 1); ++x) {
+      if (ink.at(y, x)) continue;
+      int ra = x, rb = x;
+      while (ra > 0 && !ink.at(y, ra - 1)) --ra;
+      while (rb < ink.cols && !ink.at(y, rb)) ++rb;
+      if (rb - ra > best_b - best_a) {
+        best_a = ra;
+        best_b = rb;
+      }
+      x = rb;
+    }
+    if (best_a < 0) {
+      m.last = b - a;
+      m.closed_above = bottom - y;
+      m.narrowest = 0;
+      return m;
+    }
+    a = std::max(best_a, a - 1);
+    b = std::min(best_b, b + 1);
+    m.widest = std::max(m.widest, b - a);
+    m.narrowest = std::min(m.narrowest, b - a);
+  }
+  m.reaches = true;
+  return m;
+}
+
+bool look_alike_pair(int a, int b) { return (a == 'h' && b == 'b') || (a == 'b' && b == 'h'); }
+
+// Small letters within the x-height band, which may stand before an h or b in one cell (note 4).
+bool x_height_letter(int code) {
+  switch (code) {
+    case 'a': case 'c': case 'e': case 'm': case 'n': case 'o': case 'r': case 's': case 'u': case 'v':
+    case 'w': case 'x': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A reading k within LOOK_ALIKE_MARGIN of the best that differs from it in one code, the two codes
+// there a look-alike pair after x-height letters only; *at is the place of that code.
+bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
+  if (r->count < 2) return false;
+  const uint16_t *best = candidates_string(r, 0);
+  if (best == nullptr || best[0] == 0) return false;
+  for (int k = 1; k < r->count && r->score[k] - r->score[0] <= LOOK_ALIKE_MARGIN; ++k) {
+    const uint16_t *s = candidates_string(r, k);
+    if (s == nullptr) continue;
+    int at = -1, n = 0, differ = 0;
+    for (; best[n] != 0 && s[n] != 0; ++n)
+      if (best[n] != s[n]) {
+        ++differ;
+        at = n;
+      }
+    if (best[n] != 0 || s[n] != 0 || differ != 1 || !look_alike_pair(best[at], s[at])) continue;
+    bool plain = true;
+    for (int i = 0; i < at; ++i) plain = plain && x_height_letter(best[i]);
+    if (!plain) continue;
+    *k_out = k;
+    *at_out = at;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int look_alike_shown(const uint32_t *image, int rows, int width, int a, int b) {
+  if (!look_alike_pair(a, b)) return 0;
+  Ink ink;
+  if (!ink_of(image, rows, width, &ink)) return 0;
+  const Counter m = measure_counter(ink);
+  if (!m.found || m.height < LOOK_ALIKE_MIN_HEIGHT || m.widest < 3) return 0;
+  const bool receded = m.recede >= std::max(2, m.widest / 4);
+  if (m.reaches) {
+    if (4 * m.narrowest <= m.widest && receded) return 'b';
+    if (2 * m.narrowest >= m.widest && m.recede <= 1) return 'h';
+    return 0;
+  }
+  return m.closed_above >= 2 && 2 * m.last <= m.widest && receded ? 'b' : 0;
+}
+
+int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  if (ctx->image == nullptr || ctx->mem == nullptr) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path)) return 0;
+  int changed = 0;
+  for (const int cell : path) {
+    int k = 0, at = 0;
+    if (!look_alike_reading(&cell_at(cells, cell)->candidates, &k, &at)) continue;
+    const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
+    ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, left, right)));
+    if (!image.ok()) return fail(LR_ERR_MEMORY);
+    int width = 0, origin = 0;
+    const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, left, right,
+                                  nullptr, image.get(), &width, &origin);
+    if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+    if (rc != 0) continue;
+    CandidateRecord *r = &cell_at(cells, cell)->candidates;
+    const int first = candidates_string(r, 0)[at], other = candidates_string(r, k)[at];
+    if (look_alike_shown(image.get(), ctx->rows, width, first, other) != other) continue;
+    candidates_put_first(r, k);
+    if (r->score[1] <= r->score[0]) r->score[1] = std::min(CANDIDATE_NO_SCORE - 1, r->score[0] + 1);
+    cell_at(cells, cell)->score = static_cast<int16_t>(r->score[0]);
+    ++changed;
+  }
+  return changed;
+}
+
+}  // extern "C"

@@ -1,0 +1,210 @@
+// Look-alike letters told apart by their ink: which of h and b a cell's image shows, and the pass
+// that puts the reading the ink shows first in the cells of a word's chosen path.
+#include "engine/recognition/look_alikes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/recognition/cell_images.h"
+#include "engine/recognition/tests/lattice_support.h"
+#include "engine/recognition/tests/line_test_support.h"
+
+namespace {
+
+using linetest::LineImage;
+
+// A cell image in normal order (pixel x in bit 31 - x % 32 of word x / 32); '#' is ink.
+struct CellArt {
+  int rows = 0, width = 0;
+  std::vector<uint32_t> bits;
+  explicit CellArt(const std::vector<std::string> &art) : rows(static_cast<int>(art.size())) {
+    for (const auto &s : art) width = std::max(width, static_cast<int>(s.size()));
+    bits.assign(static_cast<size_t>(rows) * image_words(width), 0);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < static_cast<int>(art[y].size()); ++x)
+        if (art[y][x] == '#') bits[static_cast<size_t>(y) * image_words(width) + x / 32] |= 0x80000000u >> (x % 32);
+  }
+};
+
+// An h of 11 pt print at 200 dpi: the counter stays open between its stem and leg to the feet.
+const std::vector<std::string> kOpenH = {
+    "####............", "####............", "####............", ".###............", ".###............",
+    ".###............", ".###............", ".###............", ".############...", ".############...",
+    ".#############..", ".####....#####..", ".###.......###..", ".###.......###..", ".###........##..",
+    "####........##..", "####........##..", "####........###.", "####........###.", "####........###.",
+    "####........###.", ".###........###.", "####........####", "####........####", "####........####",
+};
+
+// The same h in heavy print: the serifs of its feet nearly meet under the counter but reach out
+// beyond the stem and the leg.
+const std::vector<std::string> kHeavyH = {
+    "####..............", "####..............", "####..............", ".###..............",
+    ".###..............", ".###..............", ".###..............", ".###..............",
+    ".############.....", ".############.....", ".#############....", ".####....#####....",
+    ".###.......###....", ".###.......###....", ".###........##....", "####........##....",
+    "####........##....", "####........###...", "####........###...", "####........###...",
+    "####........###...", ".####......####...", "######...#########", "#######.##########",
+};
+
+// A b whose bowl broke open along the baseline in worn print: the counter narrows to a slit and
+// the bowl's last rows curve in towards the stem.
+const std::vector<std::string> kBrokenB = {
+    "...##.............", "######............", "######............", "######............",
+    ".#####............", "..####............", "..####............", "..####............",
+    "..####............", "..####...####.....", "..####..#######...", "..##############..",
+    "..###############.", "..######..########", "..#####......#####", "..#####......#####",
+    "..####........####", "..####........####", "..####.........###", "..####.........###",
+    "..#####........###", "..####.........###", "..####.........###", "..####........####",
+    "..####........####", "..####.......####.", "..######.....###..", "..########...##...",
+    "....#######..#....", ".....#####........", "......#...........",
+};
+
+// The same b with its bowl whole: the counter narrows to a pixel and closes above the baseline.
+std::vector<std::string> closed(std::vector<std::string> art) {
+  art[27] = "..#########.##....";
+  art[28] = "....#########.....";
+  return art;
+}
+
+// x-height letters before the letter in one cell: an o touching the h's leg ("who" read whole).
+std::vector<std::string> after_o(const std::vector<std::string> &art) {
+  const std::vector<std::string> o = {"..######..", ".##....##.", "##......##", "##......##", "##......##",
+                                       "##......##", "##......##", "##......##", ".##....##.", "..######.."};
+  std::vector<std::string> out;
+  const int top = static_cast<int>(art.size()) - static_cast<int>(o.size()) - 2;
+  for (int y = 0; y < static_cast<int>(art.size()); ++y) {
+    const int r = y - top;
+    out.push_back((r >= 0 && r < static_cast<int>(o.size()) ? o[r] : std::string(10, '.')) + "." + art[y]);
+  }
+  return out;
+}
+
+// The h with an o run into its leg from the right ("ho" read as one cell), the o's ink solid where
+// the counter is first measured.
+std::vector<std::string> touching_o(std::vector<std::string> art) {
+  const std::vector<std::string> o = {".######..", "###..###.", "###..###.", "###..###.", "###..###.",
+                                       "###..###.", "###..###.", "#########", "###..###.", "###..###.",
+                                       "###..###.", "###..###.", "###..###.", ".######..", "..####..."};
+  for (size_t y = 0; y < art.size(); ++y) {
+    const size_t r = y + o.size() - art.size();
+    if (y + o.size() >= art.size()) art[y][15] = '#';
+    art[y] += y + o.size() >= art.size() ? o[r] : std::string(9, '.');
+  }
+  return art;
+}
+
+// Specks under the h's stem and a lone one under its counter are no part of the letter.
+std::vector<std::string> with_specks(std::vector<std::string> art) {
+  art.push_back("..##......#.....");
+  art.push_back("..##......#.....");
+  return art;
+}
+
+TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> art;
+    int a, b, expected;
+  };
+  const Case cases[] = {
+      {"an open h", kOpenH, 'b', 'h', 'h'},
+      {"the order of the pair does not matter", kOpenH, 'h', 'b', 'h'},
+      {"a b whose bowl closes", closed(kBrokenB), 'h', 'b', 'b'},
+      {"a b whose bowl broke open at the baseline", kBrokenB, 'h', 'b', 'b'},
+      {"an h whose heavy serifs nearly meet is no b", kHeavyH, 'h', 'b', 0},
+      {"an h with an o run into its leg", touching_o(kOpenH), 'b', 'h', 'h'},
+      {"an h with specks under it", with_specks(kOpenH), 'b', 'h', 'h'},
+      {"an h after an x-height letter", after_o(kOpenH), 'b', 'h', 'h'},
+      {"a b after an x-height letter", after_o(closed(kBrokenB)), 'h', 'b', 'b'},
+      {"no look-alike pair", kOpenH, 'e', 'c', 0},
+      {"one code of the pair only", kOpenH, 'h', 'n', 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CellArt im(c.art);
+    EXPECT_EQ(look_alike_shown(im.bits.data(), im.rows, im.width, c.a, c.b), c.expected);
+  }
+}
+
+TEST(LookAlikeShown, ImagesThatCannotTellAnswerNothing) {
+  const CellArt blank({"....", "....", "...."});
+  EXPECT_EQ(look_alike_shown(blank.bits.data(), blank.rows, blank.width, 'h', 'b'), 0);
+  EXPECT_EQ(look_alike_shown(nullptr, 10, 10, 'h', 'b'), 0);
+  const CellArt open_h(kOpenH);
+  EXPECT_EQ(look_alike_shown(open_h.bits.data(), 0, open_h.width, 'h', 'b'), 0);
+  EXPECT_EQ(look_alike_shown(open_h.bits.data(), open_h.rows, 0, 'h', 'b'), 0);
+  // A stroke without a counter, and an h too small to measure.
+  const CellArt stroke({"##", "##", "##", "##", "##", "##", "##", "##", "##", "##", "##", "##"});
+  EXPECT_EQ(look_alike_shown(stroke.bits.data(), stroke.rows, stroke.width, 'h', 'b'), 0);
+  const CellArt tiny({"#...", "#...", "#...", "###.", "#.#.", "#.#.", "#.#."});
+  EXPECT_EQ(look_alike_shown(tiny.bits.data(), tiny.rows, tiny.width, 'h', 'b'), 0);
+}
+
+// One word of one cell over the given ink, read with the given readings, the cell on the chosen
+// path; the pass runs over it.
+struct OneCellWord {
+  MemCallbacks mem = (linetest::TestMemory::reset(), linetest::TestMemory::callbacks());
+  LineImage line;
+  lattice::Lattice lat;
+  int cell = -1;
+  OneCellWord(const std::vector<std::string> &art, const std::vector<lattice::Reading> &readings)
+      : line(LineImage::from_art(art)), lat(mem, line.rows) {
+    const int width = static_cast<int>(art[0].size());
+    const int a = lat.add_cut(0, 0, 0), b = lat.add_cut(width, width);
+    cell = lat.add_cell(a, b, readings, 0, line.rows);
+    lat.cut(a)->path_next = static_cast<int16_t>(b);
+  }
+  int settle() {
+    SegmentContext ctx{};
+    ctx.mem = &mem;
+    ctx.image = line.bits.data();
+    ctx.rows = line.rows;
+    ctx.words_per_row = line.words;
+    return path_settle_look_alikes(&ctx, lat.cuts, lat.cells);
+  }
+  std::vector<lattice::Reading> readings() { return lattice::readings_of(lat.cell(cell)->candidates); }
+};
+
+TEST(PathSettleLookAlikes, TheReadingTheInkShowsGoesFirst) {
+  using R = std::vector<lattice::Reading>;
+  struct Case {
+    const char *name;
+    std::vector<std::string> art;
+    R readings, expected;
+    int changed;
+  };
+  const Case cases[] = {
+      {"an h read b", kOpenH, {{u"b", 3}, {u"h", 4}, {u"6", 40}}, {{u"h", 3}, {u"b", 4}, {u"6", 40}}, 1},
+      {"equal scores part by a point", kOpenH, {{u"b", 3}, {u"h", 3}}, {{u"h", 3}, {u"b", 4}}, 1},
+      {"a b read h in a cell of two letters", after_o(closed(kBrokenB)), {{u"oh", 10}, {u"ob", 12}},
+       {{u"ob", 10}, {u"oh", 11}}, 1},
+      {"an h read h stays", kOpenH, {{u"h", 3}, {u"b", 4}}, {{u"h", 3}, {u"b", 4}}, 0},
+      {"a look-alike too far behind", kOpenH, {{u"b", 3}, {u"h", 8}}, {{u"b", 3}, {u"h", 8}}, 0},
+      // The ink cannot be placed behind a letter that reaches the ascender line.
+      {"after a tall letter", after_o(kOpenH), {{u"tb", 3}, {u"th", 4}}, {{u"tb", 3}, {u"th", 4}}, 0},
+      {"readings differing in more than the pair", kOpenH, {{u"bo", 3}, {u"hc", 4}}, {{u"bo", 3}, {u"hc", 4}}, 0},
+      {"an undecided heavy h", kHeavyH, {{u"b", 3}, {u"h", 4}}, {{u"b", 3}, {u"h", 4}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OneCellWord word(c.art, c.readings);
+    EXPECT_EQ(word.settle(), c.changed);
+    EXPECT_EQ(word.readings(), c.expected);
+    EXPECT_EQ(word.lat.cell(word.cell)->score, c.expected.front().second);
+  }
+}
+
+TEST(PathSettleLookAlikes, FailuresAreReported) {
+  OneCellWord word(kOpenH, {{u"b", 3}, {u"h", 4}});
+  EXPECT_EQ(path_settle_look_alikes(nullptr, word.lat.cuts, word.lat.cells), -1);
+  // No work buffer to be had: the pass fails and reports instead of reading nothing.
+  linetest::TestMemory::allowance() = 0;
+  const int rc = word.settle();
+  linetest::TestMemory::allowance() = -1;
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(word.readings(), (std::vector<lattice::Reading>{{u"b", 3}, {u"h", 4}}));
+}
+
+}  // namespace
