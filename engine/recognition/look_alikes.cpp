@@ -20,9 +20,10 @@
  *     least), not with its stem: a b's bowl may reach a row below the stem, and specks under the
  *     stem are no part of the letter. A wall that runs on into a touching letter ("ho" read as
  *     one cell) is taken no wider than a stem and a half.
- *  4. A cell may hold more letters than one ("bow" read whole): the h or b must then be the
- *     cell's first letter that reaches the ascender line, after x-height letters only, so that
- *     its stem is the first ink of the cell's top fifth.
+ *  4. A cell may hold more letters than one ("bow" read whole, "th" touching): the h or b must
+ *     then be the cell's first letter that reaches the ascender line, after x-height letters or
+ *     a t only, so that its stem is the first ink of the cell's top tenth (a t's top stands
+ *     lower).
  *  5. The reading the ink shows goes first at the cell's best score and the other one point
  *     behind it, so that no later choice among equal scores turns them back; the page's shape
  *     base and the word choices then see the mended reading.
@@ -68,9 +69,9 @@ bool ink_of(const uint32_t *image, int rows, int width, Ink *ink) {
 }
 
 // The stem of the first letter that reaches the ascender line (note 4): the first group of
-// columns with ink in the top fifth of the box, its columns left .. right - 1.
+// columns with ink in the top tenth of the box, its columns left .. right - 1.
 bool ascender_stem(const Ink &ink, int *left, int *right) {
-  const int band = std::max(1, ink.rows / 5);
+  const int band = std::max(1, ink.rows / 10);
   int l = -1, r = ink.cols;
   for (int c = 0; c < ink.cols; ++c) {
     bool any = false;
@@ -169,11 +170,12 @@ Counter measure_counter(const Ink &ink) {
 
 bool look_alike_pair(int a, int b) { return (a == 'h' && b == 'b') || (a == 'b' && b == 'h'); }
 
-// Small letters within the x-height band, which may stand before an h or b in one cell (note 4).
-bool x_height_letter(int code) {
+// Small letters that stay below the ascender line, which may stand before an h or b in one cell
+// (note 4): the x-height letters and t.
+bool short_letter(int code) {
   switch (code) {
     case 'a': case 'c': case 'e': case 'm': case 'n': case 'o': case 'r': case 's': case 'u': case 'v':
-    case 'w': case 'x': case 'z':
+    case 'w': case 'x': case 'z': case 't':
       return true;
     default:
       return false;
@@ -181,7 +183,7 @@ bool x_height_letter(int code) {
 }
 
 // A reading k within LOOK_ALIKE_MARGIN of the best that differs from it in one code, the two codes
-// there a look-alike pair after x-height letters only; *at is the place of that code.
+// there a look-alike pair after short letters only; *at is the place of that code.
 bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
   if (r->count < 2) return false;
   const uint16_t *best = candidates_string(r, 0);
@@ -197,7 +199,7 @@ bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
       }
     if (best[n] != 0 || s[n] != 0 || differ != 1 || !look_alike_pair(best[at], s[at])) continue;
     bool plain = true;
-    for (int i = 0; i < at; ++i) plain = plain && x_height_letter(best[i]);
+    for (int i = 0; i < at; ++i) plain = plain && short_letter(best[i]);
     if (!plain) continue;
     *k_out = k;
     *at_out = at;

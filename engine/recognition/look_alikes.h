@@ -30,12 +30,12 @@ enum {
 /* Which of the look-alike codes a and b (h and b, in either order) the image of a cell (rows x
  * width, normal order, 1 = ink) shows: the code, or 0 when the ink does not clearly tell, the
  * pair is not a look-alike pair, or the image is empty or too small. The letter is the cell's
- * first that reaches the ascender line; x-height letters may stand before it in the image. */
+ * first that reaches the ascender line; x-height letters or a t may stand before it. */
 int look_alike_shown(const uint32_t *image, int rows, int width, int a, int b);
 
 /* The pass over a word's chosen path (in the cuts' path_next): every cell whose best reading and
  * a reading within LOOK_ALIKE_MARGIN of it differ only in a look-alike letter (after x-height
- * letters only) takes the one its ink shows first, at the cell's best score, the other one point
+ * letters or a t only) takes the one its ink shows first, at the cell's best score, the other one point
  * behind. Answers the number of cells changed, -1 after reporting (MOD_SHAPES, SEV_ERROR). */
 int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells);
 

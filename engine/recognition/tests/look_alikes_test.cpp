@@ -81,6 +81,20 @@ std::vector<std::string> after_o(const std::vector<std::string> &art) {
   return out;
 }
 
+// A t touching the letter's stem ("th" read as one cell): its top stands below the ascender line.
+// `tall` makes it an l instead, whose top reaches the line too.
+std::vector<std::string> after_t(const std::vector<std::string> &art, bool tall = false) {
+  std::vector<std::string> out;
+  for (int y = 0; y < static_cast<int>(art.size()); ++y) {
+    std::string t = "......";
+    if (y >= (tall ? 0 : 3)) t = "..##..";
+    if (y == 9) t = "######";
+    if (y + 1 == static_cast<int>(art.size())) t = "..####";
+    out.push_back(t + art[y]);
+  }
+  return out;
+}
+
 // The h with an o run into its leg from the right ("ho" read as one cell), the o's ink solid where
 // the counter is first measured.
 std::vector<std::string> touching_o(std::vector<std::string> art) {
@@ -118,6 +132,7 @@ TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
       {"an h with specks under it", with_specks(kOpenH), 'b', 'h', 'h'},
       {"an h after an x-height letter", after_o(kOpenH), 'b', 'h', 'h'},
       {"a b after an x-height letter", after_o(closed(kBrokenB)), 'h', 'b', 'b'},
+      {"an h after a t", after_t(kOpenH), 'b', 'h', 'h'},
       {"no look-alike pair", kOpenH, 'e', 'c', 0},
       {"one code of the pair only", kOpenH, 'h', 'n', 0},
   };
@@ -182,8 +197,9 @@ TEST(PathSettleLookAlikes, TheReadingTheInkShowsGoesFirst) {
        {{u"ob", 10}, {u"oh", 11}}, 1},
       {"an h read h stays", kOpenH, {{u"h", 3}, {u"b", 4}}, {{u"h", 3}, {u"b", 4}}, 0},
       {"a look-alike too far behind", kOpenH, {{u"b", 3}, {u"h", 8}}, {{u"b", 3}, {u"h", 8}}, 0},
+      {"an h read b after a t", after_t(kOpenH), {{u"tb", 16}, {u"th", 17}}, {{u"th", 16}, {u"tb", 17}}, 1},
       // The ink cannot be placed behind a letter that reaches the ascender line.
-      {"after a tall letter", after_o(kOpenH), {{u"tb", 3}, {u"th", 4}}, {{u"tb", 3}, {u"th", 4}}, 0},
+      {"after a tall letter", after_t(kOpenH, true), {{u"lb", 3}, {u"lh", 4}}, {{u"lb", 3}, {u"lh", 4}}, 0},
       {"readings differing in more than the pair", kOpenH, {{u"bo", 3}, {u"hc", 4}}, {{u"bo", 3}, {u"hc", 4}}, 0},
       {"an undecided heavy h", kHeavyH, {{u"b", 3}, {u"h", 4}}, {{u"b", 3}, {u"h", 4}}, 0},
   };
