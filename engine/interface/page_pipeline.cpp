@@ -45,38 +45,42 @@
  *     is reported by the step that failed and loses what it had made: its lines (or cells) and
  *     the words and characters added since it began, so the code stream reaches every record
  *     that is left. The page goes on with the next zone; only a cancelled run ends it early.
- *  9. Small print: the recognition data is drawn from print of ordinary sizes, and below an
- *     x-height of about 16 pixels strokes merge and the tree's pixel tests fall between them. A
- *     zone whose lines' core bands (the rows most of a line's ink crosses: about the x-height)
- *     have a median of 14 pixels or less is read at twice its size, whatever resolution the page
- *     claims: each line image is doubled by Scale2x and its characters' boxes halved back. At 15
- *     and 16 pixels the zone is doubled unless its letters stand well apart (fewer than 40 in
- *     1,024 of its white runs between ink of one or two pixels: light print, widely set, which
- *     reads better at its own size), and at 17 and 18 pixels only where they stand close (90 in
- *     1,024 or more: heavy print, whose touching letters are cut better at twice the size). A
- *     fixed pitch doubles with it (the resolution handed down is doubled). Grey line images and
- *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of
- *     the zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps
- *     at one pixel) is grown by one pixel each way after doubling, half a pixel of the page,
- *     which gives the strokes the weight of the data's print, unless its ink stands close
- *     (more than 300 in 1,024 of the white runs between ink of one or two pixels: dotted
- *     leaders, tight setting), which growing would join. Other small print with rough edges
- *     (at least 48 in 1,024 of its ink runs of one pixel, as in note 12) loses its counters when
- *     grown that much; it is grown on one side only, by one pixel rightwards and downwards after
- *     doubling, which makes its strokes half a pixel of the page heavier. Clean small print (a
- *     page printed at 150 dpi) is read as doubled. The smallest thin print (core band of 14
- *     pixels or less: 6 points at 300 dpi, 7 and 8 points at 200) has lost its hairlines, and a
- *     pixel each way after doubling closes what is left of its counters while joining few of its
- *     breaks: it is grown rightwards and downwards as rough print is, and a character that reads
- *     weakly (no single letter within the noise score) and is light (at most half ink) is
- *     classified again thickened by a pixel each way, both readings kept. Growing it more, or
- *     reading it at four times its size, reads worse. Small print with rough edges whose letters
- *     stand apart (at most 50 in 1,024 of the white runs between ink of one or two pixels, as in
- *     note 12: light toner) has its weak characters read again thickened the same way; where
- *     its letters stand close (heavy print) the thickened reading joins them. Small print with
- *     rough edges whose letters do not stand close (fewer than 90 in 1,024 of those white runs)
- *     is grown upwards as well after doubling, which closes the breaks of its hairlines as note
- *     12 does at ordinary sizes; heavy print, and print set tight, lose letters when grown up.
+ *  9. Small print: the recognition data is drawn from print of ordinary sizes, and where a line's
+ *     core band (below) is under about 16 pixels strokes merge and the tree's pixel tests fall
+ *     between them. A zone whose lines' core bands have a median of 14 pixels or less is read at
+ *     twice its size, whatever resolution the page claims: each line image is doubled by Scale2x
+ *     and its characters' boxes halved back. At 15 and 16 pixels the zone is doubled unless its
+ *     letters stand well apart (fewer than 40 in 1,024 of its white runs between ink of one or two
+ *     pixels: light print, widely set, which reads better at its own size), and at 17 and 18 pixels
+ *     only where they stand close (90 in 1,024 or more: heavy print, whose touching letters are cut
+ *     better at twice the size). A line's core band is not its x-height: line building centres it
+ *     on the line's middle with the line's typical piece height (letters alone or joined, ascenders
+ *     among them) rounded down to an even count of rows, a tenth to a third more than the x-height
+ *     (10 points at 200 dpi in a wide face: x-height 13 or 14 pixels, band 16); so the steps fall
+ *     at 14, 16 and 18, and a band of 15 or 17 rows comes only where a line's box cuts it. A fixed
+ *     pitch doubles with the zone (the resolution handed down is doubled). Grey line images and
+ *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of the
+ *     zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps at one
+ *     pixel) is grown by one pixel each way after doubling, half a pixel of the page, which gives
+ *     the strokes the weight of the data's print, unless its ink stands close (more than 300 in
+ *     1,024 of the white runs between ink of one or two pixels: dotted leaders, tight setting),
+ *     which growing would join. Other small print with rough edges (at least 48 in 1,024 of its ink
+ *     runs of one pixel, as in note 12) loses its counters when grown that much; it is grown on one
+ *     side only, by one pixel rightwards and downwards after doubling, which makes its strokes half
+ *     a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is read as
+ *     doubled. The smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and
+ *     8 points at 200) has lost its hairlines, and a pixel each way after doubling closes what is
+ *     left of its counters while joining few of its breaks: it is grown rightwards and downwards as
+ *     rough print is, and a character that reads weakly (no single letter within the noise score)
+ *     and is light (at most half ink) is classified again thickened by a pixel each way, both
+ *     readings kept. Growing it more, or reading it at four times its size, reads worse. Small
+ *     print with rough edges whose letters stand apart (at most 50 in 1,024 of the white runs
+ *     between ink of one or two pixels, as in note 12: light toner) has its weak characters read
+ *     again thickened the same way; where its letters stand close (heavy print) the thickened
+ *     reading joins them. Small print with rough edges whose letters do not stand close (fewer than
+ *     90 in 1,024 of those white runs) is grown upwards as well after doubling, which closes the
+ *     breaks of its hairlines as note 12 does at ordinary sizes; heavy print, and print set tight,
+ *     lose letters when grown up.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -1023,7 +1027,8 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
 
 namespace {
 
-// Note 9: the median x-height of the zone's lines (their core bands); 0 for a zone without one.
+// Note 9: the median core band of the zone's lines (a little more than their x-height); 0 for a
+// zone without one.
 int zone_core_height(PipelineRun *run, int zone) {
   Work<int16_t> cores(ops_of(run));
   for_each_chain(run, zone, [&](const Chain &c) {
