@@ -470,7 +470,7 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
         }
       }
     }
-    if (best_line < 0 || (cc->pixel_count < 4 && best > 0)) {
+    if (best_line < 0 || (cc->pixel_count < 4 && best > 0 && !line_ends_with_stop(L(lines, best_line), components, cc))) {
       pool_unlink(components, c);
     } else {
       TextLine *ln = L(lines, best_line);

@@ -3,7 +3,7 @@
  *
  *   layout_find_blocks, layout_build_structure, blocks_sort_by_top, block_sort_members_by_top,
  *   block_build_lines, line_insert_member, line_remove_member, line_measure_heights,
- *   layout_transpose_blocks, layout_transpose_blocks_lines
+ *   line_ends_with_stop, layout_transpose_blocks, layout_transpose_blocks_lines
  *
  * Notes
  *  1. Line building of a block takes bands from a row histogram: the rows covered by most members
@@ -26,6 +26,13 @@
  *     at 200 dpi two consecutive lines always lie within them: a descender of the upper line
  *     reaching the lower line's core then joined them, and the recogniser read the two as one
  *     line of garbage. Cores that stand apart by half the smaller core's height are two lines.
+ *  6. A full stop in small or light print can be a speck of two or three pixels: too small to
+ *     open a band, and lying past the line's right end, so no line's box holds it. Leftover specks
+ *     are dropped as noise, and paragraphs lost their closing stops. A speck that stands on the
+ *     line's baseline just past its last letter (a letter gap: half the typical height), no bigger
+ *     than a third of that height, is kept as the line's stop (line_ends_with_stop); the other
+ *     leftover specks are still dropped. Block grouping keeps such a speck with its line for the
+ *     same reason.
  */
 #include "engine/layout/line_structure.h"
 
@@ -402,6 +409,10 @@ void BlockLines::place_leftovers() {
       const TextLine *t = L(l);
       if (t->left <= c->left && c->right <= t->right && t->top <= c->top && c->bottom <= t->bottom) target = l;
     }
+    // Note 6: a stop just past a line's end.
+    for (int l = block()->first_member; l >= 0 && target < 0; l = L(l)->next_line) {
+      if (line_ends_with_stop(L(l), components_, c)) target = l;
+    }
     if (target >= 0) line_insert_member(lines_, components_, target, members_[i]);
     else pool_unlink(components_, members_[i]);
   }
@@ -666,9 +677,11 @@ int lines_close(const TextLine *a, const TextLine *b) {
   return 2 * (b->core_top - a->core_bottom) >= std::max(smaller, 2) ? 0 : 1;
 }
 
-void line_measure_heights(RecordPool *lines, const RecordPool *components, int line) {
-  if (lines == nullptr || components == nullptr || line < 0) return;
-  TextLine *l = line_at(lines, line);
+namespace {
+
+// Typical member height (mean height, refined twice to leave out specks and tall pieces) and the
+// largest member height of a line.
+void measure_heights(const TextLine *l, const RecordPool *components, int *typical, int *largest_out) {
   int64_t sum = 0, n = 0;
   int largest = 0;
   for (int m = l->first_member; m >= 0; m = rec<AreaComponent>(components, m)->next_member) {
@@ -692,9 +705,47 @@ void line_measure_heights(RecordPool *lines, const RecordPool *components, int l
     return k > 0 ? static_cast<int>(s / k) : fallback;
   };
   const int v2 = mean_of([&](int h) { return 2 * h > v1; }, v1);
-  const int v3 = mean_of([&](int h) { return 2 * h > v2 && h < 2 * v2; }, v2);
+  *typical = mean_of([&](int h) { return 2 * h > v2 && h < 2 * v2; }, v2);
+  *largest_out = largest;
+}
+
+}  // namespace
+
+void line_measure_heights(RecordPool *lines, const RecordPool *components, int line) {
+  if (lines == nullptr || components == nullptr || line < 0) return;
+  TextLine *l = line_at(lines, line);
+  int typical = 0, largest = 0;
+  measure_heights(l, components, &typical, &largest);
   l->largest_height = clamp16(largest);
-  l->typical_height = clamp16(v3);
+  l->typical_height = clamp16(typical);
+}
+
+// Note 6.
+int line_ends_with_stop(const TextLine *line, const RecordPool *components, const AreaComponent *speck) {
+  if (line == nullptr || components == nullptr || speck == nullptr || line->first_member < 0) return 0;
+  if (speck->left < line->right || speck->top < line->top || speck->bottom > line->bottom) return 0;
+  int typical = 0, largest = 0;
+  measure_heights(line, components, &typical, &largest);
+  const int w = speck->right - speck->left, h = speck->bottom - speck->top;
+  const int gap = speck->left - line->right;
+  if (2 * gap > typical || 3 * w > typical || 3 * h > typical) return 0;
+  // The baseline: the bottom most members of at least half the typical height share (within a
+  // pixel, for what straightening leaves).
+  int best = -1, best_count = 0;
+  for (int m = line->first_member; m >= 0; m = rec<AreaComponent>(components, m)->next_member) {
+    const AreaComponent *c = rec<AreaComponent>(components, m);
+    if (2 * height_of(c) < typical) continue;
+    int count = 0;
+    for (int k = line->first_member; k >= 0; k = rec<AreaComponent>(components, k)->next_member) {
+      const AreaComponent *d = rec<AreaComponent>(components, k);
+      if (2 * height_of(d) >= typical && std::abs(d->bottom - c->bottom) <= 1) ++count;
+    }
+    if (count > best_count || (count == best_count && c->bottom > best)) {
+      best = c->bottom;
+      best_count = count;
+    }
+  }
+  return best >= 0 && std::abs(speck->bottom - best) <= 1 ? 1 : 0;
 }
 
 int blocks_sort_by_top(const MemCallbacks *ops, RecordPool *pool) {

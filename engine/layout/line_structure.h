@@ -3,7 +3,7 @@
  *
  *   Entry points   layout_find_blocks, layout_build_structure
  *   Lines          block_build_lines, line_insert_member, line_remove_member, line_measure_heights,
- *                  line_neighbour_rows, lines_close
+ *                  line_ends_with_stop, line_neighbour_rows, lines_close
  *   Orders         blocks_sort_by_top, block_sort_members_by_top
  *   Block routes   layout_build_blocks (clusters, Asian path), layout_merge_line_neighbours and
  *                  layout_group_components (row scan)
@@ -78,6 +78,12 @@ void line_remove_member(RecordPool *lines, RecordPool *components, int line, int
 int lines_close(const TextLine *a, const TextLine *b);
 /* The line's typical height (mean member height, refined twice) and largest member height. */
 void line_measure_heights(RecordPool *lines, const RecordPool *components, int line);
+/* Whether the speck (a piece too small to open or join a line by itself) is the full stop that
+ * ends the line: it lies past the line's right end by at most half the line's typical height,
+ * within the line's rows, is at most a third of that height across and down, and its bottom is
+ * within a pixel of the line's baseline (the bottom most members of at least half the typical
+ * height share). 1 or 0. */
+int line_ends_with_stop(const TextLine *line, const RecordPool *components, const AreaComponent *speck);
 /* A neighbouring line whose rows hold y0: the count of its members that reach across y0 towards
  * the line (above != 0: the neighbour lies above and members whose bottom is below y0 count;
  * else members whose top is at or above y0), and in *mean_height the mean height of the others

@@ -1,8 +1,8 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
 // apart (also one narrower than the character size, between lines of prose only and wider than
 // their word spaces; a caption at the top of a column stays out of a heading across the columns),
-// paragraphs as blocks with components as members, leftover specks, and the cluster route of the
-// Asian path with vertical writing.
+// paragraphs as blocks with components as members, leftover specks (a stop past a line's end
+// kept), and the cluster route of the Asian path with vertical writing.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
@@ -154,6 +154,38 @@ TEST_F(BlockGroupingTest, ParagraphsFarApartAreBlocksAndSpecksAreDropped) {
   const std::vector<int> left = pool_indexes(comps_);
   EXPECT_EQ(std::find(left.begin(), left.end(), speck), left.end());
   EXPECT_NE(c(mark)->owner, -1);
+}
+
+TEST_F(BlockGroupingTest, AStopPastAParagraphsLastLineStaysWithItAndOtherSpecksGo) {
+  // A paragraph whose last line ends at x 246 on row 180, and a speck of 3 pixels past that end.
+  struct Case {
+    const char *what;
+    int gap, top;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"on the baseline", 3, 177, true},
+      {"at mid-height", 3, 160, false},
+      {"on the baseline a word gap away", 20, 177, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    pool_destroy(comps_);
+    pool_destroy(blocks_);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+    blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+    for (int row = 0; row < 3; ++row) word(10, 10, 100 + 40 * row);
+    const int end = word(10, 10, 150);
+    const int speck = add_component(comps_, end + k.gap, end + k.gap + 3, k.top, k.top + 3, 3);
+    ASSERT_EQ(find_blocks(), 0);
+    ASSERT_EQ(pool_count(blocks_), 1);
+    const std::vector<int> left = pool_indexes(comps_);
+    const bool kept = std::find(left.begin(), left.end(), speck) != left.end();
+    EXPECT_EQ(kept, k.kept);
+    if (kept) {
+      EXPECT_EQ(c(speck)->owner, pool_first(blocks_));
+    }
+  }
 }
 
 TEST_F(BlockGroupingTest, ClusterRouteFindsColumnsOfVerticalWriting) {

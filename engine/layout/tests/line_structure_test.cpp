@@ -1,5 +1,6 @@
-// Lines of blocks: accents stay with their letters, close and separate lines, specks, table blocks,
-// attached marks, the line-member operations, typical heights, and failures of the structure pass.
+// Lines of blocks: accents stay with their letters, close and separate lines, specks (and a stop
+// past a line's end), table blocks, attached marks, the line-member operations, typical heights,
+// and failures of the structure pass.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
@@ -145,6 +146,47 @@ TEST_F(LineStructureTest, LoneDotBetweenLinesDisappearsWithItsComponent) {
   const std::vector<int> left = pool_indexes(comps_);
   EXPECT_EQ(std::find(left.begin(), left.end(), dot), left.end());
   EXPECT_EQ(left.size(), 16u);
+}
+
+TEST_F(LineStructureTest, SpeckPastTheLineEndIsKeptOnlyAsAStopOnTheBaseline) {
+  // Small print: letters 8 wide and 12 high standing on row 112, the last one a descender down
+  // to 116 ending at x 216. A speck of 3 pixels (too few to open a band) is kept as the line's
+  // last member only where a stop stands: on the baseline, within a letter gap of the end.
+  struct Case {
+    const char *what;
+    int left, right, top, bottom;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"stop on the baseline 2 past the end", 218, 220, 110, 112, true},
+      {"stop a pixel below the baseline", 219, 221, 111, 113, true},
+      {"speck at mid-height", 218, 220, 104, 106, false},
+      {"speck level with the descender", 218, 220, 114, 116, false},
+      {"speck on the baseline a word gap past the end", 226, 228, 110, 112, false},
+      {"speck on the baseline before the first letter", 6, 8, 110, 112, false},
+      {"speck on the baseline, its box as tall as a letter's half", 218, 220, 106, 112, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (RecordPool **p : {&comps_, &blocks_, &lines_}) pool_destroy(*p);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+    blocks_ = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
+    lines_ = pool_create(Heap::ops(), 16, sizeof(TextLine));
+    for (int x = 10; x < 200; x += 10) add_component(comps_, x, x + 8, 100, 112);
+    add_component(comps_, 208, 216, 104, 116);
+    const int speck = add_component(comps_, k.left, k.right, k.top, k.bottom, 3);
+    const int blk = make_block();
+    ASSERT_EQ(block_build_lines(context(), blocks_, lines_, comps_), 0);
+    const std::vector<int> lines = block_lines(blk);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<int> left = pool_indexes(comps_);
+    EXPECT_EQ(std::find(left.begin(), left.end(), speck) != left.end(), k.kept);
+    EXPECT_EQ(l(lines[0])->member_count, k.kept ? 21 : 20);
+    if (k.kept) {
+      EXPECT_EQ(l(lines[0])->last_member, speck);
+      EXPECT_EQ(l(lines[0])->right, k.right);
+    }
+  }
 }
 
 TEST_F(LineStructureTest, TallLinesAndTableBlocksGetNoLines) {
