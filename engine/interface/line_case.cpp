@@ -11,7 +11,11 @@
  *     letters ("WeStem", "fOUr"). This last pass measures each line of the final stream: its
  *     x-height is the median height of the letters a e m n r, its capital height the median of
  *     the ascender letters and the capitals without a twin. Both need two letters at least, and
- *     the capital height must stand clear of the x-height (a fifth of it, 2 pixels at least).
+ *     the capital height must stand clear of the x-height (a fifth of it, 2 pixels at least). In
+ *     heavy and small print letters touch and few stand alone: a line with fewer than two of a
+ *     height measures it on the characters that hold such letters, those of x-height letters and
+ *     small twins for the x-height ("ve"), those holding an ascender and no descender for the
+ *     capital height ("the", "bottom").
  *  2. A twin no taller than the x-height and 3/10 of the distance to the capital height is
  *     small, one at least 7/10 of the way is a capital; between the two nothing is decided. A
  *     capital twin measured small becomes small when its word holds another small letter; a
@@ -22,6 +26,12 @@
  *     that holds a touching pair ("ti") counts with all its letters. Words of one letter are
  *     left as they are. A word starts at its first letter: an opening quote or bracket before
  *     it ("'we" for '"We') is left out of the word.
+ *     A capital twin read together with other letters in one character ("Sc", "Us", "Ots") is
+ *     small, in a word holding a small letter, when the character stands no higher than a small
+ *     letter would: by its height as above when every letter in it is of x-height shape, else by
+ *     its top, which lies no more than 3/10 of the distance to the capital height above the top
+ *     of the small letters near it (as note 10 measures them). Such a character is never made a
+ *     capital: its height is that of its tallest letter.
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
  *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
@@ -208,25 +218,64 @@ CharResult *char_at(RecordPool *chars, int n) {
 }
 
 
-// Note 2 over one line's items (character numbers, kSpace between words).
-// *before is the last code of the word before the line (0 for none); it receives that of the
-// line's last word.
-int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *before) {
+// A plain letter that reaches no higher than the x-height and no lower than the baseline when
+// small: the letters of note 1's x-height and the twins.
+bool x_height_shape(uint16_t c) { return x_height_letter(c) || is_small_twin(c) || is_capital_twin(c); }
+
+// Whether every code of a character is a letter of `kind` (one code at least).
+template <typename Kind>
+bool codes_all(const CharResult *c, Kind kind) {
+  int k = 0;
+  for (; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+    if (!kind(c->text[k])) return false;
+  return k > 0;
+}
+
+// Note 1: a line's x-height and capital height; false when it has no measure. A line of heavy or small print whose letters touch may hold fewer than
+// two single letters of a height: then the characters that hold such letters count too, those of
+// x-height letters and small twins (one x-height letter at least) for the x-height, those holding
+// a tall letter and no letter that descends for the capital height.
+bool line_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *cap) {
   std::vector<int> small, tall;
-  for (int n : items) {
-    const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-    if (c == nullptr) continue;
+  std::vector<const CharResult *> cells;
+  for (int n : items)
+    if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n)) cells.push_back(c);
+  for (const CharResult *c : cells) {
     const uint16_t code = single_code(c);
     if (x_height_letter(code)) small.push_back(c->bottom - c->top);
     else if (tall_letter(code)) tall.push_back(c->bottom - c->top);
   }
+  if (small.size() < 2) {
+    small.clear();
+    for (const CharResult *c : cells)
+      if (codes_all(c, [](uint16_t k) { return x_height_letter(k) || is_small_twin(k); }) &&
+          std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, x_height_letter))
+        small.push_back(c->bottom - c->top);
+  }
+  if (tall.size() < 2) {
+    tall.clear();
+    for (const CharResult *c : cells)
+      if (codes_all(c, [](uint16_t k) { return (is_small_letter(k) || is_capital_letter(k)) && on_baseline(k); }) &&
+          std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, tall_letter))
+        tall.push_back(c->bottom - c->top);
+  }
+  if (small.size() < 2 || tall.size() < 2) return false;
+  *xh = median(small), *cap = median(tall);
+  return *cap - *xh >= std::max(2, *xh / 5);
+}
+
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base);
+
+// Note 2 over one line's items (character numbers, kSpace between words).
+// *before is the last code of the word before the line (0 for none); it receives that of the
+// line's last word.
+int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *before) {
   const uint16_t line_before = *before;
   for (int n : items)
     if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n))
       if (const uint16_t last = last_code(c)) *before = last;
-  if (small.size() < 2 || tall.size() < 2) return 0;
-  const int xh = median(small), cap = median(tall);
-  if (cap - xh < std::max(2, xh / 5)) return 0;
+  int xh = 0, cap = 0;
+  if (!line_heights(chars, items, &xh, &cap)) return 0;
   const int low = xh + 3 * (cap - xh) / 10, high = xh + (7 * (cap - xh) + 9) / 10;
   const int middle = xh + (cap - xh) / 2;
   int changed = 0;
@@ -236,8 +285,9 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     size_t end = start;
     while (end < items.size() && items[end] != kSpace) ++end;
     std::vector<CharResult *> word;
+    std::vector<int> numbers;  // their character numbers
     for (size_t i = start; i < end; ++i)
-      if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
+      if (CharResult *c = char_at(chars, items[i])) word.push_back(c), numbers.push_back(items[i]);
     start = end + 1;
     const bool in_sentence = is_small_letter(word_before) || word_before == ',';
     for (const CharResult *c : word)
@@ -246,17 +296,37 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     size_t lead = 0;
     while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0]))
       ++lead;
-    if (word.size() < lead + 2) continue;
+    auto small_letters = [](const CharResult *c) {
+      int n = 0;
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) n += is_small_letter(c->text[k]);
+      return n;
+    };
     for (size_t i = lead; i < word.size(); ++i) {
       CharResult *c = word[i];
       const uint16_t code = single_code(c);
       const int h = c->bottom - c->top;
-      bool other_small = false, others_capital = true;
-      for (size_t j = lead; j < word.size(); ++j) {
-        // Every code of the others: a character may hold a touching pair ("ti").
-        for (int k = 0; j != i && k < CHAR_TEXT_SLOTS && word[j]->text[k] != 0; ++k)
-          if (is_small_letter(word[j]->text[k])) other_small = true, others_capital = false;
+      // The small letters of the others, every code: a character may hold a touching pair ("ti").
+      int smalls = 0;
+      for (size_t j = lead; j < word.size(); ++j) smalls += j != i ? small_letters(word[j]) : 0;
+      const bool other_small = smalls > 0, others_capital = smalls == 0;
+      if (code == 0) {
+        // A character of touching letters: a capital twin in it is small when the whole
+        // character stands no higher than a small twin would, by its height when every letter in
+        // it is of x-height shape ("Sc" for "sc"), by its top when it holds a taller letter
+        // ("Ots" for "ots": a capital would reach above the x-height letters around it).
+        if (smalls + small_letters(c) == 0 || !std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, is_capital_twin) ||
+            !codes_all(c, [](uint16_t k) { return is_small_letter(k) || is_capital_letter(k); }))
+          continue;
+        int top = 0, base = 0;
+        const bool small_shape =
+            codes_all(c, x_height_shape)
+                ? h <= low || (i == lead && is_capital_twin(c->text[0]) && in_sentence && h < middle)
+                : band_near(chars, items, numbers[i], &top, &base) && c->top >= top - 3 * (cap - xh) / 10;
+        for (int k = 0; small_shape && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+          if (is_capital_twin(c->text[k])) c->text[k] = static_cast<uint16_t>(c->text[k] + 32), ++changed;
+        continue;
       }
+      if (word.size() < lead + 2) continue;
       if (code == 'm' && i == lead && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
         // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
         c->text[0] = 'T';

@@ -143,6 +143,85 @@ TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
   EXPECT_EQ(line_case_by_height(t.chars, nullptr, 0), -1);
 }
 
+// A line of words whose characters may hold several letters: each (text, height) on a common
+// baseline at 100; answers the stream.
+using Cell = std::pair<std::string, int>;
+std::vector<uint16_t> cells_line(PageTables &t, const std::vector<std::vector<Cell>> &words) {
+  std::vector<uint16_t> stream;
+  int x = 0;
+  for (const auto &word : words) {
+    if (!stream.empty()) stream.push_back(kSpace);
+    for (const auto &[text, height] : word) {
+      const int width = 12 * static_cast<int>(text.size());
+      EXPECT_EQ(char_result_add(t.chars, x, 100 - height, x + width - 2, 100, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      std::copy(text.begin(), text.end(), t.chr(n)->text);
+      t.chr(n)->text[text.size()] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+      x += width;
+    }
+  }
+  stream.push_back(kLineEnd);
+  return stream;
+}
+
+std::string cells_text(PageTables &t, const std::vector<uint16_t> &stream) {
+  std::string s;
+  for (uint16_t w : stream) {
+    if (w == kSpace) s += ' ';
+    for (int k = 0; w < 0x8000 && k < CHAR_TEXT_SLOTS && t.chr(w)->text[k] != 0; ++k)
+      s += static_cast<char>(t.chr(w)->text[k]);
+  }
+  return s;
+}
+
+// A capital twin read together with other letters in one character is small when the character
+// stands no higher than a small letter would: by its height when all its letters are of x-height
+// shape, by its top when it holds a taller letter. Such a character is never made a capital.
+TEST(LineCaseTest, TwinsReadWithOtherLetters) {
+  struct Case {
+    const char *name;
+    std::vector<Cell> word;
+    const char *expected;
+  };
+  // x-height 20 (a e m n r), capital height 30 (h l d).
+  const Case cases[] = {
+      {"x-height letters at the x-height", {{"Sc", 20}, {"h", 30}, {"o", 20}, {"ol", 30}}, "school"},
+      {"inside a sentence, below the middle", {{"Us", 24}, {"e", 20}}, "use"},
+      {"inside a sentence, above the middle", {{"Us", 26}, {"e", 20}}, "Use"},
+      {"a capital's height", {{"Sc", 30}, {"h", 30}, {"o", 20}, {"ol", 30}}, "School"},
+      {"with a taller letter, its top at the x-height", {{"vi", 30}, {"sit", 30}, {"Ots", 20}}, "visitots"},
+      {"with a taller letter, reaching above", {{"vi", 30}, {"sit", 30}, {"Ots", 30}}, "visitOts"},
+      {"no small letter in the word", {{"OS", 20}}, "OS"},
+      {"a small twin measured tall stays", {{"sc", 30}, {"h", 30}, {"o", 20}, {"ol", 30}}, "school"},
+      {"a mark in the character", {{"S.", 20}, {"e", 20}}, "S.e"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    const std::vector<uint16_t> stream = cells_line(
+        t, {{{"m", 20}, {"e", 20}, {"a", 20}, {"n", 20}}, {{"h", 30}, {"i", 30}, {"l", 30}, {"l", 30}}, c.word});
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(cells_text(t, stream), std::string("mean hill ") + c.expected);
+  }
+}
+
+// A line whose letters touch, with fewer than two single letters of a height, is measured on the
+// characters that hold them: x-height letters and small twins, letters with an ascender and no
+// descender.
+TEST(LineCaseTest, TouchingLettersMeasureTheLine) {
+  const std::vector<Cell> soup = {{"s", 20}, {"O", 20}, {"U", 20}, {"p", 20}};
+  PageTables t;
+  std::vector<uint16_t> stream = cells_line(t, {{{"th", 30}, {"e", 20}}, {{"me", 20}, {"an", 20}}, {{"bo", 30}, {"ld", 30}}, soup});
+  ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(cells_text(t, stream), "the mean bold soup");
+  // A character with a descender measures no capital height.
+  PageTables u;
+  stream = cells_line(u, {{{"th", 30}, {"e", 20}}, {{"me", 20}, {"an", 20}}, {{"hy", 30}}, soup});
+  ASSERT_GE(line_case_by_height(u.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(cells_text(u, stream), "the mean hy sOUp");
+}
+
 // A word's first character read as m, as tall as a capital and wider than an M is, is Th; an M
 // read small keeps its reading, as does a tall m inside a word.
 TEST(LineCaseTest, TallWideFirstMIsTh) {
