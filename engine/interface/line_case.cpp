@@ -101,7 +101,16 @@
  *     alternatives score worse, or it is wider. A stroke read I or L that starts a word of three
  *     letters or more is l when that makes a word, however its l scores or when none is among its
  *     readings ("and Leave", L 0 and l 72; "at Least", no l): a printed L is wider, and words of
- *     a capital I make no word with l ("Italy", "Ian").
+ *     a capital I make no word with l ("Italy", "Ian"). Inside a line, a stroke that starts a word
+ *     of two letters is i when that makes a word ("Ls", "It" for "is", "it"), else l when that
+ *     does ("Io" for "lo", which note 12 makes "to" on a page of "to"), unless the next word starts
+ *     with a capital too (a title). A stroke read I or L together with the letters after it in
+ *     one character ("Le" of "Left", "In") cannot be measured; inside a line it becomes the small
+ *     letter above when the character's readings hold it so within kAlternativeMargin of its own.
+ *     Every capital reaches above the x-height: one that is no stroke and whose top lies no more
+ *     than 3/10 of the distance to the capital height above the top of the small letters near it
+ *     (note 10) takes the best small letter among its readings within kAlternativeMargin of its
+ *     own that makes a word ("to Test" for "to rest", r and T scoring alike).
  *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
  *     sometimes read as another mark ("igno'" for "igno-"), more so in a zone read alone, where
  *     the post-processor sees fewer hyphens. The last character of a line's last word, one mark
@@ -954,12 +963,29 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
 
 constexpr int kSmallAhead = 16;
 
+namespace {
+
+// Note 8: the small letter a stroke read I or L starts a word with inside a sentence, or 0: l when
+// that makes a word; for a word of two letters i first ("Ls" is "is", though "ls" is listed).
+uint16_t stroke_small(const std::u16string &core, WordCheck check, void *context) {
+  std::u16string w = core;
+  for (const char16_t small : core.size() == 2 ? std::u16string(u"il") : std::u16string(u"l")) {
+    w[0] = small;
+    if (dictionary_holds(w, check, context) == 1) return small;
+  }
+  return 0;
+}
+
+}  // namespace
+
 extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
                                    CharAlternative alternative, WordCheck check, void *context) {
   if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
   int changed = 0;
   uint16_t before = 0;  // the last code of the word before, across lines
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    int xh = 0, cap = 0;
+    const bool measured = line_heights(chars, items, &xh, &cap);
     for (size_t start = 0; start < items.size();) {
       size_t end = start;
       while (end < items.size() && items[end] != kSpace) ++end;
@@ -971,20 +997,26 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         if (whole) text += text_of(c);
       }
       CharResult *first = whole ? char_at(chars, items[start]) : nullptr;
-      const uint16_t capital = first != nullptr ? single_code(first) : 0;
       size_t from = 0;
       const std::u16string core = first != nullptr ? word_core(text, &from) : std::u16string();
-      // A stroke's box is less than half as wide as tall; a printed L or T is wider.
-      bool small_rest = core.size() >= 2 && from == 0 && is_capital_letter(capital) && !is_capital_twin(capital) &&
-                        2 * (first->right - first->left) < first->bottom - first->top;
+      const uint16_t capital = core.empty() || from != 0 ? 0 : core[0];
+      bool small_rest = core.size() >= 2 && is_capital_letter(capital) && !is_capital_twin(capital);
       for (size_t k = 1; small_rest && k < core.size(); ++k) small_rest = is_small_letter(core[k]);
-      if (small_rest && (is_small_letter(before) || before == ',')) {
+      const bool in_sentence = is_small_letter(before) || before == ',';
+      // Inside a line: a capital at a line's start may follow a heading that ends without a stop.
+      const bool inside_line = start > 0;
+      // Title case: the next word on the line starts with a capital too.
+      const CharResult *next = end + 1 < items.size() ? char_at(chars, items[end + 1]) : nullptr;
+      const bool title = next != nullptr && is_capital_letter(next->text[0]);
+      if (small_rest && in_sentence && single_code(first) != 0) {
+        // A stroke's box is less than half as wide as tall; a printed L or T is wider.
+        const bool stroke = 2 * (first->right - first->left) < first->bottom - first->top;
         // The capital's score and the small letters among the alternatives, best first (the
         // capital's own small letter, or l for I and L, first among equals).
         const uint16_t twin = static_cast<uint16_t>(capital + 32);
         int own = -1;
         std::vector<std::pair<int, uint16_t>> smalls;  // (score, code)
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; stroke && k < 8; ++k) {
           uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
           int score = 0;
           if (alternative(context, items[start], k, codes, &score) != 0) break;
@@ -1010,14 +1042,44 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
           taken = true;
           break;
         }
-        // Note 8: a stroke read I or L that starts a word of three letters or more is l.
-        if (!taken && (capital == 'I' || capital == 'L') && core.size() >= 3) {
-          std::u16string l_word = core;
-          l_word[0] = u'l';
-          if (dictionary_holds(l_word, check, context) == 1) {
-            first->text[0] = 'l';
+        // Note 8: a stroke read I or L that starts a word of three letters or more is l; one that
+        // starts a word of two inside a line i or l, whichever makes a word.
+        if (!taken && stroke && (capital == 'I' || capital == 'L') && (core.size() >= 3 || (inside_line && !title)))
+          if (const uint16_t small = stroke_small(core, check, context)) first->text[0] = small, ++changed, taken = true;
+        // A capital whose top lies with the small letters' tops is none ("Test" for "rest"): every
+        // capital reaches above the x-height. It takes the best small letter among its readings
+        // within kAlternativeMargin of its own that makes a word.
+        int top = 0, base = 0;
+        if (!taken && !stroke && measured && band_near(chars, items, items[start], &top, &base) &&
+            first->top >= top - 3 * (cap - xh) / 10) {
+          int own_score = 0;
+          auto alts = char_alternatives(items[start], text_of(first), alternative, context, &own_score);
+          std::stable_sort(alts.begin(), alts.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
+          for (const auto &[t, score] : alts) {
+            std::u16string w = core;
+            w[0] = t.empty() ? 0 : t[0];
+            if (t.size() != 1 || !is_small_letter(t[0]) || score > own_score + kAlternativeMargin ||
+                dictionary_holds(w, check, context) != 1)
+              continue;
+            first->text[0] = t[0];
             ++changed;
+            break;
           }
+        }
+      } else if (small_rest && in_sentence && inside_line && !title && (capital == 'I' || capital == 'L') &&
+                 first->text[1] != 0) {
+        // Note 8: a stroke read I or L together with the letters after it ("Le" of "Left", "In"):
+        // the character's readings must hold it as the small letter too, near its own.
+        const uint16_t small = stroke_small(core, check, context);
+        std::u16string own_text = text_of(first), small_text = own_text;
+        small_text[0] = static_cast<char16_t>(small);
+        int own = 0;
+        const auto alts = char_alternatives(items[start], own_text, alternative, context, &own);
+        if (small != 0 && std::any_of(alts.begin(), alts.end(), [&](const auto &a) {
+              return a.first == small_text && a.second <= own + kAlternativeMargin;
+            })) {
+          first->text[0] = small;
+          ++changed;
         }
       }
       if (!text.empty()) before = text.back();

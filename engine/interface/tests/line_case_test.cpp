@@ -551,7 +551,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults",
-                                       "older", "left", "morning", "rooming", "through"};
+                                       "older", "left", "morning", "rooming", "through", "is", "in",
+                                       "rest"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -698,12 +699,13 @@ TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
 }
 
 // A character of a line for the passes that read alternatives: its text, its alternatives with
-// their scores (none given: its text alone, score 0) and its width (20 tall); u" " between
-// words, u"\n" between lines.
+// their scores (none given: its text alone, score 0), its width and its height on a common
+// baseline; u" " between words, u"\n" between lines.
 struct ScoredChar {
   std::u16string now;
   std::vector<std::pair<std::u16string, int>> alternatives;
   int width = 6;
+  int height = 20;
 };
 
 std::vector<uint16_t> scored_line(PageTables &tables, Alternatives &alts, const std::vector<ScoredChar> &chars) {
@@ -713,7 +715,7 @@ std::vector<uint16_t> scored_line(PageTables &tables, Alternatives &alts, const 
       stream.push_back(ch.now == u" " ? kSpace : kLineEnd);
       continue;
     }
-    EXPECT_EQ(char_result_add(tables.chars, 0, 0, ch.width, 20, -1, 0, 0), 0);
+    EXPECT_EQ(char_result_add(tables.chars, 0, 40 - ch.height, ch.width, 40, -1, 0, 0), 0);
     const int k = pool_last(tables.chars);
     std::copy(ch.now.begin(), ch.now.end(), tables.chr(k)->text);
     tables.chr(k)->text[ch.now.size()] = 0;
@@ -790,12 +792,14 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
 
 // A capital read for a stroke at a word's start inside a sentence becomes small when a small
 // reading scores as well (two letters: clearly better) and makes a word, a stroke read I or L
-// that starts a word of three letters or more l whatever its scores; names, sentence starts and
-// twins keep their capitals.
+// that starts a word of three letters or more l whatever its scores, one that starts a word of
+// two inside a line i; read together with the letters after it, when its readings hold the small
+// letter near its own; names, sentence starts, titles and twins keep their capitals.
 TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   using Char = ScoredChar;
   const Char t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, i{u"i", {}}, l{u"l", {}}, a{u"a", {}}, sp{u" ", {}};
   const Char stroke_L{u"L", {{u"1", 0}, {u"I", 0}, {u"L", 0}, {u"l", 0}}};
+  const Char stroke_2{u"L", {{u"f", 32}, {u"L", 112}, {u"i", 135}}}, s{u"s", {}}, ft{u"ft", {}};
   const Char real_L{u"L", {{u"L", 0}, {u"l", 40}, {u"1", 50}}};
   const std::vector<Char> ittle{i, t, t, l, e};
   auto line = [](std::vector<Char> a, const std::vector<Char> &b) {
@@ -819,11 +823,35 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"the small word is no word", line({t, h, e, sp, stroke_L}, {a, t, t}), u"the Latt"},
       {"two letters, the small one well ahead", line({t, h, e, sp, Char{u"I", {{u"t", 0}, {u"I", 42}}}}, {Char{u"o", {}}}),
        u"the to"},
-      {"two letters at a tie", line({t, h, e, sp, Char{u"I", {{u"l", 0}, {u"I", 0}, {u"t", 8}}}}, {Char{u"o", {}}}),
-       u"the Io"},
+      {"two letters at a tie: the stroke is l, which makes a word",
+       line({t, h, e, sp, Char{u"I", {{u"l", 0}, {u"I", 0}, {u"t", 8}}}}, {Char{u"o", {}}}), u"the lo"},
+      {"two letters at a tie, a printed I",
+       line({t, h, e, sp, Char{u"I", {{u"l", 0}, {u"I", 0}, {u"t", 8}}, 12}}, {Char{u"o", {}}}), u"the Io"},
       {"a twin is left to its height",
        line({t, h, e, sp, Char{u"S", {{u"S", 0}, {u"s", 0}}}}, {t, a, t, i, Char{u"o", {}}, Char{u"n", {}}}),
        u"the Station"},
+      {"a stroke starting a word of two letters is i", line({t, h, e, sp, stroke_2}, {s}), u"the is"},
+      {"neither i nor l makes a word", line({t, h, e, sp, stroke_2}, {Char{u"x", {}}}), u"the Lx"},
+      {"two letters at a line's start", line({t, h, e, Char{u"\n", {}}, stroke_2}, {s}), u"the\nLs"},
+      {"two letters in a title", line({t, h, e, sp, stroke_2}, {s, sp, Char{u"H", {}}, a, l, l}), u"the Ls Hall"},
+      {"a stroke read with the letters after it", line({t, h, e, sp, Char{u"Le", {{u"Le", 8}, {u"le", 21}}}}, {ft}),
+       u"the left"},
+      {"read so, its small reading far behind", line({t, h, e, sp, Char{u"Le", {{u"Le", 8}, {u"le", 60}}}}, {ft}),
+       u"the Left"},
+      {"two letters read as one character", {t, h, e, sp, Char{u"In", {{u"fn", 64}, {u"ln", 69}, {u"in", 103}}}},
+       u"the in"},
+  });
+}
+
+// A capital whose top lies with the small letters' tops takes a small reading that makes a word.
+TEST(LineSmallInitialsTest, CapitalsAtTheXHeight) {
+  using Char = ScoredChar;
+  const Char t{u"t", {}, 6, 30}, h{u"h", {}, 6, 30}, e{u"e", {}}, a{u"a", {}}, s{u"s", {}}, sp{u" ", {}};
+  auto capital_T = [](int height) { return Char{u"T", {{u"r", 0}, {u"T", 0}, {u"t", 21}}, 16, height}; };
+  run_scored_cases(line_small_initials, {
+      {"at the x-height", {t, h, e, sp, h, a, t, sp, capital_T(20), e, s, t}, u"the hat rest"},
+      {"at the capital height", {t, h, e, sp, h, a, t, sp, capital_T(30), e, s, t}, u"the hat Test"},
+      {"the small reading makes no word", {t, h, e, sp, h, a, t, sp, capital_T(20), a, s, t}, u"the hat Tast"},
   });
 }
 
