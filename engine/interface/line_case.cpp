@@ -110,7 +110,10 @@
  *     Every capital reaches above the x-height: one that is no stroke and whose top lies no more
  *     than 3/10 of the distance to the capital height above the top of the small letters near it
  *     (note 10) takes the best small letter among its readings within kAlternativeMargin of its
- *     own that makes a word ("to Test" for "to rest", r and T scoring alike).
+ *     own that makes a word ("to Test" for "to rest", r and T scoring alike). A word of capitals
+ *     inside a sentence every one of which stands so is no word of capitals either ("and POUT"):
+ *     its twins become small and every other capital its best small letter among those readings,
+ *     when that makes a word.
  *  9. Line-end hyphens. A hyphen that splits a word at a line's end is a short bar and is
  *     sometimes read as another mark ("igno'" for "igno-"), more so in a zone read alone, where
  *     the post-processor sees fewer hyphens. The last character of a line's last word, one mark
@@ -976,6 +979,18 @@ uint16_t stroke_small(const std::u16string &core, WordCheck check, void *context
   return 0;
 }
 
+// Note 8: the small letters among character n's readings within kAlternativeMargin of its own,
+// best first.
+std::u16string near_small_letters(int n, const CharResult *c, CharAlternative alternative, void *context) {
+  int own = 0;
+  auto alts = char_alternatives(n, text_of(c), alternative, context, &own);
+  std::stable_sort(alts.begin(), alts.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
+  std::u16string smalls;
+  for (const auto &[t, score] : alts)
+    if (t.size() == 1 && is_small_letter(t[0]) && score <= own + kAlternativeMargin) smalls += t[0];
+  return smalls;
+}
+
 }  // namespace
 
 extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
@@ -986,6 +1001,12 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     int xh = 0, cap = 0;
     const bool measured = line_heights(chars, items, &xh, &cap);
+    // Whether the top of the character at items[i] lies with the small letters' tops near it.
+    auto at_x_height = [&](size_t i) {
+      int top = 0, base = 0;
+      return measured && band_near(chars, items, items[i], &top, &base) &&
+             char_at(chars, items[i])->top >= top - 3 * (cap - xh) / 10;
+    };
     for (size_t start = 0; start < items.size();) {
       size_t end = start;
       while (end < items.size() && items[end] != kSpace) ++end;
@@ -1049,19 +1070,12 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         // A capital whose top lies with the small letters' tops is none ("Test" for "rest"): every
         // capital reaches above the x-height. It takes the best small letter among its readings
         // within kAlternativeMargin of its own that makes a word.
-        int top = 0, base = 0;
-        if (!taken && !stroke && measured && band_near(chars, items, items[start], &top, &base) &&
-            first->top >= top - 3 * (cap - xh) / 10) {
-          int own_score = 0;
-          auto alts = char_alternatives(items[start], text_of(first), alternative, context, &own_score);
-          std::stable_sort(alts.begin(), alts.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
-          for (const auto &[t, score] : alts) {
+        if (!taken && !stroke && at_x_height(start)) {
+          for (const char16_t small : near_small_letters(items[start], first, alternative, context)) {
             std::u16string w = core;
-            w[0] = t.empty() ? 0 : t[0];
-            if (t.size() != 1 || !is_small_letter(t[0]) || score > own_score + kAlternativeMargin ||
-                dictionary_holds(w, check, context) != 1)
-              continue;
-            first->text[0] = t[0];
+            w[0] = small;
+            if (dictionary_holds(w, check, context) != 1) continue;
+            first->text[0] = small;
             ++changed;
             break;
           }
@@ -1079,6 +1093,30 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
               return a.first == small_text && a.second <= own + kAlternativeMargin;
             })) {
           first->text[0] = small;
+          ++changed;
+        }
+      }
+      // A word of capitals (and trailing marks) standing wholly at the x-height is none ("and
+      // POUT" for "and pour"): its twins are small, every other capital its best small letter
+      // among its near readings; taken when that makes a word.
+      size_t capitals = 0;
+      while (whole && start + capitals < end && is_capital_letter(single_code(char_at(chars, items[start + capitals]))))
+        ++capitals;
+      const bool marks_after = std::none_of(text.begin() + static_cast<long>(std::min(capitals, text.size())),
+                                            text.end(), word_code);
+      if (in_sentence && capitals >= 2 && marks_after) {
+        std::u16string smalls;
+        for (size_t i = start; i < start + capitals; ++i) {
+          const CharResult *c = char_at(chars, items[i]);
+          const uint16_t code = single_code(c);
+          const std::u16string near =
+              is_capital_twin(code) ? std::u16string(1, static_cast<char16_t>(code + 32))
+                                    : near_small_letters(items[i], c, alternative, context);
+          if (near.empty() || !at_x_height(i)) break;
+          smalls += near[0];
+        }
+        if (smalls.size() == capitals && dictionary_holds(smalls, check, context) == 1) {
+          for (size_t i = 0; i < capitals; ++i) char_at(chars, items[start + i])->text[0] = smalls[i];
           ++changed;
         }
       }

@@ -550,9 +550,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hail", "pupils", "questions", "prices", "parties", "report",
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
-                                       "still", "every", "careful", "recipe", "which", "adults",
-                                       "older", "left", "morning", "rooming", "through", "is", "in",
-                                       "rest"};
+                                       "still", "every", "careful", "recipe", "which", "adults", "older",
+                                       "left", "morning", "rooming", "through", "is", "in", "rest", "pour"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -843,15 +842,25 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   });
 }
 
-// A capital whose top lies with the small letters' tops takes a small reading that makes a word.
+// A capital whose top lies with the small letters' tops takes a small reading that makes a word,
+// and so does a word of capitals all standing so.
 TEST(LineSmallInitialsTest, CapitalsAtTheXHeight) {
   using Char = ScoredChar;
   const Char t{u"t", {}, 6, 30}, h{u"h", {}, 6, 30}, e{u"e", {}}, a{u"a", {}}, s{u"s", {}}, sp{u" ", {}};
   auto capital_T = [](int height) { return Char{u"T", {{u"r", 0}, {u"T", 0}, {u"t", 21}}, 16, height}; };
+  auto capital_P = [](int height) { return Char{u"P", {{u"p", 46}, {u"v", 96}}, 16, height}; };
+  auto O = [](int height) { return Char{u"O", {}, 16, height}; };
+  auto U = [](int height) { return Char{u"U", {}, 16, height}; };
   run_scored_cases(line_small_initials, {
       {"at the x-height", {t, h, e, sp, h, a, t, sp, capital_T(20), e, s, t}, u"the hat rest"},
       {"at the capital height", {t, h, e, sp, h, a, t, sp, capital_T(30), e, s, t}, u"the hat Test"},
       {"the small reading makes no word", {t, h, e, sp, h, a, t, sp, capital_T(20), a, s, t}, u"the hat Tast"},
+      {"a word of capitals at the x-height", {t, h, e, sp, h, a, t, sp, capital_P(20), O(20), U(20), capital_T(20)},
+       u"the hat pour"},
+      {"one of them at the capital height",
+       {t, h, e, sp, h, a, t, sp, capital_P(20), O(30), U(20), capital_T(20)}, u"the hat POUT"},
+      {"a capital without a small reading near", {t, h, e, sp, h, a, t, sp, Char{u"P", {{u"P", 0}, {u"p", 60}}, 16, 20},
+       O(20), U(20), capital_T(20)}, u"the hat POUT"},
   });
 }
 
