@@ -32,6 +32,8 @@
  *     its top, which lies no more than 3/10 of the distance to the capital height above the top
  *     of the small letters near it (as note 10 measures them). Such a character is never made a
  *     capital: its height is that of its tallest letter.
+ *     A figure 0 stands as tall as a capital: zeros between two small letters of a word (one
+ *     character or several), no taller than the 3/10 above, are o ("sm00th").
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
  *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
@@ -308,6 +310,20 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     size_t lead = 0;
     while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0]))
       ++lead;
+    // A figure 0 stands as tall as a capital: a run of zeros between small letters, no taller
+    // than they are, is o ("sm00th").
+    auto low_zeros = [&](const CharResult *z) {
+      return z->bottom - z->top <= low && codes_all(z, [](uint16_t k) { return k == '0'; });
+    };
+    for (size_t i = lead + 1; i < word.size(); ++i) {
+      size_t run = i;
+      while (run < word.size() && low_zeros(word[run])) ++run;
+      if (run == i || run == word.size() || !is_small_letter(last_code(word[i - 1])) ||
+          !is_small_letter(word[run]->text[0]))
+        continue;
+      for (; i < run; ++i)
+        for (int k = 0; k < CHAR_TEXT_SLOTS && word[i]->text[k] != 0; ++k) word[i]->text[k] = 'o', ++changed;
+    }
     auto small_letters = [](const CharResult *c) {
       int n = 0;
       for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) n += is_small_letter(c->text[k]);

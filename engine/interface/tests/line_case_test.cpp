@@ -100,6 +100,9 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
       {"a small first letter measured capital after a quote", "'sold", {30, 30, 20, 30, 30}, "'Sold"},
       {"a capital after a quote, inside a sentence, below the middle", "'Sold", {30, 24, 20, 30, 30}, "'sold"},
       {"one letter after a quote", "'O", {30, 20}, "'O"},
+      {"zeros between small letters at the x-height", "sm00th", {20, 20, 20, 20, 30, 30}, "smooth"},
+      {"zeros as tall as figures", "sm00th", {20, 20, 30, 30, 30, 30}, "sm00th"},
+      {"a zero ending a word", "ran0", {20, 20, 20, 20}, "ran0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
