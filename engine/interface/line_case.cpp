@@ -105,10 +105,11 @@
  *     readings ("and Leave", L 0 and l 72; "at Least", no l): a printed L is wider, and words of
  *     a capital I make no word with l ("Italy", "Ian"). Inside a line, a stroke that starts a word
  *     of two letters is i when that makes a word ("Ls", "It" for "is", "it"), else l when that
- *     does ("Io" for "lo", which note 12 makes "to" on a page of "to"), unless the next word starts
- *     with a capital too (a title). A stroke read I or L together with the letters after it in
- *     one character ("Le" of "Left", "In") cannot be measured; inside a line it becomes the small
- *     letter above when the character's readings hold it so within kAlternativeMargin of its own.
+ *     does ("Io" for "lo", which note 12 makes "to" on a page of "to"), unless the words on either
+ *     side start with a capital too (a title, "Notes In Brief"; but "in October"). A stroke read I
+ *     or L together with the letters after it in one character ("Le" of "Left", "In") cannot be
+ *     measured; inside a line it becomes the small letter above when the character's readings
+ *     hold it as l or i (the letters after it as read) within kAlternativeMargin of its own.
  *     Every capital reaches above the x-height: one that is no stroke and whose top lies no more
  *     than 3/10 of the distance to the capital height above the top of the small letters near it
  *     (note 10) takes the best small letter among its readings within kAlternativeMargin of its
@@ -1023,6 +1024,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       return measured && band_near(chars, items, items[i], &top, &base) &&
              char_at(chars, items[i])->top >= top - 3 * (cap - xh) / 10;
     };
+    uint16_t previous_first = 0;  // the first code of the word before on the line
     for (size_t start = 0; start < items.size();) {
       size_t end = start;
       while (end < items.size() && items[end] != kSpace) ++end;
@@ -1042,9 +1044,10 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       const bool in_sentence = is_small_letter(before) || before == ',';
       // Inside a line: a capital at a line's start may follow a heading that ends without a stop.
       const bool inside_line = start > 0;
-      // Title case: the next word on the line starts with a capital too.
+      // Title case: the words on either side on the line start with a capital too ("Notes In
+      // Brief"; but "in October").
       const CharResult *next = end + 1 < items.size() ? char_at(chars, items[end + 1]) : nullptr;
-      const bool title = next != nullptr && is_capital_letter(next->text[0]);
+      const bool title = next != nullptr && is_capital_letter(next->text[0]) && is_capital_letter(previous_first);
       if (small_rest && in_sentence && single_code(first) != 0) {
         // A stroke's box is less than half as wide as tall; a printed L or T is wider.
         const bool stroke = 2 * (first->right - first->left) < first->bottom - first->top;
@@ -1099,14 +1102,15 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       } else if (small_rest && in_sentence && inside_line && !title && (capital == 'I' || capital == 'L') &&
                  first->text[1] != 0) {
         // Note 8: a stroke read I or L together with the letters after it ("Le" of "Left", "In"):
-        // the character's readings must hold it as the small letter too, near its own.
+        // the character's readings must hold it as a small stroke too (l or i, the letters after
+        // it as read), near its own.
         const uint16_t small = stroke_small(core, check, context);
-        std::u16string own_text = text_of(first), small_text = own_text;
-        small_text[0] = static_cast<char16_t>(small);
+        const std::u16string own_text = text_of(first);
         int own = 0;
         const auto alts = char_alternatives(items[start], own_text, alternative, context, &own);
         if (small != 0 && std::any_of(alts.begin(), alts.end(), [&](const auto &a) {
-              return a.first == small_text && a.second <= own + kAlternativeMargin;
+              return (a.first[0] == u'l' || a.first[0] == u'i') && a.first.substr(1) == own_text.substr(1) &&
+                     a.second <= own + kAlternativeMargin;
             })) {
           first->text[0] = small;
           ++changed;
@@ -1136,6 +1140,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
           ++changed;
         }
       }
+      previous_first = text.empty() ? 0 : text[0];
       if (!text.empty()) before = text.back();
       start = end + 1;
     }

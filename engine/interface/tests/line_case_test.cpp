@@ -835,13 +835,17 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"a stroke starting a word of two letters is i", line({t, h, e, sp, stroke_2}, {s}), u"the is"},
       {"neither i nor l makes a word", line({t, h, e, sp, stroke_2}, {Char{u"x", {}}}), u"the Lx"},
       {"two letters at a line's start", line({t, h, e, Char{u"\n", {}}, stroke_2}, {s}), u"the\nLs"},
-      {"two letters in a title", line({t, h, e, sp, stroke_2}, {s, sp, Char{u"H", {}}, a, l, l}), u"the Ls Hall"},
+      {"two letters in a title", line({Char{u"H", {}}, a, t, sp, stroke_2}, {s, sp, Char{u"H", {}}, a, l, l}),
+       u"Hat Ls Hall"},
+      {"two letters before a name", line({t, h, e, sp, stroke_2}, {s, sp, Char{u"H", {}}, a, l, l}), u"the is Hall"},
       {"a stroke read with the letters after it", line({t, h, e, sp, Char{u"Le", {{u"Le", 8}, {u"le", 21}}}}, {ft}),
        u"the left"},
       {"read so, its small reading far behind", line({t, h, e, sp, Char{u"Le", {{u"Le", 8}, {u"le", 60}}}}, {ft}),
        u"the Left"},
-      {"two letters read as one character", {t, h, e, sp, Char{u"In", {{u"fn", 64}, {u"ln", 69}, {u"in", 103}}}},
+      {"two letters read as one character", {t, h, e, sp, Char{u"Ln", {{u"Ln", 83}, {u"ln", 83}, {u"in", 140}}}},
        u"the in"},
+      {"read so, no stroke among its near readings",
+       {t, h, e, sp, Char{u"In", {{u"fn", 64}, {u"m", 96}, {u"in", 140}}}}, u"the In"},
   });
 }
 
