@@ -20,25 +20,37 @@ namespace {
 
 constexpr uint16_t kSpace = 0x81FE, kLineEnd = 0x8100;
 
-// One line of words: each letter a character of the given height on a common baseline; answers
-// the stream (character numbers, spaces, a line end).
-std::vector<uint16_t> line_of(PageTables &t, const std::vector<std::pair<std::string, std::vector<int>>> &words) {
+// A line of words whose characters may hold several letters: each (text, height) on a common
+// baseline at 100; answers the stream.
+using Cell = std::pair<std::string, int>;
+std::vector<uint16_t> cells_line(PageTables &t, const std::vector<std::vector<Cell>> &words) {
   std::vector<uint16_t> stream;
   int x = 0;
-  for (const auto &[text, heights] : words) {
+  for (const auto &word : words) {
     if (!stream.empty()) stream.push_back(kSpace);
-    for (size_t i = 0; i < text.size(); ++i) {
-      EXPECT_EQ(char_result_add(t.chars, x, 100 - heights[i], x + 10, 100, -1, 0, 0), 0);
+    for (const auto &[text, height] : word) {
+      const int width = 12 * static_cast<int>(text.size());
+      EXPECT_EQ(char_result_add(t.chars, x, 100 - height, x + width - 2, 100, -1, 0, 0), 0);
       const int n = pool_last(t.chars);
-      CharResult *c = t.chr(n);
-      c->text[0] = static_cast<uint16_t>(text[i]);
-      c->text[1] = 0;
+      std::copy(text.begin(), text.end(), t.chr(n)->text);
+      t.chr(n)->text[text.size()] = 0;
       stream.push_back(static_cast<uint16_t>(n));
-      x += 12;
+      x += width;
     }
   }
   stream.push_back(kLineEnd);
   return stream;
+}
+
+// One line of words: each letter a character of the given height on a common baseline; answers
+// the stream (character numbers, spaces, a line end).
+std::vector<uint16_t> line_of(PageTables &t, const std::vector<std::pair<std::string, std::vector<int>>> &words) {
+  std::vector<std::vector<Cell>> cells;
+  for (const auto &[text, heights] : words) {
+    cells.emplace_back();
+    for (size_t i = 0; i < text.size(); ++i) cells.back().emplace_back(std::string(1, text[i]), heights[i]);
+  }
+  return cells_line(t, cells);
 }
 
 std::string text_of(PageTables &t, const std::vector<uint16_t> &stream) {
@@ -144,28 +156,6 @@ TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
   EXPECT_EQ(text_of(t, stream), "fOUr mn");
   EXPECT_EQ(line_case_by_height(nullptr, stream.data(), stream.size()), -1);
   EXPECT_EQ(line_case_by_height(t.chars, nullptr, 0), -1);
-}
-
-// A line of words whose characters may hold several letters: each (text, height) on a common
-// baseline at 100; answers the stream.
-using Cell = std::pair<std::string, int>;
-std::vector<uint16_t> cells_line(PageTables &t, const std::vector<std::vector<Cell>> &words) {
-  std::vector<uint16_t> stream;
-  int x = 0;
-  for (const auto &word : words) {
-    if (!stream.empty()) stream.push_back(kSpace);
-    for (const auto &[text, height] : word) {
-      const int width = 12 * static_cast<int>(text.size());
-      EXPECT_EQ(char_result_add(t.chars, x, 100 - height, x + width - 2, 100, -1, 0, 0), 0);
-      const int n = pool_last(t.chars);
-      std::copy(text.begin(), text.end(), t.chr(n)->text);
-      t.chr(n)->text[text.size()] = 0;
-      stream.push_back(static_cast<uint16_t>(n));
-      x += width;
-    }
-  }
-  stream.push_back(kLineEnd);
-  return stream;
 }
 
 std::string cells_text(PageTables &t, const std::vector<uint16_t> &stream) {
