@@ -1,14 +1,17 @@
 /*
  * line_case.h: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream
+ *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
+ *                         or read with other letters, and zeros among small letters, by their height
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
  *   line_letter_readings  a short word of figures read as letters between words becomes those letters
  *   line_alternative_words a non-word that one or two characters' near alternatives make a word
  *                         becomes that word
  *   line_small_initials   a capital starting a word inside a sentence, whose small letter the
- *                         recogniser scores as well, becomes small when that makes a word
+ *                         recogniser scores as well, or that is a stroke or stands at the x-height,
+ *                         becomes small when that makes a word; so does a word of capitals that
+ *                         stands wholly at the x-height
  *   line_page_words       a short word, or a capital inside a sentence, that the page's other
  *                         words and the near alternatives explain becomes the word the page holds
  *   line_end_hyphens      a mark ending a line's last word where a hyphen stands becomes "-"
@@ -58,8 +61,11 @@ int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t cou
                            WordCheck check, void *context);
 
 /* Rewrites the first character of a word read with a capital after a word that ends in a small
- * letter or a comma, when the character's small reading scores as well and makes a word, or, for
- * a stroke read I or L that starts a word of three letters or more, as l when that makes a word. */
+ * letter or a comma, when the character's small reading scores as well and makes a word; for a
+ * stroke read I or L (alone, or with the letters after it when its readings hold it as l or i),
+ * as l when that makes a word, or i in a word of two letters inside a line; for a capital whose
+ * top lies at the x-height, as its best near small reading that makes a word; and the capitals
+ * of such a word that all stand at the x-height likewise. */
 int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                         WordCheck check, void *context);
 
