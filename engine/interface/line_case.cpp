@@ -32,6 +32,10 @@
  *     its top, which lies no more than 3/10 of the distance to the capital height above the top
  *     of the small letters near it (as note 10 measures them). Such a character is never made a
  *     capital: its height is that of its tallest letter.
+ *     In a word of capitals ("COURT" read "cOURT", "MARsH") a small twin is a capital when it is
+ *     as tall as the word's capitals without a twin (their median, within 3/20): every other
+ *     letter of the word a capital or a twin, two capitals without a twin among them at least.
+ *     The word measures itself, so that a line of capitals, which has no x-height, is decided too.
  *     A figure 0 stands as tall as a capital: zeros between two small letters of a word (one
  *     character or several), no taller than the 3/10 above, are o ("sm00th").
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
@@ -373,6 +377,35 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
   return changed;
 }
 
+// Note 2: the small twins of the words of capitals of one line's items made capitals.
+int capital_words(RecordPool *chars, const std::vector<int> &items) {
+  int changed = 0;
+  for (size_t start = 0; start < items.size();) {
+    size_t end = start;
+    while (end < items.size() && items[end] != kSpace) ++end;
+    std::vector<CharResult *> word;
+    for (size_t i = start; i < end; ++i)
+      if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
+    start = end + 1;
+    std::vector<int> capitals;
+    bool plain = true;
+    for (const CharResult *c : word)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) {
+        const uint16_t x = c->text[k];
+        plain = plain && !(is_small_letter(x) && !is_small_twin(x));
+        if (is_capital_letter(x) && !is_capital_twin(x) && single_code(c) == x) capitals.push_back(c->bottom - c->top);
+      }
+    if (!plain || capitals.size() < 2) continue;
+    const int tall = median(capitals);
+    for (CharResult *c : word) {
+      const uint16_t code = single_code(c);
+      if (is_small_twin(code) && 20 * (c->bottom - c->top) >= 17 * tall)
+        c->text[0] = static_cast<uint16_t>(code - 32), ++changed;
+    }
+  }
+  return changed;
+}
+
 // Characters a plain word does not hold: everything outside ASCII.
 bool rare_code(uint16_t c) { return c >= 0x80; }
 bool rare_text(const uint16_t *t) {
@@ -490,6 +523,7 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
   int changed = 0;
   uint16_t before = 0;
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    changed += capital_words(chars, items);
     changed += decide_line(chars, items, &before);
   });
   return changed;

@@ -147,6 +147,22 @@ TEST(LineCaseTest, TouchingPairsCountAsSmallLetters) {
   EXPECT_EQ(t.chr(stream[10])->text[0], 's');
 }
 
+// In a word of capitals a small twin as tall as the word's capitals is a capital, on a line of
+// capitals too, which has no x-height; a small letter measured small, a word of one other capital
+// and a word with a small letter that has no twin keep theirs.
+TEST(LineCaseTest, TwinsInWordsOfCapitals) {
+  PageTables t;
+  const std::vector<uint16_t> stream = line_of(t, {{"IN", {30, 30}},
+                                                   {"cOURT", {30, 30, 30, 30, 30}},
+                                                   {"MARsH", {30, 30, 30, 29, 30}},
+                                                   {"URLs", {30, 30, 30, 20}},
+                                                   {"CDs", {30, 30, 30}},
+                                                   {"HEs", {30, 30, 30}},
+                                                   {"NEsa", {30, 30, 30, 30}}});
+  ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(text_of(t, stream), "IN COURT MARSH URLs CDs HES NEsa");
+}
+
 // Without two letters of each height the line has no measure, and nothing changes; a null store or
 // stream is refused.
 TEST(LineCaseTest, LinesWithoutAMeasureAreLeftAlone) {
