@@ -22,9 +22,11 @@
  *     small twin measured capital becomes a capital when it starts its word or every other
  *     letter of the word is a capital. Inside a sentence (after a word that ends in a small
  *     letter or a comma) a capital twin rarely starts a word of small letters: there it becomes
- *     small when it stands below the middle of the two heights ("the Still water"). A character
- *     that holds a touching pair ("ti") counts with all its letters. Words of one letter are
- *     left as they are. A word starts at its first letter: an opening quote or bracket before
+ *     small when it stands below the middle of the two heights ("the Still water"); at a
+ *     sentence's start (the page's first word, or after a word that ends in a full stop, "!" or
+ *     "?") a small twin starting a word becomes a capital when it stands above it ("3. check" for
+ *     "3. Check"). A character that holds a touching pair ("ti") counts with all its letters.
+ *     Words of one letter are left as they are. A word starts at its first letter: an opening quote or bracket before
  *     it ("'we" for '"We') is left out of the word.
  *     A capital twin read together with other letters in one character ("Sc", "Us", "Ots") is
  *     small, in a word holding a small letter, when the character stands no higher than a small
@@ -309,6 +311,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       if (CharResult *c = char_at(chars, items[i])) word.push_back(c), numbers.push_back(items[i]);
     start = end + 1;
     const bool in_sentence = is_small_letter(word_before) || word_before == ',';
+    const bool sentence_start = word_before == 0 || word_before == '.' || word_before == '!' || word_before == '?';
     for (const CharResult *c : word)
       if (const uint16_t last = last_code(c)) word_before = last;
     // The word starts at its first letter: an opening quote or bracket may stand before it.
@@ -368,7 +371,8 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       } else if (is_capital_twin(code) && other_small && (h <= low || (i == lead && in_sentence && h < middle))) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
-      } else if (is_small_twin(code) && h >= high && (i == lead || others_capital)) {
+      } else if (is_small_twin(code) &&
+                 ((h >= high && (i == lead || others_capital)) || (i == lead && sentence_start && h >= middle))) {
         c->text[0] = static_cast<uint16_t>(code - 32);
         ++changed;
       }

@@ -126,13 +126,27 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
   }
 }
 
-// After a sentence's end a capital twin between the two heights starts the next sentence.
+// After a sentence's end a capital twin between the two heights starts the next sentence, and a
+// small twin above the middle of them is a capital.
 TEST(LineCaseTest, CapitalTwinsStartSentences) {
-  PageTables t;
-  const std::vector<uint16_t> stream =
-      line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill.", {30, 30, 30, 30, 4}}, {"Sold", {24, 20, 30, 30}}});
-  ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
-  EXPECT_EQ(text_of(t, stream), "mean hill. Sold");
+  struct Case {
+    const char *word;
+    std::vector<int> heights;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"Sold", {24, 20, 30, 30}, "Sold"},
+      {"sold", {26, 20, 30, 30}, "Sold"},
+      {"sold", {24, 20, 30, 30}, "sold"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.heights[0]));
+    PageTables t;
+    const std::vector<uint16_t> stream =
+        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill.", {30, 30, 30, 30, 4}}, {c.word, c.heights}});
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(text_of(t, stream), std::string("mean hill. ") + c.expected);
+  }
 }
 
 // A character holding a touching pair of small letters counts as small letters of the word.
