@@ -25,7 +25,10 @@
  *     small when it stands below the middle of the two heights ("the Still water"); at a
  *     sentence's start (the page's first word, or after a word that ends in a full stop, "!" or
  *     "?") a small twin starting a word becomes a capital when it stands above it ("3. check" for
- *     "3. Check"). A character that holds a touching pair ("ti") counts with all its letters.
+ *     "3. Check"). A p descends below the baseline: a word's first letter read p that stands on
+ *     it (within a tenth of the x-height, a pixel at least, of the baseline of note 10) and reaches
+ *     above the middle of the two heights is P ("please" for "Please").
+ *     A character that holds a touching pair ("ti") counts with all its letters.
  *     Words of one letter are left as they are. A word starts at its first letter: an opening quote or bracket before
  *     it ("'we" for '"We') is left out of the word.
  *     A capital twin read together with other letters in one character ("Sc", "Us", "Ots") is
@@ -238,7 +241,6 @@ CharResult *char_at(RecordPool *chars, int n) {
   return char_result_live(chars, n) ? static_cast<CharResult *>(pool_record(chars, n)) : nullptr;
 }
 
-
 // A plain letter that reaches no higher than the x-height and no lower than the baseline when
 // small: the letters of note 1's x-height and the twins.
 bool x_height_shape(uint16_t c) { return x_height_letter(c) || is_small_twin(c) || is_capital_twin(c); }
@@ -252,10 +254,11 @@ bool codes_all(const CharResult *c, Kind kind) {
   return k > 0;
 }
 
-// Note 1: a line's x-height and capital height; false when it has no measure. A line of heavy or small print whose letters touch may hold fewer than
-// two single letters of a height: then the characters that hold such letters count too, those of
-// x-height letters and small twins (one x-height letter at least) for the x-height, those holding
-// a tall letter and no letter that descends for the capital height.
+// Note 1: a line's x-height and capital height; false when it has no measure. A line of heavy
+// or small print whose letters touch may hold fewer than two single letters of a height: then
+// the characters that hold such letters count too, those of x-height letters and small twins
+// (one x-height letter at least) for the x-height, those holding a tall letter and no letter
+// that descends for the capital height.
 bool line_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *cap) {
   std::vector<int> small, tall;
   std::vector<const CharResult *> cells;
@@ -363,6 +366,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         continue;
       }
       if (word.size() < lead + 2) continue;
+      int top = 0, base = 0;
       if (code == 'm' && i == lead && h >= high && 20 * (c->right - c->left) >= 23 * h && other_small) {
         // Note 2: a word's first letter read as m but as tall as a capital and wider than an M.
         c->text[0] = 'T';
@@ -370,6 +374,11 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         ++changed;
       } else if (is_capital_twin(code) && other_small && (h <= low || (i == lead && in_sentence && h < middle))) {
         c->text[0] = static_cast<uint16_t>(code + 32);
+        ++changed;
+      } else if (code == 'p' && i == lead && h >= middle && band_near(chars, items, numbers[i], &top, &base) &&
+                 c->bottom - base <= std::max(1, xh / 10)) {
+        // A p descends below the baseline; one as tall as a capital that stands on it is P.
+        c->text[0] = 'P';
         ++changed;
       } else if (is_small_twin(code) &&
                  ((h >= high && (i == lead || others_capital)) || (i == lead && sentence_start && h >= middle))) {
@@ -1123,7 +1132,8 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         // Note 8: a stroke read I or L that starts a word of three letters or more is l; one that
         // starts a word of two inside a line i or l, whichever makes a word.
         if (!taken && stroke && (capital == 'I' || capital == 'L') && (core.size() >= 3 || (inside_line && !title)))
-          if (const uint16_t small = stroke_small(core, check, context)) first->text[0] = small, ++changed, taken = true;
+          if (const uint16_t small = stroke_small(core, check, context))
+            first->text[0] = small, ++changed, taken = true;
         // A capital whose top lies with the small letters' tops is none ("Test" for "rest"): every
         // capital reaches above the x-height. It takes the best small letter among its readings
         // within kAlternativeMargin of its own that makes a word.

@@ -2,7 +2,8 @@
  * line_case.h: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
- *                         or read with other letters, and zeros among small letters, by their height
+ *                         or read with other letters, zeros among small letters and a first p that
+ *                         stands on the baseline, by their height
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
  *   line_letter_readings  a short word of figures read as letters between words becomes those letters

@@ -161,6 +161,28 @@ TEST(LineCaseTest, TouchingPairsCountAsSmallLetters) {
   EXPECT_EQ(t.chr(stream[10])->text[0], 's');
 }
 
+// A p descends below the baseline: one standing on it and reaching above the middle of the
+// x-height and the capital height starts its word as P.
+TEST(LineCaseTest, PStandingOnTheBaselineIsCapital) {
+  struct Case {
+    int top, bottom;  // the p's box; baseline 100, x-height 20, capital height 30
+    const char *expected;
+  };
+  const Case cases[] = {
+      {70, 100, "Please"}, {74, 100, "Please"}, {80, 108, "please"}, {72, 108, "please"}, {78, 100, "please"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + " " + std::to_string(c.bottom));
+    PageTables t;
+    const std::vector<uint16_t> stream =
+        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {"please", {20, 30, 20, 20, 20, 20}}});
+    CharResult *p = t.chr(stream[10]);
+    p->top = static_cast<int16_t>(c.top), p->bottom = static_cast<int16_t>(c.bottom);
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(text_of(t, stream), std::string("mean hill ") + c.expected);
+  }
+}
+
 // In a word of capitals a small twin as tall as the word's capitals is a capital, on a line of
 // capitals too, which has no x-height; a small letter measured small, a word of one other capital
 // and a word with a small letter that has no twin keep theirs.
@@ -235,7 +257,8 @@ TEST(LineCaseTest, TwinsReadWithOtherLetters) {
 TEST(LineCaseTest, TouchingLettersMeasureTheLine) {
   const std::vector<Cell> soup = {{"s", 20}, {"O", 20}, {"U", 20}, {"p", 20}};
   PageTables t;
-  std::vector<uint16_t> stream = cells_line(t, {{{"th", 30}, {"e", 20}}, {{"me", 20}, {"an", 20}}, {{"bo", 30}, {"ld", 30}}, soup});
+  std::vector<uint16_t> stream =
+      cells_line(t, {{{"th", 30}, {"e", 20}}, {{"me", 20}, {"an", 20}}, {{"bo", 30}, {"ld", 30}}, soup});
   ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
   EXPECT_EQ(cells_text(t, stream), "the mean bold soup");
   // A character with a descender measures no capital height.
