@@ -49,12 +49,18 @@
  *     left (the reference's moved rows have an empty first column, so the image's left shift
  *     loses no bit that was counted). The image's nine moved copies are made once a call; every
  *     shape is then read as it is stored, two loads a piece instead of eight loads and shifts.
+ *  8. The listed shapes come in the walk's order and lie scattered over the shape table, far more
+ *     of it than the cache holds; each shape's comparisons are long enough that the processor
+ *     looks only a shape or two ahead, so pass 1 waited for every shape's rows from memory. It
+ *     now fetches the rows of the shape some places ahead while it compares the current one: on
+ *     degraded print the distances take half the time they did.
  */
 #include "engine/recognition/group_scoring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 #include <memory>
@@ -280,6 +286,16 @@ uint32_t *offset_store(int shapes) {
   return store.get();
 }
 
+// Note 8: how many shapes ahead of the one compared the rows are fetched, and the fetch of a
+// shape's two planes (2 x H row words) into the cache.
+constexpr int kFetchAhead = 8;
+
+inline void fetch_rows(const uint32_t *rows, int H) {
+  const auto from = reinterpret_cast<uintptr_t>(rows) & ~static_cast<uintptr_t>(63);
+  const auto to = reinterpret_cast<uintptr_t>(rows + 2 * H);
+  for (uintptr_t line = from; line < to; line += 64) _mm_prefetch(reinterpret_cast<const char *>(line), _MM_HINT_T0);
+}
+
 template <int K>
 QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
                                                const uint8_t *table_base, size_t record_size, int32_t *distances) {
@@ -316,6 +332,7 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   uint32_t *kept = search ? offset_store(listed) : nullptr;
   const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0);
   for (int i = 0; i < listed; ++i) {
+    if (i + kFetchAhead < listed) fetch_rows(reference(i + kFetchAhead), H);
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);
     const int penalty = weight * walk[2 + 2 * i];
