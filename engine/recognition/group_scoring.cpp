@@ -51,9 +51,10 @@
  *     shape is then read as it is stored, two loads a piece instead of eight loads and shifts.
  *  8. The listed shapes come in the walk's order and lie scattered over the shape table, far more
  *     of it than the cache holds; each shape's comparisons are long enough that the processor
- *     looks only a shape or two ahead, so pass 1 waited for every shape's rows from memory. It
- *     now fetches the rows of the shape some places ahead while it compares the current one: on
- *     degraded print the distances take half the time they did.
+ *     looks only a shape or two ahead, so pass 1 waited for every shape's rows from memory, and
+ *     the check of the listed shapes before it waited for every shape's head. Both now fetch
+ *     what they read some shapes ahead of the one they are at: on degraded print the distances
+ *     and votes take under half the time they did.
  */
 #include "engine/recognition/group_scoring.h"
 
@@ -286,6 +287,9 @@ uint32_t *offset_store(int shapes) {
   return store.get();
 }
 
+// Note 8: how many listed shapes ahead of the one checked a head is fetched.
+constexpr int kHeadsAhead = 16;
+
 // Note 8: how many shapes ahead of the one compared the rows are fetched, and the fetch of a
 // shape's two planes (2 x H row words) into the cache.
 constexpr int kFetchAhead = 8;
@@ -517,6 +521,11 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
     return reinterpret_cast<const ShapeEntry *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size);
   };
   for (int i = 0; i < listed; ++i) {
+    if (i + kHeadsAhead < listed) {
+      const int ahead = walk[1 + 2 * (i + kHeadsAhead)];
+      if (ahead >= 0 && ahead < shape_count)
+        _mm_prefetch(reinterpret_cast<const char *>(entry(i + kHeadsAhead)), _MM_HINT_T0);
+    }
     const int n = walk[1 + 2 * i];
     if (n < 0 || n >= shape_count || entry(i)->string_index < 0 || entry(i)->string_index >= classes) {
       engine_error(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE);
