@@ -36,7 +36,7 @@ jobs=${QUILLORA_JOBS:-$(nproc)}
 read -r -a extra <<< "${QUILLORA_FUZZ_ARGS:-}"
 common=(-timeout=60 -rss_limit_mb=2560 -print_final_stats=1)
 # The sanitizers' settings of CI (scripts/test.sh).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # 1. The two builds of the target (the sanitizer build's is brought up to date before the replay).

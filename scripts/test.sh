@@ -40,7 +40,11 @@ step() {  # step NAME COMMAND...: runs the command and keeps its times for the s
 
 step "install" "$root/scripts/install-deps.sh"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+# intercept_tls_get_addr=0: the GCC 12 and clang 14 runtimes take a dynamic TLS block that happens
+# to start 16 bytes into a page for one with an old glibc header and read two words before it as
+# its bounds; the leak check's tracer then dies on a garbage range after a clean run (the program
+# runs that load the scanner module met it). Leaks held only from dynamic TLS go unseen.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Debug information is line tables only (-g1): the sanitizers' reports still name file, line and
 # function (inlined frames too), and objects and programs are half the size they are with -g.
