@@ -92,7 +92,11 @@
  *     read ";" when its shape offers ";" first or second, within kSemicolonScore. A "." or ","
  *     ending a word after a letter that lies inside the band (below its top, ending a quarter of
  *     the band above the baseline), no more than a fifth of the band wide and tall, is a speck
- *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream.
+ *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. A quote
+ *     after a letter stands above the small letters, as the letters with ascenders do; one
+ *     character standing high (note 9) joined to the letter before it (no space between) whose
+ *     top lies no more than an eighth of the band above the band's top is a piece of that
+ *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream.
  * 11. Opening quotes have the same troubles as closing ones, and a page tells which quotes it
  *     uses: its quotes are double when it holds more characters read as a double quote ('"', the
  *     curly pair, or two single quotes read as one) than single quotes closing a word after a
@@ -684,6 +688,13 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       const CharResult *before = k >= 2 || !spaced ? char_of(line[b]) : nullptr;
       if (before == nullptr || before->text[0] == 0 || high(b)) continue;
       CharResult *c = char_of(line[k]);
+      if (n == 1 && !spaced && ascii_letter(last_code(before)) && 8 * (top - c->top) <= x) {
+        // Note 10: a piece of the letter's own ink at the top of the band (the arm of a "y" or
+        // "w"), where a quote after a letter would stand above it.
+        gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
       const uint16_t was = single_code(c);
       const bool twin = n == 2 || was == '"' || was == 0x201C || was == 0x201D ||
                         (was != '\'' && was != 0x2019 &&

@@ -12,7 +12,8 @@
  *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
  *                         become its closing quote, joined to it; marks ending a word read as a
  *                         colon over a stop, "^" or "\" on the baseline, ":" a pixel deep; a
- *                         speck read "." or "," inside the band leaves
+ *                         speck read "." or "," inside the band leaves, and so does a piece of
+ *                         the letter before it at the band's top ("every'")
  *   line_word_start_marks one or two strokes high before a word's first letter become its opening
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
  *                         set apart from its number ("2 14") or read as a letter ("l880s")
@@ -47,7 +48,8 @@ int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, 
 int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
 /* Also reads the stream; drops the space before a closing quote it makes, the second of two
- * characters made one quote and a speck read as a mark, and sets *count to the words left. */
+ * characters made one quote, a speck read as a mark and a piece of a letter's ink at the band's
+ * top, and sets *count to the words left. */
 int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
 

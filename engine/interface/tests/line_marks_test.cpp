@@ -444,7 +444,8 @@ std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &
 // letters ("poor. u") or cut into two strokes ("poor.tI"); a quote over the stop reads ":" with
 // it. Apostrophes inside words, opening quotes, colons within the band and quotes read as such
 // keep their readings. A letter's last stroke cut off with the stop reads "^"; a semicolon one
-// pixel deep reads ":"; a speck inside the band read as a mark leaves.
+// pixel deep reads ":"; a speck inside the band read as a mark leaves, and so does a piece of the
+// letter's ink touching the band's top from inside.
 TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   struct Case {
     const char *what;
@@ -478,6 +479,10 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"a speck read as a comma", {{u",", 135, 20, 138, 24}}, u"we were poor/"},
       {"a mark inside the band too large for a speck", {{u".", 135, 14, 141, 20}}, u"we were poor./"},
       {"a mark reaching near the baseline", {{u".", 135, 23, 138, 27}}, u"we were poor./"},
+      {"a piece of the letter's arm at the top of the band", {{u",", 135, 10, 139, 16}}, u"we were poor/"},
+      {"an apostrophe after a letter, above the band", {{u",", 135, 4, 139, 14}}, u"we were poor'/"},
+      {"a quote set apart at the top of the band", {{u"", 0, 0, 0, 0}, {u"'", 140, 10, 143, 16}},
+       u"we were poor'/"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
