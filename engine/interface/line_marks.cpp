@@ -82,7 +82,11 @@
  *     full stop or comma is read with it as ":" or ";": such a mark ending a word after a letter
  *     or figure, reaching the baseline and a quarter of the band above its top (a colon stands
  *     within the band), is read '."', or ',"' when it hangs a tenth of the band below the baseline
- *     (2 pixels at least).
+ *     (2 pixels at least). A double quote's first stroke alone may be read so with the mark
+ *     under it, its second stroke apart after it, standing high and ending the word ("money;'"),
+ *     or the pair may read "/" ("poor/'"): the same mark, when its shape offers ":" or ";" among
+ *     its first eight alternatives, followed by such a stroke, is read so and the stroke leaves
+ *     the stream.
  * 10. Other marks ending a word, by the same band. The last stroke of a letter is sometimes cut
  *     off with the full stop after it and read "^" or "\" ("day^"): such a character ending a
  *     word after a letter, within the band (its top at most an eighth of the band above the
@@ -644,16 +648,24 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     if (!small_band(line, char_of, &band)) return;
     const int top = band.top, base = band.base, x = band.x;
     auto high = [&](size_t k) { return k < line.size() && stands_high(char_of(line[k]), band); };
+    auto ends_word = [&](size_t j) { return j >= line.size() || stream_space(stream[line[j]]); };
     for (size_t k = 1; k < line.size(); ++k) {
       CharResult *stop = char_of(line[k]);
       const uint16_t m = stop != nullptr ? single_code(stop) : 0;
-      if ((m == ':' || m == ';') && (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
-          char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x && stop->bottom >= base - std::max(1, x / 8)) {
+      // The quote's second stroke apart, standing high and ending the word.
+      const bool second = k + 1 < line.size() && high(k + 1) && ends_word(k + 2);
+      const bool merged = m == ':' || m == ';' ||
+                          (m == '/' && second &&
+                           (offers_code(alternative, context, stream[line[k]], ':') ||
+                            offers_code(alternative, context, stream[line[k]], ';')));
+      if (merged && (ends_word(k + 1) || second) && char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x &&
+          stop->bottom >= base - std::max(1, x / 8)) {
         // A full stop or comma under the quote, read as one mark.
         stop->text[0] = hangs_below(stop->bottom - base, x) ? ',' : '.';
         stop->text[1] = '"';
         stop->text[2] = 0;
         ++changed;
+        if (!ends_word(k + 1)) gone[line[++k]] = true;
         continue;
       }
       const bool word_end = k + 1 == line.size() || stream_space(stream[line[k + 1]]);

@@ -442,10 +442,11 @@ std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &
 
 // A closing quote after a full stop stands above it and is set apart as a word of its own, read as
 // letters ("poor. u") or cut into two strokes ("poor.tI"); a quote over the stop reads ":" with
-// it. Apostrophes inside words, opening quotes, colons within the band and quotes read as such
-// keep their readings. A letter's last stroke cut off with the stop reads "^"; a semicolon one
-// pixel deep reads ":"; a speck inside the band read as a mark leaves, and so does a piece of the
-// letter's ink touching the band's top from inside.
+// it, or its first stroke alone reads ";" or "/" with it. Apostrophes inside words, opening
+// quotes, colons within the band and quotes read as such keep their readings. A letter's last
+// stroke cut off with the stop reads "^"; a semicolon one pixel deep reads ":"; a speck inside
+// the band read as a mark leaves, and so does a piece of the letter's ink touching the band's top
+// from inside.
 TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   struct Case {
     const char *what;
@@ -465,6 +466,13 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"the stop and the quote read as a colon", {{u":", 135, 2, 141, 30}}, u"we were poor.\"/"},
       {"the comma and the quote read as a semicolon", {{u";", 135, 2, 141, 34}}, u"we were poor,\"/"},
       {"a colon within the band", {{u":", 135, 12, 139, 30}}, u"we were poor:/"},
+      {"the comma and the first stroke read as a semicolon, the second apart",
+       {{u";", 135, 2, 141, 34}, {u"'", 143, 2, 146, 10}}, u"we were poor,\"/"},
+      {"the stop and the first stroke read as a slash offering a colon",
+       {{u"/", 135, 2, 143, 30}, {u"'", 145, 2, 148, 10}}, u"we were poor.\"/", u"/!:"},
+      {"a slash offering no colon", {{u"/", 135, 2, 143, 30}, {u"'", 145, 2, 148, 10}}, u"we were poor/'/",
+       u"/!"},
+      {"a slash with no stroke after it", {{u"/", 135, 2, 143, 30}}, u"we were poor//", u"/!:"},
       {"an opening quote before a word",
        {stop, {u"", 0, 0, 0, 0}, {u"u", 145, 2, 157, 12}, {u"W", 158, 2, 180, 30}},
        u"we were poor. uW/"},
