@@ -340,6 +340,18 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) n += is_small_letter(c->text[k]);
       return n;
     };
+    // A capital C or O is wider than a small o or e of its own word: one narrower than such a
+    // letter beside it is the small twin, however much ink or noise lifts its top.
+    auto narrow_round = [&](size_t i) {
+      const uint16_t code = single_code(word[i]);
+      if (code != 'C' && code != 'O') return false;
+      const int width = word[i]->right - word[i]->left;
+      for (size_t j = lead; j < word.size(); ++j) {
+        const uint16_t round = single_code(word[j]);
+        if (j != i && (round == 'o' || round == 'e') && width < word[j]->right - word[j]->left) return true;
+      }
+      return false;
+    };
     for (size_t i = lead; i < word.size(); ++i) {
       CharResult *c = word[i];
       const uint16_t code = single_code(c);
@@ -372,7 +384,8 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         c->text[0] = 'T';
         c->text[1] = 'h';
         ++changed;
-      } else if (is_capital_twin(code) && other_small && (h <= low || (i == lead && in_sentence && h < middle))) {
+      } else if (is_capital_twin(code) && other_small &&
+                 (h <= low || (i == lead && in_sentence && (h < middle || (h < high && narrow_round(i)))))) {
         c->text[0] = static_cast<uint16_t>(code + 32);
         ++changed;
       } else if (code == 'p' && i == lead && h >= middle && band_near(chars, items, numbers[i], &top, &base) &&

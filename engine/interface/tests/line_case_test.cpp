@@ -149,6 +149,41 @@ TEST(LineCaseTest, CapitalTwinsStartSentences) {
   }
 }
 
+// A capital C or O is wider than a small o or e: a first C or O inside a sentence, short of a
+// capital's full height yet above the middle, that is narrower than such a letter of its own word
+// is small. Every letter is 10 wide; the first one's width is the case's.
+TEST(LineCaseTest, NarrowRoundCapitalsInsideSentences) {
+  struct Case {
+    const char *name;
+    const char *before;  // the word before
+    const char *word;
+    int height, width;   // the first letter's; x-height 20, capital height 30
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"narrower than its o", "hill", "Cover", 26, 7, "cover"},
+      {"narrower than its e", "hill", "Over", 26, 7, "over"},
+      {"as wide as its o", "hill", "Cover", 26, 10, "Cover"},
+      {"a capital's full height", "hill", "Cover", 28, 7, "Cover"},
+      {"starting a sentence", "hill.", "Cover", 26, 7, "Cover"},
+      {"no round letter beside it", "hill", "Cur", 26, 7, "Cur"},
+      {"another twin", "hill", "Sore", 26, 7, "Sore"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    const std::string before = c.before, word = c.word;
+    std::vector<int> word_heights(word.size(), 20);
+    word_heights[0] = c.height;
+    const std::vector<uint16_t> stream = line_of(
+        t, {{"mean", {20, 20, 20, 20}}, {before, std::vector<int>(before.size(), 30)}, {word, word_heights}});
+    CharResult *first = t.chr(stream[6 + before.size()]);
+    first->right = static_cast<int16_t>(first->left + c.width);
+    ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(text_of(t, stream), "mean " + before + " " + c.expected);
+  }
+}
+
 // A character holding a touching pair of small letters counts as small letters of the word.
 TEST(LineCaseTest, TouchingPairsCountAsSmallLetters) {
   PageTables t;
