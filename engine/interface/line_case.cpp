@@ -1068,13 +1068,27 @@ std::u16string near_small_letters(int n, const CharResult *c, CharAlternative al
   return smalls;
 }
 
+// Whether the word before leaves its sentence open: it ends in a small letter or a comma, or in
+// closing quotes or brackets after a letter or figure ("fl11'" for a worn "The"). A sentence
+// ending at such a mark has its stop before it.
+bool sentence_goes_on(const std::u16string &word) {
+  if (word.empty()) return false;
+  if (is_small_letter(word.back()) || word.back() == u',') return true;
+  auto closing = [](char16_t c) { return c == u'\'' || c == u'"' || c == u')' || c == 0x2019 || c == 0x201D; };
+  size_t end = word.size();
+  while (end > 0 && closing(word[end - 1])) --end;
+  return end > 0 && end < word.size() &&
+         (is_small_letter(word[end - 1]) || is_capital_letter(word[end - 1]) ||
+          (word[end - 1] >= u'0' && word[end - 1] <= u'9'));
+}
+
 }  // namespace
 
 extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count,
                                    CharAlternative alternative, WordCheck check, void *context) {
   if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
   int changed = 0;
-  uint16_t before = 0;  // the last code of the word before, across lines
+  std::u16string before;  // the word before, across lines
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     int xh = 0, cap = 0;
     const bool measured = line_heights(chars, items, &xh, &cap);
@@ -1101,7 +1115,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       const uint16_t capital = core.empty() || from != 0 ? 0 : core[0];
       bool small_rest = core.size() >= 2 && is_capital_letter(capital) && !is_capital_twin(capital);
       for (size_t k = 1; small_rest && k < core.size(); ++k) small_rest = is_small_letter(core[k]);
-      const bool in_sentence = is_small_letter(before) || before == ',';
+      const bool in_sentence = sentence_goes_on(before);
       // Inside a line: a capital at a line's start may follow a heading that ends without a stop.
       const bool inside_line = start > 0;
       // Title case: the words on either side on the line start with a capital too ("Notes In
@@ -1202,7 +1216,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         }
       }
       previous_first = text.empty() ? 0 : text[0];
-      if (!text.empty()) before = text.back();
+      if (!text.empty()) before = text;
       start = end + 1;
     }
   });
