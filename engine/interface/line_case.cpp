@@ -1174,21 +1174,36 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
             break;
           }
         }
-      } else if (small_rest && in_sentence && inside_line && !title && (capital == 'I' || capital == 'L') &&
-                 first->text[1] != 0) {
+      } else if (small_rest && in_sentence && inside_line && !title && first->text[1] != 0) {
+        const std::u16string own_text = text_of(first);
+        int own = 0;
+        auto alts = char_alternatives(items[start], own_text, alternative, context, &own);
+        // Near readings that change only the first letter, to a small one.
+        auto near_small_first = [&](const std::pair<std::u16string, int> &a) {
+          return a.first.size() == own_text.size() && is_small_letter(a.first[0]) &&
+                 a.first.substr(1) == own_text.substr(1) && a.second <= own + kAlternativeMargin;
+        };
         // Note 8: a stroke read I or L together with the letters after it ("Le" of "Left", "In"):
         // the character's readings must hold it as a small stroke too (l or i, the letters after
         // it as read), near its own.
-        const uint16_t small = stroke_small(core, check, context);
-        const std::u16string own_text = text_of(first);
-        int own = 0;
-        const auto alts = char_alternatives(items[start], own_text, alternative, context, &own);
+        const uint16_t small = capital == 'I' || capital == 'L' ? stroke_small(core, check, context) : 0;
         if (small != 0 && std::any_of(alts.begin(), alts.end(), [&](const auto &a) {
-              return (a.first[0] == u'l' || a.first[0] == u'i') && a.first.substr(1) == own_text.substr(1) &&
-                     a.second <= own + kAlternativeMargin;
+              return near_small_first(a) && (a.first[0] == u'l' || a.first[0] == u'i');
             })) {
           first->text[0] = small;
           ++changed;
+        } else if (measured && first->bottom - first->top < xh + (7 * (cap - xh) + 9) / 10) {
+          // A character standing well short of the capitals' height holds no capital ("Lo" for
+          // "to"): its first letter takes the best near small reading that makes a word.
+          std::stable_sort(alts.begin(), alts.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
+          for (const auto &a : alts) {
+            std::u16string w = core;
+            w[0] = a.first[0];
+            if (!near_small_first(a) || dictionary_holds(w, check, context) != 1) continue;
+            first->text[0] = a.first[0];
+            ++changed;
+            break;
+          }
         }
       }
       // A word of capitals (and trailing marks) standing wholly at the x-height is none ("and

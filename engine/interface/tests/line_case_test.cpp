@@ -933,7 +933,8 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
 }
 
 // A capital whose top lies with the small letters' tops takes a small reading that makes a word,
-// and so does a word of capitals all standing so.
+// and so does a word of capitals all standing so, and a capital read together with its letters in
+// a character well short of the capitals' height.
 TEST(LineSmallInitialsTest, CapitalsAtTheXHeight) {
   using Char = ScoredChar;
   const Char t{u"t", {}, 6, 30}, h{u"h", {}, 6, 30}, e{u"e", {}}, a{u"a", {}}, s{u"s", {}}, sp{u" ", {}};
@@ -941,6 +942,8 @@ TEST(LineSmallInitialsTest, CapitalsAtTheXHeight) {
   auto capital_P = [](int height) { return Char{u"P", {{u"p", 46}, {u"v", 96}}, 16, height}; };
   auto O = [](int height) { return Char{u"O", {}, 16, height}; };
   auto U = [](int height) { return Char{u"U", {}, 16, height}; };
+  // A capital read together with the letter after it; its reading with a small t scores `to`.
+  auto Lo = [](int height, int to) { return Char{u"Lo", {{u"Lo", 38}, {u"to", to}, {u"l\u00f8", 121}}, 16, height}; };
   run_scored_cases(line_small_initials, {
       {"at the x-height", {t, h, e, sp, h, a, t, sp, capital_T(20), e, s, t}, u"the hat rest"},
       {"at the capital height", {t, h, e, sp, h, a, t, sp, capital_T(30), e, s, t}, u"the hat Test"},
@@ -951,6 +954,9 @@ TEST(LineSmallInitialsTest, CapitalsAtTheXHeight) {
        {t, h, e, sp, h, a, t, sp, capital_P(20), O(30), U(20), capital_T(20)}, u"the hat POUT"},
       {"a capital without a small reading near", {t, h, e, sp, h, a, t, sp, Char{u"P", {{u"P", 0}, {u"p", 60}}, 16, 20},
        O(20), U(20), capital_T(20)}, u"the hat POUT"},
+      {"read with its letters, short of the capitals", {t, h, e, sp, h, a, t, sp, Lo(24, 78)}, u"the hat to"},
+      {"read with its letters, a capital's height", {t, h, e, sp, h, a, t, sp, Lo(30, 78)}, u"the hat Lo"},
+      {"read with its letters, the small reading far", {t, h, e, sp, h, a, t, sp, Lo(24, 96)}, u"the hat Lo"},
   });
 }
 
