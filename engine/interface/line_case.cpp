@@ -1099,6 +1099,12 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
              char_at(chars, items[i])->top >= top - 3 * (cap - xh) / 10;
     };
     uint16_t previous_first = 0;  // the first code of the word before on the line
+    // The median width of the line's single x-height letters but m, 0 with fewer than two.
+    std::vector<int> widths;
+    for (int n : items)
+      if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n))
+        if (x_height_letter(single_code(c)) && single_code(c) != 'm') widths.push_back(c->right - c->left);
+    const int letter_width = widths.size() < 2 ? 0 : median(widths);
     for (size_t start = 0; start < items.size();) {
       size_t end = start;
       while (end < items.size() && items[end] != kSpace) ++end;
@@ -1229,6 +1235,15 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
           for (size_t i = 0; i < capitals; ++i) char_at(chars, items[start + i])->text[0] = smalls[i];
           ++changed;
         }
+      }
+      // A small t is narrower than the x-height letters, a capital T wider: a word's first t
+      // starting a sentence and a quarter wider than the line's letters is T ("the" for "The").
+      const bool sentence_start =
+          before.empty() || before.back() == u'.' || before.back() == u'!' || before.back() == u'?';
+      if (sentence_start && letter_width > 0 && core.size() >= 2 && capital == 't' && single_code(first) == 't' &&
+          4 * (first->right - first->left) > 5 * letter_width) {
+        first->text[0] = 'T';
+        ++changed;
       }
       previous_first = text.empty() ? 0 : text[0];
       if (!text.empty()) before = text;

@@ -932,6 +932,20 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
   });
 }
 
+// A small t is narrower than the x-height letters: a first t starting a sentence and a quarter
+// wider than the line's x-height letters is T.
+TEST(LineSmallInitialsTest, WideTStartsSentences) {
+  using Char = ScoredChar;
+  const Char h{u"h", {}, 6, 30}, a{u"a", {}}, e{u"e", {}}, n{u"n", {}}, stop{u".", {}}, sp{u" ", {}};
+  auto t = [](int width) { return Char{u"t", {}, width, 30}; };
+  run_scored_cases(line_small_initials, {
+      {"after a full stop", {h, a, t(6), stop, sp, t(10), h, e, sp, a, n}, u"hat. The an"},
+      {"after a full stop, as narrow as a small t", {h, a, t(6), stop, sp, t(7), h, e, sp, a, n}, u"hat. the an"},
+      {"inside a sentence", {h, a, t(6), sp, t(10), h, e, sp, a, n}, u"hat the an"},
+      {"at the page's start", {t(10), h, e, sp, h, a, t(6), sp, a, n}, u"The hat an"},
+  });
+}
+
 // A capital whose top lies with the small letters' tops takes a small reading that makes a word,
 // and so does a word of capitals all standing so, and a capital read together with its letters in
 // a character well short of the capitals' height.
