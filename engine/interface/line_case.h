@@ -3,7 +3,8 @@
  *
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
- *                         stands on the baseline, by their height
+ *                         stands on the baseline, by their height (and a first C or O inside a
+ *                         sentence narrower than its word's o or e is small)
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
  *   line_letter_readings  a short word of figures read as letters between words becomes those letters
@@ -12,7 +13,7 @@
  *   line_small_initials   a capital starting a word inside a sentence, whose small letter the
  *                         recogniser scores as well, or that is a stroke or stands at the x-height,
  *                         becomes small when that makes a word; so does a word of capitals that
- *                         stands wholly at the x-height
+ *                         stands wholly at the x-height; a wide first t starting a sentence is T
  *   line_page_words       a short word, or a capital inside a sentence, that the page's other
  *                         words and the near alternatives explain becomes the word the page holds
  *   line_end_hyphens      a mark ending a line's last word where a hyphen stands becomes "-"
@@ -62,11 +63,14 @@ int line_alternative_words(RecordPool *chars, const uint16_t *stream, size_t cou
                            WordCheck check, void *context);
 
 /* Rewrites the first character of a word read with a capital after a word that ends in a small
- * letter or a comma, when the character's small reading scores as well and makes a word; for a
- * stroke read I or L (alone, or with the letters after it when its readings hold it as l or i),
- * as l when that makes a word, or i in a word of two letters inside a line; for a capital whose
- * top lies at the x-height, as its best near small reading that makes a word; and the capitals
- * of such a word that all stand at the x-height likewise. */
+ * letter or a comma (or in closing quotes or brackets after a letter or figure), when the
+ * character's small reading scores as well and makes a word; for a stroke read I or L (alone, or
+ * with the letters after it when its readings hold it as l or i), as l when that makes a word, or
+ * i in a word of two letters inside a line; for a capital whose top lies at the x-height, or one
+ * read with the letters after it in a character well short of the capitals' height, as its best
+ * near small reading that makes a word; and the capitals of such a word that all stand at the
+ * x-height likewise. A first t starting a sentence, wider than the line's x-height letters, becomes
+ * T. */
 int line_small_initials(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
                         WordCheck check, void *context);
 
