@@ -771,12 +771,11 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       for (size_t k = 0; k < text.size(); ++k) texts[owner[k] - start] += text[k];
       std::vector<bool> gone(end - start, false);
       bool fits = !edits.empty();
-      size_t limit = texts.size();  // the first character of the edit after this one
+      // Edits never share a code, but one may end in the character the next starts in ("httIe",
+      // one character, is "little" by two edits): the later edit has rewritten only codes past it.
       for (auto e = edits.rbegin(); fits && e != edits.rend(); ++e) {
         const size_t p = a + e->at, q = a + e->at + e->length - 1;
         const size_t first = owner[p] - start, last = owner[q] - start;
-        if (last >= limit) fits = false;
-        limit = first;
         size_t p_off = 0, q_off = 0;
         for (size_t k = 0; k < p; ++k) p_off += owner[k] == owner[p];
         for (size_t k = 0; k < q; ++k) q_off += owner[k] == owner[q];

@@ -656,6 +656,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"rn read as m before t read as f (fumed), then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
       {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
       {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
+      {"two edits inside one character: li read as h, l as I", {u"httIe"}, "little"},
+      {"two edits, the first's last character holding the second", {u"1", u"\u00F1c"}, "The"},
       {"a capital inside a small word", {u"s", u"t", u"a", u"t", u"I", u"o", u"n"}, "station"},
       {"'t read as T", {u"d", u"i", u"d", u"n", u"T"}, "didn't"},
       {"a word of one accented letter", {u"\u00E4"}, "a"},
