@@ -632,7 +632,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
-                                       "left", "morning", "rooming", "through", "is", "in", "rest", "pour"};
+                                       "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
+                                       "very", "sold"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -693,6 +694,11 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"heavy print: r read as x", {u"o", u"l", u"d", u"e", u"x"}, "older"},
       {"heavy print: t read as i", {u"l", u"e", u"f", u"i"}, "left"},
       {"heavy print: il read as u with a circumflex", {u"s", u"t", u"\u00FB", u"l"}, "still"},
+      {"ry read as a stroke and y with two dots, in one character", {u"v", u"e", u"I\u00FF"}, "very"},
+      {"n't read as n and a stroke", {u"d", u"i", u"d", u"n", u"I"}, "didn't"},
+      {"the apostrophe of n't read as l", {u"d", u"i", u"d", u"n", u"l", u"t"}, "didn't"},
+      {"broken print: l read as f", {u"s", u"o", u"f", u"d"}, "sold"},
+      {"the rarer e read as a", {u"s", u"i", u"m", u"p", u"l", u"a"}, "simple"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
