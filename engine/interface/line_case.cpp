@@ -62,16 +62,16 @@
  *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
  *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
- *     its apostrophe read l ("didnI", "didnlt"). A word the dictionary does not hold (its core, without
- *     leading and trailing marks, with a small letter; of one letter only when that is accented) is
- *     tried with one edit of kConfusions (what such print is read as, and what it may have been), an
- *     accented letter made plain or a capital after the first letter made small, then with two; the
- *     dictionary word that comes out at the fewer edits is taken when it is the only one, or the only
- *     one whose edits change the fewest letters for others of the same count (a pair read as one
- *     letter, or one letter read as two, is likelier in such print than one letter read for another:
- *     "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one the common
- *     ones make at the same count. Among the rarer ones are the ligatures oe and ae read for two
- *     touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
+ *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"). A word the dictionary does not
+ *     hold (its core, without leading and trailing marks, with a small letter; of one letter only when
+ *     that is accented) is tried with one edit of kConfusions (what such print is read as, and what it
+ *     may have been), an accented letter made plain or a capital after the first letter made small,
+ *     then with two; the dictionary word that comes out at the fewer edits is taken when it is the only
+ *     one, or the only one whose edits change the fewest letters for others of the same count (a pair
+ *     read as one letter, or one letter read as two, is likelier in such print than one letter read for
+ *     another: "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one
+ *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
+ *     two touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
  *     ("moming" is "morning", not "rooming"), and an e whose eye has filled in read a ("simpla"). The
  *     characters an edit covers become one, the first, with their whole new text and their joint box;
  *     the others leave the stream.
@@ -578,8 +578,9 @@ constexpr Confusion kConfusions[] = {
     {u"f", u"i"},   {u"t", u"r"},   {u"vd", u"ul"}, {u"id", u"ul"}, {u"d", u"ci"},  {u"k", u"ic"},
     {u"o", u"u"},   {u"x", u"r"},   {u"i", u"t"},
     // An r touching the y after it read as a stroke and a y with two dots (its arm); n't run
-    // together read n and a stroke, or its apostrophe read l; a broken l read f.
-    {u"I\u00FF", u"ry"}, {u"nI", u"n't"}, {u"lt", u"'t"}, {u"f", u"l"},
+    // together read n and a stroke, or its apostrophe read l; a broken l read f; a c touching
+    // the t after it read d.
+    {u"I\u00FF", u"ry"}, {u"nI", u"n't"}, {u"lt", u"'t"}, {u"f", u"l"}, {u"d", u"ct"},
     {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},

@@ -633,7 +633,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
-                                       "very", "sold"};
+                                       "very", "sold", "district"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -698,6 +698,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"n't read as n and a stroke", {u"d", u"i", u"d", u"n", u"I"}, "didn't"},
       {"the apostrophe of n't read as l", {u"d", u"i", u"d", u"n", u"l", u"t"}, "didn't"},
       {"broken print: l read as f", {u"s", u"o", u"f", u"d"}, "sold"},
+      {"c touching t read as d", {u"d", u"i", u"s", u"t", u"r", u"i", u"d"}, "district"},
       {"the rarer e read as a", {u"s", u"i", u"m", u"p", u"l", u"a"}, "simple"},
   };
   for (const Case &c : cases) {
