@@ -292,6 +292,22 @@ bool line_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
 
 bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base);
 
+// Whether a word ending in code c ends its sentence; with no word before (0), the page starts one.
+bool starts_sentence_after(uint16_t c) { return c == 0 || c == '.' || c == '!' || c == '?'; }
+
+// Note 2's heights between a line's x-height and capital height: a twin no taller than the low
+// one is small, one at least as tall as the high one a capital.
+int low_height(int xh, int cap) { return xh + 3 * (cap - xh) / 10; }
+int high_height(int xh, int cap) { return xh + (7 * (cap - xh) + 9) / 10; }
+
+// Whether character n (one of the line's items) stands no higher than a small letter would: its
+// top at most 3/10 of the distance to the capital height above the top of the small letters near
+// it (note 10).
+bool top_at_x_height(RecordPool *chars, const std::vector<int> &items, int n, int xh, int cap) {
+  int top = 0, base = 0;
+  return band_near(chars, items, n, &top, &base) && char_at(chars, n)->top >= top - (low_height(xh, cap) - xh);
+}
+
 // Note 2 over one line's items (character numbers, kSpace between words).
 // *before is the last code of the word before the line (0 for none); it receives that of the
 // line's last word.
@@ -302,7 +318,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       if (const uint16_t last = last_code(c)) *before = last;
   int xh = 0, cap = 0;
   if (!line_heights(chars, items, &xh, &cap)) return 0;
-  const int low = xh + 3 * (cap - xh) / 10, high = xh + (7 * (cap - xh) + 9) / 10;
+  const int low = low_height(xh, cap), high = high_height(xh, cap);
   const int middle = xh + (cap - xh) / 2;
   int changed = 0;
   size_t start = 0;
@@ -316,7 +332,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
       if (CharResult *c = char_at(chars, items[i])) word.push_back(c), numbers.push_back(items[i]);
     start = end + 1;
     const bool in_sentence = is_small_letter(word_before) || word_before == ',';
-    const bool sentence_start = word_before == 0 || word_before == '.' || word_before == '!' || word_before == '?';
+    const bool sentence_start = starts_sentence_after(word_before);
     for (const CharResult *c : word)
       if (const uint16_t last = last_code(c)) word_before = last;
     // The word starts at its first letter: an opening quote or bracket may stand before it.
@@ -370,11 +386,10 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         if (smalls + small_letters(c) == 0 || !std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, is_capital_twin) ||
             !codes_all(c, [](uint16_t k) { return is_small_letter(k) || is_capital_letter(k); }))
           continue;
-        int top = 0, base = 0;
         const bool small_shape =
             codes_all(c, x_height_shape)
                 ? h <= low || (i == lead && is_capital_twin(c->text[0]) && in_sentence && h < middle)
-                : band_near(chars, items, numbers[i], &top, &base) && c->top >= top - 3 * (cap - xh) / 10;
+                : top_at_x_height(chars, items, numbers[i], xh, cap);
         for (int k = 0; small_shape && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
           if (is_capital_twin(c->text[k])) c->text[k] = static_cast<uint16_t>(c->text[k] + 32), ++changed;
         continue;
@@ -1099,11 +1114,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
     int xh = 0, cap = 0;
     const bool measured = line_heights(chars, items, &xh, &cap);
     // Whether the top of the character at items[i] lies with the small letters' tops near it.
-    auto at_x_height = [&](size_t i) {
-      int top = 0, base = 0;
-      return measured && band_near(chars, items, items[i], &top, &base) &&
-             char_at(chars, items[i])->top >= top - 3 * (cap - xh) / 10;
-    };
+    auto at_x_height = [&](size_t i) { return measured && top_at_x_height(chars, items, items[i], xh, cap); };
     uint16_t previous_first = 0;  // the first code of the word before on the line
     // The median width of the line's single x-height letters but m, 0 with fewer than two.
     std::vector<int> widths;
@@ -1204,7 +1215,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
             })) {
           first->text[0] = small;
           ++changed;
-        } else if (measured && first->bottom - first->top < xh + (7 * (cap - xh) + 9) / 10) {
+        } else if (measured && first->bottom - first->top < high_height(xh, cap)) {
           // A character standing well short of the capitals' height holds no capital ("Lo" for
           // "to"): its first letter takes the best near small reading that makes a word.
           std::stable_sort(alts.begin(), alts.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
@@ -1244,8 +1255,7 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
       }
       // A small t is narrower than the x-height letters, a capital T wider: a word's first t
       // starting a sentence and a quarter wider than the line's letters is T ("the" for "The").
-      const bool sentence_start =
-          before.empty() || before.back() == u'.' || before.back() == u'!' || before.back() == u'?';
+      const bool sentence_start = starts_sentence_after(before.empty() ? 0 : before.back());
       if (sentence_start && letter_width > 0 && core.size() >= 2 && capital == 't' && single_code(first) == 't' &&
           4 * (first->right - first->left) > 5 * letter_width) {
         first->text[0] = 'T';
