@@ -3,7 +3,7 @@
  *
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *   drop_swallowed_marks
+ *   drop_swallowed_marks, word_read_whole
  *   cell_span_width, cell_image_cut, cell_make, cell_recognise, cell_is_noise, cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
  *
@@ -53,6 +53,12 @@
  *  8. The repair walks of neighbouring cuts ask for some cells twice. A cell that read nothing
  *     was dropped the first time; it is not read again: asked as a walk's first cell, which is
  *     kept whatever it reads, it comes back with the record of its first reading.
+ *  9. A word whose pieces each read well whole as a plain letter, and whose letters spell a word
+ *     the dictionary holds, has no broken letter for the word's merge passes to join: they would
+ *     only read pairs and triples of sound letters, and such a merge, read as one letter at a good
+ *     score, now and then beat the letters on the word's path in clean print. The passes are left
+ *     out for such a word (word_read_whole). A letter mark, a figure or a suspect letter (note 5)
+ *     keeps them, since specks, broken strokes and touching pairs read as those.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -594,7 +600,9 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     return 0;
   }
   if (merge_pass_rule_pairs(&ctx, cuts, first, -1, pool) != 0) return failed(LR_ERR_RULE_PAIRS);
-  if (settings->flags & LINE_MODE_MERGES) {
+  const int read_whole = (settings->flags & LINE_MODE_MERGES) ? word_read_whole(lexicon, cuts, first, pool) : 1;
+  if (read_whole < 0) return failed(LR_ERR_PATH);
+  if (read_whole == 0) {  // note 9
     const StepScope step(STEP_WORD_MERGE);
     if (merge_pass_pieces(&ctx, 2, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE2);
     if (merge_pass_pieces(&ctx, 3, 0, ctx.max_width, 1, cuts, first, -1, pool) != 0) return failed(LR_ERR_MERGE3);
@@ -927,6 +935,33 @@ int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
     }
   }
   return dropped;
+}
+
+int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr || first_cut < 0) return 0;
+  const LexiconCalls *lex = word_path_lexicon();
+  uint16_t word[WORD_CHOICE_MAX_CODES + 1] = {};
+  int length = 0;
+  auto letter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  for (int k = first_cut; k != -1;) {
+    const int e = pool_next(cuts, k);
+    if (e == -1) break;
+    const CutRecord *kc = cut_at(cuts, k);
+    if (kc->cell_count != 1 || kc->first_cell == -1 || length == WORD_CHOICE_MAX_CODES) return 0;
+    const CharCell *c = cell_at(cells, kc->first_cell);
+    if (c->right_cut != e || !reads_well(c)) return 0;
+    const int code = single_best_code(c);
+    const bool inner_apostrophe = code == '\'' && length > 0 && pool_next(cuts, e) != -1;
+    if (!letter(code) && !inner_apostrophe) return 0;
+    word[length++] = static_cast<uint16_t>(code);
+    k = e;
+  }
+  if (length == 0) return 0;
+  const int ready = lex->ready(lexicon);
+  if (ready < 0) return fail(LR_ERR_DICT_STATE);
+  if (ready != 1) return 0;
+  const int held = lexicon_holds_word(lex, lexicon, word, length, 0);
+  return held < 0 ? fail(LR_ERR_DICT_LOOKUP) : held;
 }
 
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

@@ -5,7 +5,7 @@
  *   Word:       segment_word, deliver_word
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *               drop_swallowed_marks
+ *               drop_swallowed_marks, word_read_whole
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_split_at_path,
  *               cell_is_noise, cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
  *   In C++:     ServiceBuffer (a buffer of the memory services, released with its scope)
@@ -87,6 +87,12 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
 /* Drops the cells over whole pieces that swallow a full stop or comma standing apart after the
  * letter they read (word_segmentation.cpp note 6); answers the number dropped. */
 int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells);
+/* Whether the word's merge passes are left out (word_segmentation.cpp note 9): every piece from
+ * first_cut on stands as the one cell of its whole piece, reading well as a plain letter (an
+ * apostrophe between letters too), and these letters spell a word the dictionary (the calls of
+ * word_path_lexicon) holds. 1 yes, 0 no (also without a dictionary to trust), -1 after reporting
+ * a failed look-up. */
+int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells);
 /* Cells around the cuts strictly between first_cut and end_cut that start no cell, so that the
  * lattice stays connected. */
 int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts, int first_cut, int end_cut,

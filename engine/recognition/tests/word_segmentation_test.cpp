@@ -16,6 +16,7 @@
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
 #include "engine/recognition/tests/ocr_test_data.h"
+#include "engine/recognition/word_path.h"
 
 using lattice::Lattice;
 using lattice::Reading;
@@ -477,6 +478,65 @@ TEST_F(SegmentationTest, CellsSwallowingAMarkAfterTheirLetterAreDropped) {
     (void)end;
   }
   EXPECT_EQ(drop_swallowed_marks(nullptr, 0, nullptr), -1);
+}
+
+// A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
+// merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
+// suspect letter or several letters, or specks) keeps them.
+TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
+  struct Case {
+    const char *name;
+    std::vector<Reading> pieces;  // one cell a piece, in order
+    bool split;                   // the second piece also holds a cut part's cell
+    int answer;
+  };
+  const Case cases[] = {
+      {"every letter reads well", {{u"t", 0}, {u"h", 10}, {u"e", 56}}, false, 1},
+      {"capitals too", {{u"T", 0}, {u"h", 10}, {u"e", 5}}, false, 1},
+      {"an apostrophe between letters", {{u"i", 0}, {u"t", 0}, {u"'", 12}, {u"s", 0}}, false, 1},
+      {"a letter reads poorly", {{u"t", 0}, {u"h", 57}, {u"e", 5}}, false, 0},
+      {"the letters spell no word", {{u"t", 0}, {u"b", 10}, {u"e", 5}}, false, 0},
+      {"a piece was split", {{u"t", 0}, {u"h", 10}, {u"e", 5}}, true, 0},
+      {"a stop after the word", {{u"t", 0}, {u"h", 10}, {u"e", 5}, {u".", 0}}, false, 0},
+      {"an apostrophe ending the word", {{u"i", 0}, {u"t", 0}, {u"s", 0}, {u"'", 0}}, false, 0},
+      {"a suspect letter", {{u"d", 0}, {u"o", 0}}, false, 0},
+      {"a piece read as two letters", {{u"th", 0}, {u"e", 5}}, false, 0},
+      {"a figure", {{u"t", 0}, {u"w", 0}, {u"0", 0}}, false, 0},
+      {"specks between letters", {{u"t", 0}, {u"", NOISE_SCORE}, {u"o", 0}}, false, 0},
+  };
+  // The dictionary also holds what the refused readings spell, so that the rules refuse them.
+  linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"the.", u"do", u"tw0", u"to"};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  long storage = 0;
+  PpSession *lexicon = reinterpret_cast<PpSession *>(&storage);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 20);
+    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+    for (size_t i = 1; i <= c.pieces.size(); ++i) cuts.push_back(l.add_cut(10 * static_cast<int>(i), 10 * static_cast<int>(i) + 2, 2));
+    for (size_t i = 0; i < c.pieces.size(); ++i) l.add_cell(cuts[i], cuts[i + 1], {c.pieces[i]});
+    if (c.split) l.add_cell(cuts[1], cuts[2], {{u"l", 0}});
+    EXPECT_EQ(word_read_whole(lexicon, l.cuts, cuts[0], l.cells), c.answer);
+    EXPECT_EQ(word_read_whole(nullptr, l.cuts, cuts[0], l.cells), 0);
+  }
+  // A dictionary that is not to be trusted is not asked; a failed look-up fails the word.
+  Lattice l(mem_, 20);
+  const int c0 = l.add_cut(0, 0, 0), c1 = l.add_cut(10, 12, 2), c2 = l.add_cut(20, 22, 2);
+  l.add_cell(c0, c1, {{u"t", 0}});
+  l.add_cell(c1, c2, {{u"o", 0}});
+  const LexiconCalls untrusted{[](PpSession *) { return 2; }, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&untrusted);
+  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells), 0);
+  const LexiconCalls failing{linetest::HeldWords::ready,
+                             [](PpSession *, const uint16_t *, uint8_t *score) {
+                               *score = 255;
+                               return -1;
+                             },
+                             nullptr};
+  word_path_lexicon_install(&failing);
+  EXPECT_EQ(word_read_whole(lexicon, l.cuts, c0, l.cells), -1);
+  word_path_lexicon_install(nullptr);
 }
 
 TEST_F(SegmentationTest, CellImagesFollowTheCutProfilesAndTrimSpecks) {
