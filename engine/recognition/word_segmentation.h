@@ -41,7 +41,7 @@ extern "C" {
 enum {
   CELL_NOISE_WIDTH = 1024,      /* a span wider than this is noise */
   MERGE_MAX_WIDTH = 45,         /* the five-piece pass never makes wider cells */
-  REPAIR_WALK = 5               /* cells a repair walk makes at most on each side */
+  REPAIR_WALK = 4               /* cells a repair walk makes at most on each side */
 };
 
 typedef struct SegmentContext {
