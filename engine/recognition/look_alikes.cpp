@@ -1,7 +1,7 @@
 /*
  * look_alikes.cpp: letters that read alike told apart by their ink.
  *
- *   look_alike_shown, path_settle_look_alikes
+ *   look_alike_shown, look_alike_shown_in, path_settle_look_alikes
  *
  * Notes
  *  1. The counter of an h or b is the white right of its stem. It is found in the row a third of
@@ -27,6 +27,19 @@
  *  5. The reading the ink shows goes first at the cell's best score and the other one point
  *     behind it, so that no later choice among equal scores turns them back; the page's shape
  *     base and the word choices then see the mended reading.
+ *  6. Light print loses an e's hairlines: its bar, often the top of its eye too, and the
+ *     classifier then reads c a point ahead of e. What stays is the right wall of the eye, from
+ *     the top down to where the bar joined it, near the middle (45 to 70 % of the height); a c's
+ *     end reaches a third of the way down at most (its ball, in heavy or large print, not quite
+ *     45 %), and an o's side or a neighbour's stem runs on to the foot. Where the bar stayed, a
+ *     row of the middle is inked across from the left stroke to the right side with no gap wider
+ *     than a tenth of the width (the counter of a c with a ball end leaves a fifth). A c shows
+ *     nothing of its own that an e with lost hairlines lacks, so the ink only ever puts e first.
+ *  7. In a cell of several letters ("bc" for "be", "Gcn"), the e is placed by rough letter widths
+ *     of the reading: its share of the cell's ink columns, a fifth wider each side, and the rows
+ *     of ink in the middle three quarters of that share (its own top and foot, not a neighbour's
+ *     ascender). Only the wall counts there: where two letters touch, their joint fills a row
+ *     much as a bar would.
  */
 #include "engine/recognition/look_alikes.h"
 
@@ -168,7 +181,119 @@ Counter measure_counter(const Ink &ink) {
   return m;
 }
 
-bool look_alike_pair(int a, int b) { return (a == 'h' && b == 'b') || (a == 'b' && b == 'h'); }
+// Whether row y of the ink holds an e's bar (note 6): ink from the left stroke (starting in the
+// left third) on to the right side (past four fifths of the width), broken by no white gap wider
+// than a tenth of the width (a pixel at least), and inked over four fifths of that run.
+bool bar_row(const Ink &ink, int y) {
+  int first = -1, last = -1, gap = 0, longest = 0, inked = 0;
+  for (int x = 0; x < ink.cols; ++x) {
+    if (!ink.at(y, x)) {
+      if (first >= 0) ++gap;
+      continue;
+    }
+    if (first < 0) first = x;
+    longest = std::max(longest, gap);
+    gap = 0;
+    last = x;
+    ++inked;
+  }
+  if (first < 0 || 3 * first > ink.cols) return false;
+  const int run = last + 1 - first;
+  return 5 * (last + 1) >= 4 * ink.cols && 10 * longest <= std::max(10, ink.cols) && 5 * inked >= 4 * run;
+}
+
+// Whether the ink of one x-height letter shows an e: a bar across its middle, from three tenths
+// to two thirds of its height down (`alone`: the letter is the cell's only one), or the right
+// wall of its eye (note 6).
+bool e_shown(const Ink &ink, bool alone) {
+  if (ink.rows < LOOK_ALIKE_MIN_HEIGHT || ink.cols < 4) return false;
+  for (int y = (3 * ink.rows) / 10; alone && y <= (2 * ink.rows) / 3 && y < ink.rows; ++y)
+    if (bar_row(ink, y)) return true;
+  // The wall: ink in the right quarter from the top fifth down without a break, ending at 45 to
+  // 70 % of the height.
+  const int from = (3 * ink.cols + 3) / 4;
+  const auto right_ink = [&](int y) {
+    for (int x = from; x < ink.cols; ++x)
+      if (ink.at(y, x)) return true;
+    return false;
+  };
+  int y = 0;
+  while (y < ink.rows && !right_ink(y)) ++y;
+  if (5 * y > ink.rows) return false;
+  while (y < ink.rows && right_ink(y)) ++y;
+  return 100 * y >= 45 * ink.rows && 10 * y <= 7 * ink.rows;
+}
+
+// Rough widths of letters, in tenths of an x-height, to place one letter of a cell's reading
+// inside the cell's ink (note 7).
+int letter_width(int code) {
+  switch (code) {
+    case 'i': case 'j': case 'l': case '.': case ',': case ':': case ';': case '\'': case '!': case '|':
+      return 4;
+    case 'f': case 't': case 'r': case 'I': case 'J': case '(': case ')': case '-':
+      return 6;
+    case 's': case 'c': case 'e': case 'z': case 'a':
+      return 8;
+    case 'm': case 'M': case 'W':
+      return 14;
+    case 'w':
+      return 13;
+    default:
+      return code >= 'A' && code <= 'Z' ? 12 : 9;
+  }
+}
+
+// The ink of the letter at place `at` of a cell's reading (note 7): the columns its share of the
+// reading's widths takes, a fifth of its width wider each side, and the rows of the ink in its
+// middle three quarters. False when the letter cannot be placed.
+bool letter_ink(const Ink &cell, const uint16_t *reading, int at, Ink *out) {
+  int total = 0, before = 0, n = 0;
+  for (; reading[n] != 0; ++n) {
+    if (n == at) before = total;
+    total += letter_width(reading[n]);
+  }
+  if (at >= n || total <= 0) return false;
+  if (n == 1) {
+    *out = cell;
+    return true;
+  }
+  const int w = letter_width(reading[at]);
+  const int x0 = cell.cols * before / total, x1 = cell.cols * (before + w) / total;
+  const int widen = (x1 - x0) / 5;
+  const int left = std::max(0, x0 - widen), right = std::min(cell.cols, x1 + widen);
+  const int mid0 = x0 + (x1 - x0) / 8, mid1 = x1 - (x1 - x0) / 8;
+  int top = cell.rows, bottom = 0;
+  for (int y = 0; y < cell.rows; ++y)
+    for (int x = mid0; x < mid1; ++x)
+      if (cell.at(y, x)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+      }
+  if (bottom <= top || right - left < 4) return false;
+  out->rows = bottom - top;
+  out->cols = right - left;
+  out->px.assign(static_cast<size_t>(out->rows) * out->cols, 0);
+  for (int y = 0; y < out->rows; ++y)
+    for (int x = 0; x < out->cols; ++x) out->px[static_cast<size_t>(y) * out->cols + x] = cell.at(top + y, left + x);
+  return true;
+}
+
+// The h-or-b decision of a cell's ink (notes 1 to 4).
+int ascender_shown(const Ink &ink) {
+  const Counter m = measure_counter(ink);
+  if (!m.found || m.height < LOOK_ALIKE_MIN_HEIGHT || m.widest < 3) return 0;
+  const bool receded = m.recede >= std::max(2, m.widest / 4);
+  if (m.reaches) {
+    if (4 * m.narrowest <= m.widest && receded) return 'b';
+    if (2 * m.narrowest >= m.widest && m.recede <= 1) return 'h';
+    return 0;
+  }
+  return m.closed_above >= 2 && 2 * m.last <= m.widest && receded ? 'b' : 0;
+}
+
+bool ascender_pair(int a, int b) { return (a == 'h' && b == 'b') || (a == 'b' && b == 'h'); }
+bool bar_pair(int a, int b) { return (a == 'c' && b == 'e') || (a == 'e' && b == 'c'); }
+bool look_alike_pair(int a, int b) { return ascender_pair(a, b) || bar_pair(a, b); }
 
 // Small letters that stay below the ascender line, which may stand before an h or b in one cell
 // (note 4): the x-height letters and t.
@@ -198,8 +323,10 @@ bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
         at = n;
       }
     if (best[n] != 0 || s[n] != 0 || differ != 1 || !look_alike_pair(best[at], s[at])) continue;
+    // Only an e's bar tells the ink, so a c is never put before an e (note 6).
+    if (bar_pair(best[at], s[at]) && s[at] != 'e') continue;
     bool plain = true;
-    for (int i = 0; i < at; ++i) plain = plain && short_letter(best[i]);
+    for (int i = 0; i < at && ascender_pair(best[at], s[at]); ++i) plain = plain && short_letter(best[i]);
     if (!plain) continue;
     *k_out = k;
     *at_out = at;
@@ -213,18 +340,22 @@ bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
 extern "C" {
 
 int look_alike_shown(const uint32_t *image, int rows, int width, int a, int b) {
-  if (!look_alike_pair(a, b)) return 0;
+  const uint16_t reading[2] = {static_cast<uint16_t>(a), 0};
+  return look_alike_shown_in(image, rows, width, reading, 0, b);
+}
+
+int look_alike_shown_in(const uint32_t *image, int rows, int width, const uint16_t *reading, int at, int other) {
+  if (reading == nullptr || at < 0) return 0;
+  for (int i = 0; i <= at; ++i)
+    if (reading[i] == 0) return 0;
+  const int code = reading[at];
+  if (!look_alike_pair(code, other)) return 0;
   Ink ink;
   if (!ink_of(image, rows, width, &ink)) return 0;
-  const Counter m = measure_counter(ink);
-  if (!m.found || m.height < LOOK_ALIKE_MIN_HEIGHT || m.widest < 3) return 0;
-  const bool receded = m.recede >= std::max(2, m.widest / 4);
-  if (m.reaches) {
-    if (4 * m.narrowest <= m.widest && receded) return 'b';
-    if (2 * m.narrowest >= m.widest && m.recede <= 1) return 'h';
-    return 0;
-  }
-  return m.closed_above >= 2 && 2 * m.last <= m.widest && receded ? 'b' : 0;
+  if (ascender_pair(code, other)) return ascender_shown(ink);
+  Ink letter;
+  if (!letter_ink(ink, reading, at, &letter)) return 0;
+  return e_shown(letter, reading[1] == 0) ? 'e' : 0;
 }
 
 int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells) {
@@ -245,8 +376,8 @@ int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordP
     if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
     if (rc != 0) continue;
     CandidateRecord *r = &cell_at(cells, cell)->candidates;
-    const int first = candidates_string(r, 0)[at], other = candidates_string(r, k)[at];
-    if (look_alike_shown(image.get(), ctx->rows, width, first, other) != other) continue;
+    const int other = candidates_string(r, k)[at];
+    if (look_alike_shown_in(image.get(), ctx->rows, width, candidates_string(r, 0), at, other) != other) continue;
     candidates_put_first(r, k);
     if (r->score[1] <= r->score[0]) r->score[1] = std::min(CANDIDATE_NO_SCORE - 1, r->score[0] + 1);
     cell_at(cells, cell)->score = static_cast<int16_t>(r->score[0]);

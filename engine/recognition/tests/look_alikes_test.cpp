@@ -116,6 +116,82 @@ std::vector<std::string> with_specks(std::vector<std::string> art) {
   return art;
 }
 
+// An e of light 8 pt print at 300 dpi that lost its bar and the top of its eye: what stays of the
+// eye is its right wall, reaching down to the middle.
+const std::vector<std::string> kLightE = {
+    "...........##..", "...###.....###.", "..####.....###.", "..####.....####", "..###.......###",
+    ".####.......###", ".####.......###", ".####.......##.", ".###...........", "####...........",
+    "#####..........", "######.........", ".#####.........", "..#########....", "...########....",
+    "....#######....", "........##.....",
+};
+
+// The same e with its wall broken off above the middle but its bar kept.
+std::vector<std::string> with_bar(std::vector<std::string> art) {
+  art[6] = ".####..........";
+  art[7] = ".####..........";
+  art[8] = ".##############";
+  return art;
+}
+
+// A c of the same print: its end reaches a third of the way down.
+const std::vector<std::string> kLightC = {
+    "......######.", "....#########", "....#########", "..####....###", ".###.......##", "####.......##",
+    "###..........", "###..........", "###..........", "###..........", "####.........", "####.........",
+    "#####........", ".######...##.", "..##########.", "..##########.", "....#######..", "....##.##....",
+};
+
+// A c of small print scaled up, whose ball end hangs down to 43 % of its height.
+const std::vector<std::string> kBallC = {
+    ".............##.......", "............####......", "............#####.....", "............######....",
+    "......################", ".....#################", "....##################", "....##################",
+    "...#####......########", "..######........######", ".######.............##", ".######.............##",
+    "######...............#", "######................", "######................", "######................",
+    "######................", "######................", "#######...............", "#######...............",
+    ".#######..............", ".#######............##", "..#######.......######", "...#######....########",
+    "....##################", ".....#################", "......############....", "........########......",
+    "..........####........", "...........##.........",
+};
+
+// A c whose ball end nearly closes its counter near the top, leaving a row inked across but for
+// a narrow gap.
+const std::vector<std::string> kHeavyEndC = {
+    "............####....", "..........########..", "........###########.", "......#############.",
+    ".....###############", "....################", "...#######..#######.", "..#######....######.",
+    ".#######......####..", ".#######.......##...", "########............", "########............",
+    "########............", "########............", "########............", "########............",
+    "########............", "########............", ".#########..........", ".##########.........",
+    "..##########...##...", "..##########..####..", "..################..", "..###############...",
+    "...#############....", "....###########.....",
+};
+
+// An o: its right side runs on to the foot.
+const std::vector<std::string> kO = {
+    "....######....", "..##########..", ".####....####.", "###........###", "###........###", "###........###",
+    "###........###", "###........###", "###........###", "###........###", "###........###", "###........###",
+    ".####....####.", "..##########..", "....######....",
+};
+
+// Two letters side by side in one cell, their feet on one line, `gap` columns apart.
+std::vector<std::string> side_by_side(const std::vector<std::string> &a, const std::vector<std::string> &b,
+                                      int gap = 1) {
+  const size_t rows = std::max(a.size(), b.size());
+  std::vector<std::string> out;
+  for (size_t y = 0; y < rows; ++y) {
+    const size_t ya = y + a.size(), yb = y + b.size();
+    const std::string l = ya >= rows ? a[ya - rows] : std::string(a[0].size(), '.');
+    const std::string r = yb >= rows ? b[yb - rows] : std::string(b[0].size(), '.');
+    out.push_back(l + std::string(gap, '.') + r);
+  }
+  return out;
+}
+
+// A t's stem standing right after a letter, as tall as the letter and a little more.
+std::vector<std::string> t_stem(size_t rows) {
+  std::vector<std::string> t(rows + 3, ".###.");
+  t[4] = "#####";
+  return t;
+}
+
 TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
   struct Case {
     const char *name;
@@ -133,13 +209,44 @@ TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
       {"an h after an x-height letter", after_o(kOpenH), 'b', 'h', 'h'},
       {"a b after an x-height letter", after_o(closed(kBrokenB)), 'h', 'b', 'b'},
       {"an h after a t", after_t(kOpenH), 'b', 'h', 'h'},
-      {"no look-alike pair", kOpenH, 'e', 'c', 0},
+      {"no look-alike pair", kOpenH, 'o', 'c', 0},
       {"one code of the pair only", kOpenH, 'h', 'n', 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const CellArt im(c.art);
     EXPECT_EQ(look_alike_shown(im.bits.data(), im.rows, im.width, c.a, c.b), c.expected);
+  }
+}
+
+TEST(LookAlikeShown, AnEThatLostItsHairlinesShowsByItsWallOrBar) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> art;
+    std::u16string reading;
+    int at, other, expected;
+  };
+  const Case cases[] = {
+      {"an e without its bar and the top of its eye", kLightE, u"c", 0, 'e', 'e'},
+      {"an e that kept its bar", with_bar(kLightE), u"c", 0, 'e', 'e'},
+      {"a c of the same print", kLightC, u"c", 0, 'e', 0},
+      {"a c whose ball end hangs low", kBallC, u"c", 0, 'e', 0},
+      {"a c whose end nearly closes the counter", kHeavyEndC, u"c", 0, 'e', 0},
+      {"an o's side runs to the foot", kO, u"c", 0, 'e', 0},
+      {"the ink never shows a c", kLightC, u"e", 0, 'c', 0},
+      {"an e after a b in one cell", side_by_side(closed(kBrokenB), kLightE), u"bc", 1, 'e', 'e'},
+      {"an e after an o in one cell", side_by_side(kO, kLightE), u"oc", 1, 'e', 'e'},
+      {"a c after an o in one cell", side_by_side(kO, kLightC), u"oc", 1, 'e', 0},
+      // A stem beside the letter is no wall: it runs on to the foot.
+      {"a c before a t in one cell", side_by_side(kLightC, t_stem(kLightC.size()), 0), u"ct", 0, 'e', 0},
+      {"a place past the reading's end", kLightE, u"c", 1, 'e', 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CellArt im(c.art);
+    EXPECT_EQ(look_alike_shown_in(im.bits.data(), im.rows, im.width, reinterpret_cast<const uint16_t *>(c.reading.c_str()),
+                                  c.at, c.other),
+              c.expected);
   }
 }
 
@@ -202,6 +309,11 @@ TEST(PathSettleLookAlikes, TheReadingTheInkShowsGoesFirst) {
       {"after a tall letter", after_t(kOpenH, true), {{u"lb", 3}, {u"lh", 4}}, {{u"lb", 3}, {u"lh", 4}}, 0},
       {"readings differing in more than the pair", kOpenH, {{u"bo", 3}, {u"hc", 4}}, {{u"bo", 3}, {u"hc", 4}}, 0},
       {"an undecided heavy h", kHeavyH, {{u"b", 3}, {u"h", 4}}, {{u"b", 3}, {u"h", 4}}, 0},
+      {"a light e read c", kLightE, {{u"c", 31}, {u"e", 32}, {u"Q", 72}}, {{u"e", 31}, {u"c", 32}, {u"Q", 72}}, 1},
+      {"a light e read c in a cell of two letters", side_by_side(closed(kBrokenB), kLightE),
+       {{u"bc", 3}, {u"be", 4}}, {{u"be", 3}, {u"bc", 4}}, 1},
+      {"a c read c stays", kLightC, {{u"c", 0}, {u"e", 1}}, {{u"c", 0}, {u"e", 1}}, 0},
+      {"a c read e is left to the words", kLightC, {{u"e", 0}, {u"c", 1}}, {{u"e", 0}, {u"c", 1}}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
