@@ -40,6 +40,12 @@
  *     of ink in the middle three quarters of that share (its own top and foot, not a neighbour's
  *     ascender). Only the wall counts there: where two letters touch, their joint fills a row
  *     much as a bar would.
+ *  8. A stroke of worn print (an I, l or 1 whose serifs broke off) often reads as a backslash as
+ *     well as I, l, 1 or the stroke code, at the same score, and the final choice may take the
+ *     backslash ("\n" for "In", "\4" for "14"). A backslash leans: the middle of its foot stands
+ *     right of the middle of its top by a third of its height or more. Where the cell's ink
+ *     stands upright (the two within an eighth of its height), the backslash is set
+ *     LOOK_ALIKE_MARGIN + 1 points behind the best and the readings are ordered again.
  */
 #include "engine/recognition/look_alikes.h"
 
@@ -48,6 +54,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
+#include "engine/recognition/char_tables.h"
 
 namespace {
 
@@ -335,6 +342,44 @@ bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
   return false;
 }
 
+// A backslash read within LOOK_ALIKE_MARGIN of the best beside an upright stroke (I, l, 1, the
+// stroke code) (note 8): its place, or -1.
+int tied_backslash(const CandidateRecord *r) {
+  int slash = -1;
+  bool stroke = false;
+  for (int k = 0; k < r->count && r->score[k] - r->score[0] <= LOOK_ALIKE_MARGIN; ++k) {
+    const uint16_t *s = candidates_string(r, k);
+    if (s == nullptr || s[0] == 0 || s[1] != 0) continue;
+    if (s[0] == '\\') slash = k;
+    stroke = stroke || s[0] == CODE_STROKE || s[0] == 'I' || s[0] == 'l' || s[0] == '1' || s[0] == '|';
+  }
+  return stroke ? slash : -1;
+}
+
+// Whether the ink stands upright (note 8): the middle of its top quarter lies over the middle of
+// its bottom quarter, within an eighth of its height.
+bool stands_upright(const Ink &ink) {
+  if (ink.rows < LOOK_ALIKE_MIN_HEIGHT) return false;
+  const int band = std::max(1, ink.rows / 4);
+  // The sum of the ink's columns over rows from .. from + band, and how many pixels.
+  const auto columns = [&](int from, long *sum, long *n) {
+    *sum = *n = 0;
+    for (int y = from; y < from + band; ++y)
+      for (int x = 0; x < ink.cols; ++x)
+        if (ink.at(y, x)) {
+          *sum += x;
+          ++*n;
+        }
+  };
+  long top_sum = 0, top_n = 0, foot_sum = 0, foot_n = 0;
+  columns(0, &top_sum, &top_n);
+  columns(ink.rows - band, &foot_sum, &foot_n);
+  if (top_n == 0 || foot_n == 0) return false;
+  // |foot_sum / foot_n - top_sum / top_n| * 8 <= rows, without division.
+  const long lean = foot_sum * top_n - top_sum * foot_n;
+  return 8 * std::abs(lean) <= static_cast<long>(ink.rows) * top_n * foot_n;
+}
+
 }  // namespace
 
 extern "C" {
@@ -366,7 +411,9 @@ int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordP
   int changed = 0;
   for (const int cell : path) {
     int k = 0, at = 0;
-    if (!look_alike_reading(&cell_at(cells, cell)->candidates, &k, &at)) continue;
+    const int slash = tied_backslash(&cell_at(cells, cell)->candidates);
+    const bool pair = look_alike_reading(&cell_at(cells, cell)->candidates, &k, &at);
+    if (!pair && slash < 0) continue;
     const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
     ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, left, right)));
     if (!image.ok()) return fail(LR_ERR_MEMORY);
@@ -376,6 +423,17 @@ int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordP
     if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
     if (rc != 0) continue;
     CandidateRecord *r = &cell_at(cells, cell)->candidates;
+    if (slash >= 0) {
+      Ink ink;
+      if (!ink_of(image.get(), ctx->rows, width, &ink) || !stands_upright(ink)) continue;
+      r->score[slash] = std::min(CANDIDATE_NO_SCORE - 1, std::max(r->score[slash], r->score[0] + LOOK_ALIKE_MARGIN + 1));
+      CandidateRecord none;
+      candidates_clear(&none);
+      candidates_merge(r, &none, r);
+      cell_at(cells, cell)->score = static_cast<int16_t>(r->score[0]);
+      ++changed;
+      continue;
+    }
     const int other = candidates_string(r, k)[at];
     if (look_alike_shown_in(image.get(), ctx->rows, width, candidates_string(r, 0), at, other) != other) continue;
     candidates_put_first(r, k);

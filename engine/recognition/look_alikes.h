@@ -11,7 +11,8 @@
  * right wall of its eye, reaching down to the middle, or the bar where it stayed, shows the e.
  * For a cell of the chosen path whose best reading and one within LOOK_ALIKE_MARGIN points
  * differ only in such a letter, the reading its ink clearly shows goes first; where the ink does
- * not clearly tell, the readings stay as they are.
+ * not clearly tell, the readings stay as they are. A worn upright stroke read as a backslash as
+ * well as I, l or 1 loses the backslash reading.
  */
 #ifndef QUILLORA_ENGINE_RECOGNITION_LOOK_ALIKES_H
 #define QUILLORA_ENGINE_RECOGNITION_LOOK_ALIKES_H
@@ -44,7 +45,9 @@ int look_alike_shown_in(const uint32_t *image, int rows, int width, const uint16
 /* The pass over a word's chosen path (in the cuts' path_next): every cell whose best reading and
  * a reading within LOOK_ALIKE_MARGIN of it differ only in a look-alike letter (an h or b after
  * x-height letters or a t only; a c read where the other reading has e, anywhere in the cell)
- * takes the one its ink shows first, at the cell's best score, the other one point behind.
+ * takes the one its ink shows first, at the cell's best score, the other one point behind. A cell
+ * reading a backslash and an upright stroke (I, l, 1, | or the stroke code) within the margin
+ * whose ink stands upright has the backslash set LOOK_ALIKE_MARGIN + 1 points behind its best.
  * Answers the number of cells changed, -1 after reporting (MOD_SHAPES, SEV_ERROR). */
 int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells);
 

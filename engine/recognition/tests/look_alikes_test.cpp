@@ -192,6 +192,16 @@ std::vector<std::string> t_stem(size_t rows) {
   return t;
 }
 
+// A worn stroke standing upright (its serifs broken off), and a backslash leaning right.
+const std::vector<std::string> kStroke = {
+    "..###..", ".####..", "..###..", "..###..", "..###..", "..###..", "..###..",
+    "..###..", "..###..", "..###..", "..###..", "..####.", "..###..", "..###..",
+};
+const std::vector<std::string> kBackslash = {
+    "##........", "###.......", ".##.......", ".###......", "..##......", "..###.....", "...##.....",
+    "...###....", "....##....", "....###...", ".....##...", ".....###..", "......##..", "......###.",
+};
+
 TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
   struct Case {
     const char *name;
@@ -314,6 +324,12 @@ TEST(PathSettleLookAlikes, TheReadingTheInkShowsGoesFirst) {
        {{u"bc", 3}, {u"be", 4}}, {{u"be", 3}, {u"bc", 4}}, 1},
       {"a c read c stays", kLightC, {{u"c", 0}, {u"e", 1}}, {{u"c", 0}, {u"e", 1}}, 0},
       {"a c read e is left to the words", kLightC, {{u"e", 0}, {u"c", 1}}, {{u"e", 0}, {u"c", 1}}, 0},
+      {"an upright stroke read as a backslash too", kStroke, {{u"\\", 0}, {u"I", 0}, {u"l", 0}, {u"!", 3}},
+       {{u"I", 0}, {u"l", 0}, {u"!", 3}, {u"\\", 5}}, 1},
+      {"the backslash behind the stroke code", kStroke, {{u"\u0001", 2}, {u"\\", 2}, {u"1", 4}, {u"y", 40}},
+       {{u"\u0001", 2}, {u"1", 4}, {u"\\", 7}, {u"y", 40}}, 1},
+      {"a leaning backslash stays", kBackslash, {{u"\\", 0}, {u"I", 0}}, {{u"\\", 0}, {u"I", 0}}, 0},
+      {"a backslash with no stroke reading near", kStroke, {{u"\\", 0}, {u"1", 30}}, {{u"\\", 0}, {u"1", 30}}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
