@@ -31,7 +31,9 @@
  *     classifier then reads c a point ahead of e. What stays is the right wall of the eye, from
  *     the top down to where the bar joined it, near the middle (45 to 70 % of the height); a c's
  *     end reaches a third of the way down at most (its ball, in heavy or large print, not quite
- *     45 %), and an o's side or a neighbour's stem runs on to the foot. Where the bar stayed, a
+ *     45 %), and an o's side or a neighbour's stem runs on to the foot. A small eye's wall may end
+ *     at 42 %; it counts when it stands apart from the left stroke in every row (the top
+ *     hairline lost), where a c's ball hangs from its arch. Where the bar stayed, a
  *     row of the middle is inked across from the left stroke to the right side with no gap wider
  *     than a tenth of the width (the counter of a c with a ball end leaves a fifth). A c shows
  *     nothing of its own that an e with lost hairlines lacks, so the ink only ever puts e first.
@@ -217,7 +219,7 @@ bool e_shown(const Ink &ink, bool alone) {
   for (int y = (3 * ink.rows) / 10; alone && y <= (2 * ink.rows) / 3 && y < ink.rows; ++y)
     if (bar_row(ink, y)) return true;
   // The wall: ink in the right quarter from the top fifth down without a break, ending at 45 to
-  // 70 % of the height.
+  // 70 % of the height, or from 42 % when it stands apart from the left third.
   const int from = (3 * ink.cols + 3) / 4;
   const auto right_ink = [&](int y) {
     for (int x = from; x < ink.cols; ++x)
@@ -227,8 +229,15 @@ bool e_shown(const Ink &ink, bool alone) {
   int y = 0;
   while (y < ink.rows && !right_ink(y)) ++y;
   if (5 * y > ink.rows) return false;
-  while (y < ink.rows && right_ink(y)) ++y;
-  return 100 * y >= 45 * ink.rows && 10 * y <= 7 * ink.rows;
+  bool detached = true;  // no row of the wall joins it to the left third
+  for (; y < ink.rows && right_ink(y); ++y) {
+    int x = ink.cols - 1;
+    while (x >= from && !ink.at(y, x)) --x;
+    while (x > 0 && ink.at(y, x - 1)) --x;
+    detached = detached && 3 * x >= ink.cols;
+  }
+  if (10 * y > 7 * ink.rows) return false;
+  return 100 * y >= 45 * ink.rows || (detached && 100 * y >= 42 * ink.rows);
 }
 
 // Rough widths of letters, in tenths of an x-height, to place one letter of a cell's reading

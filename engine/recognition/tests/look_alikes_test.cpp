@@ -133,6 +133,17 @@ std::vector<std::string> with_bar(std::vector<std::string> art) {
   return art;
 }
 
+// An e of light 10 pt print at 300 dpi after a b in one cell, the b's bowl at its left: its small
+// eye's wall ends at 43 % of its height, apart from the left stroke in every row.
+const std::vector<std::string> kSmallEyeE = {
+    "............####...", "........#..######..", "........##.######..", "#....##.#..#######.",
+    "##...###.....######", "##..###......######", "###.###......######", "#######......######",
+    "#######......#####.", "#######............", "#######............", "#######............",
+    "#######............", "#########..........", "##########.........", "##..######......#..",
+    "#...#######..#####.", "....#############..", ".....############..", "......##########...",
+    "........######.....",
+};
+
 // A c of the same print: its end reaches a third of the way down.
 const std::vector<std::string> kLightC = {
     "......######.", "....#########", "....#########", "..####....###", ".###.......##", "####.......##",
@@ -239,6 +250,7 @@ TEST(LookAlikeShown, AnEThatLostItsHairlinesShowsByItsWallOrBar) {
   const Case cases[] = {
       {"an e without its bar and the top of its eye", kLightE, u"c", 0, 'e', 'e'},
       {"an e that kept its bar", with_bar(kLightE), u"c", 0, 'e', 'e'},
+      {"an e whose small eye stands apart", kSmallEyeE, u"c", 0, 'e', 'e'},
       {"a c of the same print", kLightC, u"c", 0, 'e', 0},
       {"a c whose ball end hangs low", kBallC, u"c", 0, 'e', 0},
       {"a c whose end nearly closes the counter", kHeavyEndC, u"c", 0, 'e', 0},
