@@ -1037,6 +1037,7 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"the page holds it with a capital elsewhere", line(u"leave Keave the Leave"), u"leave Leave the Leave"},
       {"the small letter scores far worse", line(u"leave the Keave"), u"leave the Leave"},
       {"across a line end", line(u"leave the\nLeave"), u"leave the\nleave"},
+      {"a title keeps its capitals", line(u"leave The Leave"), u"leave The Leave"},
   });
 }
 
