@@ -69,6 +69,15 @@
  *     they chose chains of cells whose heights happened to agree ("on" read "011", "committee"
  *     "cmmffittee" on an eroded page, "it." "m", "Street," "Streeu"). A flat 2 lost a heavy face's
  *     x-height letters read as tall ones ("in" read "ill", "it" "II"); a flat 1 lost more.
+ * 10. The dictionary's weight (note 3) puts any word among a path's readings ahead of every
+ *     non-word, however far behind it reads. Where the best reading is sure (kSureCellScore a cell
+ *     at most, as clean print reads) that overturns it wrongly: a name or a code becomes a word
+ *     ("D77D" "ono", "WITNESS" read "WITNE55" "wEBB", "Harbour" "Harm") or a word another one
+ *     ("from" "front"). There a reading more than kDictionaryReach behind the best gets no
+ *     dictionary credit; damaged print, whose best readings score worse, is weighed as before.
+ *     Office pages 99.02 -> 99.10 % (numbers 1,460 -> 1,464 of 1,519), the built-in and degraded
+ *     pages read the same texts; a reach of 60 lost two words on the degraded set, a sure score
+ *     of 20 eroded built-in words.
  */
 
 #include "engine/recognition/word_path.h"
@@ -108,6 +117,8 @@ LexiconCalls g_lexicon = {lex_ready, lex_lookup_word, lex_lookup_small_refused};
 constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings
 constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
 
+constexpr int kSureCellScore = 10;     // note 10: a best reading this sure a cell...
+constexpr int kDictionaryReach = 100;  // ...yields to a word at most this far behind it
 constexpr int kCaseMemoCodes = 4;     // note 7: longer texts are scored every time
 constexpr int kCaseMemoSlots = 1024;
 
@@ -802,6 +813,9 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
 int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings) {
   if (paths == nullptr || best == nullptr || strings == nullptr || *best < 0) return -1;
   const int n = cell_at(paths, *best)->path_length;
+  // Note 10: how far behind a sure best reading the dictionary may reach.
+  const int lead = cell_at(paths, *best)->score;
+  const int reach = lead <= kSureCellScore * n ? lead + kDictionaryReach : INT_MAX;
   for (int p = pool_first(paths); p != -1; p = pool_next(paths, p)) {
     CharCell *path = cell_at(paths, p);
     int lowest = -1;
@@ -814,7 +828,7 @@ int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, S
         uint8_t score = 255;
         const int matched = g_lexicon.lookup(lexicon, text, &score);
         if (matched < 0) return fail(LR_ERR_DICT_LOOKUP);
-        if (matched == length(text)) byte = score;
+        if (matched == length(text) && path->candidates.score[k] <= reach) byte = score;
       }
       path->candidates.score[k] += n * byte;
       if (lowest < 0 || path->candidates.score[k] < lowest) lowest = path->candidates.score[k];

@@ -222,6 +222,33 @@ TEST_F(WordPathTest, TheDictionaryPenaltyUsesTheBestPathsCellCount) {
   EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_DICT_STATE));
 }
 
+TEST_F(WordPathTest, TheDictionaryReachesOnlySoFarBehindASureReading) {
+  // Three cells read "abc" (no word) at `cell` each; one cell over all three reads the word "w".
+  struct Case {
+    const char *what;
+    int cell, word;
+    std::u16string wins;
+  };
+  for (const Case &k : std::vector<Case>{
+           {"a sure reading yields to a word near it", 2, 100, u"w"},
+           {"a sure reading keeps ahead of a word far behind", 2, 107, u"abc"},
+           {"the reach counts from the best score", 10, 130, u"w"},
+           {"one point past the reach", 10, 131, u"abc"},
+           {"a doubtful reading yields to a word however far", 11, 400, u"w"},
+       }) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20, 30});
+    l.add_cell(c[0], c[3], {{u"w", k.word}});
+    l.add_cell(c[0], c[1], {{u"a", k.cell}});
+    l.add_cell(c[1], c[2], {{u"b", k.cell}});
+    l.add_cell(c[2], c[3], {{u"c", k.cell}});
+    FakeLexicon::words()[u"w"] = 0;
+    const auto rescored = best_readings(l, nullptr, true);
+    ASSERT_FALSE(rescored.empty()) << k.what;
+    EXPECT_EQ(rescored[0].first, k.wins) << k.what;
+  }
+}
+
 TEST_F(WordPathTest, AOneCellWordAndAMixedScriptReading) {
   Lattice one(mem_, 10);
   const auto c = one.add_cuts({0, 10});
