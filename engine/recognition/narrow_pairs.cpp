@@ -71,6 +71,22 @@
  *     their own chains and cuts ("B" after "t" cut into "tl"). Tall cells are not tried there:
  *     the finer path let broad letters make other words ("The" read "Tile"). When the second
  *     pass makes no word, the path goes through the tall cell again.
+ * 13. Heavy print joins broad letters too ("nin" read "nht", "tw" read "hv", "ft" read "1l"),
+ *     where neither the narrow letters above nor the dictionary's edits reach the word. When
+ *     nothing above made the word, a path cell of letters at least BROAD_MIN_WIDTH hundredths of
+ *     the character height wide whose best reading scores worse than BROAD_POOR_SCORE is a broad
+ *     cell (BROAD_CELLS a word, the worst a letter first; not in a word with a figure elsewhere).
+ *     The chains over its own cuts are read first; only when none makes the word is it cut again:
+ *     along its cheapest paths of least ink, passing over paths the cell holds, and straight down
+ *     at the thinnest columns of its ink (a join at the serifs above and below leaves the paths no
+ *     column cheap enough to end a cut, while a column through the join holds least ink). Every
+ *     new cut meets the cell's other cuts within a letter's width in a new cell, so that a letter
+ *     between an old cut and a new one is read. A chain is read one letter reading a part, each
+ *     at most BROAD_PART_SCORE and within BROAD_PART_MARGIN of the part's best, together cheaper a
+ *     letter than the whole cell; the cheapest a letter that makes a dictionary word is taken.
+ *     The new cells and cuts the chain taken does not pass leave the lattice. The shape base
+ *     learns the parts taken like any path cell: on a worn 150 dpi page the parts of "Digttal"
+ *     read "Digital" taught it shapes that read a later "Welding" wrong.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -242,17 +258,27 @@ void unlink_newest(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
   if (k->first_cell == cell) {
     k->first_cell = cell_at(cells, cell)->next_at_cut;
     --k->cell_count;
+  } else {
+    // A cell kept since stands before it (note 13): the chain skips it.
+    for (int x = k->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
+      CharCell *c = cell_at(cells, x);
+      if (c->next_at_cut != cell) continue;
+      c->next_at_cut = cell_at(cells, cell)->next_at_cut;
+      --k->cell_count;
+      break;
+    }
   }
   pool_unlink(cells, cell);
 }
 
 struct Split {
-  int cut = -1, left = -1, right = -1;
+  int cut = -1, left = -1, right = -1, from = -1;
 };
 
 // Note 2: the cell from cut k to cut e cut along its NARROW_PAIR_CUTS cheapest paths, both parts
 // of each cut recognised; the splits are added to *out. Answers 0, or -1 after reporting.
-int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out) {
+int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out,
+               int tries = NARROW_PAIR_CUTS, int known_tries = 0) {
   const int span = cell_span_width(cuts, k, e);
   ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
   if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
@@ -276,7 +302,7 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     left[i] = 0;
     right[i] = static_cast<int16_t>(width);
   }
-  for (int tried = 0; tried < NARROW_PAIR_CUTS; ++tried) {
+  for (int tried = 0, made = 0; tried < tries + known_tries && made < tries; ++tried) {
     int le = 0, re = 0;
     if (cut_map_find(map, 0, left, width, right, &le, cut_left, &re, cut_right) != 1) break;
     // The new cut goes before the first cut of the cell that lies right of it; one that falls on
@@ -294,10 +320,12 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     }
     if (known) continue;
     Split x;
+    x.from = k;
     if (cell_split_at_path(ctx, cuts, cells, k, before, e, top, bottom, origin, cut_left, cut_right, &x.cut, &x.left,
                            &x.right) != 0)
       return -1;
     out->push_back(x);
+    ++made;
   }
   return 0;
 }
@@ -308,7 +336,8 @@ using Chain = std::vector<int>;
 // Note 10: the chains the lattice holds from cut k to cut e, the cell `self` (from k to e) not
 // among them: at least two cells, at most NARROW_CHAIN_CELLS, NARROW_CHAINS in all, found in the
 // order of the cuts and of each cut's cells.
-void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self, std::vector<Chain> *out) {
+void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self, std::vector<Chain> *out,
+                    size_t limit = NARROW_CHAINS) {
   std::vector<int> inside;  // the cuts after k up to e, in order
   for (int m = pool_next(cuts, k); m != -1; m = pool_next(cuts, m)) {
     inside.push_back(m);
@@ -317,7 +346,7 @@ void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self,
   if (inside.empty() || inside.back() != e) return;
   Chain chain;
   auto walk = [&](auto &&self_walk, int from) -> void {
-    for (int c = cut_at(cuts, from)->first_cell; c != -1 && out->size() < NARROW_CHAINS;
+    for (int c = cut_at(cuts, from)->first_cell; c != -1 && out->size() < limit;
          c = cell_at(cells, c)->next_at_cut) {
       const CharCell *cell = cell_at(cells, c);
       if (c == self || cell_is_noise(cell) || cell->candidates.count <= 0) continue;
@@ -427,7 +456,7 @@ void chain_options(RecordPool *cells, const Chain &chain, size_t index, int marg
 
 void undo_split(RecordPool *cuts, RecordPool *cells, int k, const Split &s) {
   unlink_newest(cuts, cells, s.cut, s.right);
-  unlink_newest(cuts, cells, k, s.left);
+  unlink_newest(cuts, cells, s.from >= 0 ? s.from : k, s.left);
   pool_unlink(cuts, s.cut);
 }
 
@@ -480,6 +509,213 @@ int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bo
 namespace {
 
 // The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
+
+// Note 13: the cell from cut k to cut e cut straight down at the valleys of its column profile
+// (the columns holding least ink, each the middle of its run), `count` of them at most, the
+// thinnest first; none within min_part columns of the cell's sides or of a cut the cell holds.
+// Heavy print joins letters at their serifs above and below, where the paths of least ink find
+// no column cheap enough to end a cut. The splits are added to *out. 0, or -1 after reporting.
+int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int count,
+                  std::vector<Split> *out) {
+  const int span = cell_span_width(cuts, k, e);
+  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
+  if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
+  int width = 0, origin = 0;
+  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
+                                image.get(), &width, &origin);
+  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
+  if (rc == 1) return 0;
+  int top = 0, bottom = 0;
+  if (image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
+  const int min_part = cut_min_part(ctx->char_height);
+  const int ink_rows = bottom - top;
+  if (width <= 2 * min_part || ink_rows <= 0 || ink_rows > LINE_MAX_ROWS) return 0;
+  const int words = image_words(width);
+  std::vector<int> ink(static_cast<size_t>(width), 0);
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x) ink[x] += (image.get()[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
+  std::vector<int> held;  // the cuts inside the cell, as columns of its image
+  for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m)) held.push_back(cut_at(cuts, m)->left_edge - origin);
+  std::vector<std::pair<int, int>> valleys;  // ink, column
+  for (int x = min_part; x < width - min_part;) {
+    int end = x;
+    while (end + 1 < width - min_part && ink[end + 1] == ink[x]) ++end;
+    const bool low_left = ink[x - 1] > ink[x], low_right = end + 1 < width && ink[end + 1] > ink[x];
+    const int middle = (x + end + 1) / 2;
+    if (low_left && low_right &&
+        std::none_of(held.begin(), held.end(), [&](int c) { return std::abs(c - middle) < min_part; }))
+      valleys.push_back({ink[x], middle});
+    x = end + 1;
+  }
+  std::stable_sort(valleys.begin(), valleys.end(),
+                   [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
+  int16_t cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
+  for (int v = 0; v < count && v < static_cast<int>(valleys.size()); ++v) {
+    const int column = valleys[v].second;
+    for (int i = 0; i < ink_rows; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
+    int before = e;
+    for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
+      if (cut_at(cuts, m)->left_edge > origin + column) {
+        before = m;
+        break;
+      }
+    Split x;
+    x.from = k;
+    if (cell_split_at_path(ctx, cuts, cells, k, before, e, top, bottom, origin, cut_left, cut_right, &x.cut, &x.left,
+                           &x.right) != 0)
+      return -1;
+    out->push_back(x);
+  }
+  return 0;
+}
+
+// Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
+// or several in one cell. The chains the lattice holds over its cuts are read first; when none
+// makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
+// its parts read better a letter than the whole cell and the word they make is a dictionary word.
+// Answers 1 when the path changed, 0, or -1 after reporting.
+template <class IsWord>
+int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
+                const std::u16string &text, IsWord &&is_word) {
+  const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
+  struct Suspect {
+    size_t step;
+    int per_letter;
+  };
+  std::vector<Suspect> suspects;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const CharCell *c = cell_at(cells, steps[i].cell);
+    const std::u16string t = text_of(c, 0);
+    if (!pair_lookalike(t) || std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
+    // A figure elsewhere makes the word a number or a code, which no cut makes a word.
+    const std::u16string rest = text.substr(0, steps[i].at) + text.substr(steps[i].at + steps[i].length);
+    if (std::any_of(rest.begin(), rest.end(), [](char16_t z) { return z >= '0' && z <= '9'; })) continue;
+    if (cell_span_width(cuts, steps[i].from, steps[i].to) < min_width) continue;
+    if (c->candidates.score[0] <= BROAD_POOR_SCORE) continue;
+    suspects.push_back({i, c->candidates.score[0] / static_cast<int>(t.size())});
+  }
+  std::stable_sort(suspects.begin(), suspects.end(),
+                   [](const Suspect &a, const Suspect &b) { return a.per_letter > b.per_letter; });
+  if (suspects.size() > BROAD_CELLS) suspects.resize(BROAD_CELLS);
+  struct Reading {
+    int cost;
+    size_t chain;
+    std::u16string parts;
+    std::vector<int> pick;
+  };
+  for (const Suspect &u : suspects) {
+    const Step &s = steps[u.step];
+    const int whole_cost = cell_at(cells, s.cell)->candidates.score[0];
+    const int whole_letters = static_cast<int>(s.length);
+    const std::u16string own = text.substr(s.at, s.length);
+    std::vector<Split> splits;
+    std::vector<std::pair<int, int>> joins;  // the left cut and the cell of each new cell between cuts
+    std::vector<Chain> chains;
+    std::vector<Reading> options;
+    int taken = -1;
+    for (int stage = 0; stage < 2 && taken < 0; ++stage) {
+      if (stage == 1) {
+        if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, NARROW_PAIR_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
+        if (split_columns(ctx, cuts, cells, s.from, s.to, BROAD_COLUMN_CUTS, &splits) != 0) return -1;
+        if (splits.empty()) break;
+        // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter
+        // between an old cut and a new one has its cell.
+        std::vector<int> inside;
+        for (int m = s.from; m != -1; m = pool_next(cuts, m)) {
+          inside.push_back(m);
+          if (m == s.to) break;
+        }
+        auto fresh = [&](int m) {
+          return std::any_of(splits.begin(), splits.end(), [&](const Split &x) { return x.cut == m; });
+        };
+        auto has_cell = [&](int a, int b) {
+          for (int c = cut_at(cuts, a)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
+            if (cell_at(cells, c)->right_cut == b) return true;
+          return false;
+        };
+        const int min_part = cut_min_part(ctx->char_height);
+        for (size_t a = 0; a < inside.size(); ++a)
+          for (size_t b = a + 1; b < inside.size(); ++b) {
+            const int l = inside[a], r = inside[b];
+            if (!(fresh(l) || fresh(r)) || (l == s.from && r == s.to)) continue;
+            const int w = cell_span_width(cuts, l, r);
+            if (w > ctx->char_height || w < 2 * min_part || has_cell(l, r)) continue;
+            const int c = cell_make(cells, l, r);
+            int got = 0;
+            if (c < 0 || cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0) return -1;
+            CutRecord *lc = cut_at(cuts, l);
+            cell_at(cells, c)->next_at_cut = lc->first_cell;
+            lc->first_cell = static_cast<int16_t>(c);
+            ++lc->cell_count;
+            joins.push_back({l, c});
+          }
+      }
+      chains.clear();
+      lattice_chains(cuts, cells, s.from, s.to, s.cell, &chains, BROAD_CHAINS);
+      // One reading of each part: plain letters, each at most BROAD_PART_SCORE and within
+      // BROAD_PART_MARGIN of the part's best, together cheaper a letter than the whole cell.
+      options.clear();
+      for (size_t x = 0; x < chains.size(); ++x) {
+        const Chain &chain = chains[x];
+        std::vector<int> pick;
+        auto walk = [&](auto &&self, size_t q, int cost, const std::u16string &parts) -> void {
+          if (options.size() >= BROAD_READINGS) return;
+          if (q == chain.size()) {
+            if (cost * whole_letters < whole_cost * static_cast<int>(parts.size()) && parts != own)
+              options.push_back({cost, x, parts, pick});
+            return;
+          }
+          const CharCell *c = cell_at(cells, chain[q]);
+          for (int k = 0; k < c->candidates.count; ++k) {
+            const int at = c->candidates.score[k];
+            if (at > BROAD_PART_SCORE || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
+            const std::u16string t = text_of(c, k);
+            if (t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
+            pick.push_back(k);
+            self(self, q + 1, cost + at, parts + t);
+            pick.pop_back();
+          }
+        };
+        walk(walk, 0, 0, std::u16string());
+      }
+      // Cheapest a letter first.
+      std::stable_sort(options.begin(), options.end(), [](const Reading &a, const Reading &b) {
+        return a.cost * static_cast<int>(b.parts.size()) < b.cost * static_cast<int>(a.parts.size());
+      });
+      for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
+        const int found = is_word(text.substr(0, s.at) + options[p].parts + text.substr(s.at + s.length));
+        if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+        if (found == 1) {
+          taken = static_cast<int>(p);
+          break;
+        }
+      }
+    }
+    // The new cells and cuts the chain taken does not pass leave the lattice, newest first.
+    std::vector<int> on_chain;  // the cuts the chain passes
+    if (taken >= 0) {
+      on_chain.push_back(s.from);
+      for (int c : chains[options[taken].chain]) on_chain.push_back(cell_at(cells, c)->right_cut);
+    }
+    auto passed = [&](int m) { return std::find(on_chain.begin(), on_chain.end(), m) != on_chain.end(); };
+    for (size_t x = joins.size(); x-- > 0;) {
+      const int l = joins[x].first, c = joins[x].second, r = cell_at(cells, c)->right_cut;
+      if (!passed(l) || !passed(r)) unlink_newest(cuts, cells, l, c);
+    }
+    for (size_t x = splits.size(); x-- > 0;)
+      if (!passed(splits[x].cut)) undo_split(cuts, cells, splits[x].from, splits[x]);
+    if (taken < 0) continue;
+    const Chain &chain = chains[options[taken].chain];
+    for (size_t q = 0; q < chain.size(); ++q) {
+      CharCell *part = cell_at(cells, chain[q]);
+      put_first(part, options[taken].pick[q]);
+      cut_at(cuts, part->left_cut)->path_next = part->right_cut;
+    }
+    return 1;
+  }
+  return 0;
+}
+
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
   if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
@@ -718,7 +954,13 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
       if (found == 1) return read_inner_i(cell_at(cells, s.cell), r) ? 1 : 0;
     }
   }
-  return 0;
+  if (depth > 0) return 0;
+  if (known == -2) {
+    known = is_word(text, false);
+    if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+  }
+  if (known != 0) return 0;
+  return broad_cells(ctx, cuts, cells, steps, text, is_word);
 }
 
 }  // namespace

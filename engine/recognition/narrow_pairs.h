@@ -16,7 +16,9 @@
  * ascender line with a reading of several codes or of a letter other than a stroke ("vi11" for
  * "vill", "B" for "Fi") is read through the chains of cells the lattice holds over its own cuts,
  * or cut, in the same way; a lone stroke beside it may read l, and when nothing makes the word,
- * the cells of its own chain are tried like those of any path.
+ * the cells of its own chain are tried like those of any path. Last, a broad cell of such a word
+ * that reads poorly ("nht" for "nin") is read through its parts, over its own cuts or cut again,
+ * when they read better a letter and make a dictionary word.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */
@@ -39,7 +41,16 @@ enum {
   NARROW_CHAIN_READINGS = 256,  /* ways of reading one chain tried at most */
   NARROW_CHAINS = 32,           /* chains through one suspect cell tried at most */
   NARROW_PAIR_LOOKUPS = 64,     /* readings of one suspect cell looked up at most */
-  NARROW_CHAIN_MARGIN = 12      /* a tall cell's parts read at most this far behind their best */
+  NARROW_CHAIN_MARGIN = 12,     /* a tall cell's parts read at most this far behind their best */
+  BROAD_MIN_WIDTH = 60,         /* a broad cell is this many hundredths of the character height wide */
+  BROAD_POOR_SCORE = 40,        /* a broad cell's best reading scores worse than this */
+  BROAD_PART_SCORE = 80,        /* a part of a broad cell reads at this score or better */
+  BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
+  BROAD_COLUMN_CUTS = 2,        /* straight cuts at the thinnest columns of a broad cell */
+  BROAD_CELLS = 2,              /* broad cells of one word tried at most */
+  BROAD_READINGS = 1024,        /* ways of reading the chains through one broad cell, at most */
+  BROAD_CHAINS = 256,           /* chains through one broad cell tried at most */
+  BROAD_KNOWN_CUTS = 3          /* cut paths over cuts the cell holds passed over, at most */
 };
 
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the

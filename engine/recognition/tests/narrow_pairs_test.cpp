@@ -256,4 +256,90 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
   word_path_lexicon_install(nullptr);
 }
 
+// A broad cell of a word the dictionary does not hold, reading poorly: touching letters of any
+// width ("nin" read "nht", "tw" read "hv"). The pass reads it through the chains of cells over its
+// own cuts when their readings are cheaper a letter than the whole and make a dictionary word.
+// The cells stay in the band of the small letters, so none is a tall cell, and lie right of the
+// line's ink, so that no new cut is made.
+TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
+  struct Case {
+    const char *name;
+    std::vector<CellSpec> lattice;  // the path's cells first (cut order), then the others
+    size_t path_cells;
+    std::set<std::u16string> held;
+    std::u16string read;
+    int answer;
+  };
+  const std::vector<CellSpec> nin = {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 73}}, false},
+                                     {3, 4, {{u"n", 4}}, false}};
+  auto evening = [&](int whole_score, std::vector<CellSpec> parts) {
+    std::vector<CellSpec> cells = {{0, 1, {{u"eve", 0}}, false}, {1, 4, {{u"nht", whole_score}}, false},
+                                   {4, 5, {{u"g", 0}}, false}};
+    cells.insert(cells.end(), parts.begin(), parts.end());
+    return cells;
+  };
+  const Case cases[] = {
+      {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1},
+      {"the cell reads well", evening(40, nin), 3, {u"evening"}, u"evenhtg", 0},
+      {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0},
+      {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0},
+      {"a part reads too poorly",
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 90}}, false}, {3, 4, {{u"n", 4}}, false}}), 3,
+       {u"evening"}, u"evenhtg", 0},
+      {"a part's reading far behind its best",
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 4, {{u"n", 4}}, false}}),
+       3, {u"evening"}, u"evenhtg", 0},
+      {"a pair over three cuts",
+       {{0, 3, {{u"hv", 80}}, false}, {3, 4, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
+        {1, 3, {{u"w", 5}}, false}},
+       2, {u"two"}, u"two", 1},
+      // Two cuts are narrower than a letter of the line: such a cell is one letter.
+      {"a cell narrower than a letter",
+       {{0, 2, {{u"hv", 80}}, false}, {2, 3, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
+        {1, 2, {{u"w", 5}}, false}},
+       2, {u"two"}, u"hvo", 0},
+  };
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  constexpr int kRows = 20;
+  std::vector<uint32_t> image(2 * kRows, 0);
+  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
+  int storage = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = c.held;
+    linetest::TestMemory::reset();
+    const MemCallbacks mem = linetest::TestMemory::callbacks();
+    lattice::Lattice l(mem, kRows);
+    int last = 0;
+    for (const CellSpec &x : c.lattice) last = std::max(last, x.to);
+    std::vector<int> columns;
+    for (int k = 0; k <= last; ++k) columns.push_back(40 + 4 * k);
+    const std::vector<int> cuts = l.add_cuts(columns, 0);
+    for (size_t i = c.path_cells; i < c.lattice.size(); ++i) {
+      const CellSpec &x = c.lattice[i];
+      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+    }
+    for (size_t i = 0; i < c.path_cells; ++i) {
+      const CellSpec &x = c.lattice[i];
+      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+      l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
+    }
+    SegmentContext ctx{};
+    ctx.mem = &mem;
+    ctx.lexicon = reinterpret_cast<PpSession *>(&storage);
+    ctx.image = image.data();
+    ctx.rows = kRows;
+    ctx.words_per_row = 2;
+    ctx.char_height = 16;
+    EXPECT_EQ(path_split_narrow_pairs(&ctx, l.cuts, l.cells), c.answer);
+    std::u16string read;
+    const std::vector<int> path = l.path();
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+      read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
+    EXPECT_EQ(read, c.read);
+  }
+  word_path_lexicon_install(nullptr);
+}
+
 }  // namespace
