@@ -275,25 +275,59 @@ struct Split {
   int cut = -1, left = -1, right = -1, from = -1;
 };
 
+// The image of the cell from cut k to cut e to be cut again: its width, first column and ink rows.
+// `ready` is 1 when it is wide enough to cut and its ink rows fit, 0 when not, -1 after reporting.
+struct CutImage {
+  ServiceBuffer<uint32_t> image;
+  int width = 0, origin = 0, top = 0, bottom = 0, min_part = 0, ready = 0;
+  CutImage(const SegmentContext *ctx, RecordPool *cuts, int k, int e)
+      : image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, k, e))) {
+    min_part = cut_min_part(ctx->char_height);
+    if (image.get() == nullptr) {
+      ready = fail(LR_ERR_MEMORY);
+      return;
+    }
+    const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
+                                  image.get(), &width, &origin);
+    if (rc < 0) ready = fail(LR_ERR_CELL_IMAGE);
+    if (rc != 0 || image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return;
+    ready = width > 2 * min_part && bottom > top && bottom - top <= LINE_MAX_ROWS ? 1 : 0;
+  }
+};
+
+// The cell from cut k to cut e split along a cut path (columns of its image, one pair a mapped
+// row); the new cut goes before the first cut of the cell that lies right of it. Both parts are
+// recognised and the split is added to *out. 0, or -1 after reporting.
+int split_along(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, const CutImage &cell,
+                const int16_t *cut_left, const int16_t *cut_right, std::vector<Split> *out) {
+  int left_max = 0;
+  for (int i = 0; i < cell.bottom - cell.top; ++i) left_max = std::max<int>(left_max, cut_left[i]);
+  int before = e;
+  for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
+    if (cut_at(cuts, m)->left_edge > cell.origin + left_max) {
+      before = m;
+      break;
+    }
+  Split x;
+  x.from = k;
+  if (cell_split_at_path(ctx, cuts, cells, k, before, e, cell.top, cell.bottom, cell.origin, cut_left, cut_right,
+                         &x.cut, &x.left, &x.right) != 0)
+    return -1;
+  out->push_back(x);
+  return 0;
+}
+
 // Note 2: the cell from cut k to cut e cut along its NARROW_PAIR_CUTS cheapest paths, both parts
 // of each cut recognised; the splits are added to *out. Answers 0, or -1 after reporting.
 int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, std::vector<Split> *out,
                int tries = NARROW_PAIR_CUTS, int known_tries = 0) {
-  const int span = cell_span_width(cuts, k, e);
-  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
-  if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
-  int width = 0, origin = 0;
-  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
-                                image.get(), &width, &origin);
-  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
-  if (rc == 1) return 0;
-  int top = 0, bottom = 0;
-  if (image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
-  const int min_part = cut_min_part(ctx->char_height);
+  const CutImage cell(ctx, cuts, k, e);
+  if (cell.ready <= 0) return cell.ready;
+  const uint32_t *image = cell.image.get();
+  const int width = cell.width, origin = cell.origin, top = cell.top, bottom = cell.bottom, min_part = cell.min_part;
   const int ink_rows = bottom - top;
-  if (width <= 2 * min_part || ink_rows <= 0 || ink_rows > LINE_MAX_ROWS) return 0;
   const ScopedCutMap held(ctx->mem, cut_map_build(ctx->mem, ctx->slant,
-                                                  image.get() + static_cast<size_t>(top) * image_words(width), ink_rows,
+                                                  image + static_cast<size_t>(top) * image_words(width), ink_rows,
                                                   width, ctx->char_height, min_part));
   CutMap *map = held.get();
   if (map == nullptr) return fail(LR_ERR_CUT_MAP);
@@ -305,26 +339,14 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   for (int tried = 0, made = 0; tried < tries + known_tries && made < tries; ++tried) {
     int le = 0, re = 0;
     if (cut_map_find(map, 0, left, width, right, &le, cut_left, &re, cut_right) != 1) break;
-    // The new cut goes before the first cut of the cell that lies right of it; one that falls on
-    // a cut the cell holds already adds nothing.
+    // A cut that falls on a cut the cell holds already adds nothing.
     int left_max = 0;
     for (int i = 0; i < ink_rows; ++i) left_max = std::max<int>(left_max, cut_left[i]);
-    int before = e;
     bool known = false;
-    for (int m = pool_next(cuts, k); m != -1 && m != e && !known; m = pool_next(cuts, m)) {
+    for (int m = pool_next(cuts, k); m != -1 && m != e && !known; m = pool_next(cuts, m))
       known = std::abs(cut_at(cuts, m)->left_edge - (origin + left_max)) <= 1;
-      if (cut_at(cuts, m)->left_edge > origin + left_max) {
-        before = m;
-        break;
-      }
-    }
     if (known) continue;
-    Split x;
-    x.from = k;
-    if (cell_split_at_path(ctx, cuts, cells, k, before, e, top, bottom, origin, cut_left, cut_right, &x.cut, &x.left,
-                           &x.right) != 0)
-      return -1;
-    out->push_back(x);
+    if (split_along(ctx, cuts, cells, k, e, cell, cut_left, cut_right, out) != 0) return -1;
     ++made;
   }
   return 0;
@@ -517,23 +539,15 @@ namespace {
 // no column cheap enough to end a cut. The splits are added to *out. 0, or -1 after reporting.
 int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int count,
                   std::vector<Split> *out) {
-  const int span = cell_span_width(cuts, k, e);
-  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(span));
-  if (image.get() == nullptr) return fail(LR_ERR_MEMORY);
-  int width = 0, origin = 0;
-  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
-                                image.get(), &width, &origin);
-  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
-  if (rc == 1) return 0;
-  int top = 0, bottom = 0;
-  if (image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
-  const int min_part = cut_min_part(ctx->char_height);
+  const CutImage cell(ctx, cuts, k, e);
+  if (cell.ready <= 0) return cell.ready;
+  const uint32_t *image = cell.image.get();
+  const int width = cell.width, origin = cell.origin, top = cell.top, bottom = cell.bottom, min_part = cell.min_part;
   const int ink_rows = bottom - top;
-  if (width <= 2 * min_part || ink_rows <= 0 || ink_rows > LINE_MAX_ROWS) return 0;
   const int words = image_words(width);
   std::vector<int> ink(static_cast<size_t>(width), 0);
   for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < width; ++x) ink[x] += (image.get()[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
+    for (int x = 0; x < width; ++x) ink[x] += (image[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
   std::vector<int> held;  // the cuts inside the cell, as columns of its image
   for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m)) held.push_back(cut_at(cuts, m)->left_edge - origin);
   std::vector<std::pair<int, int>> valleys;  // ink, column
@@ -553,18 +567,7 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
   for (int v = 0; v < count && v < static_cast<int>(valleys.size()); ++v) {
     const int column = valleys[v].second;
     for (int i = 0; i < ink_rows; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
-    int before = e;
-    for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
-      if (cut_at(cuts, m)->left_edge > origin + column) {
-        before = m;
-        break;
-      }
-    Split x;
-    x.from = k;
-    if (cell_split_at_path(ctx, cuts, cells, k, before, e, top, bottom, origin, cut_left, cut_right, &x.cut, &x.left,
-                           &x.right) != 0)
-      return -1;
-    out->push_back(x);
+    if (split_along(ctx, cuts, cells, k, e, cell, cut_left, cut_right, out) != 0) return -1;
   }
   return 0;
 }

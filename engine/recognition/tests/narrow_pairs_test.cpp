@@ -120,6 +120,49 @@ struct CellSpec {
   bool tall;
 };
 
+// Runs the pass over a hand-made lattice whose first `path_cells` cells are the chosen path, the
+// others added before them (so that each path cell is its cut's newest, as after the search), and
+// answers what it answered and the path's text afterwards. The line: ascender rows 0 .. 3 hold a
+// little ink, the band rows 4 .. 15 much, all in the first 32 columns (a row's last word: the
+// words run in reversed order); the word's cells lie at columns 40 and beyond, so that a new cut
+// finds no ink to cut.
+std::pair<int, std::u16string> pass_over(const std::vector<CellSpec> &cells, size_t path_cells) {
+  constexpr int kRows = 20;
+  std::vector<uint32_t> image(2 * kRows, 0);
+  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
+  static int storage = 0;
+  linetest::TestMemory::reset();
+  const MemCallbacks mem = linetest::TestMemory::callbacks();
+  lattice::Lattice l(mem, kRows);
+  int last = 0;
+  for (const CellSpec &x : cells) last = std::max(last, x.to);
+  std::vector<int> columns;
+  for (int k = 0; k <= last; ++k) columns.push_back(40 + 4 * k);
+  const std::vector<int> cuts = l.add_cuts(columns, 0);
+  for (size_t i = path_cells; i < cells.size(); ++i) {
+    const CellSpec &x = cells[i];
+    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+  }
+  for (size_t i = 0; i < path_cells; ++i) {
+    const CellSpec &x = cells[i];
+    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+    l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
+  }
+  SegmentContext ctx{};
+  ctx.mem = &mem;
+  ctx.lexicon = reinterpret_cast<PpSession *>(&storage);
+  ctx.image = image.data();
+  ctx.rows = kRows;
+  ctx.words_per_row = 2;
+  ctx.char_height = 16;
+  const int answer = path_split_narrow_pairs(&ctx, l.cuts, l.cells);
+  std::u16string read;
+  const std::vector<int> path = l.path();
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
+  return {answer, read};
+}
+
 // A word whose chosen path reads a stretch of touching letters as one cell: the pass may read the
 // stretch through the chains of cells the lattice holds over its own cuts, when their readings
 // make the word a dictionary word printed small. The cells lie right of the line's ink, so that a
@@ -210,47 +253,12 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, small_refused};
   word_path_lexicon_install(&calls);
-  // The line: ascender rows 0 .. 3 hold a little ink, the band rows 4 .. 15 much, all in the
-  // first 32 columns (a row's last word: the words run in reversed order); the word's cells lie
-  // at columns 40 and beyond.
-  constexpr int kRows = 20;
-  std::vector<uint32_t> image(2 * kRows, 0);
-  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
-  int storage = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
     capital_only = c.capital_only;
-    linetest::TestMemory::reset();
-    const MemCallbacks mem = linetest::TestMemory::callbacks();
-    lattice::Lattice l(mem, kRows);
-    int last = 0;
-    for (const CellSpec &x : c.lattice) last = std::max(last, x.to);
-    std::vector<int> columns;
-    for (int k = 0; k <= last; ++k) columns.push_back(40 + 4 * k);
-    const std::vector<int> cuts = l.add_cuts(columns, 0);
-    // The other cells first, so that each path cell is its cut's newest, as after the search.
-    for (size_t i = c.path_cells; i < c.lattice.size(); ++i) {
-      const CellSpec &x = c.lattice[i];
-      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
-    }
-    for (size_t i = 0; i < c.path_cells; ++i) {
-      const CellSpec &x = c.lattice[i];
-      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
-      l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
-    }
-    SegmentContext ctx{};
-    ctx.mem = &mem;
-    ctx.lexicon = reinterpret_cast<PpSession *>(&storage);
-    ctx.image = image.data();
-    ctx.rows = kRows;
-    ctx.words_per_row = 2;
-    ctx.char_height = 16;
-    EXPECT_EQ(path_split_narrow_pairs(&ctx, l.cuts, l.cells), c.answer);
-    std::u16string read;
-    const std::vector<int> path = l.path();
-    for (size_t i = 0; i + 1 < path.size(); ++i)
-      read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
+    const auto [answer, read] = pass_over(c.lattice, c.path_cells);
+    EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(read, c.read);
   }
   word_path_lexicon_install(nullptr);
@@ -259,8 +267,7 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
 // A broad cell of a word the dictionary does not hold, reading poorly: touching letters of any
 // width ("nin" read "nht", "tw" read "hv"). The pass reads it through the chains of cells over its
 // own cuts when their readings are cheaper a letter than the whole and make a dictionary word.
-// The cells stay in the band of the small letters, so none is a tall cell, and lie right of the
-// line's ink, so that no new cut is made.
+// The cells stay in the band of the small letters, so none is a tall cell.
 TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
   struct Case {
     const char *name;
@@ -301,42 +308,11 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
   word_path_lexicon_install(&calls);
-  constexpr int kRows = 20;
-  std::vector<uint32_t> image(2 * kRows, 0);
-  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
-  int storage = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
-    linetest::TestMemory::reset();
-    const MemCallbacks mem = linetest::TestMemory::callbacks();
-    lattice::Lattice l(mem, kRows);
-    int last = 0;
-    for (const CellSpec &x : c.lattice) last = std::max(last, x.to);
-    std::vector<int> columns;
-    for (int k = 0; k <= last; ++k) columns.push_back(40 + 4 * k);
-    const std::vector<int> cuts = l.add_cuts(columns, 0);
-    for (size_t i = c.path_cells; i < c.lattice.size(); ++i) {
-      const CellSpec &x = c.lattice[i];
-      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
-    }
-    for (size_t i = 0; i < c.path_cells; ++i) {
-      const CellSpec &x = c.lattice[i];
-      l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
-      l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
-    }
-    SegmentContext ctx{};
-    ctx.mem = &mem;
-    ctx.lexicon = reinterpret_cast<PpSession *>(&storage);
-    ctx.image = image.data();
-    ctx.rows = kRows;
-    ctx.words_per_row = 2;
-    ctx.char_height = 16;
-    EXPECT_EQ(path_split_narrow_pairs(&ctx, l.cuts, l.cells), c.answer);
-    std::u16string read;
-    const std::vector<int> path = l.path();
-    for (size_t i = 0; i + 1 < path.size(); ++i)
-      read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
+    const auto [answer, read] = pass_over(c.lattice, c.path_cells);
+    EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(read, c.read);
   }
   word_path_lexicon_install(nullptr);
