@@ -77,8 +77,8 @@
  *     the character height wide whose best reading scores worse than BROAD_POOR_SCORE is a broad
  *     cell (BROAD_CELLS a word, the worst a letter first; not in a word with a figure elsewhere).
  *     The chains over its own cuts are read first; only when none makes the word is it cut again:
- *     along its cheapest paths of least ink, passing over paths the cell holds, and straight down
- *     at the thinnest columns of its ink (a join at the serifs above and below leaves the paths no
+ *     along its cheapest path of least ink, passing over paths the cell holds, and straight down
+ *     at the thinnest column of its ink (a join at the serifs above and below leaves the paths no
  *     column cheap enough to end a cut, while a column through the join holds least ink). Every
  *     new cut meets the cell's other cuts within a letter's width in a new cell, so that a letter
  *     between an old cut and a new one is read. A chain is read one letter reading a part, each
@@ -618,7 +618,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     int taken = -1;
     for (int stage = 0; stage < 2 && taken < 0; ++stage) {
       if (stage == 1) {
-        if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, NARROW_PAIR_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
+        if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
         if (split_columns(ctx, cuts, cells, s.from, s.to, BROAD_COLUMN_CUTS, &splits) != 0) return -1;
         if (splits.empty()) break;
         // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter

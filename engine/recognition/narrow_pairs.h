@@ -42,11 +42,12 @@ enum {
   NARROW_CHAINS = 32,           /* chains through one suspect cell tried at most */
   NARROW_PAIR_LOOKUPS = 64,     /* readings of one suspect cell looked up at most */
   NARROW_CHAIN_MARGIN = 12,     /* a tall cell's parts read at most this far behind their best */
-  BROAD_MIN_WIDTH = 60,         /* a broad cell is this many hundredths of the character height wide */
+  BROAD_MIN_WIDTH = 80,         /* a broad cell is this many hundredths of the character height wide */
   BROAD_POOR_SCORE = 40,        /* a broad cell's best reading scores worse than this */
   BROAD_PART_SCORE = 80,        /* a part of a broad cell reads at this score or better */
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
-  BROAD_COLUMN_CUTS = 2,        /* straight cuts at the thinnest columns of a broad cell */
+  BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
+  BROAD_COLUMN_CUTS = 1,        /* straight cuts at the thinnest columns of a broad cell */
   BROAD_CELLS = 2,              /* broad cells of one word tried at most */
   BROAD_READINGS = 1024,        /* ways of reading the chains through one broad cell, at most */
   BROAD_CHAINS = 256,           /* chains through one broad cell tried at most */

@@ -278,10 +278,10 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
     int answer;
   };
   const std::vector<CellSpec> nin = {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 73}}, false},
-                                     {3, 4, {{u"n", 4}}, false}};
+                                     {3, 5, {{u"n", 4}}, false}};
   auto evening = [&](int whole_score, std::vector<CellSpec> parts) {
-    std::vector<CellSpec> cells = {{0, 1, {{u"eve", 0}}, false}, {1, 4, {{u"nht", whole_score}}, false},
-                                   {4, 5, {{u"g", 0}}, false}};
+    std::vector<CellSpec> cells = {{0, 1, {{u"eve", 0}}, false}, {1, 5, {{u"nht", whole_score}}, false},
+                                   {5, 6, {{u"g", 0}}, false}};
     cells.insert(cells.end(), parts.begin(), parts.end());
     return cells;
   };
@@ -291,19 +291,19 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0},
       {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0},
       {"a part reads too poorly",
-       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 90}}, false}, {3, 4, {{u"n", 4}}, false}}), 3,
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 90}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
        {u"evening"}, u"evenhtg", 0},
       {"a part's reading far behind its best",
-       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 4, {{u"n", 4}}, false}}),
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 5, {{u"n", 4}}, false}}),
        3, {u"evening"}, u"evenhtg", 0},
-      {"a pair over three cuts",
+      {"a pair over four cuts",
+       {{0, 4, {{u"hv", 80}}, false}, {4, 5, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
+        {1, 4, {{u"w", 5}}, false}},
+       2, {u"two"}, u"two", 1},
+      // Three cuts (12 columns) are narrower than four fifths of the character height (16).
+      {"a cell narrower than a letter",
        {{0, 3, {{u"hv", 80}}, false}, {3, 4, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
         {1, 3, {{u"w", 5}}, false}},
-       2, {u"two"}, u"two", 1},
-      // Two cuts are narrower than a letter of the line: such a cell is one letter.
-      {"a cell narrower than a letter",
-       {{0, 2, {{u"hv", 80}}, false}, {2, 3, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
-        {1, 2, {{u"w", 5}}, false}},
        2, {u"two"}, u"hvo", 0},
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
