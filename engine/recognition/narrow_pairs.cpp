@@ -664,7 +664,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         auto walk = [&](auto &&self, size_t q, int cost, const std::u16string &parts) -> void {
           if (options.size() >= BROAD_READINGS) return;
           if (q == chain.size()) {
-            if (cost * whole_letters < whole_cost * static_cast<int>(parts.size()) && parts != own)
+            // A cut reads at most one letter fewer than the cell's reading ("ffl" for "ol").
+            if (cost * whole_letters < whole_cost * static_cast<int>(parts.size()) && parts != own &&
+                parts.size() + 1 >= own.size())
               options.push_back({cost, x, parts, pick});
             return;
           }

@@ -300,6 +300,13 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
        {{0, 4, {{u"hv", 80}}, false}, {4, 5, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
         {1, 4, {{u"w", 5}}, false}},
        2, {u"two"}, u"two", 1},
+      // "wm" is a word, but three letters read as one are no cut of touching letters.
+      {"parts reading two letters fewer",
+       {{0, 4, {{u"wffl", 160}}, false}, {0, 1, {{u"w", 0}}, false}, {1, 4, {{u"m", 2}}, false}}, 1, {u"wm"},
+       u"wffl", 0},
+      {"parts reading one letter fewer",
+       {{0, 4, {{u"wffl", 160}}, false}, {0, 1, {{u"w", 0}}, false}, {1, 4, {{u"ol", 2}}, false}}, 1, {u"wol"},
+       u"wol", 1},
       // Three cuts (12 columns) are narrower than four fifths of the character height (16).
       {"a cell narrower than a letter",
        {{0, 3, {{u"hv", 80}}, false}, {3, 4, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
