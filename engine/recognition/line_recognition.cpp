@@ -114,7 +114,8 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
-  settings->budget = static_cast<uint16_t>(f.budget);
+  settings->budget = static_cast<uint16_t>(params->small_print != 0 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)
+                                                                     : f.budget);
   settings->degraded = static_cast<uint16_t>(f.degraded);
   settings->resolution = static_cast<uint16_t>(std::clamp(params->resolution, 0, 65535));
   settings->pitch_kind = static_cast<uint16_t>(params->pitch_kind);

@@ -125,10 +125,19 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   int union_mode = 0;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.pitch_value, 30);
-  // A line of small print read at twice its size keeps its font's mode and adds its own bit.
+  // A line of small print read at twice its size keeps its font's mode and adds its own bit; its
+  // tree walk gets at least the small-print budget, a font's larger budget staying.
   p.small_print = 1;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT);
+  const int small_budgets[][2] = {{0, 4}, {1, 4}, {8, 5}, {9, 4}, {10, 4}};  // font type, budget
+  for (const auto &fb : small_budgets) {
+    RecognitionParams small{};
+    small.font_type = fb[0];
+    small.small_print = 1;
+    ASSERT_EQ(line_settings_for_font(&small, &s, &union_mode), 0);
+    EXPECT_EQ(s.budget, fb[1]) << fb[0];
+  }
   // The smallest thin print also has its weak light characters classified again thickened.
   p.small_print = 2;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
