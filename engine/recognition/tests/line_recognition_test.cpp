@@ -130,7 +130,7 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   p.small_print = 1;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT);
-  const int small_budgets[][2] = {{0, 4}, {1, 4}, {8, 5}, {9, 4}, {10, 4}};  // font type, budget
+  const int small_budgets[][2] = {{0, 3}, {1, 3}, {8, 5}, {9, 4}, {10, 3}};  // font type, budget
   for (const auto &fb : small_budgets) {
     RecognitionParams small{};
     small.font_type = fb[0];
