@@ -144,7 +144,9 @@
  *     of the kBandLetters letters of note 1 nearest to it (two at least), so that a page set at a
  *     slant keeps its baseline along the line; a line of heavy print, whose letters touch and read
  *     together, may hold fewer: then characters holding only such letters ("rn", "ea") count. Round
- *     letters (o c s) reach below the baseline and would hide a worn comma's tail. The character
+ *     letters (o c s) reach below the baseline and would hide a worn comma's tail; only a line
+ *     that holds fewer still (a paragraph's last line, "nights,") takes them, and u v w x z, to
+ *     measure its marks. The character
  *     that ends a word (before closing quotes and brackets only) after a letter or figure of its
  *     word, or alone after a word across one space, is a mark on the baseline when it is no figure
  *     (a small figure low after letters is a subscript: "CO2"), small (no taller than 2/3 of the
@@ -294,7 +296,7 @@ bool line_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
   return *cap - *xh >= std::max(2, *xh / 5);
 }
 
-bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base);
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round = false);
 
 // Whether a word ending in code c ends its sentence; with no word before (0), the page starts one.
 bool starts_sentence_after(uint16_t c) { return c == 0 || c == '.' || c == '!' || c == '?'; }
@@ -485,27 +487,35 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
 // Notes 9 and 10: the top and bottom of the small letters' band near character `at`, the medians
 // of the kBandLetters letters of note 1 nearest to it (itself left out), or, on a line with fewer
 // than two, of the characters whose codes are all such letters; false when there are fewer than
-// two of those either.
+// two of those either. With `round`, a line that has still fewer (a paragraph's last line,
+// "nights.") takes the characters made of any small letters without ascenders or descenders, the
+// round ones too: they overshoot the band by a pixel, which leaves a mark's place plain.
 constexpr size_t kBandLetters = 8;
 constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
 constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
 constexpr int kShapeMarks = 2;        // note 11: marks of one shape that tell another its reading
-bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base) {
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
   const int x = (mark->left + mark->right) / 2;
-  auto band_letters = [](const CharResult *c) {
+  auto small_round = [](uint16_t k) {
+    return x_height_letter(k) || k == 'c' || k == 'o' || k == 's' || k == 'u' || k == 'v' || k == 'w' || k == 'x' ||
+           k == 'z';
+  };
+  auto band_letters = [](const CharResult *c, auto letter) {
     int k = 0;
     for (; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
-      if (!x_height_letter(c->text[k])) return false;
+      if (!letter(c->text[k])) return false;
     return k > 0;
   };
   std::vector<std::pair<int, const CharResult *>> near;  // (distance, letter)
-  for (int pass = 0; pass < 2 && near.size() < 2; ++pass) {
+  for (int pass = 0; pass < (round ? 3 : 2) && near.size() < 2; ++pass) {
     near.clear();
     for (int n : items) {
       const CharResult *c = n == kSpace || n == at ? nullptr : char_at(chars, n);
-      if (c != nullptr && (pass == 0 ? x_height_letter(single_code(c)) : band_letters(c)))
+      if (c != nullptr && (pass == 0   ? x_height_letter(single_code(c))
+                           : pass == 1 ? band_letters(c, x_height_letter)
+                                       : band_letters(c, small_round)))
         near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
     }
   }
@@ -1576,7 +1586,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       if (!on_baseline(c->text[k])) return;
     if (i + 1 < items.size() && items[i + 1] != kSpace) return;
     int top = 0, base = 0;
-    if (!band_near(pool, items, items[i], &top, &base)) return;
+    if (!band_near(pool, items, items[i], &top, &base, true)) return;
     const int x = base - top, depth = c->bottom - base;
     uint16_t to = 0;
     if (hangs_below(depth, x)) to = ',';
@@ -1605,7 +1615,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
       if (before == nullptr || !word_code(last_code(before))) continue;
       int top = 0, base = 0;
-      if (!band_near(chars, items, items[i], &top, &base)) continue;
+      if (!band_near(chars, items, items[i], &top, &base, true)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = hangs_below(depth, x);
       if (m == ':' || m == ';') {

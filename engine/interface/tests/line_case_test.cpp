@@ -378,9 +378,12 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     int top, bottom, width;  // the mark's box; small letters stand from 80 to 100
     const char *expected;
     bool touching = false;  // every letter read together with a neighbour (heavy print)
+    const char *first = "came";  // the first word
   };
   const Case cases[] = {
       {"a comma whose tail wore away", "mean#", '.', 92, 102, 6, "came mean,"},
+      {"a band of round letters only", "sous#", ',', 94, 99, 5, "cows sous.", false, "cows"},
+      {"a comma hanging, a band of round letters", "sous#", '.', 92, 102, 6, "cows sous,", false, "cows"},
       {"a worn comma where letters read in pairs", "mean#", '.', 92, 102, 6, "came mean,", true},
       {"a comma read as a letter", "mean#", 't', 93, 104, 5, "came mean,"},
       {"a full stop read as a comma", "mean#", ',', 94, 99, 5, "came mean."},
@@ -410,7 +413,7 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     const size_t at = word.find('#');
     word[at] = c.read;
     std::vector<int> heights(word.size(), 20);
-    std::vector<uint16_t> stream = line_of(t, {{"came", {20, 20, 20, 20}}, {word, heights}});
+    std::vector<uint16_t> stream = line_of(t, {{c.first, {20, 20, 20, 20}}, {word, heights}});
     const size_t mark_at = stream.size() - 1 - word.size() + at;
     CharResult *mark = t.chr(stream[mark_at]);
     mark->top = static_cast<int16_t>(c.top);
