@@ -157,7 +157,12 @@
  *     left of them reach the box's top (the box lies on the ink). The mark is "," when it hangs
  *     a tenth of the band below the baseline (2 pixels at least), else "."; it is appended to the
  *     character's reading. A letter read in place of the letter and its mark ("L") keeps its
- *     reading: the recogniser gives no other for the letter alone.
+ *     reading: the recogniser gives no other for the letter alone. Touching letters read as one
+ *     character ("ll," read "ll") are measured by the sum of their codes' medians, each code a
+ *     letter or figure with its samples, the last standing on the baseline. In light print a full
+ *     stop wears to 4 by 3 pixels: the rightmost run of ink columns, parted from the rest by a
+ *     white column, is the mark too when it is 3 pixels wide and tall at least, its larger side a
+ *     fifth of the band, and reaches the baseline within a pixel.
  */
 #include "engine/interface/line_marks.h"
 
@@ -1031,6 +1036,9 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
     return 0;
   // From the box's right edge (white columns there aside) to the first column with ink high.
   int mark_top = c->bottom, mark_bottom = -1, left = c->right, right = -1;
+  // The rightmost run of ink columns, and whether a white column parts it from the letter.
+  int run_top = c->bottom, run_bottom = -1, run_left = c->right;
+  bool apart = false;
   for (int col = c->right - 1; col >= c->left; --col) {
     int first = -1, last = -1;
     for (int y = c->top; y < c->bottom; ++y)
@@ -1042,6 +1050,9 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
     if (first >= 0) {
       mark_top = std::min(mark_top, first), mark_bottom = std::max(mark_bottom, last);
       if (right < 0) right = col + 1;
+      if (!apart) run_top = std::min(run_top, first), run_bottom = std::max(run_bottom, last), run_left = col;
+    } else if (right >= 0) {
+      apart = true;
     }
     left = col;
   }
@@ -1050,9 +1061,14 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
   bool reaches_top = false;
   for (int col = c->left; col < left && !reaches_top; ++col)
     reaches_top = ink_at(page, col, c->top) || ink_at(page, col, c->top + 1);
+  if (!reaches_top) return 0;
   const int height = mark_bottom + 1 - mark_top, depth = mark_bottom + 1 - band.base;
-  if (!reaches_top || 5 * height < x || height < 4 || depth < -1) return 0;
-  return hangs_below(depth, x) ? ',' : '.';
+  if (5 * height >= x && height >= 4 && depth >= -1) return hangs_below(depth, x) ? ',' : '.';
+  // A mark set apart from the letter by white may be smaller: a worn full stop of 4 by 3 pixels.
+  const int run_height = run_bottom + 1 - run_top, run_width = right - run_left, run_depth = run_bottom + 1 - band.base;
+  if (apart && run_height >= 3 && run_width >= 3 && 5 * std::max(run_height, run_width) >= x && run_depth >= -1)
+    return hangs_below(run_depth, x) ? ',' : '.';
+  return 0;
 }
 
 }  // namespace
@@ -1078,16 +1094,20 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
     for (size_t k = 0; k < line.size(); ++k) {
       if (k + 1 < line.size() && !stream_space(stream[line[k + 1]])) continue;  // not at a word's end
       CharResult *c = char_of(line[k]);
-      const uint16_t m = c != nullptr ? single_code(c) : 0;
-      if (m == 0 || m >= 0x80 || !letter_or_figure(m) || !on_baseline(m) || median_width[m] < 0 ||
-          c->bottom < band.base - 1 || 2 * (c->bottom - band.base) > band.x)
-        continue;
+      if (c == nullptr || c->bottom < band.base - 1 || 2 * (c->bottom - band.base) > band.x) continue;
+      // The width the character's letters take alone: the sum of their medians.
+      int n = 0, expected = 0;
+      for (; n < CHAR_TEXT_SLOTS && c->text[n] != 0 && expected >= 0; ++n) {
+        const uint16_t m = c->text[n];
+        expected = m < 0x80 && letter_or_figure(m) && median_width[m] >= 0 ? expected + median_width[m] : -1;
+      }
+      if (n == 0 || n + 1 >= CHAR_TEXT_SLOTS || expected < 0 || !on_baseline(c->text[n - 1])) continue;
       const int excess = std::max(3, band.x / 5);
-      if (c->right - c->left < median_width[m] + excess) continue;
+      if (c->right - c->left < expected + excess) continue;
       const uint16_t mark = joined_mark(*page, c, band, excess);
       if (mark == 0) continue;
-      c->text[1] = mark;
-      c->text[2] = 0;
+      c->text[n] = mark;
+      c->text[n + 1] = 0;
       ++changed;
     }
   });

@@ -19,7 +19,7 @@
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
  *                         set apart from its number ("2 14") or read as a letter ("l880s")
  *   line_joined_marks     a full stop or comma read together with the letter before it ("l."
- *                         read "L", "d," read "d") is given back to the word
+ *                         read "L", "d," read "d", "ll," read "ll") is given back to the word
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters

@@ -675,8 +675,9 @@ struct InkPage {
 }  // namespace
 
 // A full stop or comma read together with the letter before it: the character is wider than the
-// page's other characters of its reading, and at its right the page's ink holds a mark on the
-// baseline. Small letters stand from row 10 to 30, an "l" 6 wide from row 0.
+// page's other characters of its reading (or, read as several letters, than theirs together), and
+// at its right the page's ink holds a mark on the baseline; a worn one set apart by white may be
+// smaller. Small letters stand from row 10 to 30, an "l" 6 wide from row 0.
 TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   struct Case {
     const char *what;
@@ -684,6 +685,7 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
     std::vector<Ink> ink;          // the ink drawn in its box
     std::vector<Ink> after;        // characters after it in its word
     std::u16string expected;       // the last word's text
+    std::u16string read = u"l";    // the joined character's reading
   };
   const Case cases[] = {
       {"a full stop", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}}, {}, u"ol."},
@@ -699,6 +701,11 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
        {{u"o", 214, 10, 224, 30}}, u"olo"},
       {"a box that does not lie on the ink", 213, 30, {{u"", 200, 4, 206, 30}, {u"", 208, 25, 213, 30}},
        {}, u"ol"},
+      {"a worn full stop set apart", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 27, 213, 30}}, {}, u"ol."},
+      {"a speck set apart", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 28, 211, 30}}, {}, u"ol"},
+      {"two letters read as one, and a full stop", 222, 30,
+       {{u"", 200, 0, 206, 30}, {u"", 208, 0, 214, 30}, {u"", 216, 25, 221, 30}}, {}, u"oll.", u"ll"},
+      {"two letters read as one", 216, 30, {{u"", 200, 0, 206, 30}, {u"", 210, 0, 216, 30}}, {}, u"oll", u"ll"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -711,7 +718,7 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
       line.push_back({u"o", x, 10, x + 10, 30});
       if (i < 4) line.push_back({u"l", x + 12, 0, x + 18, 30});
     }
-    line.push_back({u"l", 200, 0, c.right, c.bottom});
+    line.push_back({c.read, 200, 0, c.right, c.bottom});
     line.insert(line.end(), c.after.begin(), c.after.end());
     for (const Ink &k : line)
       if (!k.text.empty() && &k != &line[line.size() - 1 - c.after.size()]) page.fill(k.left, k.top, k.right, k.bottom);
