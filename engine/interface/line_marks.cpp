@@ -96,7 +96,12 @@
  *     read ";" when its shape offers ";" first or second, within kSemicolonScore. A "." or ","
  *     ending a word after a letter that lies inside the band (below its top, ending a quarter of
  *     the band above the baseline), no more than a fifth of the band wide and tall, is a speck
- *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. A quote
+ *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. So does a
+ *     speck on the baseline against a letter's foot ("didn't." from 3 by 4 pixels touching the t):
+ *     a "." ending a word after a letter, reaching the baseline within an eighth of the band and
+ *     lying in its lower half, that starts no more than a pixel right of the letter's box, no
+ *     wider than half the page's full stops and no larger than a third of them (the medians of
+ *     such marks, kPageStopSamples at least). A quote
  *     after a letter stands above the small letters, as the letters with ascenders do; one
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
@@ -592,6 +597,7 @@ extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlter
 namespace {
 
 constexpr int kQuoteAlternatives = 4;
+constexpr size_t kPageStopSamples = 5;  // note 10: full stops a page needs to tell a speck
 
 bool band_letter(uint16_t c) {
   return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' || c == 'u' ||
@@ -648,6 +654,25 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
   auto char_of = [&](size_t i) { return stream_char(chars, stream, i); };
   std::vector<bool> gone(*count, false);
   int changed = 0;
+  // Note 10: the page's full stops ending a word after a letter, on the baseline.
+  auto stop_at = [&](const std::vector<size_t> &line, size_t k, const Band &band) {
+    const CharResult *c = char_of(line[k]), *letter = k > 0 ? char_of(line[k - 1]) : nullptr;
+    return c != nullptr && single_code(c) == '.' && letter != nullptr && ascii_letter(last_code(letter)) &&
+           (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
+           std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) && 2 * (c->top - band.top) >= band.x;
+  };
+  std::vector<int> stop_widths, stop_heights;
+  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+    Band band;
+    if (!small_band(line, char_of, &band)) return;
+    for (size_t k = 1; k < line.size(); ++k)
+      if (stop_at(line, k, band)) {
+        const CharResult *c = char_of(line[k]);
+        stop_widths.push_back(c->right - c->left), stop_heights.push_back(c->bottom - c->top);
+      }
+  });
+  const bool stops_known = stop_widths.size() >= kPageStopSamples;
+  const int stop_width = stops_known ? median(stop_widths) : 0, stop_height = stops_known ? median(stop_heights) : 0;
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
     Band band;
     if (!small_band(line, char_of, &band)) return;
@@ -687,6 +712,15 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           4 * (base - stop->bottom) >= x && stop->top >= top && 5 * (stop->right - stop->left) <= x &&
           5 * (stop->bottom - stop->top) <= x) {
         // A speck inside the band, where no mark stands.
+        gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
+      const int stop_w = stop != nullptr ? stop->right - stop->left : 0;
+      const int stop_h = stop != nullptr ? stop->bottom - stop->top : 0;
+      if (stops_known && stop_at(line, k, band) && stop->left <= letter->right + 1 && 2 * stop_w <= stop_width &&
+          3 * stop_w * stop_h <= stop_width * stop_height) {
+        // A speck against the letter's foot, half a full stop wide and a third of its size.
         gone[line[k]] = true;
         ++changed;
         continue;

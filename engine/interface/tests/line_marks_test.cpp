@@ -501,6 +501,38 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
 }
 
+// A speck against a letter's foot, read as a full stop ("didn't."), is told from the page's full
+// stops by its size: five words "we." with stops of 4 by 4 pixels, then "poor" and the mark.
+TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
+  struct Case {
+    const char *what;
+    int left, top, right;  // the mark's box, down to the baseline at row 30
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a speck touching the letter", 135, 28, 137, u"poor/"},
+      {"a full stop of the page's size", 135, 26, 139, u"poor./"},
+      {"a speck set apart", 138, 28, 140, u"poor./"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line;
+    for (int i = 0; i < 5; ++i) {
+      const int x = 200 + 40 * i;
+      line.insert(line.end(), {{u"w", x, 10, x + 14, 30}, {u"e", x + 15, 10, x + 25, 30}, {u".", x + 27, 26, x + 31, 30},
+                               {u"", 0, 0, 0, 0}});
+    }
+    line.insert(line.end(), {{u"p", 90, 10, 101, 38}, {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30},
+                             {u"r", 126, 10, 134, 30}, {u".", c.left, c.top, c.right, 30}});
+    InkLine l(line);
+    Offered o{u""};
+    size_t count = l.stream.size();
+    ASSERT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    const std::u16string text = l.text(count);
+    EXPECT_EQ(text.substr(text.rfind(u' ') + 1), c.expected);
+  }
+}
+
 // A line whose first word is `word` (each {text, left, top, right, bottom}; an empty text is a
 // space), then "we were" on a band of small letters from row 10 to row 30 (capitals from row 0),
 // and a closing double quote when `double_page`; answers its text after line_word_start_marks.
