@@ -194,13 +194,27 @@ int scale_bitmap(uint32_t *source, int n, int w, uint32_t *dest, int H, int W) {
   } else {
     for (int r = 0; r < rows; ++r) row_rep[r] = 1;  // a count above H is kept; rows past H are dropped
   }
+  // Rows of one word both sides (a group is at most 32 wide): each source pixel's run of output
+  // pixels as a mask, and a row the union of its black pixels' masks.
+  uint32_t run_mask[32];
+  const bool one_word = words == 1 && dw == 1;
+  if (one_word) {
+    for (int x = 0, at = 0; x < cols; at += col_rep[x], ++x)
+      run_mask[x] = col_rep[x] == 0 ? 0u : (col_rep[x] >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> col_rep[x])) >> at;
+  }
   int out = 0;
   for (int r = 0; r < rows && out < H; ++r) {
     if (row_rep[r] == 0) continue;
     uint32_t *first = dest + out * dw;
     const uint32_t *row = image + r * words;
-    for (int x = 0, at = 0; x < cols; at += col_rep[x], ++x)
-      if (col_rep[x] != 0 && pixel(row, x)) set_run(first, at, col_rep[x]);
+    if (one_word) {
+      uint32_t v = row[0] & width_mask(cols, 0), o = 0;
+      for (; v != 0; v &= v - 1) o |= run_mask[31 - __builtin_ctz(v)];
+      first[0] = o;
+    } else {
+      for (int x = 0, at = 0; x < cols; at += col_rep[x], ++x)
+        if (col_rep[x] != 0 && pixel(row, x)) set_run(first, at, col_rep[x]);
+    }
     for (int i = 1; i < row_rep[r] && out + i < H; ++i) std::memcpy(first + i * dw, first, sizeof(uint32_t) * dw);
     out += row_rep[r];
   }

@@ -69,6 +69,28 @@ TEST(GlyphNormalize, ScalingReducesAndStretchesByBlocks) {
   EXPECT_EQ(scaled(checker, 8, 8).bits, checker.bits);
 }
 
+TEST(GlyphNormalize, StretchingRepeatsEveryPixelByTheMidpointDistribution) {
+  // Widths up to a whole row word and past it, with uneven repeats; a single column fills a
+  // 32-pixel row. Every output pixel is the source pixel of its block.
+  const struct {
+    int h, w, H, W;
+  } cases[] = {{4, 1, 6, 32}, {3, 5, 7, 32}, {5, 7, 9, 24}, {2, 3, 2, 30}, {6, 20, 9, 40}, {3, 31, 4, 32}};
+  for (const auto &k : cases) {
+    Image src(k.h, k.w);
+    for (int r = 0; r < k.h; ++r)
+      for (int c = 0; c < k.w; ++c) src.set(r, c, (r * 7 + c * 3) % 5 < 2 || c == k.w - 1);
+    const Image out = scaled(src, k.H, k.W);
+    std::vector<int> cols(k.w), rows(k.h);
+    midpoint_distribution(k.W, k.w, cols.data());
+    midpoint_distribution(k.H, k.h, rows.data());
+    for (int r = 0, y = 0; r < k.h; y += rows[r], ++r)
+      for (int i = 0; i < rows[r]; ++i)
+        for (int c = 0, x = 0; c < k.w; x += cols[c], ++c)
+          for (int j = 0; j < cols[c]; ++j)
+            ASSERT_EQ(out.at(y + i, x + j), src.at(r, c)) << k.w << " to " << k.W << " at " << y + i << "," << x + j;
+  }
+}
+
 TEST(GlyphNormalize, ScalingReducesRowsAndStretchesTheCutColumns) {
   // 40 x 10 to 30 x 24: rows fall in groups of 1 or 2 (40 over 30), so a row pattern of period
   // 4 keeps its black rows; the ink columns 2..6 are stretched over all 24 columns.
