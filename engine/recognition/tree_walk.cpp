@@ -179,6 +179,10 @@ struct MaskCost {
       const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
       sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
     }
+    // The lanes saturated to bytes and summed in one step: exact while below 255, the case of
+    // nearly every node (budgets are a few units); the full sum otherwise.
+    const long long quick = _mm_cvtsi128_si64(_mm_sad_epu8(_mm512_maskz_cvtusepi64_epi8(0xFF, sum), _mm_setzero_si128()));
+    if (quick < 255) return static_cast<int>(quick);
     const __m256i half =
         _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
     const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
