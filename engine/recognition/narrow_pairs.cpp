@@ -711,9 +711,12 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       if (!passed(splits[x].cut)) undo_split(cuts, cells, splits[x].from, splits[x]);
     if (taken < 0) continue;
     const Chain &chain = chains[options[taken].chain];
+    // The parts read as the word needs them, not as their images alone would: the shape base is
+    // not to teach those readings to other cells.
     for (size_t q = 0; q < chain.size(); ++q) {
       CharCell *part = cell_at(cells, chain[q]);
       put_first(part, options[taken].pick[q]);
+      part->apart = 1;
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
     }
     return 1;

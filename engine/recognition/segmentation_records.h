@@ -149,7 +149,8 @@ typedef struct CharCell {
   uint16_t codes[4];            /* first two codes of the best candidate when a merge rule wrote it */
   int16_t path_cells;           /* word paths: head of the cell list (-1) */
   int16_t path_length;          /* word paths: number of cells */
-  int16_t unused_c;
+  int16_t apart;                /* 1: its reading was chosen for the word, not for its image; the
+                                   shape base keeps its shape apart */
   CandidateRecord candidates;
 } CharCell;
 

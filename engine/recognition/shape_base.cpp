@@ -13,7 +13,9 @@
  *                 shape_alt_get
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
- *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size, shape_record_lock, shape_record_unlock, shape_image_get,
+ *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
+ *                 shape_record_set_apart, shape_record_apart, shape_record_lock, shape_record_unlock,
+ *                 shape_image_get,
  *                 shape_image_release, shape_result_set, shape_result_store, shape_result_get,
  *                 shape_entry_set, shape_head_to_candidates, shape_head_store
  *   Directory:    directory_pages, directory_count, directory_grow, directory_find_or_add,
@@ -414,6 +416,28 @@ int shape_record_size(ShapeTableSlot *pages, int i, int r) {
   PageRef page(pages, i);
   if (!page || !record_in_page(page.table(), r)) return 0;
   return static_cast<int>(blocktable_size(page.table(), record_slot(r)));
+}
+
+int shape_record_set_apart(ShapeTableSlot *pages, int i, int r) {
+  PageRef page(pages, i);
+  if (!page || !record_in_page(page.table(), r)) return -1;
+  BlockRef hr(page.table(), PAGE_SLOT_HEADER);
+  if (!hr) return -1;
+  ShapePageHeader *h = hr.as<ShapePageHeader>();
+  if (r >= h->high_water || record_entries(h)[r].size == 0) return -1;
+  record_entries(h)[r].next_free = SHAPE_RECORD_APART;
+  return 0;
+}
+
+int shape_record_apart(ShapeTableSlot *pages, int i, int r) {
+  PageRef page(pages, i);
+  if (!page || !record_in_page(page.table(), r)) return 0;
+  BlockRef hr(page.table(), PAGE_SLOT_HEADER);
+  if (!hr) return 0;
+  ShapePageHeader *h = hr.as<ShapePageHeader>();
+  if (r >= h->high_water) return 0;
+  const ShapeRecordEntry &e = record_entries(h)[r];
+  return e.size != 0 && e.next_free == SHAPE_RECORD_APART ? 1 : 0;
 }
 
 ShapeRecord *shape_record_lock(ShapeTableSlot *pages, int i, int r) {

@@ -14,7 +14,8 @@
  *                 shape_alt_get
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
- *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size, shape_image_get, shape_image_release, shape_result_set,
+ *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
+ *                 shape_record_set_apart, shape_record_apart, shape_image_get, shape_image_release, shape_result_set,
  *                 shape_result_store, shape_result_get, shape_entry_set
  *   Directory:    directory_pages, directory_count, directory_grow, directory_find_or_add,
  *                 directory_entry
@@ -127,8 +128,13 @@ typedef struct ShapePageHeader {
 
 typedef struct ShapeRecordEntry {
   uint16_t size;         /* bytes of the record, 0 = free */
-  int16_t next_free;     /* next free record, -1 none */
+  int16_t next_free;     /* free record: the next free record, -1 none; live record: -1, or
+                            SHAPE_RECORD_APART */
 } ShapeRecordEntry;
+
+/* next_free of a live record that no look-up finds and no similar shape shares candidates with
+ * (shape_add_apart). */
+enum { SHAPE_RECORD_APART = -2 };
 
 /* Header of the shape tree of a page (stored in files). */
 typedef struct ShapeTreeHeader {
@@ -278,6 +284,9 @@ int shape_entry_set(ShapeTableSlot *pages, int i, int r, int id);
 
 /* The size of record r of page i, 0 when the record number is free or outside the page. */
 int shape_record_size(ShapeTableSlot *pages, int i, int r);
+/* Marks live record r of page i as kept apart (0 or -1), and asks whether it is (1 or 0). */
+int shape_record_set_apart(ShapeTableSlot *pages, int i, int r);
+int shape_record_apart(ShapeTableSlot *pages, int i, int r);
 /* The address of record r of page i, locked (NULL when it cannot be had), and its release. */
 ShapeRecord *shape_record_lock(ShapeTableSlot *pages, int i, int r);
 int shape_record_unlock(ShapeTableSlot *pages, int i, int r);

@@ -1,7 +1,7 @@
 /*
  * shape_tree.cpp: looking character images up in the shape base, and the shape tree of a page.
  *
- *   shape_find, shape_add, page_search, shape_merge_similar
+ *   shape_find, shape_add, shape_add_apart, page_search, shape_merge_similar
  *   match_settings_for_lookup, match_settings_for_split, shape_compare_shifts
  *   tree_search, tree_insert, tree_node_take, tree_node_free
  *   shape_ink_density
@@ -555,12 +555,12 @@ int tree_insert(ShapeTableSlot *pages, int page, const uint32_t *image, const Ma
 
 /* ---- look-up ---- */
 
-int page_search(ShapeTableSlot *pages, int page, int insert, uint32_t *image, MatchImage *d, int run, int *record) {
-  if (image == nullptr || d == nullptr || record == nullptr) return -1;
-  *record = -1;
-  // 1. The page's settings.
+namespace {
+
+// Steps 1 and 2 of a page search: the page's settings, and the piece's plane behind its bits
+// unless it is there already.
+int prepare_piece(ShapeTableSlot *pages, int page, uint32_t *image, MatchImage *d, int run) {
   if (match_settings_for_lookup(pages, page, image, d->rows, d->width, run) != 0) return fail(21);
-  // 2. The piece's plane behind its bits.
   const long bit_bytes = static_cast<long>(d->rows) * d->words * 4;
   if (d->size == bit_bytes) {
     if (interior_plane(image, image + bit_bytes / 4, d) != 0) return fail(41);
@@ -568,6 +568,16 @@ int page_search(ShapeTableSlot *pages, int page, int insert, uint32_t *image, Ma
   } else if (d->size != 2 * bit_bytes) {
     return -1;
   }
+  return 0;
+}
+
+}  // namespace
+
+int page_search(ShapeTableSlot *pages, int page, int insert, uint32_t *image, MatchImage *d, int run, int *record) {
+  if (image == nullptr || d == nullptr || record == nullptr) return -1;
+  *record = -1;
+  // 1, 2. The page's settings and the piece's plane.
+  if (prepare_piece(pages, page, image, d, run) != 0) return -1;
   // 3. The page's tree.
   if (current_tree(pages, page) == nullptr) return fail(485);
   int leaf = -1;
@@ -604,7 +614,8 @@ int shape_merge_similar(ShapeTableSlot *pages, int page, const uint32_t *image, 
   const int high = page_high_water(pages, page);
   if (high < 0) return fail(183);
   for (int r = 0; r < high; ++r) {
-    if (shape_record_size(pages, page, r) == 0) continue;  // a free record number
+    // A free record number, or a shape kept apart.
+    if (shape_record_size(pages, page, r) == 0 || shape_record_apart(pages, page, r) == 1) continue;
     MatchImage sd;
     const uint32_t *shape = record_image(pages, page, r, &sd);
     if (shape == nullptr) return fail(157);
@@ -663,6 +674,41 @@ bool load_piece(const uint32_t *image, int rows, int width, int halvings, MatchI
   return true;
 }
 
+// The piece (bits and plane) stored as record r of the page, with the candidates as its result.
+int store_shape(ShapeTableSlot *pages, int page, const MatchImage &d, const CandidateRecord *candidates, int r) {
+  int density = 0;
+  shape_ink_density(g_piece, d.rows, d.width, &density);
+  const ShapeGeometry g{d.rows, d.width, d.size, d.halvings, density};
+  int stored = -1;
+  if (shape_record_add(pages, page, g_piece, &g, &stored) != 0 || stored != r) return fail(153);
+  if (shape_result_set(pages, page, r, candidates) != 0) return fail(153);
+  return 0;
+}
+
+// Where an image is entered: the piece's descriptor, the pages in use and the last of them.
+struct Entry {
+  MatchImage d;
+  int pages_in_use;
+  ShapeTableSlot *pages;
+  int page;
+};
+
+// The start of an entry: shape := -1, the image loaded into the piece area. Answers 1 to go on,
+// 0 when the image is too large for a shape, -1 on failure.
+int entry_start(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                const CandidateRecord *candidates, int *shape, Entry *e) {
+  if (shape == nullptr) return -1;
+  *shape = -1;
+  if (base == nullptr || image == nullptr || candidates == nullptr) return -1;
+  directory_grow(base);
+  if (!load_piece(image, rows, width, halvings, &e->d)) return 0;
+  e->pages_in_use = 0;
+  if (directory_pages(base, &e->pages_in_use) != 0 || e->pages_in_use < 1) return -1;
+  e->pages = shapebase_pages(base);
+  e->page = e->pages_in_use - 1;
+  return 1;
+}
+
 // The record enters the directory and is marked seen; shape := its entry number.
 int enter_shape(ShapeBase *base, int page, int r, int *shape) {
   int entry = -1;
@@ -703,16 +749,13 @@ int shape_find(ShapeBase *base, const uint32_t *image, int rows, int width, int 
 
 int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
               CandidateRecord *candidates, int *shape) {
-  if (shape == nullptr) return -1;
-  *shape = -1;
-  if (base == nullptr || image == nullptr || candidates == nullptr) return -1;
-  directory_grow(base);
-  MatchImage d;
-  if (!load_piece(image, rows, width, halvings, &d)) return 0;
-  int pages_in_use = 0;
-  if (directory_pages(base, &pages_in_use) != 0 || pages_in_use < 1) return -1;
-  ShapeTableSlot *pages = shapebase_pages(base);
-  int page = pages_in_use - 1;
+  Entry e;
+  const int start = entry_start(base, image, rows, width, halvings, candidates, shape, &e);
+  if (start <= 0) return start;
+  MatchImage &d = e.d;
+  const int pages_in_use = e.pages_in_use;
+  ShapeTableSlot *pages = e.pages;
+  int page = e.page;
   int r = -1;
   int made = page_search(pages, page, 1, g_piece, &d, candidates->run, &r);
   if (made < 0) return -1;
@@ -745,15 +788,30 @@ int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int h
   // 4. A new shape: candidates shared with similar shapes, then the image and the result.
   if (made == 1) {
     if (shape_merge_similar(pages, page, g_piece, &d, candidates) != 0) return fail(183);
-    int density = 0;
-    shape_ink_density(g_piece, d.rows, d.width, &density);
-    const ShapeGeometry g{d.rows, d.width, d.size, d.halvings, density};
-    int stored = -1;
-    if (shape_record_add(pages, page, g_piece, &g, &stored) != 0 || stored != r) return fail(153);
-    if (shape_result_set(pages, page, r, candidates) != 0) return fail(153);
+    if (store_shape(pages, page, d, candidates, r) != 0) return -1;
   }
   // 5. The shape number.
   return enter_shape(base, page, r, shape);
+}
+
+int shape_add_apart(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                    CandidateRecord *candidates, int *shape) {
+  Entry e;
+  const int start = entry_start(base, image, rows, width, halvings, candidates, shape, &e);
+  if (start <= 0) return start;
+  // No room in the last page: the next page.
+  if (page_next_record(e.pages, e.page) < 0) {
+    if (e.pages_in_use >= SHAPE_PAGES) return 1;
+    e.page = e.pages_in_use;
+    if (page_create(e.pages, e.page) != 0) return fail(1);
+    directory_use_pages(base, e.page + 1);
+  }
+  const int r = page_next_record(e.pages, e.page);
+  if (r < 0) return 1;
+  if (prepare_piece(e.pages, e.page, g_piece, &e.d, candidates->run) != 0) return -1;
+  if (store_shape(e.pages, e.page, e.d, candidates, r) != 0) return -1;
+  if (shape_record_set_apart(e.pages, e.page, r) != 0) return fail(153);
+  return enter_shape(base, e.page, r, shape);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
  * shape_tree.h: looking character images up in the shape base, and the shape tree of a page.
  *
  *   shape_find, shape_add                       look-up, and look-up with entry, of a character
+ *   shape_add_apart                             a shape no later look-up or merge uses
  *   page_search                                 search (and entry) in one page
  *   shape_merge_similar                         candidates shared with similar shapes of a page
  *   match_settings_for_lookup, match_settings_for_split   the matching settings of a page
@@ -57,6 +58,14 @@ int shape_find(ShapeBase *base, const uint32_t *image, int rows, int width, int 
 int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
               CandidateRecord *candidates, int *shape);
 
+/* Enters the image as a new shape of the last page in use (opening the next page when that one
+ * is full) that keeps the candidates as they are: it gets no leaf in the page's tree, so no
+ * look-up finds it, and it shares candidates with no similar shape, neither now nor later. For a
+ * character whose reading was settled by something other than its image, which should not teach
+ * the reading to others. Answers as shape_add. */
+int shape_add_apart(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                    CandidateRecord *candidates, int *shape);
+
 /* Search of one page; with insert, a new record is entered when nothing matched. image holds
  * the bit rows with room for the plane behind them; the plane is made (and the descriptor's size
  * doubled) when the size is that of the bit rows. record := the record found or made, or -1.
@@ -64,7 +73,8 @@ int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int h
 int page_search(ShapeTableSlot *pages, int page, int insert, uint32_t *image, MatchImage *descriptor, int run,
                 int *record);
 
-/* Shares candidates between a new image and every shape of the page within 4 counted pixels. */
+/* Shares candidates between a new image and every shape of the page within 4 counted pixels but
+ * those kept apart. */
 int shape_merge_similar(ShapeTableSlot *pages, int page, const uint32_t *image, const MatchImage *descriptor,
                         CandidateRecord *candidates);
 

@@ -1075,7 +1075,8 @@ int deliver_word(const MemCallbacks *services, CharCallback callback, void *cont
       if (shape_find(base, framed, h + 4, w, halvings, &c->candidates, &shape) != 0) return fail(LR_ERR_SHAPE_FIND);
       if (shape == -1) {
         if (allowed_string({'r', 'n'}) && allowed_string({'m'})) cell_add_rn_variant(&c->candidates, kRn, kM);
-        if (shape_add(base, framed, h + 4, w, halvings, &c->candidates, &shape) < 0) return fail(LR_ERR_SHAPE_ADD);
+        const auto add = c->apart != 0 ? shape_add_apart : shape_add;
+        if (add(base, framed, h + 4, w, halvings, &c->candidates, &shape) < 0) return fail(LR_ERR_SHAPE_ADD);
       }
     }
     if (callback != nullptr) {

@@ -122,11 +122,17 @@ struct CellSpec {
 
 // Runs the pass over a hand-made lattice whose first `path_cells` cells are the chosen path, the
 // others added before them (so that each path cell is its cut's newest, as after the search), and
-// answers what it answered and the path's text afterwards. The line: ascender rows 0 .. 3 hold a
-// little ink, the band rows 4 .. 15 much, all in the first 32 columns (a row's last word: the
-// words run in reversed order); the word's cells lie at columns 40 and beyond, so that a new cut
-// finds no ink to cut.
-std::pair<int, std::u16string> pass_over(const std::vector<CellSpec> &cells, size_t path_cells) {
+// answers what it answered, the path's text afterwards and which path cells are kept apart from
+// the shape base. The line: ascender rows 0 .. 3 hold a little ink, the band rows 4 .. 15 much,
+// all in the first 32 columns (a row's last word: the words run in reversed order); the word's
+// cells lie at columns 40 and beyond, so that a new cut finds no ink to cut.
+struct Passed {
+  int answer;
+  std::u16string read;
+  std::string apart;  // per cell of the path: '1' when its shape is to be kept apart
+};
+
+Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells) {
   constexpr int kRows = 20;
   std::vector<uint32_t> image(2 * kRows, 0);
   for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
@@ -156,11 +162,14 @@ std::pair<int, std::u16string> pass_over(const std::vector<CellSpec> &cells, siz
   ctx.words_per_row = 2;
   ctx.char_height = 16;
   const int answer = path_split_narrow_pairs(&ctx, l.cuts, l.cells);
-  std::u16string read;
+  Passed p{answer, {}, {}};
   const std::vector<int> path = l.path();
-  for (size_t i = 0; i + 1 < path.size(); ++i)
-    read += lattice::text_of(l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]))->candidates, 0);
-  return {answer, read};
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    const CharCell *c = l.cell(cell_to(l.cuts, l.cells, path[i], path[i + 1]));
+    p.read += lattice::text_of(c->candidates, 0);
+    p.apart += c->apart != 0 ? '1' : '0';
+  }
+  return p;
 }
 
 // A word whose chosen path reads a stretch of touching letters as one cell: the pass may read the
@@ -257,9 +266,9 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
     capital_only = c.capital_only;
-    const auto [answer, read] = pass_over(c.lattice, c.path_cells);
-    EXPECT_EQ(answer, c.answer);
-    EXPECT_EQ(read, c.read);
+    const Passed p = pass_over(c.lattice, c.path_cells);
+    EXPECT_EQ(p.answer, c.answer);
+    EXPECT_EQ(p.read, c.read);
   }
   word_path_lexicon_install(nullptr);
 }
@@ -276,6 +285,7 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
     std::set<std::u16string> held;
     std::u16string read;
     int answer;
+    std::string apart;  // the path's cells whose readings the word chose, kept out of the shape base
   };
   const std::vector<CellSpec> nin = {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 73}}, false},
                                      {3, 5, {{u"n", 4}}, false}};
@@ -286,41 +296,42 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
     return cells;
   };
   const Case cases[] = {
-      {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1},
-      {"the cell reads well", evening(40, nin), 3, {u"evening"}, u"evenhtg", 0},
-      {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0},
-      {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0},
+      {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
+      {"the cell reads well", evening(40, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
+      {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0, "000"},
+      {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
       {"a part reads too poorly",
        evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 90}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
-       {u"evening"}, u"evenhtg", 0},
+       {u"evening"}, u"evenhtg", 0, "000"},
       {"a part's reading far behind its best",
        evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 5, {{u"n", 4}}, false}}),
-       3, {u"evening"}, u"evenhtg", 0},
+       3, {u"evening"}, u"evenhtg", 0, "000"},
       {"a pair over four cuts",
        {{0, 4, {{u"hv", 80}}, false}, {4, 5, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
         {1, 4, {{u"w", 5}}, false}},
-       2, {u"two"}, u"two", 1},
+       2, {u"two"}, u"two", 1, "110"},
       // "wm" is a word, but three letters read as one are no cut of touching letters.
       {"parts reading two letters fewer",
        {{0, 4, {{u"wffl", 160}}, false}, {0, 1, {{u"w", 0}}, false}, {1, 4, {{u"m", 2}}, false}}, 1, {u"wm"},
-       u"wffl", 0},
+       u"wffl", 0, "0"},
       {"parts reading one letter fewer",
        {{0, 4, {{u"wffl", 160}}, false}, {0, 1, {{u"w", 0}}, false}, {1, 4, {{u"ol", 2}}, false}}, 1, {u"wol"},
-       u"wol", 1},
+       u"wol", 1, "11"},
       // Three cuts (12 columns) are narrower than four fifths of the character height (16).
       {"a cell narrower than a letter",
        {{0, 3, {{u"hv", 80}}, false}, {3, 4, {{u"o", 0}}, false}, {0, 1, {{u"t", 5}}, false},
         {1, 3, {{u"w", 5}}, false}},
-       2, {u"two"}, u"hvo", 0},
+       2, {u"two"}, u"hvo", 0, "00"},
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
   word_path_lexicon_install(&calls);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
-    const auto [answer, read] = pass_over(c.lattice, c.path_cells);
-    EXPECT_EQ(answer, c.answer);
-    EXPECT_EQ(read, c.read);
+    const Passed p = pass_over(c.lattice, c.path_cells);
+    EXPECT_EQ(p.answer, c.answer);
+    EXPECT_EQ(p.read, c.read);
+    EXPECT_EQ(p.apart, c.apart);
   }
   word_path_lexicon_install(nullptr);
 }

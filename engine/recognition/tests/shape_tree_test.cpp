@@ -116,6 +116,50 @@ TEST_F(ShapeTreeTest, NewShapeSharesCandidatesWithSimilarShapes) {
   EXPECT_EQ(first_string(c), "a");
 }
 
+TEST_F(ShapeTreeTest, ShapeKeptApartTeachesNoOtherCell) {
+  const TestImage a = glyph(70, 24, 20, 12);
+  CandidateRecord own = candidates({{"i", 30}});
+  int apart = -2;
+  ASSERT_EQ(shape_add_apart(base_, a.bits.data(), a.rows, a.width, 0, &own, &apart), 0);
+  EXPECT_EQ(apart, 0) << "it has a shape number for the character's result";
+  EXPECT_EQ(shape_record_apart(pages(), 0, 0), 1);
+  // A cell without candidates and the same image is not given the reading.
+  CandidateRecord none = candidates({});
+  EXPECT_EQ(find(a, &none), -1);
+  EXPECT_EQ(none.count, 0);
+  // A similar image (one counted pixel) shares no candidates with it either way.
+  TestImage b = a;
+  for (int x = 16; x <= 18; ++x) b.set(4, x);
+  EXPECT_EQ(add(b, candidates({{"b", 20}})), 1);
+  CandidateRecord c{};
+  ASSERT_EQ(shape_result_get(pages(), 0, 1, &c), 0);
+  EXPECT_EQ(c.count, 1);
+  ASSERT_EQ(shape_result_get(pages(), 0, 0, &c), 0);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_EQ(first_string(c), "i");
+  EXPECT_EQ(shape_record_apart(pages(), 0, 1), 0);
+  // The same image entered the ordinary way is a shape of its own, found from then on.
+  EXPECT_EQ(add(a, candidates({{"l", 20}})), 2);
+  none = candidates({});
+  EXPECT_EQ(find(a, &none), 2);
+  EXPECT_EQ(first_string(none), "l");
+}
+
+TEST_F(ShapeTreeTest, ShapeKeptApartOpensTheNextPageOrGetsNoShape) {
+  remake({4, 2, 7, 100});
+  EXPECT_EQ(add(glyph(100), candidates({{"x", 10}})), 0);
+  EXPECT_EQ(add(glyph(101), candidates({{"x", 10}})), 1);
+  const TestImage g = glyph(102);
+  CandidateRecord c = candidates({{"y", 10}});
+  int shape = -2;
+  ASSERT_EQ(shape_add_apart(base_, g.bits.data(), g.rows, g.width, 0, &c, &shape), 0);
+  EXPECT_EQ(shape, 2);
+  EXPECT_EQ(shape_record_apart(pages(), 1, 0), 1) << "the first record of the second page";
+  for (int i = 3; i < 2 * SHAPE_PAGES; ++i) add(glyph(100 + i), candidates({{"x", 10}}));
+  EXPECT_EQ(shape_add_apart(base_, g.bits.data(), g.rows, g.width, 0, &c, &shape), 1);
+  EXPECT_EQ(shape, -1);
+}
+
 TEST_F(ShapeTreeTest, FullBaseGivesNoShape) {
   remake({4, 2, 7, 100});
   std::set<int> shapes;
