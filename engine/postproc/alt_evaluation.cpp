@@ -41,6 +41,16 @@ using namespace lineutil;
 
 namespace {
 
+// Note 6: the recogniser's score up to which its first reading counts as sure, and how far
+// behind such a reading a dictionary word's reading may score and still take the word's credit.
+constexpr int kSureScore = 10;
+constexpr int kDictionaryReach = 80;
+
+bool beyond_dictionary_reach(const CandidateList *l, int i) {
+  const int first = cand_score(l, 0);
+  return i > 0 && first <= kSureScore && cand_score(l, i) - first > kDictionaryReach;
+}
+
 int count_of(const CandidateList *l) { return std::min(cand_count(l), static_cast<int>(CAND_MAX_ALTERNATIVES)); }
 
 bool is1(const uint16_t *t, uint16_t c) { return t != nullptr && t[0] == c && t[1] == 0; }
@@ -268,7 +278,7 @@ void alteval_fill(PpSession *s, CandidateList *l, AltEval *row, int i) {
   row->flags_a = text_flags_a(s, l, text, selected);
   row->flags_b = text_flags_b(s, l, text, row->flags_a);
   row->length = std::max(n, 1);
-  row->hits = cand_w432(l, i) + tally_w45(s, l, i);
+  row->hits = beyond_dictionary_reach(l, i) ? 0 : cand_w432(l, i) + tally_w45(s, l, i);
   row->tally54 = static_cast<int16_t>(tally_w54(s, l));
   row->tally55 = static_cast<int16_t>(tally_w55(s, l));
   row->tally56 = static_cast<int16_t>(tally_w56(s, l));
@@ -279,6 +289,7 @@ int alteval_dict_value(PpSession *s, CandidateList *l, int i, int *out) {  // no
   const PpSessionRecord *r = rec_of(s);
   if (out != nullptr) *out = 0;
   if (r == nullptr || l == nullptr) return 0;
+  if (beyond_dictionary_reach(l, i)) return 0;
   const int t45 = tally_w45(s, l, i);
   const int hits = cand_w432(l, i) + t45, sum = cand_w448(l, i) + t45;
   const int occ = cand_occurrences(l);

@@ -1,7 +1,8 @@
 // The page's choice of every shape's reading: the combined score of the evaluation and the
 // dictionary value inside and after the choice; the rules that name a winner and their order; the
 // classes that take part; candidate sets that become short lists; the stroke set beside an "L";
-// and a shape read "rn" or "m" that takes the reading the dictionary confirmed.
+// a shape read "rn" or "m" that takes the reading the dictionary confirmed; and a dictionary credit
+// that reaches only so far behind a sure first reading.
 #include <gtest/gtest.h>
 
 #include "engine/lexicon/lex_cells.h"
@@ -71,6 +72,32 @@ TEST_F(AltChoiceTest, DictionaryValueDuringAndAfterTheChoice) {
   r()->pass_counter = 3;
   EXPECT_EQ(alteval_dict_value(s_, list_, 0, &raised), 4 + 255 * 6 / 255);
   EXPECT_EQ(raised, 10);
+}
+
+// "a" read best and sure, "fl" far behind it and read by a dictionary word: the word's credit
+// reaches only so far behind a sure first reading; behind a doubtful one it always counts.
+TEST_F(AltChoiceTest, TheDictionaryReachesOnlySoFarBehindASureReading) {
+  struct Case {
+    const char *name;
+    int first, second;
+    bool credited;
+  } cases[] = {
+      {"sure first, word far behind", 0, 84, false},
+      {"sure first, word at the reach", 0, 80, true},
+      {"sure first, one point past the reach", 10, 91, false},
+      {"doubtful first, word far behind", 11, 200, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    one(scored({u"a", u"fl"}, {c.first, c.second}, 2, 1));
+    credit(1, 1, 8);
+    r()->pass_counter = 3;
+    int raised = -1;
+    EXPECT_EQ(alteval_dict_value(s_, list_, 1, &raised) != 0, c.credited);
+    AltEvalTable t{};
+    alteval_collect(s_, list_, &t);  // the rows stand in alternative order until ranked
+    EXPECT_EQ(t.rows[1].hits != 0, c.credited);
+  }
 }
 
 TEST_F(AltChoiceTest, RulesNameTheWinnerInOrder) {
