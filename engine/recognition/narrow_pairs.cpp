@@ -84,9 +84,11 @@
  *     between an old cut and a new one is read. A chain is read one letter reading a part, each
  *     at most BROAD_PART_SCORE and within BROAD_PART_MARGIN of the part's best, together cheaper a
  *     letter than the whole cell; the cheapest a letter that makes a dictionary word is taken.
- *     The new cells and cuts the chain taken does not pass leave the lattice. The shape base
- *     learns the parts taken like any path cell: on a worn 150 dpi page the parts of "Digttal"
- *     read "Digital" taught it shapes that read a later "Welding" wrong.
+ *     The new cells and cuts the chain taken does not pass leave the lattice. The parts taken read
+ *     as the word needs them, not as their images alone would, so they are marked apart: the
+ *     shape base gives them shapes that no later look-up finds and no similar shape shares
+ *     readings with (on a worn 150 dpi page the parts of "Digttal" read "Digital" otherwise
+ *     taught it shapes that read a later "Welding" wrong).
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -530,8 +532,6 @@ int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bo
 
 namespace {
 
-// The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
-
 // Note 13: the cell from cut k to cut e cut straight down at the valleys of its column profile
 // (the columns holding least ink, each the middle of its run), `count` of them at most, the
 // thinnest first; none within min_part columns of the cell's sides or of a cut the cell holds.
@@ -646,10 +646,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             const int c = cell_make(cells, l, r);
             int got = 0;
             if (c < 0 || cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0) return -1;
-            CutRecord *lc = cut_at(cuts, l);
-            cell_at(cells, c)->next_at_cut = lc->first_cell;
-            lc->first_cell = static_cast<int16_t>(c);
-            ++lc->cell_count;
+            cell_link_head(cuts, cells, l, c);
             joins.push_back({l, c});
           }
       }
@@ -724,6 +721,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   return 0;
 }
 
+// The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
   if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;

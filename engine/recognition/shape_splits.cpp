@@ -22,6 +22,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/shape_tree.h"
+#include "engine/recognition/word_segmentation.h"
 
 namespace {
 
@@ -63,10 +64,7 @@ int part_cell(ShapeBase *base, RecordPool *cuts, RecordPool *cells, int from, in
   cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
   cell->top = static_cast<int16_t>(top);
   cell->bottom = static_cast<int16_t>(std::max(top, bottom));
-  CutRecord *k = cut_at(cuts, from);
-  cell->next_at_cut = k->first_cell;
-  k->first_cell = static_cast<int16_t>(c);
-  ++k->cell_count;
+  cell_link_head(cuts, cells, from, c);
   return c;
 }
 

@@ -709,6 +709,16 @@ int entry_start(ShapeBase *base, const uint32_t *image, int rows, int width, int
   return 1;
 }
 
+// No room in the entry's last page: the next page, made and taken into use, becomes the last.
+// 1 when it is made, 0 when every page is in use, -1 on failure.
+int open_next_page(ShapeBase *base, Entry *e) {
+  if (e->pages_in_use >= SHAPE_PAGES) return 0;
+  e->page = e->pages_in_use;
+  if (page_create(e->pages, e->page) != 0) return fail(1);
+  directory_use_pages(base, e->page + 1);
+  return 1;
+}
+
 // The record enters the directory and is marked seen; shape := its entry number.
 int enter_shape(ShapeBase *base, int page, int r, int *shape) {
   int entry = -1;
@@ -753,7 +763,6 @@ int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int h
   const int start = entry_start(base, image, rows, width, halvings, candidates, shape, &e);
   if (start <= 0) return start;
   MatchImage &d = e.d;
-  const int pages_in_use = e.pages_in_use;
   ShapeTableSlot *pages = e.pages;
   int page = e.page;
   int r = -1;
@@ -777,10 +786,9 @@ int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int h
   }
   // 3. No room in the last page: the next page.
   if (r < 0) {
-    if (pages_in_use >= SHAPE_PAGES) return 1;
-    page = pages_in_use;
-    if (page_create(pages, page) != 0) return fail(1);
-    directory_use_pages(base, page + 1);
+    const int opened = open_next_page(base, &e);
+    if (opened <= 0) return opened < 0 ? -1 : 1;
+    page = e.page;
     made = page_search(pages, page, 1, g_piece, &d, candidates->run, &r);
     if (made < 0) return -1;
     if (r < 0) return 1;
@@ -801,10 +809,8 @@ int shape_add_apart(ShapeBase *base, const uint32_t *image, int rows, int width,
   if (start <= 0) return start;
   // No room in the last page: the next page.
   if (page_next_record(e.pages, e.page) < 0) {
-    if (e.pages_in_use >= SHAPE_PAGES) return 1;
-    e.page = e.pages_in_use;
-    if (page_create(e.pages, e.page) != 0) return fail(1);
-    directory_use_pages(base, e.page + 1);
+    const int opened = open_next_page(base, &e);
+    if (opened <= 0) return opened < 0 ? -1 : 1;
   }
   const int r = page_next_record(e.pages, e.page);
   if (r < 0) return 1;

@@ -4,7 +4,8 @@
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *   drop_swallowed_marks, word_read_whole
- *   cell_span_width, cell_image_cut, cell_make, cell_recognise, cell_is_noise, cut_span_max_run,
+ *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
+ *   cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
  *
  * Notes
@@ -90,13 +91,6 @@ int fail(int code) {
 }
 
 int prev_of(RecordPool *pool, int n) { return static_cast<const PoolLinks *>(pool_record(pool, n))->prev; }
-
-void link_head(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
-  CutRecord *k = cut_at(cuts, cut);
-  cell_at(cells, cell)->next_at_cut = k->first_cell;
-  k->first_cell = static_cast<int16_t>(cell);
-  ++k->cell_count;
-}
 
 void link_tail(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
   CutRecord *k = cut_at(cuts, cut);
@@ -229,7 +223,7 @@ int span_start(const SegmentContext *ctx, RecordPool *cuts, int f, int g, Record
                uint8_t *grey, int *cell, int *width, int *origin) {
   *cell = cell_make(cells, f, g);
   if (*cell < 0) return -1;
-  link_head(cuts, cells, f, *cell);
+  cell_link_head(cuts, cells, f, *cell);
   const int rc = cell_image_cut(ctx->mem, ctx->grey, ctx->image, ctx->rows, ctx->words_per_row, cuts, f, g, grey,
                                 image, width, origin);
   if (rc != 0) return fail(LR_ERR_CELL_IMAGE);
@@ -369,6 +363,13 @@ int cell_span_width(RecordPool *cuts, int left_cut, int right_cut) {
   return std::max(1, cut_at(cuts, right_cut)->left_edge - cut_at(cuts, left_cut)->right_edge);
 }
 
+void cell_link_head(RecordPool *cuts, RecordPool *cells, int cut, int cell) {
+  CutRecord *k = cut_at(cuts, cut);
+  cell_at(cells, cell)->next_at_cut = k->first_cell;
+  k->first_cell = static_cast<int16_t>(cell);
+  ++k->cell_count;
+}
+
 int cell_make(RecordPool *cells, int left_cut, int right_cut) {
   const int c = pool_take(cells, POOL_APPEND);
   if (c < 0) return fail(LR_ERR_RECORD);
@@ -459,11 +460,11 @@ int cell_split_at_path(const SegmentContext *ctx, RecordPool *cuts, RecordPool *
   int width = 0;
   const int a = cell_make(cells, k, m);
   if (a < 0 || cell_recognise(ctx, cuts, cells, a, 0, cut_span_max_run(cuts, k, m), &width) < 0) return -1;
-  link_head(cuts, cells, k, a);
+  cell_link_head(cuts, cells, k, a);
   *left = a;
   const int b = cell_make(cells, m, end);
   if (b < 0 || cell_recognise(ctx, cuts, cells, b, 0, cut_span_max_run(cuts, m, end), &width) < 0) return -1;
-  link_head(cuts, cells, m, b);
+  cell_link_head(cuts, cells, m, b);
   *right = b;
   return 0;
 }
@@ -812,7 +813,7 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
                                   cut_span_max_run(cuts, left, right), 0) != 0) {
       return -1;
     }
-    link_head(cuts, cells, k, c);
+    cell_link_head(cuts, cells, k, c);
     k = next;
   }
   // 7. Merges within the pitch's tolerance.
@@ -859,7 +860,7 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
          rule_open_letter_from_stroke(cuts, h, m, cells, c) < 0))
       return -1;
     if (cell_at(cells, c)->score >= CANDIDATE_NO_SCORE) pool_unlink(cells, c);
-    else link_head(cuts, cells, h, c);
+    else cell_link_head(cuts, cells, h, c);
   }
   return 0;
 }
@@ -987,7 +988,7 @@ int repair_cut_cells(const SegmentContext *ctx, int max_width, RecordPool *cuts,
       if (cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, from, to), &w) < 0) return -1;
     }
     if (first || cell_at(cells, c)->score < CANDIDATE_NO_SCORE) {
-      link_head(cuts, cells, from, c);
+      cell_link_head(cuts, cells, from, c);
     } else {
       dropped.push_back(*cell_at(cells, c));
       pool_unlink(cells, c);

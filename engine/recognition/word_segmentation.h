@@ -6,8 +6,9 @@
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *               drop_swallowed_marks, word_read_whole
- *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_recognise, cell_split_at_path,
- *               cell_is_noise, cell_wants_split, cut_span_max_run, cell_add_rn_variant, cut_ordinals
+ *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
+ *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
+ *               cell_add_rn_variant, cut_ordinals
  *   In C++:     ServiceBuffer (a buffer of the memory services, released with its scope)
  *
  * A word's lattice: the cut pool made by word_make_cuts (line_pieces.h) holds one cut before each
@@ -114,6 +115,8 @@ int cell_image_cut(const MemCallbacks *services, const uint8_t *grey, const uint
 /* A new cell from left_cut to right_cut (unrecognised, not in any cut's chain): its index or -1
  * after reporting LR_ERR_RECORD. */
 int cell_make(RecordPool *cells, int left_cut, int right_cut);
+/* The cell enters the head of the chain of cells starting at the cut. */
+void cell_link_head(RecordPool *cuts, RecordPool *cells, int cut, int cell);
 /* Cuts the cell's image and recognises it (shape base first unless direct): 0; 1 when its image
  * holds no ink (the cell stays unrecognised); -1 after reporting. *width receives the ink width. */
 int cell_recognise(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int direct, int run,
