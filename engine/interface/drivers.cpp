@@ -289,11 +289,14 @@ int ocr_run(EngineSession *s) {
     line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
     line_end_hyphens(session_store(s, STORE_CHARS), o + 2, o[0]);
-    if (s->page_bits != nullptr) {
+    // Marks joined into the letter before them, found in the page's ink.
+    const auto joined_marks = [&] {
+      if (s->page_bits == nullptr) return;
       const int scale = s->scale >= 1 ? s->scale : 1;
       const PageInk ink{s->page_bits, s->width * scale, s->height * scale, s->bytes_per_row};
       line_joined_marks(session_store(s, STORE_CHARS), o + 2, o[0], &ink);
-    }
+    };
+    joined_marks();
     line_marks_by_position(session_store(s, STORE_CHARS), o + 2, o[0]);
     word_marks_by_depth(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
@@ -314,11 +317,7 @@ int ocr_run(EngineSession *s) {
         o[0] = static_cast<uint16_t>(count);
         // Letters the dictionary made of a rare character ("haŒ" made "hall") may hold the mark
         // after them.
-        if (s->page_bits != nullptr) {
-          const int scale = s->scale >= 1 ? s->scale : 1;
-          const PageInk ink{s->page_bits, s->width * scale, s->height * scale, s->bytes_per_row};
-          line_joined_marks(session_store(s, STORE_CHARS), o + 2, o[0], &ink);
-        }
+        joined_marks();
       }
       if (line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0)
         o[0] = static_cast<uint16_t>(count);
