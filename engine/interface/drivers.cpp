@@ -313,7 +313,7 @@ int ocr_run(EngineSession *s) {
       o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-      if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, dictionary_word, s) > 0) {
+      if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0) {
         o[0] = static_cast<uint16_t>(count);
         // Letters the dictionary made of a rare character ("haŒ" made "hall") may hold the mark
         // after them.

@@ -72,7 +72,13 @@
  *     another: "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one
  *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
  *     two touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
- *     ("moming" is "morning", not "rooming"), and an e whose eye has filled in read a ("simpla"). The
+ *     ("moming" is "morning", not "rooming"), and an e whose eye has filled in read a ("simpla").
+ *     Two edits that each put a letter for another make some word by chance where the image holds
+ *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
+ *     a character the recogniser reads surely (its first reading within kSureReading) is among that
+ *     character's readings within kBackedMargin of its first, at its place in a reading as long as
+ *     the character's text. One such edit alone, pairs and accents need no reading (heavy print's
+ *     f for i is rarely among the readings: "stfll"). The
  *     characters an edit covers become one, the first, with their whole new text and their joint box;
  *     the others leave the stream.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
@@ -628,6 +634,11 @@ constexpr Confusion kConfusions[] = {
 };
 constexpr size_t kRareConfusions = 36;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
+// Note 5: a character read this well or better backs only the letters its readings hold this
+// near its first, among its first kBackingReadings readings.
+constexpr int kSureReading = 20;
+constexpr int kBackedMargin = 30;
+constexpr int kBackingReadings = 8;
 
 bool word_code(uint16_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 0xC0 && c <= 0x24F) ||
@@ -694,8 +705,12 @@ int dictionary_holds(const std::u16string &core, WordCheck check, void *context)
 struct Edit {
   size_t at, length;
   std::u16string to;
-  bool rare = false;  // one of the rarer confusions
+  bool rare = false;       // one of the rarer confusions
+  bool confusion = false;  // from kConfusions, not an accent or a capital made plain or small
 };
+
+// An edit of kConfusions that puts letters for as many others.
+bool substitutes(const Edit &e) { return e.confusion && e.length == e.to.size(); }
 
 std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &edits) {
   std::u16string out;
@@ -717,7 +732,7 @@ std::vector<Edit> word_edits(const std::u16string &word) {
     for (size_t k = 0; k < kCount; ++k) {
       const std::u16string_view read(kConfusions[k].read);
       if (word.compare(at, read.size(), read) == 0)
-        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount});
+        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true});
     }
     if (const uint16_t p = plain_of(word[at])) edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
     // A capital inside the word read for its small letter.
@@ -728,10 +743,18 @@ std::vector<Edit> word_edits(const std::u16string &word) {
 }
 
 // Note 5: the one dictionary word that one edit, else two, makes of the word; empty when none or
-// several do.
-std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *context) {
+// several do. Two edits that each put a letter for another are not tried together when the
+// image refuses one of them (unbacked).
+template <typename Unbacked>
+std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *context, Unbacked unbacked) {
   const std::vector<Edit> singles = word_edits(word);
   auto is_word = [&](const std::u16string &w) { return dictionary_holds(w, check, context) == 1; };
+  // Each single edit's answer, asked once: -1 not yet, 0 backed, 1 refused.
+  std::vector<int> refused(singles.size(), -1);
+  auto refuses = [&](size_t k) {
+    if (refused[k] < 0) refused[k] = unbacked(singles[k]) ? 1 : 0;
+    return refused[k] == 1;
+  };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
   // a rarer confusion 1 more.
   auto cost = [](const std::vector<Edit> &edits) {
@@ -747,6 +770,7 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
         std::vector<Edit> edits{singles[a]};
         if (depth == 2) {
           if (singles[b].at < singles[a].at + singles[a].length) continue;
+          if (substitutes(singles[a]) && substitutes(singles[b]) && (refuses(a) || refuses(b))) continue;
           edits.push_back(singles[b]);
         }
         const std::u16string w = apply_edits(word, edits);
@@ -773,9 +797,10 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
 
 }  // namespace
 
-extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, WordCheck check,
-                                     void *context) {
-  if (chars == nullptr || stream == nullptr || count == nullptr || check == nullptr) return -1;
+extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                                     WordCheck check, void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr || check == nullptr)
+    return -1;
   int changed = 0;
   std::vector<size_t> dropped;
   for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
@@ -800,7 +825,31 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
         start = next;
         continue;
       }
-      std::vector<Edit> edits = mend_word(core, check, context);
+      // Note 5: a letter put for one the recogniser reads surely (its first reading within
+      // kSureReading) must be among that character's readings within kBackedMargin of the first,
+      // at the same place in a reading as long as the character's text.
+      auto unbacked = [&](const Edit &e) {
+        if (e.length != 1 || e.to.size() != 1) return false;
+        const size_t p = a + e.at;
+        size_t place = 0, length = 0;
+        for (size_t k = 0; k < owner.size(); ++k) {
+          place += k < p && owner[k] == owner[p];
+          length += owner[k] == owner[p];
+        }
+        const int n = items[owner[p]];
+        uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+        int first = 0, score = 0;
+        if (alternative(context, n, 0, codes, &first) != 0 || first > kSureReading) return false;
+        for (int k = 0; k < kBackingReadings; ++k) {
+          std::fill(codes, codes + CHAR_TEXT_SLOTS + 1, 0);
+          if (alternative(context, n, k, codes, &score) != 0) break;
+          size_t size = 0;
+          while (size < CHAR_TEXT_SLOTS && codes[size] != 0) ++size;
+          if (score <= first + kBackedMargin && size == length && codes[place] == e.to[0]) return false;
+        }
+        return true;
+      };
+      std::vector<Edit> edits = mend_word(core, check, context, unbacked);
       // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
       // the others leave the stream. From the last edit back, so that positions hold.
       std::vector<std::u16string> texts(end - start);

@@ -50,8 +50,10 @@ int line_plain_letters(RecordPool *chars, const uint16_t *stream, size_t count, 
  * but no pass makes one. */
 typedef int (*WordCheck)(void *context, const uint16_t *word);
 /* Rewrites the characters of mended words and drops the ones merged into others from the stream,
- * updating *count. */
-int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, WordCheck check, void *context);
+ * updating *count. A word two edits would make, each putting a letter for another, is not made when
+ * a character read surely holds no reading near its first with the letter put in it. */
+int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                          WordCheck check, void *context);
 /* Rewrites the characters of a word of two or three figures that the recogniser read as the
  * letters of a dictionary word, between two words of letters ("of" made "01"). */
 int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,

@@ -636,7 +636,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
-                                       "very", "sold", "district"};
+                                       "very", "sold", "district", "wade", "cuing"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -723,7 +723,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
     }
     stream.push_back(kLineEnd);
     size_t count = stream.size();
-    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, small_dictionary, nullptr), 0);
+    Alternatives none;  // no readings: no character is read surely
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, &none), 0);
     std::string text;
     int right = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -739,7 +740,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
     EXPECT_EQ(stream[count - 1], kLineEnd);
   }
   size_t count = 0;
-  EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, small_dictionary, nullptr), -1);
+  EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, Alternatives::get, small_dictionary, nullptr), -1);
 }
 
 TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
@@ -851,6 +852,41 @@ void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
     EXPECT_EQ(scored_text(tables, stream), std::u16string(c.expected));
   }
   EXPECT_EQ(pass(nullptr, nullptr, 0, Alternatives::get, small_dictionary, nullptr), -1);
+}
+
+// Two letters put for others make a word by chance where the image holds neither: in a character
+// read surely (first reading within 20) the letter put in must be among its readings within 30 of
+// the first, at its place in a reading as long as the character's text.
+TEST(LineDictionaryWordsTest, TwoLettersPutForOthersNeedTheReadings) {
+  using Char = ScoredChar;
+  // Characters read surely (score 0) with no other reading.
+  const Char w{u"w", {}}, o{u"o", {}}, d{u"d", {}}, c{u"c", {}}, i{u"i", {}}, n{u"n", {}}, g{u"g", {}};
+  const Char s{u"s", {}}, t{u"t", {}}, f{u"f", {}}, l{u"l", {}}, e{u"e", {}}, stroke{u"I", {}}, capital_l{u"L", {}};
+  const Char doubtful_n{u"n", {{u"n", 44}}}, dc{u"dc", {{u"dc", 24}, {u"de", 25}}};
+  const std::vector<ScoredCase> cases = {
+      {"neither letter among sure readings", {w, o, d, c}, u"wodc"},
+      {"both letters among the readings", {w, Char{u"o", {{u"o", 0}, {u"a", 10}}}, d, Char{u"c", {{u"c", 0}, {u"e", 1}}}},
+       u"wade"},
+      {"doubtful readings back any letter", {w, Char{u"o", {{u"o", 40}}}, d, Char{u"c", {{u"c", 40}}}}, u"wade"},
+      {"a letter just within reach", {Char{u"e", {{u"e", 0}, {u"c", 30}}}, doubtful_n, i, n, g}, u"cuing"},
+      {"a letter just out of reach", {Char{u"e", {{u"e", 0}, {u"c", 31}}}, doubtful_n, i, n, g}, u"ening"},
+      {"touching letters read without the one put in", {Char{u"wo", {{u"wo", 15}, {u"W0", 17}}}, dc}, u"wodc"},
+      {"touching letters read with it in its place", {Char{u"wo", {{u"wo", 15}, {u"wa", 30}}}, dc}, u"wade"},
+      {"touching letters read with it elsewhere", {Char{u"wo", {{u"wo", 15}, {u"ao", 20}}}, dc}, u"wodc"},
+      {"one letter put for another needs no reading", {s, t, f, l, l}, u"still"},
+      {"one letter put for another beside a pair read as one", {stroke, i, t, d, e}, u"little"},
+      {"capitals made small need no reading", {Char{u"h", {}}, Char{u"a", {}}, capital_l, capital_l}, u"hall"},
+  };
+  for (const ScoredCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables tables;
+    Alternatives alts;
+    std::vector<uint16_t> stream = scored_line(tables, alts, c.chars);
+    size_t count = stream.size();
+    ASSERT_GE(line_dictionary_words(tables.chars, stream.data(), &count, Alternatives::get, small_dictionary, &alts), 0);
+    stream.resize(count);
+    EXPECT_EQ(scored_text(tables, stream), std::u16string(c.expected));
+  }
 }
 
 // A non-word of four codes or more, or a shorter one read with a code no plain word holds there,
