@@ -60,6 +60,14 @@
  *     score, now and then beat the letters on the word's path in clean print. The passes are left
  *     out for such a word (word_read_whole). A letter mark, a figure or a suspect letter (note 5)
  *     keeps them, since specks, broken strokes and touching pairs read as those.
+ * 10. The shape base keeps, of a reading two like shapes share, the better score, so light e's and
+ *     c's that look alike end with c and e tied in their shapes, c first ("c:0 e:0"), whatever a
+ *     cell's own readings said: the e the classifier put first, or the one its eye's ink showed
+ *     (look_alikes.h), comes out c ("vcly"). A delivered cell whose own best reading holds an e
+ *     where the shape it joined or made reads c first, and is otherwise the same, still teaches the
+ *     base as before, but is handed on as a shape of its own kept apart, holding its own readings,
+ *     which later shapes neither find nor change. Only e gains: c is the classifier's first
+ *     reading of a light e, so a cell's own c says nothing the base does not.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -352,6 +360,19 @@ int reread_thickened(const SegmentContext *ctx, RecordPool *cuts, RecordPool *ce
   candidates_merge(&c->candidates, &again.candidates, &c->candidates);
   c->score = static_cast<int16_t>(c->candidates.score[0]);
   return 0;
+}
+
+// Whether `shape_first` is `own` with a c where `own` holds an e, in one place or more, and
+// otherwise the same (note 10).
+bool c_for_e(const uint16_t *own, const uint16_t *shape_first) {
+  if (own == nullptr || shape_first == nullptr) return false;
+  int n = 0, changed = 0;
+  for (; own[n] != 0 && shape_first[n] != 0; ++n) {
+    if (own[n] == shape_first[n]) continue;
+    if (own[n] != 'e' || shape_first[n] != 'c') return false;
+    ++changed;
+  }
+  return own[n] == 0 && shape_first[n] == 0 && changed > 0;
 }
 
 }  // namespace
@@ -1073,11 +1094,20 @@ int deliver_word(const MemCallbacks *services, CharCallback callback, void *cont
     c->candidates.run = run;
     int shape = -1;
     if (base != nullptr) {
+      CandidateRecord own = c->candidates;  // the cell's readings before the base shares its own
       if (shape_find(base, framed, h + 4, w, halvings, &c->candidates, &shape) != 0) return fail(LR_ERR_SHAPE_FIND);
       if (shape == -1) {
         if (allowed_string({'r', 'n'}) && allowed_string({'m'})) cell_add_rn_variant(&c->candidates, kRn, kM);
         const auto add = c->apart != 0 ? shape_add_apart : shape_add;
         if (add(base, framed, h + 4, w, halvings, &c->candidates, &shape) < 0) return fail(LR_ERR_SHAPE_ADD);
+      }
+      // An e the shape reads as c: the cell goes on as its own shape, kept apart (note 10).
+      uint16_t shape_first[CANDIDATE_USED_SLOTS];
+      if (shape >= 0 && shape_get_codes(base, shape, shape_first, CANDIDATE_USED_SLOTS) == 0 &&
+          c_for_e(candidates_string(&own, 0), shape_first)) {
+        int kept = -1;
+        if (shape_add_apart(base, framed, h + 4, w, halvings, &own, &kept) < 0) return fail(LR_ERR_SHAPE_ADD);
+        if (kept >= 0) shape = kept;
       }
     }
     if (callback != nullptr) {

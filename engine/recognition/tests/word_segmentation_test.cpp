@@ -260,6 +260,56 @@ TEST_F(SegmentationTest, DeliveredCharactersBecomeShapesWithTheirRnVariant) {
   EXPECT_EQ(score, 11);
 }
 
+// The first string of a shape of the base.
+std::u16string shape_first(ShapeBase *base, int shape) {
+  uint16_t codes[64];
+  int score = 0;
+  if (shape_alt_get(base, shape, 0, codes, &score) != 0) return u"?";
+  std::u16string s;
+  for (int i = 0; codes[i] != 0; ++i) s += static_cast<char16_t>(codes[i]);
+  return s;
+}
+
+TEST_F(SegmentationTest, AnEThatItsShapeReadsAsCIsDeliveredWithItsOwnReadings) {
+  // The first bar enters the base; the second, the same image, joins its shape, unless the shape
+  // reads c where the bar's own best reading holds an e; the third reads as the first.
+  struct Case {
+    std::vector<Reading> base, cell;
+    bool own;             // the second bar gets a shape of its own
+    std::u16string read;  // the first string of the second bar's shape
+  };
+  const Case cases[] = {
+      {{{u"c", 10}, {u"e", 11}}, {{u"e", 10}, {u"c", 11}}, true, u"e"},
+      {{{u"c", 10}, {u"e", 10}}, {{u"e", 37}, {u"c", 54}}, true, u"e"},
+      {{{u"bc", 10}, {u"be", 11}}, {{u"be", 10}, {u"bc", 11}}, true, u"be"},
+      {{{u"c", 10}, {u"e", 11}}, {{u"c", 10}, {u"e", 11}}, false, u"c"},
+      {{{u"e", 10}, {u"c", 11}}, {{u"c", 10}, {u"e", 11}}, false, u"e"},  // a c gains nothing
+      {{{u"o", 10}, {u"e", 20}}, {{u"e", 10}, {u"o", 20}}, false, u"o"},
+      {{{u"hc", 10}, {u"be", 20}}, {{u"be", 10}, {u"hc", 20}}, false, u"hc"},
+  };
+  for (const Case &k : cases) {
+    const std::string what = "base " + std::string(k.base[0].first.begin(), k.base[0].first.end()) + ", cell " +
+                             std::string(k.cell[0].first.begin(), k.cell[0].first.end());
+    open_base();
+    ThreeBars w(mem_);
+    w.l.cell(w.l.cut(w.cuts[0])->first_cell)->candidates = lattice::candidates(k.base, 7);
+    w.l.cell(w.l.cut(w.cuts[1])->first_cell)->candidates = lattice::candidates(k.cell, 7);
+    w.l.cell(w.l.cut(w.cuts[2])->first_cell)->candidates = lattice::candidates(k.base, 7);
+    Collector got;
+    ASSERT_EQ(deliver_word(&mem_, Collector::add, &got, base_, w.im.bits.data(), 12, 1, w.l.cuts, w.l.cells), 0)
+        << what;
+    ASSERT_EQ(got.chars.size(), 3u) << what;
+    ASSERT_GE(got.chars[1].shape, 0) << what;
+    EXPECT_EQ(got.chars[1].shape != got.chars[0].shape, k.own) << what;
+    EXPECT_EQ(shape_first(base_, got.chars[1].shape), k.read) << what;
+    EXPECT_EQ(shape_first(base_, got.chars[0].shape), k.base[0].first) << what << ": the base's shape stays";
+    EXPECT_EQ(got.chars[2].shape, got.chars[0].shape) << what << ": a kept shape is not looked up";
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+}
+
 TEST_F(SegmentationTest, ATallCharacterIsHalvedForTheShapeBaseWithItsRun) {
   open_base();
   LineImage im(256, 1);
