@@ -277,10 +277,10 @@ int ocr_run(EngineSession *s) {
   // heights of each line, hyphens at line ends read as other marks, full stops and commas read
   // together with the letter before them, marks at word ends by where they stand on the
   // baseline, commas read as full stops,
-  // rare characters in figures, "1.1" read as a letter and a stroke, item codes, postcodes,
+  // rare characters in figures, letters shaped like figures inside numbers, "1.1" read as a letter and a stroke, item codes, postcodes,
   // slashes between figures read as brackets, brackets paired with one of another kind and
   // closing quotes read as letters or set apart, opening quotes, broken capital T and figures at
-  // word starts (line_marks.h), then short words of figures read
+  // word starts (line_marks.h), then a first figure read for a capital (line_marks.h), short words of figures read
   // as letters, non-words that touching print explains, non-words that the characters' near
   // alternatives make words, capitals inside sentences read for a stroke, and short words and
   // capitals that the page's other words explain (line_case.h).
@@ -300,6 +300,7 @@ int ocr_run(EngineSession *s) {
     line_marks_by_position(session_store(s, STORE_CHARS), o + 2, o[0]);
     word_marks_by_depth(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
+    word_figure_letters(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_figure_stops(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_item_codes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     word_postcodes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
@@ -312,6 +313,7 @@ int ocr_run(EngineSession *s) {
     if (!dictionary && line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, nullptr, s) > 0)
       o[0] = static_cast<uint16_t>(count);
     if (dictionary) {
+      word_figure_capitals(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), dictionary_word, s);
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
       if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0) {
         o[0] = static_cast<uint16_t>(count);

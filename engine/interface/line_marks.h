@@ -7,6 +7,10 @@
  *   word_figure_stops     "1.1" read "tI" (the figure and its stop touching) is read "1.1"
  *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits
  *   word_postcodes        a postcode before its inward code ("51 4HG") keeps its letters and digits
+ *   word_figure_letters   letters shaped like figures inside a number ("196t.", "188ûs") become
+ *                         the figures
+ *   word_figure_capitals  a first "1" or "0" before small letters that the dictionary reads as a
+ *                         word with "T" or "O" ("1ickets") becomes that capital
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
  *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
  *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
@@ -40,6 +44,9 @@ int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlternative alt
 int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 int word_item_codes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
+/* check (the dictionary) answers 1 for a word it holds; -1 for a null check. */
+int word_figure_capitals(RecordPool *words, RecordPool *chars, WordCheck check, void *context);
 /* Reads the page's final code stream (count words, as line_case.h reads it) instead of the word
  * store, since a pair of brackets spans words and lines. */
 int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,

@@ -765,3 +765,146 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   uint16_t stream[] = {0};
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
 }
+
+// Each character offers its own text first, then the readings listed for that text, each with
+// its score; the dictionary holds `words`.
+struct Readings {
+  RecordPool *chars = nullptr;
+  std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, int>>>> offers;
+  std::vector<std::u16string> words;
+};
+
+int readings_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
+  const Readings *r = static_cast<Readings *>(context);
+  const CharResult *c = static_cast<const CharResult *>(pool_record(r->chars, n));
+  std::u16string own;
+  for (int i = 0; i < CHAR_TEXT_SLOTS && c->text[i] != 0; ++i) own += char16_t(c->text[i]);
+  std::vector<std::pair<std::u16string, int>> all = {{own, 0}};
+  for (const auto &[text, list] : r->offers)
+    if (text == own) all.insert(all.end(), list.begin(), list.end());
+  if (k < 0 || k >= static_cast<int>(all.size())) return -1;
+  std::fill(codes, codes + CHAR_TEXT_SLOTS, 0);
+  std::copy(all[size_t(k)].first.begin(), all[size_t(k)].first.end(), codes);
+  *score = all[size_t(k)].second;
+  return 0;
+}
+
+int readings_word(void *context, const uint16_t *word) {
+  const Readings *r = static_cast<Readings *>(context);
+  std::u16string w;
+  for (; *word != 0; ++word) w += char16_t(*word);
+  return std::find(r->words.begin(), r->words.end(), w) != r->words.end() ? 1 : 0;
+}
+
+std::u16string word_text(PageTables &t, int w) {
+  std::u16string got;
+  for (int n = t.word(w)->first_char; n >= 0; n = t.chr(n)->next_char)
+    for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(n)->text[k] != 0; ++k) got += char16_t(t.chr(n)->text[k]);
+  return got;
+}
+
+// Letters inside a number: worn figures read as the letters they look like become figures again,
+// or take a near reading of figures; numbers with endings, codes, words starting with a letter,
+// letters no figure looks like, letters as many as the digits and signs of cheque lines stay.
+TEST(LineMarksTest, LettersInsideANumberBecomeFigures) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, int>>>> offers;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a 1 and its stop read t.", {u"1", u"96", u"t."}, {}, u"1961."},
+      {"a 0 broken at the top read as an accented u", {u"1", u"88\u00FBs"}, {}, u"1880s"},
+      {"a round capital among figures", {u"1", u"O", u"0", u","}, {}, u"100,"},
+      {"touching figures with a near reading of figures", {u"1", u"ssOs"}, {{u"ssOs", {{u"B80s", 2}, {u"880s", 8}}}}, u"1880s"},
+      {"a reading of figures too far behind", {u"1", u"ssOs"}, {{u"ssOs", {{u"880s", 90}}}}, u"1ssOs"},
+      {"an S offering 8 before 5", {u"3", u"S", u"5"}, {{u"S", {{u"8", 30}, {u"5", 40}}}}, u"385"},
+      {"an S offering no figure", {u"3", u"S", u"5"}, {{u"S", {{u"s", 30}}}}, u"3S5"},
+      {"a dollar sign inside a price", {u"1", u"4", u"$", u".", u"0", u"0"}, {{u"$", {{u"5", 20}}}}, u"145.00"},
+      {"a number with its ending", {u"2", u"0", u"t", u"h"}, {}, u"20th"},
+      {"a decade", {u"1", u"8", u"8", u"0", u"s"}, {}, u"1880s"},
+      {"an inward postcode", {u"4", u"H", u"G"}, {}, u"4HG"},
+      {"a B ending a number", {u"1", u"2", u"B"}, {}, u"12B"},
+      {"a time with its ending", {u"1", u"0", u"a", u"m"}, {}, u"10am"},
+      {"a code starting with a letter", {u"B", u"5", u"2"}, {}, u"B52"},
+      {"one digit only", {u"1", u"t"}, {}, u"1t"},
+      {"letters as many as the digits", {u"1", u"0", u"l", u"O"}, {}, u"10lO"},
+      {"a cheque line's bar after figures", {u"2", u"4", u"4", u"|"}, {}, u"244|"},
+      {"a cheque line's bracket offering a figure", {u"0", u"0", u"8", u"}", u"8"}, {{u"}", {{u"0", 10}}}}, u"008}8"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    Readings r{t.chars, c.offers, {}};
+    EXPECT_GE(word_figure_letters(t.words, t.chars, readings_alternative, &r), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
+  Readings r;
+  EXPECT_EQ(word_figure_letters(nullptr, nullptr, readings_alternative, &r), -1);
+}
+
+// A first "1" or "0" before small letters becomes the capital T or O when the dictionary holds the
+// word so and not with a small l, a capital I or a small o; short words and words it does not
+// hold stay.
+TEST(LineMarksTest, AFirstFigureBeforeSmallLettersIsACapital) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::vector<std::u16string> dictionary;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a T whose bar is faint", {u"1ic", u"k", u"e", u"ts"}, {u"Tickets"}, u"Tickets"},
+      {"a T ending a sentence's word", {u"1", u"h", u"e", u"n", u"."}, {u"Then"}, u"Then."},
+      {"an O read as a zero", {u"0", u"c", u"t", u"o", u"b", u"e", u"r"}, {u"October"}, u"October"},
+      {"a small l too makes a word", {u"1", u"i", u"g", u"h", u"t"}, {u"Tight", u"light"}, u"1ight"},
+      {"a small o too makes a word", {u"0", u"n", u"e"}, {u"One", u"one"}, u"0ne"},
+      {"no word with the capital", {u"1", u"i", u"c", u"k"}, {u"Tickets"}, u"1ick"},
+      {"an ending after a figure", {u"1", u"s", u"t"}, {}, u"1st"},
+      {"one letter after the figure", {u"0", u"f"}, {u"Of"}, u"0f"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    Readings r{t.chars, {}, c.dictionary};
+    EXPECT_GE(word_figure_capitals(t.words, t.chars, readings_word, &r), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
+  Readings r;
+  EXPECT_EQ(word_figure_capitals(nullptr, nullptr, readings_word, &r), -1);
+}
+
+// A "0" and the comma of a thousands group touching read as the ligature of two zeros: narrower
+// than a pair of figures and followed by exactly three, it is "0,"; as wide as two figures, or
+// before another count of figures, it is "00".
+TEST(LineMarksTest, AZeroAndAGroupCommaReadAsALigature) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    int ligature_width;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a figure and a comma", {u"2", u"\u0152", u"0", u"0", u"0"}, 26, u"20,000"},
+      {"two figures' width", {u"2", u"\u0152", u"0", u"0", u"0"}, 34, u"200000"},
+      {"two figures after it", {u"2", u"\u0152", u"0", u"0"}, 26, u"20000"},
+      {"no figure before it", {u"\u0152", u"0", u"0", u"0"}, 26, u"00000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    int x = 0;
+    for (int n = t.word(w)->first_char; n >= 0; n = t.chr(n)->next_char) {
+      const int width = t.chr(n)->text[0] == 0x152 ? c.ligature_width : 18;
+      t.chr(n)->left = int16_t(x), t.chr(n)->right = int16_t(x + width), t.chr(n)->top = 0, t.chr(n)->bottom = 27;
+      x += width + 1;
+    }
+    Offered o{u"\u0152"};
+    EXPECT_GE(word_plain_figures(t.words, t.chars, offered_alternative, &o), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
+}
