@@ -84,8 +84,9 @@
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
  *     short word the recogniser read as letters into figures when a line holds figures ("of"
  *     read "o" and a stroke, made "01"). A word of two or three characters, each one digit,
- *     whose neighbours on its line (one at least: the word may start or end the line) are words
- *     of plain letters, whose every character the recogniser read
+ *     with a word of plain letters beside it on its line (before or after it: "of" stands
+ *     between a figure and a word as often as between words, "51 of the"), whose every
+ *     character the recogniser read
  *     first as a letter or as the stroke that may be "l", "I" or "1", takes for each character
  *     its first letter among its first three alternatives, when the word they make is in the
  *     dictionary; a real figure ("10 people") is read first as a digit and stays.
@@ -931,10 +932,9 @@ extern "C" int line_letter_readings(RecordPool *chars, const uint16_t *stream, s
     for (size_t w = 0; w < words.size(); ++w) {
       const size_t n = words[w].second - words[w].first;
       const bool before = w > 0, after = w + 1 < words.size();
-      if (n < 2 || n > 3 || (!before && !after) || !all_of_word(w, one_digit) ||
-          (before && !all_of_word(w - 1, plain_word)) || (after && !all_of_word(w + 1, plain_word))) {
-        continue;
-      }
+      const bool plain_before = before && all_of_word(w - 1, plain_word);
+      const bool plain_after = after && all_of_word(w + 1, plain_word);
+      if (n < 2 || n > 3 || !(plain_before || plain_after) || !all_of_word(w, one_digit)) continue;
       // Note 6: the recogniser's letters.
       uint16_t letters[4] = {};
       bool read_as_letters = true;

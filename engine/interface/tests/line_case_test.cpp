@@ -761,7 +761,8 @@ TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
       {"of made 01 between words", {n, o, s, zero, one, s, n, o}, "no of no"},
       {"at the end of the line", {n, o, s, zero, one}, "no of"},
       {"a real figure read first as a digit", {n, o, s, real_one, real_zero, s, n, o}, "no 10 no"},
-      {"beside figures", {five, five, s, zero, one, s, n, o}, "55 01 no"},
+      {"between figures and a word", {five, five, s, zero, one, s, n, o}, "55 of no"},
+      {"between figures", {five, five, s, zero, one, s, five}, "55 01 5"},
       {"alone on its line", {zero, one}, "01"},
       {"letters that make no word", {n, o, s, zero, Char{u"1", {u"\x01", u"l"}}, s, n, o}, "no 01 no"},
   };
