@@ -185,7 +185,9 @@
  *     A letter that is no look-alike, or one left over, leaves the word as it is ("4HG", "10am",
  *     "12B"); so does a sign that is neither figure nor letter (the bars and brackets of cheque
  *     lines, "24244777594|"); words starting with a letter ("B52", "A4") are codes and are never
- *     read so.
+ *     read so. A 9 and a 6 touching read as "%": a "%" followed in its word by a figure, or by a
+ *     stop or comma and a figure, where no percent sign stands, is "96" ("1%1." for 1961.,
+ *     "%.00" for 96.00).
  * 18. A capital read as a figure at a word's start. A T whose bar is faint keeps only its stem and
  *     the serif where the bar met it, a 1 ("1ickets"); an O reads 0 beside small letters. A word
  *     of a first "1" or "0" and two small letters or more (closing marks aside) becomes the word
@@ -1310,6 +1312,15 @@ std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, s
   return t;
 }
 
+// Note 17: a "%" with figures after it in its word, straight after it or after a stop or comma,
+// is no percent sign but a 9 and a 6 touching.
+bool touching_96(const std::vector<std::u16string> &texts, size_t i) {
+  if (texts[i] != u"%") return false;
+  std::u16string after;
+  for (size_t k = i + 1; k < texts.size() && after.size() < 2; ++k) after += texts[k];
+  return !after.empty() && (digit(after[0]) || (after.size() > 1 && (after[0] == '.' || after[0] == ',') && digit(after[1])));
+}
+
 }  // namespace
 
 // Note 17.
@@ -1317,44 +1328,50 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
   std::vector<int> members;
-  std::vector<std::u16string> texts, mended;
+  std::vector<std::u16string> read, texts, mended;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    texts.clear();
+    read.clear();
+    for (int m : members) read.push_back(char_text(static_cast<const CharResult *>(pool_record(chars, m))));
+    texts = read;
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (touching_96(read, i)) texts[i] = u"96";
     std::u16string word;
-    for (int m : members) {
-      texts.push_back(char_text(static_cast<const CharResult *>(pool_record(chars, m))));
-      word += texts.back();
-    }
-    if (word.empty() || !digit(word[0]) || plain_number(word)) continue;
-    const size_t figures_end = number_parts(word, true).ending;
-    const size_t digits = static_cast<size_t>(std::count_if(word.begin(), word.begin() + static_cast<long>(figures_end), digit));
-    // Signs that are neither figures nor letters (the bars and brackets of cheque lines) leave it.
-    if (!std::all_of(word.begin(), word.begin() + static_cast<long>(figures_end),
-                     [](char16_t c) { return digit(c) || number_mark(c) || look_alike_figure(c, false) != 0 || ascii_letter(c) || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7); }))
-      continue;
-    // Every character holding a letter among the figures is read as figures, or none is.
+    for (const std::u16string &t : texts) word += t;
+    if (word.empty() || !digit(word[0])) continue;
     mended = texts;
-    bool whole = true;
-    size_t looks = 0, at = 0;
-    for (size_t i = 0; i < texts.size() && whole; at += texts[i].size(), ++i) {
-      bool letter = false;
-      for (size_t k = 0; k < texts[i].size(); ++k)
-        letter = letter || (at + k < figures_end && !digit(texts[i][k]) && !number_mark(texts[i][k]));
-      if (!letter) continue;
-      bool near = false;
-      mended[i] = figure_text(mended, i, at, members, alternative, context, &near);
-      whole = !mended[i].empty();
-      looks += near ? 0 : 1;
+    if (!plain_number(word)) {
+      const size_t figures_end = number_parts(word, true).ending;
+      const size_t digits =
+          static_cast<size_t>(std::count_if(word.begin(), word.begin() + static_cast<long>(figures_end), digit));
+      // Signs that are neither figures nor letters (the bars and brackets of cheque lines) leave it.
+      const auto letter_or_figure = [](char16_t c) {
+        return digit(c) || number_mark(c) || look_alike_figure(c, false) != 0 || ascii_letter(c) ||
+               (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+      };
+      if (!std::all_of(word.begin(), word.begin() + static_cast<long>(figures_end), letter_or_figure)) continue;
+      // Every character holding a letter among the figures is read as figures, or none is.
+      bool whole = true;
+      size_t looks = 0, at = 0;
+      for (size_t i = 0; i < texts.size() && whole; at += texts[i].size(), ++i) {
+        bool letter = false;
+        for (size_t k = 0; k < texts[i].size(); ++k)
+          letter = letter || (at + k < figures_end && !digit(texts[i][k]) && !number_mark(texts[i][k]));
+        if (!letter) continue;
+        bool near = false;
+        mended[i] = figure_text(mended, i, at, members, alternative, context, &near);
+        whole = !mended[i].empty();
+        looks += near ? 0 : 1;
+      }
+      // Look-alikes need two digits and more digits than they are; near readings a number of four.
+      if (!whole || (looks > 0 && (digits < 2 || looks >= digits)) || (digits < 2 && figures_end < 4)) continue;
+      std::u16string out;
+      for (const std::u16string &t : mended) out += t;
+      if (!plain_number(out)) continue;
     }
-    // Look-alikes need two digits and more digits than they are; near readings a number of four.
-    if (!whole || (looks > 0 && (digits < 2 || looks >= digits)) || (digits < 2 && figures_end < 4)) continue;
-    std::u16string out;
-    for (const std::u16string &t : mended) out += t;
-    if (!plain_number(out)) continue;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (mended[i] == texts[i] || mended[i].size() >= CHAR_TEXT_SLOTS) continue;
+    for (size_t i = 0; i < read.size(); ++i) {
+      if (mended[i] == read[i] || mended[i].size() >= CHAR_TEXT_SLOTS) continue;
       CharResult *c = static_cast<CharResult *>(pool_record(chars, members[i]));
       std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
       std::copy(mended[i].begin(), mended[i].end(), c->text);
