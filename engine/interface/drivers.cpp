@@ -277,10 +277,12 @@ int ocr_run(EngineSession *s) {
   // heights of each line, hyphens at line ends read as other marks, full stops and commas read
   // together with the letter before them, marks at word ends by where they stand on the
   // baseline, commas read as full stops,
-  // rare characters in figures, letters shaped like figures inside numbers, "1.1" read as a letter and a stroke, item codes, postcodes,
-  // slashes between figures read as brackets, brackets paired with one of another kind and
+  // rare characters in figures, letters shaped like figures inside numbers, "1.1" read as a
+  // letter and a stroke, item codes, postcodes, slashes between figures read as brackets, a
+  // percent sign's ring read apart, brackets paired with one of another kind and
   // closing quotes read as letters or set apart, opening quotes, broken capital T and figures at
-  // word starts (line_marks.h), then a first figure read for a capital (line_marks.h), short words of figures read
+  // word starts (line_marks.h), then a first figure read for a capital (line_marks.h), short
+  // words of figures read
   // as letters, non-words that touching print explains, non-words that the characters' near
   // alternatives make words, capitals inside sentences read for a stroke, and short words and
   // capitals that the page's other words explain (line_case.h).
@@ -307,6 +309,7 @@ int ocr_run(EngineSession *s) {
     size_t count = o[0];
     if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);
+    if (line_percent_rings(session_store(s, STORE_CHARS), o + 2, &count) > 0) o[0] = static_cast<uint16_t>(count);
     zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
     if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
       o[0] = static_cast<uint16_t>(count);

@@ -188,6 +188,11 @@
  *     read so. A 9 and a 6 touching read as "%": a "%" followed in its word by a figure, or by a
  *     stop or comma and a figure, where no percent sign stands, is "96" ("1%1." for 1961.,
  *     "%.00" for 96.00).
+ * 19. A percent sign cut in two. The lower ring of a "%" after a figure is sometimes cut off and
+ *     read as a letter or figure of its own ("(20%0)."): a "0", "o" or "O" straight after such a
+ *     "%" (no space between) that starts inside its box, right of its middle, whose top lies
+ *     below the upper quarter of the "%", whose bottom is within 2 pixels of its bottom and that
+ *     reaches no further right than half its width past it, is that ring: it leaves the stream.
  * 18. A capital read as a figure at a word's start. A T whose bar is faint keeps only its stem and
  *     the serif where the bar met it, a 1 ("1ickets"); an O reads 0 beside small letters. A word
  *     of a first "1" or "0" and two small letters or more (closing marks aside) becomes the word
@@ -606,6 +611,37 @@ extern "C" int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *
     c->text[1] = 0;
     if (before < i) gone[before] = true;
     if (after > i + 1) gone[i + 1] = true;
+    ++changed;
+  }
+  *count = drop_gone(stream, *count, gone);
+  return changed;
+}
+
+// Note 19.
+extern "C" int line_percent_rings(RecordPool *chars, uint16_t *stream, size_t *count) {
+  if (chars == nullptr || stream == nullptr || count == nullptr) return -1;
+  auto char_at = [&](size_t i) -> const CharResult * {
+    if (i >= *count || stream[i] >= 0x8000 || !char_result_live(chars, stream[i])) return nullptr;
+    return static_cast<const CharResult *>(pool_record(chars, stream[i]));
+  };
+  std::vector<bool> gone(*count, false);
+  int changed = 0;
+  for (size_t i = 1; i + 1 < *count; ++i) {
+    const uint16_t w = stream[i];
+    if (w >= 0x9FFF && w <= 0xAFFE) {
+      i += w & 0xFF;  // a tag's payload words
+      continue;
+    }
+    const CharResult *p = char_at(i), *before = char_at(i - 1), *ring = char_at(i + 1);
+    if (p == nullptr || before == nullptr || ring == nullptr || single_code(p) != '%' || !digit(single_code(before)))
+      continue;
+    const uint16_t r = single_code(ring);
+    if (r != '0' && r != 'o' && r != 'O') continue;
+    const int width = p->right - p->left, height = p->bottom - p->top;
+    if (ring->left >= p->right || 2 * (ring->left - p->left) <= width || 4 * (ring->top - p->top) <= height ||
+        ring->bottom > p->bottom + 2 || 2 * (ring->right - p->right) > width)
+      continue;
+    gone[i + 1] = true;
     ++changed;
   }
   *count = drop_gone(stream, *count, gone);
@@ -1285,8 +1321,8 @@ uint16_t five_or_eight(CharAlternative alternative, void *context, int n) {
 // Note 17: character i's text read as figures: a reading within kNearScore of its first that makes
 // the word a number (*near set), else its letters (from `at` in the word) taken for the figures
 // they look like; empty when neither.
-std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, size_t at, const std::vector<int> &members,
-                           CharAlternative alternative, void *context, bool *near) {
+std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, size_t at,
+                           const std::vector<int> &members, CharAlternative alternative, void *context, bool *near) {
   int first = 0;
   *near = false;
   for (int k = 0; k < kAlternatives; ++k) {
@@ -1305,7 +1341,7 @@ std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, s
   for (size_t k = 0; k < t.size(); ++k) {
     if (digit(t[k]) || number_mark(t[k]) || at + k >= figures_end) continue;
     uint16_t f = look_alike_figure(t[k], at + k + 1 == figures_end);
-    if (f == '5') f = t.size() == 1 ? five_or_eight(alternative, context, members[i]) : 0;
+    if (f == '5') f = t.size() == 1 ? five_or_eight(alternative, context, members[i]) : 0;  // S, $ or §
     if (f == 0) return {};
     t[k] = char16_t(f);
   }
@@ -1318,7 +1354,8 @@ bool touching_96(const std::vector<std::u16string> &texts, size_t i) {
   if (texts[i] != u"%") return false;
   std::u16string after;
   for (size_t k = i + 1; k < texts.size() && after.size() < 2; ++k) after += texts[k];
-  return !after.empty() && (digit(after[0]) || (after.size() > 1 && (after[0] == '.' || after[0] == ',') && digit(after[1])));
+  if (after.empty()) return false;
+  return digit(after[0]) || (after.size() > 1 && (after[0] == '.' || after[0] == ',') && digit(after[1]));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
  *                         word with "T" or "O" ("1ickets") becomes that capital
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
  *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
+ *   line_percent_rings    the lower ring of a "%" read apart ("20%0") leaves the stream
  *   line_word_end_marks   one or two characters high above the baseline ending a word ("poor. u")
  *                         become its closing quote, joined to it; marks ending a word read as a
  *                         colon over a stop (or ";" or "/" and the quote's second stroke), "^"
@@ -55,6 +56,9 @@ int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, 
  * left. */
 int line_figure_slashes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                         void *context);
+/* Also reads the stream; drops the lower ring of a "%" after a figure cut off and read apart, and
+ * sets *count to the words left. */
+int line_percent_rings(RecordPool *chars, uint16_t *stream, size_t *count);
 /* Also reads the stream; drops the space before a closing quote it makes, the second of two
  * characters made one quote, a speck read as a mark and a piece of a letter's ink at the band's
  * top, and sets *count to the words left. */

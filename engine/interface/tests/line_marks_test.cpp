@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -817,7 +818,8 @@ TEST(LineMarksTest, LettersInsideANumberBecomeFigures) {
       {"a 1 and its stop read t.", {u"1", u"96", u"t."}, {}, u"1961."},
       {"a 0 broken at the top read as an accented u", {u"1", u"88\u00FBs"}, {}, u"1880s"},
       {"a round capital among figures", {u"1", u"O", u"0", u","}, {}, u"100,"},
-      {"touching figures with a near reading of figures", {u"1", u"ssOs"}, {{u"ssOs", {{u"B80s", 2}, {u"880s", 8}}}}, u"1880s"},
+      {"touching figures with a near reading of figures", {u"1", u"ssOs"},
+       {{u"ssOs", {{u"B80s", 2}, {u"880s", 8}}}}, u"1880s"},
       {"a reading of figures too far behind", {u"1", u"ssOs"}, {{u"ssOs", {{u"880s", 90}}}}, u"1ssOs"},
       {"an S offering 8 before 5", {u"3", u"S", u"5"}, {{u"S", {{u"8", 30}, {u"5", 40}}}}, u"385"},
       {"an S offering no figure", {u"3", u"S", u"5"}, {{u"S", {{u"s", 30}}}}, u"3S5"},
@@ -911,4 +913,37 @@ TEST(LineMarksTest, AZeroAndAGroupCommaReadAsALigature) {
     EXPECT_GE(word_plain_figures(t.words, t.chars, offered_alternative, &o), 0);
     EXPECT_EQ(word_text(t, w), c.expected);
   }
+}
+
+// The lower ring of a "%" cut off and read apart after it ("(20%0).") leaves the stream; a figure
+// standing after the sign, a ring without a figure before the sign and one higher up stay.
+TEST(LineMarksTest, APercentSignsRingReadApartLeaves) {
+  struct Case {
+    const char *what;
+    std::u16string before, ring;
+    std::vector<int> box;  // the ring's left, top, right, bottom; the "%" spans 40..59 by 0..20
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"the ring inside the sign's box", u"0", u"0", {54, 8, 64, 21}, "20%)"},
+      {"a small o for the ring", u"0", u"o", {54, 8, 64, 21}, "20%)"},
+      {"a figure after the sign", u"0", u"0", {61, 0, 75, 20}, "20%0)"},
+      {"no figure before the sign", u"a", u"0", {54, 8, 64, 21}, "2a%0)"},
+      {"a ring standing high", u"0", u"0", {54, 2, 64, 21}, "20%0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkLine l({{u"2", 12, 0, 25, 20},
+               {c.before, 26, 0, 39, 20},
+               {u"%", 40, 0, 59, 20},
+               {c.ring, c.box[0], c.box[1], c.box[2], c.box[3]},
+               {u")", 66, 0, 72, 25}});
+    size_t count = l.stream.size();
+    EXPECT_GE(line_percent_rings(l.t.chars, l.stream.data(), &count), 0);
+    const std::u16string got = l.text(count);
+    EXPECT_EQ(got, std::u16string(c.expected, c.expected + std::strlen(c.expected)) + u"/");
+  }
+  uint16_t stream[] = {0};
+  size_t count = 1;
+  EXPECT_EQ(line_percent_rings(nullptr, stream, &count), -1);
 }
