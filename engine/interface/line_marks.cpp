@@ -187,7 +187,7 @@
  *     lines, "24244777594|"); words starting with a letter ("B52", "A4") are codes and are never
  *     read so. A 9 and a 6 touching read as "%": a "%" followed in its word by a figure, or by a
  *     stop or comma and a figure, where no percent sign stands, is "96" ("1%1." for 1961.,
- *     "%.00" for 96.00).
+ *     "%.00" for 96.00), unless that figure starts inside the "%"'s box (its ring, note 19).
  * 19. A percent sign cut in two. The lower ring of a "%" after a figure is sometimes cut off and
  *     read as a letter or figure of its own ("(20%0)."): a "0", "o" or "O" straight after such a
  *     "%" (no space between) that starts inside its box, right of its middle, whose top lies
@@ -1349,9 +1349,16 @@ std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, s
 }
 
 // Note 17: a "%" with figures after it in its word, straight after it or after a stop or comma,
-// is no percent sign but a 9 and a 6 touching.
-bool touching_96(const std::vector<std::u16string> &texts, size_t i) {
+// is no percent sign but a 9 and a 6 touching; a character starting inside its box is its own
+// lower ring read apart (note 19), not a figure after it.
+bool touching_96(RecordPool *chars, const std::vector<int> &members, const std::vector<std::u16string> &texts,
+                 size_t i) {
   if (texts[i] != u"%") return false;
+  if (i + 1 < members.size()) {
+    const CharResult *p = static_cast<const CharResult *>(pool_record(chars, members[i]));
+    const CharResult *next = static_cast<const CharResult *>(pool_record(chars, members[i + 1]));
+    if (next->left < p->right) return false;
+  }
   std::u16string after;
   for (size_t k = i + 1; k < texts.size() && after.size() < 2; ++k) after += texts[k];
   if (after.empty()) return false;
@@ -1373,7 +1380,7 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
     for (int m : members) read.push_back(char_text(static_cast<const CharResult *>(pool_record(chars, m))));
     texts = read;
     for (size_t i = 0; i < texts.size(); ++i)
-      if (touching_96(read, i)) texts[i] = u"96";
+      if (touching_96(chars, members, read, i)) texts[i] = u"96";
     std::u16string word;
     for (const std::u16string &t : texts) word += t;
     if (word.empty() || !digit(word[0])) continue;

@@ -946,4 +946,16 @@ TEST(LineMarksTest, APercentSignsRingReadApartLeaves) {
   uint16_t stream[] = {0};
   size_t count = 1;
   EXPECT_EQ(line_percent_rings(nullptr, stream, &count), -1);
+  // The ring is no figure after the sign for the number pass either: "20%0" stays for this pass.
+  PageTables t;
+  const int w = one_word(t, {u"2", u"0", u"%", u"0"});
+  const int boxes[4][2] = {{12, 25}, {26, 39}, {40, 59}, {54, 64}};
+  int n = t.word(w)->first_char;
+  for (int i = 0; i < 4; ++i, n = t.chr(n)->next_char) {
+    t.chr(n)->left = int16_t(boxes[i][0]), t.chr(n)->right = int16_t(boxes[i][1]);
+    t.chr(n)->top = 0, t.chr(n)->bottom = 20;
+  }
+  Readings r{t.chars, {}, {}};
+  EXPECT_GE(word_figure_letters(t.words, t.chars, readings_alternative, &r), 0);
+  EXPECT_EQ(word_text(t, w), u"20%0");
 }
