@@ -41,7 +41,8 @@
  *     "l". A word of three to eight characters (marks that end a sentence or clause left aside)
  *     with a hyphen after its first, second or third that is no such code now becomes one when
  *     every character that does not fit its part (a capital before the hyphen, a digit after it)
- *     has a first reading of the recogniser that does; those characters take it.
+ *     has a first reading of the recogniser that does; those characters take it. An accented
+ *     capital before the hyphen is its plain capital (a speck under a C reads "Ç").
  *  5. Brackets. A round bracket is often read square or curly, above all beside figures
  *     ("(Monday ... 17.00)" read "{Monday ... 17.00]"), one side of a pair or both. Office text
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
@@ -317,6 +318,12 @@ bool item_code(const std::vector<uint16_t> &t) {
   return digits >= 1 && std::all_of(t.begin() + static_cast<long>(i) + 1, t.end(), digit);
 }
 
+// Note 4: the plain capital of an accented one ("Ç" C), 0 for any other code.
+uint16_t plain_capital(uint16_t c) {
+  static constexpr char kPlain[] = "AAAAAA-CEEEEIIIIDNOOOOO-OUUUUY";  // 0xC0 to 0xDD; "-" none
+  return c >= 0xC0 && c <= 0xDD && kPlain[c - 0xC0] != '-' ? static_cast<uint16_t>(kPlain[c - 0xC0]) : 0;
+}
+
 // Note 4: a mark that ends a sentence or clause after a word.
 bool closing_mark(uint16_t c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == ')'; }
 
@@ -385,6 +392,10 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
       if (i == hyphen) continue;
       auto wanted = [&](uint16_t c) { return i < hyphen ? capital(c) : digit(c); };
       if (wanted(now[i])) continue;
+      if (i < hyphen && plain_capital(now[i]) != 0) {
+        code[i] = plain_capital(now[i]);
+        continue;
+      }
       uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
       int score = 0;
       fits = alternative(context, members[i], 0, codes, &score) == 0 && codes[1] == 0 && wanted(codes[0]);

@@ -229,6 +229,7 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
       {"a capital read as a digit", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"B_2210", "B-2210"},
       {"a digit read as a letter", {u"A", u"-", u"l", u"0", u"4", u"2"}, u"A_1o42", "A-1042"},
       {"a code already", {u"D", u"-", u"0", u"0", u"1", u"5"}, u"0_0015", "D-0015"},
+      {"a capital read with a cedilla", {u"\u00C7", u"-", u"3", u"3", u"0", u"7"}, u"\u00C7_3307", "C-3307"},
       {"no fitting first reading", {u"8", u"-", u"2", u"2", u"1", u"0"}, u"s_2210", "8-2210"},
       {"a hyphenated word", {u"e", u"-", u"m", u"a", u"i", u"l"}, u"e_mail", "e-mail"},
       {"an exhibit mark ending a sentence", {u"J", u"E", u"M", u"-", u"l", u"."}, u"JEM_1.", "JEM-1."},
