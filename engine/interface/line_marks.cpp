@@ -1262,7 +1262,8 @@ bool number_closing(uint16_t c) {
 }
 
 // Note 17: the figure whose shape a letter has (the letter at the end of a number only when it is
-// round or a stroke); 5 for an S that may be 5 or 8, which the character's readings decide; 0 none.
+// round or a stroke); 5 for an S, $ or § that may be 5 or 8, which the character's readings
+// decide; 0 none.
 uint16_t look_alike_figure(uint16_t c, bool last) {
   switch (c) {
     case 'O': case 'o': case 'Q': case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD8:
@@ -1279,29 +1280,25 @@ uint16_t look_alike_figure(uint16_t c, bool last) {
   }
 }
 
-// Note 17: the parts of a word's text: its figures from 0 to `ending`, the number's ending to
-// `close`, then closing marks.
-struct NumberParts {
-  size_t ending, close;
-};
-
-NumberParts number_parts(const std::u16string &w, bool loose = false) {
+// Note 17: where the figures of a word's text end: before the number's ending (after a digit;
+// with `loose` also after a letter shaped like one, "188ûs") and its closing marks.
+size_t figures_end(const std::u16string &w, bool loose = false) {
   size_t close = w.size();
   while (close > 0 && number_closing(w[close - 1])) --close;
   for (const char16_t *e : kNumberEndings) {
     const std::u16string_view v(e);
     if (close <= v.size() || w.compare(close - v.size(), v.size(), v) != 0) continue;
     const char16_t before = w[close - v.size() - 1];
-    if (digit(before) || (loose && look_alike_figure(before, true) != 0)) return {close - v.size(), close};
+    if (digit(before) || (loose && look_alike_figure(before, true) != 0)) return close - v.size();
   }
-  return {close, close};
+  return close;
 }
 
 // Note 17: a number as it stands: figures and their marks, an ending and closing marks.
 bool plain_number(const std::u16string &w) {
-  const NumberParts p = number_parts(w);
-  if (p.ending == 0 || !digit(w[0])) return false;
-  return std::all_of(w.begin(), w.begin() + static_cast<long>(p.ending),
+  const size_t end = figures_end(w);
+  if (end == 0 || !digit(w[0])) return false;
+  return std::all_of(w.begin(), w.begin() + static_cast<long>(end),
                      [](char16_t c) { return digit(c) || number_mark(c); });
 }
 
@@ -1347,11 +1344,11 @@ std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, s
       return reading;
     }
   }
-  const size_t figures_end = number_parts(word_with(texts, i, texts[i]), true).ending;
+  const size_t end = figures_end(word_with(texts, i, texts[i]), true);
   std::u16string t = texts[i];
   for (size_t k = 0; k < t.size(); ++k) {
-    if (digit(t[k]) || number_mark(t[k]) || at + k >= figures_end) continue;
-    uint16_t f = look_alike_figure(t[k], at + k + 1 == figures_end);
+    if (digit(t[k]) || number_mark(t[k]) || at + k >= end) continue;
+    uint16_t f = look_alike_figure(t[k], at + k + 1 == end);
     if (f == '5') f = t.size() == 1 ? five_or_eight(alternative, context, members[i]) : 0;  // S, $ or §
     if (f == 0) return {};
     t[k] = char16_t(f);
@@ -1397,22 +1394,22 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
     if (word.empty() || !digit(word[0])) continue;
     mended = texts;
     if (!plain_number(word)) {
-      const size_t figures_end = number_parts(word, true).ending;
+      const size_t end = figures_end(word, true);
       const size_t digits =
-          static_cast<size_t>(std::count_if(word.begin(), word.begin() + static_cast<long>(figures_end), digit));
+          static_cast<size_t>(std::count_if(word.begin(), word.begin() + static_cast<long>(end), digit));
       // Signs that are neither figures nor letters (the bars and brackets of cheque lines) leave it.
       const auto letter_or_figure = [](char16_t c) {
         return digit(c) || number_mark(c) || look_alike_figure(c, false) != 0 || ascii_letter(c) ||
                (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
       };
-      if (!std::all_of(word.begin(), word.begin() + static_cast<long>(figures_end), letter_or_figure)) continue;
+      if (!std::all_of(word.begin(), word.begin() + static_cast<long>(end), letter_or_figure)) continue;
       // Every character holding a letter among the figures is read as figures, or none is.
       bool whole = true;
       size_t looks = 0, at = 0;
       for (size_t i = 0; i < texts.size() && whole; at += texts[i].size(), ++i) {
         bool letter = false;
         for (size_t k = 0; k < texts[i].size(); ++k)
-          letter = letter || (at + k < figures_end && !digit(texts[i][k]) && !number_mark(texts[i][k]));
+          letter = letter || (at + k < end && !digit(texts[i][k]) && !number_mark(texts[i][k]));
         if (!letter) continue;
         bool near = false;
         mended[i] = figure_text(mended, i, at, members, alternative, context, &near);
@@ -1420,7 +1417,7 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
         looks += near ? 0 : 1;
       }
       // Look-alikes need two digits and more digits than they are; near readings a number of four.
-      if (!whole || (looks > 0 && (digits < 2 || looks >= digits)) || (digits < 2 && figures_end < 4)) continue;
+      if (!whole || (looks > 0 && (digits < 2 || looks >= digits)) || (digits < 2 && end < 4)) continue;
       std::u16string out;
       for (const std::u16string &t : mended) out += t;
       if (!plain_number(out)) continue;
