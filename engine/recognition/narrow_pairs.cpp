@@ -84,6 +84,14 @@
  *     between an old cut and a new one is read. A chain is read one letter reading a part, each
  *     at most BROAD_PART_SCORE and within BROAD_PART_MARGIN of the part's best, together cheaper a
  *     letter than the whole cell; the cheapest a letter that makes a dictionary word is taken.
+ *     A cell no letter fits reads its parts more loosely: each part at most BROAD_PART_SHARE
+ *     hundredths of the whole cell's score, where that is more, up to BROAD_PART_MOST ("Fi" read
+ *     "B" at 118, its i reading 84). A letter may also lie across the cut between two path cells
+ *     ("tw" read "h" and "v"): each broad cell is read again as one span with a neighbour of
+ *     letters that does not read surely (worse than BROAD_SPAN_SURE), the two at most
+ *     BROAD_SPAN_WIDTH hundredths of the character height wide; new cells across the span's middle
+ *     cut may be a little wider than a letter (BROAD_SPAN_JOIN), as a w is. A span's parts must
+ *     read better a letter than its two cells together.
  *     The new cells and cuts the chain taken does not pass leave the lattice. The parts taken read
  *     as the word needs them, not as their images alone would, so they are marked apart: the
  *     shape base gives them shapes that no later look-up finds and no similar shape shares
@@ -582,7 +590,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
                 const std::u16string &text, IsWord &&is_word) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
   struct Suspect {
-    size_t step;
+    size_t step, last;
     int per_letter;
   };
   std::vector<Suspect> suspects;
@@ -595,11 +603,29 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     if (std::any_of(rest.begin(), rest.end(), [](char16_t z) { return z >= '0' && z <= '9'; })) continue;
     if (cell_span_width(cuts, steps[i].from, steps[i].to) < min_width) continue;
     if (c->candidates.score[0] <= BROAD_POOR_SCORE) continue;
-    suspects.push_back({i, c->candidates.score[0] / static_cast<int>(t.size())});
+    suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size())});
   }
   std::stable_sort(suspects.begin(), suspects.end(),
                    [](const Suspect &a, const Suspect &b) { return a.per_letter > b.per_letter; });
   if (suspects.size() > BROAD_CELLS) suspects.resize(BROAD_CELLS);
+  // A letter split between two path cells: each broad cell with a neighbour of letters that does
+  // not read surely, the two read as one span.
+  auto letters = [&](size_t j) {
+    const std::u16string t = text_of(cell_at(cells, steps[j].cell), 0);
+    return pair_lookalike(t) || (t.size() == 1 && plain_letter(t[0]));
+  };
+  const size_t singles = suspects.size();
+  for (size_t n = 0; n < singles; ++n) {
+    const size_t i = suspects[n].step;
+    for (const size_t j : {i + 1, i - 1}) {  // i - 1 wraps past the end at the first cell
+      if (j >= steps.size() || !letters(j) || cell_at(cells, steps[j].cell)->candidates.score[0] <= BROAD_SPAN_SURE)
+        continue;
+      const size_t a = std::min(i, j), b = std::max(i, j);
+      if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
+      if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
+        suspects.push_back({a, b, 0});
+    }
+  }
   struct Reading {
     int cost;
     size_t chain;
@@ -607,9 +633,19 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     std::vector<int> pick;
   };
   for (const Suspect &u : suspects) {
-    const Step &s = steps[u.step];
-    const int whole_cost = cell_at(cells, s.cell)->candidates.score[0];
+    // The cells from u.step to u.last read as one span; a span of two has no cell of its own.
+    Step s = steps[u.step];
+    int whole_cost = cell_at(cells, s.cell)->candidates.score[0];
+    if (u.last != u.step) {
+      s.to = steps[u.last].to;
+      s.cell = -1;
+      s.length = steps[u.last].at + steps[u.last].length - s.at;
+      whole_cost += cell_at(cells, steps[u.last].cell)->candidates.score[0];
+    }
     const int whole_letters = static_cast<int>(s.length);
+    // A part of a cell no letter fits may read a little worse.
+    const int part_limit =
+        std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
     const std::u16string own = text.substr(s.at, s.length);
     std::vector<Split> splits;
     std::vector<std::pair<int, int>> joins;  // the left cut and the cell of each new cell between cuts
@@ -637,12 +673,17 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           return false;
         };
         const int min_part = cut_min_part(ctx->char_height);
+        const size_t middle = static_cast<size_t>(
+            std::find(inside.begin(), inside.end(), steps[u.step].to) - inside.begin());
         for (size_t a = 0; a < inside.size(); ++a)
           for (size_t b = a + 1; b < inside.size(); ++b) {
             const int l = inside[a], r = inside[b];
-            if (!(fresh(l) || fresh(r)) || (l == s.from && r == s.to)) continue;
+            // In a span, a letter may lie across the cut between its two cells.
+            const bool across = u.last != u.step && a < middle && b > middle;
+            if (!(fresh(l) || fresh(r) || across) || (l == s.from && r == s.to)) continue;
             const int w = cell_span_width(cuts, l, r);
-            if (w > ctx->char_height || w < 2 * min_part || has_cell(l, r)) continue;
+            const int widest = across ? ctx->char_height * BROAD_SPAN_JOIN / 100 : ctx->char_height;
+            if (w > widest || w < 2 * min_part || has_cell(l, r)) continue;
             const int c = cell_make(cells, l, r);
             int got = 0;
             if (c < 0 || cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0) return -1;
@@ -670,7 +711,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           const CharCell *c = cell_at(cells, chain[q]);
           for (int k = 0; k < c->candidates.count; ++k) {
             const int at = c->candidates.score[k];
-            if (at > BROAD_PART_SCORE || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
+            if (at > part_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
             const std::u16string t = text_of(c, k);
             if (t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
             pick.push_back(k);

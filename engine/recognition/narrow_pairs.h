@@ -43,8 +43,13 @@ enum {
   NARROW_PAIR_LOOKUPS = 64,     /* readings of one suspect cell looked up at most */
   NARROW_CHAIN_MARGIN = 12,     /* a tall cell's parts read at most this far behind their best */
   BROAD_MIN_WIDTH = 80,         /* a broad cell is this many hundredths of the character height wide */
-  BROAD_POOR_SCORE = 40,        /* a broad cell's best reading scores worse than this */
+  BROAD_POOR_SCORE = 30,        /* a broad cell's best reading scores worse than this */
   BROAD_PART_SCORE = 80,        /* a part of a broad cell reads at this score or better */
+  BROAD_PART_SHARE = 75,        /* or at this many hundredths of the whole cell's score, */
+  BROAD_PART_MOST = 90,         /* but never worse than this */
+  BROAD_SPAN_SURE = 10,         /* a neighbour reading this well is not read with a broad cell */
+  BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */
+  BROAD_SPAN_JOIN = 130,        /* a new cell across a span's middle cut, at most this wide */
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
   BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
   BROAD_COLUMN_CUTS = 1,        /* straight cuts at the thinnest columns of a broad cell */

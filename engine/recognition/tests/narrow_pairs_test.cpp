@@ -295,14 +295,32 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
     cells.insert(cells.end(), parts.begin(), parts.end());
     return cells;
   };
+  // "Fi" read "B" whole; the lattice holds F and i.
+  auto fishing = [](int whole_score, int i_score) {
+    return std::vector<CellSpec>{{0, 4, {{u"B", whole_score}}, false}, {4, 9, {{u"shing", 0}}, false},
+                                 {0, 3, {{u"F", 0}}, false}, {3, 4, {{u"i", i_score}}, false}};
+  };
+  // "two" read "h", "v", "o"; the lattice holds t and a w from inside h to the end of v.
+  auto two = [](int v_score) {
+    return std::vector<CellSpec>{{0, 4, {{u"h", 128}}, false}, {4, 6, {{u"v", v_score}}, false},
+                                 {6, 7, {{u"o", 0}}, false},   {0, 2, {{u"t", 0}}, false},
+                                 {2, 6, {{u"w", 5}}, false}};
+  };
   const Case cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
-      {"the cell reads well", evening(40, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
+      {"the cell reads well", evening(30, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
       {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0, "000"},
       {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
       {"a part reads too poorly",
-       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 90}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 91}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
        {u"evening"}, u"evenhtg", 0, "000"},
+      // A cell no letter fits (118) lets a part read up to three quarters of its score.
+      {"a cell reading just worse than the limit", fishing(35, 20), 2, {u"Fishing"}, u"Fishing", 1, "110"},
+      {"a part read loosely in a cell no letter fits", fishing(118, 84), 2, {u"Fishing"}, u"Fishing", 1, "110"},
+      {"a part read loosely only where no letter fits", fishing(100, 84), 2, {u"Fishing"}, u"Bshing", 0, "00"},
+      // "tw" read "h" and "v": the w lies across the cut between the two path cells.
+      {"a letter across two poor cells", two(86), 3, {u"two"}, u"two", 1, "110"},
+      {"a neighbour reading surely is not joined", two(8), 3, {u"two"}, u"hvo", 0, "000"},
       {"a part's reading far behind its best",
        evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 5, {{u"n", 4}}, false}}),
        3, {u"evening"}, u"evenhtg", 0, "000"},
