@@ -19,6 +19,8 @@
 #include <array>
 #include <cstring>
 
+#include "engine/recognition/bit_count.h"
+
 namespace {
 
 constexpr int kMaxRowWords = 1024;  // widest row the row-wise operations take
@@ -71,7 +73,7 @@ int row_count(const uint32_t *row, int words, int width) {
   int n = 0;
   for (int w = 0; w < words; ++w) {
     const uint32_t v = w == words - 1 ? row[w] & width_mask(width) : row[w];
-    n += __builtin_popcount(v);
+    n += bit_count32(v);
   }
   return n;
 }

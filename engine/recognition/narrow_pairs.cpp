@@ -106,6 +106,7 @@
 #include <vector>
 
 #include "engine/interface/engine_error.h"
+#include "engine/recognition/bit_count.h"
 #include "engine/recognition/candidate_record.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
@@ -502,7 +503,7 @@ int line_small_band(const uint32_t *image, int rows, int words_per_row, int *top
   int fullest = 0;
   for (int y = 0; y < rows; ++y) {
     const uint32_t *row = image + static_cast<size_t>(y) * words_per_row;
-    for (int i = 0; i < words_per_row; ++i) ink[y] += __builtin_popcount(row[i]);
+    for (int i = 0; i < words_per_row; ++i) ink[y] += bit_count32(row[i]);
     fullest = std::max(fullest, ink[y]);
   }
   if (fullest == 0) return -1;
