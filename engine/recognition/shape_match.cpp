@@ -29,6 +29,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
+#include "engine/recognition/bit_count.h"
 #include "engine/recognition/shape_grid.h"
 
 namespace {
@@ -81,7 +82,7 @@ struct Counter {
       ++count;
       return done = true;
     }
-    count += popcount32(word);
+    count += bit_count32(word);
     return done = count > threshold;
   }
 };
@@ -112,6 +113,114 @@ inline void copy_rows(uint32_t *dst, int W, const uint32_t *src, int n, int rows
 /* Mask of the columns 0 .. n - 1 of a word (n 0 to 32). */
 uint32_t first_columns(int n) { return n <= 0 ? 0u : n >= 32 ? ~0u : ~(~0u >> n); }
 
+/* The comparison of two images one word wide (every narrow pair), with the same rows, tests and
+ * order of counting as the general loop of compare_core. With one word a row no neighbour lies
+ * in another word, and the narrow forms test rows 1 .. H - 2 only, so both vertical neighbours of
+ * a tested row are in the grid: every read is a plain array read. */
+int compare_one_word(Kind kind, int family, int threshold, int dx, int rule, const Side &sa, const Side &sb,
+                     uint32_t *work, int32_t *count) {
+  const int ha = sa.d->rows - sa.offset, hb = sb.d->rows - sb.offset;
+  const int H = std::max(ha, hb), m = std::min(ha, hb);
+  const bool ff = family == MATCH_FIRST_FAULT;
+  // Note 1: the aligned grids (H is at most MATCH_MAX_WORDS for one-word images).
+  uint32_t A[MATCH_MAX_WORDS], B[MATCH_MAX_WORDS], A2[MATCH_MAX_WORDS], B2[MATCH_MAX_WORDS];
+  uint32_t TU[MATCH_MAX_WORDS], T2U[MATCH_MAX_WORDS];
+  const auto fill = [H](uint32_t *g, const uint32_t *src, int rows) {
+    std::memcpy(g, src, sizeof(uint32_t) * static_cast<size_t>(rows));
+    std::fill(g + rows, g + H, 0u);
+  };
+  fill(A, sa.bits + sa.offset, ha);
+  fill(A2, sa.plane + sa.offset, ha);
+  fill(B, sb.bits + sb.offset, hb);
+  fill(B2, sb.plane + sb.offset, hb);
+  // Note 3: A's inside and outside columns.
+  uint32_t in_mask = first_columns(sa.d->width), out_mask = ~first_columns(sa.d->width + 1);
+  if (ff) {
+    for (int y = 0; y < ha; ++y) {
+      A[y] &= in_mask;
+      A2[y] |= out_mask;
+    }
+  }
+  const int tall = ha > hb ? 1 : hb > ha ? 2 : 0;  // 1 A, 2 B, 0 none
+  // The taller image's rows before the dx shift, read only by the first-fault rule 2 tail.
+  const bool unshifted_tail = ff && kind == KIND_NARROW && rule == 2 && ((tall == 1 && dx == 0) || (tall == 2 && dx == 2));
+  if (unshifted_tail) {
+    std::copy(tall == 1 ? A : B, (tall == 1 ? A : B) + H, TU);
+    std::copy(tall == 1 ? A2 : B2, (tall == 1 ? A2 : B2) + H, T2U);
+  }
+  if (dx == 0) {
+    for (int y = 0; y < H; ++y) A[y] >>= 1, A2[y] >>= 1;
+    in_mask >>= 1;
+    out_mask >>= 1;
+  } else if (dx == 2) {
+    for (int y = 0; y < H; ++y) B[y] >>= 1, B2[y] >>= 1;
+  }
+  if (!ff) in_mask = ~0u, out_mask = 0u;
+  uint32_t *D = work;
+  for (int y = 0; y < H; ++y) D[y] = A[y] ^ B[y];
+  if (kind == KIND_NARROW_ALIGNED && rule == 1 && H > 1) D[1] = 0;
+
+  // Note 2: the rows and forms.
+  const int first = kind == KIND_NARROW_ALIGNED && rule != 3 ? 2 : 1;
+  const int last = H - 2;
+  const int one_from = tall != 0 ? m - 1 : H;
+  const bool pairs4 = !ff;
+  const bool diagonals = kind == KIND_NARROW_ALIGNED;
+  // Neighbour reads of row y of a one-word grid: left and right neighbour values are the word
+  // shifted by one column.
+  const auto l = [](const uint32_t *g, int y) { return g[y] >> 1; };
+  const auto r = [](const uint32_t *g, int y) { return g[y] << 1; };
+  const auto h2 = [&](const uint32_t *g, int y) { return (l(g, y) & r(g, y)) | (g[y - 1] & g[y + 1]); };
+  const auto h4 = [&](const uint32_t *g, int y) {
+    return h2(g, y) | (l(g, y - 1) & r(g, y + 1)) | (r(g, y - 1) & l(g, y + 1));
+  };
+  const auto horizontal = [&](const uint32_t *g, int y) { return g[y] & l(g, y) & r(g, y); };
+  const auto vertical = [&](const uint32_t *g, int y) { return g[y] & g[y - 1] & g[y + 1]; };
+  const auto diagonal1 = [&](const uint32_t *g, int y) { return g[y] & l(g, y - 1) & r(g, y + 1); };
+  const auto diagonal2 = [&](const uint32_t *g, int y) { return g[y] & r(g, y - 1) & l(g, y + 1); };
+  const auto across_horizontal = [&](const uint32_t *g, int y) { return g[y] | g[y - 1] | g[y + 1]; };
+  const auto across_vertical = [&](const uint32_t *g, int y) { return g[y] | l(g, y) | r(g, y); };
+  const auto across_diagonal1 = [&](const uint32_t *g, int y) { return g[y] | r(g, y - 1) | l(g, y + 1); };
+  const auto across_diagonal2 = [&](const uint32_t *g, int y) { return g[y] | l(g, y - 1) | r(g, y + 1); };
+
+  Counter c{family, threshold};
+  for (int y = first; y <= last && !c.done; ++y) {
+    if (y >= one_from) {
+      const uint32_t *T = unshifted_tail ? TU : tall == 1 ? A : B;
+      const uint32_t *T2 = unshifted_tail ? T2U : tall == 1 ? A2 : B2;
+      if (rule == 1) {
+        c.add(T[y] & (pairs4 ? h4(T, y) : h2(T, y)));
+      } else if (rule == 2) {
+        c.add(T[y] & T2[y]);
+      } else {
+        if (c.add(horizontal(T, y)) || c.add(vertical(T, y))) break;
+        if (diagonals && (c.add(diagonal1(T, y)) || c.add(diagonal2(T, y)))) break;
+      }
+      continue;
+    }
+    if (rule == 1) {
+      c.add(D[y] & (pairs4 ? h4(D, y) : h2(D, y)) & (A2[y] | B2[y]));
+    } else if (rule == 2) {
+      c.add(D[y] & A2[y] & B2[y]);
+    } else {
+      // Stroke tests: a stroke of A counts only inside A, a stroke of B not in A's outside.
+      const uint32_t in_a = in_mask, not_out = ~out_mask;
+      if (c.add(horizontal(B, y) & ~across_horizontal(A, y) & not_out) ||
+          c.add(horizontal(A, y) & ~across_horizontal(B, y) & in_a) ||
+          c.add(vertical(B, y) & ~across_vertical(A, y) & not_out) ||
+          c.add(vertical(A, y) & ~across_vertical(B, y) & in_a))
+        break;
+      if (diagonals && (c.add(diagonal1(A, y) & ~across_diagonal1(B, y) & in_a) ||
+                        c.add(diagonal2(A, y) & ~across_diagonal2(B, y) & in_a) ||
+                        c.add(diagonal1(B, y) & ~across_diagonal1(A, y) & not_out) ||
+                        c.add(diagonal2(B, y) & ~across_diagonal2(A, y) & not_out)))
+        break;
+    }
+  }
+  *count = c.count;
+  return 0;
+}
+
 int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb, uint32_t *work, int32_t *count) {
   const int rule = g_settings.compare_rule;
   if (rule < 1 || rule > 3) {
@@ -126,6 +235,7 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   const int wa = sa.d->words, wb = sb.d->words;
   const int ha = sa.d->rows - sa.offset, hb = sb.d->rows - sb.offset;
   if (ha < 0 || hb < 0) return -1;
+  if (narrow && wa == 1 && wb == 1) return compare_one_word(kind, family, threshold, dx, rule, sa, sb, work, count);
   const int W = std::max(wa, wb), H = std::max(ha, hb), m = std::min(ha, hb), wmin = std::min(wa, wb);
   const bool ff = family == MATCH_FIRST_FAULT;
 
@@ -148,7 +258,10 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   copy_rows(g[GB].p, W, sb.bits + static_cast<long>(sb.offset) * wb, wb, hb);
   copy_rows(g[GB2].p, W, sb.plane + static_cast<long>(sb.offset) * wb, wb, hb);
   // 3. A's inside and outside columns, as masks over one row.
-  uint32_t in_mask[MATCH_MAX_WORDS] = {}, out_mask[MATCH_MAX_WORDS] = {};
+  // Only the first W words of the masks are read.
+  uint32_t in_mask[MATCH_MAX_WORDS], out_mask[MATCH_MAX_WORDS];
+  std::fill(in_mask, in_mask + W, 0u);
+  std::fill(out_mask, out_mask + W, 0u);
   {
     const int last = wa - 1, used = sa.d->width - 32 * last;
     for (int k = 0; k < last; ++k) in_mask[k] = ~0u;

@@ -193,6 +193,57 @@ TEST_F(ShapeMatchTest, AlignedNarrowComparatorsSkipRowOne) {
   EXPECT_EQ(general(cmp_fault_narrow, rule2, b), 1001);
 }
 
+TEST_F(ShapeMatchTest, NarrowCountsAtEveryOffsetAndRule) {
+  // A glyph against a copy one column right and two rows taller: once as it is, once with a
+  // 3 x 3 block flipped and ink in its extra rows. Every offset, rule and family takes part,
+  // the taller image's own rows, both shifts and the stroke and diagonal tests among them, each
+  // way round. The counts were taken with the comparison over whole aligned grids.
+  const TestImage a = glyph(11, 20, 19);
+  TestImage copy = blank(a.rows + 2, a.width + 1);
+  for (int y = 0; y < a.rows; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.pixel(y, x)) copy.set(y, x + 1);
+  TestImage changed = copy;
+  for (int y = 6; y < 9; ++y)
+    for (int x = 12; x < 15; ++x) changed.set(y, x, !changed.pixel(y, x));
+  for (int x = 3; x < 9; ++x) changed.set(a.rows, x), changed.set(a.rows + 1, x);
+  const int offsets[9][2] = {{1, 1}, {1, 0}, {1, 2}, {0, 1}, {2, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}};
+  struct Case {
+    const TestImage *b;
+    bool swapped;
+    int rule, family, threshold;
+    int32_t counts[9];
+  };
+  const TestImage *c = &copy, *x = &changed;
+  const Case cases[] = {
+      {c, false, 1, MATCH_COUNTING, 1000, {0, 1, 2, 0, 37, 0, 0, 43, 62}},
+      {c, false, 2, MATCH_COUNTING, 1000, {0, 0, 0, 0, 0, 0, 0, 3, 1}},
+      {c, false, 3, MATCH_COUNTING, 1000, {1, 0, 0, 0, 44, 0, 0, 49, 63}},
+      {c, false, 1, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 1, 0, 0, 1, 1}},
+      {c, false, 2, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 0, 0, 0, 1, 1}},
+      {c, false, 3, MATCH_FIRST_FAULT, 0, {1, 0, 0, 0, 1, 0, 0, 1, 1}},
+      {c, false, 1, MATCH_COUNTING, 7, {0, 1, 2, 0, 9, 0, 0, 8, 8}},
+      {c, true, 1, MATCH_COUNTING, 1000, {0, 2, 1, 37, 0, 62, 43, 0, 0}},
+      {c, true, 3, MATCH_COUNTING, 1000, {1, 0, 0, 44, 0, 63, 49, 0, 0}},
+      {c, true, 3, MATCH_FIRST_FAULT, 0, {1, 0, 0, 1, 0, 1, 1, 0, 0}},
+      {x, false, 1, MATCH_COUNTING, 1000, {9, 10, 11, 9, 46, 10, 9, 52, 71}},
+      {x, false, 2, MATCH_COUNTING, 1000, {1, 1, 1, 1, 1, 1, 1, 4, 2}},
+      {x, false, 3, MATCH_COUNTING, 1000, {13, 10, 10, 10, 54, 10, 10, 59, 73}},
+      {x, false, 1, MATCH_COUNTING, 7, {9, 10, 8, 9, 8, 10, 9, 8, 11}},
+      {x, true, 1, MATCH_COUNTING, 1000, {9, 11, 10, 46, 9, 71, 52, 9, 10}},
+      {x, true, 2, MATCH_COUNTING, 1000, {1, 1, 1, 1, 1, 2, 4, 1, 1}},
+      {x, true, 3, MATCH_COUNTING, 1000, {13, 10, 10, 54, 10, 73, 59, 10, 10}},
+  };
+  for (const Case &k : cases)
+    for (int i = 0; i < 9; ++i) {
+      set_match(k.rule, 1, k.family);
+      const TestImage &first = k.swapped ? *k.b : a, &second = k.swapped ? a : *k.b;
+      EXPECT_EQ(compare(first, second, offsets[i][0], offsets[i][1], k.threshold), k.counts[i])
+          << (k.b == x ? "changed" : "copy") << (k.swapped ? " swapped" : "") << ", rule " << k.rule << " family "
+          << k.family << " threshold " << k.threshold << " offset " << i;
+    }
+}
+
 TEST_F(ShapeMatchTest, ImagesTooFarApartInSizeOrClassNeverMatch) {
   const TestImage a = glyph(6), wider = glyph(6, 24, 21);
   set_match(2, 1);
