@@ -356,6 +356,10 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
     for (int j = 0; j < c->candidates.count; ++j) {
       const int cs = c->candidates.score[j];
       if (cs >= CANDIDATE_NO_SCORE) continue;
+      // A penalty lies in 0 .. 255, so the reading scores at least `least`; a full list whose last
+      // reading scores no more would not take it, and its penalty is not worked out.
+      const long least = 256 - 256L * (256 - cs) * (256 - ps) / 65536;
+      if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= least) continue;
       Reading r;
       std::copy(ptext, ptext + plen, r.text);
       r.text[plen] = 0;
@@ -579,6 +583,12 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
       const int ls = length(s);
       const int prefix = std::min<int>(path->candidates.codes[k], ls);
       for (int j = 0; j < cr; ++j) {
+        // The geometry cost is never negative: a full list whose last reading scores no more
+        // than the two readings' scores alone would not take this one, so its penalty is not
+        // worked out.
+        if (list.count() == PATH_READINGS &&
+            list[PATH_READINGS - 1].score <= cell->candidates.score[j] + path->candidates.score[k])
+          continue;
         uint16_t t[CANDIDATE_USED_SLOTS + 1];
         const uint16_t *ct = candidate_text(&cell->candidates, j);
         const int lt = std::min(length(ct), kTextMax);
