@@ -3,7 +3,7 @@
  *
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *   drop_swallowed_marks, word_read_whole
+ *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
@@ -68,6 +68,20 @@
  *     base as before, but is handed on as a shape of its own kept apart, holding its own readings,
  *     which later shapes neither find nor change. Only e gains: c is the classifier's first
  *     reading of a light e, so a cell's own c says nothing the base does not.
+ * 11. An apostrophe is a short stroke standing above the small letters, apart from the letters
+ *     beside it. Alone the classifier reads its shape as a letter ("t", "f", a stroke, "."; "It's"
+ *     read with "t" and "f" first), and the search, whose geometry prices such a letter so high on
+ *     the line, took a cell joining it to the letters around it instead ("It's" read "It\",
+ *     "1£s", "ms"). A whole piece of the word (apart by white on both sides) is such a mark when it
+ *     starts at least a quarter of the band above the small letters' top and ends within a quarter
+ *     of the band below it, is at least 2/5 of the band tall and no wider than tall, follows a piece
+ *     that is no such mark and precedes none (two strokes side by side are a double quote, which
+ *     its joined cell reads; an opening quote is left to the line's quote passes), and offers a
+ *     mark or a stroke among its readings. The band is the median top and bottom of the word's
+ *     pieces read well as a, c, e, m, n, o, r, s, u, v, w, x or z; a word without one has no mark.
+ *     The piece's cell then reads "'" first at its best score, and once the merges are done every
+ *     cell that joins it to the pieces beside it leaves the lattice, so that the path goes through
+ *     the mark's own cell. The hook of an f broken off at its top is shorter (a third of the band).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -177,6 +191,43 @@ bool reads_poorly(const CharCell *cell) {
   if (cell->candidates.count <= 0 || cell->score > 55) return true;
   const uint16_t *s = candidates_string(&cell->candidates, 0);
   return s == nullptr || (s[0] != 0 && s[1] != 0);
+}
+
+constexpr int kWordMarks = 8;  // note 11: apostrophes a word keeps apart at most
+
+// Unlinks every cell from first_cut on for which drop(cut, cell) holds; answers the number unlinked.
+template <typename Drop>
+int unlink_cells_if(RecordPool *cuts, RecordPool *cells, int first_cut, Drop drop) {
+  int dropped = 0;
+  for (int h = first_cut; h != -1; h = pool_next(cuts, h)) {
+    int before = -1;
+    for (int x = cut_at(cuts, h)->first_cell; x != -1;) {
+      const int next = cell_at(cells, x)->next_at_cut;
+      if (drop(h, x)) {
+        if (before == -1) cut_at(cuts, h)->first_cell = static_cast<int16_t>(next);
+        else cell_at(cells, before)->next_at_cut = static_cast<int16_t>(next);
+        --cut_at(cuts, h)->cell_count;
+        pool_unlink(cells, x);
+        ++dropped;
+      } else {
+        before = x;
+      }
+      x = next;
+    }
+  }
+  return dropped;
+}
+
+// Note 10: a reading that says a stroke may be a mark rather than a letter.
+bool mark_like(int c) {
+  return c == '\'' || c == '`' || c == CODE_STROKE || c == ',' || c == '.' || c == '!' || c == '|' || c == 'l' ||
+         c == 'I' || c == '1' || c == 0x2018 || c == 0x2019 || c == 0xB4;
+}
+
+// Note 10: the small letters whose tops and bottoms give the word's band.
+bool band_letter(int c) {
+  return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' || c == 'u' ||
+         c == 'v' || c == 'w' || c == 'x' || c == 'z';
 }
 
 int insert_straight_cut(RecordPool *cuts, int before, int column, int rows) {
@@ -614,6 +665,10 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     }
     f = g;
   }
+  // Note 10: apostrophes standing high between letters, kept apart from them after the merges.
+  int16_t marks[2 * kWordMarks];
+  const int mark_count = settings->pitch_value == 0 ? word_high_marks(cuts, pool, marks, kWordMarks) : 0;
+  if (mark_count < 0) return failed(LR_ERR_PATH);
   const int first = pool_first(cuts);
   if (pool_count(cuts) == 1) {
     pool_unlink(cuts, first);
@@ -634,6 +689,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
       return failed(LR_ERR_MERGE_GROUPS);
   }
   if (drop_swallowed_marks(cuts, first, pool) < 0) return failed(LR_ERR_MERGE_GROUPS);
+  if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
   int best = 0;
   const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
@@ -937,26 +993,91 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
   return 0;
 }
 
-int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
-  if (cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
-  int dropped = 0;
-  for (int h = first_cut; h != -1; h = pool_next(cuts, h)) {
-    int before = -1;
-    for (int x = cut_at(cuts, h)->first_cell; x != -1;) {
-      const int next = cell_at(cells, x)->next_at_cut;
-      if (swallows_mark(cuts, cells, h, x)) {
-        if (before == -1) cut_at(cuts, h)->first_cell = static_cast<int16_t>(next);
-        else cell_at(cells, before)->next_at_cut = static_cast<int16_t>(next);
-        --cut_at(cuts, h)->cell_count;
-        pool_unlink(cells, x);
-        ++dropped;
-      } else {
-        before = x;
-      }
-      x = next;
+int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks) {
+  if (cuts == nullptr || cells == nullptr || marks == nullptr || max_marks < 0) return -1;
+  struct Piece {
+    int cell, top, bottom, width, left, right;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int> tops, bottoms;
+  const int first = pool_first(cuts);
+  for (int k = first; k != -1; k = pool_next(cuts, k)) {
+    if (k != first && cut_at(cuts, k)->gap <= 0) continue;
+    // The whole piece from boundary cut k: the cell that reaches the next boundary.
+    int e = pool_next(cuts, k);
+    while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
+    if (e == -1) break;
+    const int c = cell_to(cuts, cells, k, e);
+    if (c == -1) continue;
+    const CharCell *cell = cell_at(cells, c);
+    const int width = cut_at(cuts, e)->left_edge - cut_at(cuts, k)->right_edge;
+    pieces.push_back({c, cell->top, cell->bottom, width, k, e});
+    if (reads_well(cell) && band_letter(single_best_code(cell))) {
+      tops.push_back(cell->top);
+      bottoms.push_back(cell->bottom);
     }
   }
-  return dropped;
+  if (tops.empty()) return 0;
+  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const int x_top = tops[tops.size() / 2], x = bottoms[bottoms.size() / 2] - x_top;
+  if (x <= 0) return 0;
+  auto high = [&](const Piece &m) {
+    const int height = m.bottom - m.top;
+    return 4 * (x_top - m.top) >= x && 4 * (m.bottom - x_top) <= x && 5 * height >= 2 * x && m.width <= height;
+  };
+  int found = 0;
+  for (size_t i = 1; i < pieces.size() && found < max_marks; ++i) {
+    const Piece &m = pieces[i];
+    if (!high(m) || high(pieces[i - 1]) || (i + 1 < pieces.size() && high(pieces[i + 1]))) continue;
+    CharCell *cell = cell_at(cells, m.cell);
+    CandidateRecord &r = cell->candidates;
+    bool offered = false;
+    for (int k = 0; k < r.count && !offered; ++k) {
+      const uint16_t *t = candidates_string(&r, k);
+      offered = t != nullptr && t[0] != 0 && t[1] == 0 && mark_like(t[0]);
+    }
+    if (!offered) continue;
+    marks[2 * found] = static_cast<int16_t>(m.left);
+    marks[2 * found + 1] = static_cast<int16_t>(m.right);
+    ++found;
+    const uint16_t *best = candidates_string(&r, 0);
+    if (best != nullptr && best[0] == '\'' && best[1] == 0) continue;
+    // The apostrophe goes first at the cell's best score, with the classifier's values of it.
+    CandidateRecord mark;
+    candidates_clear(&mark);
+    mark.count = 1;
+    mark.codes[0] = '\'';
+    mark.string_index[0] = 0;
+    mark.score[0] = r.score[0];
+    mark.margin_a[0] = r.margin_a[0];
+    mark.margin_b[0] = r.margin_b[0];
+    mark.body_height[0] = r.body_height[0];
+    mark.run = r.run;
+    candidates_merge(&mark, &r, &r);
+    cell->score = static_cast<int16_t>(r.score[0]);
+  }
+  return found;
+}
+
+int drop_cells_over_marks(RecordPool *cuts, RecordPool *cells, const int16_t *marks, int count) {
+  if (cuts == nullptr || cells == nullptr || (marks == nullptr && count > 0)) return -1;
+  if (count <= 0) return 0;
+  std::vector<int16_t> order(static_cast<size_t>(pool_high_water(cuts)) + 1, -1);
+  cut_ordinals(cuts, order.data());
+  return unlink_cells_if(cuts, cells, pool_first(cuts), [&](int h, int x) {
+    const int a = order[h], b = order[cell_at(cells, x)->right_cut];
+    for (int m = 0; m < count; ++m) {
+      const int k = order[marks[2 * m]], e = order[marks[2 * m + 1]];
+      if (a <= k && e <= b && (a != k || b != e)) return true;
+    }
+    return false;
+  });
+}
+
+int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr || first_cut < 0) return -1;
+  return unlink_cells_if(cuts, cells, first_cut, [&](int h, int x) { return swallows_mark(cuts, cells, h, x); });
 }
 
 int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordPool *cells) {

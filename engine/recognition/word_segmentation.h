@@ -5,7 +5,7 @@
  *   Word:       segment_word, deliver_word
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *               drop_swallowed_marks, word_read_whole
+ *               drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
  *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
  *               cell_add_rn_variant, cut_ordinals
@@ -88,6 +88,13 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
 /* Drops the cells over whole pieces that swallow a full stop or comma standing apart after the
  * letter they read (word_segmentation.cpp note 6); answers the number dropped. */
 int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells);
+/* Apostrophes standing high between letters (word_segmentation.cpp note 11): each such whole
+ * piece's cell reads "'" first, at its best score, and its cuts (left, right) go to marks, at most
+ * max_marks pairs. Answers the number of marks found, -1 for a bad argument. */
+int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
+/* Unlinks every cell that holds one of the `count` marks (cut pairs of word_high_marks) together
+ * with a stretch beside it; answers the number dropped, -1 for a bad argument. */
+int drop_cells_over_marks(RecordPool *cuts, RecordPool *cells, const int16_t *marks, int count);
 /* Whether the word's merge passes are left out (word_segmentation.cpp note 9): every piece from
  * first_cut on stands as the one cell of its whole piece, reading well as a plain letter (an
  * apostrophe between letters too), and these letters spell a word the dictionary (the calls of

@@ -530,6 +530,78 @@ TEST_F(SegmentationTest, CellsSwallowingAMarkAfterTheirLetterAreDropped) {
   EXPECT_EQ(drop_swallowed_marks(nullptr, 0, nullptr), -1);
 }
 
+// A short stroke standing above the small letters between two letters ("It's") reads "'" first
+// and no cell joins it to its neighbours; anything else standing high (an opening quote, a double
+// quote's stroke, an f's hook) or lying lower is left as read.
+TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
+  struct Piece {
+    std::vector<Reading> readings;
+    int top, bottom, width;
+  };
+  const std::vector<Reading> stroke = {{u"t", 0}, {u"f", 3}, {u"\u0001", 3}};
+  const Piece capital{{{u"I", 0}}, 0, 30, 8}, small_t{{{u"t", 0}}, 4, 30, 10}, small_s{{{u"s", 2}}, 10, 30, 12};
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+    size_t mark;     // the piece tested
+    bool found;
+  };
+  const Case cases[] = {
+      {"an apostrophe read as a t", {capital, small_t, {stroke, 0, 9, 4}, small_s}, 2, true},
+      {"one read as an apostrophe already", {capital, small_t, {{{u"'", 5}, {u"t", 9}}, 0, 9, 4}, small_s}, 2, true},
+      {"one ending the word", {small_s, small_t, {stroke, 0, 9, 4}}, 2, true},
+      {"no mark or stroke among its readings", {capital, small_t, {{{u"t", 0}, {u"f", 3}}, 0, 9, 4}, small_s}, 2, false},
+      {"ending inside the band", {capital, small_t, {stroke, 0, 16, 4}, small_s}, 2, false},
+      {"not rising above the small letters", {capital, small_t, {stroke, 6, 15, 4}, small_s}, 2, false},
+      {"as short as an f's hook", {capital, small_t, {stroke, 2, 8, 4}, small_s}, 2, false},
+      {"wider than tall", {capital, small_t, {stroke, 0, 9, 12}, small_s}, 2, false},
+      {"opening the word", {{stroke, 0, 9, 4}, small_t, small_s}, 0, false},
+      {"a stroke of a double quote", {capital, small_t, {stroke, 0, 9, 4}, {stroke, 0, 9, 4}, small_s}, 2, false},
+      {"no small letter gives the band", {capital, small_t, {stroke, 0, 9, 4}, {{{u"8", 2}}, 10, 30, 12}}, 2, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 40);
+    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+    std::vector<int> pieces;
+    int x = 0;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      const bool last = i + 1 == c.pieces.size();
+      x += c.pieces[i].width;
+      cuts.push_back(l.add_cut(x, last ? x : x + 2, last ? 0 : 2));
+      x += 2;
+    }
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    // Cells over the tested piece and its neighbours, and one beside it.
+    const size_t m = c.mark;
+    std::vector<std::pair<int, int>> over;  // cut and cell
+    if (m > 0) over.emplace_back(cuts[m - 1], l.add_cell(cuts[m - 1], cuts[m + 1], {{u"ff", 90}}, 0, 30));
+    if (m + 1 < c.pieces.size()) over.emplace_back(cuts[m], l.add_cell(cuts[m], cuts[m + 2], {{u"K", 80}}, 0, 30));
+    const int beside = m >= 2 ? l.add_cell(cuts[m - 2], cuts[m], {{u"R", 100}}, 0, 30) : -1;
+    int16_t marks[8] = {};
+    ASSERT_EQ(word_high_marks(l.cuts, l.cells, marks, 4), c.found ? 1 : 0);
+    ASSERT_EQ(drop_cells_over_marks(l.cuts, l.cells, marks, c.found ? 1 : 0), c.found ? static_cast<int>(over.size()) : 0);
+    const CharCell *mark = l.cell(pieces[m]);
+    const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&mark->candidates, 0)));
+    EXPECT_EQ(first, c.found ? u"'" : c.pieces[m].readings.front().first);
+    EXPECT_EQ(mark->score, c.pieces[m].readings.front().second);
+    auto linked = [&](int at, int cell) {
+      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
+        if (y == cell) return true;
+      return false;
+    };
+    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
+    if (beside != -1) {
+      EXPECT_TRUE(linked(cuts[m - 2], beside));
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+  }
+  int16_t marks[2] = {};
+  EXPECT_EQ(word_high_marks(nullptr, nullptr, marks, 1), -1);
+  EXPECT_EQ(drop_cells_over_marks(nullptr, nullptr, marks, 1), -1);
+}
+
 // A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
 // merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
 // suspect letter or several letters, or specks) keeps them.
