@@ -122,7 +122,8 @@
  *     one read as a double quote (then any letter may follow), for one as wide as 3/4 of its
  *     height, offering '"' among its first four alternatives, or on a page of double quotes
  *     unless two figures follow (an apostrophe opens "'90s"); else "'" (a quote keeps its own
- *     form).
+ *     form). The two strokes read together as a letter ("w", "u", "H", "ü") standing so, at least
+ *     3/4 as wide as tall, are a double quote too: no letter stands above the band's middle.
  * 13. A capital T whose bar broke to the left of its stem reads as a mark and the stem, the rest
  *     of its bar making it read "t", "I", "l", "1" or "T" ("'Ibe", "'the", "'The" for "The").
  *     The bar's end is a mark (a quote, "¡", "!", a comma, a full stop) at the top of the stem:
@@ -880,6 +881,12 @@ bool stroke_read(const CharResult *c) {
          m == '!' || m == 'i' || m == 0xA1;
 }
 
+// Note 12: the letters a double quote's two strokes read as together ("w", "u", "H", "ü").
+bool pair_letter(uint16_t c) {
+  return c == 'u' || c == 'v' || c == 'w' || c == 'n' || c == 'm' || c == 'H' || c == 'M' || c == 'N' || c == 'U' ||
+         c == 'V' || c == 'W' || c == 0xFC || c == 0xAB;
+}
+
 // Note 13: the left end of a broken T's bar, and what its stem with the rest of the bar reads.
 bool bar_code(uint16_t c) { return quote_code(c) || c == 0xA1 || c == '!' || c == ',' || c == '.'; }
 bool stem_code(uint16_t c) {
@@ -1075,11 +1082,14 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
         continue;
       }
       // Note 12: an opening quote, one stroke or two, before a letter or figure of the word.
-      if (next != nullptr && stands_high(c, band) && stroke_read(c) && c->right - c->left <= x) {
+      // Both strokes read together as a letter are a double quote when the character is as
+      // wide as a double quote: no letter stands so high.
+      const bool pair = pair_letter(single_code(c)) && 4 * (c->right - c->left) >= 3 * (c->bottom - c->top);
+      if (next != nullptr && stands_high(c, band) && (stroke_read(c) || pair) && c->right - c->left <= x) {
         size_t n = 1;
         if (stands_high(next, band) && stroke_read(next) && next->right - next->left <= x) n = 2;
         const CharResult *after = at(k + n);
-        const bool strokes = n == 2 || double_quote(c);
+        const bool strokes = n == 2 || double_quote(c) || pair;
         if (after != nullptr && !stands_high(after, band) && after->bottom >= band.base - slack &&
             (strokes ? word_start_code(after->text[0]) : is_capital(after->text[0]) || digit(after->text[0]))) {
           const uint16_t was = single_code(c);
