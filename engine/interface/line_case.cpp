@@ -1324,6 +1324,34 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         first->text[0] = 'T';
         ++changed;
       }
+      // A sentence's first word read with a small i ("it's" after an opening quote) whose
+      // character also reads I near its first reading is capitalised, when the dictionary holds
+      // the word so: a sentence starts with a capital, and the reading I holds no dot.
+      if (sentence_start && core.size() >= 2 && core[0] == 'i') {
+        size_t pos = 0, i = start;
+        for (; i < end && pos < from; ++i) pos += text_of(char_at(chars, items[i])).size();
+        // The dictionary is asked for the word before an apostrophe ("It" of "It's").
+        std::u16string capitalised = core.substr(0, core.find(u'\''));
+        capitalised[0] = u'I';
+        if (i < end && pos == from && dictionary_holds(capitalised, check, context) == 1) {
+          CharResult *head = char_at(chars, items[i]);
+          std::u16string wanted = text_of(head);
+          if (!wanted.empty()) wanted[0] = u'I';
+          int best = -1;
+          for (int k = 0; !wanted.empty() && k < 8; ++k) {
+            uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+            int score = 0;
+            if (alternative(context, items[i], k, codes, &score) != 0) break;
+            if (k == 0) best = score;
+            const std::u16string reading(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
+            if (reading == wanted && score <= best + kAlternativeMargin) {
+              head->text[0] = 'I';
+              ++changed;
+              break;
+            }
+          }
+        }
+      }
       previous_first = text.empty() ? 0 : text[0];
       if (!text.empty()) before = text;
       start = end + 1;

@@ -995,6 +995,23 @@ TEST(LineSmallInitialsTest, WideTStartsSentences) {
   });
 }
 
+// A sentence starts with a capital: a first small i whose character also reads I near its first
+// reading becomes I when the dictionary holds the word so (the word before an apostrophe).
+TEST(LineSmallInitialsTest, SmallIStartsSentences) {
+  using Char = ScoredChar;
+  const Char h{u"h", {}}, a{u"a", {}}, t{u"t", {}}, s{u"s", {}}, stop{u".", {}}, sp{u" ", {}}, quote{u"\"", {}};
+  const Char apostrophe{u"'", {}};
+  auto it = [](int i_score) { return Char{u"it", {{u"t", 7}, {u"lt", 15}, {u"It", i_score}}}; };
+  run_scored_cases(line_small_initials, {
+      {"after a full stop and an opening quote", {h, a, t, stop, sp, quote, it(16), apostrophe, s}, u"hat. \"It's"},
+      {"after a full stop", {h, a, t, stop, sp, it(16)}, u"hat. It"},
+      {"inside a sentence", {h, a, t, sp, it(16)}, u"hat it"},
+      {"the reading I far behind", {h, a, t, stop, sp, it(60)}, u"hat. it"},
+      {"no reading I", {h, a, t, stop, sp, Char{u"it", {{u"t", 7}, {u"lt", 15}}}}, u"hat. it"},
+      {"the word with I unknown", {h, a, t, stop, sp, it(16), a}, u"hat. ita"},
+  });
+}
+
 // A capital whose top lies with the small letters' tops takes a small reading that makes a word,
 // and so does a word of capitals all standing so, and a capital read together with its letters in
 // a character well short of the capitals' height.
