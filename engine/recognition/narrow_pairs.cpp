@@ -76,6 +76,10 @@
  *     nothing above made the word, a path cell of letters at least BROAD_MIN_WIDTH hundredths of
  *     the character height wide whose best reading scores worse than BROAD_POOR_SCORE is a broad
  *     cell (BROAD_CELLS a word, the worst a letter first; not in a word with a figure elsewhere).
+ *     A cell read only as accented letters or ligatures ("bu" read "œ", "er" read "Î") is one too,
+ *     but each of its parts must read at BROAD_MARKED_PART or better: one letter with a speck reads
+ *     as an accented letter as well, and its strokes read poorly as letters ("h" read "Ë" and cut
+ *     into "il" made "the" "tile").
  *     The chains over its own cuts are read first; only when none makes the word is it cut again:
  *     along its cheapest path of least ink, passing over paths the cell holds, and straight down
  *     at the thinnest column of its ink (a join at the serifs above and below leaves the paths no
@@ -593,18 +597,22 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   struct Suspect {
     size_t step, last;
     int per_letter;
+    bool marked;  // the cell reads only accented letters or ligatures
   };
   std::vector<Suspect> suspects;
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
-    if (!pair_lookalike(t) || std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
+    // Letters, accented ones and ligatures among them ("bu" read "œ"); not figures alone.
+    if (!pair_lookalike(t) || std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z) || z >= 0xC0; }))
+      continue;
     // A figure elsewhere makes the word a number or a code, which no cut makes a word.
     const std::u16string rest = text.substr(0, steps[i].at) + text.substr(steps[i].at + steps[i].length);
     if (std::any_of(rest.begin(), rest.end(), [](char16_t z) { return z >= '0' && z <= '9'; })) continue;
     if (cell_span_width(cuts, steps[i].from, steps[i].to) < min_width) continue;
     if (c->candidates.score[0] <= BROAD_POOR_SCORE) continue;
-    suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size())});
+    const bool marked = std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); });
+    suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked});
   }
   std::stable_sort(suspects.begin(), suspects.end(),
                    [](const Suspect &a, const Suspect &b) { return a.per_letter > b.per_letter; });
@@ -624,7 +632,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       const size_t a = std::min(i, j), b = std::max(i, j);
       if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
-        suspects.push_back({a, b, 0});
+        suspects.push_back({a, b, 0, suspects[n].marked});
     }
   }
   struct Reading {
@@ -644,9 +652,11 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       whole_cost += cell_at(cells, steps[u.last].cell)->candidates.score[0];
     }
     const int whole_letters = static_cast<int>(s.length);
-    // A part of a cell no letter fits may read a little worse.
+    // A part of a cell no letter fits may read a little worse; a part of a cell read as accented
+    // letters or ligatures must read surely (poor parts there are strokes of one letter).
     const int part_limit =
-        std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
+        u.marked ? BROAD_MARKED_PART
+                 : std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
     const std::u16string own = text.substr(s.at, s.length);
     std::vector<Split> splits;
     std::vector<std::pair<int, int>> joins;  // the left cut and the cell of each new cell between cuts

@@ -47,6 +47,7 @@ enum {
   BROAD_PART_SCORE = 80,        /* a part of a broad cell reads at this score or better */
   BROAD_PART_SHARE = 75,        /* or at this many hundredths of the whole cell's score, */
   BROAD_PART_MOST = 90,         /* but never worse than this */
+  BROAD_MARKED_PART = 30,       /* a part of a cell read as accented letters reads this well */
   BROAD_SPAN_SURE = 10,         /* a neighbour reading this well is not read with a broad cell */
   BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */
   BROAD_SPAN_JOIN = 130,        /* a new cell across a span's middle cut, at most this wide */

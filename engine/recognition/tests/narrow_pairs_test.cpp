@@ -306,8 +306,22 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {6, 7, {{u"o", 0}}, false},   {0, 2, {{u"t", 0}}, false},
                                  {2, 6, {{u"w", 5}}, false}};
   };
+  // "he" of "the" read as one accented letter; the lattice holds an i and an l over it.
+  auto marked = [](int i_score, int l_score) {
+    return std::vector<CellSpec>{{0, 1, {{u"t", 0}}, false},       {1, 5, {{u"\u00CB", 120}}, false},
+                                 {5, 6, {{u"e", 0}}, false},       {1, 3, {{u"i", i_score}}, false},
+                                 {3, 5, {{u"l", l_score}}, false}};
+  };
   const Case cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
+      // An accented reading is a broad cell too, but its parts must read surely: strokes of one
+      // letter read poorly ("h" cut into "il").
+      {"an accented cell whose parts read surely", marked(15, 20), 3, {u"tile"}, u"tile", 1, "0110"},
+      {"an accented cell whose parts read poorly", marked(33, 52), 3, {u"tile"}, u"t\u00CBe", 0, "000"},
+      {"a ligature read as two other letters",
+       {{0, 4, {{u"\u0153", 158}}, false}, {4, 5, {{u"tter", 0}}, false}, {0, 2, {{u"b", 13}}, false},
+        {2, 4, {{u"u", 8}}, false}},
+       2, {u"butter"}, u"butter", 1, "110"},
       {"the cell reads well", evening(30, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
       {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0, "000"},
       {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
