@@ -9,6 +9,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/narrow_pairs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/figure_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/look_alikes.cpp
 )
 
@@ -30,6 +31,7 @@ quillora_add_test(lines_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/word_segmentation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/narrow_pairs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/figure_groups_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/look_alikes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_recognition_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/micr_line_test.cpp

@@ -94,6 +94,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
+#include "engine/recognition/figure_groups.h"
 #include "engine/recognition/line_recognition.h"
 #include "engine/recognition/look_alikes.h"
 #include "engine/recognition/merge_rules.h"
@@ -706,6 +707,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (lexicon != nullptr &&
       path_choose_dictionary_word(lexicon, cuts, pool, mode, WORD_CHOICE_MARGIN, WORD_CHOICE_SHORT_MARGIN) < 0)
     return failed(LR_ERR_PATH);
+  if (settings->pitch_value == 0 && path_read_figure_groups(&ctx, cuts, pool) < 0) return failed(LR_ERR_PATH);
   count_word_close(cuts, pool, ctx.char_height, ctx.max_width);
   *cells = pool;
   return 0;

@@ -61,8 +61,9 @@ typedef struct SegmentContext {
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
- * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), and hands back
- * the cell pool (*cells; the caller destroys it). */
+ * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a
+ * misread group of three figures after a thousands comma again (path_read_figure_groups, without
+ * a fixed pitch), and hands back the cell pool (*cells; the caller destroys it). */
 int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
                  const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
                  int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells);

@@ -1,0 +1,107 @@
+// A group of three figures after a thousands comma: which path steps hold one that was misread,
+// and where its ink is cut into figures.
+#include "engine/recognition/figure_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A step of `width` columns after a blank of `gap`, reading `best` with its first figure
+// `behind` its best (-1 none); a best "," or `comma_near` offers a comma near its best.
+struct StepSpec {
+  int gap, width, best, behind;
+  bool comma_near = false;
+};
+
+std::vector<FigureStep> steps_of(const std::vector<StepSpec> &specs) {
+  std::vector<FigureStep> steps;
+  int x = 0;
+  for (const StepSpec &s : specs) {
+    FigureStep f;
+    f.left = x + s.gap;
+    f.right = f.left + s.width;
+    f.best = s.best;
+    f.figure_behind = s.behind;
+    f.comma = s.best == ',' || s.comma_near;
+    x = f.right;
+    steps.push_back(f);
+  }
+  return steps;
+}
+
+constexpr int kMany = 0;  // a best reading of several codes
+
+TEST(FigureGroupAfterComma, FindsAMisreadGroupOfThreeFiguresToTheWordsEnd) {
+  const StepSpec two{0, 13, '2', 0}, zero_as_o{2, 14, 'o', 0}, comma{1, 4, ',', -1};
+  struct Case {
+    const char *name;
+    std::vector<StepSpec> steps;
+    int group, figure_width;
+  };
+  const Case cases[] = {
+      // "20,CO)": halves of zeros and a cell across two of them.
+      {"halves and a cell of two", {two, zero_as_o, comma, {2, 7, 'c', -1}, {1, 26, kMany, -1}, {2, 7, ')', -1}}, 3, 14},
+      // "20,ocX¥": three touching zeros read as one cell of several letters.
+      {"one cell of letters", {two, zero_as_o, comma, {0, 42, kMany, -1}}, 3, 14},
+      // "20,tXX1": the comma reads a quote first, a comma just behind it.
+      {"a comma behind a quote",
+       {two, zero_as_o, {1, 4, '\'', -1, true}, {2, 4, 't', -1}, {3, 11, 'x', -1}, {4, 10, 'x', -1}, {4, 4, '1', 0}},
+       3, 14},
+      // "$20,CO)": a sign before the figures does not matter.
+      {"a sign before", {{0, 8, '$', -1}, two, zero_as_o, comma, {2, 20, 'C', -1}, {1, 21, 'O', -1}}, 4, 14},
+      // "10,xx": the 1 is narrow, the widest figure sets the width.
+      {"a narrow 1 before", {{0, 5, '1', 0}, zero_as_o, comma, {2, 20, 'x', -1}, {1, 21, 'x', -1}}, 3, 14},
+      // Nothing to mend: "20,000" read as three figures.
+      {"three figures read", {two, zero_as_o, comma, {2, 14, '0', -1}, {0, 14, '0', -1}, {0, 14, '0', -1}}, -1, 0},
+      // Too narrow ("20,c") or too wide ("20,oooo") for three figures.
+      {"one figure wide", {two, zero_as_o, comma, {2, 14, 'c', -1}}, -1, 0},
+      {"four figures wide", {two, zero_as_o, comma, {2, 56, kMany, -1}}, -1, 0},
+      // A comma between words of letters, or after letters whose figure reading is far behind.
+      {"no figures before", {{0, 14, 'a', -1}, comma, {2, 42, kMany, -1}}, -1, 0},
+      {"a quote, no comma", {two, zero_as_o, {1, 4, '\'', -1}, {2, 42, kMany, -1}}, -1, 0},
+      {"figure readings far behind", {{0, 14, 'I', 40}, {0, 14, 'o', 20}, comma, {2, 42, kMany, -1}}, -1, 0},
+      {"a comma ending the word", {two, zero_as_o, comma}, -1, 0},
+      {"a comma first", {comma, {2, 42, kMany, -1}}, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = 0;
+    EXPECT_EQ(figure_group_after_comma(steps_of(c.steps), &width), c.group);
+    if (c.group >= 0) {
+      EXPECT_EQ(width, c.figure_width);
+    }
+  }
+}
+
+TEST(FigureGroupColumns, CutsAtTheThinnestColumnNearEachThird) {
+  struct Case {
+    const char *name;
+    std::vector<int> ink;
+    int figure_width, first, second, answer;
+  };
+  // Three touching zeros of 10 columns: thin where they meet, at columns 9 and 21.
+  std::vector<int> touching(30, 8);
+  touching[9] = touching[21] = 2;
+  // The same with a blank column near the start, outside a quarter figure of the third.
+  std::vector<int> blank_far = touching;
+  blank_far[3] = 0;
+  const Case cases[] = {
+      {"where the zeros meet", touching, 10, 9, 21, 0},
+      {"a blank far from the thirds", blank_far, 10, 9, 21, 0},
+      {"even ink: at the thirds", std::vector<int>(30, 5), 10, 10, 20, 0},
+      {"too narrow to cut", std::vector<int>(5, 5), 10, 0, 0, -1},
+      {"no figure width", std::vector<int>(30, 5), 0, 0, 0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int columns[2] = {};
+    ASSERT_EQ(figure_group_columns(c.ink, c.figure_width, columns), c.answer);
+    if (c.answer != 0) continue;
+    EXPECT_EQ(columns[0], c.first);
+    EXPECT_EQ(columns[1], c.second);
+  }
+}
+
+}  // namespace
