@@ -159,59 +159,71 @@ struct CaseMemo {
   std::unique_ptr<CaseChoice[]> slots;
 };
 
-CaseMemo &case_memo() {
+// Kept out of line: callers fetch the memo once and pass it down, and an inlined thread-local
+// address would be worked out again inside every callee the compiler specialises for it.
+__attribute__((noinline)) CaseMemo &case_memo() {
   thread_local CaseMemo memo;
   return memo;
 }
 
 bool fits16(int v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
-// geom_choose_case(data, 1, 0, s, t, a, m1, m2, score) (s rewritten to the case chosen), answered
-// from the memo where the same pair was scored before within the open word.
-int choose_case_remembered(OcrData *data, uint16_t *s, uint16_t *t, int a, int m1, int m2, int *score) {
-  CaseMemo &memo = case_memo();
-  const int ls = length(s), lt = length(t);
-  if (!memo.open || ls > kCaseMemoCodes || lt > kCaseMemoCodes || !fits16(a) || !fits16(m1) || !fits16(m2))
-    return geom_choose_case(data, 1, 0, s, t, a, m1, m2, score);
-  CaseChoice key{memo.epoch, static_cast<int16_t>(a), static_cast<int16_t>(m1), static_cast<int16_t>(m2), 0, {}, {}, {}};
-  std::copy(s, s + ls, key.s);
-  std::copy(t, t + lt, key.t);
-  uint64_t h = (static_cast<uint64_t>(static_cast<uint16_t>(a)) << 32 | static_cast<uint64_t>(static_cast<uint16_t>(m1)) << 16 |
-                static_cast<uint16_t>(m2)) * 0x9E3779B97F4A7C15ull;
-  for (int i = 0; i < kCaseMemoCodes; ++i) h = (h ^ (static_cast<uint64_t>(key.s[i]) << 16 | key.t[i])) * 0x100000001B3ull;
-  h ^= h >> 29;
-  CaseChoice &slot = memo.slots[static_cast<size_t>(h % kCaseMemoSlots)];
-  if (slot.epoch == key.epoch && slot.a == key.a && slot.m1 == key.m1 && slot.m2 == key.m2 &&
-      std::equal(key.s, key.s + kCaseMemoCodes, slot.s) && std::equal(key.t, key.t + kCaseMemoCodes, slot.t)) {
-    std::copy(slot.chosen, slot.chosen + ls, s);
-    *score = slot.score;
-    return 0;
-  }
-  if (geom_choose_case(data, 1, 0, s, t, a, m1, m2, score) != 0) return -1;
-  if (length(s) != ls || !fits16(*score)) return 0;
-  key.score = static_cast<int16_t>(*score);
-  std::copy(s, s + ls, key.chosen);
-  slot = key;
-  return 0;
+// Codes of `s` before its end, counting no further than `cap`.
+int length_upto(const uint16_t *s, int cap) {
+  int n = 0;
+  while (n < cap && s[n] != 0) ++n;
+  return n;
 }
 
-// Note 2: the penalty of the text read so far (its last part `last`, changed in place) against a
-// new character's text, with the boxes of the two.
-int geometry_penalty(OcrData *data, uint16_t *last, const uint16_t *text, int top_s, int bottom_s, int top_t,
-                     int bottom_t) {
+// Note 2: the penalty of the text read so far (its last part `last`, changed in place to the case
+// chosen) against a new character's text, with the boxes of the two. Short texts are answered from
+// `memo` where the same pair was scored before within the open word; the memo is fetched once by
+// the caller, as a thread-local lookup per pair is costly.
+int geometry_penalty(OcrData *data, CaseMemo &memo, uint16_t *last, const uint16_t *text, int top_s, int bottom_s,
+                     int top_t, int bottom_t) {
   if (data == nullptr) return 0;
   const int a = std::max(bottom_s, bottom_t) - std::min(top_s, top_t);
   if (a <= 0) return 0;
+  const int m1 = top_s - top_t, m2 = bottom_t - bottom_s;
+  const int ls = length_upto(last, GEOM_MAX_CODES), lt = length_upto(text, GEOM_MAX_CODES);
+  const bool remembered =
+      memo.open && ls <= kCaseMemoCodes && lt <= kCaseMemoCodes && fits16(a) && fits16(m1) && fits16(m2);
+  CaseChoice key{memo.epoch, static_cast<int16_t>(a), static_cast<int16_t>(m1), static_cast<int16_t>(m2), 0, {}, {}, {}};
+  CaseChoice *slot = nullptr;
+  if (remembered) {
+    // At most four codes each: copied by fixed-length loops rather than library calls.
+    for (int i = 0; i < kCaseMemoCodes; ++i) {
+      key.s[i] = i < ls ? last[i] : 0;
+      key.t[i] = i < lt ? text[i] : 0;
+    }
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint16_t>(a)) << 32 |
+                  static_cast<uint64_t>(static_cast<uint16_t>(m1)) << 16 | static_cast<uint16_t>(m2)) *
+                 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < kCaseMemoCodes; ++i)
+      h = (h ^ (static_cast<uint64_t>(key.s[i]) << 16 | key.t[i])) * 0x100000001B3ull;
+    h ^= h >> 29;
+    slot = &memo.slots[static_cast<size_t>(h % kCaseMemoSlots)];
+    if (slot->epoch == key.epoch && slot->a == key.a && slot->m1 == key.m1 && slot->m2 == key.m2 &&
+        std::equal(key.s, key.s + kCaseMemoCodes, slot->s) && std::equal(key.t, key.t + kCaseMemoCodes, slot->t)) {
+      for (int i = 0; i < kCaseMemoCodes; ++i)
+        if (i < ls) last[i] = slot->chosen[i];
+      return slot->score;
+    }
+  }
+  // The scorer may rewrite its texts, so it works on copies.
   uint16_t t[GEOM_MAX_CODES + 1];
-  const int n = std::min(length(text), static_cast<int>(GEOM_MAX_CODES));
-  std::copy(text, text + n, t);
-  t[n] = 0;
+  std::copy(text, text + lt, t);
+  t[lt] = 0;
   uint16_t s[GEOM_MAX_CODES + 1];
-  const int ls = std::min(length(last), static_cast<int>(GEOM_MAX_CODES));
   std::copy(last, last + ls, s);
   s[ls] = 0;
   int score = 0;
-  if (choose_case_remembered(data, s, t, a, top_s - top_t, bottom_t - bottom_s, &score) != 0) return 0;
+  if (geom_choose_case(data, 1, 0, s, t, a, m1, m2, &score) != 0) return 0;
+  if (slot != nullptr && length(s) == ls && fits16(score)) {
+    key.score = static_cast<int16_t>(score);
+    std::copy(s, s + ls, key.chosen);
+    *slot = key;
+  }
   std::copy(s, s + ls, last);
   return score;
 }
@@ -346,6 +358,7 @@ const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch)
 // Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
 void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCell *out) {
   ReadingList list;
+  CaseMemo &memo = case_memo();
   const int top = std::min(p->top, c->top), bottom = std::max(p->bottom, c->bottom);
   for (int k = 0; k < p->candidates.count; ++k) {
     const int ps = p->candidates.score[k];
@@ -363,9 +376,8 @@ void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCel
       Reading r;
       std::copy(ptext, ptext + plen, r.text);
       r.text[plen] = 0;
-      const int pen =
-          geometry_penalty(data, r.text + prefix, candidate_text(&c->candidates, j), p->last_top, p->last_bottom, c->top,
-                           c->bottom);
+      const int pen = geometry_penalty(data, memo, r.text + prefix, candidate_text(&c->candidates, j), p->last_top,
+                                       p->last_bottom, c->top, c->bottom);
       const long combined =
           256 - static_cast<long>(256 - pen) * (256 - cs) * (256 - ps) / 65536;
       if (combined >= CANDIDATE_NO_SCORE) continue;
@@ -568,6 +580,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
     return -1;
   ReadingList list;
   const int pr = path->candidates.count, cr = cell->candidates.count;
+  CaseMemo &memo = case_memo();
   int best = CANDIDATE_NO_SCORE;
   auto reading_of_path = [&](int k, Reading &r) {
     const uint16_t *s = reading_text(strings_in, path, k);
@@ -599,7 +612,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
         const int ll = std::min(ls - prefix, kTextMax);
         std::copy(s + prefix, s + prefix + ll, last);
         last[ll] = 0;
-        const int p = geometry_penalty(data, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
+        const int p = geometry_penalty(data, memo, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
         const int score = cell->candidates.score[j] + geometry_cost(p, weighing) + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
