@@ -84,6 +84,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -245,14 +246,18 @@ class ReadingList {
     while (at > 0 && items_[at - 1].score > r.score) --at;
     if (at >= PATH_READINGS) return;
     const int end = std::min(count_, PATH_READINGS - 1);
-    for (int i = end; i > at; --i) items_[i] = items_[i - 1];
-    items_[at] = r;
+    for (int i = end; i > at; --i) put(items_[i], items_[i - 1]);
+    put(items_[at], r);
     if (count_ < PATH_READINGS) ++count_;
   }
   int count() const { return count_; }
   const Reading &operator[](int i) const { return items_[i]; }
 
  private:
+  // A reading's text ends at its length: only that much of the long text buffer is copied.
+  static void put(Reading &to, const Reading &from) {
+    std::memcpy(static_cast<void *>(&to), &from, offsetof(Reading, text) + sizeof(uint16_t) * (from.length + 1));
+  }
   Reading items_[PATH_READINGS];
   int count_ = 0;
 };
