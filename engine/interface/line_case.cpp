@@ -181,7 +181,11 @@
  *     medians (in its line's x-height) it lies nearer to, the sum of both differences in pixels,
  *     when nearer by kClassMargin at least; else the rules above hold. Last, the page's marks of
  *     one shape are one mark: one that does not hang takes the reading the others of its shape
- *     were given when kShapeMarks of them at least, and three in four, agree on it.
+ *     were given when kShapeMarks of them at least, and three in four, agree on it. A line's own
+ *     marks outweigh the page's: a "." that ends below the baseline is "," when a full stop of
+ *     the same line (one that does not hang) ends kLineStopDrop pixels higher and is shorter; a
+ *     comma's head reaches lower than the stops beside it even when its tail wore away, and the
+ *     recogniser may have put it among the stops' shape.
  * 12. Words the page explains. The commonest words of a language are short, and a short word
  *     misread is often another word or one the other passes leave ("lo" for "to", "iI" for "it",
  *     "8" for "a", "und" for "and"). The dictionary cannot tell "to" from "lo"; the page can: it
@@ -501,6 +505,7 @@ constexpr size_t kBandLetters = 8;
 constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
 constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
 constexpr int kShapeMarks = 2;        // note 11: marks of one shape that tell another its reading
+constexpr int kLineStopDrop = 2;      // pixels a comma ends below a full stop of its own line
 bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
@@ -1644,8 +1649,10 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     CharResult *c;
     int x, w, h, depth;
     bool hangs;
+    int line;  // the line's number on the page
   };
   std::vector<Mark> marks;
+  int line = -1;
   int changed = 0;
   auto rewrite = [&](CharResult *c, uint16_t to) {
     if (to == 0 || to == c->text[0]) return;
@@ -1673,6 +1680,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     ++changed;
   };
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    ++line;
     for (size_t i = 1; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
       if (c != nullptr && single_code(c) == 0) {
@@ -1699,7 +1707,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
         if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
       } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
                  c->bottom >= base - std::max(1, x / 8)) {
-        marks.push_back({c, x, w, h, depth, hangs});
+        marks.push_back({c, x, w, h, depth, hangs, line});
       }
     }
   });
@@ -1764,6 +1772,22 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     const int others = stops + commas;
     const int agree = read[i] == '.' ? commas : stops;
     if (agree >= kShapeMarks && 4 * agree >= 3 * others) read[i] = read[i] == '.' ? ',' : '.';
+  }
+  // Note 11: a comma reaches lower than the full stops of its own line, even when its tail wore
+  // away. A "." below the baseline is "," when a full stop of the same line ends kLineStopDrop
+  // pixels higher and is shorter (a comma one pixel deep and six tall beside a stop one pixel
+  // above the baseline and four tall). This decides after the shape step: the recogniser may
+  // have put such a comma among the stops' shape.
+  const std::vector<uint16_t> settled = read;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
+    if (settled[i] != '.' || k.hangs || k.depth < 1) continue;
+    for (size_t j = 0; j < marks.size(); ++j)
+      if (j != i && marks[j].line == k.line && settled[j] == '.' && !marks[j].hangs &&
+          marks[j].depth <= k.depth - kLineStopDrop && marks[j].h < k.h) {
+        read[i] = ',';
+        break;
+      }
   }
   for (size_t i = 0; i < marks.size(); ++i) rewrite(marks[i].c, read[i]);
   return changed;

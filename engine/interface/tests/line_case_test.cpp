@@ -500,6 +500,43 @@ TEST(LineCaseTest, MarksOfOneShapeTakeOneReading) {
   }
 }
 
+// A mark read as a full stop that ends below the baseline is a comma when a full stop of its own
+// line ends two pixels higher and is shorter: the comma's tail wore away, its depth is left.
+TEST(LineCaseTest, CommasEndBelowTheFullStopsOfTheirLine) {
+  struct Case {
+    const char *name;
+    int stop_top, stop_bottom;  // the line's three full stops, 5 wide; small letters 80 to 100
+    int top, bottom;            // the last mark's box, 5 wide, read "."
+    int shape;                  // the last mark's shape (the stops are shape 1)
+    char expected;
+  };
+  const Case cases[] = {
+      {"a pixel deep and taller, the stops a pixel high", 95, 99, 95, 101, -1, ','},
+      {"the same, of the full stops' shape", 95, 99, 95, 101, 1, ','},
+      {"only a pixel below the stops", 96, 100, 95, 101, -1, '.'},
+      {"no taller than the stops", 95, 99, 97, 101, -1, '.'},
+      {"on the baseline", 96, 98, 94, 100, -1, '.'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    std::vector<CharResult *> marks =
+        marks_line(t, stream, 0, '.', {0, 0, 0}, '.', {c.top, c.bottom, 5});
+    ASSERT_EQ(marks.size(), 4u);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) {
+      marks[i]->top = static_cast<int16_t>(c.stop_top);
+      marks[i]->bottom = static_cast<int16_t>(c.stop_bottom);
+      marks[i]->right = static_cast<int16_t>(marks[i]->left + 5);
+      marks[i]->shape = 1;
+    }
+    marks.back()->shape = static_cast<int16_t>(c.shape);
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], '.');
+  }
+}
+
 // A full stop or comma read together with the letters before it at a word's end is told by how
 // far the character reaches below the baseline, when its letters stand on it.
 TEST(LineCaseTest, MarksReadWithTheirLettersAreToldByTheirDepth) {
