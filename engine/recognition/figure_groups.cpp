@@ -22,17 +22,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/interface/engine_error.h"
 #include "engine/recognition/candidate_record.h"
-#include "engine/recognition/cell_images.h"
 #include "engine/recognition/segmentation_steps.h"
 
 namespace {
-
-int fail(int code) {
-  engine_error(MOD_SHAPES, SEV_ERROR, code);
-  return -1;
-}
 
 bool is_figure(int c) { return c >= '0' && c <= '9'; }
 
@@ -73,20 +66,6 @@ bool group_figure(const CharCell *c) {
   const int k = first_figure(c);
   return k >= 0 && c->candidates.score[k] - c->candidates.score[0] <= FIGURE_NEAR &&
          c->candidates.score[k] <= FIGURE_GROUP_SCORE;
-}
-
-// The cell from cut k to cut e, -1 none.
-int cell_between(RecordPool *cuts, RecordPool *cells, int k, int e) {
-  for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut)
-    if (cell_at(cells, c)->right_cut == e) return c;
-  return -1;
-}
-
-// The first cut after k (up to e) lying right of line column x; e when none does.
-int cut_before_column(RecordPool *cuts, int k, int e, int x) {
-  for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
-    if (cut_at(cuts, m)->left_edge > x) return m;
-  return e;
 }
 
 }  // namespace
@@ -135,7 +114,7 @@ int path_read_figure_groups(const SegmentContext *ctx, RecordPool *cuts, RecordP
   for (int k = pool_first(cuts); k != -1 && guard-- > 0;) {
     const int e = cut_at(cuts, k)->path_next;
     if (e == -1) break;
-    const int c = cell_between(cuts, cells, k, e);
+    const int c = cell_to(cuts, cells, k, e);
     if (c == -1) return 0;
     path_cuts.push_back(k);
     steps.push_back(step_of(cuts, cell_at(cells, c)));
@@ -147,18 +126,10 @@ int path_read_figure_groups(const SegmentContext *ctx, RecordPool *cuts, RecordP
   if (g < 0) return 0;
   const int s = path_cuts[static_cast<size_t>(g)];
   // Note 2: the span's ink and its cut columns.
-  ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, s, end)));
-  if (!image.ok()) return fail(LR_ERR_MEMORY);
-  int width = 0, origin = 0, top = 0, bottom = 0;
-  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, s, end, nullptr,
-                                image.get(), &width, &origin);
-  if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
-  if (rc == 1 || image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return 0;
-  const int words = image_words(width);
-  std::vector<int> ink(static_cast<size_t>(width), 0);
-  for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < width; ++x)
-      ink[static_cast<size_t>(x)] += (image.get()[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
+  const CutImage span(ctx, cuts, s, end);
+  if (span.ready <= 0) return span.ready;
+  const int width = span.width, origin = span.origin, top = span.top, bottom = span.bottom;
+  const std::vector<int> ink = span.column_ink();
   // Note 2: evenly at the thirds first, then at the thinnest columns near them.
   int tries[2][2] = {{(width + 1) / 3, (2 * width + 1) / 3}, {}};
   const int count = figure_group_columns(ink, figure_width, tries[1]) == 0 &&
@@ -174,7 +145,7 @@ int path_read_figure_groups(const SegmentContext *ctx, RecordPool *cuts, RecordP
     int from = s;
     for (int j = 0; j < 2; ++j) {
       for (int i = 0; i < bottom - top; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(tries[t][j]);
-      const int before = cut_before_column(cuts, from, end, origin + tries[t][j]);
+      const int before = cut_right_of(cuts, from, end, origin + tries[t][j]);
       if (cell_split_at_path(ctx, cuts, cells, from, before, end, top, bottom, origin, cut_left, cut_right,
                              &made_cuts[j], &made_cells[2 * j], &made_cells[2 * j + 1]) != 0)
         return -1;

@@ -290,26 +290,6 @@ struct Split {
   int cut = -1, left = -1, right = -1, from = -1;
 };
 
-// The image of the cell from cut k to cut e to be cut again: its width, first column and ink rows.
-// `ready` is 1 when it is wide enough to cut and its ink rows fit, 0 when not, -1 after reporting.
-struct CutImage {
-  ServiceBuffer<uint32_t> image;
-  int width = 0, origin = 0, top = 0, bottom = 0, min_part = 0, ready = 0;
-  CutImage(const SegmentContext *ctx, RecordPool *cuts, int k, int e)
-      : image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, k, e))) {
-    min_part = cut_min_part(ctx->char_height);
-    if (image.get() == nullptr) {
-      ready = fail(LR_ERR_MEMORY);
-      return;
-    }
-    const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
-                                  image.get(), &width, &origin);
-    if (rc < 0) ready = fail(LR_ERR_CELL_IMAGE);
-    if (rc != 0 || image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return;
-    ready = width > 2 * min_part && bottom > top && bottom - top <= LINE_MAX_ROWS ? 1 : 0;
-  }
-};
-
 // The cell from cut k to cut e split along a cut path (columns of its image, one pair a mapped
 // row); the new cut goes before the first cut of the cell that lies right of it. Both parts are
 // recognised and the split is added to *out. 0, or -1 after reporting.
@@ -317,12 +297,7 @@ int split_along(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
                 const int16_t *cut_left, const int16_t *cut_right, std::vector<Split> *out) {
   int left_max = 0;
   for (int i = 0; i < cell.bottom - cell.top; ++i) left_max = std::max<int>(left_max, cut_left[i]);
-  int before = e;
-  for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
-    if (cut_at(cuts, m)->left_edge > cell.origin + left_max) {
-      before = m;
-      break;
-    }
+  const int before = cut_right_of(cuts, k, e, cell.origin + left_max);
   Split x;
   x.from = k;
   if (cell_split_at_path(ctx, cuts, cells, k, before, e, cell.top, cell.bottom, cell.origin, cut_left, cut_right,
@@ -554,13 +529,9 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
                   std::vector<Split> *out) {
   const CutImage cell(ctx, cuts, k, e);
   if (cell.ready <= 0) return cell.ready;
-  const uint32_t *image = cell.image.get();
-  const int width = cell.width, origin = cell.origin, top = cell.top, bottom = cell.bottom, min_part = cell.min_part;
-  const int ink_rows = bottom - top;
-  const int words = image_words(width);
-  std::vector<int> ink(static_cast<size_t>(width), 0);
-  for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < width; ++x) ink[x] += (image[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
+  const int width = cell.width, origin = cell.origin, min_part = cell.min_part;
+  const int ink_rows = cell.bottom - cell.top;
+  const std::vector<int> ink = cell.column_ink();
   std::vector<int> held;  // the cuts inside the cell, as columns of its image
   for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m)) held.push_back(cut_at(cuts, m)->left_edge - origin);
   std::vector<std::pair<int, int>> valleys;  // ink, column

@@ -41,16 +41,6 @@ int fail(int code) {
   return -1;
 }
 
-constexpr uint8_t kByteBits[256] = {
-#define B2(n) n, n + 1, n + 1, n + 2
-#define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
-#define B6(n) B4(n), B4(n + 1), B4(n + 1), B4(n + 2)
-    B6(0), B6(1), B6(1), B6(2)
-#undef B6
-#undef B4
-#undef B2
-};
-
 bool image_fits(const MatchImage *d) {
   return d != nullptr && d->rows >= 1 && d->width >= 1 && d->words == (d->width + 31) / 32 &&
          static_cast<long>(d->rows) * d->words <= MATCH_MAX_WORDS;
@@ -421,9 +411,7 @@ int row_copy_pad(const uint32_t *src, int ns, uint32_t *dst, int nd) {
   return 0;
 }
 
-int popcount32(uint32_t w) {
-  return kByteBits[w & 0xFF] + kByteBits[(w >> 8) & 0xFF] + kByteBits[(w >> 16) & 0xFF] + kByteBits[w >> 24];
-}
+int popcount32(uint32_t w) { return bit_count32(w); }
 
 /* ---- planes ---- */
 

@@ -219,13 +219,13 @@ int unlink_cells_if(RecordPool *cuts, RecordPool *cells, int first_cut, Drop dro
   return dropped;
 }
 
-// Note 10: a reading that says a stroke may be a mark rather than a letter.
+// Note 11: a reading that says a stroke may be a mark rather than a letter.
 bool mark_like(int c) {
   return c == '\'' || c == '`' || c == CODE_STROKE || c == ',' || c == '.' || c == '!' || c == '|' || c == 'l' ||
          c == 'I' || c == '1' || c == 0x2018 || c == 0x2019 || c == 0xB4;
 }
 
-// Note 10: the small letters whose tops and bottoms give the word's band.
+// Note 11: the small letters whose tops and bottoms give the word's band.
 bool band_letter(int c) {
   return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' || c == 'u' ||
          c == 'v' || c == 'w' || c == 'x' || c == 'z';
@@ -428,6 +428,35 @@ bool c_for_e(const uint16_t *own, const uint16_t *shape_first) {
 }
 
 }  // namespace
+
+CutImage::CutImage(const SegmentContext *ctx, RecordPool *cuts, int k, int e)
+    : image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, k, e))) {
+  min_part = cut_min_part(ctx->char_height);
+  if (image.get() == nullptr) {
+    ready = fail(LR_ERR_MEMORY);
+    return;
+  }
+  const int rc = cell_image_cut(ctx->mem, nullptr, ctx->image, ctx->rows, ctx->words_per_row, cuts, k, e, nullptr,
+                                image.get(), &width, &origin);
+  if (rc < 0) ready = fail(LR_ERR_CELL_IMAGE);
+  if (rc != 0 || image_rows_extent(image.get(), ctx->rows, width, &top, &bottom) != 0) return;
+  ready = width > 2 * min_part && bottom > top && bottom - top <= LINE_MAX_ROWS ? 1 : 0;
+}
+
+std::vector<int> CutImage::column_ink() const {
+  const uint32_t *bits = image.get();
+  const int words = image_words(width);
+  std::vector<int> ink(static_cast<size_t>(width), 0);
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x) ink[static_cast<size_t>(x)] += (bits[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1;
+  return ink;
+}
+
+int cut_right_of(RecordPool *cuts, int k, int e, int x) {
+  for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m))
+    if (cut_at(cuts, m)->left_edge > x) return m;
+  return e;
+}
 
 extern "C" {
 
@@ -666,7 +695,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
     }
     f = g;
   }
-  // Note 10: apostrophes standing high between letters, kept apart from them after the merges.
+  // Note 11: apostrophes standing high between letters, kept apart from them after the merges.
   int16_t marks[2 * kWordMarks];
   const int mark_count = settings->pitch_value == 0 ? word_high_marks(cuts, pool, marks, kWordMarks) : 0;
   if (mark_count < 0) return failed(LR_ERR_PATH);

@@ -9,7 +9,8 @@
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
  *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
  *               cell_add_rn_variant, cut_ordinals
- *   In C++:     ServiceBuffer (a buffer of the memory services, released with its scope)
+ *   In C++:     ServiceBuffer (a buffer of the memory services, released with its scope),
+ *               CutImage (the ink between two cuts, for cutting it again), cut_right_of
  *
  * A word's lattice: the cut pool made by word_make_cuts (line_pieces.h) holds one cut before each
  * piece and one after the last; segmentation adds cuts inside pieces where it splits touching
@@ -190,6 +191,24 @@ class ServiceBuffer {
   const MemCallbacks *mem_;
   T *data_;
 };
+
+#include <vector>
+
+/* The image of the cells' span from cut k to cut e, cut out of the line for cutting it again:
+ * its width, its first column in the line (origin), its ink rows top .. bottom - 1, and the
+ * narrowest part a cut may leave (cut_min_part). ready is 1 when the span can be cut (wider than
+ * two such parts, ink on at most LINE_MAX_ROWS rows), 0 when not, -1 after reporting. */
+struct CutImage {
+  ServiceBuffer<uint32_t> image;
+  int width = 0, origin = 0, top = 0, bottom = 0, min_part = 0, ready = 0;
+  CutImage(const SegmentContext *ctx, RecordPool *cuts, int k, int e);
+  /* The ink of each column over the rows top .. bottom - 1. */
+  std::vector<int> column_ink() const;
+};
+
+/* The first cut after k, before e, whose left edge lies right of line column x; e when none does:
+ * the cut before which a new cut at x goes. */
+int cut_right_of(RecordPool *cuts, int k, int e, int x);
 #endif
 
 #endif
