@@ -4,6 +4,8 @@
  * interface.
  *
  *   single_code   the one code of a character's text (0 for an empty text or several codes)
+ *   alternative_text
+ *                 a character's alternative k as text, with its score
  *   last_code     the last code of a character's text (0 for an empty text)
  *   on_baseline   a figure or ASCII letter that stands on the baseline (no descender)
  *   set_text      a character's text replaced, cut to CHAR_TEXT_SLOTS - 1 codes
@@ -30,6 +32,17 @@ inline bool on_baseline(uint16_t c) {
   if (c >= '0' && c <= '9') return true;
   if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
   return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
+}
+
+// Alternative k of character n as text, with its score, asked of `alternative` (a
+// CharAlternative, line_case.h); false when there is none.
+template <typename Alternative>
+bool alternative_text(Alternative alternative, void *context, int n, int k, std::u16string *text, int *score) {
+  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+  if (alternative(context, n, k, codes, score) != 0) return false;
+  codes[CHAR_TEXT_SLOTS - 1] = 0;
+  text->assign(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
+  return true;
 }
 
 inline uint16_t last_code(const CharResult *c) {

@@ -843,16 +843,11 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           length += owner[k] == owner[p];
         }
         const int n = items[owner[p]];
-        uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+        std::u16string reading;
         int first = 0, score = 0;
-        if (alternative(context, n, 0, codes, &first) != 0 || first > kSureReading) return false;
-        for (int k = 0; k < kBackingReadings; ++k) {
-          std::fill(codes, codes + CHAR_TEXT_SLOTS + 1, 0);
-          if (alternative(context, n, k, codes, &score) != 0) break;
-          size_t size = 0;
-          while (size < CHAR_TEXT_SLOTS && codes[size] != 0) ++size;
-          if (score <= first + kBackedMargin && size == length && codes[place] == e.to[0]) return false;
-        }
+        if (!alternative_text(alternative, context, n, 0, &reading, &first) || first > kSureReading) return false;
+        for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
+          if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
         return true;
       };
       std::vector<Edit> edits = mend_word(core, check, context, unbacked);
@@ -1342,13 +1337,11 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
           CharResult *head = char_at(chars, items[i]);
           std::u16string wanted = text_of(head);
           if (!wanted.empty()) wanted[0] = u'I';
-          int best = -1;
-          for (int k = 0; !wanted.empty() && k < 8; ++k) {
-            uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-            int score = 0;
-            if (alternative(context, items[i], k, codes, &score) != 0) break;
+          int best = -1, score = 0;
+          std::u16string reading;
+          for (int k = 0; !wanted.empty() && k < 8 && alternative_text(alternative, context, items[i], k, &reading, &score);
+               ++k) {
             if (k == 0) best = score;
-            const std::u16string reading(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
             if (reading == wanted && score <= best + kAlternativeMargin) {
               head->text[0] = 'I';
               ++changed;

@@ -240,15 +240,6 @@ size_t drop_gone(uint16_t *stream, size_t count, const std::vector<bool> &gone) 
   return out;
 }
 
-// Alternative k of character n as text, with its score; false when there is none.
-bool alternative_text(CharAlternative alternative, void *context, int n, int k, std::u16string *text, int *score) {
-  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-  if (alternative(context, n, k, codes, score) != 0) return false;
-  codes[CHAR_TEXT_SLOTS - 1] = 0;
-  text->assign(codes, std::find(codes, codes + CHAR_TEXT_SLOTS, 0));
-  return true;
-}
-
 bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
   for (int k = 0; k < among; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
