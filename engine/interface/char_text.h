@@ -4,6 +4,7 @@
  * interface.
  *
  *   single_code   the one code of a character's text (0 for an empty text or several codes)
+ *   text_of       a character's text as a string
  *   alternative_text
  *                 a character's alternative k as text, with its score
  *   last_code     the last code of a character's text (0 for an empty text)
@@ -32,6 +33,12 @@ inline bool on_baseline(uint16_t c) {
   if (c >= '0' && c <= '9') return true;
   if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
   return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
+}
+
+inline std::u16string text_of(const CharResult *c) {
+  std::u16string t;
+  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) t += static_cast<char16_t>(c->text[k]);
+  return t;
 }
 
 // Alternative k of character n as text, with its score, asked of `alternative` (a

@@ -989,12 +989,6 @@ bool odd_reading(const std::u16string &core) {
 }
 constexpr int kReadingCost = 8;
 
-std::u16string text_of(const CharResult *c) {
-  std::u16string t;
-  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) t += static_cast<char16_t>(c->text[k]);
-  return t;
-}
-
 // Note 7: the core of a word as read, between its leading and trailing marks (*marks receives
 // the word without its core): as word_core, but any code may stand inside ("W¥ather").
 // Empty when it has no small letter or is too long.

@@ -1303,12 +1303,6 @@ bool plain_number(const std::u16string &w) {
                      [](char16_t c) { return digit(c) || number_mark(c); });
 }
 
-std::u16string char_text(const CharResult *c) {
-  std::u16string t;
-  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) t += char16_t(c->text[k]);
-  return t;
-}
-
 // Note 17: the word's text with character i's text replaced.
 std::u16string word_with(const std::vector<std::u16string> &texts, size_t i, const std::u16string &t) {
   std::u16string w;
@@ -1386,7 +1380,7 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
     read.clear();
-    for (int m : members) read.push_back(char_text(static_cast<const CharResult *>(pool_record(chars, m))));
+    for (int m : members) read.push_back(text_of(static_cast<const CharResult *>(pool_record(chars, m))));
     texts = read;
     for (size_t i = 0; i < texts.size(); ++i)
       if (touching_96(chars, members, read, i)) texts[i] = u"96";
@@ -1444,7 +1438,7 @@ extern "C" int word_figure_capitals(RecordPool *words, RecordPool *chars, WordCh
     word_members(words, chars, w, members);
     if (members.empty()) continue;
     std::u16string word;
-    for (int m : members) word += char_text(static_cast<const CharResult *>(pool_record(chars, m)));
+    for (int m : members) word += text_of(static_cast<const CharResult *>(pool_record(chars, m)));
     size_t end = word.size();
     while (end > 0 && number_closing(word[end - 1])) --end;
     if (end < 3 || end >= CHAR_TEXT_SLOTS || (word[0] != '1' && word[0] != '0')) continue;
