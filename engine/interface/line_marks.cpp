@@ -1419,9 +1419,7 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
     }
     for (size_t i = 0; i < read.size(); ++i) {
       if (mended[i] == read[i] || mended[i].size() >= CHAR_TEXT_SLOTS) continue;
-      CharResult *c = static_cast<CharResult *>(pool_record(chars, members[i]));
-      std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
-      std::copy(mended[i].begin(), mended[i].end(), c->text);
+      set_text(static_cast<CharResult *>(pool_record(chars, members[i])), mended[i]);
       ++changed;
     }
   }
