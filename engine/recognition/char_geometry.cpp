@@ -75,18 +75,43 @@ struct Extents {
   bool has() const { return e1 + e2 > 0; }
 };
 
-// Extents of a string in a record; false for a bad record or a code of 1,280 or more.
-bool extents(const OcrData *set, int r, const uint16_t *s, Extents &x) {
-  const CharGeometry *g = ocrdata_geom_record(set, r);
-  if (g == nullptr || s == nullptr) return false;
-  x = Extents{};
+// Extents of a string whose codes all lie in the tables, in record g.
+inline Extents extents_in(const CharGeometry *g, const uint16_t *s) {
+  Extents x;
   for (int i = 0; s[i] != 0; ++i) {
-    if (s[i] >= CODE_TABLE_SIZE) return false;
     if (g->e1[s[i]] > x.e1) x.e1 = g->e1[s[i]];
     if (g->e2[s[i]] > x.e2) x.e2 = g->e2[s[i]];
     x.width += g->width[s[i]];
   }
+  return x;
+}
+
+// Whether every code of `s` lies in the tables (below 1,280).
+bool codes_in_tables(const uint16_t *s) {
+  for (int i = 0; s[i] != 0; ++i)
+    if (s[i] >= CODE_TABLE_SIZE) return false;
   return true;
+}
+
+// Extents of a string in a record; false for a bad record or a code of 1,280 or more.
+bool extents(const OcrData *set, int r, const uint16_t *s, Extents &x) {
+  const CharGeometry *g = ocrdata_geom_record(set, r);
+  if (g == nullptr || s == nullptr || !codes_in_tables(s)) return false;
+  x = extents_in(g, s);
+  return true;
+}
+
+// The two scores of a pair of strings from their extents in one record; 1 when either has none.
+inline int pair_scores(const Extents &xs, const Extents &xt, int a, int m1, int m2, int *score1, int *score2) {
+  if (!xs.has() || !xt.has()) return 1;
+  const long long height = (xs.e1 > xt.e1 ? xs.e1 : xt.e1) + (xs.e2 > xt.e2 ? xs.e2 : xt.e2);
+  const long long u = height * m2 - static_cast<long long>(xt.e2 - xs.e2) * a;
+  const long long v = height * m1 - static_cast<long long>(xt.e1 - xs.e1) * a;
+  const long long aa = static_cast<long long>(a) * a;
+  const long long first = (u + v) * (u + v) / aa, second = (v - u) * (v - u) / aa;
+  *score1 = first > 255 ? 255 : static_cast<int>(first);
+  *score2 = second > 255 ? 255 : static_cast<int>(second);
+  return 0;
 }
 
 int length_of(const uint16_t *s) {
@@ -224,25 +249,21 @@ int geom_pair_score(const OcrData *set, int r, const uint16_t *s, const uint16_t
                     int *score1, int *score2) {
   Extents xs, xt;
   if (score1 == nullptr || score2 == nullptr || a <= 0 || !extents(set, r, s, xs) || !extents(set, r, t, xt)) return -1;
-  if (!xs.has() || !xt.has()) return 1;
-  const long long height = (xs.e1 > xt.e1 ? xs.e1 : xt.e1) + (xs.e2 > xt.e2 ? xs.e2 : xt.e2);
-  const long long u = height * m2 - static_cast<long long>(xt.e2 - xs.e2) * a;
-  const long long v = height * m1 - static_cast<long long>(xt.e1 - xs.e1) * a;
-  const long long aa = static_cast<long long>(a) * a;
-  const long long first = (u + v) * (u + v) / aa, second = (v - u) * (v - u) / aa;
-  *score1 = first > 255 ? 255 : static_cast<int>(first);
-  *score2 = second > 255 ? 255 : static_cast<int>(second);
-  return 0;
+  return pair_scores(xs, xt, a, m1, m2, score1, score2);
 }
 
 int geom_best_pair_score(const OcrData *set, const uint16_t *s, const uint16_t *t, int a, int m1, int m2, int *score) {
   if (set == nullptr || score == nullptr) return -1;
   int best = INT_MAX;
+  // The strings and the height are the same for every record: they are checked once, and each
+  // record's extents are read straight from its tables (the case choice scores many pairs).
+  if (set->geom_count > 0 &&
+      (a <= 0 || set->geom == nullptr || s == nullptr || t == nullptr || !codes_in_tables(s) || !codes_in_tables(t)))
+    return -1;
   for (int r = 0; r < set->geom_count && best != 0; ++r) {
+    const CharGeometry *g = set->geom + r;
     int s1 = 0, s2 = 0;
-    const int rc = geom_pair_score(set, r, s, t, a, m1, m2, &s1, &s2);
-    if (rc < 0) return -1;
-    if (rc == 0) {
+    if (pair_scores(extents_in(g, s), extents_in(g, t), a, m1, m2, &s1, &s2) == 0) {
       const int m = s1 > s2 ? s1 : s2;
       if (m < best) best = m;
     }
