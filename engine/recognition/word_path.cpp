@@ -596,6 +596,17 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
   };
   // Combined readings are built in a scratch long enough for any path text.
   if (pr > 0 && cr > 0) {
+    // The cell's texts, mapped to their look-alikes, are the same for every reading of the path.
+    uint16_t texts[CANDIDATES_MAX][CANDIDATE_USED_SLOTS + 1];
+    int text_lengths[CANDIDATES_MAX];
+    for (int j = 0; j < cr; ++j) {
+      const uint16_t *ct = candidate_text(&cell->candidates, j);
+      const int lt = std::min(length(ct), kTextMax);
+      std::copy(ct, ct + lt, texts[j]);
+      texts[j][lt] = 0;
+      map_lookalike(texts[j]);
+      text_lengths[j] = lt;
+    }
     for (int k = 0; k < pr; ++k) {
       const uint16_t *s = reading_text(strings_in, path, k);
       const int ls = length(s);
@@ -607,12 +618,8 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
         if (list.count() == PATH_READINGS &&
             list[PATH_READINGS - 1].score <= cell->candidates.score[j] + path->candidates.score[k])
           continue;
-        uint16_t t[CANDIDATE_USED_SLOTS + 1];
-        const uint16_t *ct = candidate_text(&cell->candidates, j);
-        const int lt = std::min(length(ct), kTextMax);
-        std::copy(ct, ct + lt, t);
-        t[lt] = 0;
-        map_lookalike(t);
+        const uint16_t *t = texts[j];
+        const int lt = text_lengths[j];
         uint16_t last[CANDIDATE_USED_SLOTS + 1];
         const int ll = std::min(ls - prefix, kTextMax);
         std::copy(s + prefix, s + prefix + ll, last);
