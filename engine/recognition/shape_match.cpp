@@ -103,6 +103,65 @@ inline void copy_rows(uint32_t *dst, int W, const uint32_t *src, int n, int rows
 /* Mask of the columns 0 .. n - 1 of a word (n 0 to 32). */
 uint32_t first_columns(int n) { return n <= 0 ? 0u : n >= 32 ? ~0u : ~(~0u >> n); }
 
+/* The pair rule (rule 1) of two images one word wide, row by row from the sources: the same rows,
+ * words and order of counting as the grids of compare_one_word give, without building them. Most
+ * comparisons end within a few rows (the count soon passes a small threshold), so each row is made
+ * only when the test reaches it: a window of three difference rows moves down the image. */
+int compare_one_word_pairs(Kind kind, int family, int threshold, int dx, const Side &sa, const Side &sb,
+                           int32_t *count) {
+  const int ha = sa.d->rows - sa.offset, hb = sb.d->rows - sb.offset;
+  const int H = std::max(ha, hb), m = std::min(ha, hb);
+  const bool ff = family == MATCH_FIRST_FAULT;
+  const uint32_t *ab = sa.bits + sa.offset, *ap = sa.plane + sa.offset;
+  const uint32_t *bb = sb.bits + sb.offset, *bp = sb.plane + sb.offset;
+  // Note 3: A's inside and outside columns (first-fault only), then the dx shift.
+  const uint32_t in_mask = ff ? first_columns(sa.d->width) : ~0u;
+  const uint32_t out_mask = ff ? ~first_columns(sa.d->width + 1) : 0u;
+  const int shift_a = dx == 0 ? 1 : 0, shift_b = dx == 2 ? 1 : 0;
+  const auto a_row = [&](int y) { return y < ha ? (ab[y] & in_mask) >> shift_a : 0u; };
+  const auto a_plane = [&](int y) { return y < ha ? (ap[y] | out_mask) >> shift_a : 0u; };
+  const auto b_row = [&](int y) { return y < hb ? bb[y] >> shift_b : 0u; };
+  const auto b_plane = [&](int y) { return y < hb ? bp[y] >> shift_b : 0u; };
+  const bool aligned = kind == KIND_NARROW_ALIGNED;
+  // The aligned form leaves the difference's row 1 out.
+  const auto d_row = [&](int y) { return aligned && y == 1 ? 0u : a_row(y) ^ b_row(y); };
+  const int first = aligned ? 2 : 1;
+  const int last = H - 2;
+  const int tall = ha > hb ? 1 : hb > ha ? 2 : 0;
+  const int one_from = tall != 0 ? m - 1 : H;
+  const bool pairs4 = !ff;
+  // Pixels with a set neighbour pair around them in the window (up, centre, down).
+  const auto pairs = [pairs4](uint32_t u, uint32_t c, uint32_t d) {
+    uint32_t p = ((c >> 1) & (c << 1)) | (u & d);
+    if (pairs4) p |= ((u >> 1) & (d << 1)) | ((u << 1) & (d >> 1));
+    return p;
+  };
+  Counter c{family, threshold};
+  int y = first;
+  if (y <= last && y < one_from) {
+    uint32_t u = d_row(y - 1), v = d_row(y);
+    for (; y <= last && y < one_from; ++y) {
+      const uint32_t w = d_row(y + 1);
+      if (c.add(v & pairs(u, v, w) & (a_plane(y) | b_plane(y)))) break;
+      u = v;
+      v = w;
+    }
+  }
+  if (!c.done && y <= last) {
+    // Rows only the taller image has.
+    const auto t_row = [&](int r) { return tall == 1 ? a_row(r) : b_row(r); };
+    uint32_t u = t_row(y - 1), v = t_row(y);
+    for (; y <= last; ++y) {
+      const uint32_t w = t_row(y + 1);
+      if (c.add(v & pairs(u, v, w))) break;
+      u = v;
+      v = w;
+    }
+  }
+  *count = c.count;
+  return 0;
+}
+
 /* The comparison of two images one word wide (every narrow pair), with the same rows, tests and
  * order of counting as the general loop of compare_core. With one word a row no neighbour lies
  * in another word, and the narrow forms test rows 1 .. H - 2 only, so both vertical neighbours of
@@ -225,7 +284,9 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   const int wa = sa.d->words, wb = sb.d->words;
   const int ha = sa.d->rows - sa.offset, hb = sb.d->rows - sb.offset;
   if (ha < 0 || hb < 0) return -1;
-  if (narrow && wa == 1 && wb == 1) return compare_one_word(kind, family, threshold, dx, rule, sa, sb, work, count);
+  if (narrow && wa == 1 && wb == 1)
+    return rule == 1 ? compare_one_word_pairs(kind, family, threshold, dx, sa, sb, count)
+                     : compare_one_word(kind, family, threshold, dx, rule, sa, sb, work, count);
   const int W = std::max(wa, wb), H = std::max(ha, hb), m = std::min(ha, hb), wmin = std::min(wa, wb);
   const bool ff = family == MATCH_FIRST_FAULT;
 
