@@ -101,16 +101,30 @@ bool extents(const OcrData *set, int r, const uint16_t *s, Extents &x) {
   return true;
 }
 
-// The two scores of a pair of strings from their extents in one record; 1 when either has none.
-inline int pair_scores(const Extents &xs, const Extents &xt, int a, int m1, int m2, int *score1, int *score2) {
-  if (!xs.has() || !xt.has()) return 1;
+// The squares behind the two scores of a pair of strings with extents in one record: each score
+// is its square over aa, at most 255.
+struct PairSquares {
+  long long first, second, aa;
+};
+
+inline PairSquares pair_squares(const Extents &xs, const Extents &xt, int a, int m1, int m2) {
   const long long height = (xs.e1 > xt.e1 ? xs.e1 : xt.e1) + (xs.e2 > xt.e2 ? xs.e2 : xt.e2);
   const long long u = height * m2 - static_cast<long long>(xt.e2 - xs.e2) * a;
   const long long v = height * m1 - static_cast<long long>(xt.e1 - xs.e1) * a;
-  const long long aa = static_cast<long long>(a) * a;
-  const long long first = (u + v) * (u + v) / aa, second = (v - u) * (v - u) / aa;
-  *score1 = first > 255 ? 255 : static_cast<int>(first);
-  *score2 = second > 255 ? 255 : static_cast<int>(second);
+  return {(u + v) * (u + v), (v - u) * (v - u), static_cast<long long>(a) * a};
+}
+
+inline int square_score(long long square, long long aa) {
+  const long long q = square / aa;
+  return q > 255 ? 255 : static_cast<int>(q);
+}
+
+// The two scores of a pair of strings from their extents in one record; 1 when either has none.
+inline int pair_scores(const Extents &xs, const Extents &xt, int a, int m1, int m2, int *score1, int *score2) {
+  if (!xs.has() || !xt.has()) return 1;
+  const PairSquares p = pair_squares(xs, xt, a, m1, m2);
+  *score1 = square_score(p.first, p.aa);
+  *score2 = square_score(p.second, p.aa);
   return 0;
 }
 
@@ -262,11 +276,15 @@ int geom_best_pair_score(const OcrData *set, const uint16_t *s, const uint16_t *
     return -1;
   for (int r = 0; r < set->geom_count && best != 0; ++r) {
     const CharGeometry *g = set->geom + r;
-    int s1 = 0, s2 = 0;
-    if (pair_scores(extents_in(g, s), extents_in(g, t), a, m1, m2, &s1, &s2) == 0) {
-      const int m = s1 > s2 ? s1 : s2;
-      if (m < best) best = m;
-    }
+    const Extents xs = extents_in(g, s), xt = extents_in(g, t);
+    if (!xs.has() || !xt.has()) continue;
+    const PairSquares p = pair_squares(xs, xt, a, m1, m2);
+    // Once a record has scored (best at most 255), another improves on it only when both its
+    // scores lie below best, that is both squares below best x aa: tested without dividing.
+    if (best <= 255 && (p.first >= best * p.aa || p.second >= best * p.aa)) continue;
+    const int s1 = square_score(p.first, p.aa), s2 = square_score(p.second, p.aa);
+    const int m = s1 > s2 ? s1 : s2;
+    if (m < best) best = m;
   }
   *score = best == INT_MAX ? 0 : best;
   return 0;
