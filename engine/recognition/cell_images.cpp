@@ -108,6 +108,27 @@ int row_groups(const int *counts, int rows, int separation, Group *groups) {
   return n;
 }
 
+// Whether a row holds ink within the width.
+inline bool row_has_ink(const uint32_t *row, int words, int width) {
+  uint32_t any = 0;
+  for (int w = 0; w + 1 < words; ++w) any |= row[w];
+  return (any | (row[words - 1] & width_mask(width))) != 0;
+}
+
+// The ink rows of an image as counts of 1: enough for the groups' bounds, and each group's count
+// is then its number of ink rows.
+void ink_rows(const uint32_t *image, int rows, int words, int width, int *marks) {
+  for (int r = 0; r < rows; ++r) marks[r] = row_has_ink(image + static_cast<size_t>(r) * words, words, width) ? 1 : 0;
+}
+
+// The black pixels of a group's rows, counted only until they pass `cap` (then some value above it):
+// the trims weigh a few groups at the ends against small limits.
+int group_pixels(const uint32_t *image, int words, int width, const Group &g, int cap) {
+  int n = 0;
+  for (int r = g.first; r < g.end && n <= cap; ++r) n += row_count(image + static_cast<size_t>(r) * words, words, width);
+  return n;
+}
+
 void clear_rows(uint32_t *image, int words, int first, int end) {
   if (end > first) std::memset(image + static_cast<size_t>(first) * words, 0, sizeof(uint32_t) * words * (end - first));
 }
@@ -373,17 +394,28 @@ int image_is_specks(const uint32_t *image, int rows, int width, int gap, int lim
 int speck_trim(uint32_t *image, int rows, int width, int gap, int divisor) {
   if (image == nullptr || rows <= 0 || width <= 0 || divisor <= 0 || rows > 4096) return 0;
   const int words = image_words(width);
-  int counts[4096];
+  int marks[4096];
   Group groups[2048];
-  for (int r = 0; r < rows; ++r) counts[r] = row_count(image + static_cast<size_t>(r) * words, words, width);
-  const int n = row_groups(counts, rows, gap, groups);
+  ink_rows(image, rows, words, width, marks);
+  const int n = row_groups(marks, rows, gap, groups);
   if (n < 2) return 0;
   const int c = (groups[n - 1].end - groups[0].first) / divisor;
-  int top = 0, acc = 0;
-  while (top < n && acc + groups[top].count <= c) acc += groups[top++].count;
+  // Groups are weighed from each end while their pixels keep within c.
+  const auto within = [&](int acc, const Group &g, int *sum) {
+    *sum = group_pixels(image, words, width, g, c - acc);
+    return acc + *sum <= c;
+  };
+  int top = 0, acc = 0, sum = 0;
+  while (top < n && within(acc, groups[top], &sum)) {
+    acc += sum;
+    ++top;
+  }
   if (top == n) return 0;  // the whole ink is made of such groups
   int bottom = n, acc2 = 0;
-  while (bottom - 1 > top && acc2 + groups[bottom - 1].count <= c) acc2 += groups[--bottom].count;
+  while (bottom - 1 > top && within(acc2, groups[bottom - 1], &sum)) {
+    acc2 += sum;
+    --bottom;
+  }
   int cleared = 0;
   if (top > 0) {
     clear_rows(image, words, groups[0].first, groups[top - 1].end);
@@ -399,15 +431,16 @@ int speck_trim(uint32_t *image, int rows, int width, int gap, int divisor) {
 int bottom_trim(uint32_t *image, int rows, int width, int gap, int limit) {
   if (image == nullptr || rows <= 0 || width <= 0 || rows > 4096) return 0;
   const int words = image_words(width);
-  int counts[4096];
+  int marks[4096];
   Group groups[2048];
-  for (int r = 0; r < rows; ++r) counts[r] = row_count(image + static_cast<size_t>(r) * words, words, width);
-  const int n = row_groups(counts, rows, gap, groups);
+  ink_rows(image, rows, words, width, marks);
+  const int n = row_groups(marks, rows, gap, groups);
   if (n < 2) return 0;
+  // Groups of at most `limit` pixels are passed over from the bottom, counting their ink rows.
   int k = n, passed = 0;
-  while (k - 1 > 0 && groups[k - 1].count <= limit) {
+  while (k - 1 > 0 && group_pixels(image, words, width, groups[k - 1], limit) <= limit) {
     --k;
-    for (int r = groups[k].first; r < groups[k].end; ++r) passed += counts[r] != 0 ? 1 : 0;
+    passed += groups[k].count;
   }
   if (k == n) return 0;
   // The topmost gap passed over begins right after group k - 1.

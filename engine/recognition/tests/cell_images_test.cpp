@@ -210,4 +210,47 @@ TEST(CellImagesTest, SpecksAndTrims) {
   EXPECT_TRUE(short_body.get(1, 4));
 }
 
+TEST(CellImagesTest, TrimsWeighGroupsByTheirPixelsAndInkRows) {
+  // bottom_trim (gap 2, limit 4) of a body of `body` rows 40 pixels wide (two words a row) over a
+  // mark: the mark goes only when it holds at most 4 pixels, counted across the word boundary, and
+  // the body spans four times the mark's ink rows (blank rows inside the mark not counted); bits
+  // beyond the image's width are no ink.
+  struct Case {
+    const char *what;
+    int width, body;
+    std::vector<std::vector<int>> mark;  // columns set in each row below the two blank rows
+    bool stray;                          // a bit past the width in the first blank row
+    bool trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"four pixels", 40, 12, {{1, 2, 3, 4}}, false, true},
+      {"five pixels", 40, 12, {{1, 2, 3, 4, 5}}, false, false},
+      {"four across the words", 40, 12, {{30, 31, 32, 33}}, false, true},
+      {"five across the words", 40, 12, {{30, 31, 32, 33, 34}}, false, false},
+      {"two ink rows around a blank one", 40, 8, {{1}, {}, {1}}, false, true},
+      {"two ink rows, body too short", 40, 7, {{1}, {}, {1}}, false, false},
+      {"a bit past the width", 36, 12, {{1}}, true, true},
+  };
+  for (const Case &c : cases) {
+    const int rows = c.body + 2 + static_cast<int>(c.mark.size());
+    Cell cell(rows, c.width);
+    for (int y = 0; y < c.body; ++y) cell.set(0, y);
+    for (size_t i = 0; i < c.mark.size(); ++i)
+      for (int x : c.mark[i]) cell.set(x, c.body + 2 + static_cast<int>(i));
+    if (c.stray) cell.bits[static_cast<size_t>(c.body) * image_words(c.width) + 1] |= 0x00800000u;  // column 40
+    EXPECT_EQ(bottom_trim(cell.bits.data(), rows, c.width, 2, 4) > 0, c.trimmed) << c.what;
+    EXPECT_EQ(cell.get(c.mark[0].empty() ? 0 : c.mark[0][0], c.body + 2), !c.trimmed) << c.what;
+  }
+
+  // speck_trim (gap 2, divisor 8): a top group goes when it holds at most a pixel per eight rows of
+  // the ink's span (32 rows here: 4 pixels).
+  for (int dots = 3; dots <= 5; ++dots) {
+    Cell cell(32, 8);
+    for (int x = 0; x < dots; ++x) cell.set(x, 0);
+    for (int y = 3; y < 32; ++y) cell.set(7, y);
+    EXPECT_EQ(speck_trim(cell.bits.data(), 32, 8, 2, 8), dots <= 4 ? 1 : 0) << dots << " dots";
+    EXPECT_EQ(cell.get(0, 0), dots > 4) << dots << " dots";
+  }
+}
+
 }  // namespace
