@@ -32,6 +32,7 @@
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/line_step.h"
 #include "engine/postproc/line_util.h"
+#include "engine/postproc/lookalike_choice.h"
 #include "engine/postproc/page_pass_deps.h"
 #include "engine/postproc/pp_passes.h"
 #include "engine/postproc/script_rules.h"
@@ -697,6 +698,7 @@ int line_rules_finish(PpSession *s, LineRecord *rec, LineEntry *entry, int store
     else entry->layout_flags &= ~0x100000u;
   }
   if ((entry->layout_flags & 0x100) != 0) rule_i_to_small_i(s, rec);
+  line_settle_stems(s, rec);
   line_build_text(rec);
   // The whole line is stored as one run.
   rec->word_start = 0;

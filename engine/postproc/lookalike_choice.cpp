@@ -3,7 +3,7 @@
  *
  *   cell_choose_by_context, alt_ambiguity_class, alt_single_class, cell_choose_look_alike,
  *   cell_choose_by_neighbours, cell_refine_i, cell_in_hyphen_word, cell_before_hyphen_word,
- *   cell_unit_context, text_unit_class
+ *   cell_unit_context, text_unit_class, stem_bands_measure, stem_height_class, line_settle_stems
  *
  * Notes
  *  1. Families: the code that names the ambiguity of the cell's reading. Family 1 (the dotless
@@ -17,8 +17,23 @@
  *     between j, k and m, n for "l" (lists of letters written out in order).
  *  4. A letter stroke is refined by the letters around it: among capitals it is "I", after a
  *     letter and before a small letter it is "l".
+ *  5. Stem heights. In light print an f loses its hook and a t its bar, and the recogniser then
+ *     reads f, t and l alike (scores 0 apart). The height of the stem still tells them: an f's
+ *     and an l's top reach the ascender line, a t's stops between it and the x-height line (at
+ *     300 dpi in a 10 point face the ascender line lies about 8 pixels over the x-height line;
+ *     an f's top 1-2 pixels under it, a t's 5-6). The lines are measured from the boxes of the
+ *     neighbouring characters on the same baseline whose texts are letters of known height, as
+ *     medians, so that a broken or misread neighbour does not move them. A stem within a quarter
+ *     of the band of the ascender line is tall; one at least half the band under it and a
+ *     quarter of the band over the x-height line is short; anything between is left alone. The
+ *     written letter is changed only to a reading of the cell's shape that scores within
+ *     kStemMargin of its best, so that a cell the recogniser reads surely keeps its letter. A
+ *     brace written for a tall stem standing on the baseline (a brace reaches under it) becomes
+ *     the f the shape offers.
  */
 #include "engine/postproc/lookalike_choice.h"
+
+#include <algorithm>
 
 #include "engine/postproc/cand.h"
 #include "engine/postproc/cell_dispatch.h"
@@ -26,6 +41,7 @@
 #include "engine/postproc/line_context.h"
 #include "engine/postproc/line_deps.h"
 #include "engine/postproc/line_util.h"
+#include "engine/postproc/pp_services.h"
 #include "engine/postproc/word_variants.h"
 
 using namespace lineutil;
@@ -147,9 +163,120 @@ bool unit_choice(PpSession *s, CandidateList *l, LineRecord *line) {
   return false;
 }
 
+// Note 5: how far behind the shape's best reading a letter may score and still be written for
+// its stem's height; how many characters on each side give the line's bands.
+constexpr int kStemMargin = 4;
+constexpr int kStemReach = 24;
+
+bool tall_letter(uint16_t c) { return c == 'b' || c == 'd' || c == 'h' || c == 'k'; }
+bool small_letter(uint16_t c) {
+  for (const char x : "acemnorsuvwxz")
+    if (x != 0 && c == static_cast<uint16_t>(x)) return true;
+  return false;
+}
+
+int median(int *v, int n) {
+  std::nth_element(v, v + n / 2, v + n);
+  return v[n / 2];
+}
+
+// The first alternative of the shape, in its order, whose text is one of the codes and which
+// scores within kStemMargin of the shape's best: its index, -1 when none.
+int near_alternative(PpSession *s, CandidateList *l, std::initializer_list<uint16_t> codes) {
+  const int n = std::min(cand_count(l), static_cast<int>(CAND_MAX_ALTERNATIVES));
+  int best = -1;
+  for (int k = 0; k < n; ++k) best = best < 0 ? cand_score(l, k) : std::min(best, cand_score(l, k));
+  for (int k = 0; k < n; ++k) {
+    const uint16_t *t = cand_alt_string_quiet(s, l, k);
+    if (!one_code(t) || cand_score(l, k) - best > kStemMargin) continue;
+    for (const uint16_t c : codes)
+      if (t[0] == c) return k;
+  }
+  return -1;
+}
+
+// The bands near a cell, from the characters around it in the result tables.
+bool bands_near(PpSession *s, const LineCell &cell, StemBands *bands) {
+  const PpSessionRecord *r = rec_of(s);
+  StemNeighbour near[2 * kStemReach];
+  int count = 0;
+  for (int k = cell.code - kStemReach; k <= cell.code + kStemReach; ++k) {
+    if (k < 0 || k == cell.code) continue;
+    StemNeighbour &nb = near[count];
+    uint16_t text[PP_CHAR_TEXT];
+    uint16_t attr = 0;
+    if (pp_services()->char_box(r->result_tables, k, nb.box) < 0) continue;
+    if (pp_char_read(r->result_tables, k, text, &attr) != 0 || !one_code(text)) continue;
+    nb.code = text[0];
+    ++count;
+  }
+  return stem_bands_measure(near, count, cell.box[3], cell.box[3] - cell.box[1], bands) != 0;
+}
+
+// Note 5, for one cell: the changed letter's alternative, -1 when the cell keeps its text.
+int settled_stem(PpSession *s, const LineCell &cell) {
+  CandidateList *l = list_of(cell);
+  if (l == nullptr || !one_code(cell.text)) return -1;
+  const uint16_t written = cell.text[0];
+  if (written != 'f' && written != 'l' && written != 't' && written != '{') return -1;
+  StemBands bands{};
+  if (!bands_near(s, cell, &bands)) return -1;
+  const int shown = stem_height_class(&bands, cell.box[1]);
+  if (shown == STEM_SHORT && (written == 'f' || written == 'l')) return near_alternative(s, l, {'t'});
+  if (shown == STEM_TALL && written == 't') return near_alternative(s, l, {'f', 'l'});
+  if (shown == STEM_TALL && written == '{' && cell.box[3] <= bands.baseline + 1) return near_alternative(s, l, {'f'});
+  return -1;
+}
+
 }  // namespace
 
 extern "C" {
+
+int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, int height, StemBands *out) {
+  if (neighbours == nullptr || out == nullptr || count <= 0) return 0;
+  const int reach = std::max(2, height / 6);
+  int tall[2 * kStemReach], small_tops[2 * kStemReach], small_bottoms[2 * kStemReach];
+  int nt = 0, ns = 0;
+  for (int k = 0; k < count && k < 2 * kStemReach; ++k) {
+    const StemNeighbour &nb = neighbours[k];
+    if (iabs(nb.box[3] - bottom) > reach) continue;
+    if (tall_letter(nb.code)) tall[nt++] = nb.box[1];
+    if (small_letter(nb.code)) {
+      small_tops[ns] = nb.box[1];
+      small_bottoms[ns++] = nb.box[3];
+    }
+  }
+  if (nt < 2 || ns < 3) return 0;
+  const StemBands b{median(tall, nt), median(small_tops, ns), median(small_bottoms, ns)};
+  if (b.x_height - b.ascender < 4) return 0;
+  *out = b;
+  return 1;
+}
+
+int stem_height_class(const StemBands *bands, int top) {
+  if (bands == nullptr) return STEM_UNKNOWN;
+  const int band = bands->x_height - bands->ascender, below = top - bands->ascender;
+  if (band < 4) return STEM_UNKNOWN;
+  if (4 * below <= band) return STEM_TALL;
+  if (2 * below >= band && 4 * (bands->x_height - top) >= band) return STEM_SHORT;
+  return STEM_UNKNOWN;
+}
+
+int line_settle_stems(PpSession *s, LineRecord *line) {
+  if (rec_of(s) == nullptr || line == nullptr) return 0;
+  int changed = 0;
+  for (int i = 0; i < cells_of(line); ++i) {
+    LineCell &cell = line->cells[i];
+    if (is_separator(cell)) continue;
+    const int k = settled_stem(s, cell);
+    const uint16_t *t = k >= 0 ? cand_alt_string_quiet(s, list_of(cell), k) : nullptr;
+    if (t == nullptr || !allowed(s, t[0])) continue;
+    text_set1(cell.text, t[0]);
+    cell.chosen_alternative = static_cast<uint16_t>(k);
+    ++changed;
+  }
+  return changed;
+}
 
 int text_unit_class(const uint16_t *t) {
   int state = 0;

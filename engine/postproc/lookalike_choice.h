@@ -10,6 +10,9 @@
  *                             set, 128 undecided
  *   cell_refine_i             "I" or "l" for a letter stroke by the letters around it
  *   cell_in_hyphen_word, cell_before_hyphen_word, cell_unit_context, text_unit_class
+ *   stem_bands_measure, stem_height_class, line_settle_stems
+ *                             f, t and l told apart by the stem's top against the line's
+ *                             ascender and x-height lines, measured from neighbouring boxes
  *
  * Contracts: the functions work on the record's current cell, whose neighbours they link. A
  * choice goes through cell_set_choice (the cell's decided code, when the shape offers the
@@ -42,6 +45,33 @@ int cell_in_hyphen_word(PpSession *s, CandidateList *l, LineRecord *line, int fa
 int cell_before_hyphen_word(PpSession *s, CandidateList *l, LineRecord *line, int family);
 int cell_unit_context(PpSession *s, LineRecord *line);
 int text_unit_class(const uint16_t *text);
+
+/* The line's bands near a cell, in pixels of the page: the ascender line (median top of the tall
+ * small letters b, d, h, k), the x-height line (median top of the small letters without ascender)
+ * and the baseline (their median bottom). */
+typedef struct StemBands {
+  int ascender, x_height, baseline;
+} StemBands;
+
+/* A neighbour of the cell: its one-code text and its box (left, top, right, bottom). */
+typedef struct StemNeighbour {
+  uint16_t code;
+  int16_t box[4];
+} StemNeighbour;
+
+enum { STEM_UNKNOWN = 0, STEM_TALL = 1, STEM_SHORT = 2 };
+
+/* 1 and the bands from the neighbours standing on the cell's baseline (bottom, within a sixth of
+ * height); 0 when too few tall or small letters are among them or the bands lie under 4 pixels
+ * apart. */
+int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, int height, StemBands *out);
+/* What a stem whose box top is top shows: STEM_TALL reaching the ascender line (f, l), STEM_SHORT
+ * stopping well under it but above the x-height line (t), else STEM_UNKNOWN. */
+int stem_height_class(const StemBands *bands, int top);
+/* Each one-letter cell written f, l or t (or a brace over the baseline) whose shape offers the
+ * letter its stem's height shows, scoring near its best, is written with that letter. Answers
+ * the number of cells changed. The session's record and tables are locked. */
+int line_settle_stems(PpSession *s, LineRecord *line);
 
 #ifdef __cplusplus
 }

@@ -44,6 +44,7 @@
 #include "engine/postproc/line_prep.h"
 #include "engine/postproc/line_step.h"
 #include "engine/postproc/line_util.h"
+#include "engine/postproc/lookalike_choice.h"
 #include "engine/postproc/pp_module.h"
 #include "engine/postproc/pp_passes.h"
 #include "engine/postproc/pp_run.h"
@@ -238,6 +239,7 @@ int line_final_rules(PpSession *s, LineEntry *e, LineRecord *rec) {
   line_decide_degree(s, e, rec);
   line_decide_case_by_height(s, e, rec);
   line_decide_quote_mark(s, e, rec);
+  line_settle_stems(s, rec);
   return line_store_results(s, e, rec);
 }
 

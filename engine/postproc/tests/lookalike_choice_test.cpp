@@ -1,7 +1,9 @@
 // Look-alike choice by context: a stroke among digits is proposed as "1" and a round "O" in a
 // number as "0"; the alphabet-run test reads a stroke between g, h and j, k as "I" and one between
 // j, k and m, n as "l"; a short list of "I" and "l" makes a one-code cell a stroke; a "2" of a
-// confirmed shape never becomes "Z"; an "O" after a raised or lowered neighbour stays "O".
+// confirmed shape never becomes "Z"; an "O" after a raised or lowered neighbour stays "O". The
+// stem heights: f, t and l read alike are written by the stem's top against the line's ascender
+// and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi).
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -88,6 +90,114 @@ TEST_F(LookalikeChoiceTest, RoundOAfterARaisedNeighbourStaysO) {
   line_->cells[0].flags2 |= 0x40000;
   EXPECT_EQ(decide(1), u'O');
   EXPECT_EQ(line_->decided_mark, 1) << "proposed, even in a digit context";
+}
+
+// The bands of a light 10 point line at 300 dpi: ascender line 231, x-height line 239 (the
+// stems of f and l reach 231-233, a t's stops at 236-237).
+constexpr StemBands kBands{231, 239, 261};
+
+TEST(StemHeights, ClassOfATop) {
+  const struct {
+    int top, shown;
+    const char *what;
+  } cases[] = {
+      {231, STEM_TALL, "on the ascender line"},
+      {233, STEM_TALL, "an f's top two pixels under it"},
+      {234, STEM_UNKNOWN, "between a quarter and half the band"},
+      {235, STEM_SHORT, "half the band under it"},
+      {237, STEM_SHORT, "a t's top"},
+      {238, STEM_UNKNOWN, "at the x-height: a broken stem, not a t"},
+      {250, STEM_UNKNOWN, "under the x-height line"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(stem_height_class(&kBands, c.top), c.shown) << c.what;
+  const StemBands narrow{231, 234, 261};
+  EXPECT_EQ(stem_height_class(&narrow, 231), STEM_UNKNOWN) << "bands too close to tell";
+  EXPECT_EQ(stem_height_class(nullptr, 231), STEM_UNKNOWN);
+}
+
+TEST(StemHeights, BandsFromNeighbours) {
+  std::vector<StemNeighbour> near = {
+      {'h', {0, 231, 18, 261}},   {'a', {20, 240, 36, 261}},  {'d', {38, 231, 56, 261}},
+      {'e', {58, 239, 74, 262}},  {'o', {76, 239, 94, 261}},  {'d', {96, 238, 114, 261}},  // its top lost
+      {'p', {116, 240, 134, 270}}, {'h', {136, 281, 154, 311}},                            // a descender, the next line
+      {'n', {156, 240, 172, 261}}, {'b', {174, 230, 192, 261}},
+  };
+  StemBands b{};
+  ASSERT_EQ(stem_bands_measure(near.data(), static_cast<int>(near.size()), 261, 29, &b), 1);
+  EXPECT_EQ(b.ascender, 231) << "the median of the tall letters on the baseline";
+  EXPECT_EQ(b.x_height, 240);
+  EXPECT_EQ(b.baseline, 261);
+  EXPECT_EQ(stem_bands_measure(near.data(), 3, 261, 29, &b), 0) << "one tall letter is not enough";
+  EXPECT_EQ(stem_bands_measure(near.data(), static_cast<int>(near.size()), 311, 29, &b), 0)
+      << "a cell on the next line finds one tall letter and no small ones";
+}
+
+enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kStemShapes };
+
+class StemChoiceTest : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    std::vector<CandidateList> lists = {make_list({u"h"}), make_list({u"a"}), make_list({u"d"}),
+                                        make_list({u"e"}), make_list({u"o"}), make_list({u"n"}),
+                                        make_list({u"t", u"l"}), make_list({u"f", u"t"}),
+                                        make_list({u"'", u"f", u"t", u"{"}), make_list({u"l", u"t"})};
+    scores(lists[kTL], {0, 0});
+    scores(lists[kFT], {0, 0});
+    scores(lists[kBrace], {0, 0, 0, 10});
+    scores(lists[kSureL], {0, 12});
+    // h a d e o [stem] n h e: the stem is character 5.
+    fake_.boxes = {{0, 231, 18, 261},  {20, 240, 36, 261},  {38, 231, 56, 261},  {58, 239, 74, 262}, {76, 239, 94, 261},
+                   {96, 231, 104, 261}, {106, 240, 122, 261}, {124, 231, 142, 261}, {144, 240, 160, 261}};
+    start(lists, {kH, kA, kD, kE, kO, kTL, kN, kH, kE});
+  }
+  static void scores(CandidateList &l, std::initializer_list<int> s) {
+    int k = 0;
+    for (const int v : s) l.score[k++] = static_cast<uint8_t>(v);
+  }
+  // The line with the stem cell of the shape given, written as given, its box top and bottom.
+  std::u16string settle(int shape, const std::u16string &written, int top, int bottom) {
+    fake_.shape_of[5] = shape;
+    fake_.boxes[5][1] = static_cast<int16_t>(top);
+    fake_.boxes[5][3] = static_cast<int16_t>(bottom);
+    const std::u16string texts = u"hadeo?nhe";
+    const int shapes[] = {kH, kA, kD, kE, kO, shape, kN, kH, kE};
+    for (int i = 0; i < 9; ++i) {
+      LineCell &c = cell(i, i == 5 ? written : std::u16string(1, texts[static_cast<size_t>(i)]), shapes[i]);
+      for (int k = 0; k < 4; ++k) c.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
+    }
+    const int changed = line_settle_stems(s_, line_.get());
+    EXPECT_EQ(changed, text(5) != written ? 1 : 0);
+    return text(5);
+  }
+};
+
+TEST_F(StemChoiceTest, LetterOfTheStemsHeight) {
+  const struct {
+    int shape;
+    std::u16string written;
+    int top, bottom;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {kTL, u"l", 236, 261, u"t", "a short stem written l"},
+      {kTL, u"l", 232, 261, u"l", "a tall stem keeps its l"},
+      {kTL, u"l", 238, 261, u"l", "a stem up to the x-height only: undecided"},
+      {kFT, u"t", 232, 261, u"f", "a tall stem written t"},
+      {kFT, u"t", 237, 261, u"t", "a short stem keeps its t"},
+      {kBrace, u"{", 232, 261, u"f", "a brace standing on the baseline"},
+      {kBrace, u"{", 232, 266, u"{", "a brace reaching under the baseline"},
+      {kSureL, u"l", 236, 261, u"l", "t scores 12 behind: the reading is sure"},
+      {kH, u"h", 236, 261, u"h", "other letters are left alone"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(settle(c.shape, c.written, c.top, c.bottom), c.expected) << c.what;
+  settle(kFT, u"t", 232, 261);
+  EXPECT_EQ(line_->cells[5].chosen_alternative, 0) << "the cell takes the alternative written";
+}
+
+TEST_F(StemChoiceTest, NoBandsNoChange) {
+  for (size_t i : {0u, 2u, 7u}) chars_.set(i, u"x");
+  EXPECT_EQ(settle(kTL, u"l", 236, 261), u"l") << "no tall letter near: the ascender line is unknown";
 }
 
 }  // namespace
