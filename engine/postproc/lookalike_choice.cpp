@@ -29,7 +29,9 @@
  *     written letter is changed only to a reading of the cell's shape that scores within
  *     kStemMargin of its best, so that a cell the recogniser reads surely keeps its letter. A
  *     brace written for a tall stem standing on the baseline (a brace reaches under it) becomes
- *     the f the shape offers.
+ *     the f the shape offers. A comma or apostrophe written for a short stem that stands on the
+ *     baseline (no mark is that tall and that low) becomes the t the shape offers within
+ *     kMarkMargin: the mark's own reading is wrong there whatever its score.
  *  6. The f's hook over the next letter. In light print the end of an f's hook is cut off with
  *     the letter after it; an o's box then rises to the f's top, starting where the f ends, and
  *     the o reads poorly as h or b, with an accented o (the hook taken for its accent) among its
@@ -171,9 +173,11 @@ bool unit_choice(PpSession *s, CandidateList *l, LineRecord *line) {
 }
 
 // Note 5: how far behind the shape's best reading a letter may score and still be written for
-// its stem's height; how many characters on each side give the line's bands.
+// its stem's height (for a mark's cell, kMarkMargin); how many characters on each side give the
+// line's bands.
 constexpr int kStemMargin = 4;
 constexpr int kStemReach = 24;
+constexpr int kMarkMargin = 12;
 
 bool tall_letter(uint16_t c) { return c == 'b' || c == 'd' || c == 'h' || c == 'k'; }
 bool small_letter(uint16_t c) {
@@ -197,11 +201,11 @@ int best_score(const CandidateList *l) {
 
 // The first alternative of the shape, in its order, whose text is one of the codes and which
 // scores within kStemMargin of the shape's best: its index, -1 when none.
-int near_alternative(PpSession *s, CandidateList *l, std::initializer_list<uint16_t> codes) {
+int near_alternative(PpSession *s, CandidateList *l, std::initializer_list<uint16_t> codes, int margin = kStemMargin) {
   const int n = alternatives_of(l), best = best_score(l);
   for (int k = 0; k < n; ++k) {
     const uint16_t *t = cand_alt_string_quiet(s, l, k);
-    if (!one_code(t) || cand_score(l, k) - best > kStemMargin) continue;
+    if (!one_code(t) || cand_score(l, k) - best > margin) continue;
     for (const uint16_t c : codes)
       if (t[0] == c) return k;
   }
@@ -231,13 +235,15 @@ int settled_stem(PpSession *s, const LineCell &cell) {
   CandidateList *l = list_of(cell);
   if (l == nullptr || !one_code(cell.text)) return -1;
   const uint16_t written = cell.text[0];
-  if (written != 'f' && written != 'l' && written != 't' && written != '{') return -1;
+  const bool mark = written == ',' || written == '\'';
+  if (written != 'f' && written != 'l' && written != 't' && written != '{' && !mark) return -1;
   StemBands bands{};
   if (!bands_near(s, cell, &bands)) return -1;
   const int shown = stem_height_class(&bands, cell.box[1]);
   if (shown == STEM_SHORT && (written == 'f' || written == 'l')) return near_alternative(s, l, {'t'});
   if (shown == STEM_TALL && written == 't') return near_alternative(s, l, {'f', 'l'});
   if (shown == STEM_TALL && written == '{' && cell.box[3] <= bands.baseline + 1) return near_alternative(s, l, {'f'});
+  if (shown == STEM_SHORT && mark && iabs(cell.box[3] - bands.baseline) <= 1) return near_alternative(s, l, {'t'}, kMarkMargin);
   return -1;
 }
 

@@ -69,10 +69,10 @@ int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, i
 /* What a stem whose box top is top shows: STEM_TALL reaching the ascender line (f, l), STEM_SHORT
  * stopping well under it but above the x-height line (t), else STEM_UNKNOWN. */
 int stem_height_class(const StemBands *bands, int top);
-/* Each one-letter cell written f, l or t (or a brace over the baseline) whose shape offers the
- * letter its stem's height shows, scoring near its best, is written with that letter; a poorly
- * read h or b under the end of the hook of an f before it, an accented o among its readings, is
- * written o. Answers the number of cells changed. The session's record and tables are locked. */
+/* Each one-letter cell written f, l or t (or a brace, comma or apostrophe on the baseline) whose
+ * shape offers the letter its stem's height shows, scoring near its best, is written with that
+ * letter; a poorly read h or b under the end of the hook of an f before it, an accented o among
+ * its readings, is written o. Answers the number of cells changed. The session's record and tables are locked. */
 int line_settle_stems(PpSession *s, LineRecord *line);
 
 #ifdef __cplusplus

@@ -132,7 +132,7 @@ TEST(StemHeights, BandsFromNeighbours) {
       << "a cell on the next line finds one tall letter and no small ones";
 }
 
-enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kHooked, kHookedNoO, kStemShapes };
+enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kHooked, kHookedNoO, kMark, kMarkFar, kStemShapes };
 
 class StemChoiceTest : public LineTest {
  protected:
@@ -142,13 +142,16 @@ class StemChoiceTest : public LineTest {
                                         make_list({u"e"}), make_list({u"o"}), make_list({u"n"}),
                                         make_list({u"t", u"l"}), make_list({u"f", u"t"}),
                                         make_list({u"'", u"f", u"t", u"{"}), make_list({u"l", u"t"}),
-                                        make_list({u"h", u"b", u"\u00F3", u"\u00FC"}), make_list({u"h", u"b", u"\u00FC"})};
+                                        make_list({u"h", u"b", u"\u00F3", u"\u00FC"}), make_list({u"h", u"b", u"\u00FC"}),
+                                        make_list({u"'", u",", u"t"}), make_list({u"'", u",", u"t"})};
     scores(lists[kTL], {0, 0});
     scores(lists[kFT], {0, 0});
     scores(lists[kBrace], {0, 0, 0, 10});
     scores(lists[kSureL], {0, 12});
     scores(lists[kHooked], {48, 96, 108, 123});
     scores(lists[kHookedNoO], {48, 96, 123});
+    scores(lists[kMark], {2, 6, 10});
+    scores(lists[kMarkFar], {2, 6, 16});
     // h a d e o [stem] n h e: the stem is character 5.
     fake_.boxes = {{0, 231, 18, 261},  {20, 240, 36, 261},  {38, 231, 56, 261},  {58, 239, 74, 262}, {76, 239, 94, 261},
                    {96, 231, 104, 261}, {106, 240, 122, 261}, {124, 231, 142, 261}, {144, 240, 160, 261}};
@@ -197,6 +200,10 @@ TEST_F(StemChoiceTest, LetterOfTheStemsHeight) {
       {kBrace, u"{", 232, 261, u"f", "a brace standing on the baseline"},
       {kBrace, u"{", 232, 266, u"{", "a brace reaching under the baseline"},
       {kSureL, u"l", 236, 261, u"l", "t scores 12 behind: the reading is sure"},
+      {kMark, u",", 236, 261, u"t", "a comma as tall as a t, on the baseline"},
+      {kMark, u"'", 236, 261, u"t", "an apostrophe as tall as a t, on the baseline"},
+      {kMark, u",", 236, 258, u",", "a mark ending over the baseline"},
+      {kMarkFar, u",", 236, 261, u",", "t scores 14 behind the mark"},
       {kH, u"h", 236, 261, u"h", "other letters are left alone"},
   };
   for (const auto &c : cases) EXPECT_EQ(settle(c.shape, c.written, c.top, c.bottom), c.expected) << c.what;
