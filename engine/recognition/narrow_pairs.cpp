@@ -96,6 +96,23 @@
  *     BROAD_SPAN_WIDTH hundredths of the character height wide; new cells across the span's middle
  *     cut may be a little wider than a letter (BROAD_SPAN_JOIN), as a w is. A span's parts must
  *     read better a letter than its two cells together.
+ *     A broad cell of several letters reading well (BROAD_POOR_SCORE or better) may hold other
+ *     letters still: heavy print joins "im" into a "bn" at 11, "rmi" into "mú" at 19. Its parts
+ *     cannot read better a letter than such a whole, so they must read surely instead, each at
+ *     BROAD_MARKED_PART or better, and a part wider than BROAD_STROKE_WIDTH hundredths of the
+ *     character height reads no i, l, I or j (the stem and bowl of an h cut apart read "il",
+ *     making "The" "Tile"). It is cut at up to BROAD_WELL_COLUMN_CUTS thin columns (the join of
+ *     "im" lies at the i's side, not at the thinnest column), and its new cells may be as wide as
+ *     BROAD_SPAN_JOIN (a heavy m is wider than the character height). Such cells come after the
+ *     poorly read ones, and not in a word holding bare strokes, which the look-up passes over as
+ *     marks ("fu" and two strokes cut into "hi" made "full" "hill"). When the first word its
+ *     parts make is one the cell reads itself ("tb" offering "th"), the word is left to the
+ *     dictionary's later choice: no cut is taken, the cell keeps its shape in the shape base, and
+ *     no other cell of the word is tried (a cut "ur" read "ut" made "hour" "bout").
+ *     In heavy print an i's gap to its dot fills and the i reads f: a part read f may stand for
+ *     an i, at the f's score. Another cell of the word read as accented letters ("ttí") may read
+ *     its letters without the accents where such a reading lies within BROAD_PLAIN_MARGIN of its
+ *     best; that reading is put first when the word needs it.
  *     The new cells and cuts the chain taken does not pass leave the lattice. The parts taken read
  *     as the word needs them, not as their images alone would, so they are marked apart: the
  *     shape base gives them shapes that no later look-up finds and no similar shape shares
@@ -556,6 +573,40 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
   return 0;
 }
 
+// Note 13: a part read f reads i instead, at the f's score.
+void read_f_as_i(CharCell *c) {
+  static const uint16_t kF[] = {'f', 0}, kI[] = {'i', 0};
+  cell_add_rn_variant(&c->candidates, kF, kI);
+  for (int k = 1; k < c->candidates.count; ++k)
+    if (text_of(c, k) == u"i") {
+      put_first(c, k);
+      // Readings tying it score one worse, so that no later merge of equal scores brings the f back.
+      for (int j = 1; j < c->candidates.count; ++j)
+        if (c->candidates.score[j] <= c->candidates.score[0])
+          c->candidates.score[j] = std::min(254, c->candidates.score[0] + 1);
+      return;
+    }
+}
+
+// Note 13: the reading of another cell of the word that spells its best reading's letters without
+// their accents, within BROAD_PLAIN_MARGIN of it ("tti" behind "ttí"): 0 for a cell read without
+// accents, -1 for none.
+int plain_reading(const CharCell *c) {
+  const std::u16string best = text_of(c, 0);
+  if (std::none_of(best.begin(), best.end(), [](char16_t z) { return z >= 0xC0; })) return 0;
+  for (int k = 1; k < c->candidates.count; ++k) {
+    if (c->candidates.score[k] - c->candidates.score[0] > BROAD_PLAIN_MARGIN) break;
+    const std::u16string t = text_of(c, k);
+    if (t.size() != best.size()) continue;
+    bool same = true;
+    for (size_t x = 0; x < t.size() && same; ++x)
+      same = t[x] == best[x] || (best[x] >= 0xC0 && plain_letter(t[x]) && folded(t[x]) == folded(best[x]) &&
+                                 capital_letter(t[x]) == (best[x] < 0xE0));
+    if (same) return k;
+  }
+  return -1;
+}
+
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
 // or several in one cell. The chains the lattice holds over its cuts are read first; when none
 // makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
@@ -569,8 +620,18 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     size_t step, last;
     int per_letter;
     bool marked;  // the cell reads only accented letters or ligatures
+    bool well;    // the cell reads well as several letters
   };
-  std::vector<Suspect> suspects;
+  std::vector<Suspect> suspects, well;
+  // The word with its other cells' accents set aside where a near reading has none.
+  std::u16string plain_text = text;
+  std::vector<int> plain_pick(steps.size(), 0);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const CharCell *c = cell_at(cells, steps[i].cell);
+    plain_pick[i] = plain_reading(c);
+    if (plain_pick[i] > 0) plain_text.replace(steps[i].at, steps[i].length, text_of(c, plain_pick[i]));
+  }
+  const std::u16string &plain = plain_text;
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
@@ -581,9 +642,11 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     const std::u16string rest = text.substr(0, steps[i].at) + text.substr(steps[i].at + steps[i].length);
     if (std::any_of(rest.begin(), rest.end(), [](char16_t z) { return z >= '0' && z <= '9'; })) continue;
     if (cell_span_width(cuts, steps[i].from, steps[i].to) < min_width) continue;
-    if (c->candidates.score[0] <= BROAD_POOR_SCORE) continue;
     const bool marked = std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); });
-    suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked});
+    if (c->candidates.score[0] > BROAD_POOR_SCORE)
+      suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked, false});
+    else if (t.size() > 1 && std::none_of(rest.begin(), rest.end(), [](char16_t z) { return z < 0x20; }))
+      well.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked, true});
   }
   std::stable_sort(suspects.begin(), suspects.end(),
                    [](const Suspect &a, const Suspect &b) { return a.per_letter > b.per_letter; });
@@ -603,9 +666,12 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       const size_t a = std::min(i, j), b = std::max(i, j);
       if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
-        suspects.push_back({a, b, 0, suspects[n].marked});
+        suspects.push_back({a, b, 0, suspects[n].marked, false});
     }
   }
+  // Cells reading well as several letters come last, one word's worth at most.
+  if (well.size() > BROAD_CELLS) well.resize(BROAD_CELLS);
+  suspects.insert(suspects.end(), well.begin(), well.end());
   struct Reading {
     int cost;
     size_t chain;
@@ -624,20 +690,34 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     }
     const int whole_letters = static_cast<int>(s.length);
     // A part of a cell no letter fits may read a little worse; a part of a cell read as accented
-    // letters or ligatures must read surely (poor parts there are strokes of one letter).
+    // letters or ligatures must read surely (poor parts there are strokes of one letter), and so
+    // must a part of a cell reading well, which no part can read better a letter than.
     const int part_limit =
-        u.marked ? BROAD_MARKED_PART
-                 : std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
+        u.marked || u.well
+            ? BROAD_MARKED_PART
+            : std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
     const std::u16string own = text.substr(s.at, s.length);
+    const int stroke_width = ctx->char_height * BROAD_STROKE_WIDTH / 100;
+    // Letters a cell reading well offers itself are the dictionary's later choice ("tb" read "th").
+    auto offered = [&](const std::u16string &parts) {
+      if (!u.well) return false;
+      const CharCell *c = cell_at(cells, s.cell);
+      for (int k = 0; k < c->candidates.count; ++k)
+        if (text_of(c, k) == parts) return true;
+      return false;
+    };
     std::vector<Split> splits;
     std::vector<std::pair<int, int>> joins;  // the left cut and the cell of each new cell between cuts
     std::vector<Chain> chains;
     std::vector<Reading> options;
     int taken = -1;
-    for (int stage = 0; stage < 2 && taken < 0; ++stage) {
+    bool unaccented = false;  // the word taken reads the other cells without their accents
+    bool leave = false;       // the cell's own readings make the word: the word is left as it is
+    for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
       if (stage == 1) {
         if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
-        if (split_columns(ctx, cuts, cells, s.from, s.to, BROAD_COLUMN_CUTS, &splits) != 0) return -1;
+        const int columns = u.well ? BROAD_WELL_COLUMN_CUTS : BROAD_COLUMN_CUTS;
+        if (split_columns(ctx, cuts, cells, s.from, s.to, columns, &splits) != 0) return -1;
         if (splits.empty()) break;
         // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter
         // between an old cut and a new one has its cell.
@@ -664,7 +744,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             const bool across = u.last != u.step && a < middle && b > middle;
             if (!(fresh(l) || fresh(r) || across) || (l == s.from && r == s.to)) continue;
             const int w = cell_span_width(cuts, l, r);
-            const int widest = across ? ctx->char_height * BROAD_SPAN_JOIN / 100 : ctx->char_height;
+            const int widest = across || u.well ? ctx->char_height * BROAD_SPAN_JOIN / 100 : ctx->char_height;
             if (w > widest || w < 2 * min_part || has_cell(l, r)) continue;
             const int c = cell_make(cells, l, r);
             int got = 0;
@@ -685,20 +765,30 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           if (options.size() >= BROAD_READINGS) return;
           if (q == chain.size()) {
             // A cut reads at most one letter fewer than the cell's reading ("ffl" for "ol").
-            if (cost * whole_letters < whole_cost * static_cast<int>(parts.size()) && parts != own &&
+            if ((u.well || cost * whole_letters < whole_cost * static_cast<int>(parts.size())) && parts != own &&
                 parts.size() + 1 >= own.size())
               options.push_back({cost, x, parts, pick});
             return;
           }
           const CharCell *c = cell_at(cells, chain[q]);
+          // A part of a cell reading well that is wider than one stroke is no stroke letter: the
+          // stem and bowl of an h cut apart read "il".
+          const bool wide = u.well && cell_span_width(cuts, c->left_cut, c->right_cut) > stroke_width;
           for (int k = 0; k < c->candidates.count; ++k) {
             const int at = c->candidates.score[k];
             if (at > part_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
             const std::u16string t = text_of(c, k);
             if (t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
+            if (wide && (t == u"i" || t == u"l" || t == u"I" || t == u"j")) continue;
             pick.push_back(k);
             self(self, q + 1, cost + at, parts + t);
             pick.pop_back();
+            // Heavy print fills an i's gap to its dot: a part read f stands for an i as well.
+            if (t == u"f") {
+              pick.push_back(-1 - k);
+              self(self, q + 1, cost + at, parts + u"i");
+              pick.pop_back();
+            }
           }
         };
         walk(walk, 0, 0, std::u16string());
@@ -707,11 +797,22 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       std::stable_sort(options.begin(), options.end(), [](const Reading &a, const Reading &b) {
         return a.cost * static_cast<int>(b.parts.size()) < b.cost * static_cast<int>(a.parts.size());
       });
-      for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
-        const int found = is_word(text.substr(0, s.at) + options[p].parts + text.substr(s.at + s.length));
-        if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
-        if (found == 1) {
-          taken = static_cast<int>(p);
+      for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS && taken < 0; ++p) {
+        // The word as read around the parts, then with its other cells' accents set aside.
+        for (const std::u16string *around : {&text, &plain}) {
+          if (around == &plain && plain == text) break;
+          const int found = is_word(around->substr(0, s.at) + options[p].parts + around->substr(s.at + s.length));
+          if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+          if (found == 1) {
+            taken = static_cast<int>(p);
+            unaccented = around == &plain;
+            break;
+          }
+        }
+        // The word the cell's own readings make is the dictionary's later choice: no cut.
+        if (taken >= 0 && offered(options[taken].parts)) {
+          taken = -1;
+          leave = true;
           break;
         }
       }
@@ -729,16 +830,20 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     }
     for (size_t x = splits.size(); x-- > 0;)
       if (!passed(splits[x].cut)) undo_split(cuts, cells, splits[x].from, splits[x]);
+    if (leave) return 0;
     if (taken < 0) continue;
     const Chain &chain = chains[options[taken].chain];
     // The parts read as the word needs them, not as their images alone would: the shape base is
     // not to teach those readings to other cells.
     for (size_t q = 0; q < chain.size(); ++q) {
       CharCell *part = cell_at(cells, chain[q]);
-      put_first(part, options[taken].pick[q]);
+      if (options[taken].pick[q] >= 0) put_first(part, options[taken].pick[q]);
+      else read_f_as_i(part);
       part->apart = 1;
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
     }
+    for (size_t i = 0; unaccented && i < steps.size(); ++i)
+      if ((i < u.step || i > u.last) && plain_pick[i] > 0) put_first(cell_at(cells, steps[i].cell), plain_pick[i]);
     return 1;
   }
   return 0;

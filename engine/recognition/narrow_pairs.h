@@ -18,7 +18,8 @@
  * or cut, in the same way; a lone stroke beside it may read l, and when nothing makes the word,
  * the cells of its own chain are tried like those of any path. Last, a broad cell of such a word
  * that reads poorly ("nht" for "nin") is read through its parts, over its own cuts or cut again,
- * when they read better a letter and make a dictionary word.
+ * when they read better a letter and make a dictionary word; a broad cell reading well as other
+ * letters ("bn" for "im") when its parts read surely and make one.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */
@@ -52,6 +53,10 @@ enum {
   BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */
   BROAD_SPAN_JOIN = 130,        /* a new cell across a span's middle cut, at most this wide */
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
+  BROAD_STROKE_WIDTH = 45,      /* a part of a well read cell read i, l, I or j: at most this many
+                                   hundredths of the character height wide */
+  BROAD_WELL_COLUMN_CUTS = 2,   /* straight cuts at the thinnest columns of a well read cell */
+  BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents this far behind */
   BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
   BROAD_COLUMN_CUTS = 1,        /* straight cuts at the thinnest columns of a broad cell */
   BROAD_CELLS = 2,              /* broad cells of one word tried at most */

@@ -273,20 +273,38 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
   word_path_lexicon_install(nullptr);
 }
 
+// A case of the broad-cell step: a hand-made lattice, the words the dictionary holds, and the
+// path's text, the pass's answer and the cells kept apart afterwards.
+struct BroadCase {
+  const char *name;
+  std::vector<CellSpec> lattice;  // the path's cells first (cut order), then the others
+  size_t path_cells;
+  std::set<std::u16string> held;
+  std::u16string read;
+  int answer;
+  std::string apart;  // the path's cells whose readings the word chose, kept out of the shape base
+};
+
+template <size_t N>
+void check_broad_cases(const BroadCase (&cases)[N]) {
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  for (const BroadCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = c.held;
+    const Passed p = pass_over(c.lattice, c.path_cells);
+    EXPECT_EQ(p.answer, c.answer);
+    EXPECT_EQ(p.read, c.read);
+    EXPECT_EQ(p.apart, c.apart);
+  }
+  word_path_lexicon_install(nullptr);
+}
+
 // A broad cell of a word the dictionary does not hold, reading poorly: touching letters of any
 // width ("nin" read "nht", "tw" read "hv"). The pass reads it through the chains of cells over its
 // own cuts when their readings are cheaper a letter than the whole and make a dictionary word.
 // The cells stay in the band of the small letters, so none is a tall cell.
 TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
-  struct Case {
-    const char *name;
-    std::vector<CellSpec> lattice;  // the path's cells first (cut order), then the others
-    size_t path_cells;
-    std::set<std::u16string> held;
-    std::u16string read;
-    int answer;
-    std::string apart;  // the path's cells whose readings the word chose, kept out of the shape base
-  };
   const std::vector<CellSpec> nin = {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 73}}, false},
                                      {3, 5, {{u"n", 4}}, false}};
   auto evening = [&](int whole_score, std::vector<CellSpec> parts) {
@@ -312,7 +330,7 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {5, 6, {{u"e", 0}}, false},       {1, 3, {{u"i", i_score}}, false},
                                  {3, 5, {{u"l", l_score}}, false}};
   };
-  const Case cases[] = {
+  const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // An accented reading is a broad cell too, but its parts must read surely: strokes of one
       // letter read poorly ("h" cut into "il").
@@ -355,17 +373,56 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
         {1, 3, {{u"w", 5}}, false}},
        2, {u"two"}, u"hvo", 0, "00"},
   };
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
-  word_path_lexicon_install(&calls);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    linetest::HeldWords::held() = c.held;
-    const Passed p = pass_over(c.lattice, c.path_cells);
-    EXPECT_EQ(p.answer, c.answer);
-    EXPECT_EQ(p.read, c.read);
-    EXPECT_EQ(p.apart, c.apart);
-  }
-  word_path_lexicon_install(nullptr);
+  check_broad_cases(cases);
+}
+
+// A broad cell reading well as other letters: heavy print joins "im" into "bn", "rmi" into "mú".
+// Its parts must read surely and make a dictionary word; a part read f may stand for an i, and
+// another cell's accents may be set aside where a near reading has none. One cut is four columns,
+// the character height sixteen: a part of one cut is as narrow as a stroke, of two cuts wider.
+TEST(PathSplitNarrowPairs, ABroadCellReadingWellAsOtherLettersIsReadThroughItsParts) {
+  // "im" read "bn"; the lattice holds the i, read f as heavy print's i is, and the m.
+  auto improves = [](int m_score) {
+    return std::vector<CellSpec>{{0, 4, {{u"bn", 11}}, false}, {4, 5, {{u"proves", 0}}, false},
+                                 {0, 1, {{u"f", 0}, {u"l", 12}}, false}, {1, 4, {{u"m", m_score}}, false}};
+  };
+  // "rmi" read "mú", and the next cell "ttí" first with "tti" `plain` behind it.
+  auto permitting = [](int plain) {
+    return std::vector<CellSpec>{{0, 2, {{u"pe", 7}}, false},
+                                 {2, 6, {{u"m\u00FA", 19}}, false},
+                                 {6, 7, {{u"tt\u00ED", 0}, {u"tti", plain}}, false},
+                                 {7, 8, {{u"ng", 0}}, false},
+                                 {2, 3, {{u"r", 0}}, false},
+                                 {3, 5, {{u"m", 0}}, false},
+                                 {5, 6, {{u"i", 0}}, false}};
+  };
+  // "Th" read "Tb": the h's stem and bowl cut apart read "il".
+  auto the = [](int i_from) {
+    return std::vector<CellSpec>{{0, 4, {{u"Tb", 17}}, false}, {4, 5, {{u"e", 0}}, false},
+                                 {0, i_from, {{u"T", 6}}, false}, {i_from, 3, {{u"i", 6}}, false},
+                                 {3, 4, {{u"l", 0}}, false}};
+  };
+  const BroadCase cases[] = {
+      {"parts reading surely, an f for an i", improves(0), 2, {u"improves"}, u"improves", 1, "110"},
+      {"a part reading poorly", improves(35), 2, {u"improves"}, u"bnproves", 0, "00"},
+      {"another cell's accent set aside", permitting(7), 4, {u"permitting"}, u"permitting", 1, "011100"},
+      {"an accent whose plain letters lie far behind", permitting(12), 4, {u"permitting"},
+       u"pem\u00FAtt\u00EDng", 0, "0000"},
+      {"a part wider than a stroke reads no i", the(1), 2, {u"Tile"}, u"Tbe", 0, "00"},
+      {"a stroke-wide part reads i", the(2), 2, {u"Tile"}, u"Tile", 1, "1110"},
+      // The cell offers "bo" read "ho" itself: the dictionary chooses later, and the next cell of
+      // the word ("ur" cut into "ut") is not tried either.
+      {"a cell offering the word's letters leaves the word",
+       {{0, 4, {{u"bo", 4}, {u"ho", 12}}, false}, {4, 8, {{u"ur", 2}}, false}, {0, 2, {{u"b", 1}, {u"h", 4}}, false},
+        {2, 4, {{u"o", 0}}, false}, {4, 6, {{u"u", 1}}, false}, {6, 8, {{u"t", 0}}, false}},
+       2, {u"hour", u"bout"}, u"bour", 0, "00"},
+      // Bare strokes are passed over as marks by the look-up: "fu" cut into "hi" would make "hill".
+      {"a word holding bare strokes",
+       {{0, 4, {{u"fu", 1}}, false}, {4, 5, {{u"\u0001", 0}}, false}, {5, 6, {{u"\u0001", 0}}, false},
+        {0, 3, {{u"h", 0}}, false}, {3, 4, {{u"i", 0}}, false}},
+       3, {u"hi"}, u"fu\u0001\u0001", 0, "000"},
+  };
+  check_broad_cases(cases);
 }
 
 }  // namespace
