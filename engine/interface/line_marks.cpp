@@ -21,7 +21,12 @@
  *     face is 3 by 2 and ends on it: a "." 4 pixels tall and narrower, that reaches below the
  *     baseline and offers "," among its first four alternatives is a comma too (a full stop of
  *     3 by 4 pixels in another face offers it seventh, if at all; taller marks keep the rule
- *     above, since a heavy full stop of 4 by 6 at 200 dpi offers "," third).
+ *     above, since a heavy full stop of 4 by 6 at 200 dpi offers "," third). A comma between
+ *     figures may offer no comma at all and be only half as tall again as wide ("7,006" read
+ *     "7.006", a blot of 4 by 7 hanging 3 pixels): such a "." that hangs is a comma when a full
+ *     stop on the baseline of a word on its line (its baseline a pixel apart at most) ends
+ *     kLineStopDrop pixels higher and is shorter, or when its first reading is the short stroke,
+ *     the shape the recogniser gives commas of many faces (a full stop reads as a dot).
  *     An apostrophe stands at the top of the letters. A "'" or "`" that lies wholly in the lower
  *     half of its word (its top below the middle between the baseline and the median top of the
  *     word's letters standing on it) was printed on the baseline: it becomes "," when it hangs
@@ -110,6 +115,14 @@
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
  *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream.
+ *     A comma or full stop read alone as a letter, figure or sign ("salt7", "dawL\\+"): a
+ *     character that is no mark, ending a word after a character that is none either, whose top
+ *     lies in the lower third of the band and above the baseline, reaching the baseline within an
+ *     eighth of the band, no taller than half the band and no wider than 2/3 of it, is "," when it
+ *     hangs a tenth of the band below the baseline, else ".": no letter or figure lies so low. Letters and the comma or semicolon after them
+ *     read as one character may come out as the letters alone ("t;" as "t"): a word's last
+ *     character read as letters standing on the baseline, whose box hangs as a comma's does and
+ *     whose first reading is those letters and "," or ";", takes that reading.
  * 11. Opening quotes have the same troubles as closing ones, and a page tells which quotes it
  *     uses: its quotes are double when it holds more characters read as a double quote ('"', the
  *     curly pair, or two single quotes read as one) than single quotes closing a word after a
@@ -172,7 +185,15 @@
  *     letter or figure with its samples, the last standing on the baseline. In light print a full
  *     stop wears to 4 by 3 pixels: the rightmost run of ink columns, parted from the rest by a
  *     white column, is the mark too when it is 3 pixels wide and tall at least, its larger side a
- *     fifth of the band, and reaches the baseline within a pixel.
+ *     fifth of the band, and reaches the baseline within a pixel. Closing quotes may follow the
+ *     character in its word ('night."'). A piece of a letter cut off with the mark after it reads
+ *     as a sign no word of prose ends with after a letter ("}", ">", "<", "\\", "^", "~": "play}",
+ *     "stage>"): such a sign ending a word after a letter is the mark alone when the page's ink at
+ *     its right holds one, the rightmost run of ink columns parted from ink left of it by a white
+ *     column, lying in the lower half of the band, reaching the baseline within an eighth of it (a
+ *     pixel at least), 3 pixels wide and tall at least, no wider than half the band and no taller
+ *     than 3/4 of it; "," when it hangs a tenth of the band below the baseline, else ".". A sign
+ *     printed so is one run of columns, with no white column inside it.
  * 17. Letters inside a number. In worn or heavy print a figure loses part of its ink and reads as
  *     the letter it then looks like: a 1 as t or l, a 0 broken at the top as an accented u or o
  *     ("196t.", "188ûs"), and figures touching each other as letters together ("1ssOs" for
@@ -542,25 +563,55 @@ extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlte
   return changed;
 }
 
+namespace {
+
+// Note 2: the baseline and the middle of the characters standing on it among a word's members;
+// false with fewer than two of them.
+bool word_baseline(RecordPool *chars, const std::vector<int> &members, int *baseline, int *middle) {
+  std::vector<int> bottoms, tops;
+  for (int m : members) {
+    const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+    if (stands_on_baseline(c)) bottoms.push_back(c->bottom), tops.push_back(c->top);
+  }
+  if (bottoms.size() < 2) return false;
+  *baseline = median(bottoms);
+  *middle = (*baseline + median(tops)) / 2;
+  return true;
+}
+
+constexpr uint16_t kStroke = 1;   // note 2: the recogniser's code of a short stroke, a comma's shape among others
+constexpr int kLineStopDrop = 2;  // note 2: how much lower than its line's full stops a comma ends
+
+// Note 2: a full stop standing on its word's baseline.
+struct BaselineStop {
+  int baseline, bottom, height;
+};
+
+}  // namespace
+
 extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
-  std::vector<int> members, bottoms, tops;
+  std::vector<int> members;
+  // Note 2: the page's full stops on their words' baselines, each with its word's baseline.
+  std::vector<BaselineStop> stops;
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    int baseline = 0, middle = 0;
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    if (!word_baseline(chars, members, &baseline, &middle)) continue;
+    for (int m : members) {
+      const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+      if (single_code(c) == '.' && c->bottom <= baseline) stops.push_back({baseline, c->bottom, c->bottom - c->top});
+    }
+  }
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    bottoms.clear();
-    tops.clear();
-    for (int m : members) {
-      const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
-      if (stands_on_baseline(c)) bottoms.push_back(c->bottom), tops.push_back(c->top);
-    }
-    if (bottoms.size() < 2) continue;
-    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-    const int baseline = bottoms[bottoms.size() / 2];
-    const int middle = (baseline + tops[tops.size() / 2]) / 2;
-    for (int m : members) {
+    int baseline = 0, middle = 0;
+    if (!word_baseline(chars, members, &baseline, &middle)) continue;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const int m = members[i];
       CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
       const uint16_t code = single_code(c);
       const bool stop = code == '.', raised = code == '\'' || code == '`';
@@ -569,10 +620,21 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       const int width = c->right - c->left, height = c->bottom - c->top, depth = c->bottom - baseline;
       const bool hangs = height >= 5 && 2 * height >= 3 * width && depth >= std::max(2, height / 4);
       const bool small_hangs = height == 4 && width < height && depth >= 1;
+      // Between two figures, below a full stop of its line that is shorter.
+      auto figure_at = [&](size_t k) {
+        const uint16_t f = single_code(static_cast<const CharResult *>(pool_record(chars, members[k])));
+        return f >= '0' && f <= '9';
+      };
+      const bool in_number = i > 0 && i + 1 < members.size() && figure_at(i - 1) && figure_at(i + 1);
+      const bool below_stops = in_number && std::any_of(stops.begin(), stops.end(), [&](const BaselineStop &s) {
+        return std::abs(s.baseline - baseline) <= 1 && s.bottom + kLineStopDrop <= c->bottom && s.height < height;
+      });
       uint16_t to = 0;
       if (hangs && 2 * width <= height) to = ',';
       else if (hangs && offers_code(alternative, context, m, ',')) to = ',';
       else if (small_hangs && offers_code(alternative, context, m, ',', kSmallCommaAlternatives)) to = ',';
+      else if (stop && hangs && (below_stops || (in_number && offers_code(alternative, context, m, kStroke, 1))))
+        to = ',';
       else if (raised && offers_code(alternative, context, m, '.')) to = '.';
       if (to == 0 || to == code) continue;
       c->text[0] = to;
@@ -709,6 +771,28 @@ bool semicolon_near(CharAlternative alternative, void *context, int n) {
   return false;
 }
 
+// Note 10: a mark a word may end with.
+bool mark_code(uint16_t c) {
+  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == '\'' || c == '"' || c == '`' ||
+         c == 0x2019 || c == 0x201D || c == ')' || c == ']';
+}
+
+// Note 10: a character read as letters standing on the baseline whose first reading is the same
+// letters and a comma or semicolon takes that reading; false when it has none.
+bool mark_after_letters(CharAlternative alternative, void *context, int n, CharResult *c) {
+  int k = 0;
+  while (k < CHAR_TEXT_SLOTS && c->text[k] != 0 && ascii_letter(c->text[k]) && on_baseline(c->text[k])) ++k;
+  if (k == 0 || k + 1 >= CHAR_TEXT_SLOTS || c->text[k] != 0) return false;
+  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+  int score = 0;
+  if (alternative(context, n, 0, codes, &score) != 0 || (codes[k] != ',' && codes[k] != ';') || codes[k + 1] != 0 ||
+      !std::equal(c->text, c->text + k, codes))
+    return false;
+  c->text[k] = codes[k];
+  c->text[k + 1] = 0;
+  return true;
+}
+
 // Note 9: the small letters' band of a line, its top row, baseline and height; false with fewer
 // than two such letters.
 struct Band {
@@ -811,6 +895,22 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           3 * stop_w * stop_h <= stop_width * stop_height) {
         // A speck against the letter's foot, half a full stop wide and a third of its size.
         gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
+      if (word_end && letter != nullptr && letter->text[0] != 0 && !mark_code(last_code(letter)) && m != 0 &&
+          !mark_code(m) &&
+          3 * (stop->top - top) >= 2 * x && stop->top < base && stop->bottom >= base - std::max(1, x / 8) &&
+          2 * stop_h <= x && 3 * stop_w <= 2 * x) {
+        // A mark read as a letter, figure or sign ("salt7"): nothing else lies wholly low in the band.
+        stop->text[0] = hangs_below(stop->bottom - base, x) ? ',' : '.';
+        ++changed;
+        continue;
+      }
+      if (word_end && stop != nullptr && !mark_code(m) && hangs_below(stop->bottom - base, x) &&
+          mark_after_letters(alternative, context, stream[line[k]], stop)) {
+        // Letters and the comma or semicolon after them read as one character ("t;"): its first
+        // reading held the mark, and the box hangs as the mark does.
         ++changed;
         continue;
       }
@@ -1161,6 +1261,15 @@ bool ink_at(const PageInk &page, int x, int y) {
 
 bool letter_or_figure(uint16_t c) { return ascii_letter(c) || digit(c); }
 
+// The first and last rows of ink in column col between rows top and bottom - 1; -1 for none.
+void column_ink_rows(const PageInk &page, int col, int top, int bottom, int *first, int *last) {
+  for (int y = top; y < bottom; ++y)
+    if (ink_at(page, col, y)) {
+      if (*first < 0) *first = y;
+      *last = y;
+    }
+}
+
 // The mark joined at the right of character c, '.' or ',', or 0.
 uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band, int excess) {
   const int x = band.x, low = band.base - x / 2;
@@ -1173,11 +1282,7 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
   bool apart = false;
   for (int col = c->right - 1; col >= c->left; --col) {
     int first = -1, last = -1;
-    for (int y = c->top; y < c->bottom; ++y)
-      if (ink_at(page, col, y)) {
-        if (first < 0) first = y;
-        last = y;
-      }
+    column_ink_rows(page, col, c->top, c->bottom, &first, &last);
     if (first >= 0 && first < low) break;  // the letter
     if (first >= 0) {
       mark_top = std::min(mark_top, first), mark_bottom = std::max(mark_bottom, last);
@@ -1203,6 +1308,44 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
   return 0;
 }
 
+// A sign cut off together with the mark after a letter ("play}" for "play,", "stage>"): a
+// piece of the letter's ink and, parted from it by white, the mark at the box's right. Answers
+// '.' or ',' for a rightmost run of ink columns that a white column parts from ink to its left,
+// lying in the lower half of the band, reaching the baseline within an eighth of it (a pixel at
+// least), 3 pixels wide and tall at least and no larger than half the band wide and 3/4 of it
+// tall; else 0.
+uint16_t parted_mark(const PageInk &page, const CharResult *c, const Band &band) {
+  const int x = band.x, low = band.base - x / 2;
+  if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height) return 0;
+  int run_top = c->bottom, run_bottom = -1, run_left = c->right, run_right = -1;
+  bool parted = false, ink_left = false;
+  for (int col = c->right - 1; col >= c->left; --col) {
+    int first = -1, last = -1;
+    column_ink_rows(page, col, c->top, c->bottom, &first, &last);
+    if (first < 0) {
+      parted = parted || run_right >= 0;
+      continue;
+    }
+    if (parted) {
+      ink_left = true;
+      break;
+    }
+    if (run_right < 0) run_right = col + 1;
+    run_left = col, run_top = std::min(run_top, first), run_bottom = std::max(run_bottom, last);
+  }
+  if (!ink_left) return 0;
+  const int width = run_right - run_left, height = run_bottom + 1 - run_top, depth = run_bottom + 1 - band.base;
+  if (run_top < low || depth < -std::max(1, x / 8) || width < 3 || height < 3 || 2 * width > x || 4 * height > 3 * x)
+    return 0;
+  return hangs_below(depth, x) ? ',' : '.';
+}
+
+// Note 15: signs that end no word of prose after a letter; read there, they hold a cut-off piece.
+bool cut_sign(uint16_t c) { return c == '}' || c == '>' || c == '<' || c == '\\' || c == '^' || c == '~'; }
+
+// Closing quotes, which may follow a word's last mark.
+bool closing_quote(uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D; }
+
 }  // namespace
 
 extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page) {
@@ -1224,9 +1367,20 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
     Band band;
     if (!small_band(line, char_of, &band)) return;
     for (size_t k = 0; k < line.size(); ++k) {
-      if (k + 1 < line.size() && !stream_space(stream[line[k + 1]])) continue;  // not at a word's end
+      // The word's end, closing quotes aside.
+      size_t j = k + 1;
+      while (j < line.size() && char_of(line[j]) != nullptr && closing_quote(single_code(char_of(line[j])))) ++j;
+      if (j < line.size() && !stream_space(stream[line[j]])) continue;
       CharResult *c = char_of(line[k]);
       if (c == nullptr || c->bottom < band.base - 1 || 2 * (c->bottom - band.base) > band.x) continue;
+      const CharResult *before = k > 0 ? char_of(line[k - 1]) : nullptr;
+      if (cut_sign(single_code(c)) && before != nullptr && ascii_letter(last_code(before))) {
+        if (const uint16_t mark = parted_mark(*page, c, band)) {
+          set_text(c, std::u16string(1, static_cast<char16_t>(mark)));
+          ++changed;
+        }
+        continue;
+      }
       // The width the character's letters take alone: the sum of their medians.
       int n = 0, expected = 0;
       for (; n < CHAR_TEXT_SLOTS && c->text[n] != 0 && expected >= 0; ++n) {

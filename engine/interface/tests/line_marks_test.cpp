@@ -97,6 +97,73 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
   }
 }
 
+// A comma between figures that offers no comma and is only half as tall again as wide ("7,006"
+// read "7.006") is told by its depth below the full stops of its line, or by the short stroke
+// read first: "0.50" stands before it, its figures 14 wide and 21 tall on row 628 and its stop 4
+// by 5 on the baseline.
+TEST(LineMarksTest, ACommaInANumberBelowItsLinesFullStops) {
+  struct Case {
+    const char *what;
+    std::vector<int> mark;          // the mark's box
+    int stop_top = 623, stop_bottom = 628;  // the full stop of "0.50"
+    int other_baseline = 628;       // the baseline of "0.50"
+    std::u16string after = u"006";  // what follows the mark in its word
+    std::u16string expected;
+    std::u16string offered = u".9!f*";  // the mark's readings
+  };
+  const Case cases[] = {
+      {"a comma 4 by 7 hanging 3", {1515, 624, 1519, 631}, 623, 628, 628, u"006", u","},
+      {"a mark one pixel below the stop", {1515, 623, 1519, 630}, 623, 628, 629, u"006", u"."},
+      {"a mark no taller than the stop", {1515, 624, 1519, 631}, 621, 628, 628, u"006", u"."},
+      {"a stop on another line", {1515, 624, 1519, 631}, 623, 628, 660, u"006", u"."},
+      {"a mark ending the number", {1515, 624, 1519, 631}, 623, 628, 628, u"", u"."},
+      // The short stroke read first is a comma's shape: no stop of the line is needed then.
+      {"a stroke read first, no stop on the line", {1515, 624, 1519, 631}, 623, 628, 660, u"006", u",",
+       u"\x01.9!f*"},
+      {"a stroke read second", {1515, 624, 1519, 631}, 623, 628, 660, u"006", u".", u".\x019!f*"},
+      {"a stroke read first on the baseline", {1515, 621, 1519, 628}, 623, 628, 660, u"006", u".", u"\x01.9!f*"},
+      {"a stroke read first ending the number", {1515, 624, 1519, 631}, 623, 628, 660, u"", u".", u"\x01.9!f*"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 2000, 1000);
+    const int l = t.add_line(z, -1, 0, 600, 2000, 640);
+    const int shift = c.other_baseline - 628;
+    const int stop_word = t.add_word(l, {u"0", u".", u"5", u"0"});
+    const int boxes[4][4] = {{1306, 607, 1320, 628}, {1323, c.stop_top, 1327, c.stop_bottom},
+                             {1329, 607, 1343, 628}, {1345, 607, 1359, 628}};
+    int n = t.word(stop_word)->first_char;
+    for (int i = 0; i < 4; ++i, n = t.chr(n)->next_char) {
+      CharResult *ch = t.chr(n);
+      ch->left = int16_t(boxes[i][0]), ch->top = int16_t(boxes[i][1] + shift);
+      ch->right = int16_t(boxes[i][2]), ch->bottom = int16_t(boxes[i][3] + shift);
+    }
+    std::vector<std::u16string> texts = {u"7", u"."};
+    for (char16_t d : c.after) texts.push_back(std::u16string(1, d));
+    if (c.after.empty()) texts.insert(texts.begin(), u"1");
+    const int w = t.add_word(l, texts);
+    int x = 1466, mark = -1;
+    n = t.word(w)->first_char;
+    for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
+      CharResult *ch = t.chr(n);
+      if (texts[i] == u".") {
+        ch->left = int16_t(c.mark[0]), ch->top = int16_t(c.mark[1]), ch->right = int16_t(c.mark[2]);
+        ch->bottom = int16_t(c.mark[3]);
+        mark = n;
+        x = 1521;
+        continue;
+      }
+      ch->left = int16_t(x), ch->top = 607, ch->right = int16_t(x + 14), ch->bottom = 628;
+      x += 16;
+    }
+    Offered o{c.offered};
+    ASSERT_GE(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 0);
+    EXPECT_EQ(std::u16string(1, char16_t(t.chr(mark)->text[0])), c.expected);
+    EXPECT_EQ(t.chr(t.chr(t.word(stop_word)->first_char)->next_char)->text[0], u'.');
+  }
+}
+
 TEST(LineMarksTest, FiguresReadTogetherGiveTheBaseline) {
   // "320.00" at 150 dpi, its figures touching: "320" read as one character, the full stop as
   // "'", the "00" as one rare character. The "320" stands on the baseline as one character does.
@@ -503,6 +570,75 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
 }
 
+// A comma or full stop read alone as a letter or figure lies low in the band, where no letter or
+// figure lies; a figure, a hyphen and a mark within the band keep their readings.
+TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
+  struct Case {
+    const char *what;
+    Ink mark;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a comma read as a figure", {u"7", 135, 25, 140, 33}, u"we were poor,/"},
+      {"a full stop read as a letter", {u"o", 135, 25, 140, 30}, u"we were poor./"},
+      {"a figure", {u"7", 135, 10, 142, 30}, u"we were poor7/"},
+      {"a letter's foot cut off, higher in the band", {u"o", 135, 19, 140, 30}, u"we were pooro/"},
+      {"a hyphen", {u"-", 135, 18, 141, 21}, u"we were poor-/"},
+      {"a mark wider than the band's 2/3", {u"o", 135, 25, 150, 30}, u"we were pooro/"},
+      {"an underscore below the baseline", {u"_", 135, 31, 145, 33}, u"we were poor_/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(after_marks({c.mark}, u""), c.expected);
+  }
+}
+
+// The first reading of a character whose first reading is `first`; its own text after it.
+struct FirstReading {
+  RecordPool *chars = nullptr;
+  std::u16string first;
+};
+
+int first_reading_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
+  const FirstReading *r = static_cast<FirstReading *>(context);
+  const CharResult *c = static_cast<const CharResult *>(pool_record(r->chars, n));
+  std::fill(codes, codes + CHAR_TEXT_SLOTS, 0);
+  if (k == 0) std::copy(r->first.begin(), r->first.end(), codes);
+  else if (k == 1) std::copy(c->text, c->text + CHAR_TEXT_SLOTS, codes);
+  else return -1;
+  *score = 10 * k;
+  return 0;
+}
+
+// Letters and the comma or semicolon after them read as one character that came out as the
+// letters alone ("t;" as "t") take the first reading back where the box hangs as the mark does.
+TEST(LineMarksTest, AMarkReadWithTheLettersBeforeIt) {
+  struct Case {
+    const char *what;
+    Ink last;             // the last character of "poo?"
+    std::u16string first;  // its first reading
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a semicolon", {u"r", 126, 10, 140, 34}, u"r;", u"we were poor;/"},
+      {"a comma", {u"r", 126, 10, 140, 34}, u"r,", u"we were poor,/"},
+      {"a box on the baseline", {u"r", 126, 10, 140, 30}, u"r;", u"we were poor/"},
+      {"a first reading of other letters", {u"r", 126, 10, 140, 34}, u"n;", u"we were poor/"},
+      {"a first reading with a full stop", {u"r", 126, 10, 140, 34}, u"r.", u"we were poor/"},
+      {"a letter with a descender", {u"p", 126, 10, 140, 38}, u"p;", u"we were poop/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkLine l({{u"w", 0, 10, 14, 30}, {u"e", 15, 10, 25, 30}, {u"", 0, 0, 0, 0}, {u"w", 35, 10, 49, 30},
+               {u"e", 50, 10, 60, 30}, {u"r", 61, 10, 69, 30}, {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},
+               {u"p", 90, 10, 101, 38}, {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, c.last});
+    FirstReading r{l.t.chars, c.first};
+    size_t count = l.stream.size();
+    ASSERT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, first_reading_alternative, &r), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+}
+
 // A speck against a letter's foot, read as a full stop ("didn't."), is told from the page's full
 // stops by its size: five words "we." with stops of 4 by 4 pixels, then "poor" and the mark.
 TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
@@ -743,6 +879,23 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
       {"two letters read as one, and a full stop", 222, 30,
        {{u"", 200, 0, 206, 30}, {u"", 208, 0, 214, 30}, {u"", 216, 25, 221, 30}}, {}, u"oll.", u"ll"},
       {"two letters read as one", 216, 30, {{u"", 200, 0, 206, 30}, {u"", 210, 0, 216, 30}}, {}, u"oll", u"ll"},
+      {"a full stop before a closing quote", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}},
+       {{u"\"", 215, 0, 221, 8}}, u"ol.\""},
+      // A piece of the letter cut off with the mark and read as a sign: the sign is the mark.
+      {"a brace holding a letter's piece and a comma", 213, 34,
+       {{u"", 200, 10, 203, 16}, {u"", 207, 26, 212, 34}}, {}, u"o,", u"}"},
+      {"a caret holding a letter's piece and a full stop", 213, 30,
+       {{u"", 200, 10, 203, 16}, {u"", 207, 26, 211, 30}}, {}, u"o.", u"^"},
+      {"a full stop a pixel above the baseline", 213, 30,
+       {{u"", 200, 10, 203, 16}, {u"", 207, 25, 211, 29}}, {}, u"o.", u">"},
+      {"a brace of one run of ink", 213, 34, {{u"", 200, 4, 213, 34}}, {}, u"o}", u"}"},
+      {"ink at the right standing high", 213, 30, {{u"", 200, 20, 203, 30}, {u"", 207, 8, 211, 14}}, {}, u"o}",
+       u"}"},
+      {"a mark with no ink left of it", 213, 34, {{u"", 207, 26, 212, 34}}, {}, u"o}", u"}"},
+      {"a mark as tall as the band", 213, 30, {{u"", 200, 10, 203, 16}, {u"", 207, 10, 211, 30}}, {}, u"o}",
+       u"}"},
+      {"a bracket, which may close a word", 213, 34, {{u"", 200, 10, 203, 16}, {u"", 207, 26, 212, 34}}, {},
+       u"o)", u")"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
