@@ -10,7 +10,8 @@
  * then, to the word's end, cells about three figures wide that do not all read figures, that span
  * is cut into three cells of figure width and read again; when each of the three offers a
  * figure near its best reading (or reads a light zero's o), the path takes them, each with its
- * figure first.
+ * figure first. A comma lying in one cell with the zero after it ("20/300") is cut off first
+ * where white parts it from the figures, and must read as a comma.
  *
  * Failures answer -1 after reporting (MOD_SHAPES, SEV_ERROR, code) (segmentation_records.h).
  */
@@ -42,6 +43,19 @@ struct FigureStep {
  * widest of those figures. Answers the index of the group's first step and sets *figure_width,
  * or answers -1. */
 int figure_group_after_comma(const std::vector<FigureStep> &steps, int *figure_width);
+
+/* The first step of a group of three figures whose thousands comma lies in the group's first cell
+ * (figure_groups.cpp note 4): a step offering no near figure after one to three steps read as
+ * figures first, when no step from it to the end offers a comma and they span 3 to 3.75 times the
+ * widest of those figures (the first such step). Answers its index and sets *figure_width, or
+ * answers -1. */
+int figure_group_touching_comma(const std::vector<FigureStep> &steps, int *figure_width);
+
+/* Where the figures after a comma start in a span's ink (ink counts of its columns): the first
+ * run of ink columns, no wider than half a figure, then white, then ink 2.5 to 3.5 figures wide
+ * to the end. Answers the first column of that ink and sets *mark_end to the column after the
+ * run, or answers -1. */
+int figure_group_comma_part(const std::vector<int> &ink, int figure_width, int *mark_end);
 
 /* The two columns that cut a group of three figures (ink counts of its columns, from its first
  * ink column) into figures: the thinnest column within a quarter figure of each third, the one

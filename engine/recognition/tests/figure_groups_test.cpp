@@ -1,5 +1,6 @@
-// A group of three figures after a thousands comma: which path steps hold one that was misread,
-// and where its ink is cut into figures.
+// A group of three figures after a thousands comma: which path steps hold one that was misread
+// (the comma in a cell of its own or in the group's first), and where its ink is cut into
+// figures.
 #include "engine/recognition/figure_groups.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,74 @@ TEST(FigureGroupAfterComma, FindsAMisreadGroupOfThreeFiguresToTheWordsEnd) {
       EXPECT_EQ(width, c.figure_width);
     }
   }
+}
+
+TEST(FigureGroupTouchingComma, FindsAGroupWhoseCommaLiesInItsFirstCell) {
+  const StepSpec two{0, 13, '2', 0}, zero{2, 14, '0', 0}, slash{2, 8, '/', -1}, half{0, 6, ')', -1};
+  struct Case {
+    const char *name;
+    std::vector<StepSpec> steps;
+    int group, figure_width;
+  };
+  const Case cases[] = {
+      // "20/300": the comma and the first zero's left read "/", its right ")".
+      {"a comma in a cell with half a zero", {two, zero, slash, half, zero, zero}, 2, 14},
+      {"a sign before the figures", {{0, 8, '$', -1}, two, zero, slash, half, zero, zero}, 3, 14},
+      {"a comma offered in the group", {two, zero, {2, 8, '/', -1, true}, half, zero, zero}, -1, 0},
+      {"every step a figure", {two, zero, {2, 14, '3', 0}, zero, zero}, -1, 0},
+      {"two figures wide", {two, zero, slash, {0, 14, '0', 0}}, -1, 0},
+      {"four figures wide", {two, zero, slash, half, zero, zero, zero}, -1, 0},
+      {"letters first", {{0, 14, 'a', -1}, {0, 14, 'b', -1}, slash, half, zero, zero}, -1, 0},
+      // "of 20/300" segmented as one word, its o read "0": the span after "0" is far too wide.
+      {"a figure before a word's letters", {{0, 14, '0', 0}, {2, 11, 'f', -1}, two, zero, slash, half, zero, zero}, 4,
+       14},
+      {"a light zero read o first", {two, {2, 14, 'o', 0}, slash, half, zero, zero}, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = 0;
+    EXPECT_EQ(figure_group_touching_comma(steps_of(c.steps), &width), c.group);
+    if (c.group >= 0) {
+      EXPECT_EQ(width, c.figure_width);
+    }
+  }
+}
+
+TEST(FigureGroupCommaPart, FindsTheFiguresAfterACommaPartedByWhite) {
+  // A span's ink: `lead` blank columns, a run of `mark` columns, `gap` blank ones, then `figures`
+  // columns of ink; figures 14 wide.
+  auto ink = [](int lead, int mark, int gap, int figures) {
+    std::vector<int> v(size_t(lead), 0);
+    v.insert(v.end(), size_t(mark), 3);
+    v.insert(v.end(), size_t(gap), 0);
+    v.insert(v.end(), size_t(figures), 9);
+    return v;
+  };
+  struct Case {
+    const char *name;
+    std::vector<int> ink;
+    int answer, mark_end;
+  };
+  const Case cases[] = {
+      {"a comma, white and three figures", ink(0, 4, 2, 42), 6, 4},
+      {"blank columns before the comma", ink(2, 3, 1, 42), 6, 5},
+      {"a comma touching the figures", ink(0, 4, 0, 42), -1, 0},
+      {"a mark wider than half a figure", ink(0, 8, 2, 42), -1, 0},
+      {"two figures after it", ink(0, 4, 2, 28), -1, 0},
+      {"four figures after it", ink(0, 4, 2, 56), -1, 0},
+      {"no ink after it", ink(0, 4, 2, 0), -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int mark_end = 0;
+    EXPECT_EQ(figure_group_comma_part(c.ink, 14, &mark_end), c.answer);
+    if (c.answer >= 0) {
+      EXPECT_EQ(mark_end, c.mark_end);
+    }
+  }
+  int mark_end = 0;
+  EXPECT_EQ(figure_group_comma_part(ink(0, 4, 2, 42), 0, &mark_end), -1);
+  EXPECT_EQ(figure_group_comma_part(ink(0, 4, 2, 42), 14, nullptr), -1);
 }
 
 TEST(FigureGroupColumns, CutsAtTheThinnestColumnNearEachThird) {
