@@ -119,7 +119,8 @@
  *     character that is no mark, ending a word after a character that is none either, whose top
  *     lies in the lower third of the band and above the baseline, reaching the baseline within an
  *     eighth of the band, no taller than half the band and no wider than 2/3 of it, is "," when it
- *     hangs a tenth of the band below the baseline, else ".": no letter or figure lies so low. Letters and the comma or semicolon after them
+ *     hangs a tenth of the band below the baseline or its readings offer a comma before any full
+ *     stop, else ".": no letter or figure lies so low. Letters and the comma or semicolon after them
  *     read as one character may come out as the letters alone ("t;" as "t"): a word's last
  *     character read as letters standing on the baseline, whose box hangs as a comma's does and
  *     whose first reading is those letters and "," or ";", takes that reading.
@@ -261,14 +262,21 @@ size_t drop_gone(uint16_t *stream, size_t count, const std::vector<bool> &gone) 
   return out;
 }
 
-bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
-  for (int k = 0; k < among; ++k) {
+// The rank of the first of a character's first kAlternatives readings that is `wanted` alone; -1
+// when none is.
+int offered_rank(CharAlternative alternative, void *context, int n, uint16_t wanted) {
+  for (int k = 0; k < kAlternatives; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
     int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) return false;
-    if (codes[0] == wanted && codes[1] == 0) return true;
+    if (alternative(context, n, k, codes, &score) != 0) return -1;
+    if (codes[0] == wanted && codes[1] == 0) return k;
   }
-  return false;
+  return -1;
+}
+
+bool offers_code(CharAlternative alternative, void *context, int n, uint16_t wanted, int among = kAlternatives) {
+  const int k = offered_rank(alternative, context, n, wanted);
+  return k >= 0 && k < among;
 }
 
 bool figure_code(uint16_t c) {
@@ -903,7 +911,11 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           3 * (stop->top - top) >= 2 * x && stop->top < base && stop->bottom >= base - std::max(1, x / 8) &&
           2 * stop_h <= x && 3 * stop_w <= 2 * x) {
         // A mark read as a letter, figure or sign ("salt7"): nothing else lies wholly low in the band.
-        stop->text[0] = hangs_below(stop->bottom - base, x) ? ',' : '.';
+        // One that does not hang is a comma still when its readings offer a comma before a stop.
+        const int comma = offered_rank(alternative, context, stream[line[k]], ',');
+        const int full_stop = offered_rank(alternative, context, stream[line[k]], '.');
+        stop->text[0] =
+            hangs_below(stop->bottom - base, x) || (comma >= 0 && (full_stop < 0 || comma < full_stop)) ? ',' : '.';
         ++changed;
         continue;
       }

@@ -577,9 +577,12 @@ TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
     const char *what;
     Ink mark;
     std::u16string expected;
+    std::u16string offered = u"";
   };
   const Case cases[] = {
       {"a comma read as a figure", {u"7", 135, 25, 140, 33}, u"we were poor,/"},
+      {"a mark on the baseline offering a comma first", {u"+", 135, 25, 140, 30}, u"we were poor,/", u"+f,."},
+      {"one offering a full stop first", {u"+", 135, 25, 140, 30}, u"we were poor./", u"+.,"},
       {"a full stop read as a letter", {u"o", 135, 25, 140, 30}, u"we were poor./"},
       {"a figure", {u"7", 135, 10, 142, 30}, u"we were poor7/"},
       {"a letter's foot cut off, higher in the band", {u"o", 135, 19, 140, 30}, u"we were pooro/"},
@@ -589,7 +592,7 @@ TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(after_marks({c.mark}, u""), c.expected);
+    EXPECT_EQ(after_marks({c.mark}, c.offered), c.expected);
   }
 }
 
