@@ -1,7 +1,7 @@
 /*
  * look_alikes.cpp: letters that read alike told apart by their ink.
  *
- *   look_alike_shown, look_alike_shown_in, path_settle_look_alikes
+ *   look_alike_shown, look_alike_shown_in, look_alike_overhang, path_settle_look_alikes
  *
  * Notes
  *  1. The counter of an h or b is the white right of its stem. It is found in the row a third of
@@ -48,6 +48,17 @@
  *     right of the middle of its top by a third of its height or more. Where the cell's ink
  *     stands upright (the two within an eighth of its height), the backslash is set
  *     LOOK_ALIKE_MARGIN + 1 points behind the best and the readings are ordered again.
+ *  9. Where a cut falls at an f's stem, the arm of its hook, high above the x-height, lands at the
+ *     top left of the next cell, and an o under it reads as an h or b ("befhre", "fhr"), often
+ *     with no o among its readings. An ascender letter's stem runs unbroken from the top; here a
+ *     blank row parts the top ink from the letter, and that ink starts left of the letter and
+ *     ends before a quarter of its width (an i's dot or an accent stands over the letter). A
+ *     one-letter cell read poorly as an ascender letter or an accented small letter (the arm
+ *     taken for an accent: "ó:108") whose image holds such an overhang is read again without
+ *     it. Where an x-height letter then reads better than the cell did, the new readings join
+ *     the cell's, ordered by score (a broken light o may read ø first and o behind it, which
+ *     the word choices settle), and the cell's ink rows become the letter's own, so that the
+ *     page's shape base and the character's box hold the letter without the arm.
  */
 #include "engine/recognition/look_alikes.h"
 
@@ -57,6 +68,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/cell_images.h"
 #include "engine/recognition/char_tables.h"
+#include "engine/recognition/line_recognition.h"
 
 namespace {
 
@@ -389,9 +401,110 @@ bool stands_upright(const Ink &ink) {
   return 8 * std::abs(lean) <= static_cast<long>(ink.rows) * top_n * foot_n;
 }
 
+constexpr int kOverhangPoor = 24;  // note 9: a cell reading no better than this may hold an overhang
+
+bool ink_at(const uint32_t *image, int words, int y, int x) {
+  return ((image[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1u) != 0;
+}
+
+// The first and the last-plus-one ink columns of rows from .. to - 1; false when they are blank.
+bool rows_columns(const uint32_t *image, int width, int from, int to, int *left, int *right) {
+  const int words = image_words(width);
+  *left = width;
+  *right = 0;
+  for (int y = from; y < to; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink_at(image, words, y, x)) {
+        *left = std::min(*left, x);
+        *right = std::max(*right, x + 1);
+      }
+  return *right > *left;
+}
+
+// A one-letter reading, read poorly, of a letter reaching above the x-height: an ascender letter
+// or an accented small letter (note 9).
+bool overhang_reading(const CandidateRecord *r) {
+  if (r->count <= 0 || r->score[0] < kOverhangPoor) return false;
+  const uint16_t *best = candidates_string(r, 0);
+  if (best == nullptr || best[0] == 0 || best[1] != 0) return false;
+  switch (best[0]) {
+    case 'b': case 'd': case 'h': case 'k': case 'l':
+      return true;
+    default:
+      return best[0] >= 0xE0 && best[0] <= 0xFF && best[0] != 0xF7;
+  }
+}
+
+bool x_height_letter(const uint16_t *s) {
+  if (s == nullptr || s[0] == 0 || s[1] != 0) return false;
+  switch (s[0]) {
+    case 'a': case 'c': case 'e': case 'm': case 'n': case 'o': case 'r': case 's': case 'u': case 'v': case 'w':
+    case 'x': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The cell read again without the overhang at the top of its image (note 9), whose width pixels
+// and ctx->rows rows. 1: the readings changed, 0: they did not, -1 after reporting.
+int read_under_overhang(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell,
+                        const uint32_t *cell_image, int width) {
+  int first = 0, end = 0;
+  if (look_alike_overhang(cell_image, ctx->rows, width, &first, &end) == 0) return 0;
+  const int words = image_words(width);
+  ServiceBuffer<uint32_t> buffer(ctx->mem, static_cast<size_t>(ctx->rows) * words);
+  if (!buffer.ok()) return fail(LR_ERR_MEMORY);
+  uint32_t *image = buffer.get();
+  std::copy(cell_image, cell_image + static_cast<size_t>(ctx->rows) * words, image);
+  std::fill(image + static_cast<size_t>(first) * words, image + static_cast<size_t>(end) * words, 0u);
+  int c0 = 0, c1 = 0, w = 0;
+  if (image_columns_extent(image, ctx->rows, width, &c0, &c1) != 0) return 0;
+  if (rows_column_range(c0, c1, image, ctx->rows, words, image, &w) != 0) return fail(LR_ERR_CELL_IMAGE);
+  CharCell *c = cell_at(cells, cell);
+  CharCell again = *c;
+  if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, 1, nullptr, image, ctx->rows, w,
+                     cut_span_max_run(cuts, c->left_cut, c->right_cut), &again) != 0)
+    return fail(LR_ERR_RECOGNISE);
+  bool letter = false;  // an x-height letter reading better than the cell did
+  for (int k = 0; k < again.candidates.count && again.candidates.score[k] < c->score && !letter; ++k)
+    letter = x_height_letter(candidates_string(&again.candidates, k));
+  if (!letter) return 0;
+  candidates_merge(&again.candidates, &c->candidates, &c->candidates);
+  c->score = static_cast<int16_t>(c->candidates.score[0]);
+  c->top = again.top;
+  c->bottom = again.bottom;
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
+
+int look_alike_overhang(const uint32_t *image, int rows, int width, int *first, int *end) {
+  if (image == nullptr || rows <= 0 || width <= 0 || first == nullptr || end == nullptr) return 0;
+  int top = 0, bottom = 0;
+  if (image_rows_extent(image, rows, width, &top, &bottom) != 0 || bottom - top < LOOK_ALIKE_MIN_HEIGHT) return 0;
+  const int words = image_words(width);
+  const auto blank = [&](int y) {
+    for (int x = 0; x < width; ++x)
+      if (ink_at(image, words, y, x)) return false;
+    return true;
+  };
+  int parted = top + 1;
+  while (parted < bottom && !blank(parted)) ++parted;
+  int below = parted;
+  while (below < bottom && blank(below)) ++below;
+  const int height = bottom - top;
+  if (below >= bottom || 3 * (parted - top) > height || 2 * (bottom - below) < height) return 0;
+  int pl = 0, pr = 0, ll = 0, lr = 0;
+  if (!rows_columns(image, width, top, parted, &pl, &pr) || !rows_columns(image, width, below, bottom, &ll, &lr))
+    return 0;
+  if (pl >= ll || 4 * (pr - ll) > lr - ll) return 0;
+  *first = top;
+  *end = parted;
+  return 1;
+}
 
 int look_alike_shown(const uint32_t *image, int rows, int width, int a, int b) {
   const uint16_t reading[2] = {static_cast<uint16_t>(a), 0};
@@ -422,7 +535,9 @@ int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordP
     int k = 0, at = 0;
     const int slash = tied_backslash(&cell_at(cells, cell)->candidates);
     const bool pair = look_alike_reading(&cell_at(cells, cell)->candidates, &k, &at);
-    if (!pair && slash < 0) continue;
+    const bool overhang =
+        ctx->data != nullptr && ctx->settings != nullptr && overhang_reading(&cell_at(cells, cell)->candidates);
+    if (!pair && slash < 0 && !overhang) continue;
     const int left = cell_at(cells, cell)->left_cut, right = cell_at(cells, cell)->right_cut;
     ServiceBuffer<uint32_t> image(ctx->mem, static_cast<size_t>(ctx->rows) * image_words(cell_span_width(cuts, left, right)));
     if (!image.ok()) return fail(LR_ERR_MEMORY);
@@ -432,6 +547,12 @@ int path_settle_look_alikes(const SegmentContext *ctx, RecordPool *cuts, RecordP
     if (rc < 0) return fail(LR_ERR_CELL_IMAGE);
     if (rc != 0) continue;
     CandidateRecord *r = &cell_at(cells, cell)->candidates;
+    if (overhang) {
+      const int read = read_under_overhang(ctx, cuts, cells, cell, image.get(), width);
+      if (read < 0) return -1;
+      changed += read;
+      if (read > 0) continue;
+    }
     if (slash >= 0) {
       Ink ink;
       if (!ink_of(image.get(), ctx->rows, width, &ink) || !stands_upright(ink)) continue;

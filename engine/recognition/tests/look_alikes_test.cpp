@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/recognition/cell_images.h"
+#include "engine/recognition/classifier.h"
+#include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
 
@@ -286,6 +288,68 @@ TEST(LookAlikeShown, ImagesThatCannotTellAnswerNothing) {
   EXPECT_EQ(look_alike_shown(tiny.bits.data(), tiny.rows, tiny.width, 'h', 'b'), 0);
 }
 
+// An o of light print with the arm of the f before it, cut off at the f's stem, at its top left
+// ("for": the cell reads "h:48" and offers no o).
+const std::vector<std::string> kOUnderArm = {
+    "###....................", ".###...................", "..##...................", ".......................",
+    ".......................", ".......................", ".......................", ".......................",
+    ".......................", "............#..........", ".......#.....###.......", ".....###......####.....",
+    "....###.......####.....", "....###.........###....", "...###..........####...", "..####...........###...",
+    "..####...........###...", "..####...........###...", "..####...........####..", "..####...........###...",
+    "..####...........###...", "...###...........###...", "...####..........###...", "....###..........##....",
+    "....####........##.....", ".....###.......###.....", "......###.....##.......", "........##.............",
+};
+
+// Art with its first rows replaced by `top`.
+std::vector<std::string> with_top(const std::vector<std::string> &art, const std::vector<std::string> &top) {
+  std::vector<std::string> out = art;
+  for (size_t y = 0; y < top.size(); ++y) out[y] = top[y];
+  return out;
+}
+
+std::vector<std::string> below_blank_rows(const std::vector<std::string> &art, size_t n) {
+  std::vector<std::string> out(n, std::string(art[0].size(), '.'));
+  out.insert(out.end(), art.begin(), art.end());
+  return out;
+}
+
+TEST(LookAlikeOverhang, AnArmAtTheTopLeftIsFoundAndOtherTopInkIsNot) {
+  const std::vector<std::string> blank_top(3, std::string(23, '.'));
+  struct Case {
+    const char *name;
+    std::vector<std::string> art;
+    int found, first, end;
+  };
+  const Case cases[] = {
+      {"an f's arm over an o", kOUnderArm, 1, 0, 3},
+      {"the arm lower in the image", below_blank_rows(kOUnderArm, 2), 1, 2, 5},
+      // An accent or a dot stands over the letter, not before it.
+      {"an accent over the letter", with_top(kOUnderArm, {"..........###..........", ".........###...........",
+                                                          "........###............"}), 0, 0, 0},
+      {"ink starting left of the letter and reaching over its middle",
+       with_top(kOUnderArm, {"##########.............", ".##########............", "...........#..........."}), 0, 0, 0},
+      // An h's stem runs down from the top without a blank row.
+      {"an open h", kOpenH, 0, 0, 0},
+      {"an o alone", with_top(kOUnderArm, blank_top), 0, 0, 0},
+      // More than a third of the height above the parting row: no arm but a letter of its own.
+      {"a tall piece above", with_top(kOUnderArm, std::vector<std::string>(10, "###....................")), 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const CellArt im(c.art);
+    int first = -1, end = -1;
+    ASSERT_EQ(look_alike_overhang(im.bits.data(), im.rows, im.width, &first, &end), c.found);
+    if (c.found == 0) continue;
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(end, c.end);
+  }
+  const CellArt arm(kOUnderArm);
+  int first = 0, end = 0;
+  EXPECT_EQ(look_alike_overhang(nullptr, arm.rows, arm.width, &first, &end), 0);
+  EXPECT_EQ(look_alike_overhang(arm.bits.data(), arm.rows, arm.width, nullptr, &end), 0);
+  EXPECT_EQ(look_alike_overhang(arm.bits.data(), 0, arm.width, &first, &end), 0);
+}
+
 // One word of one cell over the given ink, read with the given readings, the cell on the chosen
 // path; the pass runs over it.
 struct OneCellWord {
@@ -300,9 +364,11 @@ struct OneCellWord {
     cell = lat.add_cell(a, b, readings, 0, line.rows);
     lat.cut(a)->path_next = static_cast<int16_t>(b);
   }
-  int settle() {
+  int settle(OcrData *data = nullptr, const ClassifierSettings *settings = nullptr) {
     SegmentContext ctx{};
     ctx.mem = &mem;
+    ctx.data = data;
+    ctx.settings = settings;
     ctx.image = line.bits.data();
     ctx.rows = line.rows;
     ctx.words_per_row = line.words;
@@ -361,6 +427,66 @@ TEST(PathSettleLookAlikes, FailuresAreReported) {
   linetest::TestMemory::allowance() = -1;
   EXPECT_EQ(rc, -1);
   EXPECT_EQ(word.readings(), (std::vector<lattice::Reading>{{u"b", 3}, {u"h", 4}}));
+}
+
+// The ink of art rows from .. to - 1, cropped to its box, as a glyph to make recognition data of.
+ctest::Image glyph_of(const std::vector<std::string> &art, size_t from, size_t to) {
+  int left = static_cast<int>(art[0].size()), right = 0;
+  for (size_t y = from; y < to; ++y)
+    for (int x = 0; x < static_cast<int>(art[y].size()); ++x)
+      if (art[y][x] == '#') {
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+  ctest::Image g(static_cast<int>(to - from), right - left);
+  for (size_t y = from; y < to; ++y)
+    for (int x = left; x < right; ++x)
+      if (art[y][x] == '#') g.set(static_cast<int>(y - from), x - left);
+  return g;
+}
+
+class OverhangReading : public ctest::ClassifierFixture {};
+
+TEST_F(OverhangReading, AnOUnderAnFsArmIsReadAgainWithoutIt) {
+  // Data knowing the o without the arm, and an h, in the groups of cells read again directly.
+  std::vector<ctest::GlyphCase> glyphs;
+  const ctest::Image o = glyph_of(kOUnderArm, 9, kOUnderArm.size()), h = glyph_of(kOpenH, 0, kOpenH.size());
+  ctest::append(glyphs, ctest::routed("o", o, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()));
+  ctest::append(glyphs, ctest::routed("h", h, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()));
+  ASSERT_NE(build(glyphs), nullptr);
+  for (int c = 33; c < 127; ++c) session_->allowed_table[c] = 1;
+  const ClassifierSettings s = settings();
+  using R = std::vector<lattice::Reading>;
+  struct Case {
+    const char *name;
+    std::vector<std::string> art;
+    R readings;
+    const char16_t *first;
+    int changed, top;
+  };
+  const Case cases[] = {
+      {"read as an h", kOUnderArm, {{u"h", 48}, {u"b", 96}}, u"o", 1, 9},
+      {"the arm read as an accent", kOUnderArm, {{u"\u00f3", 108}, {u"\u00fc", 123}}, u"o", 1, 9},
+      {"a cell read well enough stays", kOUnderArm, {{u"h", 20}}, u"h", 0, 0},
+      {"a reading of two letters stays", kOUnderArm, {{u"fh", 48}}, u"fh", 0, 0},
+      {"an h without an overhang stays", kOpenH, {{u"h", 48}}, u"h", 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OneCellWord word(c.art, c.readings);
+    EXPECT_EQ(word.settle(set_, &s), c.changed);
+    const R got = word.readings();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().first, std::u16string(c.first));
+    EXPECT_EQ(word.lat.cell(word.cell)->top, c.top);
+    if (c.changed == 0) {
+      EXPECT_EQ(got, c.readings);
+      continue;
+    }
+    // The cell's own readings stay behind the new ones.
+    EXPECT_LT(got.front().second, c.readings.front().second);
+    EXPECT_NE(std::find(got.begin(), got.end(), c.readings.front()), got.end());
+  }
 }
 
 }  // namespace
