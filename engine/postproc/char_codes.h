@@ -4,8 +4,7 @@
  * literals). Private to engine/postproc.
  *
  *   Latin-1 and Latin Extended: kLeftGuillemet, kRightGuillemet, kDegreeSign, kCapitalIAcute, kSmallACircumflex, kSmallIAcute,
- *                               kSmallIDiaeresis, kSmallOGrave, kSmallOAcute, kSmallOCircumflex,
- *                               kSmallDotlessI, kSmallTCaron
+ *                               kSmallIDiaeresis, kSmallOAcute, kSmallDotlessI, kSmallTCaron
  *   Greek:                      kGreekCapitalIota, kGreekCapitalOmicron, kGreekSmallIotaTonos,
  *                               kGreekSmallPi
  *   Cyrillic:                   kCyrSmallA, kCyrSmallBe, kCyrSmallVe, kCyrSmallIe,
@@ -28,9 +27,7 @@ constexpr uint16_t kCapitalIAcute = 0x00CD;
 constexpr uint16_t kSmallACircumflex = 0x00E2;
 constexpr uint16_t kSmallIAcute = 0x00ED;
 constexpr uint16_t kSmallIDiaeresis = 0x00EF;
-constexpr uint16_t kSmallOGrave = 0x00F2;
 constexpr uint16_t kSmallOAcute = 0x00F3;
-constexpr uint16_t kSmallOCircumflex = 0x00F4;
 constexpr uint16_t kSmallDotlessI = 0x0131;
 constexpr uint16_t kSmallTCaron = 0x0165;
 

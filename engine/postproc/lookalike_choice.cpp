@@ -32,11 +32,6 @@
  *     the f the shape offers. A comma or apostrophe written for a short stem that stands on the
  *     baseline (no mark is that tall and that low) becomes the t the shape offers within
  *     kMarkMargin: the mark's own reading is wrong there whatever its score.
- *  6. The f's hook over the next letter. In light print the end of an f's hook is cut off with
- *     the letter after it; an o's box then rises to the f's top, starting where the f ends, and
- *     the o reads poorly as h or b, with an accented o (the hook taken for its accent) among its
- *     readings. Such a cell after a cell written f is written o. A well read h (as in "offhand")
- *     or a cell apart from the f keeps its letter.
  */
 #include "engine/postproc/lookalike_choice.h"
 
@@ -44,7 +39,6 @@
 
 #include "engine/postproc/cand.h"
 #include "engine/postproc/cell_dispatch.h"
-#include "engine/postproc/char_codes.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/line_context.h"
 #include "engine/postproc/line_deps.h"
@@ -53,7 +47,6 @@
 #include "engine/postproc/word_variants.h"
 
 using namespace lineutil;
-using namespace charcodes;
 
 namespace {
 
@@ -247,26 +240,6 @@ int settled_stem(PpSession *s, const LineCell &cell) {
   return -1;
 }
 
-// Note 6: an o under the end of the hook of the f before it: the best reading's score from which
-// the cell counts as poorly read, and how far behind it the accented o may score.
-constexpr int kPoorReading = 40;
-constexpr int kAccentReach = 64;
-
-bool hooked_o(PpSession *s, const LineCell &prev, const LineCell &cell) {
-  CandidateList *l = list_of(cell);
-  if (l == nullptr || !text_is(prev.text, {'f'}) || !(text_is(cell.text, {'h'}) || text_is(cell.text, {'b'}))) return false;
-  if (prev.box[2] < cell.box[0] - 1 || iabs(prev.box[1] - cell.box[1]) > 2) return false;
-  const int n = alternatives_of(l), best = best_score(l);
-  if (best < kPoorReading) return false;
-  for (int k = 0; k < n; ++k) {
-    const uint16_t *t = cand_alt_string_quiet(s, l, k);
-    if (!one_code(t) || cand_score(l, k) - best > kAccentReach) continue;
-    if (t[0] == 'o') return false;
-    if (t[0] == kSmallOAcute || t[0] == kSmallOGrave || t[0] == kSmallOCircumflex) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -307,11 +280,6 @@ int line_settle_stems(PpSession *s, LineRecord *line) {
   for (int i = 0; i < cells_of(line); ++i) {
     LineCell &cell = line->cells[i];
     if (is_separator(cell)) continue;
-    if (i > 0 && hooked_o(s, line->cells[i - 1], cell) && allowed(s, 'o')) {
-      text_set1(cell.text, 'o');
-      ++changed;
-      continue;
-    }
     const int k = settled_stem(s, cell);
     const uint16_t *t = k >= 0 ? cand_alt_string_quiet(s, list_of(cell), k) : nullptr;
     if (t == nullptr || !allowed(s, t[0])) continue;

@@ -12,8 +12,7 @@
  *   cell_in_hyphen_word, cell_before_hyphen_word, cell_unit_context, text_unit_class
  *   stem_bands_measure, stem_height_class, line_settle_stems
  *                             f, t and l told apart by the stem's top against the line's
- *                             ascender and x-height lines, measured from neighbouring boxes;
- *                             the o under an f's hook
+ *                             ascender and x-height lines, measured from neighbouring boxes
  *
  * Contracts: the functions work on the record's current cell, whose neighbours they link. A
  * choice goes through cell_set_choice (the cell's decided code, when the shape offers the
@@ -71,8 +70,7 @@ int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, i
 int stem_height_class(const StemBands *bands, int top);
 /* Each one-letter cell written f, l or t (or a brace, comma or apostrophe on the baseline) whose
  * shape offers the letter its stem's height shows, scoring near its best, is written with that
- * letter; a poorly read h or b under the end of the hook of an f before it, an accented o among
- * its readings, is written o. Answers the number of cells changed. The session's record and tables are locked. */
+ * letter. Answers the number of cells changed. The session's record and tables are locked. */
 int line_settle_stems(PpSession *s, LineRecord *line);
 
 #ifdef __cplusplus

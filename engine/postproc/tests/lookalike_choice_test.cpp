@@ -132,7 +132,7 @@ TEST(StemHeights, BandsFromNeighbours) {
       << "a cell on the next line finds one tall letter and no small ones";
 }
 
-enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kHooked, kHookedNoO, kMark, kMarkFar, kStemShapes };
+enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kMark, kMarkFar, kStemShapes };
 
 class StemChoiceTest : public LineTest {
  protected:
@@ -142,14 +142,11 @@ class StemChoiceTest : public LineTest {
                                         make_list({u"e"}), make_list({u"o"}), make_list({u"n"}),
                                         make_list({u"t", u"l"}), make_list({u"f", u"t"}),
                                         make_list({u"'", u"f", u"t", u"{"}), make_list({u"l", u"t"}),
-                                        make_list({u"h", u"b", u"\u00F3", u"\u00FC"}), make_list({u"h", u"b", u"\u00FC"}),
                                         make_list({u"'", u",", u"t"}), make_list({u"'", u",", u"t"})};
     scores(lists[kTL], {0, 0});
     scores(lists[kFT], {0, 0});
     scores(lists[kBrace], {0, 0, 0, 10});
     scores(lists[kSureL], {0, 12});
-    scores(lists[kHooked], {48, 96, 108, 123});
-    scores(lists[kHookedNoO], {48, 96, 123});
     scores(lists[kMark], {2, 6, 10});
     scores(lists[kMarkFar], {2, 6, 16});
     // h a d e o [stem] n h e: the stem is character 5.
@@ -161,25 +158,19 @@ class StemChoiceTest : public LineTest {
     int k = 0;
     for (const int v : s) l.score[k++] = static_cast<uint8_t>(v);
   }
-  // The line with the stem cell of the shape given, written as given, its box top and bottom;
-  // the cell after it (character 6) as given, its box from its left edge given.
-  std::u16string settle(int shape, const std::u16string &written, int top, int bottom, int next = kN,
-                        const std::u16string &next_written = u"n", int next_left = 106) {
+  // The line with the stem cell of the shape given, written as given, its box top and bottom.
+  std::u16string settle(int shape, const std::u16string &written, int top, int bottom) {
     fake_.shape_of[5] = shape;
     fake_.boxes[5][1] = static_cast<int16_t>(top);
     fake_.boxes[5][3] = static_cast<int16_t>(bottom);
-    fake_.shape_of[6] = next;
-    fake_.boxes[6] = next == kN ? std::array<int16_t, 4>{106, 240, 122, 261}
-                                : std::array<int16_t, 4>{static_cast<int16_t>(next_left), 231, 127, 261};
-    const std::u16string texts = u"hadeo??he";
-    const int shapes[] = {kH, kA, kD, kE, kO, shape, next, kH, kE};
+    const std::u16string texts = u"hadeo?nhe";
+    const int shapes[] = {kH, kA, kD, kE, kO, shape, kN, kH, kE};
     for (int i = 0; i < 9; ++i) {
-      const std::u16string t = i == 5 ? written : i == 6 ? next_written : std::u16string(1, texts[static_cast<size_t>(i)]);
-      LineCell &c = cell(i, t, shapes[i]);
+      LineCell &c = cell(i, i == 5 ? written : std::u16string(1, texts[static_cast<size_t>(i)]), shapes[i]);
       for (int k = 0; k < 4; ++k) c.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
     }
     const int changed = line_settle_stems(s_, line_.get());
-    EXPECT_EQ(changed, (text(5) != written ? 1 : 0) + (text(6) != next_written ? 1 : 0));
+    EXPECT_EQ(changed, text(5) != written ? 1 : 0);
     return text(5);
   }
 };
@@ -209,29 +200,6 @@ TEST_F(StemChoiceTest, LetterOfTheStemsHeight) {
   for (const auto &c : cases) EXPECT_EQ(settle(c.shape, c.written, c.top, c.bottom), c.expected) << c.what;
   settle(kFT, u"t", 232, 261);
   EXPECT_EQ(line_->cells[5].chosen_alternative, 0) << "the cell takes the alternative written";
-}
-
-TEST_F(StemChoiceTest, OUnderAnFsHook) {
-  const struct {
-    std::u16string f;
-    int next;
-    std::u16string written;
-    int left;
-    std::u16string expected;
-    const char *what;
-  } cases[] = {
-      {u"f", kHooked, u"h", 104, u"o", "the hook's end taken for an accent: o"},
-      {u"t", kHooked, u"h", 104, u"h", "after a t"},
-      {u"f", kHooked, u"h", 108, u"h", "a gap after the f"},
-      {u"f", kH, u"h", 104, u"h", "a well read h"},
-      {u"f", kHookedNoO, u"h", 104, u"h", "no accented o among the readings"},
-  };
-  for (const auto &c : cases) {
-    settle(kFT, c.f, c.f == u"f" ? 231 : 237, 261, c.next, c.written, c.left);
-    EXPECT_EQ(text(6), c.expected) << c.what;
-  }
-  settle(kBrace, u"{", 232, 261, kHooked, u"h", 104);
-  EXPECT_EQ(texts(), u"h|a|d|e|o|f|o|h|e") << "the brace settled as f first, then the o after it";
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {
