@@ -78,13 +78,18 @@ typedef struct TreeNode {
 } TreeNode;
 
 /* A node in a tree's walk order (tree_walk.cpp): its positions are walk_steps[first_step] up to
- * the next node's first_step; `skip` is the walk position behind its subtree. */
+ * the next node's first_step; `skip` is the walk position behind its subtree. Position masks and
+ * walk costs lie by family (the nodes naming one parent, in walk order; families by their
+ * parent's walk position, the root's first): a node's own at `slot`, its children's at slots
+ * `family` .. `family` + `children` - 1. The end entry (walk[walk_count]) holds the root's family. */
 typedef struct WalkNode {
   uint32_t first_step;
   uint16_t skip;
   uint16_t parent;       /* 0 the root, else 1 + the walk position of its parent */
   int16_t leaf;          /* the leaf's node (its shape), or -1 */
-  int16_t unused;
+  uint16_t slot;
+  uint16_t family;
+  uint16_t children;
 } WalkNode;
 
 /* The reference tree of a group. The root is node node_count - 1. Programs are bytes: 0..253 a
@@ -109,8 +114,9 @@ typedef struct GroupTree {
   int32_t walk_count;
   WalkNode *walk;
   uint16_t *walk_steps;
-  /* 512-bit vectors of each walk node's position mask, kept in the walk block behind its nodes
-   * (tree_walk.cpp, note 5); 0 when the walk reads only the steps. */
+  /* 512-bit vectors of each walk node's position mask, kept by slot in the walk block behind its
+   * nodes and followed by one walk cost a node (tree_walk.cpp, notes 5 and 6); 0 when the walk
+   * reads only the steps. */
   int32_t walk_mask_vectors;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;

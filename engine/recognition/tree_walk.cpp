@@ -33,6 +33,17 @@
  *     positions in the first plus the count in the second, a few vector steps without a branch
  *     where a list of steps costs a load for every position (on degraded print a node lists
  *     about 40 positions and a walk enters some 1,800 nodes). Scores and pruning are the same.
+ *  6. Walking by families. Entering a node meets every one of its children, so the mask walk
+ *     counts the costs of a node's whole family when it enters the node (the root's family at the
+ *     start), notes which children fit the budget it leaves as bits (64 children a chunk), and then
+ *     goes only through those, depth first with a stack of families, in walk order. The counts of
+ *     a family wait neither on one another nor on a budget branch, and the children pruned are
+ *     never visited, where the walk in walk order held a branch on the whole chain of loads, bit
+ *     counts and sums at every node it met. The masks lie family by family (WalkNode: slot,
+ *     family, children), so that a family is read forward. The walk lists the same leaves with the
+ *     same scores in the same order when each node's parent is the node whose subtree holds it
+ *     most closely, as the data builder makes them; a tree of another shape, or deeper than
+ *     kMaxDepth, keeps no masks and walks by costs.
  */
 #include <cstring>
 #include <immintrin.h>
@@ -65,6 +76,27 @@ const uint64_t *walk_masks(const GroupTree *t) {
   const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
   return reinterpret_cast<const uint64_t *>(block + mask_offset(t->walk_count));
 }
+
+// Note 6: a family's children still to take: the chunk's passing children as bits, where the
+// chunk starts, how many children follow it, and the score of their parent.
+struct Frame {
+  uint64_t pass;
+  uint32_t base, rest;
+  int32_t score, unused;
+};
+
+// Note 6: the deepest tree walked by families (one frame a level); deeper trees walk by costs.
+constexpr int kMaxDepth = 64;
+
+// Note 6: behind the masks of `vectors` vectors a node: the walk costs by slot and the walk
+// position of each slot.
+uint16_t *walk_costs(GroupTree *t, int vectors) {
+  auto *block = reinterpret_cast<unsigned char *>(t->walk);
+  return reinterpret_cast<uint16_t *>(block + mask_offset(t->walk_count) +
+                                      sizeof(uint64_t) * 8 * static_cast<size_t>(vectors) * t->walk_count);
+}
+uint16_t *slot_nodes(GroupTree *t, int vectors) { return walk_costs(t, vectors) + t->walk_count; }
+size_t extra_bytes(int count) { return 4 * static_cast<size_t>(count); }
 
 // Note 5: the mask vectors a tree's positions need (0: none kept).
 int mask_vectors(const GroupTree *t) {
@@ -146,57 +178,96 @@ __attribute__((always_inline)) inline int walk_in_order(GroupTree *tree, int bud
   return count;
 }
 
-// Note 5: a node's cost read through the masks, K vectors a node; `four` and `one` are the
-// image's cost masks.
+// Note 5: the cost of the node whose mask is `m` (K vectors), 256 for any cost above 255; `f`
+// and `o` are the image's cost masks.
 template <int K>
-struct MaskCost {
-  const GroupTree *tree;
-  const uint64_t *masks;
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int mask_cost(const uint64_t *m, const __m512i *f,
+                                                                       const __m512i *o) {
+  __m512i sum = _mm512_setzero_si512();
+  for (int k = 0; k < K; ++k) {
+    const __m512i x = _mm512_loadu_si512(m + 8 * k);
+    // The zero-masked forms: gcc 12 warns of the plain forms' undefined source.
+    const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
+    sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
+  }
+  // The lanes saturated to bytes and summed in one step: exact while below 255, the case of
+  // nearly every node (budgets are a few units); the full sum otherwise.
+  const long long quick = _mm_cvtsi128_si64(_mm_sad_epu8(_mm512_maskz_cvtusepi64_epi8(0xFF, sum), _mm_setzero_si128()));
+  if (quick < 255) return static_cast<int>(quick);
+  const __m256i half =
+      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
+  const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  const long long cost = _mm_cvtsi128_si64(quarter) + _mm_extract_epi64(quarter, 1);
+  return cost > 255 ? 256 : static_cast<int>(cost);
+}
+
+// Note 6: the costs of children base .. base + n - 1 (n <= 64), and which of them cost no more
+// than `left`, as bits.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t chunk_costs(uint32_t base, int n, int left,
+                                                                              const uint64_t *masks, const __m512i *f,
+                                                                              const __m512i *o, uint16_t *cost) {
+  const uint64_t *m = masks + static_cast<size_t>(8 * K) * base;
+  uint64_t pass = 0;
+  for (int j = 0; j < n; ++j) {
+    const int c = mask_cost<K>(m + 8 * K * j, f, o);
+    cost[base + j] = static_cast<uint16_t>(c);
+    pass |= static_cast<uint64_t>(c <= left) << j;
+  }
+  return pass;
+}
+
+// Notes 2, 4, 6: the walk with the costs of the masks, K vectors a node; `four` and `one` are
+// the image's cost masks. Flattened: the counts are inlined into the walk, which has the vectors.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree, const uint64_t *four,
+                                                                const uint64_t *one, int budget, int32_t *results) {
   __m512i f[K], o[K];
-
-  QUILLORA_WIDE_TARGET MaskCost(const GroupTree *t, const uint64_t *four, const uint64_t *one)
-      : tree(t), masks(walk_masks(t)) {
-    for (int k = 0; k < K; ++k) {
-      f[k] = _mm512_loadu_si512(four + 8 * k);
-      o[k] = _mm512_loadu_si512(one + 8 * k);
+  for (int k = 0; k < K; ++k) {
+    f[k] = _mm512_loadu_si512(four + 8 * k);
+    o[k] = _mm512_loadu_si512(one + 8 * k);
+  }
+  const WalkNode *walk = tree->walk;
+  const uint64_t *masks = walk_masks(tree);
+  uint16_t *cost = walk_costs(tree, K);
+  const uint16_t *node_at = slot_nodes(tree, K);
+  Frame stack[kMaxDepth];
+  int depth = 0, listed = 0;
+  {
+    const WalkNode &root = walk[tree->walk_count];
+    const int n = root.children < 64 ? root.children : 64;
+    stack[depth++] = Frame{chunk_costs<K>(root.family, n, budget, masks, f, o, cost), root.family,
+                           static_cast<uint32_t>(root.children - n), 0, 0};
+  }
+  while (depth > 0) {
+    Frame &top = stack[depth - 1];
+    if (top.pass == 0) {
+      if (top.rest == 0) {
+        --depth;
+        continue;
+      }
+      const int n = top.rest < 64 ? static_cast<int>(top.rest) : 64;
+      top.base += 64;
+      top.rest -= static_cast<uint32_t>(n);
+      top.pass = chunk_costs<K>(top.base, n, budget - top.score, masks, f, o, cost);
+      continue;
+    }
+    const uint32_t slot = top.base + static_cast<uint32_t>(__builtin_ctzll(top.pass));
+    top.pass &= top.pass - 1;
+    const int s = top.score + cost[slot];
+    const WalkNode &v = walk[node_at[slot]];
+    if (v.leaf >= 0) {
+      results[1 + 2 * listed] = v.leaf;
+      results[2 + 2 * listed] = s;
+      ++listed;
+    } else if (v.children > 0) {
+      const int n = v.children < 64 ? v.children : 64;
+      stack[depth++] = Frame{chunk_costs<K>(v.family, n, budget - s, masks, f, o, cost), v.family,
+                             static_cast<uint32_t>(v.children - n), s, 0};
     }
   }
-
-  QUILLORA_WIDE_TARGET int operator()(int p, int) const {
-    const uint64_t *m = masks + static_cast<size_t>(8 * K) * p;
-    // The next node is the one behind or the one past the subtree: both are fetched ahead.
-    const int skip = tree->walk[p].skip;
-    const uint64_t *behind = p + 1 < tree->walk_count ? m + 8 * K : m;
-    const uint64_t *past = skip < tree->walk_count ? masks + static_cast<size_t>(8 * K) * skip : m;
-    for (int k = 0; k < K; ++k) {
-      _mm_prefetch(reinterpret_cast<const char *>(behind + 8 * k), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char *>(past + 8 * k), _MM_HINT_T0);
-    }
-    __m512i sum = _mm512_setzero_si512();
-    for (int k = 0; k < K; ++k) {
-      const __m512i x = _mm512_loadu_si512(m + 8 * k);
-      // The zero-masked forms: gcc 12 warns of the plain forms' undefined source.
-      const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
-      sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
-    }
-    // The lanes saturated to bytes and summed in one step: exact while below 255, the case of
-    // nearly every node (budgets are a few units); the full sum otherwise.
-    const long long quick = _mm_cvtsi128_si64(_mm_sad_epu8(_mm512_maskz_cvtusepi64_epi8(0xFF, sum), _mm_setzero_si128()));
-    if (quick < 255) return static_cast<int>(quick);
-    const __m256i half =
-        _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
-    const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-    const long long cost = _mm_cvtsi128_si64(quarter) + _mm_extract_epi64(quarter, 1);
-    return cost > 255 ? 256 : static_cast<int>(cost);
-  }
-};
-
-// Flattened: the walk and the cost are inlined into this function, which has the vectors.
-template <int K>
-QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree, const uint64_t *four, const uint64_t *one, int budget,
-                                       int32_t *results) {
-  const MaskCost<K> cost(tree, four, one);
-  return walk_in_order(tree, budget, results, cost);
+  results[0] = listed;
+  return listed;
 }
 
 }  // namespace
@@ -208,15 +279,22 @@ int tree_walk_order(GroupTree *t) {
   drop_order(t);
   const int n = t->node_count;
   if (n < 1 || n > 32767) return -1;
-  auto *work = static_cast<int32_t *>(hblock_alloc(sizeof(int32_t) * 5 * static_cast<size_t>(n)));
+  auto *work = static_cast<int32_t *>(hblock_alloc(sizeof(int32_t) * 6 * static_cast<size_t>(n)));
   if (work == nullptr) return -1;
   int32_t *order = work, *position = work + n, *first = work + 2 * n, *ends = work + 3 * n, *skip = work + 4 * n;
+  // Reused once the skips are made: the children a family holds, by parent (0 the root, else 1 +
+  // the parent's walk position), then where each family starts.
+  int32_t *children = ends, *family = first;
   const int root = n - 1;
   int count = 0;
   bool usable = walk_sequence(t, order, position, first, &count);
   // Skips, nesting (a stack of open subtree ends) and parents.
   size_t steps = 0;
   int open = 0;
+  // Note 6: whether each node's parent is the node whose subtree holds it most closely (`opened`,
+  // beside `ends`: the walk positions of the open subtrees), as walking by families needs.
+  bool nested = true;
+  int32_t *opened = work + 5 * n;
   for (int p = 0; usable && p < count; ++p) {
     const TreeNode &v = t->nodes[order[p]];
     const int behind = first_enabled(t, v.next, first);
@@ -226,7 +304,11 @@ int tree_walk_order(GroupTree *t) {
       usable = false;
       break;
     }
+    const int holder = open > 0 ? opened[open - 1] : -1;
+    if (holder != (v.parent == root ? -1 : position[v.parent])) nested = false;
+    opened[open] = p;
     ends[open++] = s;
+    if (open > kMaxDepth) nested = false;
     skip[p] = s;
     if (v.parent != root) {
       const int q = v.parent >= 0 && v.parent < n ? position[v.parent] : -1;
@@ -234,14 +316,19 @@ int tree_walk_order(GroupTree *t) {
     }
     steps += t->step_first[order[p] + 1] - t->step_first[order[p]];
   }
-  const int vectors = mask_vectors(t);
+  const int vectors = nested ? mask_vectors(t) : 0;
   const size_t mask_words = static_cast<size_t>(vectors) * 8;
   if (usable) {
-    t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + sizeof(uint64_t) * mask_words * count));
+    t->walk = static_cast<WalkNode *>(hblock_alloc(mask_offset(count) + sizeof(uint64_t) * mask_words * count +
+                                                   (vectors > 0 ? extra_bytes(count) : 0)));
     t->walk_steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (steps > 0 ? steps : 1)));
     usable = t->walk != nullptr && t->walk_steps != nullptr;
   }
   if (usable) {
+    // Note 6: the families, the root's first, then by their parent's walk position.
+    for (int q = 0; q <= count; ++q) children[q] = 0;
+    for (int p = 0; p < count; ++p) ++children[t->nodes[order[p]].parent == root ? 0 : position[t->nodes[order[p]].parent] + 1];
+    for (int q = 0, at = 0; q <= count; ++q) family[q] = at, at += children[q];
     uint32_t at = 0;
     for (int p = 0; p < count; ++p) {
       const int node = order[p];
@@ -253,17 +340,26 @@ int tree_walk_order(GroupTree *t) {
       w.skip = static_cast<uint16_t>(skip[p]);
       w.parent = static_cast<uint16_t>(v.parent == root ? 0 : position[v.parent] + 1);
       w.leaf = static_cast<int16_t>(v.first_child == -1 ? node : -1);
+      w.family = static_cast<uint16_t>(family[p + 1]);
+      w.children = static_cast<uint16_t>(children[p + 1]);
       at += length;
     }
-    t->walk[count] = WalkNode{at, 0, 0, -1, 0};
+    // Slots in walk order within each family (the starts in `family` move on as they are taken;
+    // the root's family starts at 0).
+    for (int p = 0; p < count; ++p) t->walk[p].slot = static_cast<uint16_t>(family[t->walk[p].parent]++);
+    t->walk[count] = WalkNode{at, 0, 0, -1, 0, 0, static_cast<uint16_t>(children[0])};
     t->walk_count = count;
     t->walk_mask_vectors = vectors;
+    if (vectors > 0) {
+      uint16_t *node_at = slot_nodes(t, vectors);
+      for (int p = 0; p < count; ++p) node_at[t->walk[p].slot] = static_cast<uint16_t>(p);
+    }
     // Note 5 (the block came zero-filled).
     auto *masks = reinterpret_cast<uint64_t *>(reinterpret_cast<unsigned char *>(t->walk) + mask_offset(count));
     // A program may name a position twice, which counts its cost twice: such a tree keeps no masks.
     for (int p = 0; p < count && t->walk_mask_vectors > 0; ++p)
       for (uint32_t k = t->walk[p].first_step; k < t->walk[p + 1].first_step; ++k)
-        if (!mask_set(masks + mask_words * p, t->walk_steps[k])) t->walk_mask_vectors = 0;
+        if (!mask_set(masks + mask_words * t->walk[p].slot, t->walk_steps[k])) t->walk_mask_vectors = 0;
     t->walk_handle = hblock_handle(t->walk);
     t->walk_steps_handle = hblock_handle(t->walk_steps);
   } else {
