@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -529,7 +531,168 @@ TEST_F(OcrDataTest, ATreeWhoseParentsAreNotItsAncestorsIsWalkedByLinks) {
     ocrdata_lock(set);
     EXPECT_EQ(group_tree(ocrdata_group(set, 0)->data)->walk_count, odd ? -1 : 6);
     EXPECT_EQ(walk(set, costs, 2), odd ? (Hits{{0, 1}, {1, 1}, {2, 1}, {3, 0}}) : (Hits{{0, 1}, {1, 1}, {2, 0}, {3, 0}}));
-    if (!odd) EXPECT_EQ(walk(set, costs, 0), (Hits{{2, 0}, {3, 0}})) << "node 4 pruned with its leaves";
+    if (!odd) {
+      EXPECT_EQ(walk(set, costs, 0), (Hits{{2, 0}, {3, 0}})) << "node 4 pruned with its leaves";
+    }
+    ocrdata_free(set);
+  }
+}
+
+// A made-up tree in walk order: parents[i] is node i's parent, an earlier node on the path to
+// node i (-1 the root); nodes without children are leaves.
+using Parents = std::vector<int>;
+
+Parents family_under_root(int n) { return Parents(static_cast<size_t>(n), -1); }
+
+// Under the root, one node with `a` leaves, then one with `b` leaves.
+Parents two_families(int a, int b) {
+  Parents p = {-1};
+  p.insert(p.end(), static_cast<size_t>(a), 0);
+  p.push_back(-1);
+  p.insert(p.end(), static_cast<size_t>(b), a + 1);
+  return p;
+}
+
+// `n` children of the root, every ninth a node with three leaves: the walk goes down into
+// families from both chunks of the root's family and comes back to the chunk it left.
+Parents nested_families(int n) {
+  Parents p;
+  for (int i = 0; i < n; ++i) {
+    const int at = static_cast<int>(p.size());
+    p.push_back(-1);
+    if (i % 9 == 4) p.insert(p.end(), 3, at);
+  }
+  return p;
+}
+
+// A chain of `levels` nodes below the root, each with a leaf of its own before the next level,
+// and a leaf under the last: a walk holds levels + 1 nested subtrees open.
+Parents chain(int levels) {
+  Parents p;
+  for (int l = 0, up = -1; l < levels; ++l) {
+    const int at = static_cast<int>(p.size());
+    p.push_back(up);
+    p.push_back(at);
+    up = at;
+  }
+  return p;
+}
+
+TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
+  // The mask walk takes a family's children 64 to a chunk and holds one frame a level; a tree more
+  // than 64 subtrees deep keeps no masks and is walked by costs. Either walk must list what a
+  // plain reading of the tree lists: in walk order, every leaf whose path from the root fits the
+  // budget, with its path's cost.
+  struct Case {
+    const char *what;
+    Parents parents;
+    bool masks;
+  };
+  const Case cases[] = {
+      {"70 leaves under the root", family_under_root(70), true},
+      {"128 and 130 leaves under two nodes", two_families(128, 130), true},
+      {"70 under the root, some with leaves", nested_families(70), true},
+      {"130 under the root, some with leaves", nested_families(130), true},
+      {"64 subtrees deep", chain(63), true},
+      {"65 subtrees deep", chain(64), false},
+  };
+  constexpr int H = 30, W = 24;
+  std::mt19937 rng(43);
+  std::vector<uint32_t> planes(4 * H);
+  for (int r = 0; r < H; ++r) {
+    planes[r] = static_cast<uint32_t>(rng()) & ~(0xFFFFFFFFu >> W);
+    planes[2 * H + r] = static_cast<uint32_t>(rng() & rng());
+    planes[3 * H + r] = static_cast<uint32_t>(rng());
+  }
+  std::vector<int32_t> costs(2 * H * W);
+  ASSERT_EQ(group_costs(planes.data(), H, W, costs.data()), 0);
+  std::vector<int> pool[5];  // positions by cost: 0, 1 and 4
+  for (int q = 0; q < 2 * H * W; ++q) pool[costs[q]].push_back(q);
+  ASSERT_FALSE(pool[1].empty() || pool[4].empty());
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(c.parents.size());
+    std::vector<bool> inner(static_cast<size_t>(n), false);
+    for (int p : c.parents)
+      if (p >= 0) inner[static_cast<size_t>(p)] = true;
+    // Leaves are nodes 0.. (one shape each), inner nodes follow, the root last.
+    std::vector<int> id(static_cast<size_t>(n)), end(static_cast<size_t>(n));
+    int leaves = 0;
+    for (int i = 0; i < n; ++i)
+      if (!inner[static_cast<size_t>(i)]) id[static_cast<size_t>(i)] = leaves++;
+    for (int i = 0, k = leaves; i < n; ++i)
+      if (inner[static_cast<size_t>(i)]) id[static_cast<size_t>(i)] = k++;
+    for (int i = n - 1; i >= 0; --i) {
+      end[static_cast<size_t>(i)] = std::max(end[static_cast<size_t>(i)], i + 1);
+      const int p = c.parents[static_cast<size_t>(i)];
+      if (p >= 0) end[static_cast<size_t>(p)] = std::max(end[static_cast<size_t>(p)], end[static_cast<size_t>(i)]);
+    }
+    ocrpack::Tree t;
+    t.program = {255};
+    t.nodes.resize(static_cast<size_t>(n) + 1);
+    std::vector<int> node_cost(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      // A few positions of each cost: a node costs 0 to 6.
+      std::vector<int> at;
+      const size_t take[5] = {rng() % 3, rng() % 3, 0, 0, rng() % 4 == 0 ? 1u : 0u};
+      for (int k : {0, 1, 4}) std::sample(pool[k].begin(), pool[k].end(), std::back_inserter(at), take[k], rng);
+      std::sort(at.begin(), at.end());
+      for (int q : at) node_cost[static_cast<size_t>(i)] += costs[static_cast<size_t>(q)];
+      ocrpack::TreeNode &v = t.nodes[static_cast<size_t>(id[static_cast<size_t>(i)])];
+      v.offset = static_cast<uint32_t>(t.program.size());
+      const auto bytes = ocrpack::encode_program(at);
+      t.program.insert(t.program.end(), bytes.begin(), bytes.end());
+      const int p = c.parents[static_cast<size_t>(i)];
+      v.parent = static_cast<int16_t>(p >= 0 ? id[static_cast<size_t>(p)] : n);
+      v.first_child = static_cast<int16_t>(inner[static_cast<size_t>(i)] ? id[static_cast<size_t>(i) + 1] : -1);
+      const int behind = end[static_cast<size_t>(i)];
+      v.next = static_cast<int16_t>(behind < n ? id[static_cast<size_t>(behind)] : -1);
+    }
+    t.nodes[static_cast<size_t>(n)].first_child = static_cast<int16_t>(id[0]);
+    std::vector<Shape> shapes;
+    for (int s = 0; s < leaves; ++s) shapes.push_back(drawn_shape("o", W, H, static_cast<unsigned>(s + 1)));
+    Container container = one_section(shapes);
+    container.sections[0].trees = {t};
+    OcrData *set = ocrtest::load(container);
+    ASSERT_NE(set, nullptr);
+    ocrdata_lock(set);
+    GroupTree *tree = group_tree(ocrdata_group(set, 0)->data);
+    ASSERT_EQ(tree->walk_count, n) << "every node in the walk order";
+    EXPECT_EQ(tree->walk_mask_vectors > 0, wide && c.masks);
+
+    bool pruned_some_kept_some = false;
+    for (int budget : {0, 1, 2, 3, 5, 8, 13, 255}) {
+      std::vector<int32_t> expected(1 + 2 * static_cast<size_t>(leaves), -7);
+      std::vector<int> score(static_cast<size_t>(n));
+      std::vector<bool> kept(static_cast<size_t>(n));
+      int listed = 0;
+      for (int i = 0; i < n; ++i) {
+        const int p = c.parents[static_cast<size_t>(i)];
+        const int from = p >= 0 ? score[static_cast<size_t>(p)] : 0;
+        score[static_cast<size_t>(i)] = from + node_cost[static_cast<size_t>(i)];
+        kept[static_cast<size_t>(i)] = (p < 0 || kept[static_cast<size_t>(p)]) && score[static_cast<size_t>(i)] <= budget;
+        if (kept[static_cast<size_t>(i)] && !inner[static_cast<size_t>(i)]) {
+          expected[1 + 2 * static_cast<size_t>(listed)] = id[static_cast<size_t>(i)];
+          expected[2 + 2 * static_cast<size_t>(listed)] = score[static_cast<size_t>(i)];
+          ++listed;
+        }
+      }
+      expected[0] = listed;
+      if (listed > 0 && listed < leaves) pruned_some_kept_some = true;
+      std::vector<int32_t> by_costs(expected.size(), -7), by_masks(expected.size(), -7);
+      EXPECT_EQ(group_tree_walk(tree, costs.data(), budget, by_costs.data()), listed) << "budget " << budget;
+      EXPECT_EQ(by_costs, expected) << "budget " << budget;
+      const int m = group_tree_walk_planes(tree, planes.data(), H, W, budget, by_masks.data());
+      if (tree->walk_mask_vectors == 0) {
+        EXPECT_EQ(m, TREE_WALK_NO_MASKS) << "budget " << budget;
+        continue;
+      }
+      EXPECT_EQ(m, listed) << "budget " << budget;
+      EXPECT_EQ(by_masks, expected) << "budget " << budget;
+    }
+    EXPECT_TRUE(pruned_some_kept_some) << "some budget prunes part of the tree and keeps the rest";
     ocrdata_free(set);
   }
 }
