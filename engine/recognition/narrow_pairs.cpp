@@ -621,6 +621,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     int per_letter;
     bool marked;  // the cell reads only accented letters or ligatures
     bool well;    // the cell reads well as several letters
+    bool sure = false;  // a span with a neighbour that reads well: its parts must read well too
   };
   std::vector<Suspect> suspects, well;
   // The word with its other cells' accents set aside where a near reading has none.
@@ -661,12 +662,15 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   for (size_t n = 0; n < singles; ++n) {
     const size_t i = suspects[n].step;
     for (const size_t j : {i + 1, i - 1}) {  // i - 1 wraps past the end at the first cell
-      if (j >= steps.size() || !letters(j) || cell_at(cells, steps[j].cell)->candidates.score[0] <= BROAD_SPAN_SURE)
-        continue;
+      if (j >= steps.size() || !letters(j)) continue;
+      // A neighbour reading well is read with a very poor cell only: a letter cut too narrow still
+      // reads well, and the part it lost makes the next cell read nothing ("e" + "ar" as "c" + "m").
+      const bool sure = cell_at(cells, steps[j].cell)->candidates.score[0] <= BROAD_SPAN_SURE;
+      if (sure && cell_at(cells, steps[i].cell)->candidates.score[0] <= BROAD_SPAN_WORST) continue;
       const size_t a = std::min(i, j), b = std::max(i, j);
       if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
-        suspects.push_back({a, b, 0, suspects[n].marked, false});
+        suspects.push_back({a, b, 0, suspects[n].marked, false, sure});
     }
   }
   // Cells reading well as several letters come last, one word's worth at most.
@@ -691,11 +695,11 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     const int whole_letters = static_cast<int>(s.length);
     // A part of a cell no letter fits may read a little worse; a part of a cell read as accented
     // letters or ligatures must read surely (poor parts there are strokes of one letter), and so
-    // must a part of a cell reading well, which no part can read better a letter than.
-    const int part_limit =
-        u.marked || u.well
-            ? BROAD_MARKED_PART
-            : std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
+    // must a part of a cell reading well, which no part can read better a letter than. The parts
+    // of a span with a neighbour reading well must read well too.
+    const int loose =
+        std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
+    const int part_limit = u.marked || u.well ? BROAD_MARKED_PART : u.sure ? BROAD_SURE_PART : loose;
     const std::u16string own = text.substr(s.at, s.length);
     const int stroke_width = ctx->char_height * BROAD_STROKE_WIDTH / 100;
     // Letters a cell reading well offers itself are the dictionary's later choice ("tb" read "th").
@@ -713,6 +717,18 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     int taken = -1;
     bool unaccented = false;  // the word taken reads the other cells without their accents
     bool leave = false;       // the cell's own readings make the word: the word is left as it is
+    // A span's word is looked up again with one other cell read by its second reading, a letter
+    // close behind its best: the letter beside a cut-away one may read poorly itself ("r" read "c").
+    std::vector<size_t> near;  // the steps of those cells
+    size_t near_taken = 0;     // 1 + the index in near of the cell the word taken reads again
+    for (size_t i = 0; u.last != u.step && i < steps.size(); ++i) {
+      const CharCell *c = cell_at(cells, steps[i].cell);
+      if ((i >= u.step && i <= u.last) || c->candidates.count < 2 || plain_pick[i] != 0) continue;
+      const std::u16string t = text_of(c, 1);
+      if (c->candidates.score[1] - c->candidates.score[0] <= BROAD_NEAR_MARGIN && t.size() == 1 &&
+          steps[i].length == 1 && plain_letter(t[0]))
+        near.push_back(i);
+    }
     for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
       if (stage == 1) {
         if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
@@ -809,6 +825,16 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             break;
           }
         }
+        for (size_t v = 0; v < near.size() && taken < 0; ++v) {
+          std::u16string word = text;
+          word.replace(steps[near[v]].at, 1, text_of(cell_at(cells, steps[near[v]].cell), 1));
+          const int found = is_word(word.substr(0, s.at) + options[p].parts + word.substr(s.at + s.length));
+          if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+          if (found == 1) {
+            taken = static_cast<int>(p);
+            near_taken = v + 1;
+          }
+        }
         // The word the cell's own readings make is the dictionary's later choice: no cut.
         if (taken >= 0 && offered(options[taken].parts)) {
           taken = -1;
@@ -842,6 +868,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       part->apart = 1;
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
     }
+    if (near_taken > 0) put_first(cell_at(cells, steps[near[near_taken - 1]].cell), 1);
     for (size_t i = 0; unaccented && i < steps.size(); ++i)
       if ((i < u.step || i > u.last) && plain_pick[i] > 0) put_first(cell_at(cells, steps[i].cell), plain_pick[i]);
     return 1;

@@ -50,6 +50,9 @@ enum {
   BROAD_PART_MOST = 90,         /* but never worse than this */
   BROAD_MARKED_PART = 30,       /* a part of a cell read as accented letters reads this well */
   BROAD_SPAN_SURE = 10,         /* a neighbour reading this well is not read with a broad cell */
+  BROAD_SPAN_WORST = 100,       /* unless the broad cell reads worse than this: a letter cut too */
+                                /* narrow reads well, its part in the next cell makes that poor */
+  BROAD_SURE_PART = 40,         /* then each part of the span reads at this score or better */
   BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */
   BROAD_SPAN_JOIN = 130,        /* a new cell across a span's middle cut, at most this wide */
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
@@ -57,6 +60,7 @@ enum {
                                    hundredths of the character height wide */
   BROAD_WELL_COLUMN_CUTS = 2,   /* straight cuts at the thinnest columns of a well read cell */
   BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents this far behind */
+  BROAD_NEAR_MARGIN = 20,       /* another cell of a span's word read by a reading this close */
   BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
   BROAD_COLUMN_CUTS = 1,        /* straight cuts at the thinnest columns of a broad cell */
   BROAD_CELLS = 2,              /* broad cells of one word tried at most */

@@ -319,10 +319,10 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {0, 3, {{u"F", 0}}, false}, {3, 4, {{u"i", i_score}}, false}};
   };
   // "two" read "h", "v", "o"; the lattice holds t and a w from inside h to the end of v.
-  auto two = [](int v_score) {
-    return std::vector<CellSpec>{{0, 4, {{u"h", 128}}, false}, {4, 6, {{u"v", v_score}}, false},
-                                 {6, 7, {{u"o", 0}}, false},   {0, 2, {{u"t", 0}}, false},
-                                 {2, 6, {{u"w", 5}}, false}};
+  auto two = [](int h_score, int v_score, int w_score, std::vector<lattice::Reading> o = {{u"o", 0}}) {
+    return std::vector<CellSpec>{{0, 4, {{u"h", h_score}}, false}, {4, 6, {{u"v", v_score}}, false},
+                                 {6, 7, o, false},                 {0, 2, {{u"t", 0}}, false},
+                                 {2, 6, {{u"w", w_score}}, false}};
   };
   // "he" of "the" read as one accented letter; the lattice holds an i and an l over it.
   auto marked = [](int i_score, int l_score) {
@@ -351,8 +351,17 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       {"a part read loosely in a cell no letter fits", fishing(118, 84), 2, {u"Fishing"}, u"Fishing", 1, "110"},
       {"a part read loosely only where no letter fits", fishing(100, 84), 2, {u"Fishing"}, u"Bshing", 0, "00"},
       // "tw" read "h" and "v": the w lies across the cut between the two path cells.
-      {"a letter across two poor cells", two(86), 3, {u"two"}, u"two", 1, "110"},
-      {"a neighbour reading surely is not joined", two(8), 3, {u"two"}, u"hvo", 0, "000"},
+      {"a letter across two poor cells", two(128, 86, 5), 3, {u"two"}, u"two", 1, "110"},
+      {"a neighbour reading surely is not joined", two(90, 8, 5), 3, {u"two"}, u"hvo", 0, "000"},
+      // A letter cut too narrow reads well; the part it lost leaves the next cell reading nothing.
+      {"a neighbour reading surely is joined to a very poor cell", two(128, 8, 5), 3, {u"two"}, u"two", 1, "110"},
+      {"a very poor cell and a sure neighbour whose parts read loosely", two(128, 8, 60), 3, {u"two"}, u"hvo", 0,
+       "000"},
+      // The letter beside the span may read poorly as well: its next reading, close behind, is taken.
+      {"another cell read by its close next reading", two(128, 86, 5, {{u"a", 0}, {u"o", 15}}), 3, {u"two"},
+       u"two", 1, "110"},
+      {"another cell's next reading too far behind", two(128, 86, 5, {{u"a", 0}, {u"o", 25}}), 3, {u"two"},
+       u"hva", 0, "000"},
       {"a part's reading far behind its best",
        evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 5, {{u"n", 4}}, false}}),
        3, {u"evening"}, u"evenhtg", 0, "000"},
