@@ -50,7 +50,7 @@ enum {
   BROAD_PART_MOST = 90,         /* but never worse than this */
   BROAD_MARKED_PART = 30,       /* a part of a cell read as accented letters reads this well */
   BROAD_SPAN_SURE = 10,         /* a neighbour reading this well is not read with a broad cell */
-  BROAD_SPAN_WORST = 100,       /* unless the broad cell reads worse than this: a letter cut too */
+  BROAD_SPAN_WORST = 60,        /* unless the broad cell reads worse than this: a letter cut too */
                                 /* narrow reads well, its part in the next cell makes that poor */
   BROAD_SURE_PART = 40,         /* then each part of the span reads at this score or better */
   BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */

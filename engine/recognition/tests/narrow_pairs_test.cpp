@@ -352,7 +352,7 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       {"a part read loosely only where no letter fits", fishing(100, 84), 2, {u"Fishing"}, u"Bshing", 0, "00"},
       // "tw" read "h" and "v": the w lies across the cut between the two path cells.
       {"a letter across two poor cells", two(128, 86, 5), 3, {u"two"}, u"two", 1, "110"},
-      {"a neighbour reading surely is not joined", two(90, 8, 5), 3, {u"two"}, u"hvo", 0, "000"},
+      {"a neighbour reading surely is not joined", two(50, 8, 5), 3, {u"two"}, u"hvo", 0, "000"},
       // A letter cut too narrow reads well; the part it lost leaves the next cell reading nothing.
       {"a neighbour reading surely is joined to a very poor cell", two(128, 8, 5), 3, {u"two"}, u"two", 1, "110"},
       {"a very poor cell and a sure neighbour whose parts read loosely", two(128, 8, 60), 3, {u"two"}, u"hvo", 0,
