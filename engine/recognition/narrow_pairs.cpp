@@ -101,9 +101,11 @@
  *     cannot read better a letter than such a whole, so they must read surely instead, each at
  *     BROAD_MARKED_PART or better, and a part wider than BROAD_STROKE_WIDTH hundredths of the
  *     character height reads no i, l, I or j (the stem and bowl of an h cut apart read "il",
- *     making "The" "Tile"). Only a cell scoring BROAD_WELL_CUT_SCORE or worse is cut anew; one
- *     reading better holds the letters it reads (a "tb" at 1 is a th the shape base knows), so
- *     new cuts through it make no word, and only the chains the lattice holds over it are read.
+ *     making "The" "Tile"). Only a cell scoring BROAD_WELL_CUT_SCORE or worse and at least
+ *     BROAD_SPAN_JOIN hundredths of the character height wide is cut anew: one reading better
+ *     holds the letters it reads (a "tb" at 1 is a th the shape base knows), and a narrower one is
+ *     no wider than the two letters it reads, so new cuts through either make no word; only the
+ *     chains the lattice holds over them are read.
  *     It is cut at up to BROAD_WELL_COLUMN_CUTS thin columns (the join of
  *     "im" lies at the i's side, not at the thinnest column), and its new cells may be as wide as
  *     BROAD_SPAN_JOIN (a heavy m is wider than the character height). Such cells come after the
@@ -734,8 +736,11 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     }
     for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
       if (stage == 1) {
-        // A cell reading surely as its letters holds them: new cuts through it make no word.
-        if (u.well && whole_cost < BROAD_WELL_CUT_SCORE) break;
+        // A cell reading surely as its letters, or no wider than two letters, holds them: new
+        // cuts through it make no word.
+        if (u.well && (whole_cost < BROAD_WELL_CUT_SCORE ||
+                       cell_span_width(cuts, s.from, s.to) * 100 < ctx->char_height * BROAD_SPAN_JOIN))
+          break;
         if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
         const int columns = u.well ? BROAD_WELL_COLUMN_CUTS : BROAD_COLUMN_CUTS;
         if (split_columns(ctx, cuts, cells, s.from, s.to, columns, &splits) != 0) return -1;

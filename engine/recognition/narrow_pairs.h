@@ -58,7 +58,8 @@ enum {
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */
   BROAD_STROKE_WIDTH = 45,      /* a part of a well read cell read i, l, I or j: at most this many
                                    hundredths of the character height wide */
-  BROAD_WELL_CUT_SCORE = 10,    /* a well read cell scoring better than this is not cut anew */
+  BROAD_WELL_CUT_SCORE = 10,    /* a well read cell scoring better than this, or narrower than
+                                   BROAD_SPAN_JOIN, is not cut anew */
   BROAD_WELL_COLUMN_CUTS = 2,   /* straight cuts at the thinnest columns of a well read cell */
   BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents this far behind */
   BROAD_NEAR_MARGIN = 20,       /* another cell of a span's word read by a reading this close */
