@@ -193,7 +193,7 @@ int best_score(const CandidateList *l) {
 }
 
 // The first alternative of the shape, in its order, whose text is one of the codes and which
-// scores within kStemMargin of the shape's best: its index, -1 when none.
+// scores within margin of the shape's best: its index, -1 when none.
 int near_alternative(PpSession *s, CandidateList *l, std::initializer_list<uint16_t> codes, int margin = kStemMargin) {
   const int n = alternatives_of(l), best = best_score(l);
   for (int k = 0; k < n; ++k) {
