@@ -82,8 +82,10 @@
  *     into "il" made "the" "tile").
  *     The chains over its own cuts are read first; only when none makes the word is it cut again:
  *     along its cheapest path of least ink, passing over paths the cell holds, and straight down
- *     at the thinnest column of its ink (a join at the serifs above and below leaves the paths no
- *     column cheap enough to end a cut, while a column through the join holds least ink). Every
+ *     at the BROAD_COLUMN_CUTS thinnest columns of its ink (a join at the serifs above and below
+ *     leaves the paths no column cheap enough to end a cut, while a column through the join holds
+ *     least ink; in small or light print the thinnest column may fall inside a letter, at a
+ *     hairline, and the join then lies at one of the next thinnest). Every
  *     new cut meets the cell's other cuts within a letter's width in a new cell, so that a letter
  *     between an old cut and a new one is read. A chain is read one letter reading a part, each
  *     at most BROAD_PART_SCORE and within BROAD_PART_MARGIN of the part's best, together cheaper a

@@ -64,7 +64,7 @@ enum {
   BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents this far behind */
   BROAD_NEAR_MARGIN = 20,       /* another cell of a span's word read by a reading this close */
   BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
-  BROAD_COLUMN_CUTS = 1,        /* straight cuts at the thinnest columns of a broad cell */
+  BROAD_COLUMN_CUTS = 3,        /* straight cuts at the thinnest columns of a broad cell */
   BROAD_CELLS = 2,              /* broad cells of one word tried at most */
   BROAD_READINGS = 1024,        /* ways of reading the chains through one broad cell, at most */
   BROAD_CHAINS = 256,           /* chains through one broad cell tried at most */
