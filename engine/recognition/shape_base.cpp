@@ -14,7 +14,8 @@
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
  *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
- *                 shape_record_set_apart, shape_record_apart, shape_record_lock, shape_record_unlock,
+ *                 shape_record_set_apart, shape_record_apart, shape_records_near, shape_record_lock,
+ *                 shape_record_unlock,
  *                 shape_image_get,
  *                 shape_image_release, shape_result_set, shape_result_store, shape_result_get,
  *                 shape_entry_set, shape_head_to_candidates, shape_head_store
@@ -55,6 +56,9 @@ using BlockRef = ShapeBlockRef;
 using PageRef = ShapePageRef;
 
 ShapeRecordEntry *record_entries(ShapePageHeader *h) { return reinterpret_cast<ShapeRecordEntry *>(h + 1); }
+const ShapeRecordEntry *record_entries(const ShapePageHeader *h) {
+  return reinterpret_cast<const ShapeRecordEntry *>(h + 1);
+}
 
 /* ---- settings ---- */
 
@@ -438,6 +442,43 @@ int shape_record_apart(ShapeTableSlot *pages, int i, int r) {
   if (r >= h->high_water) return 0;
   const ShapeRecordEntry &e = record_entries(h)[r];
   return e.size != 0 && e.next_free == SHAPE_RECORD_APART ? 1 : 0;
+}
+
+int shape_records_near(ShapeTableSlot *pages, int i, int rows, int width, int halvings, int within, int *out,
+                       int *n) {
+  if (out == nullptr || n == nullptr) return -1;
+  *n = 0;
+  PageRef page(pages, i);
+  if (!page) return -1;
+  BlockTable *t = page.table();
+  BlockRef hr(t, PAGE_SLOT_HEADER);
+  if (!hr) return -1;
+  const ShapePageHeader *h = hr.as<ShapePageHeader>();
+  const ShapeRecordEntry *entries = record_entries(h);
+  const int high = std::min<int>(h->high_water, blocktable_count(t) - PAGE_SLOT_RECORDS);
+  int listed = 0;
+  for (int r = 0; r < high; ++r) {
+    const BlockSlot *s = blocktable_slot(t, record_slot(r));
+    // A free record number, or a shape kept apart.
+    if (s->state == BLOCK_FREE || s->size == 0) continue;
+    if (entries[r].size != 0 && entries[r].next_free == SHAPE_RECORD_APART) continue;
+    if (within >= 0) {
+      const bool was_locked = s->state == BLOCK_LOCKED;
+      const auto *rec = static_cast<const ShapeRecord *>(blocktable_lock(t, record_slot(r)));
+      if (rec == nullptr) {
+        out[listed++] = r;
+        continue;
+      }
+      const int rr = rec->head.height + 4, rw = rec->head.width, rh = rec->head.scale_shift;
+      const long plane_words = static_cast<long>(rr) * ((rw + 31) / 32);
+      const bool readable = rw >= 1 && plane_words <= SHAPE_MAX_IMAGE_WORDS && rec->head.image_length >= plane_words * 8;
+      if (!was_locked) blocktable_unlock(t, record_slot(r));
+      if (readable && (std::abs(rr - rows) > within || std::abs(rw - width) > within || rh != halvings)) continue;
+    }
+    out[listed++] = r;
+  }
+  *n = listed;
+  return 0;
 }
 
 ShapeRecord *shape_record_lock(ShapeTableSlot *pages, int i, int r) {

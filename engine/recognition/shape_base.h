@@ -15,7 +15,8 @@
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
  *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
- *                 shape_record_set_apart, shape_record_apart, shape_image_get, shape_image_release, shape_result_set,
+ *                 shape_record_set_apart, shape_record_apart, shape_records_near, shape_image_get,
+ *                 shape_image_release, shape_result_set,
  *                 shape_result_store, shape_result_get, shape_entry_set
  *   Directory:    directory_pages, directory_count, directory_grow, directory_find_or_add,
  *                 directory_entry
@@ -287,6 +288,16 @@ int shape_record_size(ShapeTableSlot *pages, int i, int r);
 /* Marks live record r of page i as kept apart (0 or -1), and asks whether it is (1 or 0). */
 int shape_record_set_apart(ShapeTableSlot *pages, int i, int r);
 int shape_record_apart(ShapeTableSlot *pages, int i, int r);
+/* The live records of page i not kept apart that an image of the given rows, width and halvings
+ * may match: those whose rows and width each lie within `within` of the image's and whose
+ * halvings are the same (every one when within < 0), and also every one whose head cannot be
+ * read or whose image the matcher cannot take (more than 256 words a plane, bits and plane
+ * longer than stored), so that the caller meets it and reports it. The heads are read in one
+ * pass over the page's blocks, each record locked only while its head is read when it was not
+ * locked already. out: room for the page's high water; *n := the records listed, in increasing
+ * order. 0 or -1. */
+int shape_records_near(ShapeTableSlot *pages, int i, int rows, int width, int halvings, int within, int *out,
+                       int *n);
 /* The address of record r of page i, locked (NULL when it cannot be had), and its release. */
 ShapeRecord *shape_record_lock(ShapeTableSlot *pages, int i, int r);
 int shape_record_unlock(ShapeTableSlot *pages, int i, int r);

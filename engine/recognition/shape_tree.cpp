@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
@@ -38,6 +39,9 @@ int fail(int code) {
   engine_error(MOD_SHAPES, SEV_ERROR, code);
   return -1;
 }
+
+// Rows and columns by which a shape may differ from an image and still be compared with it.
+constexpr int kSizeReach = 4;
 
 // The piece and its interior plane, and the comparators' work area.
 uint32_t g_piece[2 * SHAPE_MAX_IMAGE_WORDS];
@@ -283,7 +287,8 @@ int shape_compare_shifts(int threshold, const uint32_t *image, const MatchImage 
     return 0;
   }
   // 2. Sizes or classes too far apart.
-  if (std::abs(d->rows - sd->rows) > 4 || std::abs(d->width - sd->width) > 4 || d->halvings != sd->halvings) {
+  if (std::abs(d->rows - sd->rows) > kSizeReach || std::abs(d->width - sd->width) > kSizeReach ||
+      d->halvings != sd->halvings) {
     *count = threshold + 1;
     return 0;
   }
@@ -613,9 +618,15 @@ int shape_merge_similar(ShapeTableSlot *pages, int page, const uint32_t *image, 
   if (image == nullptr || d == nullptr || candidates == nullptr) return -1;
   const int high = page_high_water(pages, page);
   if (high < 0) return fail(183);
-  for (int r = 0; r < high; ++r) {
-    // A free record number, or a shape kept apart.
-    if (shape_record_size(pages, page, r) == 0 || shape_record_apart(pages, page, r) == 1) continue;
+  // Only shapes within the comparison's size reach can match, unless matching is off; the
+  // others are passed over without locking them.
+  const int within = match_settings()->compare_rule == 0 ? -1 : kSizeReach;
+  std::vector<int> near(static_cast<size_t>(high));
+  int listed = 0;
+  if (high > 0 && shape_records_near(pages, page, d->rows, d->width, d->halvings, within, near.data(), &listed) != 0)
+    return fail(183);
+  for (int k = 0; k < listed; ++k) {
+    const int r = near[k];
     MatchImage sd;
     const uint32_t *shape = record_image(pages, page, r, &sd);
     if (shape == nullptr) return fail(157);

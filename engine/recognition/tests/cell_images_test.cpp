@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,31 @@ TEST(CellImagesTest, CopiesBetweenProfilesReadTheLineAndAlignAtTheSmallestLimit)
   EXPECT_EQ(gout[40 + 9], 255);
   EXPECT_EQ(gout[40 + 10], 40);
   EXPECT_EQ(gout[80 + 5], 255);
+}
+
+// Rows whose limits lie in any word of a three-word copy, or leave no room: every pixel is the
+// line's between the limits and white elsewhere, whatever the output held before.
+TEST(CellImagesTest, CopiesBetweenProfilesClearEveryWordOutsideEachRowsLimits) {
+  LineImage line(6, 4);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 128; ++x)
+      if ((x * 7 + y * 3) % 5 != 0) line.set(x, y);
+  const int16_t left[6] = {5, 70, 40, 100, 3, 60}, right[6] = {9, 99, 101, 100, 37, 200};
+  int width = 0;
+  std::vector<uint32_t> out(6 * 4, 0xFFFFFFFFu);
+  ASSERT_EQ(rows_between_profiles(left, right, line.bits.data(), 6, 4, out.data(), &width), 0);
+  const int origin = 3;  // the smallest left limit; the copy ends at the line's end
+  ASSERT_EQ(width, 128 - origin);
+  const int words = image_words(width);
+  for (int y = 0; y < 6; ++y) {
+    const int a = std::max<int>(left[y], 0), b = std::min<int>(right[y], 128);
+    for (int x = 0; x < 32 * words; ++x) {
+      const uint32_t got = (out[y * words + x / 32] >> (31 - x % 32)) & 1u;
+      const int at = x + origin;
+      const bool want = x < width && at >= a && at < b && line.get(at, y);
+      ASSERT_EQ(got, want ? 1u : 0u) << "row " << y << " column " << x;
+    }
+  }
 }
 
 TEST(CellImagesTest, ColumnRangesCrossWordBoundariesAndMayWorkInPlace) {

@@ -2,6 +2,7 @@
 // the life of a page, the accessors of the current base and of a given base, trial bases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,45 @@ TEST_F(ShapeBaseTest, RecordsFillThePageAndKeepTheirImage) {
   EXPECT_EQ(rec->head.klass, SHAPE_STATE_NEW);
   EXPECT_EQ(rec->head.height, a.rows - 4);
   shape_record_unlock(pages(), 1, 0);
+}
+
+// The records an image may match: live, not kept apart, within the reach in rows and width and
+// of the same halvings; a record the matcher cannot read is listed whatever its size, so that its
+// reader meets it. Without a reach every live record not kept apart is listed.
+TEST_F(ShapeBaseTest, NearRecordsAreThoseOfAlikeSizeAndHalvings) {
+  ASSERT_EQ(page_create(pages(), 1), 0);
+  const TestImage base = glyph(1, 24, 16);
+  ASSERT_EQ(add_record(1, base), 0);
+  ASSERT_EQ(add_record(1, glyph(2, 28, 20)), 1);  // 4 more rows and columns: the edge of the reach
+  ASSERT_EQ(add_record(1, glyph(3, 29, 16)), 2);  // 5 more rows
+  ASSERT_EQ(add_record(1, glyph(4, 24, 11)), 3);  // 5 fewer columns
+  ASSERT_EQ(add_record(1, glyph(5, 24, 16), 1), 4);  // other halvings
+  ASSERT_EQ(add_record(1, glyph(6, 24, 16)), 5);
+  ASSERT_EQ(shape_record_set_apart(pages(), 1, 5), 0);
+  // Far in size, and stored without its plane.
+  const TestImage far = glyph(7, 60, 40);
+  const std::vector<uint32_t> bits = far.with_plane();
+  const ShapeGeometry g{far.rows, far.width, static_cast<int32_t>(bits.size() * 2), 0, 0};
+  int r = -1;
+  ASSERT_EQ(shape_record_add(pages(), 1, bits.data(), &g, &r), 0);
+  ASSERT_EQ(r, 6);
+  // A record locked beforehand is read as well.
+  ASSERT_NE(shape_record_lock(pages(), 1, 1), nullptr);
+
+  struct Case {
+    int within;
+    std::vector<int> listed;
+  } cases[] = {{4, {0, 1, 6}}, {3, {0, 6}}, {5, {0, 1, 2, 3, 6}}, {-1, {0, 1, 2, 3, 4, 6}}};
+  for (const Case &c : cases) {
+    std::vector<int> out(static_cast<size_t>(page_high_water(pages(), 1)), -1);
+    int n = -1;
+    ASSERT_EQ(shape_records_near(pages(), 1, base.rows, base.width, 0, c.within, out.data(), &n), 0);
+    out.resize(static_cast<size_t>(std::max(n, 0)));
+    EXPECT_EQ(out, c.listed) << "within " << c.within;
+  }
+  shape_record_unlock(pages(), 1, 1);
+  int n = 0, room[8];
+  EXPECT_EQ(shape_records_near(pages(), 7, 10, 10, 0, 4, room, &n), -1) << "a page that does not exist";
 }
 
 // A record whose reading was put first by its string index alone (the dictionary's word choice)
