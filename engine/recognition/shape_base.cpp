@@ -14,8 +14,8 @@
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
  *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
- *                 shape_record_set_apart, shape_record_apart, shape_records_near, shape_record_lock,
- *                 shape_record_unlock,
+ *                 shape_record_set_apart, shape_record_apart, shape_image_readable, shape_records_near,
+ *                 shape_record_lock, shape_record_unlock,
  *                 shape_image_get,
  *                 shape_image_release, shape_result_set, shape_result_store, shape_result_get,
  *                 shape_entry_set, shape_head_to_candidates, shape_head_store
@@ -444,6 +444,12 @@ int shape_record_apart(ShapeTableSlot *pages, int i, int r) {
   return e.size != 0 && e.next_free == SHAPE_RECORD_APART ? 1 : 0;
 }
 
+int shape_image_readable(int rows, int width, long length) {
+  if (rows < 1 || width < 1) return 0;
+  const long plane_words = static_cast<long>(rows) * ((width + 31) / 32);
+  return plane_words <= SHAPE_MAX_IMAGE_WORDS && length >= plane_words * 8 ? 1 : 0;
+}
+
 int shape_records_near(ShapeTableSlot *pages, int i, int rows, int width, int halvings, int within, int *out,
                        int *n) {
   if (out == nullptr || n == nullptr) return -1;
@@ -470,8 +476,7 @@ int shape_records_near(ShapeTableSlot *pages, int i, int rows, int width, int ha
         continue;
       }
       const int rr = rec->head.height + 4, rw = rec->head.width, rh = rec->head.scale_shift;
-      const long plane_words = static_cast<long>(rr) * ((rw + 31) / 32);
-      const bool readable = rw >= 1 && plane_words <= SHAPE_MAX_IMAGE_WORDS && rec->head.image_length >= plane_words * 8;
+      const bool readable = shape_image_readable(rr, rw, rec->head.image_length) != 0;
       if (!was_locked) blocktable_unlock(t, record_slot(r));
       if (readable && (std::abs(rr - rows) > within || std::abs(rw - width) > within || rh != halvings)) continue;
     }

@@ -15,7 +15,8 @@
  *   Pages:        page_create, page_free, shapebase_page_clear, page_live_count,
  *                 page_high_water, page_capacity, page_next_record, page_settings,
  *                 page_settings_copy, page_setting_change, shape_record_add, shape_record_size,
- *                 shape_record_set_apart, shape_record_apart, shape_records_near, shape_image_get,
+ *                 shape_record_set_apart, shape_record_apart, shape_image_readable, shape_records_near,
+ *                 shape_image_get,
  *                 shape_image_release, shape_result_set,
  *                 shape_result_store, shape_result_get, shape_entry_set
  *   Directory:    directory_pages, directory_count, directory_grow, directory_find_or_add,
@@ -288,6 +289,9 @@ int shape_record_size(ShapeTableSlot *pages, int i, int r);
 /* Marks live record r of page i as kept apart (0 or -1), and asks whether it is (1 or 0). */
 int shape_record_set_apart(ShapeTableSlot *pages, int i, int r);
 int shape_record_apart(ShapeTableSlot *pages, int i, int r);
+/* Whether a stored image of rows x width in length bytes is one the matcher can read: a plane of
+ * at most SHAPE_MAX_IMAGE_WORDS words, its bits and plane both stored. */
+int shape_image_readable(int rows, int width, long length);
 /* The live records of page i not kept apart that an image of the given rows, width and halvings
  * may match: those whose rows and width each lie within `within` of the image's and whose
  * halvings are the same (every one when within < 0), and also every one whose head cannot be

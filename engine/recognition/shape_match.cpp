@@ -162,10 +162,11 @@ int compare_one_word_pairs(Kind kind, int family, int threshold, int dx, const S
   return 0;
 }
 
-/* The comparison of two images one word wide (every narrow pair), with the same rows, tests and
- * order of counting as the general loop of compare_core. With one word a row no neighbour lies
- * in another word, and the narrow forms test rows 1 .. H - 2 only, so both vertical neighbours of
- * a tested row are in the grid: every read is a plain array read. */
+/* The comparison of two images one word wide (every narrow pair) under rules 2 and 3 (rule 1 has
+ * compare_one_word_pairs), with the same rows, tests and order of counting as the general loop of
+ * compare_core. With one word a row no neighbour lies in another word, and the narrow forms test
+ * rows 1 .. H - 2 only, so both vertical neighbours of a tested row are in the grid: every read is
+ * a plain array read. */
 int compare_one_word(Kind kind, int family, int threshold, int dx, int rule, const Side &sa, const Side &sb,
                      uint32_t *work, int32_t *count) {
   const int ha = sa.d->rows - sa.offset, hb = sb.d->rows - sb.offset;
@@ -207,22 +208,16 @@ int compare_one_word(Kind kind, int family, int threshold, int dx, int rule, con
   if (!ff) in_mask = ~0u, out_mask = 0u;
   uint32_t *D = work;
   for (int y = 0; y < H; ++y) D[y] = A[y] ^ B[y];
-  if (kind == KIND_NARROW_ALIGNED && rule == 1 && H > 1) D[1] = 0;
 
   // Note 2: the rows and forms.
   const int first = kind == KIND_NARROW_ALIGNED && rule != 3 ? 2 : 1;
   const int last = H - 2;
   const int one_from = tall != 0 ? m - 1 : H;
-  const bool pairs4 = !ff;
   const bool diagonals = kind == KIND_NARROW_ALIGNED;
   // Neighbour reads of row y of a one-word grid: left and right neighbour values are the word
   // shifted by one column.
   const auto l = [](const uint32_t *g, int y) { return g[y] >> 1; };
   const auto r = [](const uint32_t *g, int y) { return g[y] << 1; };
-  const auto h2 = [&](const uint32_t *g, int y) { return (l(g, y) & r(g, y)) | (g[y - 1] & g[y + 1]); };
-  const auto h4 = [&](const uint32_t *g, int y) {
-    return h2(g, y) | (l(g, y - 1) & r(g, y + 1)) | (r(g, y - 1) & l(g, y + 1));
-  };
   const auto horizontal = [&](const uint32_t *g, int y) { return g[y] & l(g, y) & r(g, y); };
   const auto vertical = [&](const uint32_t *g, int y) { return g[y] & g[y - 1] & g[y + 1]; };
   const auto diagonal1 = [&](const uint32_t *g, int y) { return g[y] & l(g, y - 1) & r(g, y + 1); };
@@ -237,9 +232,7 @@ int compare_one_word(Kind kind, int family, int threshold, int dx, int rule, con
     if (y >= one_from) {
       const uint32_t *T = unshifted_tail ? TU : tall == 1 ? A : B;
       const uint32_t *T2 = unshifted_tail ? T2U : tall == 1 ? A2 : B2;
-      if (rule == 1) {
-        c.add(T[y] & (pairs4 ? h4(T, y) : h2(T, y)));
-      } else if (rule == 2) {
+      if (rule == 2) {
         c.add(T[y] & T2[y]);
       } else {
         if (c.add(horizontal(T, y)) || c.add(vertical(T, y))) break;
@@ -247,9 +240,7 @@ int compare_one_word(Kind kind, int family, int threshold, int dx, int rule, con
       }
       continue;
     }
-    if (rule == 1) {
-      c.add(D[y] & (pairs4 ? h4(D, y) : h2(D, y)) & (A2[y] | B2[y]));
-    } else if (rule == 2) {
+    if (rule == 2) {
       c.add(D[y] & A2[y] & B2[y]);
     } else {
       // Stroke tests: a stroke of A counts only inside A, a stroke of B not in A's outside.

@@ -83,8 +83,7 @@ const uint32_t *record_image(ShapeTableSlot *pages, int page, int r, MatchImage 
   const uint32_t *image = shape_image_get(pages, page, r, &g);
   if (image == nullptr) return nullptr;
   *d = descriptor_of(g);
-  const long plane_words = static_cast<long>(d->rows) * d->words;
-  if (g.width < 1 || g.rows < 1 || plane_words > SHAPE_MAX_IMAGE_WORDS || g.length < plane_words * 8) {
+  if (shape_image_readable(g.rows, g.width, g.length) == 0) {
     shape_image_release(pages, page, r);
     return nullptr;
   }
