@@ -601,23 +601,27 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
   std::vector<int> members;
-  // Note 2: the page's full stops on their words' baselines, each with its word's baseline.
+  // Note 2: the page's full stops on their words' baselines, each with its word's baseline; the
+  // words with a baseline, measured once for both passes.
   std::vector<BaselineStop> stops;
+  struct Measured {
+    int word, baseline, middle;
+  };
+  std::vector<Measured> measured;
   for (int w = 0; w < pool_high_water(words); ++w) {
     int baseline = 0, middle = 0;
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
     if (!word_baseline(chars, members, &baseline, &middle)) continue;
+    measured.push_back({w, baseline, middle});
     for (int m : members) {
       const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
       if (single_code(c) == '.' && c->bottom <= baseline) stops.push_back({baseline, c->bottom, c->bottom - c->top});
     }
   }
-  for (int w = 0; w < pool_high_water(words); ++w) {
-    if (!word_live(words, w)) continue;
-    word_members(words, chars, w, members);
-    int baseline = 0, middle = 0;
-    if (!word_baseline(chars, members, &baseline, &middle)) continue;
+  for (const Measured &word : measured) {
+    word_members(words, chars, word.word, members);
+    const int baseline = word.baseline, middle = word.middle;
     for (size_t i = 0; i < members.size(); ++i) {
       const int m = members[i];
       CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
