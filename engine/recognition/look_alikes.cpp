@@ -403,22 +403,9 @@ bool stands_upright(const Ink &ink) {
 
 constexpr int kOverhangPoor = 24;  // note 9: a cell reading no better than this may hold an overhang
 
-bool ink_at(const uint32_t *image, int words, int y, int x) {
-  return ((image[static_cast<size_t>(y) * words + x / 32] >> (31 - x % 32)) & 1u) != 0;
-}
-
 // The first and the last-plus-one ink columns of rows from .. to - 1; false when they are blank.
 bool rows_columns(const uint32_t *image, int width, int from, int to, int *left, int *right) {
-  const int words = image_words(width);
-  *left = width;
-  *right = 0;
-  for (int y = from; y < to; ++y)
-    for (int x = 0; x < width; ++x)
-      if (ink_at(image, words, y, x)) {
-        *left = std::min(*left, x);
-        *right = std::max(*right, x + 1);
-      }
-  return *right > *left;
+  return image_columns_extent(image + static_cast<size_t>(from) * image_words(width), to - from, width, left, right) == 0;
 }
 
 // A one-letter reading, read poorly, of a letter reaching above the x-height: an ascender letter
@@ -485,12 +472,8 @@ int look_alike_overhang(const uint32_t *image, int rows, int width, int *first, 
   if (image == nullptr || rows <= 0 || width <= 0 || first == nullptr || end == nullptr) return 0;
   int top = 0, bottom = 0;
   if (image_rows_extent(image, rows, width, &top, &bottom) != 0 || bottom - top < LOOK_ALIKE_MIN_HEIGHT) return 0;
-  const int words = image_words(width);
-  const auto blank = [&](int y) {
-    for (int x = 0; x < width; ++x)
-      if (ink_at(image, words, y, x)) return false;
-    return true;
-  };
+  int l = 0, r = 0;
+  const auto blank = [&](int y) { return !rows_columns(image, width, y, y + 1, &l, &r); };
   int parted = top + 1;
   while (parted < bottom && !blank(parted)) ++parted;
   int below = parted;
