@@ -34,14 +34,29 @@ std::vector<FigureStep> steps_of(const std::vector<StepSpec> &specs) {
 
 constexpr int kMany = 0;  // a best reading of several codes
 
+// A word's steps, the group's first step a finder should answer for them (-1 none) and the
+// figure width it should set.
+struct GroupCase {
+  const char *name;
+  std::vector<StepSpec> steps;
+  int group, figure_width;
+};
+
+template <size_t N>
+void expect_groups(int (*find)(const std::vector<FigureStep> &, int *), const GroupCase (&cases)[N]) {
+  for (const GroupCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = 0;
+    EXPECT_EQ(find(steps_of(c.steps), &width), c.group);
+    if (c.group >= 0) {
+      EXPECT_EQ(width, c.figure_width);
+    }
+  }
+}
+
 TEST(FigureGroupAfterComma, FindsAMisreadGroupOfThreeFiguresToTheWordsEnd) {
   const StepSpec two{0, 13, '2', 0}, zero_as_o{2, 14, 'o', 0}, comma{1, 4, ',', -1};
-  struct Case {
-    const char *name;
-    std::vector<StepSpec> steps;
-    int group, figure_width;
-  };
-  const Case cases[] = {
+  const GroupCase cases[] = {
       // "20,CO)": halves of zeros and a cell across two of them.
       {"halves and a cell of two", {two, zero_as_o, comma, {2, 7, 'c', -1}, {1, 26, kMany, -1}, {2, 7, ')', -1}}, 3, 14},
       // "20,ocX¥": three touching zeros read as one cell of several letters.
@@ -66,24 +81,12 @@ TEST(FigureGroupAfterComma, FindsAMisreadGroupOfThreeFiguresToTheWordsEnd) {
       {"a comma ending the word", {two, zero_as_o, comma}, -1, 0},
       {"a comma first", {comma, {2, 42, kMany, -1}}, -1, 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    int width = 0;
-    EXPECT_EQ(figure_group_after_comma(steps_of(c.steps), &width), c.group);
-    if (c.group >= 0) {
-      EXPECT_EQ(width, c.figure_width);
-    }
-  }
+  expect_groups(figure_group_after_comma, cases);
 }
 
 TEST(FigureGroupTouchingComma, FindsAGroupWhoseCommaLiesInItsFirstCell) {
   const StepSpec two{0, 13, '2', 0}, zero{2, 14, '0', 0}, slash{2, 8, '/', -1}, half{0, 6, ')', -1};
-  struct Case {
-    const char *name;
-    std::vector<StepSpec> steps;
-    int group, figure_width;
-  };
-  const Case cases[] = {
+  const GroupCase cases[] = {
       // "20/300": the comma and the first zero's left read "/", its right ")".
       {"a comma in a cell with half a zero", {two, zero, slash, half, zero, zero}, 2, 14},
       {"a sign before the figures", {{0, 8, '$', -1}, two, zero, slash, half, zero, zero}, 3, 14},
@@ -97,14 +100,7 @@ TEST(FigureGroupTouchingComma, FindsAGroupWhoseCommaLiesInItsFirstCell) {
        14},
       {"a light zero read o first", {two, {2, 14, 'o', 0}, slash, half, zero, zero}, -1, 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    int width = 0;
-    EXPECT_EQ(figure_group_touching_comma(steps_of(c.steps), &width), c.group);
-    if (c.group >= 0) {
-      EXPECT_EQ(width, c.figure_width);
-    }
-  }
+  expect_groups(figure_group_touching_comma, cases);
 }
 
 TEST(FigureGroupCommaPart, FindsTheFiguresAfterACommaPartedByWhite) {
