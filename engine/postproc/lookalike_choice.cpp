@@ -36,6 +36,7 @@
 #include "engine/postproc/lookalike_choice.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/postproc/cand.h"
 #include "engine/postproc/cell_dispatch.h"
@@ -173,11 +174,7 @@ constexpr int kStemReach = 24;
 constexpr int kMarkMargin = 12;
 
 bool tall_letter(uint16_t c) { return c == 'b' || c == 'd' || c == 'h' || c == 'k'; }
-bool small_letter(uint16_t c) {
-  for (const char x : "acemnorsuvwxz")
-    if (x != 0 && c == static_cast<uint16_t>(x)) return true;
-  return false;
-}
+bool small_letter(uint16_t c) { return c != 0 && c < 128 && std::strchr("acemnorsuvwxz", c) != nullptr; }
 
 int median(int *v, int n) {
   std::nth_element(v, v + n / 2, v + n);
