@@ -162,7 +162,10 @@
  *     pixel) before the first of them, is that figure, joined to them. An "l" or "I" starting a
  *     word whose next two codes are figures is a figure when it offers one among its first three
  *     readings within kFigureTie of its first ("l880s", where l and 1 score alike); other letters
- *     are left, since codes mix letters and figures ("S10", "B52").
+ *     are left, since codes mix letters and figures ("S10", "B52"). A thousands comma, narrow, may
+ *     open a word space before it ("7 ,151"): a word of a comma and three figures (closing marks
+ *     aside) after a word of figures, the comma in the lower half of the figure before it and no
+ *     further from that figure than from the figure after it, a pixel more at most, joins them.
  * 16. A piece of a broken letter read as a stop or comma before it. In light print the foot of an
  *     "s" or "e" breaks off and reads "." or "," before the word (".still"). A full stop never
  *     opens a word inside the box of the letter after it: such a mark, starting a word before a
@@ -1064,6 +1067,42 @@ int offered_figure(CharAlternative alternative, void *context, int n, int margin
   return 0;
 }
 
+// Note 14: a figure's text: one code or more, all figures.
+bool figures_only(const CharResult *c) {
+  int n = 0;
+  while (n < CHAR_TEXT_SLOTS && c->text[n] != 0 && digit(c->text[n])) ++n;
+  return n > 0 && (n == CHAR_TEXT_SLOTS || c->text[n] == 0);
+}
+
+// Note 14: a thousands comma set apart from the figures before it ("7 ,151"): a word of figures,
+// one space, then a word of a comma and three figures, the comma in the lower half of the figure
+// before it and no further from it than from the figure after it (a pixel more at most). Marks
+// the space gone; answers 1 when it does.
+int thousands_comma_apart(RecordPool *chars, const uint16_t *stream, const std::vector<size_t> &line,
+                          std::vector<bool> &gone) {
+  auto at = [&](size_t k) { return k < line.size() ? stream_char(chars, stream, line[k]) : nullptr; };
+  int changed = 0;
+  for (size_t k = 2; k + 1 < line.size(); ++k) {
+    const CharResult *comma = at(k), *before = at(k - 2);
+    if (comma == nullptr || single_code(comma) != ',' || !stream_space(stream[line[k - 1]]) || gone[line[k - 1]] ||
+        before == nullptr || !figures_only(before))
+      continue;
+    // Three figures after the comma, then the word's end or another mark.
+    std::u16string group;
+    size_t j = k + 1;
+    for (; j < line.size() && at(j) != nullptr && figures_only(at(j)) && group.size() < 4; ++j) group += text_of(at(j));
+    if (group.size() != 3 || (j < line.size() && !stream_space(stream[line[j]]) &&
+                              (at(j) == nullptr || !closing_mark(single_code(at(j))))))
+      continue;
+    const CharResult *after = at(k + 1);
+    if (2 * comma->top < before->top + before->bottom || comma->left - before->right > after->left - comma->right + 1)
+      continue;
+    gone[line[k - 1]] = true;
+    ++changed;
+  }
+  return changed;
+}
+
 constexpr int kFigureTie = 8;       // note 14: a letter before figures reads a figure at most this much worse
 constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near
 
@@ -1095,6 +1134,7 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
   std::vector<bool> gone(*count, false);
   int changed = 0;
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+    changed += thousands_comma_apart(chars, stream, line, gone);
     Band band;
     if (!small_band(line, char_of, &band)) return;
     const int x = band.x, slack = std::max(1, x / 8);

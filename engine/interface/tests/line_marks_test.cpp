@@ -810,6 +810,7 @@ TEST(LineMarksTest, FiguresStartingANumber) {
     std::vector<std::pair<char16_t, int>> offers = {};
   };
   const Ink one{u"1", 19, 0, 23, 30}, four{u"4", 27, 0, 41, 30}, sp{u"", 0, 0, 0, 0};
+  const Ink comma{u",", 17, 24, 20, 34}, five{u"5", 29, 0, 39, 30}, one2{u"1", 41, 0, 45, 30};
   const Case cases[] = {
       {"a figure a pitch before the next", {{u"2", 0, 0, 14, 30}, sp, one, four}, u"214"},
       {"a figure a space further", {{u"2", 0, 0, 14, 30}, sp, {u"1", 31, 0, 35, 30}, {u"4", 39, 0, 53, 30}}, u"2 14"},
@@ -823,6 +824,15 @@ TEST(LineMarksTest, FiguresStartingANumber) {
        {{u'1', 20}}},
       {"a letter before one figure", {{u"l", 0, 0, 4, 30}, {u"8", 6, 0, 20, 30}, {u"e", 21, 10, 31, 30}}, u"l8e",
        {{u'1', 0}}},
+      // A thousands comma set apart from the figure before it ("7 ,151").
+      {"a group comma set apart", {{u"7", 0, 0, 14, 30}, sp, comma, {u"1", 23, 0, 27, 30}, five, one2}, u"7,151"},
+      {"and a closing bracket", {{u"7", 0, 0, 14, 30}, sp, comma, {u"1", 23, 0, 27, 30}, five, one2, {u")", 50, 0, 56, 34}},
+       u"7,151)"},
+      {"a comma nearer the group", {{u"7", 0, 0, 14, 30}, sp, comma, {u"1", 21, 0, 25, 30}, five, one2}, u"7 ,151"},
+      {"a comma before two figures", {{u"7", 0, 0, 14, 30}, sp, comma, {u"1", 23, 0, 27, 30}, five}, u"7 ,15"},
+      {"a comma after a letter", {{u"t", 2, 0, 12, 30}, sp, comma, {u"1", 23, 0, 27, 30}, five, one2}, u"t ,151"},
+      {"a comma in the figures' upper half", {{u"7", 0, 0, 14, 30}, sp, {u",", 17, 12, 20, 20}, {u"1", 23, 0, 27, 30}, five, one2},
+       u"7 ,151"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
