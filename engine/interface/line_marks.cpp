@@ -189,8 +189,19 @@
  *     letter or figure with its samples, the last standing on the baseline. In light print a full
  *     stop wears to 4 by 3 pixels: the rightmost run of ink columns, parted from the rest by a
  *     white column, is the mark too when it is 3 pixels wide and tall at least, its larger side a
- *     fifth of the band, and reaches the baseline within a pixel. Closing quotes may follow the
- *     character in its word ('night."'). A piece of a letter cut off with the mark after it reads
+ *     fifth of the band, and reaches the baseline within a pixel; after a small letter, a run the
+ *     size of the page's full stops (note 10; a pixel less or more at most) is the mark too when it
+ *     stands where they may, within an eighth of the band of the baseline (a 3 by 4 stop of a 22
+ *     pixel band, 2 pixels high). Closing quotes may follow the character in its word ('night."'),
+ *     read as quotes or, since the quote pass runs later, one or two characters standing high
+ *     (note 9). A line with one small letter of the band ("night" alone, "Tel. 0113") takes
+ *     that letter's top and the median bottom of its characters standing on the baseline (three
+ *     at least) as its band, where the letter ends within a pixel of that baseline and starts a
+ *     quarter of its height below their median top (a capital O read "o" does not). An "l" and
+ *     the mark after it read as one "L" ("Tel." read "TeL"): an "L" ending a word after a small
+ *     letter is "l" and the mark when its ink holds one as a cut sign's does (below), no wider
+ *     than 4/3 of its height, the ink left of it no wider than a third of the band; an L's foot
+ *     joins its stem, and the end of a broken foot is flat. A piece of a letter cut off with the mark after it reads
  *     as a sign no word of prose ends with after a letter ("}", ">", "<", "\\", "^", "~": "play}",
  *     "stage>"): such a sign ending a word after a letter is the mark alone when the page's ink at
  *     its right holds one, the rightmost run of ink columns parted from ink left of it by a white
@@ -827,11 +838,63 @@ bool small_band(const std::vector<size_t> &line, CharOf char_of, Band *band) {
   return band->x > 0;
 }
 
+// Note 15: the band of a short line that holds one such letter ("night", "Tel."): its top, and the
+// median bottom of the characters standing on the baseline, three of them at least, the letter's
+// bottom within a pixel of it. The letter must stand a quarter of its height below their median
+// top, as a small letter does beside capitals and ascenders (a capital O read "o" does not).
+template <typename CharOf>
+bool short_line_band(const std::vector<size_t> &line, CharOf char_of, Band *band) {
+  if (small_band(line, char_of, band)) return true;
+  std::vector<int> bottoms, tops;
+  const CharResult *letter = nullptr;
+  for (size_t i : line) {
+    const CharResult *c = char_of(i);
+    if (c == nullptr || c->text[0] == 0) continue;
+    if (c->text[1] == 0 && band_letter(c->text[0])) {
+      if (letter != nullptr) return false;
+      letter = c;
+    }
+    if (stands_on_baseline(c)) bottoms.push_back(c->bottom), tops.push_back(c->top);
+  }
+  if (letter == nullptr || bottoms.size() < 3) return false;
+  band->base = median(bottoms), band->top = letter->top, band->x = band->base - band->top;
+  return std::abs(letter->bottom - band->base) <= 1 && band->x > 0 && 4 * (letter->top - median(tops)) >= band->x;
+}
+
 // Note 9: a character where only a quote or an apostrophe stands: it reaches the top of the band
 // and ends in its upper half, no taller than the band.
 bool stands_high(const CharResult *c, const Band &band) {
   return c != nullptr && c->text[0] != 0 && c->top <= band.top && 2 * (c->bottom - band.top) <= band.x &&
          c->bottom - c->top <= band.x;
+}
+
+// Note 10: a full stop ending a word after a letter, on the baseline and in the band's lower half:
+// the line's entries `line`, k the mark's.
+template <typename CharOf>
+bool stop_at(const uint16_t *stream, const std::vector<size_t> &line, size_t k, const Band &band, CharOf char_of) {
+  const CharResult *c = char_of(line[k]), *letter = k > 0 ? char_of(line[k - 1]) : nullptr;
+  return c != nullptr && single_code(c) == '.' && letter != nullptr && ascii_letter(last_code(letter)) &&
+         (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
+         std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) && 2 * (c->top - band.top) >= band.x;
+}
+
+// Note 10: the median width and height of the page's full stops (stop_at); false with fewer than
+// kPageStopSamples of them.
+template <typename CharOf>
+bool page_stop_size(const uint16_t *stream, size_t count, CharOf char_of, int *width, int *height) {
+  std::vector<int> widths, heights;
+  walk_stream_lines(stream, count, [&](const std::vector<size_t> &line) {
+    Band band;
+    if (!small_band(line, char_of, &band)) return;
+    for (size_t k = 1; k < line.size(); ++k)
+      if (stop_at(stream, line, k, band, char_of)) {
+        const CharResult *c = char_of(line[k]);
+        widths.push_back(c->right - c->left), heights.push_back(c->bottom - c->top);
+      }
+  });
+  if (widths.size() < kPageStopSamples) return false;
+  *width = median(widths), *height = median(heights);
+  return true;
 }
 
 }  // namespace
@@ -843,24 +906,8 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
   std::vector<bool> gone(*count, false);
   int changed = 0;
   // Note 10: the page's full stops ending a word after a letter, on the baseline.
-  auto stop_at = [&](const std::vector<size_t> &line, size_t k, const Band &band) {
-    const CharResult *c = char_of(line[k]), *letter = k > 0 ? char_of(line[k - 1]) : nullptr;
-    return c != nullptr && single_code(c) == '.' && letter != nullptr && ascii_letter(last_code(letter)) &&
-           (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
-           std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) && 2 * (c->top - band.top) >= band.x;
-  };
-  std::vector<int> stop_widths, stop_heights;
-  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
-    Band band;
-    if (!small_band(line, char_of, &band)) return;
-    for (size_t k = 1; k < line.size(); ++k)
-      if (stop_at(line, k, band)) {
-        const CharResult *c = char_of(line[k]);
-        stop_widths.push_back(c->right - c->left), stop_heights.push_back(c->bottom - c->top);
-      }
-  });
-  const bool stops_known = stop_widths.size() >= kPageStopSamples;
-  const int stop_width = stops_known ? median(stop_widths) : 0, stop_height = stops_known ? median(stop_heights) : 0;
+  int stop_width = 0, stop_height = 0;
+  const bool stops_known = page_stop_size(stream, *count, char_of, &stop_width, &stop_height);
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
     Band band;
     if (!small_band(line, char_of, &band)) return;
@@ -906,7 +953,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       const int stop_w = stop != nullptr ? stop->right - stop->left : 0;
       const int stop_h = stop != nullptr ? stop->bottom - stop->top : 0;
-      if (stops_known && stop_at(line, k, band) && stop->left <= letter->right + 1 && 2 * stop_w <= stop_width &&
+      if (stops_known && stop_at(stream, line, k, band, char_of) && stop->left <= letter->right + 1 && 2 * stop_w <= stop_width &&
           3 * stop_w * stop_h <= stop_width * stop_height) {
         // A speck against the letter's foot, half a full stop wide and a third of its size.
         gone[line[k]] = true;
@@ -1326,8 +1373,13 @@ void column_ink_rows(const PageInk &page, int col, int top, int bottom, int *fir
     }
 }
 
+// The median size of the page's full stops (note 10); 0 by 0 when too few are known.
+struct StopSize {
+  int width = 0, height = 0;
+};
+
 // The mark joined at the right of character c, '.' or ',', or 0.
-uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band, int excess) {
+uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band, int excess, const StopSize &stop) {
   const int x = band.x, low = band.base - x / 2;
   if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->right - c->left < 2)
     return 0;
@@ -1361,6 +1413,13 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
   const int run_height = run_bottom + 1 - run_top, run_width = right - run_left, run_depth = run_bottom + 1 - band.base;
   if (apart && run_height >= 3 && run_width >= 3 && 5 * std::max(run_height, run_width) >= x && run_depth >= -1)
     return hangs_below(run_depth, x) ? ',' : '.';
+  // Or, after a small letter, one the size of the page's full stops (a pixel less or more at most),
+  // standing where they do; a capital's broken foot (an R's leg) may stand so.
+  const uint16_t last = last_code(c);
+  if (apart && stop.width > 0 && last >= 'a' && last <= 'z' && run_width >= std::max(2, stop.width - 1) &&
+      run_width <= stop.width + 1 && run_height >= std::max(3, stop.height - 1) && run_height <= stop.height + 1 &&
+      run_depth >= -std::max(1, x / 8))
+    return hangs_below(run_depth, x) ? ',' : '.';
   return 0;
 }
 
@@ -1370,7 +1429,11 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
 // lying in the lower half of the band, reaching the baseline within an eighth of it (a pixel at
 // least), 3 pixels wide and tall at least and no larger than half the band wide and 3/4 of it
 // tall; else 0.
-uint16_t parted_mark(const PageInk &page, const CharResult *c, const Band &band) {
+struct PartedInk {
+  int rest_width = 0;     // the columns the ink left of the mark spans
+  int width = 0, height = 0;  // the mark's
+};
+uint16_t parted_mark(const PageInk &page, const CharResult *c, const Band &band, PartedInk *parted_ink = nullptr) {
   const int x = band.x, low = band.base - x / 2;
   if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height) return 0;
   int run_top = c->bottom, run_bottom = -1, run_left = c->right, run_right = -1;
@@ -1384,6 +1447,11 @@ uint16_t parted_mark(const PageInk &page, const CharResult *c, const Band &band)
     }
     if (parted) {
       ink_left = true;
+      if (parted_ink != nullptr) {
+        int from = c->left;
+        for (int f = -1, l = -1; from < col && f < 0; ++from) column_ink_rows(page, from, c->top, c->bottom, &f, &l);
+        parted_ink->rest_width = col + 2 - from;
+      }
       break;
     }
     if (run_right < 0) run_right = col + 1;
@@ -1393,6 +1461,7 @@ uint16_t parted_mark(const PageInk &page, const CharResult *c, const Band &band)
   const int width = run_right - run_left, height = run_bottom + 1 - run_top, depth = run_bottom + 1 - band.base;
   if (run_top < low || depth < -std::max(1, x / 8) || width < 3 || height < 3 || 2 * width > x || 4 * height > 3 * x)
     return 0;
+  if (parted_ink != nullptr) parted_ink->width = width, parted_ink->height = height;
   return hangs_below(depth, x) ? ',' : '.';
 }
 
@@ -1418,18 +1487,38 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
   std::vector<int> median_width(0x80, -1);
   for (size_t m = 0; m < widths.size(); ++m)
     if (widths[m].size() > kJoinedSamples) median_width[m] = median(widths[m]);
+  StopSize stop;
+  if (!page_stop_size(stream, count, char_of, &stop.width, &stop.height)) stop = StopSize{};
   int changed = 0;
   walk_stream_lines(stream, count, [&](const std::vector<size_t> &line) {
     Band band;
-    if (!small_band(line, char_of, &band)) return;
+    if (!short_line_band(line, char_of, &band)) return;
     for (size_t k = 0; k < line.size(); ++k) {
-      // The word's end, closing quotes aside.
+      // The word's end, closing quotes aside: read as quotes, or one or two characters standing
+      // high, which the quote pass reads later ('night"' read "nightu").
       size_t j = k + 1;
       while (j < line.size() && char_of(line[j]) != nullptr && closing_quote(single_code(char_of(line[j])))) ++j;
+      if (j == k + 1 && k > 0 && j < line.size() && stands_high(char_of(line[j]), band) &&
+          !stands_high(char_of(line[k]), band)) {
+        const size_t n = j + 1 < line.size() && stands_high(char_of(line[j + 1]), band) ? 2 : 1;
+        j += n;
+      }
       if (j < line.size() && !stream_space(stream[line[j]])) continue;
       CharResult *c = char_of(line[k]);
       if (c == nullptr || c->bottom < band.base - 1 || 2 * (c->bottom - band.base) > band.x) continue;
       const CharResult *before = k > 0 ? char_of(line[k - 1]) : nullptr;
+      // An "l" and the full stop or comma after it read as one "L" ("Tel." read "TeL"): an L's foot
+      // joins its stem, where white parts the mark, no wider than 4/3 of its height, from the stem,
+      // no wider than a third of the band (the end of a broken foot is flat).
+      if (single_code(c) == 'L' && before != nullptr && small_ascii(last_code(before))) {
+        PartedInk ink;
+        if (const uint16_t mark = parted_mark(*page, c, band, &ink);
+            mark != 0 && 3 * ink.rest_width <= band.x && 3 * ink.width <= 4 * ink.height) {
+          set_text(c, std::u16string({u'l', static_cast<char16_t>(mark)}));
+          ++changed;
+        }
+        continue;
+      }
       if (cut_sign(single_code(c)) && before != nullptr && ascii_letter(last_code(before))) {
         if (const uint16_t mark = parted_mark(*page, c, band)) {
           set_text(c, std::u16string(1, static_cast<char16_t>(mark)));
@@ -1446,7 +1535,7 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
       if (n == 0 || n + 1 >= CHAR_TEXT_SLOTS || expected < 0 || !on_baseline(c->text[n - 1])) continue;
       const int excess = std::max(3, band.x / 5);
       if (c->right - c->left < expected + excess) continue;
-      const uint16_t mark = joined_mark(*page, c, band, excess);
+      const uint16_t mark = joined_mark(*page, c, band, excess, stop);
       if (mark == 0) continue;
       c->text[n] = mark;
       c->text[n + 1] = 0;

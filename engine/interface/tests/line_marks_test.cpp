@@ -872,6 +872,7 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
     std::vector<Ink> after;        // characters after it in its word
     std::u16string expected;       // the last word's text
     std::u16string read = u"l";    // the joined character's reading
+    bool stops = false;            // the other words end with full stops 3 wide and 4 tall
   };
   const Case cases[] = {
       {"a full stop", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}}, {}, u"ol."},
@@ -909,17 +910,38 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
        u"}"},
       {"a bracket, which may close a word", 213, 34, {{u"", 200, 10, 203, 16}, {u"", 207, 26, 212, 34}}, {},
        u"o)", u")"},
+      // A closing quote the quote pass has yet to read, standing high.
+      {"a full stop before a quote read as a letter", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}},
+       {{u"u", 215, 0, 223, 8}}, u"ol.u"},
+      {"a letter after the full stop", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 208, 25, 213, 30}},
+       {{u"u", 215, 10, 223, 30}}, u"olu"},
+      // A worn full stop the size of the page's, standing as high as they may.
+      {"a worn full stop the size of the page's", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 212, 28}}, {},
+       u"ol.", u"l", true},
+      {"a worn full stop on a page without stops", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 212, 28}}, {},
+       u"ol"},
+      {"a speck smaller than the page's stops", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 26, 211, 28}}, {},
+       u"ol", u"l", true},
+      {"ink the size of a stop higher than they stand", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 23, 212, 26}},
+       {}, u"ol", u"l", true},
+      // An "l" and its mark read as one "L": white parts the mark from the stem.
+      {"an l and a full stop read L", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 213, 30}}, {}, u"ol.", u"L"},
+      {"an l and a comma read L", 213, 34, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 213, 34}}, {}, u"ol,", u"L"},
+      {"an L whose foot joins its stem", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 206, 25, 213, 30}}, {}, u"oL", u"L"},
+      {"an L whose foot broke off", 216, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 27, 216, 30}}, {}, u"oL", u"L"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     // "we" and four words "ol", then the last word "o" and the joined character.
     std::vector<Ink> line = {{u"w", 0, 10, 14, 30}, {u"e", 15, 10, 25, 30}};
     InkPage page;
+    if (c.stops) line.push_back({u".", 26, 26, 29, 30});
     for (int i = 0; i < 5; ++i) {
       const int x = 35 + 30 * i;
       line.push_back({u"", 0, 0, 0, 0});
       line.push_back({u"o", x, 10, x + 10, 30});
       if (i < 4) line.push_back({u"l", x + 12, 0, x + 18, 30});
+      if (i < 4 && c.stops) line.push_back({u".", x + 20, 26, x + 23, 30});
     }
     line.push_back({c.read, 200, 0, c.right, c.bottom});
     line.insert(line.end(), c.after.begin(), c.after.end());
@@ -935,6 +957,35 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   const PageInk none{nullptr, 0, 0, 0};
   uint16_t stream[] = {0};
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
+}
+
+// A short line with one small letter of the band ("Tel. 0113"): the band is that letter's top and
+// the baseline of the characters standing on it, when the letter stands below their tops.
+TEST(LineMarksTest, MarksJoinedOnALineOfOneSmallLetter) {
+  struct Case {
+    const char *what;
+    int e_top;                  // the top of the "e"
+    std::u16string expected;    // the first word's text
+  };
+  const Case cases[] = {
+      {"a small letter", 10, u"Tel."},
+      {"a capital read small", 0, u"TeL"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Ink> line = {{u"T", 0, 0, 14, 30},     {u"e", 16, c.e_top, 26, 30}, {u"L", 28, 0, 41, 30},
+                                   {u"", 0, 0, 0, 0},        {u"0", 50, 0, 60, 30},       {u"1", 62, 0, 66, 30},
+                                   {u"3", 68, 0, 78, 30}};
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty() && k.text != u"L") page.fill(k.left, k.top, k.right, k.bottom);
+    page.fill(28, 0, 34, 30), page.fill(37, 25, 41, 30);  // the l's stem and the full stop
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_joined_marks(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    const std::u16string text = l.text(l.stream.size());
+    EXPECT_EQ(text.substr(0, text.find(u' ')), c.expected);
+  }
 }
 
 // Each character offers its own text first, then the readings listed for that text, each with
