@@ -11,7 +11,8 @@
  *     about as tall as it is wide; a comma is half as tall again as it is wide and hangs below
  *     the baseline. The baseline of a word is the median bottom of its characters that stand on
  *     it (digits, capitals and small letters without descenders, or several of them read as one
- *     character), two of them at least.
+ *     character), two of them at least; a word with fewer ("group," holds g, p and "ou") takes the
+ *     median baseline of the other words of its line that have one.
  *  2. A "." becomes "," when the shape offers "," among its first eight alternatives, its height
  *     is at least 3/2 of its width and 5 pixels, and it reaches below the baseline by a quarter
  *     of its height and 2 pixels at least. A mark twice as tall as it is wide that hangs so is a
@@ -19,7 +20,8 @@
  *     some faces (a blot 5 by 10 at 300 dpi, read ".", then "9", "!"). At 150 dpi a comma may be
  *     only 3 pixels by 4 and reach one pixel below the baseline, where a full stop of the same
  *     face is 3 by 2 and ends on it: a "." 4 pixels tall and narrower, that reaches below the
- *     baseline and offers "," among its first four alternatives is a comma too (a full stop of
+ *     baseline and offers "," among its first four alternatives, or the short stroke first (see
+ *     below; "dwellings," read "dwellings."), is a comma too (a full stop of
  *     3 by 4 pixels in another face offers it seventh, if at all; taller marks keep the rule
  *     above, since a heavy full stop of 4 by 6 at 200 dpi offers "," third). A comma between
  *     figures may offer no comma at all and be only half as tall again as wide ("7,006" read
@@ -622,16 +624,31 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
     int word, baseline, middle;
   };
   std::vector<Measured> measured;
+  std::vector<int> unmeasured;
   for (int w = 0; w < pool_high_water(words); ++w) {
     int baseline = 0, middle = 0;
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    if (!word_baseline(chars, members, &baseline, &middle)) continue;
+    if (!word_baseline(chars, members, &baseline, &middle)) {
+      unmeasured.push_back(w);
+      continue;
+    }
     measured.push_back({w, baseline, middle});
     for (int m : members) {
       const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
       if (single_code(c) == '.' && c->bottom <= baseline) stops.push_back({baseline, c->bottom, c->bottom - c->top});
     }
+  }
+  // A word with too few characters on its baseline ("group." holds g, p and "ou") takes the
+  // medians of the other words of its line.
+  const auto line_of = [&](int w) { return static_cast<const WordRecord *>(pool_record(words, w))->line; };
+  const size_t own = measured.size();
+  for (int w : unmeasured) {
+    std::vector<int> baselines, middles;
+    for (size_t i = 0; i < own; ++i)
+      if (line_of(measured[i].word) == line_of(w))
+        baselines.push_back(measured[i].baseline), middles.push_back(measured[i].middle);
+    if (!baselines.empty()) measured.push_back({w, median(baselines), median(middles)});
   }
   for (const Measured &word : measured) {
     word_members(words, chars, word.word, members);
@@ -658,7 +675,9 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       uint16_t to = 0;
       if (hangs && 2 * width <= height) to = ',';
       else if (hangs && offers_code(alternative, context, m, ',')) to = ',';
-      else if (small_hangs && offers_code(alternative, context, m, ',', kSmallCommaAlternatives)) to = ',';
+      else if (small_hangs && (offers_code(alternative, context, m, ',', kSmallCommaAlternatives) ||
+                               offers_code(alternative, context, m, kStroke, 1)))
+        to = ',';
       else if (stop && hangs && (below_stops || (in_number && offers_code(alternative, context, m, kStroke, 1))))
         to = ',';
       else if (raised && offers_code(alternative, context, m, '.')) to = '.';

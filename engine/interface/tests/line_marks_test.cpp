@@ -84,6 +84,7 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       // The smallest commas, at 150 dpi: 3 by 4 and one pixel below the baseline.
       {"a comma of 3 by 4 offering a comma third", u"14", {124, 217, 127, 221}, u"\x01.,", u","},
       {"a full stop of 3 by 4 offering a comma seventh", u"14", {124, 217, 127, 221}, u".+fx\x01w,", u"."},
+      {"a comma of 3 by 4 read as the short stroke first", u"14", {124, 217, 127, 221}, u"\x01.+fxw,", u","},
       {"a mark of 3 by 4 on the baseline", u"14", {124, 216, 127, 220}, u"\x01.,", u"."},
       // Apostrophes: at the top of the letters they stay; on the baseline they are marks of it.
       {"an apostrophe at the top of the figures", u"14", {124, 204, 127, 208}, u"'.,", u"'", u'\''},
@@ -94,6 +95,37 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(read_mark(c.before, c.box, c.offered, c.read), c.expected);
+  }
+}
+
+// A word with too few characters on its baseline ("group," holds g, p and "ou") is measured by the
+// other words of its line: "14" standing on row 220, then "gp" hanging and the mark.
+TEST(LineMarksTest, AWordWithoutItsOwnBaselineTakesItsLines) {
+  struct Case {
+    const char *what;
+    bool other_word;  // "14" on the line
+    std::u16string expected;
+  };
+  const Case cases[] = {{"a word on the line", true, u","}, {"no other word", false, u"."}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 400, 300);
+    const int l = t.add_line(z, -1, 0, 200, 400, 230);
+    auto place = [&](int w, const std::vector<std::vector<int>> &boxes) {
+      int n = t.word(w)->first_char;
+      for (const std::vector<int> &b : boxes) {
+        CharResult *ch = t.chr(n);
+        ch->left = int16_t(b[0]), ch->top = int16_t(b[1]), ch->right = int16_t(b[2]), ch->bottom = int16_t(b[3]);
+        n = ch->next_char;
+      }
+    };
+    if (c.other_word) place(t.add_word(l, {u"1", u"4"}), {{40, 204, 50, 220}, {52, 204, 62, 220}});
+    const int w = t.add_word(l, {u"gp", u"."});
+    place(w, {{100, 208, 120, 226}, {122, 216, 125, 222}});
+    Offered o{u".',"};
+    ASSERT_GE(word_marks_by_depth(t.words, t.chars, offered_alternative, &o), 0);
+    EXPECT_EQ(std::u16string(1, char16_t(t.chr(t.chr(t.word(w)->first_char)->next_char)->text[0])), c.expected);
   }
 }
 
