@@ -116,7 +116,10 @@
  *     after a letter stands above the small letters, as the letters with ascenders do; one
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
- *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream.
+ *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream. So does a
+ *     "'", "`" or "," between two letters of a word that starts a quarter of the band below its
+ *     top and ends an eighth of it above the baseline ("adult's" from 1 by 4 pixels): an
+ *     apostrophe starts above the band, and a comma reaches the baseline.
  *     A comma or full stop read alone as a letter, figure or sign ("salt7", "dawL\\+"): a
  *     character that is no mark, ending a word after a character that is none either, whose top
  *     lies in the lower third of the band and above the baseline, reaching the baseline within an
@@ -954,6 +957,16 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       const bool word_end = k + 1 == line.size() || stream_space(stream[line[k + 1]]);
       const CharResult *letter = char_of(line[k - 1]);
+      const CharResult *next = word_end ? nullptr : char_of(line[k + 1]);
+      if (letter != nullptr && next != nullptr && ascii_letter(last_code(letter)) && ascii_letter(next->text[0]) &&
+          (m == '\'' || m == '`' || m == 0x2019 || m == ',') && 4 * (stop->top - top) >= x &&
+          8 * (base - stop->bottom) >= x) {
+        // A speck inside the band between two letters, read as an apostrophe or a comma
+        // ("adult's"): an apostrophe starts above the band, and a comma reaches the baseline.
+        gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
       if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
           (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
           8 * (stop->bottom - stop->top) <= 9 * x) {

@@ -578,6 +578,13 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
        {stop, {u"", 0, 0, 0, 0}, {u"u", 145, 2, 157, 12}, {u"W", 158, 2, 180, 30}},
        u"we were poor. uW/"},
       {"an apostrophe inside a word", {{u"l", 135, 2, 138, 12}, {u"s", 140, 10, 149, 30}}, u"we were poorls/"},
+      // Between letters, a speck inside the band is no apostrophe and no comma ("adult's").
+      {"a speck between letters read as an apostrophe", {{u"'", 135, 17, 137, 23}, {u"s", 140, 10, 149, 30}},
+       u"we were poors/"},
+      {"a speck between letters read as a comma", {{u",", 135, 17, 137, 23}, {u"s", 140, 10, 149, 30}},
+       u"we were poors/"},
+      {"an apostrophe from the band's top", {{u"'", 135, 10, 137, 16}, {u"s", 140, 10, 149, 30}}, u"we were poor's/"},
+      {"a comma reaching the baseline", {{u",", 135, 24, 138, 32}, {u"s", 140, 10, 149, 30}}, u"we were poor,s/"},
       {"a stroke cut off with the full stop", {{u"^", 135, 10, 143, 30}}, u"we were poor./"},
       {"a backslash as tall as the band", {{u"\\", 135, 11, 143, 29}}, u"we were poor./"},
       {"a caret inside a word", {{u"^", 135, 10, 143, 30}, {u"s", 145, 10, 154, 30}}, u"we were poor^s/"},
