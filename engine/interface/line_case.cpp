@@ -637,8 +637,9 @@ constexpr Confusion kConfusions[] = {
     {u"\u0153", u"ou"}, {u"\u0153", u"oo"}, {u"\u0153", u"co"}, {u"\u0153", u"ca"}, {u"\u0153", u"cc"},
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
+    {u"ur", u"ar"},  // light print: an a whose top hairline was lost, touching the r after it
 };
-constexpr size_t kRareConfusions = 36;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 37;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 // Note 5: a character read this well or better backs only the letters its readings hold this
 // near its first, among its first kBackingReadings readings.
@@ -740,7 +741,16 @@ std::vector<Edit> word_edits(const std::u16string &word) {
       if (word.compare(at, read.size(), read) == 0)
         edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true});
     }
-    if (const uint16_t p = plain_of(word[at])) edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
+    if (const uint16_t p = plain_of(word[at])) {
+      edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
+      // An accented letter may be the plain one read for another with a speck over it ("lefÌ":
+      // a t whose cell holds the end of the f's hook): its plain letter's confusions apply, as
+      // rarer ones, so that the plain letter itself comes first ("Óctober", not "october").
+      for (size_t k = 0; k < kCount; ++k) {
+        const std::u16string_view read(kConfusions[k].read);
+        if (read.size() == 1 && read[0] == p) edits.push_back({at, 1, kConfusions[k].printed, true, true});
+      }
+    }
     // A capital inside the word read for its small letter.
     if (at > 0 && is_capital_letter(word[at]))
       edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(word[at] + 32))});

@@ -672,7 +672,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
-                                       "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
+                                       "left", "morning", "october", "years", "rooming", "through", "is", "in", "rest", "pour",
                                        "very", "sold", "district", "wade", "cuing"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
@@ -740,6 +740,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"broken print: l read as f", {u"s", u"o", u"f", u"d"}, "sold"},
       {"c touching t read as d", {u"d", u"i", u"s", u"t", u"r", u"i", u"d"}, "district"},
       {"the rarer e read as a", {u"s", u"i", u"m", u"p", u"l", u"a"}, "simple"},
+      {"an accented letter read for another: t with a speck over it", {u"l", u"e", u"f", u"\u00CC"}, "left"},
+      {"light print: ar read as ur in one character", {u"y", u"e", u"ur", u"s"}, "years"},
+      {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
