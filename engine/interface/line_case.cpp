@@ -226,6 +226,12 @@
  *     "hilda" for "hitds") would make a small word of it inside a sentence. The dictionary's
  *     answer 2 (line_case.h) marks such a word: a word read so counts as held and is left as
  *     read, but no pass makes one.
+ * 15. An e read c. Light print loses an e's top hairline and the post-processor may write c for
+ *     a cell the recogniser reads better as e, where the c still makes some word the dictionary
+ *     takes ('"Wc didn't' for '"We didn't': the dictionary holds "WC" in any case). A word the
+ *     dictionary holds takes e for each of its c's whose character reads e strictly ahead of c,
+ *     when the word that makes is held too and the page holds it (kPageSeenE times at least),
+ *     whatever its neighbours.
  */
 #include "engine/interface/line_case.h"
 
@@ -1439,6 +1445,7 @@ constexpr int kPageSeen = 2;          // how often the page must hold a word to 
 constexpr int kFigureMargin = 16;     // how near a letter must score to a figure it replaces
 constexpr int kWeakScore = 160;       // a letter read this badly may have been another
 constexpr int kWeakCost = 2 * kAlternativeMargin;
+constexpr int kPageSeenE = 1;         // how often the page must hold a word an e for c makes
 constexpr int kShortNear = 4;         // a reading this near its own makes a short non-word a word
 
 // Note 12: a character's readings, its own text first (cost 0), then its alternatives that are
@@ -1562,6 +1569,30 @@ uint16_t page_small_initial(const PageWord &w, uint16_t before, const PageCounts
   return 0;
 }
 
+// Note 15: the texts of a word the dictionary holds whose c's the recogniser reads better as e,
+// when that makes a word the page holds too; none otherwise.
+std::vector<std::u16string> page_e_for_c(const PageWord &w, const PageCounts &counts, CharAlternative alternative,
+                                         WordCheck check, void *context) {
+  if (!w.letters || w.b == w.a) return {};
+  std::vector<std::u16string> texts = w.texts;
+  bool changed = false;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] != u"c") continue;
+    int own = 0;
+    const auto alts = char_alternatives(w.items[i], texts[i], alternative, context, &own);
+    const bool e_ahead =
+        std::any_of(alts.begin(), alts.end(), [&](const auto &a) { return a.first == u"e" && a.second < own; });
+    if (e_ahead) texts[i] = u"e", changed = true;
+  }
+  if (!changed) return {};
+  const std::u16string text = joined(w.texts), core = text.substr(w.a, w.b - w.a);
+  const std::u16string mended = joined(texts).substr(w.a, w.b - w.a);
+  if (dictionary_holds(core, check, context) != 1 || dictionary_holds(mended, check, context) != 1 ||
+      counts.all(mended) < kPageSeenE)
+    return {};
+  return texts;
+}
+
 }  // namespace
 
 extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -1584,6 +1615,12 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
                          is_capital_letter(joined(previous->texts)[previous->a]);
       if (const uint16_t small = title ? 0 : page_small_initial(w, before, counts, alternative, context)) {
         set_text(char_at(chars, w.items[0]), std::u16string(1, static_cast<char16_t>(small)));
+        ++changed;
+        continue;
+      }
+      if (const auto e_texts = page_e_for_c(w, counts, alternative, check, context); !e_texts.empty()) {
+        for (size_t i = 0; i < e_texts.size(); ++i)
+          if (e_texts[i] != w.texts[i]) set_text(char_at(chars, w.items[i]), e_texts[i]), w.texts[i] = e_texts[i];
         ++changed;
         continue;
       }

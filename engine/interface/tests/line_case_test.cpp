@@ -672,7 +672,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "population", "of", "number", "people", "weather", "simple",
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
-                                       "left", "morning", "october", "years", "rooming", "through", "is", "in", "rest", "pour",
+                                       "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
+                                       "october", "years", "cat", "eat",
                                        "very", "sold", "district", "wade", "cuing"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
@@ -1102,6 +1103,7 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {u'K', {u"L", {{u"L", 0}, {u"l", 90}}}},                       // a capital
       {u'C', {u"c", {{u"c", 0}, {u"e", 1}}}},                        // an e whose top was lost
       {u'D', {u"c", {{u"c", 0}, {u"e", 20}}}},                       // a c
+      {u'E', {u"c", {{u"e", 0}, {u"c", 1}}}},                        // an e written c
   };
   auto line = [&](std::u16string text) {
     std::vector<ScoredChar> chars;
@@ -1124,6 +1126,9 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
       {"a non-word a reading as near makes a word", line(u"the wC the"), u"the we the"},
       {"a non-word whose reading falls further behind", line(u"the wD the"), u"the wc the"},
+      {"a word with a c read behind an e the page holds", line(u"eat go \"Eat didn't"), u"eat go \"eat didn't"},
+      {"the page holds no word the e makes", line(u"go \"Eat didn't"), u"go \"cat didn't"},
+      {"a c read ahead of its e stays", line(u"eat go \"Cat didn't"), u"eat go \"cat didn't"},
       {"a letter read badly", line(u"and and go Und the"), u"and and go and the"},
       {"a letter read well", line(u"and and go Vnd the"), u"and and go und the"},
       {"a capital after a small letter may be any letter", line(u"of of go oT the"), u"of of go of the"},
