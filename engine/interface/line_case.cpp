@@ -232,6 +232,12 @@
  *     dictionary holds takes e for each of its c's whose character reads e strictly ahead of c,
  *     when the word that makes is held too and the page holds it (kPageSeenE times at least),
  *     whatever its neighbours.
+ * 16. The end of an f's hook. A cut at an f's stem in light print may leave the end of its hook
+ *     a character of its own, read as a mark and written as a quote after the word ('of"'). A
+ *     word whose last character is a mark right after an f (touching it or a pixel apart), its
+ *     top at the f's top (within an eighth of the f's height) and no taller than a quarter of
+ *     the f, where the word before the mark is one the dictionary holds, loses the mark to the
+ *     f, which takes its box. A closing quote stands taller, an apostrophe too.
  */
 #include "engine/interface/line_case.h"
 
@@ -817,6 +823,31 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
   return {};
 }
 
+// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook: a
+// mark after a last f that the dictionary's word ends in, touching it or a pixel apart, its top at
+// the f's top (within an eighth of the f's height) and no taller than a quarter of it.
+bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, size_t end, WordCheck check,
+              void *context) {
+  if (end < start + 2) return false;
+  const CharResult *f = char_at(chars, items[end - 2]), *mark = char_at(chars, items[end - 1]);
+  if (f == nullptr || mark == nullptr || mark->text[0] == 0 || mark->text[1] != 0 || word_code(mark->text[0]))
+    return false;
+  if (last_code(f) != 'f') return false;
+  const int height = f->bottom - f->top;
+  if (mark->left - f->right > 1 || 8 * std::abs(mark->top - f->top) > height ||
+      4 * (mark->bottom - mark->top) > height)
+    return false;
+  std::u16string word;
+  for (size_t i = start; i + 1 < end; ++i) {
+    const CharResult *c = char_at(chars, items[i]);
+    if (c == nullptr) return false;
+    word += text_of(c);
+  }
+  size_t a = 0;
+  const std::u16string core = word_core(word, &a);
+  return !core.empty() && a + core.size() == word.size() && dictionary_holds(core, check, context) == 1;
+}
+
 }  // namespace
 
 extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -841,6 +872,17 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           text += static_cast<char16_t>(c->text[k]), owner.push_back(i);
       }
       const size_t next = end + 1;
+      // Note 16: the end of an f's hook cut off and read as a mark joins the f again.
+      if (whole && hook_end(chars, items, start, end, check, context)) {
+        CharResult *f = char_at(chars, items[end - 2]);
+        const CharResult *mark = char_at(chars, items[end - 1]);
+        f->right = std::max(f->right, mark->right);
+        f->top = std::min(f->top, mark->top);
+        dropped.push_back(at[end - 1]);
+        ++changed;
+        start = next;
+        continue;
+      }
       size_t a = 0;
       const std::u16string core = whole ? word_core(text, &a) : std::u16string();
       if (core.empty() || dictionary_holds(core, check, context) != 0) {

@@ -899,6 +899,48 @@ void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
 // Two letters put for others make a word by chance where the image holds neither: in a character
 // read surely (first reading within 20) the letter put in must be among its readings within 30 of
 // the first, at its place in a reading as long as the character's text.
+TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
+  // "of": an o, then an f 29 pixels tall ending at x 19, then a mark 5 pixels wide.
+  struct Case {
+    const char *name;
+    const char16_t *word;  // the first letter, then f
+    int gap, top, height;  // the mark's distance from the f, its top and height
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"the hook's end at the f's top", u"o", 1, 0, 5, "of"},
+      {"touching the f", u"o", 0, 2, 5, "of"},
+      {"a closing quote stands taller", u"o", 1, 0, 10, "of\""},
+      {"a mark set apart", u"o", 3, 0, 5, "of\""},
+      {"a mark below the f's top", u"o", 1, 5, 5, "of\""},
+      {"no word before the mark", u"x", 1, 0, 5, "xf\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    const auto add = [&](uint16_t code, int left, int top, int right, int bottom) {
+      ASSERT_EQ(char_result_add(t.chars, left, top, right, bottom, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      t.chr(n)->text[0] = code;
+      t.chr(n)->text[1] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+    };
+    add(c.word[0], 0, 8, 10, 29);
+    add('f', 12, 0, 19, 29);
+    add('"', 19 + c.gap, c.top, 24 + c.gap, c.top + c.height);
+    stream.push_back(kLineEnd);
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, &none), 0);
+    std::string text;
+    for (size_t k = 0; k < count; ++k)
+      if (stream[k] < 0x8000) text += static_cast<char>(t.chr(stream[k])->text[0]);
+    EXPECT_EQ(text, c.expected);
+    if (text == "of") EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the f takes the mark's box
+  }
+}
+
 TEST(LineDictionaryWordsTest, TwoLettersPutForOthersNeedTheReadings) {
   using Char = ScoredChar;
   // Characters read surely (score 0) with no other reading.
