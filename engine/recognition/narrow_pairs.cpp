@@ -614,6 +614,15 @@ int plain_reading(const CharCell *c) {
   return -1;
 }
 
+// Note 13: a cell no reading fits at all, read as marks or stray letters ("ev" read "~" at 232,
+// "oo" read "cX¥" at 111): heavy print joined letters the classifier does not know joined. It is
+// a broad cell like one read as letters; a figure in its reading keeps it out (a number's cells).
+bool lost_cell(const CharCell *c) {
+  if (c->candidates.count <= 0 || c->candidates.score[0] <= BROAD_LOST_SCORE) return false;
+  const std::u16string t = text_of(c, 0);
+  return std::none_of(t.begin(), t.end(), [](char16_t z) { return z >= '0' && z <= '9'; });
+}
+
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
 // or several in one cell. The chains the lattice holds over its cuts are read first; when none
 // makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
@@ -645,7 +654,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     const std::u16string t = text_of(c, 0);
     // Letters, accented ones and ligatures among them ("bu" read "œ"); not figures alone.
     if (!pair_lookalike(t) || std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z) || z >= 0xC0; }))
-      continue;
+      if (!lost_cell(c)) continue;  // unless no reading fits it
     // A figure elsewhere makes the word a number or a code, which no cut makes a word.
     const std::u16string rest = text.substr(0, steps[i].at) + text.substr(steps[i].at + steps[i].length);
     if (std::any_of(rest.begin(), rest.end(), [](char16_t z) { return z >= '0' && z <= '9'; })) continue;

@@ -71,6 +71,10 @@ enum {
   BROAD_KNOWN_CUTS = 3          /* cut paths over cuts the cell holds passed over, at most */
 };
 
+enum {
+  BROAD_LOST_SCORE = 100 /* a cell read as marks is a broad cell when it scores worse than this */
+};
+
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the
  * longest run of rows whose ink is at least a quarter of the fullest row's; *top its first row,
  * *bottom the row after its last. Answers 0, or -1 for bad arguments or a line without ink. */

@@ -434,4 +434,26 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingWellAsOtherLettersIsReadThroughItsPa
   check_broad_cases(cases);
 }
 
+// Heavy print joins letters the classifier knows in no join: the cell reads as marks or stray
+// letters far off any shape ("ev" read "~" at 232, "oo" read "cX¥" at 111). Such a cell is broad
+// too, but only when it reads worse than BROAD_LOST_SCORE, and not when it reads a figure.
+TEST(PathSplitNarrowPairs, ABroadCellReadAsMarksIsReadThroughItsParts) {
+  // "ev" of "evening" read as one mark; the lattice holds the e and the v.
+  auto evening = [](std::u16string whole, int whole_score) {
+    return std::vector<CellSpec>{{0, 4, {{whole, whole_score}}, false}, {4, 5, {{u"ening", 0}}, false},
+                                 {0, 2, {{u"e", 3}}, false}, {2, 4, {{u"v", 4}}, false}};
+  };
+  const BroadCase cases[] = {
+      {"a mark far off any shape", evening(u"~", 232), 2, {u"evening"}, u"evening", 1, "110"},
+      {"marks and letters far off any shape",
+       {{0, 1, {{u"r", 0}}, false}, {1, 5, {{u"cX¥", 111}}, false}, {5, 6, {{u"f", 0}}, false},
+        {1, 3, {{u"o", 6}}, false}, {3, 5, {{u"o", 9}}, false}},
+       3, {u"roof"}, u"roof", 1, "0110"},
+      {"a mark reading no worse than the limit", evening(u"~", BROAD_LOST_SCORE), 2, {u"evening"}, u"~ening", 0,
+       "00"},
+      {"a figure far off any shape", evening(u"7", 232), 2, {u"evening"}, u"7ening", 0, "00"},
+  };
+  check_broad_cases(cases);
+}
+
 }  // namespace
