@@ -614,7 +614,7 @@ int plain_reading(const CharCell *c) {
   return -1;
 }
 
-// Note 13: a cell no reading fits at all, read as marks or stray letters ("ev" read "~" at 232,
+// Note 13: a cell no reading fits, read as marks or stray letters ("ev" read "~" at 232,
 // "oo" read "cX¥" at 111): heavy print joined letters the classifier does not know joined. It is
 // a broad cell like one read as letters; a figure in its reading keeps it out (a number's cells).
 bool lost_cell(const CharCell *c) {

@@ -72,7 +72,7 @@ enum {
 };
 
 enum {
-  BROAD_LOST_SCORE = 100 /* a cell read as marks is a broad cell when it scores worse than this */
+  BROAD_LOST_SCORE = 60 /* a cell read as marks is a broad cell when it scores worse than this */
 };
 
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the
