@@ -97,7 +97,9 @@
  *     letters that does not read surely (worse than BROAD_SPAN_SURE), the two at most
  *     BROAD_SPAN_WIDTH hundredths of the character height wide; new cells across the span's middle
  *     cut may be a little wider than a letter (BROAD_SPAN_JOIN), as a w is. A span's parts must
- *     read better a letter than its two cells together.
+ *     read better a letter than its two cells together. The two cells may hold one letter between
+ *     them (an "m" cut into a poor "n" and "v"): the cell across the whole span is read as a chain
+ *     of one, and made when the lattice lacks it.
  *     A broad cell of several letters reading well (BROAD_POOR_SCORE or better) may hold other
  *     letters still: heavy print joins "im" into a "bn" at 11, "rmi" into "mú" at 19. Its parts
  *     cannot read better a letter than such a whole, so they must read surely instead, each at
@@ -370,10 +372,10 @@ int split_cell(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
 using Chain = std::vector<int>;
 
 // Note 10: the chains the lattice holds from cut k to cut e, the cell `self` (from k to e) not
-// among them: at least two cells, at most NARROW_CHAIN_CELLS, NARROW_CHAINS in all, found in the
-// order of the cuts and of each cut's cells.
+// among them: at least `fewest` cells (two, or one across a span of two path cells), at most
+// NARROW_CHAIN_CELLS, `limit` in all, found in the order of the cuts and of each cut's cells.
 void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self, std::vector<Chain> *out,
-                    size_t limit = NARROW_CHAINS) {
+                    size_t limit = NARROW_CHAINS, size_t fewest = 2) {
   std::vector<int> inside;  // the cuts after k up to e, in order
   for (int m = pool_next(cuts, k); m != -1; m = pool_next(cuts, m)) {
     inside.push_back(m);
@@ -390,7 +392,7 @@ void lattice_chains(RecordPool *cuts, RecordPool *cells, int k, int e, int self,
       if (std::find(inside.begin(), inside.end(), to) == inside.end()) continue;
       chain.push_back(c);
       if (to == e) {
-        if (chain.size() >= 2) out->push_back(chain);
+        if (chain.size() >= fewest) out->push_back(chain);
       } else if (chain.size() < NARROW_CHAIN_CELLS) {
         self_walk(self_walk, to);
       }
@@ -779,7 +781,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             const int l = inside[a], r = inside[b];
             // In a span, a letter may lie across the cut between its two cells.
             const bool across = u.last != u.step && a < middle && b > middle;
-            if (!(fresh(l) || fresh(r) || across) || (l == s.from && r == s.to)) continue;
+            if (!(fresh(l) || fresh(r) || across) || (l == s.from && r == s.to && u.last == u.step)) continue;
             const int w = cell_span_width(cuts, l, r);
             const int widest = across || u.well ? ctx->char_height * BROAD_SPAN_JOIN / 100 : ctx->char_height;
             if (w > widest || w < 2 * min_part || has_cell(l, r)) continue;
@@ -791,7 +793,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           }
       }
       chains.clear();
-      lattice_chains(cuts, cells, s.from, s.to, s.cell, &chains, BROAD_CHAINS);
+      // A span's two cells may hold one letter: the cell across the whole span is a chain too.
+      lattice_chains(cuts, cells, s.from, s.to, s.cell, &chains, BROAD_CHAINS, u.last != u.step ? 1 : 2);
       // One reading of each part: plain letters, each at most BROAD_PART_SCORE and within
       // BROAD_PART_MARGIN of the part's best, together cheaper a letter than the whole cell.
       options.clear();

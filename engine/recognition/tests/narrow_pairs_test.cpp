@@ -362,6 +362,11 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
        u"two", 1, "110"},
       {"another cell's next reading too far behind", two(128, 86, 5, {{u"a", 0}, {u"o", 25}}), 3, {u"two"},
        u"hva", 0, "000"},
+      // "m" cut into a broad "n" and a "v", both reading poorly; the lattice holds the m whole.
+      {"two poor cells read as one letter",
+       {{0, 1, {{u"a", 0}}, false}, {1, 5, {{u"n", 128}}, false}, {5, 7, {{u"v", 86}}, false},
+        {1, 7, {{u"m", 5}}, false}},
+       3, {u"am"}, u"am", 1, "01"},
       {"a part's reading far behind its best",
        evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"l", 0}, {u"i", 40}}, false}, {3, 5, {{u"n", 4}}, false}}),
        3, {u"evening"}, u"evenhtg", 0, "000"},
