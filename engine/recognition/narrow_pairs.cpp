@@ -99,7 +99,10 @@
  *     cut may be a little wider than a letter (BROAD_SPAN_JOIN), as a w is. A span's parts must
  *     read better a letter than its two cells together. The two cells may hold one letter between
  *     them (an "m" cut into a poor "n" and "v"): the cell across the whole span is read as a chain
- *     of one, and made when the lattice lacks it.
+ *     of one, and made when the lattice lacks it. A cell narrower than a broad one reading
+ *     one letter worse than BROAD_NARROW_WORST is read in a span with each neighbour in the same
+ *     way (BROAD_CELLS such cells a word, the worst first), though never alone and only through
+ *     the cells the lattice holds ("ct" as the "d" of "done").
  *     A broad cell of several letters reading well (BROAD_POOR_SCORE or better) may hold other
  *     letters still: heavy print joins "im" into a "bn" at 11, "rmi" into "mú" at 19. Its parts
  *     cannot read better a letter than such a whole, so they must read surely instead, each at
@@ -640,8 +643,10 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     bool marked;  // the cell reads only accented letters or ligatures
     bool well;    // the cell reads well as several letters
     bool sure = false;  // a span with a neighbour that reads well: its parts must read well too
+    bool narrow = false;  // a span with a narrow cell reading poorly: no new cuts
   };
   std::vector<Suspect> suspects, well;
+  std::vector<Suspect> narrow_poor;  // narrower cells reading one letter poorly: read in spans only
   // The word with its other cells' accents set aside where a near reading has none.
   std::u16string plain_text = text;
   std::vector<int> plain_pick(steps.size(), 0);
@@ -654,6 +659,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
+    if (c->candidates.score[0] > BROAD_NARROW_WORST && t.size() == 1 && plain_letter(t[0]) &&
+        cell_span_width(cuts, steps[i].from, steps[i].to) < min_width)
+      narrow_poor.push_back({i, i, c->candidates.score[0], false, false});
     // Letters, accented ones and ligatures among them ("bu" read "œ"); not figures alone.
     if (!pair_lookalike(t) || std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z) || z >= 0xC0; }))
       if (!lost_cell(c)) continue;  // unless no reading fits it
@@ -677,8 +685,13 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     return pair_lookalike(t) || (t.size() == 1 && plain_letter(t[0]));
   };
   const size_t singles = suspects.size();
-  for (size_t n = 0; n < singles; ++n) {
-    const size_t i = suspects[n].step;
+  std::stable_sort(narrow_poor.begin(), narrow_poor.end(),
+                   [](const Suspect &a, const Suspect &b) { return a.per_letter > b.per_letter; });
+  if (narrow_poor.size() > BROAD_CELLS) narrow_poor.resize(BROAD_CELLS);
+  std::vector<Suspect> seeds(suspects.begin(), suspects.end());
+  seeds.insert(seeds.end(), narrow_poor.begin(), narrow_poor.end());
+  for (size_t n = 0; n < seeds.size(); ++n) {
+    const size_t i = seeds[n].step;
     for (const size_t j : {i + 1, i - 1}) {  // i - 1 wraps past the end at the first cell
       if (j >= steps.size() || !letters(j)) continue;
       // A neighbour reading well is read with a very poor cell only: a letter cut too narrow still
@@ -688,7 +701,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       const size_t a = std::min(i, j), b = std::max(i, j);
       if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
-        suspects.push_back({a, b, 0, suspects[n].marked, false, sure});
+        suspects.push_back({a, b, 0, seeds[n].marked, false, sure, n >= singles});
     }
   }
   // Cells reading well as several letters come last, one word's worth at most.
@@ -749,6 +762,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     }
     for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
       if (stage == 1) {
+        // A narrow cell's span is read through the cells the lattice holds only: new cuts there
+        // seldom make a word and cost many readings.
+        if (u.narrow) break;
         // A cell reading surely as its letters, or no wider than two letters, holds them: new
         // cuts through it make no word.
         if (u.well && (whole_cost < BROAD_WELL_CUT_SCORE ||

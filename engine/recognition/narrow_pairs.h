@@ -53,6 +53,8 @@ enum {
   BROAD_SPAN_WORST = 60,        /* unless the broad cell reads worse than this: a letter cut too */
                                 /* narrow reads well, its part in the next cell makes that poor */
   BROAD_SURE_PART = 40,         /* then each part of the span reads at this score or better */
+  BROAD_NARROW_WORST = 50,      /* a cell narrower than a broad one reading worse than this is read
+                                   in spans with its neighbours */
   BROAD_SPAN_WIDTH = 200,       /* a span of two cells is at most this many hundredths of a height */
   BROAD_SPAN_JOIN = 130,        /* a new cell across a span's middle cut, at most this wide */
   BROAD_PART_MARGIN = 30,       /* and at most this far behind the part's best reading */

@@ -324,6 +324,12 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {6, 7, o, false},                 {0, 2, {{u"t", 0}}, false},
                                  {2, 6, {{u"w", w_score}}, false}};
   };
+  // "d" of "done" cut into a "c" and a narrow "t" reading `t_score`; the lattice holds the d
+  // across both.
+  auto done = [](int t_score, int d_score) {
+    return std::vector<CellSpec>{{0, 1, {{u"c", 0}}, false}, {1, 2, {{u"t", t_score}}, false},
+                                 {2, 5, {{u"one", 0}}, false}, {0, 2, {{u"d", d_score}}, false}};
+  };
   // "he" of "the" read as one accented letter; the lattice holds an i and an l over it.
   auto marked = [](int i_score, int l_score) {
     return std::vector<CellSpec>{{0, 1, {{u"t", 0}}, false},       {1, 5, {{u"\u00CB", 120}}, false},
@@ -362,6 +368,11 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
        u"two", 1, "110"},
       {"another cell's next reading too far behind", two(128, 86, 5, {{u"a", 0}, {u"o", 25}}), 3, {u"two"},
        u"hva", 0, "000"},
+      // A narrow cell reading one letter very poorly is read with a neighbour, here as one letter.
+      {"a narrow poor cell and its neighbour read as one letter", done(81, 12), 3, {u"done"}, u"done", 1, "10"},
+      {"a narrow cell reading fairly is not read with its neighbour", done(45, 12), 3, {u"done"}, u"ctone", 0,
+       "000"},
+      {"the letter across the two cells reads poorly", done(81, 45), 3, {u"done"}, u"ctone", 0, "000"},
       // "m" cut into a broad "n" and a "v", both reading poorly; the lattice holds the m whole.
       {"two poor cells read as one letter",
        {{0, 1, {{u"a", 0}}, false}, {1, 5, {{u"n", 128}}, false}, {5, 7, {{u"v", 86}}, false},
