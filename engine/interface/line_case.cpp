@@ -80,7 +80,10 @@
  *     the character's text. One such edit alone, pairs and accents need no reading (heavy print's
  *     f for i is rarely among the readings: "stfll"). The
  *     characters an edit covers become one, the first, with their whole new text and their joint box;
- *     the others leave the stream.
+ *     the others leave the stream. A word no edit mends may hold a letter the recogniser reads very
+ *     badly (kWeakLetter or worse, a character of that one letter: light print's a read "m:192" in
+ *     "hemrt"): any other small letter may stand there, when of all such letters exactly one
+ *     makes a dictionary word.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
  *     short word the recogniser read as letters into figures when a line holds figures ("of"
  *     read "o" and a stroke, made "01"). A word of two or three characters, each one digit,
@@ -823,6 +826,45 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
   return {};
 }
 
+// Note 5: a letter the recogniser reads this badly (its own score) may have been any other.
+constexpr int kWeakLetter = 160;
+
+// Note 5, last: the edit that puts another small letter for one read worse than kWeakLetter, one
+// character of one letter, when exactly one dictionary word comes out of all such edits.
+std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const std::u16string &text,
+                                   const std::vector<size_t> &owner, const std::vector<int> &items, WordCheck check,
+                                   void *context, CharAlternative alternative) {
+  std::vector<Edit> found;
+  std::u16string word;
+  for (size_t k = a; k < a + core.size(); ++k) {
+    const size_t i = owner[k];
+    const bool alone = (k == 0 || owner[k - 1] != i) && (k + 1 == owner.size() || owner[k + 1] != i);
+    if (!alone || !is_small_letter(text[k])) continue;
+    // Its own reading's score, else its first one's.
+    std::u16string reading;
+    int own = -1, score = 0;
+    for (int r = 0; r < kBackingReadings && alternative_text(alternative, context, items[i], r, &reading, &score);
+         ++r) {
+      if (own < 0) own = score;
+      if (reading == text.substr(k, 1)) {
+        own = score;
+        break;
+      }
+    }
+    if (own < kWeakLetter) continue;
+    for (char16_t l = 'a'; l <= 'z'; ++l) {
+      if (l == text[k]) continue;
+      std::u16string w = core;
+      w[k - a] = l;
+      if (dictionary_holds(w, check, context) != 1 || w == word) continue;
+      if (!word.empty()) return {};
+      word = w;
+      found = {Edit{k - a, 1, std::u16string(1, l)}};
+    }
+  }
+  return found;
+}
+
 // Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook: a
 // mark after a last f that the dictionary's word ends in, touching it or a pixel apart, its top at
 // the f's top (within an eighth of the f's height) and no taller than a quarter of it.
@@ -909,6 +951,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
         return true;
       };
       std::vector<Edit> edits = mend_word(core, check, context, unbacked);
+      if (edits.empty()) edits = weak_letter_edit(core, a, text, owner, items, check, context, alternative);
       // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
       // the others leave the stream. From the last edit back, so that positions hold.
       std::vector<std::u16string> texts(end - start);

@@ -673,7 +673,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "hot", "four", "keep", "it", "to", "lo", "do", "and", "leave", "go", "we",
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
-                                       "october", "years", "cat", "eat",
+                                       "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
@@ -960,6 +960,11 @@ TEST(LineDictionaryWordsTest, TwoLettersPutForOthersNeedTheReadings) {
       {"one letter put for another needs no reading", {s, t, f, l, l}, u"still"},
       {"one letter put for another beside a pair read as one", {stroke, i, t, d, e}, u"little"},
       {"capitals made small need no reading", {Char{u"h", {}}, Char{u"a", {}}, capital_l, capital_l}, u"hall"},
+      {"a letter read very badly may be any letter", {Char{u"h", {}}, e, Char{u"m", {{u"m", 192}}}, Char{u"r", {}}, t},
+       u"heart"},
+      {"a letter read badly, not that badly", {Char{u"h", {}}, e, Char{u"m", {{u"m", 150}}}, Char{u"r", {}}, t},
+       u"hemrt"},
+      {"two words a letter read very badly makes", {Char{u"h", {}}, Char{u"x", {{u"x", 200}}}, t}, u"hxt"},
   };
   for (const ScoredCase &c : cases) {
     SCOPED_TRACE(c.name);
