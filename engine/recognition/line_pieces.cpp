@@ -3,7 +3,7 @@
  *
  *   line_pixel, row_runs                          reading the line image
  *   line_pieces                                   runs, propagation, pieces, merges, specks, gaps
- *   piece_gap, pieces_merge_for_pitch
+ *   piece_gap, pieces_merge_for_pitch, pieces_drop_pixel_specks
  *   word_slant, word_make_cuts
  *   slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows, slant_shear
  *
@@ -444,6 +444,27 @@ int pieces_join(RecordPool *pieces, int p, int t, int rows) {
   absorb(piece_at(pieces, p), piece_at(pieces, t), rows);
   pool_unlink(pieces, t);
   return 0;
+}
+
+int pieces_drop_pixel_specks(RecordPool *pieces, int rows) {
+  if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS) return -1;
+  int dropped = 0;
+  for (int p = pool_first(pieces); p != -1;) {
+    const int next = pool_next(pieces, p);
+    const int before = static_cast<const PoolLinks *>(pool_record(pieces, p))->prev;
+    LinePiece *lp = piece_at(pieces, p);
+    if (before == -1 || lp->right - lp->left > PIXEL_SPECK_SIDE || lp->bottom - lp->top > PIXEL_SPECK_SIDE ||
+        lp->left >= piece_at(pieces, before)->right) {
+      p = next;
+      continue;
+    }
+    pool_unlink(pieces, p);
+    if (next != -1) piece_at(pieces, next)->gap = static_cast<int16_t>(piece_gap(rows, piece_at(pieces, before),
+                                                                                 piece_at(pieces, next)));
+    ++dropped;
+    p = next;
+  }
+  return dropped;
 }
 
 int slant_table(int degrees) {

@@ -2,7 +2,8 @@
  * line_pieces.h: the pieces of a text line, word cuts and the slant of a word.
  *
  *   Line image:   line_pixel
- *   Pieces:       row_runs, line_pieces, piece_gap, pieces_merge_for_pitch, pieces_join
+ *   Pieces:       row_runs, line_pieces, piece_gap, pieces_merge_for_pitch, pieces_join,
+ *                 pieces_drop_pixel_specks
  *   Words:        word_slant, word_make_cuts
  *   Shear:        slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows,
  *                 slant_shear
@@ -75,6 +76,13 @@ int pieces_merge_for_pitch(RecordPool *pieces, int rows, int steps, int max_gap)
 /* Joins piece t into piece p (its box and ink rows) and takes it out of the pool, as the
  * fixed-pitch grouping joins pieces. Answers 0, or -1 for bad arguments. */
 int pieces_join(RecordPool *pieces, int p, int t, int rows);
+/* A line read at twice its size: one pixel of the page comes back as a speck of at most
+ * PIXEL_SPECK_SIDE x PIXEL_SPECK_SIDE pixels (doubled, then grown by a pixel). Such a speck that
+ * shares a column with the piece before it is edge noise of that letter, not print of its own (a
+ * full stop of small print is several page pixels across): it is taken out and the next piece's
+ * gap measured from the piece before it. Answers the number taken out, -1 for bad arguments. */
+enum { PIXEL_SPECK_SIDE = 3 };
+int pieces_drop_pixel_specks(RecordPool *pieces, int rows);
 /* The italic slant of the word in columns left .. right - 1: of the trial slants 0, 3, 6, 9, 12
  * and 15 degrees the one whose sheared column histogram is sharpest (largest sum of squares),
  * unless it is less than 1/64 better than upright. Answers the degrees, or -1 after reporting

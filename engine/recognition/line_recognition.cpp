@@ -172,6 +172,8 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
   if (line_pieces(mem, union_mode, bits, rows, words_per_row, x_offset, width, pieces) != 0)
     return finish(LR_ERR_PIECES);
   if (micr_pieces_tidy(pieces, rows, settings->resolution, micr) < 0) return finish(LR_ERR_PIECES);
+  if ((settings->flags & LINE_MODE_SMALL_PRINT) != 0 && pieces_drop_pixel_specks(pieces, rows) < 0)
+    return finish(LR_ERR_PIECES);
   if (pool_count(pieces) == 0) return finish(0);
   words = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
   if (words == nullptr) return finish(LR_ERR_POOL);

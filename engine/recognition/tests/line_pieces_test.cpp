@@ -171,6 +171,46 @@ TEST_F(LinePiecesTest, SpecksAreRemovedButTwoPixelsAreKept) {
   EXPECT_EQ(p[0].bottom, 2);
 }
 
+// A doubled line of small print: an L whose foot ends at column 5, a piece standing at its
+// right above the foot, and a bar at columns 12-13.
+TEST_F(LinePiecesTest, APixelSpeckAgainstTheLetterBeforeItIsDropped) {
+  struct Case {
+    const char *what;
+    int left, right, top, bottom;  // the piece right of the L
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"a one-pixel speck sharing the foot's last column", 4, 7, 2, 5, true},
+      {"the same speck a column clear of the foot", 5, 8, 2, 5, false},
+      {"a piece four columns wide (a small stop)", 4, 8, 2, 5, false},
+      {"a piece four rows tall", 4, 7, 1, 5, false},
+  };
+  for (const Case &c : cases) {
+    LineImage im(8, 1);
+    im.fill(0, 2, 0, 8);
+    im.fill(0, 5, 7, 8);
+    im.fill(c.left, c.right, c.top, c.bottom);
+    im.fill(12, 14, 0, 8);
+    ASSERT_EQ(pieces_of(im).size(), 3u) << c.what;
+    EXPECT_EQ(pieces_drop_pixel_specks(pool_, im.rows), c.dropped ? 1 : 0) << c.what;
+    std::vector<Piece> p;
+    for (int k = pool_first(pool_); k != -1; k = pool_next(pool_, k)) {
+      const auto *lp = static_cast<const LinePiece *>(pool_record(pool_, k));
+      p.push_back({lp->left, lp->right, lp->top, lp->bottom, lp->gap, 0, 0});
+    }
+    ASSERT_EQ(p.size(), c.dropped ? 2u : 3u) << c.what;
+    EXPECT_EQ(p[0].right, 5) << c.what;
+    if (c.dropped) EXPECT_EQ(p[1].gap, piece_gap(im.rows, piece(0), piece(1))) << "the bar's gap is from the L";
+  }
+  // The first piece of a line has no letter before it.
+  LineImage im(8, 1);
+  im.fill(0, 3, 2, 5);
+  im.fill(6, 8, 0, 8);
+  ASSERT_EQ(pieces_of(im).size(), 2u);
+  EXPECT_EQ(pieces_drop_pixel_specks(pool_, im.rows), 0);
+  EXPECT_EQ(pieces_drop_pixel_specks(nullptr, im.rows), -1);
+}
+
 // Two bars side by side as pieces of their own: the left ends at column 5, the right begins
 // `white` columns later.
 TEST_F(LinePiecesTest, GapMeasureCountsWhiteColumnsFromOne) {
