@@ -130,6 +130,14 @@
  *     shape base gives them shapes that no later look-up finds and no similar shape shares
  *     readings with (on a worn 150 dpi page the parts of "Digttal" read "Digital" otherwise
  *     taught it shapes that read a later "Welding" wrong).
+ * 14. A cut through the middle letter of "the" leaves "t" with the h's stem reading "d" poorly
+ *     and the h's bowl with the e reading "\u00E6" far off any shape. A broad cell read as a
+ *     ligature (\u00E6, \u0153, ff, fi ...) scoring worse than BROAD_LOST_SCORE is no letter with a
+ *     speck: a span with it reads its parts as loosely as a cell read as marks, but each no worse than
+ *     BROAD_LOST_SCORE (the h's stem and bowl read "il" at 78 and 8 made "the" "tile"). Where both
+ *     cells of a span read poorly (worse than BROAD_POOR_SCORE), the span may be up to
+ *     BROAD_POOR_SPAN_WIDTH hundredths of the character height wide: the two cells hold three
+ *     letters between them.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -628,6 +636,29 @@ bool lost_cell(const CharCell *c) {
   return std::none_of(t.begin(), t.end(), [](char16_t z) { return z >= '0' && z <= '9'; });
 }
 
+// Note 14: a cell read as a ligature that no reading fits (worse than BROAD_LOST_SCORE): beside a
+// cell of letters, the cut between them ran through a letter ("the" cut inside its h read "d" and
+// "\u00E6"). Its strokes are no single letter's with a speck, so a span with it reads its parts
+// more loosely than such a letter's, each part no worse than a lost cell (the h's stem and bowl
+// read "il" at 78 and 8 made "the" "tile"). A single accented letter keeps its strict parts: taking
+// "\u00E5" for "al" changed what the page's shape base learned, and "classic" read "das,sic".
+bool lost_mark(const CharCell *c) {
+  if (c->candidates.count <= 0 || c->candidates.score[0] <= BROAD_LOST_SCORE) return false;
+  const std::u16string t = text_of(c, 0);
+  return std::any_of(t.begin(), t.end(), [](char16_t z) {
+    return z == 0xC6 || z == 0xE6 || z == 0x152 || z == 0x153 || (z >= 0xFB00 && z <= 0xFB04);
+  });
+}
+
+// Note 14: the widest span of a broad cell and its neighbour, in hundredths of the character
+// height: a little wider when both read poorly, where a cut inside the middle letter leaves two
+// cells that each read nothing well, three letters between them ("the").
+int span_width(const CharCell *broad, const CharCell *other) {
+  const bool poor = broad->candidates.count > 0 && broad->candidates.score[0] > BROAD_POOR_SCORE &&
+                    other->candidates.count > 0 && other->candidates.score[0] > BROAD_POOR_SCORE;
+  return poor ? static_cast<int>(BROAD_POOR_SPAN_WIDTH) : static_cast<int>(BROAD_SPAN_WIDTH);
+}
+
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
 // or several in one cell. The chains the lattice holds over its cuts are read first; when none
 // makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
@@ -644,6 +675,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     bool well;    // the cell reads well as several letters
     bool sure = false;  // a span with a neighbour that reads well: its parts must read well too
     bool narrow = false;  // a span with a narrow cell reading poorly: no new cuts
+    bool lost = false;  // a span with a cell read as marks that no reading fits (note 14)
   };
   std::vector<Suspect> suspects, well;
   std::vector<Suspect> narrow_poor;  // narrower cells reading one letter poorly: read in spans only
@@ -699,9 +731,12 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       const bool sure = cell_at(cells, steps[j].cell)->candidates.score[0] <= BROAD_SPAN_SURE;
       if (sure && cell_at(cells, steps[i].cell)->candidates.score[0] <= BROAD_SPAN_WORST) continue;
       const size_t a = std::min(i, j), b = std::max(i, j);
-      if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * BROAD_SPAN_WIDTH / 100) continue;
+      const CharCell *broad = cell_at(cells, steps[i].cell), *other = cell_at(cells, steps[j].cell);
+      if (cell_span_width(cuts, steps[a].from, steps[b].to) > ctx->char_height * span_width(broad, other) / 100)
+        continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
-        suspects.push_back({a, b, 0, seeds[n].marked, false, sure, n >= singles});
+        suspects.push_back({a, b, 0, seeds[n].marked && !lost_mark(broad), false, sure, n >= singles,
+                            seeds[n].marked && lost_mark(broad)});
     }
   }
   // Cells reading well as several letters come last, one word's worth at most.
@@ -730,7 +765,10 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     // of a span with a neighbour reading well must read well too.
     const int loose =
         std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
-    const int part_limit = u.marked || u.well ? BROAD_MARKED_PART : u.sure ? BROAD_SURE_PART : loose;
+    const int part_limit = u.marked || u.well ? BROAD_MARKED_PART
+                           : u.sure           ? BROAD_SURE_PART
+                           : u.lost           ? std::min<int>(loose, BROAD_LOST_SCORE)
+                                              : loose;
     const std::u16string own = text.substr(s.at, s.length);
     const int stroke_width = ctx->char_height * BROAD_STROKE_WIDTH / 100;
     // Letters a cell reading well offers itself are the dictionary's later choice ("tb" read "th").

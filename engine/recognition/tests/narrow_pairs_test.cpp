@@ -472,4 +472,32 @@ TEST(PathSplitNarrowPairs, ABroadCellReadAsMarksIsReadThroughItsParts) {
   check_broad_cases(cases);
 }
 
+// A cut through the middle letter of "the" leaves "t" and the h's stem reading "d" poorly, the
+// h's bowl and the e reading "\u00E6" far off any shape. Such a ligature is no letter with a
+// speck: the span of the two cells reads its parts as loosely as a cell read as marks, each part
+// no worse than BROAD_LOST_SCORE.
+TEST(PathSplitNarrowPairs, ALigatureFarOffAnyShapeIsReadWithItsNeighbour) {
+  // The lattice holds t, an h across the middle cut, and e; or t, i, l and e.
+  auto the = [](int mark_score, int h_score, std::u16string mark = u"\u00E6") {
+    return std::vector<CellSpec>{{0, 4, {{u"d", 51}}, false},       {4, 8, {{mark, mark_score}}, false},
+                                 {0, 2, {{u"t", 18}}, false},       {2, 6, {{u"h", h_score}}, false},
+                                 {6, 8, {{u"e", 58}}, false}};
+  };
+  auto tile = [](int i_score) {
+    return std::vector<CellSpec>{{0, 4, {{u"d", 51}}, false},  {4, 8, {{u"\u00E6", 101}}, false},
+                                 {0, 2, {{u"t", 18}}, false},  {2, 3, {{u"i", i_score}}, false},
+                                 {3, 6, {{u"l", 8}}, false},   {6, 8, {{u"e", 58}}, false}};
+  };
+  const BroadCase cases[] = {
+      {"a letter across a poor cell and a lost mark", the(101, 49), 2, {u"the"}, u"the", 1, "111"},
+      {"a mark reading no worse than the limit", the(BROAD_LOST_SCORE, 49), 2, {u"the"}, u"d\u00E6", 0, "00"},
+      {"a part reading worse than a lost cell", the(101, 61), 2, {u"the"}, u"d\u00E6", 0, "00"},
+      // An accented letter is one letter with a speck: its parts still read surely.
+      {"an accented letter far off any shape", the(101, 49, u"\u00E5"), 2, {u"the"}, u"d\u00E5", 0, "00"},
+      {"a stem and a bowl read as strokes", tile(78), 2, {u"tile"}, u"d\u00E6", 0, "00"},
+      {"strokes reading well", tile(20), 2, {u"tile"}, u"tile", 1, "1111"},
+  };
+  check_broad_cases(cases);
+}
+
 }  // namespace
