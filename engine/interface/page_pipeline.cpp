@@ -1570,9 +1570,29 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   if (begun != 0) return begun;
   if (first == -1) return finish(0);
   const int m = context->settings->max_char_size;
+  // Whether zone z holds lines of the page's zoning that are better cut anew: a plain text zone
+  // (not inverse, not vertical) that meets no table zone, whose rules a new cut would take in.
+  auto resegment = [&](int z) {
+    const ZoneRecord *zr = rec<ZoneRecord>(zones, z);
+    if (members == nullptr || zr->first_line == -1 || zr->kind != ZONE_TEXT || zr->inverse != 0 || zr->vertical != 0)
+      return false;
+    for (int t = pool_first(zones); t != -1; t = pool_next(zones, t)) {
+      const ZoneRecord *tr = rec<ZoneRecord>(zones, t);
+      if (tr->kind == ZONE_TABLE && tr->left <= zr->right && zr->left <= tr->right && tr->top <= zr->bottom &&
+          zr->top <= tr->bottom)
+        return false;
+    }
+    return true;
+  };
   // One zone: 0 done, 1 cancelled, -1 failed (reported).
   auto recognise_zone = [&](int z, RecordPool **zone_members) -> int {
     ZoneRecord *zr = rec<ZoneRecord>(zones, z);
+    // A text zone the page's zoning found is cut into lines anew, as a zone given by the caller
+    // is: the zoning's lines come from the whole page, and their bands and members read worse.
+    if (resegment(z)) {
+      if (zone_release_content(zones, z, cells, lines, nullptr) != 0) return fail(PIPE_ERR_STORE);
+      zr = rec<ZoneRecord>(zones, z);
+    }
     const bool has_lines = zr->first_line != -1;
     if (!has_lines && zone_normalize_outline(ops, zr, edges) != 0) return fail(PIPE_ERR_OUTLINE);
     if (zr->kind == ZONE_GRAPHIC) return 0;

@@ -221,6 +221,51 @@ TEST_F(EngineEndToEnd, FoundZonesAreReadInColumnOrder) {
   EXPECT_GE(s.char_accuracy(), 0.965) << quillora_e2e::utf8_from_utf32(r.text);
 }
 
+// Speckled print in two columns with a larger pull quote between two paragraphs: every text zone
+// the engine finds is read as it would be were the same zone given. Read on the lines the zoning
+// cut over the whole page, the quote's second line lost its first letter to a line of its own and
+// words of the paragraphs read otherwise.
+TEST_F(EngineEndToEnd, FoundZonesReadAsTheSameZonesGiven) {
+  const std::string font = "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrebonum-regular.otf";
+  struct Block {
+    const char *text;
+    double points;
+    int x, y;
+  };
+  const Block blocks[] = {
+      {"Few people remember that the railway once ran along the whole coast. The line was built in the "
+       "1880s to carry coal and timber, and for fifty years it also brought thousands of summer visitors.",
+       10, 210, 210},
+      {"\"We didn't lose the road because we were poor.\"", 16, 310, 560},
+      {"Doctors advise that adults should walk at least thirty minutes a day. Regular exercise lowers the "
+       "risk of heart disease and helps to control weight.",
+       10, 210, 760},
+      {"In the spring of 1987 the school on Mill Street was closed, and its 214 pupils were sent to four "
+       "other schools in the district. The building stood empty for almost twelve years.",
+       10, 1300, 830},
+  };
+  quillora_e2e::BilevelImage page(2550, 1300, 300);
+  for (const Block &b : blocks) {
+    TextPage t = quillora_e2e::render_page(font, b.points, 300, b.text, b.points > 12 ? 850 : 1030, 0);
+    ASSERT_GT(t.image.width(), 0);
+    for (int y = 0; y < t.image.height(); ++y)
+      for (int x = 0; x < t.image.width(); ++x)
+        if (t.image.pixel(x, y)) page.set(b.x + x, b.y + y);
+  }
+  quillora_e2e::add_noise(page, 0.002, 7);
+  const quillora_e2e::BilevelImage drawn = page;
+  const PageResult found = reader_->read(page, true);
+  ASSERT_EQ(found.status, 0);
+  std::vector<quillora_e2e::ZoneBox> boxes;
+  for (const auto &z : found.found)
+    if (z.kind == 0) boxes.push_back({z.left, z.top, z.right - z.left + 1, z.bottom - z.top + 1});
+  ASSERT_GE(boxes.size(), 3u);
+  page = drawn;
+  const PageResult given = reader_->read(page, boxes);
+  ASSERT_EQ(given.status, 0);
+  EXPECT_EQ(quillora_e2e::utf8_from_utf32(found.text), quillora_e2e::utf8_from_utf32(given.text));
+}
+
 // A table ruled on every side, under a line of text, read with the zones the engine finds: the
 // table's frame is analysed again inside, and the zone made from it must keep the cells that
 // analysis built. Zoned without them, recognition segmented the zone a second time, the first
