@@ -57,6 +57,25 @@ LexWalkVariant variant_of(PpSession *s) {
   return lex_walk_variant(d != nullptr ? d->type : 0);
 }
 
+// A two-letter word the lists hold only capitalised is nearly always an abbreviation written in
+// capitals ("OT"): a reading of just two small letters ("ot" for "or") is not it. A mark beside
+// the letters, or a capital, leaves the word to the case rules.
+bool small_two_letters(PpSession *s, LineRecord *rec, int n) {
+  int letters = 0;
+  for (int k = 0; k < n; ++k) {
+    const LexAlternative *a = lexcell_current(lexcell_at(rec, k));
+    if (a == nullptr) continue;
+    for (int i = 0; i < a->code_count && i < LEX_ALT_CODES && a->codes[i] != 0; ++i) {
+      // Code 1, the stroke that may be an I, is no small letter.
+      if (a->codes[i] == 1 || !lexc_is_letter(s, a->codes[i])) return false;
+      ++letters;
+      if ((lexc_attr(s, a->codes[i]) & LEXC_UPPER) != 0) return false;
+      if (letters > 2) return false;
+    }
+  }
+  return letters == 2;
+}
+
 bool empty_alt(const LexAlternative *a) { return a == nullptr || a->code_count == 0 || a->folded[0] == 0; }
 
 void write_scratch(DictSection *sec, uint16_t word) {
@@ -353,6 +372,7 @@ int lex_record_word(PpSession *s, LineRecord *rec, DictSection *sec, unsigned ma
   if ((mark & LEX_MARK_CHECK) != 0 && (d->flag == 0 || rec->cur <= 3) && lex_word_end_check(s, rec, sec) == 0)
     return 0;
   const int n = end_index(rec);
+  if ((mark & LEX_MARK_CHECK) != 0 && small_two_letters(s, rec, n)) return 0;
   for (int k = 0; k < n; ++k) st->choice[k] = lex_choice_byte(lexcell_at(rec, k));
   const int r = wordstore_add(s, st->choice, n, st->current + 0x80);
   return r < 0 ? r : 1;

@@ -234,6 +234,33 @@ TEST_F(SearchTest, WordEndCheckForCapitalOnlyWords) {
   EXPECT_EQ(search(0x6000), 0);
 }
 
+// A two-letter word the lists hold only capitalised is an abbreviation: read all in small letters
+// it makes no word ("ot" for "or"); a capital, longer words and words held small are kept.
+TEST_F(SearchTest, TwoLetterCapitalOnlyWordsReadSmallMakeNoWord) {
+  ytr::FileSpec spec = spec_with_words(1, kFill);
+  spec.sections['w'] = ytr::build_section({section_word(u"wc", 3)});
+  spec.sections['o'] = ytr::build_section({section_word(u"ot", 3), section_word(u"or", 2)});
+  spec.sections['t'] = ytr::build_section({section_word(u"tim", 3)});
+  host_.files["eng.ytr"] = file_bytes(spec);
+  s_ = create(1);
+  r_ = lock(s_);
+  std::vector<uint8_t> allowed(PP_CODES, 0);
+  for (int c = 32; c < 383; ++c) allowed[c] = 1;
+  pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0);
+  ASSERT_EQ(wordstore_prepare(s_), 0);
+  rec_ = std::make_unique<LineRecord>();
+  const struct {
+    std::u16string a, b;
+    int found;
+  } cases[] = {{u"o", u"t", 0}, {u"w", u"c", 0}, {u"O", u"T", 1}, {u"W", u"c", 1},
+               {u"o", u"r", 1}, {u"T", u"im", 1}};
+  for (const auto &c : cases) {
+    line({list_of({c.a}), list_of({c.b})});
+    wordstore_clear(s_);
+    EXPECT_EQ(search(0x6000), c.found) << static_cast<char>(c.a[0]) << static_cast<char>(c.b[0]);
+  }
+}
+
 TEST_F(SearchTest, NumberReadings) {
   open(1, "eng.ytr", {u"cat"});
   line({list_of({u"1"}), list_of({u"2"}), list_of({u"."}), list_of({u"5"})});
