@@ -653,8 +653,11 @@ constexpr Confusion kConfusions[] = {
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
     {u"ur", u"ar"},  // light print: an a whose top hairline was lost, touching the r after it
+    // Small print at low resolution: an r touching the e after it read m; two l run together at
+    // top and foot read as a tall 0.
+    {u"m", u"re"},  {u"0", u"ll"},
 };
-constexpr size_t kRareConfusions = 37;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 39;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 // Note 5: a character read this well or better backs only the letters its readings hold this
 // near its first, among its first kBackingReadings readings.
@@ -786,6 +789,11 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
     if (refused[k] < 0) refused[k] = unbacked(singles[k]) ? 1 : 0;
     return refused[k] == 1;
   };
+  // re read as m is taken only as the word's one edit: with a second it makes words of any m
+  // ("fmmd" furred, "mmcdy" remedy).
+  auto alone_only = [&](const Edit &e) {
+    return e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0;
+  };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
   // a rarer confusion 1 more.
   auto cost = [](const std::vector<Edit> &edits) {
@@ -802,6 +810,7 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
         if (depth == 2) {
           if (singles[b].at < singles[a].at + singles[a].length) continue;
           if (substitutes(singles[a]) && substitutes(singles[b]) && (refuses(a) || refuses(b))) continue;
+          if (alone_only(singles[a]) || alone_only(singles[b])) continue;
           edits.push_back(singles[b]);
         }
         const std::u16string w = apply_edits(word, edits);
