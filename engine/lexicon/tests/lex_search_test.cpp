@@ -242,13 +242,7 @@ TEST_F(SearchTest, TwoLetterCapitalOnlyWordsReadSmallMakeNoWord) {
   spec.sections['o'] = ytr::build_section({section_word(u"ot", 3), section_word(u"or", 2)});
   spec.sections['t'] = ytr::build_section({section_word(u"tim", 3)});
   host_.files["eng.ytr"] = file_bytes(spec);
-  s_ = create(1);
-  r_ = lock(s_);
-  std::vector<uint8_t> allowed(PP_CODES, 0);
-  for (int c = 32; c < 383; ++c) allowed[c] = 1;
-  pp_command(s_, 7, reinterpret_cast<intptr_t>(allowed.data()), 0);
-  ASSERT_EQ(wordstore_prepare(s_), 0);
-  rec_ = std::make_unique<LineRecord>();
+  start(1);
   const struct {
     std::u16string a, b;
     int found;
