@@ -81,7 +81,7 @@
  *     f for i is rarely among the readings: "stfll"). The
  *     characters an edit covers become one, the first, with their whole new text and their joint box;
  *     the others leave the stream. A word no edit mends may hold a letter the recogniser reads very
- *     badly (kWeakLetter or worse, a character of that one letter: light print's a read "m:192" in
+ *     badly (kWeakScore or worse, a character of that one letter: light print's a read "m:192" in
  *     "hemrt"): any other small letter may stand there, when of all such letters exactly one
  *     makes a dictionary word.
  *  6. Letters made figures. In small print the post-processor's letter and digit classes turn a
@@ -835,10 +835,10 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
   return {};
 }
 
-// Note 5: a letter the recogniser reads this badly (its own score) may have been any other.
-constexpr int kWeakLetter = 160;
+// Notes 5 and 12: a letter the recogniser reads this badly (its own score) may have been another.
+constexpr int kWeakScore = 160;
 
-// Note 5, last: the edit that puts another small letter for one read worse than kWeakLetter, one
+// Note 5, last: the edit that puts another small letter for one read worse than kWeakScore, one
 // character of one letter, when exactly one dictionary word comes out of all such edits.
 std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const std::u16string &text,
                                    const std::vector<size_t> &owner, const std::vector<int> &items, WordCheck check,
@@ -860,7 +860,7 @@ std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const s
         break;
       }
     }
-    if (own < kWeakLetter) continue;
+    if (own < kWeakScore) continue;
     for (char16_t l = 'a'; l <= 'z'; ++l) {
       if (l == text[k]) continue;
       std::u16string w = core;
@@ -1537,7 +1537,6 @@ std::vector<std::vector<PageWord>> page_words(RecordPool *chars, const uint16_t 
 constexpr size_t kPageShortWord = 3;  // the longest core the pass rewrites, in codes
 constexpr int kPageSeen = 2;          // how often the page must hold a word to offer it
 constexpr int kFigureMargin = 16;     // how near a letter must score to a figure it replaces
-constexpr int kWeakScore = 160;       // a letter read this badly may have been another
 constexpr int kWeakCost = 2 * kAlternativeMargin;
 constexpr int kPageSeenE = 1;         // how often the page must hold a word an e for c makes
 constexpr int kShortNear = 4;         // a reading this near its own makes a short non-word a word
