@@ -246,6 +246,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -900,10 +901,15 @@ bool stop_at(const uint16_t *stream, const std::vector<size_t> &line, size_t k, 
          std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) && 2 * (c->top - band.top) >= band.x;
 }
 
-// Note 10: the median width and height of the page's full stops (stop_at); false with fewer than
+// The median size of the page's full stops (note 10).
+struct StopSize {
+  int width = 0, height = 0;
+};
+
+// Note 10: the median width and height of the page's full stops (stop_at); none with fewer than
 // kPageStopSamples of them.
 template <typename CharOf>
-bool page_stop_size(const uint16_t *stream, size_t count, CharOf char_of, int *width, int *height) {
+std::optional<StopSize> page_stop_size(const uint16_t *stream, size_t count, CharOf char_of) {
   std::vector<int> widths, heights;
   walk_stream_lines(stream, count, [&](const std::vector<size_t> &line) {
     Band band;
@@ -914,9 +920,8 @@ bool page_stop_size(const uint16_t *stream, size_t count, CharOf char_of, int *w
         widths.push_back(c->right - c->left), heights.push_back(c->bottom - c->top);
       }
   });
-  if (widths.size() < kPageStopSamples) return false;
-  *width = median(widths), *height = median(heights);
-  return true;
+  if (widths.size() < kPageStopSamples) return std::nullopt;
+  return StopSize{median(widths), median(heights)};
 }
 
 }  // namespace
@@ -928,8 +933,7 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
   std::vector<bool> gone(*count, false);
   int changed = 0;
   // Note 10: the page's full stops ending a word after a letter, on the baseline.
-  int stop_width = 0, stop_height = 0;
-  const bool stops_known = page_stop_size(stream, *count, char_of, &stop_width, &stop_height);
+  const std::optional<StopSize> stops = page_stop_size(stream, *count, char_of);
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
     Band band;
     if (!small_band(line, char_of, &band)) return;
@@ -985,8 +989,8 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       const int stop_w = stop != nullptr ? stop->right - stop->left : 0;
       const int stop_h = stop != nullptr ? stop->bottom - stop->top : 0;
-      if (stops_known && stop_at(stream, line, k, band, char_of) && stop->left <= letter->right + 1 && 2 * stop_w <= stop_width &&
-          3 * stop_w * stop_h <= stop_width * stop_height) {
+      if (stops && stop_at(stream, line, k, band, char_of) && stop->left <= letter->right + 1 &&
+          2 * stop_w <= stops->width && 3 * stop_w * stop_h <= stops->width * stops->height) {
         // A speck against the letter's foot, half a full stop wide and a third of its size.
         gone[line[k]] = true;
         ++changed;
@@ -1405,11 +1409,6 @@ void column_ink_rows(const PageInk &page, int col, int top, int bottom, int *fir
     }
 }
 
-// The median size of the page's full stops (note 10); 0 by 0 when too few are known.
-struct StopSize {
-  int width = 0, height = 0;
-};
-
 // The mark joined at the right of character c, '.' or ',', or 0.
 uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band, int excess, const StopSize &stop) {
   const int x = band.x, low = band.base - x / 2;
@@ -1519,8 +1518,8 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
   std::vector<int> median_width(0x80, -1);
   for (size_t m = 0; m < widths.size(); ++m)
     if (widths[m].size() > kJoinedSamples) median_width[m] = median(widths[m]);
-  StopSize stop;
-  if (!page_stop_size(stream, count, char_of, &stop.width, &stop.height)) stop = StopSize{};
+  // 0 by 0 when too few are known: joined_mark then finds no stop by its size.
+  const StopSize stop = page_stop_size(stream, count, char_of).value_or(StopSize{});
   int changed = 0;
   walk_stream_lines(stream, count, [&](const std::vector<size_t> &line) {
     Band band;
