@@ -5,7 +5,7 @@
  *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
  *   word_rethreshold, words_drop_light_pieces
  *   recognise_cell, recognise_image, image_open2, classify_image, classifier_to_candidates,
- *   candidates_add_e_for_c
+ *   candidates_add_e_for_c, candidates_fold_marks
  *
  * Notes
  *  1. The word-gap threshold reads the gaps between pieces as a histogram of 64 bins scaled so
@@ -32,6 +32,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/recognition/cell_images.h"
+#include "engine/recognition/char_tables.h"
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_tree.h"
@@ -746,6 +747,54 @@ int candidates_add_e_for_c(CandidateRecord *candidates) {
   e.body_height[0] = candidates->body_height[kc];
   candidates_merge(candidates, &e, candidates);
   return 1;
+}
+
+int candidates_fold_marks(CandidateRecord *record, int height) {
+  if (record == nullptr) return -1;
+  // Latin letters only: the Cyrillic short u has y for its base too.
+  auto latin_base = [](int c) { return c >= 0xC0 && c < 0x250 ? accent_base(c) : 0; };
+  auto small_in_band = [](int c) {
+    return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' ||
+           c == 'u' || c == 'v' || c == 'w' || c == 'x' || c == 'y' || c == 'z';
+  };
+  const uint16_t *first = candidates_string(record, 0);
+  if (first == nullptr || first[0] == 0 || first[1] != 0 || !small_in_band(latin_base(first[0]))) return 0;
+  // The readings in score order, each string once: the first (best) reading of a letter stands.
+  CandidateRecord plain;
+  candidates_clear(&plain);
+  plain.run = record->run;
+  int changed = 0, at = 0;
+  for (int k = 0; k < record->count && plain.count < CANDIDATES_MAX; ++k) {
+    const uint16_t *t = candidates_string(record, k);
+    if (t == nullptr) continue;
+    uint16_t folded[2] = {0, 0};
+    const bool fold = t[0] != 0 && t[1] == 0 && small_in_band(latin_base(t[0]));
+    if (fold) {
+      folded[0] = static_cast<uint16_t>(latin_base(t[0]));
+      t = folded;
+      ++changed;
+    }
+    int len = 0;
+    while (t[len] != 0) ++len;
+    bool seen = false;
+    for (int j = 0; j < plain.count && !seen; ++j) {
+      const uint16_t *u = candidates_string(&plain, j);
+      seen = std::equal(t, t + len + 1, u);
+    }
+    if (seen) continue;
+    if (at + len + 1 > CANDIDATE_USED_SLOTS) break;
+    std::copy(t, t + len + 1, plain.codes + at);
+    const int n = plain.count++;
+    plain.string_index[n] = at;
+    plain.score[n] = record->score[k];
+    plain.margin_a[n] = record->margin_a[k];
+    plain.margin_b[n] = record->margin_b[k];
+    plain.body_height[n] = fold ? height : record->body_height[k];
+    at += len + 1;
+  }
+  if (plain.count == 0) plain.score[0] = CANDIDATE_NO_SCORE;
+  *record = plain;
+  return changed;
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
  *   Words:       words_from_pieces, typical_height, word_gap_threshold, word_rethreshold,
  *                words_drop_light_pieces
  *   Characters:  recognise_cell, recognise_image, classify_image, classifier_to_candidates,
- *                candidates_add_e_for_c
+ *                candidates_add_e_for_c, candidates_fold_marks
  *
  * recognise_line (the page pipeline's entry, declared in engine/interface/pipeline_steps.h) takes
  * the bilevel image of a line (line_pieces.h gives its reversed word order) and, when the page
@@ -132,6 +132,15 @@ int classifier_to_candidates(OcrData *data, ClassifierSettings *settings, int di
 /* "c" brings "e": when "c" is a candidate, "e" gets the score of "c" plus one (a better "e"
  * keeps its own); the candidates stay ordered by score. Answers 1 when "e" was added or changed. */
 int candidates_add_e_for_c(CandidateRecord *candidates);
+/*
+ * The readings of an image that holds no mark over its letter (its ink starts inside the small
+ * letters' band; word_segmentation.cpp note 12): when the first reading is a Latin small letter
+ * with a mark over it whose plain letter is a, c, e, m, n, o, r, s, u, v, w, x, y or z, every such
+ * single-code reading becomes its plain letter, at the same score and with body height `height`;
+ * a string read twice keeps its first (best) reading and the order stays. Answers the number of
+ * readings changed (0: the record is untouched), -1 for a NULL record.
+ */
+int candidates_fold_marks(CandidateRecord *record, int height);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,8 @@
  *
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks
+ *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
+ *   word_fold_low_marks
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
@@ -82,6 +83,16 @@
  *     The piece's cell then reads "'" first at its best score, and once the merges are done every
  *     cell that joins it to the pieces beside it leaves the lattice, so that the path goes through
  *     the mark's own cell. The hook of an f broken off at its top is shorter (a third of the band).
+ * 12. A mark over a small letter stands clear above the small letters' band. In light print a
+ *     letter's bowl or bar breaks, and the classifier reads the gap as the space under a mark and
+ *     the piece above it as the mark ("ä" for a broken a, "ë" for an e). Once a word's cells are
+ *     read, its band is the median top and bottom of its cells read well as a, c, e, m, n, o, r,
+ *     s, u, v, w, x or z, at least two of them and one not shaped like its capital (a, e, m, n,
+ *     r: a word of capitals reads C, O, S, ... small). A cell whose ink starts less than a sixth
+ *     of the band above its top, read first as a Latin small letter with a mark over it no worse
+ *     than kLowMarkWorst, reads its marked letters as their plain letters (candidates_fold_marks):
+ *     a word step can then make the dictionary word. Worse readings are left as they are: they
+ *     seldom make a word, and the letters the page's shape base learns from them would move.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -195,6 +206,7 @@ bool reads_poorly(const CharCell *cell) {
 }
 
 constexpr int kWordMarks = 8;  // note 11: apostrophes a word keeps apart at most
+constexpr int kLowMarkWorst = 160;  // note 12
 
 // Unlinks every cell from first_cut on for which drop(cut, cell) holds; answers the number unlinked.
 template <typename Drop>
@@ -720,6 +732,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   }
   if (drop_swallowed_marks(cuts, first, pool) < 0) return failed(LR_ERR_MERGE_GROUPS);
   if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
+  if (word_fold_low_marks(cuts, pool) < 0) return failed(LR_ERR_PATH);
   int best = 0;
   const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
@@ -1089,6 +1102,40 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
     cell->score = static_cast<int16_t>(r.score[0]);
   }
   return found;
+}
+
+// Note 12.
+int word_fold_low_marks(RecordPool *cuts, RecordPool *cells) {
+  if (cuts == nullptr || cells == nullptr) return -1;
+  std::vector<int> tops, bottoms;
+  bool small = false;
+  for (int k = pool_first(cuts); k != -1; k = pool_next(cuts, k))
+    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+      const CharCell *cell = cell_at(cells, c);
+      const int b = single_best_code(cell);
+      if (!reads_well(cell) || !band_letter(b)) continue;
+      tops.push_back(cell->top);
+      bottoms.push_back(cell->bottom);
+      // c, o, s, u, v, w, x and z look like their capitals: a word of capitals may read them small.
+      if (b == 'a' || b == 'e' || b == 'm' || b == 'n' || b == 'r') small = true;
+    }
+  if (tops.size() < 2 || !small) return 0;
+  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const int x_top = tops[tops.size() / 2], x = bottoms[bottoms.size() / 2] - x_top;
+  if (x <= 0) return 0;
+  int folded = 0;
+  for (int k = pool_first(cuts); k != -1; k = pool_next(cuts, k))
+    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+      CharCell *cell = cell_at(cells, c);
+      if (cell->candidates.count <= 0 || 6 * (x_top - cell->top) >= x || cell->candidates.score[0] > kLowMarkWorst)
+        continue;
+      const int n = candidates_fold_marks(&cell->candidates, cell->bottom - cell->top);
+      if (n <= 0) continue;
+      cell->score = static_cast<int16_t>(cell->candidates.score[0]);
+      ++folded;
+    }
+  return folded;
 }
 
 int drop_cells_over_marks(RecordPool *cuts, RecordPool *cells, const int16_t *marks, int count) {

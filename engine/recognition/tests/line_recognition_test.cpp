@@ -279,6 +279,38 @@ TEST_F(LineRecognitionTest, AnAnswerCBringsE) {
   }
 }
 
+// A letter with no room above it for a mark reads its marked readings as the plain letters, but
+// only when the first reading is such a letter; capitals, i, marks below a letter and other
+// scripts keep their readings.
+TEST_F(LineRecognitionTest, MarkedSmallLettersFoldIntoTheirPlainLetters) {
+  struct Case {
+    const char *name;
+    std::vector<Reading> in, out;
+    int changed;
+  };
+  const Case cases[] = {
+      {"a broken a", {{u"\u00E4", 84}, {u"d", 144}, {u"\u00FB", 192}}, {{u"a", 84}, {u"d", 144}, {u"u", 192}}, 2},
+      {"the plain letter read behind", {{u"\u00EB", 30}, {u"\u00FC", 60}, {u"e", 75}, {u"c", 80}},
+       {{u"e", 30}, {u"u", 60}, {u"c", 80}}, 2},
+      {"two marks over one letter", {{u"\u00E3", 40}, {u"\u00E5", 50}, {u"n", 60}}, {{u"a", 40}, {u"n", 60}}, 2},
+      {"a y with its arms apart", {{u"\u00FF", 20}, {u"v", 40}}, {{u"y", 20}, {u"v", 40}}, 1},
+      {"the plain letter first", {{u"a", 9}, {u"\u00E4", 72}}, {{u"a", 9}, {u"\u00E4", 72}}, 0},
+      {"a capital", {{u"\u00C4", 30}, {u"\u00E4", 40}}, {{u"\u00C4", 30}, {u"\u00E4", 40}}, 0},
+      {"an i", {{u"\u00EF", 10}, {u"i", 20}}, {{u"\u00EF", 10}, {u"i", 20}}, 0},
+      {"a cedilla", {{u"\u00E7", 10}, {u"c", 20}}, {{u"\u00E7", 10}, {u"c", 20}}, 0},
+      {"a Cyrillic short u", {{u"\u045E", 10}}, {{u"\u045E", 10}}, 0},
+      {"two letters", {{u"\u00E4\u00EB", 10}}, {{u"\u00E4\u00EB", 10}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CandidateRecord r = lattice::candidates(c.in, 12);
+    EXPECT_EQ(candidates_fold_marks(&r, 17), c.changed);
+    EXPECT_EQ(lattice::readings_of(r), c.out);
+    if (c.changed > 0) EXPECT_EQ(r.body_height[0], 17);
+  }
+  EXPECT_EQ(candidates_fold_marks(nullptr, 10), -1);
+}
+
 TEST_F(LineRecognitionTest, ImagesAreRecognisedWithinTheirLimits) {
   ASSERT_NE(build({}), nullptr);
   open_base();

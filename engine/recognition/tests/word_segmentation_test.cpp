@@ -602,6 +602,47 @@ TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
   EXPECT_EQ(drop_cells_over_marks(nullptr, nullptr, marks, 1), -1);
 }
 
+// A cell whose ink starts inside the word's small-letter band holds no mark over its letter: read
+// first as a marked small letter, it reads the plain letter. The band comes from the word's cells
+// read well as small letters, and needs one that is not shaped like its capital.
+TEST_F(SegmentationTest, MarkedLettersWithinTheBandReadPlain) {
+  const Reading r{u"r", 0}, n{u"n", 4}, o{u"o", 0}, s{u"s", 2};
+  const std::vector<Reading> broken_a = {{u"\u00E4", 84}, {u"d", 144}};
+  struct Piece {
+    std::vector<Reading> readings;
+    int top, bottom;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+    const char16_t *first;  // the last piece's first reading afterwards
+  };
+  const Case cases[] = {
+      {"starting at the band's top", {{{r}, 10, 27}, {{n}, 10, 27}, {broken_a, 10, 27}}, u"a"},
+      {"starting a little above it", {{{r}, 10, 27}, {{n}, 10, 27}, {broken_a, 8, 27}}, u"a"},
+      {"a mark standing above the band", {{{r}, 10, 27}, {{n}, 10, 27}, {broken_a, 4, 27}}, u"\u00E4"},
+      {"read too poorly", {{{r}, 10, 27}, {{n}, 10, 27}, {{{u"\u00E4", 168}}, 10, 27}}, u"\u00E4"},
+      {"one small letter gives no band", {{{r}, 10, 27}, {{{u"T", 0}}, 2, 27}, {broken_a, 10, 27}}, u"\u00E4"},
+      {"only letters shaped like capitals", {{{o}, 10, 27}, {{s}, 10, 27}, {broken_a, 10, 27}}, u"\u00E4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 40);
+    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+    for (size_t i = 1; i <= c.pieces.size(); ++i)
+      cuts.push_back(l.add_cut(12 * static_cast<int>(i), 12 * static_cast<int>(i) + 2, 2));
+    int last = -1;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      last = l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom);
+    const bool folds = std::u16string(c.first) == u"a";
+    EXPECT_EQ(word_fold_low_marks(l.cuts, l.cells), folds ? 1 : 0);
+    const CharCell *cell = l.cell(last);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(candidates_string(&cell->candidates, 0))), c.first);
+    EXPECT_EQ(cell->score, c.pieces.back().readings.front().second);
+  }
+  EXPECT_EQ(word_fold_low_marks(nullptr, nullptr), -1);
+}
+
 // A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
 // merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
 // suspect letter or several letters, or specks) keeps them.
