@@ -80,7 +80,13 @@
  *     reading joins them. Small print with rough edges whose letters do not stand close (fewer than
  *     90 in 1,024 of those white runs) is grown upwards as well after doubling, which closes the
  *     breaks of its hairlines as note 12 does at ordinary sizes; heavy print, and print set tight,
- *     lose letters when grown up.
+ *     lose letters when grown up. One growth for a whole zone still misreads words another growth
+ *     reads right, so three kinds of zone are also grown a second way, and a word the dictionary
+ *     does not hold is read again from that image (line_recognition.cpp note 5): print grown
+ *     rightwards and downwards, with or without its thickened second reading, is grown each way
+ *     too, and light rough print grown rightwards, up and down is also read as doubled. Each is
+ *     the second growth that mended most words of such zones; it costs about half again the
+ *     reading time of those pages.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -892,6 +898,32 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
   }
 }
 
+// Small print's doubled line image (rows2 rows of words2 words) grown as a ZoneGrowth asks, into
+// out (growth NONE copies it).
+void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_t *out) {
+  if (growth == ZONE_GROW_EACH_WAY) thicken_words(in, rows2, words2, out);
+  else if (growth == ZONE_GROW_RIGHT_UP_DOWN || growth == ZONE_GROW_LIGHT_SMALL_UP)
+    line_grow_right_up_down(in, rows2, words2, out);
+  else if (growth != ZONE_GROW_NONE) line_grow_right_down(in, rows2, words2, out);
+  else std::copy(in, in + static_cast<size_t>(rows2) * words2, out);
+}
+
+// Whether a small-print growth reads its weak light characters again thickened.
+bool reads_again(int growth) { return growth == ZONE_GROW_LIGHT_SMALL || growth == ZONE_GROW_LIGHT_SMALL_UP; }
+
+// The growth a small-print line is read at a second time for the words the dictionary does not
+// hold (line_recognition.cpp note 5): -1 none. Each is the growth that mends most words of the
+// zones grown so: rough print grown right and down (2) and the smallest thin print (3) grown each
+// way, rough light print grown right, up and down (6) read as it is. The others have no second.
+int second_growth(int growth) {
+  switch (growth) {
+    case ZONE_GROW_RIGHT_DOWN:
+    case ZONE_GROW_LIGHT_SMALL: return ZONE_GROW_EACH_WAY;
+    case ZONE_GROW_LIGHT_SMALL_UP: return ZONE_GROW_NONE;
+    default: return -1;
+  }
+}
+
 // Recognises the line image, at twice its size when it is small print (note 9; grown after
 // doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
 // edges are rough or it is the smallest thin print, whose weak characters are then classified
@@ -919,21 +951,31 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     return recognise_line(ops, char_result_add, run->characters, params, grey, words, im.height, im.words,
                           im.x_offset, im.width);
   const int rows = im.height + 1;
-  auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * static_cast<size_t>(im.words) * 4 * rows));
+  const size_t n = static_cast<size_t>(im.words) * 4 * rows;
+  auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
   if (large == nullptr) return -1;
   line_scale2x(words, rows, im.words, large);
-  std::vector<uint32_t> tmp;
-  if (run->rough_edges != ZONE_GROW_NONE) tmp.assign(large, large + static_cast<size_t>(im.words) * 4 * rows);
-  if (run->rough_edges == ZONE_GROW_EACH_WAY) thicken_words(tmp.data(), 2 * rows, 2 * im.words, large);
-  else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP)
-    line_grow_right_up_down(tmp.data(), 2 * rows, 2 * im.words, large);
-  else if (run->rough_edges != ZONE_GROW_NONE) line_grow_right_down(tmp.data(), 2 * rows, 2 * im.words, large);
+  const int second = second_growth(run->rough_edges);
+  std::vector<uint32_t> doubled, other;
+  if (run->rough_edges != ZONE_GROW_NONE || second != -1) doubled.assign(large, large + n);
+  if (second != -1) {
+    other.assign(n, 0);
+    grow_doubled(doubled.data(), 2 * rows, 2 * im.words, second, other.data());
+  }
+  if (run->rough_edges != ZONE_GROW_NONE) grow_doubled(doubled.data(), 2 * rows, 2 * im.words, run->rough_edges, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
-  const bool read_again = run->rough_edges == ZONE_GROW_LIGHT_SMALL || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP;
-  twice.small_print = read_again ? 2 : 1;
-  const int r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
-                               2 * im.words, 2 * im.x_offset, 2 * im.width);
+  twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
+  int r;
+  if (second != -1) {
+    RecognitionParams again = twice;
+    again.small_print = reads_again(second) ? 2 : 1;
+    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, &again, other.data(),
+                           2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+  } else {
+    r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
+                       2 * im.words, 2 * im.x_offset, 2 * im.width);
+  }
   handle_free(ops, large);
   return r;
 }

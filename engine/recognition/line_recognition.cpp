@@ -1,7 +1,7 @@
 /*
  * line_recognition.cpp: recognition of one text line, and of one character image.
  *
- *   line_settings_for_font, recognise_line, line_run
+ *   line_settings_for_font, recognise_line, recognise_line_two, line_run, line_run_two
  *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
  *   word_rethreshold, words_drop_light_pieces
  *   recognise_cell, recognise_image, image_open2, classify_image, classifier_to_candidates,
@@ -23,11 +23,23 @@
  *  4. E-13B strokes are at least a module (0.013 inch) thick, a pen or signature line through
  *     them thinner: a character the classifier does not read surely is classified again after an
  *     opening by the 2 x 2 square (which takes such lines off) and the better first score wins.
+ *  5. Small print read doubled loses whole letters to its growth, and which growth reads a word
+ *     right differs from word to word on one page. With a second image of the line, grown
+ *     otherwise, a word whose chosen path does not spell a dictionary word (a word of letters the
+ *     dictionary does not hold, or one with marks or accented letters inside it) is read again
+ *     from the second image when exactly one word there spans the same columns, each end within
+ *     three pixels; the second reading is delivered when it spells a dictionary word, the first
+ *     otherwise. The second image's lattice asks the shape base but adds nothing to it, and a
+ *     second reading delivered enters it kept apart, so that shapes of the other growth are not
+ *     handed on to the cells of the first. Numbers and words without letters are not read again.
  */
 #include "engine/recognition/line_recognition.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/pipeline_steps.h"
@@ -36,6 +48,7 @@
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_tree.h"
+#include "engine/recognition/word_path.h"
 #include "engine/recognition/word_segmentation.h"
 
 namespace {
@@ -103,6 +116,64 @@ int shape_lookup_image(ShapeBase *base, const uint32_t *image, int rows, int wid
   return 0;
 }
 
+// Note 5: whether the text of a word's chosen path is a dictionary word: 1 held, 0 not held
+// (a word of letters, or one misread with marks or accents inside it), 2 not to be asked (no
+// dictionary, no letters, a number, an empty path), -1 after a failed look-up. Leading and
+// trailing marks are left out; `made` refuses words held only capitalised read with a small
+// initial, as the word path's choice does.
+int path_word_held(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int made) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return 2;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path)) return 2;
+  std::u16string text;
+  for (const int c : path) {
+    const CharCell *cell = cell_at(cells, c);
+    if (cell_is_noise(cell)) continue;
+    if (cell->candidates.count <= 0) return 2;
+    for (const uint16_t *t = candidates_string(&cell->candidates, 0); t != nullptr && *t != 0; ++t) text += *t;
+  }
+  auto plain = [](char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); };
+  auto figure = [](char16_t x) { return x >= '0' && x <= '9'; };
+  auto mark = [&](char16_t x) { return x < 0x80 && !plain(x) && !figure(x); };
+  size_t a = 0, b = text.size();
+  while (a < b && mark(text[a])) ++a;
+  while (b > a && mark(text[b - 1])) --b;
+  const std::u16string core = text.substr(a, b - a);
+  if (core.empty() || core.size() > WORD_CHOICE_MAX_CODES) return 2;
+  const auto letters = std::count_if(core.begin(), core.end(), plain);
+  const auto figures = std::count_if(core.begin(), core.end(), figure);
+  if (letters == 0 || 2 * figures > letters + figures) return 2;
+  for (size_t i = 0; i < core.size(); ++i)
+    if (!plain(core[i]) && !(core[i] == '\'' && i > 0 && i + 1 < core.size())) return 0;
+  // Printed case: all small, all capitals, or one capital before small letters.
+  const bool small_tail = std::none_of(core.begin() + 1, core.end(), [](char16_t x) { return x >= 'A' && x <= 'Z'; });
+  const bool capitals = std::none_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; });
+  if (!small_tail && !capitals) return 0;
+  const LexiconCalls *lex = word_path_lexicon();
+  const int ready = lex->ready(lexicon);
+  if (ready < 0) return -1;
+  if (ready != 1) return 2;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(core.begin(), core.end(), codes);
+  return lexicon_holds_word(lex, lexicon, codes, static_cast<int>(core.size()), made);
+}
+
+// Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
+// no other word of `words` reaching into it), -1 when there is none.
+int same_span_word(RecordPool *words, const LineWord *word) {
+  if (words == nullptr) return -1;
+  constexpr int kEndSlack = 3;
+  int found = -1;
+  for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
+    const LineWord *o = word_at(words, w);
+    if (o->right <= word->left || o->left >= word->right) continue;
+    if (found != -1 || std::abs(o->left - word->left) > kEndSlack || std::abs(o->right - word->right) > kEndSlack)
+      return -1;
+    found = w;
+  }
+  return found;
+}
+
 }  // namespace
 
 extern "C" {
@@ -141,19 +212,45 @@ int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callbac
   return 0;
 }
 
+int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
+                       uint32_t *bits, RecognitionParams *second_params, const uint32_t *second_bits, int rows,
+                       int words_per_row, int x_offset, int width) {
+  ClassifierSettings settings, second;
+  int union_mode = 0, second_union = 0;
+  if (mem == nullptr || params == nullptr || bits == nullptr || second_params == nullptr || second_bits == nullptr ||
+      line_settings_for_font(params, &settings, &union_mode) != 0 ||
+      line_settings_for_font(second_params, &second, &second_union) != 0)
+    return fail(LR_ERR_LINE);
+  if (line_run_two(mem, callback, callback_data, params->shape_base, params->ocr_data, params->language_session,
+                   &settings, union_mode, nullptr, bits, &second, second_bits, rows, words_per_row, x_offset,
+                   width) != 0)
+    return fail(LR_ERR_LINE);
+  return 0;
+}
+
 int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
              PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
              int rows, int words_per_row, int x_offset, int width) {
+  return line_run_two(mem, callback, callback_data, base, data, lexicon, settings, union_mode, grey, bits, nullptr,
+                      nullptr, rows, words_per_row, x_offset, width);
+}
+
+int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
+                 PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
+                 ClassifierSettings *second_settings, const uint32_t *second_bits, int rows, int words_per_row,
+                 int x_offset, int width) {
   if (mem == nullptr || settings == nullptr || bits == nullptr || rows < 0 || words_per_row <= 0 || x_offset < 0 ||
       width < 0 || x_offset + width > 32 * words_per_row)
     return -1;
   if (rows == 0 || width == 0 || rows > LINE_MAX_ROWS) return 0;  // such a line has no pieces
   RecordPool *pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
   if (pieces == nullptr) return fail(LR_ERR_POOL);
-  RecordPool *words = nullptr;
+  RecordPool *words = nullptr, *second_pieces = nullptr, *second_words = nullptr;
   uint32_t *micr_copy = nullptr;
   auto finish = [&](int code) {
     if (words != nullptr) pool_destroy(words);
+    if (second_words != nullptr) pool_destroy(second_words);
+    if (second_pieces != nullptr) pool_destroy(second_pieces);
     if (micr_copy != nullptr) handle_free(mem, micr_copy);
     pool_destroy(pieces);
     return code == 0 ? 0 : fail(code);
@@ -170,16 +267,28 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
       return finish(LR_ERR_PIECES);
     bits = micr_copy;
   }
-  if (line_pieces(mem, union_mode, bits, rows, words_per_row, x_offset, width, pieces) != 0)
-    return finish(LR_ERR_PIECES);
-  if (micr_pieces_tidy(pieces, rows, settings->resolution, micr) < 0) return finish(LR_ERR_PIECES);
-  if ((settings->flags & LINE_MODE_SMALL_PRINT) != 0 && pieces_drop_pixel_specks(pieces, rows) < 0)
-    return finish(LR_ERR_PIECES);
-  if (pool_count(pieces) == 0) return finish(0);
-  words = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
-  if (words == nullptr) return finish(LR_ERR_POOL);
-  if (words_from_pieces(pieces, rows, words, settings->pitch_value, micr != MICR_NONE ? 0 : union_mode) != 0)
-    return finish(LR_ERR_WORDS);
+  // The pieces and words of one image of the line.
+  auto pieces_and_words = [&](const uint32_t *image, const ClassifierSettings *s, RecordPool *into,
+                              RecordPool **made) -> int {
+    if (line_pieces(mem, union_mode, image, rows, words_per_row, x_offset, width, into) != 0) return LR_ERR_PIECES;
+    if (micr_pieces_tidy(into, rows, s->resolution, micr) < 0) return LR_ERR_PIECES;
+    if ((s->flags & LINE_MODE_SMALL_PRINT) != 0 && pieces_drop_pixel_specks(into, rows) < 0) return LR_ERR_PIECES;
+    if (pool_count(into) == 0) return 0;
+    *made = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
+    if (*made == nullptr) return LR_ERR_POOL;
+    if (words_from_pieces(into, rows, *made, s->pitch_value, micr != MICR_NONE ? 0 : union_mode) != 0)
+      return LR_ERR_WORDS;
+    return 0;
+  };
+  int code = pieces_and_words(bits, settings, pieces, &words);
+  if (code != 0 || words == nullptr) return finish(code);
+  const bool two = second_bits != nullptr && second_settings != nullptr && grey == nullptr && micr == MICR_NONE;
+  if (two) {
+    second_pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
+    if (second_pieces == nullptr) return finish(LR_ERR_POOL);
+    if ((code = pieces_and_words(second_bits, second_settings, second_pieces, &second_words)) != 0)
+      return finish(code);
+  }
 
   if (grey != nullptr) {
     // Spans from the middle of one word gap to the next, each re-thresholded on its own.
@@ -194,20 +303,57 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
     words_drop_light_pieces(words, pieces, rows, grey, row_length);
   }
 
-  for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
-    LineWord word = *word_at(words, w);
-    const int slant = word_slant(mem, bits, rows, words_per_row, word.left, word.right);
-    if (slant < 0) return finish(LR_ERR_SLANT);
-    word_at(words, w)->slant = word.slant = static_cast<int16_t>(slant);
+  // One word of one image read: its slant, first cuts and lattice (not yet delivered).
+  struct Reading {
     RecordPool *cuts = nullptr, *cells = nullptr;
-    if (word_make_cuts(mem, bits, rows, words_per_row, &word, pieces, &cuts) != 0) return finish(LR_ERR_CUTS);
-    int code = 0;
-    if (segment_word(mem, base, data, lexicon, settings, grey, bits, rows, words_per_row, &word, cuts, &cells) != 0)
-      code = LR_ERR_SEGMENT;
-    else if (deliver_word(mem, callback, callback_data, base, bits, rows, words_per_row, cuts, cells) != 0)
+    void clear() {
+      if (cells != nullptr) pool_destroy(cells);
+      if (cuts != nullptr) pool_destroy(cuts);
+      cuts = cells = nullptr;
+    }
+  };
+  auto read_word = [&](RecordPool *in, int w, RecordPool *of, const uint32_t *image, ClassifierSettings *s,
+                       uint8_t *g, Reading *r) -> int {
+    LineWord word = *word_at(in, w);
+    const int slant = word_slant(mem, image, rows, words_per_row, word.left, word.right);
+    if (slant < 0) return LR_ERR_SLANT;
+    word_at(in, w)->slant = word.slant = static_cast<int16_t>(slant);
+    if (word_make_cuts(mem, image, rows, words_per_row, &word, of, &r->cuts) != 0) return LR_ERR_CUTS;
+    if (segment_word(mem, base, data, lexicon, s, g, image, rows, words_per_row, &word, r->cuts, &r->cells) != 0)
+      return LR_ERR_SEGMENT;
+    return 0;
+  };
+  for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
+    Reading first, second;
+    code = read_word(words, w, pieces, bits, settings, grey, &first);
+    const uint32_t *delivered = bits;
+    Reading *taken = &first;
+    if (code == 0 && two) {
+      // Note 5: a word the dictionary does not hold, read again from the second image.
+      const int held = path_word_held(lexicon, first.cuts, first.cells, 0);
+      const int other = held == 0 ? same_span_word(second_words, word_at(words, w)) : -1;
+      if (held < 0) code = LR_ERR_DICT_LOOKUP;
+      else if (other >= 0 &&
+               (code = read_word(second_words, other, second_pieces, second_bits, second_settings, nullptr,
+                                 &second)) == 0) {
+        const int again = path_word_held(lexicon, second.cuts, second.cells, 1);
+        if (again < 0) code = LR_ERR_DICT_LOOKUP;
+        else if (again == 1) {
+          taken = &second;
+          delivered = second_bits;
+          // Its shapes are kept apart: read at another growth, they are not to be handed on to
+          // the page's other cells.
+          std::vector<int> path;
+          chosen_path_cells(second.cuts, second.cells, &path);
+          for (const int c : path) cell_at(second.cells, c)->apart = 1;
+        }
+      }
+    }
+    if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
+                                  taken->cells) != 0)
       code = LR_ERR_DELIVER;
-    if (cells != nullptr) pool_destroy(cells);
-    pool_destroy(cuts);
+    first.clear();
+    second.clear();
     if (code != 0) return finish(code);
   }
   return finish(0);

@@ -269,4 +269,80 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
   word_path_lexicon_install(nullptr);
 }
 
+TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondImage) {
+  ASSERT_TRUE(build_for("newcotarun"));
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  ASSERT_TRUE(r.ok());
+  const int baseline = 8 + r.ascender();
+  // "new cot run" and, in the second image, "new cat run" with every letter at the same pen, its
+  // middle word moved `shift` columns to the right.
+  BilevelImage first(12 * kPixels, 2 * kPixels + 16);
+  int pen = r.draw(first, 8, baseline, "new") + kPixels / 2;
+  const int middle = pen;
+  pen = r.draw(first, pen, baseline, "c");
+  const int second_letter = pen;
+  pen = r.draw(first, pen, baseline, "o");
+  const int third_letter = pen;
+  pen = r.draw(first, pen, baseline, "t") + kPixels / 2;
+  r.draw(first, pen, baseline, "run");
+  auto second_image = [&](int shift) {
+    BilevelImage im(first.width(), first.height());
+    r.draw(im, 8, baseline, "new");
+    r.draw(im, middle + shift, baseline, "c");
+    r.draw(im, second_letter + shift, baseline, "a");
+    r.draw(im, third_letter + shift, baseline, "t");
+    r.draw(im, pen, baseline, "run");
+    return im;
+  };
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  struct Case {
+    const char *name;
+    std::set<std::u16string> held;
+    int shift;
+    const char *read;
+    int shapes;  // shapes the base holds after the line
+  };
+  const Case cases[] = {
+      {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, 0, "new cat run", 8},
+      {"the first reading is a word: it stays", {u"new", u"cot", u"cat", u"run"}, 0, "new cot run", 8},
+      {"neither reading is a word", {u"new", u"run"}, 0, "new cot run", 8},
+      {"the second image's word spans other columns", {u"new", u"cat", u"run"}, 6, "new cot run", 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = c.held;
+    open_base();
+    LineImage a = line_of(first), b = line_of(second_image(c.shift));
+    RecognitionParams p{};
+    p.ocr_data = set_;
+    p.allowed = session_->allowed;
+    p.resolution = 300;
+    p.pitch_kind = PITCH_KIND_PROPORTIONAL;
+    p.shape_base = base_;
+    int storage = 0;
+    p.language_session = reinterpret_cast<PpSession *>(&storage);
+    std::vector<Char> chars;
+    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), &p, b.bits.data(), a.rows, a.words, 0,
+                                 first.width()),
+              0);
+    std::string text;
+    for (const Char &ch : chars) {
+      if (!text.empty() && ch.gap > kPixels / 5) text += ' ';
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      ASSERT_EQ(shape_get_codes(base_, ch.shape, codes, CHAR_TEXT_SLOTS), 0);
+      for (int k = 0; codes[k] != 0; ++k) text += static_cast<char>(codes[k]);
+    }
+    EXPECT_EQ(text, c.read);
+    // The reading left aside taught the base nothing: one shape a letter delivered.
+    int shapes = 0;
+    ASSERT_EQ(directory_count(base_, &shapes), 0);
+    EXPECT_EQ(shapes, c.shapes);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+  word_path_lexicon_install(nullptr);
+}
+
 }  // namespace
