@@ -241,6 +241,15 @@
  *     of a first "1" or "0" and two small letters or more (closing marks aside) becomes the word
  *     with "T" or "O" when the dictionary holds that and holds neither "l", "I" nor "o" there,
  *     which other passes settle. Without a dictionary nothing changes.
+ * 20. Figures read as letters at a word's start, on a line that holds a figure. A "1" and the
+ *     thousands comma after it touch and read as one letter that fits neither ("1,200" read
+ *     "L200", "1,118" read "V118"): a letter starting a word of it and exactly three figures,
+ *     whose first reading scores kPoorReading or worse, as tall as the figures (their median top a
+ *     tenth of their height apart at most), wider than their median figure and hanging below their
+ *     baseline as a comma does (note 1's measure with their height, no more than half of it), is
+ *     "1,". A stroke read "I", "l" or "|" alone before a month's name, standing on that word's
+ *     baseline and 3/4 as tall as its first letter at least, is the day's "1" ("on I March"): no
+ *     pronoun stands before a month's name.
  */
 #include "engine/interface/line_marks.h"
 
@@ -1186,6 +1195,37 @@ int thousands_comma_apart(RecordPool *chars, const uint16_t *stream, const std::
   return changed;
 }
 
+constexpr int kPoorReading = 128;  // note 20: a first reading this bad or worse is no reading of its own
+
+// Note 20: a figure "1" and the thousands comma after it read together as one letter ("L200" for
+// 1,200): a letter starting a word of it and exactly three figures, as tall as they are, wider than
+// their median figure, hanging below their baseline as a comma does, whose first reading scores
+// kPoorReading or worse. Answers 1 when it reads it so.
+template <typename At>
+int figure_comma_read_as_letter(CharResult *c, int first_score, At at, size_t k, size_t end) {
+  if (single_code(c) == 0 || !ascii_letter(c->text[0]) || first_score < kPoorReading || end != k + 4) return 0;
+  std::vector<int> tops, bottoms, widths;
+  for (size_t j = k + 1; j < end; ++j) {
+    const CharResult *d = at(j);
+    if (d == nullptr || !digit(single_code(d))) return 0;
+    tops.push_back(d->top), bottoms.push_back(d->bottom), widths.push_back(d->right - d->left);
+  }
+  const int top = median(tops), base = median(bottoms), h = base - top, slack = std::max(1, h / 10);
+  if (h <= 0 || std::abs(c->top - top) > slack || !hangs_below(c->bottom - base, h) || c->bottom - base > h / 2 ||
+      c->right - c->left <= median(widths))
+    return 0;
+  set_text(c, u"1,");
+  return 1;
+}
+
+// Note 20: whether `w` (trailing marks aside) names a month.
+bool month_name(std::u16string w) {
+  while (!w.empty() && closing_mark(w.back())) w.pop_back();
+  static const char16_t *const kMonths[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                            u"July",    u"August",   u"September", u"October", u"November", u"December"};
+  return std::any_of(std::begin(kMonths), std::end(kMonths), [&](const char16_t *m) { return w == m; });
+}
+
 constexpr int kFigureTie = 8;       // note 14: a letter before figures reads a figure at most this much worse
 constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near
 
@@ -1218,19 +1258,51 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
   int changed = 0;
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
     changed += thousands_comma_apart(chars, stream, line, gone);
+    auto at = [&](size_t k) { return k < line.size() ? char_of(line[k]) : nullptr; };
+    auto word_end = [&](size_t j) {
+      while (j < line.size() && !stream_space(stream[line[j]])) ++j;
+      return j;
+    };
+    // Note 20: figures read as letters at a word's start, by what follows them.
+    const bool line_figures = std::any_of(line.begin(), line.end(), [&](size_t i) {
+      const CharResult *c = char_of(i);
+      return c != nullptr && std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, [](uint16_t t) { return digit(t); });
+    });
+    for (size_t k = 0; line_figures && k < line.size(); k = word_end(k) + 1) {
+      CharResult *c = at(k);
+      const size_t end = word_end(k);
+      if (c == nullptr) continue;
+      std::u16string first;
+      int first_score = 0;
+      if (!alternative_text(alternative, context, stream[line[k]], 0, &first, &first_score)) continue;
+      if (figure_comma_read_as_letter(c, first_score, at, k, end) > 0) {
+        ++changed;
+        continue;
+      }
+      // A stroke alone before a month's name is the day's figure ("on I March").
+      const uint16_t s = single_code(c);
+      if (end == k + 1 && (s == 'I' || s == 'l' || s == '|') && end + 1 < line.size()) {
+        std::u16string month;
+        for (size_t j = end + 1; j < word_end(end + 1); ++j)
+          if (const CharResult *m = at(j)) month += text_of(m);
+        const CharResult *m = at(end + 1);
+        if (m != nullptr && month_name(month)) {
+          const int h = m->bottom - m->top;
+          if (std::abs(c->bottom - m->bottom) <= std::max(1, h / 10) && 4 * (c->bottom - c->top) >= 3 * h) {
+            c->text[0] = '1';
+            ++changed;
+          }
+        }
+      }
+    }
     Band band;
     if (!small_band(line, char_of, &band)) return;
     const int x = band.x, slack = std::max(1, x / 8);
     auto word_start = [&](size_t k) { return k == 0 || stream_space(stream[line[k - 1]]); };
-    auto at = [&](size_t k) { return k < line.size() ? char_of(line[k]) : nullptr; };
     auto text_of = [&](size_t j) {
       const CharResult *c = at(j);
       if (c == nullptr) return std::u16string();
       return std::u16string(c->text, std::find(c->text, c->text + CHAR_TEXT_SLOTS, 0));
-    };
-    auto word_end = [&](size_t j) {
-      while (j < line.size() && !stream_space(stream[line[j]])) ++j;
-      return j;
     };
     // Note 13: the texts of the word's characters from `from` on, then with one character's
     // reading of small letters among its first three, scoring within kNearFollowing of its first.

@@ -722,6 +722,7 @@ struct Reader {
   RecordPool *chars = nullptr;
   std::vector<std::pair<std::u16string, std::vector<std::pair<char16_t, int>>>> offers;
   std::vector<std::u16string> words;
+  std::u16string poor;  // a text whose own reading scores 200
 };
 
 int reader_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
@@ -729,7 +730,7 @@ int reader_alternative(void *context, int n, int k, uint16_t *codes, int *score)
   const CharResult *c = static_cast<const CharResult *>(pool_record(r->chars, n));
   std::u16string own;
   for (int i = 0; i < CHAR_TEXT_SLOTS && c->text[i] != 0; ++i) own += char16_t(c->text[i]);
-  std::vector<std::pair<std::u16string, int>> all = {{own, 0}};
+  std::vector<std::pair<std::u16string, int>> all = {{own, own == r->poor ? 200 : 0}};
   for (const auto &[text, list] : r->offers)
     if (text == own)
       for (const auto &[code, s] : list) all.push_back({std::u16string(1, code), s});
@@ -877,6 +878,47 @@ TEST(LineMarksTest, FiguresStartingANumber) {
     SCOPED_TRACE(c.what);
     Reader r;
     r.offers = {{u"t", c.offers}, {u"l", c.offers}};
+    EXPECT_EQ(after_start(c.word, r), c.expected);
+  }
+}
+
+// A figure and the thousands comma after it read as one letter; a stroke alone before a month's
+// name. Small letters stand from row 10 to 30.
+TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> word;
+    std::u16string expected;
+    std::u16string poor = {};
+    std::vector<std::u16string> words = {};
+  };
+  const Ink sp{u"", 0, 0, 0, 0}, two{u"2", 21, 0, 35, 30}, o1{u"0", 36, 0, 50, 30}, o2{u"0", 51, 0, 65, 30};
+  const Ink L{u"L", 0, 0, 19, 34};
+  const std::vector<Ink> march = {{u"M", 10, 0, 34, 30}, {u"a", 35, 10, 45, 30}, {u"r", 46, 10, 53, 30},
+                                  {u"c", 54, 10, 63, 30}, {u"h", 64, 0, 75, 30}};
+  auto with = [](std::vector<Ink> a, const std::vector<Ink> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Ink year{u"2", 90, 0, 104, 30}, year2{u"5", 105, 0, 119, 30};
+  const Case cases[] = {
+      {"a comma hanging from a letter read poorly", {L, two, o1, o2}, u"1,200", u"L"},
+      {"the letter read well", {L, two, o1, o2}, u"L200"},
+      {"the letter on the baseline", {{u"L", 0, 0, 19, 30}, two, o1, o2}, u"L200", u"L"},
+      {"the letter before four figures", {L, two, o1, o2, {u"0", 66, 0, 80, 30}}, u"L2000", u"L"},
+      {"the letter as narrow as a figure", {{u"L", 6, 0, 19, 34}, two, o1, o2}, u"L200", u"L"},
+      {"a stroke before a month, figures on the line",
+       with(with({{u"I", 0, 0, 5, 30}, sp}, march), {sp, year, year2}), u"1 March 25"},
+      {"the line without figures", with({{u"I", 0, 0, 5, 30}, sp}, march), u"I March"},
+      {"a short stroke", with(with({{u"l", 0, 10, 5, 30}, sp}, march), {sp, year, year2}), u"l March 25"},
+      {"a stroke before a word that names no month",
+       with(with({{u"I", 0, 0, 5, 30}, sp}, {march[0], march[1], march[2]}), {sp, year, year2}), u"I Mar 25"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader r;
+    r.poor = c.poor;
+    r.words = c.words;
     EXPECT_EQ(after_start(c.word, r), c.expected);
   }
 }
