@@ -250,6 +250,14 @@
  *     "1,". A stroke read "I", "l" or "|" alone before a month's name, standing on that word's
  *     baseline and 3/4 as tall as its first letter at least, is the day's "1" ("on I March"): no
  *     pronoun stands before a month's name.
+ * 21. An "l" broken above its foot reads as "!", its stem and the foot apart ("examp!e"). An
+ *     exclamation mark never stands between small letters, nor ends a word before a word of small
+ *     letters: a "!" after a small letter, reaching a quarter of the band above the band and down
+ *     to the baseline (within an eighth of the band), is "l" when a small letter follows it in its
+ *     word, or when it ends the word, the next word on the line starts with a small letter and the
+ *     dictionary holds the word with "l" ("mode! divides" for model). The "!" may end the text of
+ *     a character read with the letters before it ("mode!" read as one); that character is
+ *     measured as the "!" is.
  */
 #include "engine/interface/line_marks.h"
 
@@ -1452,6 +1460,35 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
             ++changed;
           }
         }
+      }
+    }
+    // Note 21: an "l" broken above its foot read as "!" after a small letter, alone or ending the
+    // letters read with it.
+    for (size_t k = 0; k < line.size(); ++k) {
+      CharResult *c = at(k);
+      const std::u16string t = text_of(k);
+      const CharResult *before = k > 0 ? at(k - 1) : nullptr;
+      if (c == nullptr || gone[line[k]] || t.empty() || t.back() != u'!' ||
+          !small_ascii(t.size() > 1 ? t[t.size() - 2] : before != nullptr ? last_code(before) : 0) ||
+          4 * (band.top - c->top) < x || c->bottom < band.base - slack)
+        continue;
+      const CharResult *next = at(k + 1);
+      bool stroke = t.size() == 1 && next != nullptr && small_ascii(next->text[0]);
+      if (!stroke && check != nullptr && k + 2 < line.size() && stream_space(stream[line[k + 1]]) &&
+          at(k + 2) != nullptr && small_ascii(at(k + 2)->text[0])) {
+        size_t from = k;
+        while (from > 0 && !stream_space(stream[line[from - 1]])) --from;
+        std::vector<uint16_t> codes;
+        for (size_t j = from; j <= k; ++j)
+          for (char16_t code : text_of(j)) codes.push_back(code);
+        codes.back() = 'l';
+        codes.push_back(0);
+        stroke = std::all_of(codes.begin(), codes.end() - 1, [](uint16_t code) { return ascii_letter(code); }) &&
+                 check(context, codes.data()) == 1;
+      }
+      if (stroke) {
+        c->text[t.size() - 1] = 'l';
+        ++changed;
       }
     }
   });

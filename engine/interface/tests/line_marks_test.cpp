@@ -883,7 +883,8 @@ TEST(LineMarksTest, FiguresStartingANumber) {
 }
 
 // A figure and the thousands comma after it read as one letter; a stroke alone before a month's
-// name. Small letters stand from row 10 to 30.
+// name; an "l" broken above its foot read "!" inside a word, or ending a word the dictionary holds
+// with "l" before a word of small letters. Small letters stand from row 10 to 30.
 TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
   struct Case {
     const char *what;
@@ -901,6 +902,8 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
     return a;
   };
   const Ink year{u"2", 90, 0, 104, 30}, year2{u"5", 105, 0, 119, 30};
+  const Ink m{u"m", 0, 10, 20, 30}, o{u"o", 21, 10, 31, 30}, d{u"d", 32, 0, 43, 30}, e{u"e", 44, 10, 54, 30};
+  const Ink bang{u"!", 56, 0, 59, 30};
   const Case cases[] = {
       {"a comma hanging from a letter read poorly", {L, two, o1, o2}, u"1,200", u"L"},
       {"the letter read well", {L, two, o1, o2}, u"L200"},
@@ -913,6 +916,13 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
       {"a short stroke", with(with({{u"l", 0, 10, 5, 30}, sp}, march), {sp, year, year2}), u"l March 25"},
       {"a stroke before a word that names no month",
        with(with({{u"I", 0, 0, 5, 30}, sp}, {march[0], march[1], march[2]}), {sp, year, year2}), u"I Mar 25"},
+      {"a stroke inside a word", {m, o, d, bang, {u"e", 60, 10, 70, 30}}, u"modle"},
+      {"a short stroke inside a word", {m, o, d, {u"!", 56, 10, 59, 30}, {u"e", 60, 10, 70, 30}}, u"mod!e"},
+      {"a stroke ending a word the dictionary holds with l", {m, o, d, e, bang}, u"model", {}, {u"model"}},
+      {"the word unknown", {m, o, d, e, bang}, u"mode!", {}, {u"mode"}},
+      {"the stroke read with the letters", {{u"mode!", 0, 0, 59, 30}}, u"model", {}, {u"model"}},
+      {"the stroke read with a letter inside a word", {{u"d!", 32, 0, 59, 30}, {u"e", 60, 10, 70, 30}}, u"d!e"},
+      {"before a capital", {m, o, d, e, bang, sp, {u"W", 70, 0, 90, 30}}, u"mode! W", {}, {u"model"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
