@@ -49,7 +49,8 @@
  *     with a hyphen after its first, second or third that is no such code now becomes one when
  *     every character that does not fit its part (a capital before the hyphen, a digit after it)
  *     has a first reading of the recogniser that does; those characters take it. An accented
- *     capital before the hyphen is its plain capital (a speck under a C reads "Ç").
+ *     capital before the hyphen is its plain capital (a speck under a C reads "Ç"). Figures read
+ *     together as one character ("00") fit after the hyphen as they stand, and nowhere else.
  *  5. Brackets. A round bracket is often read square or curly, above all beside figures
  *     ("(Monday ... 17.00)" read "{Monday ... 17.00]"), one side of a pair or both. Office text
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
@@ -431,6 +432,7 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
   int changed = 0;
   std::vector<int> members;
   std::vector<uint16_t> now, code;
+  std::vector<bool> together;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
@@ -440,7 +442,15 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
     }
     if (members.size() < 3 || members.size() > 8) continue;
     now.clear();
-    for (int m : members) now.push_back(single_code(static_cast<const CharResult *>(pool_record(chars, m))));
+    together.clear();
+    for (int m : members) {
+      // Figures read together ("0015" as "00", "1", "5") stand for one figure, kept as read.
+      const CharResult *c = static_cast<const CharResult *>(pool_record(chars, m));
+      bool figures = c->text[0] != 0;
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) figures = figures && digit(c->text[k]);
+      together.push_back(single_code(c) == 0);
+      now.push_back(single_code(c) != 0 ? single_code(c) : figures ? uint16_t{'0'} : uint16_t{0});
+    }
     const size_t hyphen = std::find(now.begin(), now.end(), uint16_t{'-'}) - now.begin();
     if (hyphen < 1 || hyphen > 3 || hyphen + 1 >= now.size() || item_code(now)) continue;
     // Note 4: each character as it stands when it fits its part, else its first reading.
@@ -450,6 +460,10 @@ extern "C" int word_item_codes(RecordPool *words, RecordPool *chars, CharAlterna
       if (i == hyphen) continue;
       auto wanted = [&](uint16_t c) { return i < hyphen ? capital(c) : digit(c); };
       if (wanted(now[i])) continue;
+      if (together[i]) {
+        fits = false;
+        break;
+      }
       if (i < hyphen && plain_capital(now[i]) != 0) {
         code[i] = plain_capital(now[i]);
         continue;

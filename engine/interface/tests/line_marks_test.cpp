@@ -259,9 +259,11 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
 }
 
 // Item codes ("B-2210", "A-1042"): a character that does not fit its part takes the recogniser's
-// first reading when that fits; a word that is a code already, one whose misfit has no fitting
-// first reading, and a hyphenated word of letters stay as they are.
-// Each character n has one reading, the recogniser's first: code n of `codes`.
+// first reading when that fits, figures read as one character after the hyphen keep their
+// reading; a word that is a code already, one whose misfit has no fitting first reading, and a
+// hyphenated word of letters stay as they are.
+// Each character n has one reading, the recogniser's first: code n of `codes`, where "+" stands
+// for two figures read as one character ("00").
 struct Firsts {
   std::u16string codes;
 };
@@ -269,8 +271,10 @@ struct Firsts {
 int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
   const Firsts *f = static_cast<Firsts *>(context);
   if (k != 0 || n < 0 || n >= static_cast<int>(f->codes.size())) return -1;
-  codes[0] = f->codes[size_t(n)];
-  codes[1] = 0;
+  const bool two = f->codes[size_t(n)] == u'+';
+  codes[0] = two ? '0' : f->codes[size_t(n)];
+  codes[1] = two ? '0' : 0;
+  codes[2] = 0;
   *score = 0;
   return 0;
 }
@@ -335,6 +339,8 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
       {"three capitals and one digit read right", {u"J", u"E", u"M", u"-", u"1"}, u"JEM_l", "JEM-1"},
       {"four capitals before the hyphen", {u"A", u"B", u"C", u"D", u"-", u"l"}, u"ABCD_1", "ABCD-l"},
       {"a capital after the hyphen read as such", {u"C", u"D", u"-", u"I"}, u"CD_I", "CD-I"},
+      {"figures read together", {u"0", u"-", u"00", u"1", u"5"}, u"D_+15", "D-0015"},
+      {"figures read together before the hyphen", {u"A", u"00", u"-", u"1", u"5"}, u"A+_15", "A00-15"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,7 +351,8 @@ TEST(LineMarksTest, ItemCodesKeepTheRecognisersLettersAndDigits) {
     ASSERT_EQ(first_char, 0);
     EXPECT_GE(word_item_codes(t.words, t.chars, first_reading, &f), 0);
     std::string got;
-    for (int n = first_char; n != -1; n = t.chr(n)->next_char) got += static_cast<char>(t.chr(n)->text[0]);
+    for (int n = first_char; n != -1; n = t.chr(n)->next_char)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(n)->text[k] != 0; ++k) got += static_cast<char>(t.chr(n)->text[k]);
     EXPECT_EQ(got, c.expected);
   }
 }
