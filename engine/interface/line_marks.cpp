@@ -87,7 +87,8 @@
  *     an apostrophe does when it reaches the top of the small letters' band (the medians of the
  *     line's a, c, e, m, n, o, r, s, u, v, w, x, z; two of them at least) and ends in its upper
  *     half, no taller than the band. One or two such characters that end a word after a letter,
- *     figure or mark of the line (across one space at most) are the word's closing quote: '"'
+ *     figure or mark of the line (across one space at most), or come before the closing brackets
+ *     and marks that end it ('"Contract").'), are the word's closing quote: '"'
  *     for two, or for one read as a double quote, or read as no quote and as wide as 3/4 of its
  *     height or offering '"' among its first four alternatives, else "'" (a quote keeps its own
  *     form); the space before them and the second character leave the stream. A quote over a
@@ -1055,7 +1056,12 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       }
       if (!high(k)) continue;
       const size_t n = high(k + 1) ? 2 : 1;
-      if (k + n < line.size() && !stream_space(stream[line[k + n]])) continue;  // not at a word's end
+      // At a word's end, or before the closing bracket or marks that end it ('"Contract").').
+      size_t end = k + n;
+      while (end < line.size() && !stream_space(stream[line[end]]) && !high(end) && char_of(line[end]) != nullptr &&
+             (closing_mark(single_code(char_of(line[end]))) || single_code(char_of(line[end])) == ']'))
+        ++end;
+      if (end < line.size() && !stream_space(stream[line[end]])) continue;
       const bool spaced = stream_space(stream[line[k - 1]]);
       const size_t b = spaced ? k - 2 : k - 1;
       const CharResult *before = k >= 2 || !spaced ? char_of(line[b]) : nullptr;
