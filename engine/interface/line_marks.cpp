@@ -251,7 +251,10 @@
  *     baseline as a comma does (note 1's measure with their height, no more than half of it), is
  *     "1,". A stroke read "I", "l" or "|" alone before a month's name, standing on that word's
  *     baseline and 3/4 as tall as its first letter at least, is the day's "1" ("on I March"): no
- *     pronoun stands before a month's name.
+ *     pronoun stands before a month's name. The number of a figure's caption read as a stroke
+ *     ("Figure I:") is "1" when the stroke's readings offer "1" among its first kAlternatives within
+ *     kNearScore of its first (on any line); a ";" after it whose first reading is ":" is the
+ *     caption's colon.
  * 21. An "l" broken above its foot reads as "!", its stem and the foot apart ("examp!e"). An
  *     exclamation mark never stands between small letters, nor ends a word before a word of small
  *     letters: a "!" after a small letter, reaching a quarter of the band above the band and down
@@ -1246,11 +1249,27 @@ int figure_comma_read_as_letter(CharResult *c, int first_score, At at, size_t k,
   return 1;
 }
 
+// Note 20: whether the character's first kAlternatives readings offer `wanted` alone, scoring
+// within `margin` of its first.
+bool offered_near(CharAlternative alternative, void *context, int n, uint16_t wanted, int margin) {
+  int first = 0;
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) return false;
+    if (k == 0) first = score;
+    if (score > first + margin) return false;
+    if (codes[0] == wanted && codes[1] == 0) return true;
+  }
+  return false;
+}
+
 // Note 20: whether `w` (trailing marks aside) names a month.
 bool month_name(std::u16string w) {
   while (!w.empty() && closing_mark(w.back())) w.pop_back();
-  static const char16_t *const kMonths[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
-                                            u"July",    u"August",   u"September", u"October", u"November", u"December"};
+  static const char16_t *const kMonths[] = {u"January", u"February", u"March",     u"April",
+                                            u"May",     u"June",     u"July",      u"August",
+                                            u"September", u"October", u"November", u"December"};
   return std::any_of(std::begin(kMonths), std::end(kMonths), [&](const char16_t *m) { return w == m; });
 }
 
@@ -1296,20 +1315,27 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       const CharResult *c = char_of(i);
       return c != nullptr && std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, [](uint16_t t) { return digit(t); });
     });
-    for (size_t k = 0; line_figures && k < line.size(); k = word_end(k) + 1) {
+    std::u16string last_word;
+    for (size_t k = 0; k < line.size(); k = word_end(k) + 1) {
       CharResult *c = at(k);
       const size_t end = word_end(k);
       if (c == nullptr) continue;
+      std::u16string word;
+      for (size_t j = k; j < end; ++j)
+        if (const CharResult *d = at(j)) word += text_of(d);
+      const std::u16string before = last_word;
+      last_word = word;
       std::u16string first;
       int first_score = 0;
-      if (!alternative_text(alternative, context, stream[line[k]], 0, &first, &first_score)) continue;
-      if (figure_comma_read_as_letter(c, first_score, at, k, end) > 0) {
+      if (line_figures && alternative_text(alternative, context, stream[line[k]], 0, &first, &first_score) &&
+          figure_comma_read_as_letter(c, first_score, at, k, end) > 0) {
         ++changed;
         continue;
       }
-      // A stroke alone before a month's name is the day's figure ("on I March").
       const uint16_t s = single_code(c);
-      if (end == k + 1 && (s == 'I' || s == 'l' || s == '|') && end + 1 < line.size()) {
+      if (s != 'I' && s != 'l' && s != '|') continue;
+      // A stroke alone before a month's name is the day's figure ("on I March").
+      if (line_figures && end == k + 1 && end + 1 < line.size()) {
         std::u16string month;
         for (size_t j = end + 1; j < word_end(end + 1); ++j)
           if (const CharResult *m = at(j)) month += text_of(m);
@@ -1321,6 +1347,19 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
             ++changed;
           }
         }
+        continue;
+      }
+      // A figure's number read as a stroke ("Figure I:"), when its readings offer "1"; a colon
+      // after it read ";" that reads ":" first is the label's colon.
+      CharResult *mark = end == k + 2 ? at(k + 1) : nullptr;
+      const bool label = end == k + 1 || (mark != nullptr && closing_mark(single_code(mark)));
+      if ((before == u"Figure" || before == u"Fig.") && label &&
+          offered_near(alternative, context, stream[line[k]], '1', kNearScore)) {
+        c->text[0] = '1';
+        ++changed;
+        if (mark != nullptr && single_code(mark) == ';' &&
+            alternative_text(alternative, context, stream[line[k + 1]], 0, &first, &first_score) && first == u":")
+          mark->text[0] = ':';
       }
     }
     Band band;

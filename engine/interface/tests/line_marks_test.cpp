@@ -735,6 +735,7 @@ struct Reader {
   std::vector<std::pair<std::u16string, std::vector<std::pair<char16_t, int>>>> offers;
   std::vector<std::u16string> words;
   std::u16string poor;  // a text whose own reading scores 200
+  std::u16string first_colon;  // a text whose first reading is ":", its own second
 };
 
 int reader_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
@@ -743,6 +744,7 @@ int reader_alternative(void *context, int n, int k, uint16_t *codes, int *score)
   std::u16string own;
   for (int i = 0; i < CHAR_TEXT_SLOTS && c->text[i] != 0; ++i) own += char16_t(c->text[i]);
   std::vector<std::pair<std::u16string, int>> all = {{own, own == r->poor ? 200 : 0}};
+  if (own == r->first_colon) all.insert(all.begin(), {u":", 0});
   for (const auto &[text, list] : r->offers)
     if (text == own)
       for (const auto &[code, s] : list) all.push_back({std::u16string(1, code), s});
@@ -895,8 +897,9 @@ TEST(LineMarksTest, FiguresStartingANumber) {
 }
 
 // A figure and the thousands comma after it read as one letter; a stroke alone before a month's
-// name; an "l" broken above its foot read "!" inside a word, or ending a word the dictionary holds
-// with "l" before a word of small letters. Small letters stand from row 10 to 30.
+// name, or after "Figure" offering "1", its colon read ";"; an "l" broken above its foot read "!"
+// inside a word, or ending a word the dictionary holds with "l" before a word of small letters.
+// Small letters stand from row 10 to 30.
 TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
   struct Case {
     const char *what;
@@ -904,6 +907,7 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
     std::u16string expected;
     std::u16string poor = {};
     std::vector<std::u16string> words = {};
+    int one_score = -1;  // the score of "1" offered by a stroke read "I" (-1 none)
   };
   const Ink sp{u"", 0, 0, 0, 0}, two{u"2", 21, 0, 35, 30}, o1{u"0", 36, 0, 50, 30}, o2{u"0", 51, 0, 65, 30};
   const Ink L{u"L", 0, 0, 19, 34};
@@ -916,6 +920,9 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
   const Ink year{u"2", 90, 0, 104, 30}, year2{u"5", 105, 0, 119, 30};
   const Ink m{u"m", 0, 10, 20, 30}, o{u"o", 21, 10, 31, 30}, d{u"d", 32, 0, 43, 30}, e{u"e", 44, 10, 54, 30};
   const Ink bang{u"!", 56, 0, 59, 30};
+  const std::vector<Ink> label = {sp, {u"I", 70, 0, 75, 30}, {u";", 77, 10, 80, 34}};
+  const std::vector<Ink> figure = with({{u"Figure", 0, 0, 60, 38}}, label);
+  const std::vector<Ink> table = with({{u"Table", 0, 0, 60, 30}}, label);
   const Case cases[] = {
       {"a comma hanging from a letter read poorly", {L, two, o1, o2}, u"1,200", u"L"},
       {"the letter read well", {L, two, o1, o2}, u"L200"},
@@ -928,6 +935,10 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
       {"a short stroke", with(with({{u"l", 0, 10, 5, 30}, sp}, march), {sp, year, year2}), u"l March 25"},
       {"a stroke before a word that names no month",
        with(with({{u"I", 0, 0, 5, 30}, sp}, {march[0], march[1], march[2]}), {sp, year, year2}), u"I Mar 25"},
+      {"a stroke after Figure, offering a figure", figure, u"Figure 1:", {}, {}, 40},
+      {"offering it far behind", figure, u"Figure I;", {}, {}, 80},
+      {"offering none", figure, u"Figure I;"},
+      {"after another word", table, u"Table I;", {}, {}, 40},
       {"a stroke inside a word", {m, o, d, bang, {u"e", 60, 10, 70, 30}}, u"modle"},
       {"a short stroke inside a word", {m, o, d, {u"!", 56, 10, 59, 30}, {u"e", 60, 10, 70, 30}}, u"mod!e"},
       {"a stroke ending a word the dictionary holds with l", {m, o, d, e, bang}, u"model", {}, {u"model"}},
@@ -941,6 +952,8 @@ TEST(LineMarksTest, FiguresAndStrokesReadAsMarks) {
     Reader r;
     r.poor = c.poor;
     r.words = c.words;
+    r.first_colon = u";";
+    if (c.one_score >= 0) r.offers = {{u"I", {{u'l', 10}, {u'1', c.one_score}}}};
     EXPECT_EQ(after_start(c.word, r), c.expected);
   }
 }
