@@ -28,7 +28,10 @@
  *     "7.006", a blot of 4 by 7 hanging 3 pixels): such a "." that hangs is a comma when a full
  *     stop on the baseline of a word on its line (its baseline a pixel apart at most) ends
  *     kLineStopDrop pixels higher and is shorter, or when its first reading is the short stroke,
- *     the shape the recogniser gives commas of many faces (a full stop reads as a dot).
+ *     the shape the recogniser gives commas of many faces (a full stop reads as a dot). So is a
+ *     "." ending a word after a letter below such a stop of its line ("Friday," read "Friday." at
+ *     150 dpi, a blot of 4 by 5 hanging 2 pixels where the line's stops are 2 by 3): when it hangs
+ *     as above, or reaches below the baseline at all, 5 pixels tall and taller than wide.
  *     An apostrophe stands at the top of the letters. A "'" or "`" that lies wholly in the lower
  *     half of its word (its top below the middle between the baseline and the median top of the
  *     word's letters standing on it) was printed on the baseline: it becomes "," when it hangs
@@ -371,6 +374,7 @@ bool figure_reading(CharAlternative alternative, void *context, int n, uint16_t 
 
 bool capital(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
+bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Note 4: one to three capitals, a hyphen, one digit or more.
 bool item_code(const std::vector<uint16_t> &t) {
@@ -708,9 +712,13 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
         return f >= '0' && f <= '9';
       };
       const bool in_number = i > 0 && i + 1 < members.size() && figure_at(i - 1) && figure_at(i + 1);
-      const bool below_stops = in_number && std::any_of(stops.begin(), stops.end(), [&](const BaselineStop &s) {
-        return std::abs(s.baseline - baseline) <= 1 && s.bottom + kLineStopDrop <= c->bottom && s.height < height;
-      });
+      const bool after_letter =
+          i > 0 && i + 1 == members.size() &&
+          ascii_letter(last_code(static_cast<const CharResult *>(pool_record(chars, members[i - 1]))));
+      const bool below_stops =
+          (in_number || after_letter) && std::any_of(stops.begin(), stops.end(), [&](const BaselineStop &s) {
+            return std::abs(s.baseline - baseline) <= 1 && s.bottom + kLineStopDrop <= c->bottom && s.height < height;
+          });
       uint16_t to = 0;
       if (hangs && 2 * width <= height) to = ',';
       else if (hangs && offers_code(alternative, context, m, ',')) to = ',';
@@ -718,6 +726,8 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
                                offers_code(alternative, context, m, kStroke, 1)))
         to = ',';
       else if (stop && hangs && (below_stops || (in_number && offers_code(alternative, context, m, kStroke, 1))))
+        to = ',';
+      else if (stop && after_letter && below_stops && height >= 5 && height > width && depth >= 1)
         to = ',';
       else if (raised && offers_code(alternative, context, m, '.')) to = '.';
       if (to == 0 || to == code) continue;
@@ -839,7 +849,6 @@ bool band_letter(uint16_t c) {
          c == 'v' || c == 'w' || c == 'x' || c == 'z';
 }
 
-bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
 constexpr int kSemicolonScore = 16;

@@ -132,7 +132,7 @@ TEST(LineMarksTest, AWordWithoutItsOwnBaselineTakesItsLines) {
 // A comma between figures that offers no comma and is only half as tall again as wide ("7,006"
 // read "7.006") is told by its depth below the full stops of its line, or by the short stroke
 // read first: "0.50" stands before it, its figures 14 wide and 21 tall on row 628 and its stop 4
-// by 5 on the baseline.
+// by 5 on the baseline. So is a comma ending a word of letters ("Friday," read "Friday.").
 TEST(LineMarksTest, ACommaInANumberBelowItsLinesFullStops) {
   struct Case {
     const char *what;
@@ -142,7 +142,9 @@ TEST(LineMarksTest, ACommaInANumberBelowItsLinesFullStops) {
     std::u16string after = u"006";  // what follows the mark in its word
     std::u16string expected;
     std::u16string offered = u".9!f*";  // the mark's readings
+    std::u16string before = u"7";       // what stands before the mark in its word
   };
+  const std::u16string frida = u"Frida";
   const Case cases[] = {
       {"a comma 4 by 7 hanging 3", {1515, 624, 1519, 631}, 623, 628, 628, u"006", u","},
       {"a mark one pixel below the stop", {1515, 623, 1519, 630}, 623, 628, 629, u"006", u"."},
@@ -155,6 +157,11 @@ TEST(LineMarksTest, ACommaInANumberBelowItsLinesFullStops) {
       {"a stroke read second", {1515, 624, 1519, 631}, 623, 628, 660, u"006", u".", u".\x019!f*"},
       {"a stroke read first on the baseline", {1515, 621, 1519, 628}, 623, 628, 660, u"006", u".", u"\x01.9!f*"},
       {"a stroke read first ending the number", {1515, 624, 1519, 631}, 623, 628, 660, u"", u".", u"\x01.9!f*"},
+      // After a letter ending its word, a mark below the line's stops and taller than wide.
+      {"a comma 4 by 5 after a letter", {1515, 626, 1519, 631}, 624, 628, 628, u"", u",", u".9!f*", frida},
+      {"the letters' line without stops", {1515, 626, 1519, 631}, 624, 628, 660, u"", u".", u".9!f*", frida},
+      {"a mark as wide as tall", {1514, 626, 1519, 631}, 624, 628, 628, u"", u".", u".9!f*", frida},
+      {"a mark on the baseline", {1515, 623, 1519, 628}, 621, 626, 628, u"", u".", u".9!f*", frida},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,11 +178,13 @@ TEST(LineMarksTest, ACommaInANumberBelowItsLinesFullStops) {
       ch->left = int16_t(boxes[i][0]), ch->top = int16_t(boxes[i][1] + shift);
       ch->right = int16_t(boxes[i][2]), ch->bottom = int16_t(boxes[i][3] + shift);
     }
-    std::vector<std::u16string> texts = {u"7", u"."};
+    std::vector<std::u16string> texts;
+    for (char16_t b : c.before) texts.push_back(std::u16string(1, b));
+    texts.push_back(u".");
     for (char16_t d : c.after) texts.push_back(std::u16string(1, d));
-    if (c.after.empty()) texts.insert(texts.begin(), u"1");
+    if (c.after.empty() && c.before == u"7") texts.insert(texts.begin(), u"1");
     const int w = t.add_word(l, texts);
-    int x = 1466, mark = -1;
+    int x = c.before == u"7" ? 1466 : 1514 - 16 * static_cast<int>(c.before.size()), mark = -1;
     n = t.word(w)->first_char;
     for (size_t i = 0; i < texts.size(); ++i, n = t.chr(n)->next_char) {
       CharResult *ch = t.chr(n);
