@@ -4,8 +4,8 @@
  *   Page:     page_recognize
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
- *             zone_core_height, zone_small_print, recognise_line_scaled, zone_runs, rough_print,
- *             thin_print, small_rough_print, zone_growth, thicken_words
+ *             zone_core_height, zone_small_print, recognise_line_scaled, zone_run_counts,
+ *             ones_either, zone_growth, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
@@ -52,41 +52,44 @@
  *     and its characters' boxes halved back. At 15 and 16 pixels the zone is doubled unless its
  *     letters stand well apart (fewer than 40 in 1,024 of its white runs between ink of one or two
  *     pixels: light print, widely set, which reads better at its own size), and at 17 and 18 pixels
- *     only where they stand close (90 in 1,024 or more: heavy print, whose touching letters are cut
- *     better at twice the size). A line's core band is not its x-height: line building centres it
- *     on the line's middle with the line's typical piece height (letters alone or joined, ascenders
- *     among them) rounded down to an even count of rows, a tenth to a third more than the x-height
- *     (10 points at 200 dpi in a wide face: x-height 13 or 14 pixels, band 16); so the steps fall
- *     at 14, 16 and 18, and a band of 15 or 17 rows comes only where a line's box cuts it. A fixed
- *     pitch doubles with the zone (the resolution handed down is doubled). Grey line images and
- *     halved pieces are read as they are. Small print of thin strokes (at least 150 in 1,024 of the
- *     zone's ink runs of one pixel: light toner, or a face whose hairlines the scanner keeps at one
- *     pixel) is grown by one pixel each way after doubling, half a pixel of the page, which gives
- *     the strokes the weight of the data's print, unless its ink stands close (more than 300 in
- *     1,024 of the white runs between ink of one or two pixels: dotted leaders, tight setting),
- *     which growing would join. Other small print with rough edges (at least 48 in 1,024 of its ink
- *     runs of one pixel, as in note 12) loses its counters when grown that much; it is grown on one
- *     side only, by one pixel rightwards and downwards after doubling, which makes its strokes half
- *     a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is read as
- *     doubled. The smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and
- *     8 points at 200) has lost its hairlines, and a pixel each way after doubling closes what is
- *     left of its counters while joining few of its breaks: it is grown rightwards and downwards as
- *     rough print is, and a character that reads weakly (no single letter within the noise score)
- *     and is light (at most half ink) is classified again thickened by a pixel each way, both
- *     readings kept. Growing it more, or reading it at four times its size, reads worse. Small
- *     print with rough edges whose letters stand apart (at most 50 in 1,024 of the white runs
- *     between ink of one or two pixels, as in note 12: light toner) has its weak characters read
- *     again thickened the same way; where its letters stand close (heavy print) the thickened
- *     reading joins them. Small print with rough edges whose letters do not stand close (fewer than
- *     90 in 1,024 of those white runs) is grown upwards as well after doubling, which closes the
- *     breaks of its hairlines as note 12 does at ordinary sizes; heavy print, and print set tight,
- *     lose letters when grown up. One growth for a whole zone still misreads words another growth
- *     reads right, so three kinds of zone are also grown a second way, and a word the dictionary
- *     does not hold is read again from that image (line_recognition.cpp note 5): print grown
- *     rightwards and downwards, with or without its thickened second reading, is grown each way
- *     too, and light rough print grown rightwards, up and down is also read as doubled. Each is
- *     the second growth that mended most words of such zones; it costs about half again the
- *     reading time of those pages.
+ *     only where they stand close (103 in 1,024 or more: heavy print, whose touching letters are
+ *     cut better at twice the size; office print at 150 dpi stays just under). A line's core band
+ *     is not its x-height: line building centres it on the line's middle with the line's typical
+ *     piece height (letters alone or joined, ascenders among them) rounded down to an even count of
+ *     rows, a tenth to a third more than the x-height (10 points at 200 dpi in a wide face:
+ *     x-height 13 or 14 pixels, band 16); so the steps fall at 14, 16 and 18, and a band of 15 or
+ *     17 rows comes only where a line's box cuts it. A fixed pitch doubles with the zone (the
+ *     resolution handed down is doubled). Grey line images and halved pieces are read as they are.
+ *     Small print of thin strokes (at least 153 in 1,024 of the ink runs of one pixel on the zone's
+ *     even rows or on its odd rows: light toner, or a face whose hairlines the scanner keeps at one
+ *     pixel, which a page scanned below the resolution it was set for keeps on every other row
+ *     only) is grown by one pixel each way after doubling, half a pixel of the page, which gives
+ *     the strokes the weight of the data's print, unless its ink stands close (more than 170 in
+ *     1,024 of the white runs between ink of one or two pixels, 300 for the smallest print below:
+ *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
+ *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
+ *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
+ *     rows, as in note 12) loses its counters when grown that much; it is grown on one side only,
+ *     by one pixel rightwards and downwards after doubling, which makes its strokes half a pixel of
+ *     the page heavier. Clean small print (a page printed at 150 dpi) is read as doubled. The
+ *     smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and 8 points at
+ *     200) has lost its hairlines, and a pixel each way after doubling closes what is left of its
+ *     counters while joining few of its breaks: it is grown rightwards and downwards as rough print
+ *     is, and a character that reads weakly (no single letter within the noise score) and is light
+ *     (at most half ink) is classified again thickened by a pixel each way, both readings kept.
+ *     Growing it more, or reading it at four times its size, reads worse. Small print with rough
+ *     edges whose letters stand apart (at most 53 in 1,024 of the white runs between ink of one or
+ *     two pixels, as in note 12: light toner) has its weak characters read again thickened the same
+ *     way; where its letters stand close (heavy print) the thickened reading joins them. Small
+ *     print with rough edges whose letters do not stand close (fewer than 81 in 1,024 of those
+ *     white runs) is grown upwards as well after doubling, which closes the breaks of its hairlines
+ *     as note 12 does at ordinary sizes; heavy print, and print set tight, lose letters when grown
+ *     up. One growth for a whole zone still misreads words another growth reads right, so three
+ *     kinds of zone are also grown a second way, and a word the dictionary does not hold is read
+ *     again from that image (line_recognition.cpp note 5): print grown rightwards and downwards,
+ *     with or without its thickened second reading, is grown each way too, and light rough print
+ *     grown rightwards, up and down is also read as doubled. Each is the second growth that mended
+ *     most words of such zones; it costs about half again the reading time of those pages.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -97,21 +100,23 @@
  *     "1" stands in as wide a cell as any digit, but at 150 dpi in many faces its foot fills that
  *     cell, so the allowance can take a word space of 7 pixels down to the threshold ("0161 496"
  *     read as one word). A gap three times the line's middle gap is a word gap as it stands.
- * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs
- *     of one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one
- *     pixel each way, which fills the pits and joins the strokes broken on light toner. Where the
- *     letters already stand close (more than 50 in 1,024 of the white runs between ink of one or
- *     two pixels: heavy toner, tight setting) growing would join them, so such a zone is read as
- *     it is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
- *     measured on every other row of the page; small print (note 9) is not grown here. Such
- *     print at a core band of 18 pixels or less (light print set wide, which note 9 leaves at
- *     its own size) is grown otherwise: its letters stand only two or three pixels apart, and
- *     growth each way joins them ("rn" read "m", "ra" "nfl") and fills the eyes of e and a. Its
- *     ink is grown by one pixel up and down only, which closes the breaks of one or two pixels
- *     across its hairlines (the shoulders of h, m, n; the tops of o and e), and a run of one
- *     pixel across a row (a thin stem) gains the pixel right of it. From 19 to 22 pixels (10
- *     points at 300 dpi) it is grown by a pixel up, down and rightwards only: half the widening,
- *     which keeps more of its letters apart; larger print takes the whole.
+ * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
+ *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
+ *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
+ *     already stand close (more than 53 in 1,024 of the white runs between ink of one or two
+ *     pixels, 45 for body print of 23 to 32 pixels, which growth each way joins sooner than a
+ *     heading: heavy toner, tight setting) growing would join them, so such a zone is read as it
+ *     is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
+ *     measured on all its rows, so that its box's first row, even or odd, does not change the
+ *     choice; small print (note 9) is not grown here. Such print at a core band of 18 pixels or
+ *     less (light print set wide, which note 9 leaves at its own size) is grown otherwise: its
+ *     letters stand only two or three pixels apart, and growth each way joins them ("rn" read "m",
+ *     "ra" "nfl") and fills the eyes of e and a. Its ink is grown by one pixel up and down only,
+ *     which closes the breaks of one or two pixels across its hairlines (the shoulders of h, m, n;
+ *     the tops of o and e), and a run of one pixel across a row (a thin stem) gains the pixel right
+ *     of it. From 19 to 22 pixels (10 points at 300 dpi) it is grown by a pixel up, down and
+ *     rightwards only: half the widening, which keeps more of its letters apart; larger print takes
+ *     the whole.
  * 13. Small print's word spaces are only a few pixels (8-point text at 200 dpi: 4 or 5 pixels
  *     between words, 0 or 1 within them), so the class just after the turning one of note 7 holds
  *     word gaps, not the gaps of broken letters as at ordinary sizes: in a small-print zone the
@@ -856,18 +861,28 @@ constexpr int kSmallPrintSureCore = 14;
 constexpr int kSmallPrintCore = 16;
 constexpr int kSmallPrintHeavyCore = 18;
 constexpr int kSmallPrintApart = 40;
-constexpr int kSmallPrintClose = 90;
+constexpr int kSmallPrintClose = 103;
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 
 // Rough-edged print (note 12): at most kRoughNarrowGaps in 1,024 of the zone's white runs between
-// ink are of one or two pixels, and its ink runs of one pixel are between kRoughOnes in 1,024.
-constexpr int kRoughNarrowGaps = 50;
+// ink are of one or two pixels (kRoughNarrowGapsBody for print grown each way up to a core band of
+// kHeadingCore), and its ink runs of one pixel are between kRoughOnes in 1,024.
+constexpr int kRoughNarrowGaps = 53;
+constexpr int kRoughNarrowGapsBody = 45;
+constexpr int kHeadingCore = 32;
 constexpr int kRoughOnes[2] = {48, 150};
-// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs are of one pixel,
-// and at most kThinNarrowGaps in 1,024 of its white runs between ink are of one or two pixels.
-constexpr int kThinOnes = 150;
+// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
+// odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
+// are of one or two pixels (kThinNarrowGapsLarge above kSmallPrintSureCore).
+constexpr int kThinOnes = 153;
 constexpr int kThinNarrowGaps = 300;
+constexpr int kThinNarrowGapsLarge = 170;
+// A set of rows with fewer ink runs than kEitherRuns is not judged on its own.
+constexpr int kEitherRuns = 96;
+// Doubled print with rough edges is grown upwards too below kSmallRoughClose in 1,024 of its white
+// runs between ink of one or two pixels (note 9).
+constexpr int kSmallRoughClose = 81;
 // Rough print read at its own size (note 12) is grown up and down only up to kSmallPrintHeavyCore,
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
@@ -1087,75 +1102,74 @@ int zone_core_height(PipelineRun *run, int zone) {
   return cores[cores.size() / 2];
 }
 
-// Notes 9 and 12: the zone's ink and white runs, over every other row. C++ linkage: the measure
-// is returned by value.
-extern "C++" {
-struct ZoneRuns {
-  int64_t gaps = 0, narrow = 0;  // white runs between ink; those of one or two pixels
-  int64_t runs = 0, ones = 0;    // ink runs under 12 pixels; those of one pixel
-};
+// Note 12: the ink runs of one pixel on the zone's even or odd rows, whichever holds more of
+// them, in 1,024 of those rows' ink runs under 12 pixels.
+int64_t ones_either(const ZoneRunCounts &m) {
+  int64_t most = -1;
+  for (int k = 0; k < 2; ++k)
+    if (m.runs[k] >= kEitherRuns) most = std::max(most, 1024 * m.ones[k] / m.runs[k]);
+  if (most >= 0) return most;
+  const int64_t runs = m.runs[0] + m.runs[1];
+  return runs > 0 ? 1024 * (m.ones[0] + m.ones[1]) / runs : 0;
+}
 
-ZoneRuns zone_runs(PipelineRun *run, int zone) {
-  const ImageRecord *page = run->page;
-  const ZoneRecord *z = rec<ZoneRecord>(run->zones, zone);
+}  // namespace
+
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, ZoneRunCounts *m) {
+  if (page == nullptr || z == nullptr || m == nullptr) return -1;
+  *m = ZoneRunCounts{};
   const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
   const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
-  ZoneRuns m;
-  for (int y = top; y < bottom; y += 2) {
+  for (int y = top; y < bottom; ++y) {
     const unsigned char *row = page->rows + static_cast<size_t>(y) * page->stride;
+    const int k = y & 1;
     int white = -1, black = 0;  // the white run since the last ink (-1 before the first), the ink run
     for (int x = left; x <= right; ++x) {
       if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
         if (white > 0) {
-          ++m.gaps;
-          m.narrow += white <= 2 ? 1 : 0;
+          ++m->gaps[k];
+          m->narrow[k] += white <= 2 ? 1 : 0;
         }
         white = 0;
         ++black;
       } else {
-        if (black > 0 && black < 12) ++m.runs;
-        if (black == 1) ++m.ones;
+        if (black > 0 && black < 12) ++m->runs[k];
+        if (black == 1) ++m->ones[k];
         black = 0;
         if (white >= 0) ++white;
       }
     }
   }
-  return m;
+  return 0;
 }
 
-// Note 12: print with rough edges and letters apart.
-bool rough_print(const ZoneRuns &m) {
-  return m.gaps >= 64 && 1024 * m.narrow <= kRoughNarrowGaps * m.gaps && 1024 * m.ones >= kRoughOnes[0] * m.runs &&
-         1024 * m.ones <= kRoughOnes[1] * m.runs;
-}
-
-// Note 9: small print of thin strokes.
-bool thin_print(const ZoneRuns &m) {
-  return m.runs >= 64 && 1024 * m.ones >= kThinOnes * m.runs && 1024 * m.narrow <= kThinNarrowGaps * m.gaps;
-}
-
-// Note 9: small print with rough edges, however close its letters stand.
-bool small_rough_print(const ZoneRuns &m) { return m.runs >= 64 && 1024 * m.ones >= kRoughOnes[0] * m.runs; }
-}  // extern "C++"
-
-}  // namespace
-
-int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t gaps, int64_t narrow) {
-  ZoneRuns m;
-  m.runs = runs;
-  m.ones = ones;
-  m.gaps = gaps;
-  m.narrow = narrow;
+int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
+  if (m == nullptr) return ZONE_GROW_NONE;
+  const int64_t runs = m->runs[0] + m->runs[1], ones = m->ones[0] + m->ones[1];
+  const int64_t gaps = m->gaps[0] + m->gaps[1], narrow = m->narrow[0] + m->narrow[1];
+  const bool large = core <= 0 || core > kHalfGrowthCore;
   if (small_print == 0) {
-    if (!rough_print(m)) return ZONE_GROW_NONE;
-    if (core <= 0 || core > kHalfGrowthCore) return ZONE_GROW_EACH_WAY;
+    // Note 12: print with rough edges and letters apart.
+    const int apart = core > kHalfGrowthCore && core <= kHeadingCore ? kRoughNarrowGapsBody : kRoughNarrowGaps;
+    const bool rough = gaps >= 64 && 1024 * narrow <= apart * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
+                       1024 * ones <= kRoughOnes[1] * runs;
+    if (!rough) return ZONE_GROW_NONE;
+    if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
   }
-  if (thin_print(m)) return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
-  if (!small_rough_print(m)) return ZONE_GROW_NONE;
+  // Note 9: small print of thin strokes. Scanning at a lower resolution than the print was set
+  // for can leave a hairline one pixel thick on every other row only, so either set of rows
+  // counts on its own.
+  if (runs < 64) return ZONE_GROW_NONE;
+  const int64_t either = ones_either(*m);
+  const int joined = core <= kSmallPrintSureCore ? kThinNarrowGaps : kThinNarrowGapsLarge;
+  if (either >= kThinOnes && 1024 * narrow <= joined * gaps)
+    return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
+  // Small print with rough edges, however close its letters stand.
+  if (either < kRoughOnes[0]) return ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
-  if (1024 * m.narrow <= kRoughNarrowGaps * m.gaps) return ZONE_GROW_LIGHT_SMALL_UP;
-  return 1024 * m.narrow < kSmallPrintClose * m.gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
+  if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
+  return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
 }
 
 int zone_recognize(PipelineRun *run, int zone) {
@@ -1175,10 +1189,11 @@ int zone_recognize(PipelineRun *run, int zone) {
   run->small_print = 0;
   run->rough_edges = ZONE_GROW_NONE;
   if (!micr) {
-    const ZoneRuns m = zone_runs(run, zone);
+    ZoneRunCounts m;
+    zone_run_counts(page, rec<ZoneRecord>(run->zones, zone), &m);
     const int core = zone_core_height(run, zone);
-    run->small_print = zone_small_print(core, m.gaps, m.narrow);
-    run->rough_edges = zone_growth(run->small_print, core, m.runs, m.ones, m.gaps, m.narrow);
+    run->small_print = zone_small_print(core, m.gaps[0] + m.gaps[1], m.narrow[0] + m.narrow[1]);
+    run->rough_edges = zone_growth(run->small_print, core, &m);
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;

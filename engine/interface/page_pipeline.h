@@ -185,10 +185,18 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* Whether a zone is read at twice its size (1 or 0), from the median core band of its lines
  * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
 int zone_small_print(int core, int64_t gaps, int64_t narrow);
+/* A zone's ink and white runs across its rows, counted apart on even ([0]) and odd ([1]) page
+ * rows: `runs` ink runs under 12 pixels, `ones` of them of one pixel, `gaps` white runs between
+ * ink, `narrow` of them of one or two pixels. */
+typedef struct ZoneRunCounts {
+  int64_t runs[2], ones[2], gaps[2], narrow[2];
+} ZoneRunCounts;
+/* Counts the runs of the zone's box on the page; 0, or -1 for a missing argument. */
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, ZoneRunCounts *counts);
 /* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its
- * median core band and its runs over every other row: `runs` ink runs under 12 pixels, `ones` of
- * them of one pixel, `gaps` white runs between ink, `narrow` of them of one or two pixels. */
-int zone_growth(int small_print, int core, int64_t runs, int64_t ones, int64_t gaps, int64_t narrow);
+ * median core band and its runs. The same counts with their even and odd rows exchanged give the
+ * same growth, so a zone's choice does not hang on which row its box starts. */
+int zone_growth(int small_print, int core, const ZoneRunCounts *counts);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

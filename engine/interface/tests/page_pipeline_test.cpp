@@ -4,6 +4,7 @@
 // proportional lines, line measures and line spacing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -600,8 +601,9 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
       {"core 16, at the edge of apart", 16, 40, 1},
       {"core 16, letters close", 16, 160, 1},
       {"core 18, light print", 18, 45, 0},
-      {"core 18, heavy print", 18, 103, 1},
-      {"core 18, at the edge of close", 18, 90, 1},
+      {"core 18, heavy print", 18, 108, 1},
+      {"core 18, at the edge of close", 18, 103, 1},
+      {"core 18, office print at 150 dpi, not heavy", 18, 101, 0},
       {"core 20, heavy print", 20, 300, 0},
   };
   for (const Case &c : cases) {
@@ -613,46 +615,132 @@ TEST(SmallPrintTest, CoreBandAndCloseLettersDecideTheDoubling) {
   EXPECT_EQ(zone_small_print(18, 0, 0), 0);
 }
 
+// Counts of 1,024 ink runs and 1,024 white runs between ink on each set of rows: `even` and
+// `odd` of the ink runs are of one pixel, `narrow` of the white runs of one or two pixels.
+ZoneRunCounts run_counts(int even, int odd, int narrow, int64_t runs = 1024) {
+  ZoneRunCounts m{};
+  m.runs[0] = m.runs[1] = runs;
+  m.ones[0] = even * runs / 1024;
+  m.ones[1] = odd * runs / 1024;
+  m.gaps[0] = m.gaps[1] = 1024;
+  m.narrow[0] = m.narrow[1] = narrow;
+  return m;
+}
+
 // How a zone's lines are grown, from its size and its runs (of 1,024 ink runs, those of one
 // pixel; of 1,024 white runs between ink, those of one or two pixels). The smallest thin print
 // (6 points at 300 dpi, core band 12) has lost its hairlines: a pixel each way after doubling
 // closes its counters, so it is grown on one side and its weak characters are read again
-// thickened; thin print at a core band of 16 keeps its pixel each way. Light small print with
-// rough edges is read again thickened too, heavy print (letters close) is not. Rough print at
-// its own size is grown each way at larger sizes, rightwards, up and down at 19 to 22 pixels,
-// and up and down only near the small-print sizes, where its letters stand two or three pixels
-// apart. Doubled rough print whose letters do not stand close is grown upwards too.
+// thickened; thin print at a core band of 16 keeps its pixel each way unless its ink stands
+// close. Light small print with rough edges is read again thickened too, heavy print (letters
+// close) is not. Rough print at its own size is grown each way at larger sizes, rightwards, up
+// and down at 19 to 22 pixels, and up and down only near the small-print sizes, where its
+// letters stand two or three pixels apart; body print grown each way must stand further apart
+// than headings. Doubled rough print whose letters do not stand close is grown upwards too.
+// Thin strokes and rough edges may show on one set of rows only (print scanned below the
+// resolution it was set for); exchanging the sets never changes the growth.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
-    int small, core, ones, narrow;
+    int small, core, even, odd, narrow;
     int growth;
   };
   const Case cases[] = {
-      {"ordinary clean print", 0, 20, 20, 10, ZONE_GROW_NONE},
-      {"ordinary print with rough edges", 0, 24, 60, 30, ZONE_GROW_EACH_WAY},
-      {"rough print, no core band", 0, 0, 60, 30, ZONE_GROW_EACH_WAY},
-      {"light 8 points at 300 dpi, core 16", 0, 16, 109, 30, ZONE_GROW_UP_DOWN},
-      {"light 12 points at 200 dpi, core 18", 0, 18, 64, 45, ZONE_GROW_UP_DOWN},
-      {"rough print, core 19", 0, 19, 100, 30, ZONE_GROW_RIGHT_UP_DOWN},
-      {"light 10 points at 300 dpi, core 22", 0, 22, 66, 32, ZONE_GROW_RIGHT_UP_DOWN},
-      {"ordinary rough print whose letters stand close", 0, 20, 60, 80, ZONE_GROW_NONE},
-      {"the smallest thin print", 1, 12, 170, 100, ZONE_GROW_LIGHT_SMALL},
-      {"thin print at the edge of the smallest", 1, 14, 150, 100, ZONE_GROW_LIGHT_SMALL},
-      {"thin print with a core band of 16", 1, 16, 170, 100, ZONE_GROW_EACH_WAY},
-      {"thin small print whose ink stands close", 1, 12, 170, 400, ZONE_GROW_RIGHT_DOWN},
-      {"heavy small print with rough edges", 1, 14, 60, 100, ZONE_GROW_RIGHT_DOWN},
-      {"small print with rough edges at the edge of close", 1, 14, 60, 90, ZONE_GROW_RIGHT_DOWN},
-      {"light 10 points at 200 dpi, doubled", 1, 16, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
-      {"light small print with rough edges, letters apart", 1, 14, 60, 30, ZONE_GROW_LIGHT_SMALL_UP},
-      {"at the edge of apart", 1, 14, 60, 50, ZONE_GROW_LIGHT_SMALL_UP},
-      {"clean small print", 1, 12, 20, 100, ZONE_GROW_NONE},
+      {"ordinary clean print", 0, 20, 20, 20, 10, ZONE_GROW_NONE},
+      {"ordinary print with rough edges", 0, 24, 60, 60, 30, ZONE_GROW_EACH_WAY},
+      {"rough print, no core band", 0, 0, 60, 60, 30, ZONE_GROW_EACH_WAY},
+      {"light 8 points at 300 dpi, core 16", 0, 16, 109, 109, 30, ZONE_GROW_UP_DOWN},
+      {"light 12 points at 200 dpi, core 18", 0, 18, 64, 64, 45, ZONE_GROW_UP_DOWN},
+      {"rough print, core 19", 0, 19, 100, 100, 30, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light 10 points at 300 dpi, core 22", 0, 22, 66, 66, 32, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light 12 points at 200 dpi, core 20, rough on one set", 0, 20, 82, 44, 51, ZONE_GROW_RIGHT_UP_DOWN},
+      {"core 20 at the edge of apart", 0, 20, 64, 64, 53, ZONE_GROW_RIGHT_UP_DOWN},
+      {"ordinary rough print whose letters stand close", 0, 20, 60, 60, 80, ZONE_GROW_NONE},
+      {"heavy 12 points at 300 dpi, core 30", 0, 30, 72, 50, 48, ZONE_GROW_NONE},
+      {"body print at the edge of apart", 0, 26, 74, 74, 45, ZONE_GROW_EACH_WAY},
+      {"a heading, core 38", 0, 38, 72, 65, 48, ZONE_GROW_EACH_WAY},
+      {"the smallest thin print", 1, 12, 170, 170, 100, ZONE_GROW_LIGHT_SMALL},
+      {"the smallest thin print, thin on one set", 1, 12, 205, 74, 225, ZONE_GROW_LIGHT_SMALL},
+      {"thin print at the edge of the smallest", 1, 14, 153, 153, 100, ZONE_GROW_LIGHT_SMALL},
+      {"thin print with a core band of 16", 1, 16, 170, 170, 100, ZONE_GROW_EACH_WAY},
+      {"9 points at 200 dpi, thin on one set", 1, 16, 158, 97, 153, ZONE_GROW_EACH_WAY},
+      {"thin print, core 16, at the edge of close", 1, 16, 160, 160, 170, ZONE_GROW_EACH_WAY},
+      {"dotted leaders at 200 dpi, core 16", 1, 16, 212, 127, 181, ZONE_GROW_RIGHT_DOWN},
+      {"thin small print whose ink stands close", 1, 12, 170, 170, 400, ZONE_GROW_RIGHT_DOWN},
+      {"light small print, neither set quite thin", 1, 14, 150, 135, 28, ZONE_GROW_LIGHT_SMALL_UP},
+      {"heavy small print with rough edges", 1, 14, 60, 60, 100, ZONE_GROW_RIGHT_DOWN},
+      {"small print rough on one set only", 1, 14, 11, 55, 187, ZONE_GROW_RIGHT_DOWN},
+      {"small print with rough edges at the edge of close", 1, 14, 60, 60, 81, ZONE_GROW_RIGHT_DOWN},
+      {"light 10 points at 200 dpi, doubled", 1, 16, 116, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light small print with rough edges, letters apart", 1, 14, 60, 60, 30, ZONE_GROW_LIGHT_SMALL_UP},
+      {"at the edge of apart", 1, 14, 60, 60, 53, ZONE_GROW_LIGHT_SMALL_UP},
+      {"clean small print", 1, 12, 20, 20, 100, ZONE_GROW_NONE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(zone_growth(c.small, c.core, 1024, c.ones, 1024, c.narrow), c.growth);
+    const ZoneRunCounts m = run_counts(c.even, c.odd, c.narrow);
+    EXPECT_EQ(zone_growth(c.small, c.core, &m), c.growth);
+    const ZoneRunCounts swapped = run_counts(c.odd, c.even, c.narrow);
+    EXPECT_EQ(zone_growth(c.small, c.core, &swapped), c.growth);
   }
-  EXPECT_EQ(zone_growth(1, 12, 40, 20, 40, 4), ZONE_GROW_NONE);  // too few runs to judge
+  ZoneRunCounts few = run_counts(20, 20, 4, 20);
+  EXPECT_EQ(zone_growth(1, 12, &few), ZONE_GROW_NONE);  // too few runs to judge
+  // A single short line: a set of rows with under a hundred ink runs is not judged alone, so six
+  // one-pixel runs on one set and none on the other are not rough edges.
+  ZoneRunCounts line = run_counts(76, 0, 444, 81);
+  EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_NONE);
+  line = run_counts(76, 0, 444, 128);
+  EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_RIGHT_DOWN);
+  EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
+}
+
+// The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
+// even rows hold one-pixel ink runs and whose odd rows hold three-pixel runs gives the same counts,
+// and so the same growth, whether the zone's box starts on an even or an odd row (above the ink).
+TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
+  Bitmap page(200, 60);
+  for (int y = 20; y < 50; ++y)
+    for (int x = 10; x < 190; x += 6) page.fill(x, y, x + ((y & 1) != 0 ? 3 : 1), y + 1);
+  ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+  PageTables t;
+  ZoneRunCounts at[2];
+  for (int k = 0; k < 2; ++k) {
+    const int z = t.add_rect_zone(ZONE_TEXT, k, 5, 10 + k, 195, 55);
+    ASSERT_EQ(zone_run_counts(&rec, t.zone(z), &at[k]), 0);
+  }
+  // 30 ink runs a row, 29 white runs between them: of width 5 on even rows, 3 on odd rows.
+  EXPECT_EQ(at[0].runs[0], 15 * 30);
+  EXPECT_EQ(at[0].ones[0], 15 * 30);
+  EXPECT_EQ(at[0].ones[1], 0);
+  EXPECT_EQ(at[0].gaps[1], 15 * 29);
+  EXPECT_EQ(at[0].narrow[0] + at[0].narrow[1], 0);
+  EXPECT_EQ(std::memcmp(&at[0], &at[1], sizeof(ZoneRunCounts)), 0);
+  EXPECT_EQ(zone_growth(1, 12, &at[0]), ZONE_GROW_LIGHT_SMALL);
+  EXPECT_EQ(zone_growth(1, 12, &at[1]), ZONE_GROW_LIGHT_SMALL);
+  // Ink cut by the box's right edge ends a run there: the three-pixel run at x 10 of row 21 in a
+  // box ending at x 10 is a run of one pixel.
+  const int cut = t.add_rect_zone(ZONE_TEXT, 2, 5, 21, 10, 21);
+  ZoneRunCounts one{};
+  ASSERT_EQ(zone_run_counts(&rec, t.zone(cut), &one), 0);
+  EXPECT_EQ(one.runs[1], 1);
+  EXPECT_EQ(one.ones[1], 1);
+  EXPECT_EQ(one.runs[0] + one.gaps[1], 0);
+  // One row: runs of 1, 3 and 1 pixels, a gap of two between the first two, whole white bytes
+  // before the third, and a run of 12 pixels, too wide to count, whose gap does.
+  Bitmap strip(128, 2);
+  strip.set(3, 0);
+  strip.fill(6, 0, 9, 1);
+  strip.set(33, 0);
+  strip.fill(64, 0, 76, 1);
+  ImageRecord strip_rec{strip.bytes.data(), 2, 128, uint16_t(strip.stride), 300, 0};
+  const int row = t.add_rect_zone(ZONE_TEXT, 3, 0, 0, 99, 1);
+  ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), &one), 0);
+  EXPECT_EQ(one.runs[0], 3);
+  EXPECT_EQ(one.ones[0], 2);
+  EXPECT_EQ(one.gaps[0], 3);
+  EXPECT_EQ(one.narrow[0], 1);
+  EXPECT_EQ(one.runs[1] + one.gaps[1], 0);
+  EXPECT_EQ(zone_run_counts(&rec, nullptr, &one), -1);
 }
 
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
