@@ -1125,6 +1125,15 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, ZoneRunCounts 
     const int k = y & 1;
     int white = -1, black = 0;  // the white run since the last ink (-1 before the first), the ink run
     for (int x = left; x <= right; ++x) {
+      // A white byte ends the ink run as its first pixel would, and adds eight to the white run.
+      if ((x & 7) == 0 && x + 8 <= right && row[x >> 3] == 0) {
+        if (black > 0 && black < 12) ++m->runs[k];
+        if (black == 1) ++m->ones[k];
+        black = 0;
+        if (white >= 0) white += 8;
+        x += 7;
+        continue;
+      }
       if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
         if (white > 0) {
           ++m->gaps[k];
