@@ -62,7 +62,9 @@
  *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
  *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
- *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"). A word the dictionary does not
+ *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
+ *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"). A word the
+ *     dictionary does not
  *     hold (its core, without leading and trailing marks, with a small letter; of one letter only when
  *     that is accented) is tried with one edit of kConfusions (what such print is read as, and what it
  *     may have been), an accented letter made plain or a capital after the first letter made small,
@@ -72,7 +74,8 @@
  *     another: "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one
  *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
  *     two touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
- *     ("moming" is "morning", not "rooming"), and an e whose eye has filled in read a ("simpla").
+ *     ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
+ *     read as a bare stem.
  *     Two edits that each put a letter for another make some word by chance where the image holds
  *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that
@@ -637,6 +640,8 @@ constexpr Confusion kConfusions[] = {
     // together read n and a stroke, or its apostrophe read l; a broken l read f; a c touching
     // the t after it read d.
     {u"I\u00FF", u"ry"}, {u"nI", u"n't"}, {u"lt", u"'t"}, {u"f", u"l"}, {u"d", u"ct"},
+    // Heavy print: an r whose arm has run into a speck over its stem read as an i with an accent.
+    {u"\u00EC", u"r"}, {u"\u00ED", u"r"}, {u"\u00EE", u"r"},
     {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
@@ -653,11 +658,12 @@ constexpr Confusion kConfusions[] = {
     {u"\u0153", u"ee"}, {u"\u0153", u"ec"}, {u"\u00E6", u"or"}, {u"\u00E6", u"ha"}, {u"\u00E6", u"am"},
     {u"\u00E6", u"ee"}, {u"\u00E6", u"re"}, {u"\u00E6", u"ar"},
     {u"ur", u"ar"},  // light print: an a whose top hairline was lost, touching the r after it
+    {u"l", u"r"},    // light print: an r whose arm was lost, a bare stem
     // Small print at low resolution: an r touching the e after it read m; two l run together at
     // top and foot read as a tall 0.
     {u"m", u"re"},  {u"0", u"ll"},
 };
-constexpr size_t kRareConfusions = 39;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 40;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 // Note 5: a character read this well or better backs only the letters its readings hold this
 // near its first, among its first kBackingReadings readings.

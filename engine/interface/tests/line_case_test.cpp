@@ -674,7 +674,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "still", "every", "careful", "recipe", "which", "adults", "older",
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
-                                       "very", "sold", "district", "wade", "cuing", "village", "furred"};
+                                       "very", "sold", "district", "wade", "cuing", "village", "furred",
+                                       "free", "flee"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -744,6 +745,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"an accented letter read for another: t with a speck over it", {u"l", u"e", u"f", u"\u00CC"}, "left"},
       {"light print: ar read as ur in one character", {u"y", u"e", u"ur", u"s"}, "years"},
       {"the rarer re read as m", {u"c", u"a", u"m", u"f", u"u", u"l"}, "careful"},
+      {"heavy print: r read as i with an accent, not its i read for l (flee)", {u"f", u"\u00EC", u"e", u"e"}, "free"},
+      {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
       {"re read as m is no second edit", {u"f", u"m", u"m", u"d"}, "fmmd"},
       {"two edits: ll read as 0, e as c", {u"v", u"i", u"0", u"a", u"g", u"c"}, "village"},
       {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
