@@ -244,6 +244,12 @@
  *     top at the f's top (within an eighth of the f's height) and no taller than a quarter of
  *     the f, where the word before the mark is one the dictionary holds, loses the mark to the
  *     f, which takes its box. A closing quote stands taller, an apostrophe too.
+ * 17. A word split by a gap. Uneven spacing may open a gap inside a word as wide as the spaces of
+ *     its line ("twel ve"), and each half then reads as a word of its own that the dictionary does
+ *     not hold. Before note 5 mends the first half, a word the dictionary does not hold, with no
+ *     mark after it, is joined to the next word of its line (one space apart) when that word has
+ *     no mark before it and the dictionary does not hold it either, and the two together make a
+ *     word the dictionary holds; the space leaves the stream.
  */
 #include "engine/interface/line_case.h"
 
@@ -913,7 +919,10 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     return -1;
   int changed = 0;
   std::vector<size_t> dropped;
-  for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
+  for_each_line(stream, *count, [&](const std::vector<int> &line_items, const std::vector<size_t> &line_at) {
+    // Copies: a word split by a gap is joined by taking the space out (note 17).
+    std::vector<int> items = line_items;
+    std::vector<size_t> at = line_at;
     size_t start = 0;
     while (start < items.size()) {
       size_t end = start;
@@ -945,6 +954,26 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       if (core.empty() || dictionary_holds(core, check, context) != 0) {
         start = next;
         continue;
+      }
+      // Note 17: a word split by a wide gap between two of its letters.
+      if (a + core.size() == text.size() && next < items.size()) {
+        size_t after = next;
+        std::u16string rest;
+        for (; after < items.size() && items[after] != kSpace; ++after) {
+          const CharResult *c = char_at(chars, items[after]);
+          if (c == nullptr) break;
+          rest += text_of(c);
+        }
+        size_t b = 0;
+        const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
+        if (!rest_core.empty() && b == 0 && dictionary_holds(rest_core, check, context) == 0 &&
+            dictionary_holds(core + rest_core, check, context) == 1) {
+          dropped.push_back(at[end]);
+          items.erase(items.begin() + static_cast<long>(end));
+          at.erase(at.begin() + static_cast<long>(end));
+          ++changed;
+          continue;  // the joined word, which the dictionary holds, is left as it is
+        }
       }
       // Note 5: a letter put for one the recogniser reads surely (its first reading within
       // kSureReading) must be among that character's readings within kBackedMargin of the first,

@@ -675,7 +675,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee"};
+                                       "free", "flee", "twelve"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -747,6 +747,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"the rarer re read as m", {u"c", u"a", u"m", u"f", u"u", u"l"}, "careful"},
       {"heavy print: r read as i with an accent, not its i read for l (flee)", {u"f", u"\u00EC", u"e", u"e"}, "free"},
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
+      {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
+      {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
+      {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
       {"re read as m is no second edit", {u"f", u"m", u"m", u"d"}, "fmmd"},
       {"two edits: ll read as 0, e as c", {u"v", u"i", u"0", u"a", u"g", u"c"}, "village"},
       {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
