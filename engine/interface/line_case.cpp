@@ -81,7 +81,10 @@
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that
  *     character's readings within kBackedMargin of its first, at its place in a reading as long as
  *     the character's text. One such edit alone, pairs and accents need no reading (heavy print's
- *     f for i is rarely among the readings: "stfll"). The
+ *     f for i is rarely among the readings: "stfll"). A capital made small needs none either, unless
+ *     the character is that capital alone, read kWeakScore or worse, without the small letter among
+ *     its readings: such a reading tells nothing of the letter ("aDd", D read 208 behind "fl" at 104,
+ *     is "and" as much as "add"; note 12 then reads it by the page's words). The
  *     characters an edit covers become one, the first, with their whole new text and their joint box;
  *     the others leave the stream. A word no edit mends may hold a letter the recogniser reads very
  *     badly (kWeakScore or worse, a character of that one letter: light print's a read "m:192" in
@@ -744,6 +747,7 @@ struct Edit {
   std::u16string to;
   bool rare = false;       // one of the rarer confusions
   bool confusion = false;  // from kConfusions, not an accent or a capital made plain or small
+  bool small = false;      // a capital inside the word made small
 };
 
 // An edit of kConfusions that puts letters for as many others.
@@ -783,7 +787,7 @@ std::vector<Edit> word_edits(const std::u16string &word) {
     }
     // A capital inside the word read for its small letter.
     if (at > 0 && is_capital_letter(word[at]))
-      edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(word[at] + 32))});
+      edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(word[at] + 32)), false, false, true});
   }
   return edits;
 }
@@ -817,11 +821,13 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
     // Each word found, with the edits of least cost that make it.
     std::vector<std::pair<std::u16string, std::vector<Edit>>> found;
     for (size_t a = 0; a < singles.size(); ++a) {
+      if (singles[a].small && refuses(a)) continue;
       for (size_t b = depth == 1 ? a : a + 1; b < singles.size(); ++b) {
         std::vector<Edit> edits{singles[a]};
         if (depth == 2) {
           if (singles[b].at < singles[a].at + singles[a].length) continue;
           if (substitutes(singles[a]) && substitutes(singles[b]) && (refuses(a) || refuses(b))) continue;
+          if (singles[b].small && refuses(b)) continue;
           if (alone_only(singles[a]) || alone_only(singles[b])) continue;
           edits.push_back(singles[b]);
         }
@@ -981,6 +987,22 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       auto unbacked = [&](const Edit &e) {
         if (e.length != 1 || e.to.size() != 1) return false;
         const size_t p = a + e.at;
+        if (e.small) {
+          // A capital read alone that the recogniser reads very badly tells nothing of its letter,
+          // unless the small letter is among its readings.
+          const int n = items[owner[p]];
+          const std::u16string own = text_of(char_at(chars, n));
+          if (own.size() != 1) return false;
+          std::u16string reading;
+          int score = 0, first = -1, own_score = -1;
+          bool small_read = false;
+          for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
+            if (first < 0) first = score;
+            if (reading == own && own_score < 0) own_score = score;
+            small_read = small_read || reading == e.to;
+          }
+          return !small_read && (own_score < 0 ? first : own_score) >= kWeakScore;
+        }
         size_t place = 0, length = 0;
         for (size_t k = 0; k < owner.size(); ++k) {
           place += k < p && owner[k] == owner[p];

@@ -675,7 +675,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve"};
+                                       "free", "flee", "twelve", "add"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -974,6 +974,11 @@ TEST(LineDictionaryWordsTest, TwoLettersPutForOthersNeedTheReadings) {
       {"a letter read badly, not that badly", {Char{u"h", {}}, e, Char{u"m", {{u"m", 150}}}, Char{u"r", {}}, t},
        u"hemrt"},
       {"two words a letter read very badly makes", {Char{u"h", {}}, Char{u"x", {{u"x", 200}}}, t}, u"hxt"},
+      {"a capital alone read very badly is no small letter",
+       {Char{u"a", {}}, Char{u"D", {{u"fl", 104}, {u"B", 136}, {u"D", 208}}}, d}, u"aDd"},
+      {"a capital read very badly with its small letter among its readings",
+       {Char{u"a", {}}, Char{u"D", {{u"D", 200}, {u"d", 210}}}, d}, u"add"},
+      {"a capital read badly, not that badly", {Char{u"a", {}}, Char{u"D", {{u"D", 150}}}, d}, u"add"},
   };
   for (const ScoredCase &c : cases) {
     SCOPED_TRACE(c.name);
