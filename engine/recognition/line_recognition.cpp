@@ -31,7 +31,11 @@
  *     three pixels; the second reading is delivered when it spells a dictionary word, the first
  *     otherwise. The second image's lattice asks the shape base but adds nothing to it, and a
  *     second reading delivered enters it kept apart, so that shapes of the other growth are not
- *     handed on to the cells of the first. Numbers and words without letters are not read again.
+ *     handed on to the cells of the first. Numbers and words without letters are not read again,
+ *     nor a word that would be a dictionary word with its look-alikes read as letters (0 as o, the
+ *     bars 1, | and I as l, a marked small letter plain): the later passes settle those by the
+ *     word. A second reading that only leaves out codes of the first (a letter, a mark, a
+ *     stray sign) is not taken: the first reading's room holds more than it reads.
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -116,35 +120,46 @@ int shape_lookup_image(ShapeBase *base, const uint32_t *image, int rows, int wid
   return 0;
 }
 
-// Note 5: whether the text of a word's chosen path is a dictionary word: 1 held, 0 not held
-// (a word of letters, or one misread with marks or accents inside it), 2 not to be asked (no
-// dictionary, no letters, a number, an empty path), -1 after a failed look-up. Leading and
-// trailing marks are left out; `made` refuses words held only capitalised read with a small
-// initial, as the word path's choice does.
-int path_word_held(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int made) {
-  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return 2;
+// Note 5: the text of a word's chosen path (noise cells left out); false when a cell of the path
+// has no reading or there is no path.
+bool path_text(RecordPool *cuts, RecordPool *cells, std::u16string *text) {
   std::vector<int> path;
-  if (!chosen_path_cells(cuts, cells, &path)) return 2;
-  std::u16string text;
+  if (cuts == nullptr || cells == nullptr || !chosen_path_cells(cuts, cells, &path)) return false;
   for (const int c : path) {
     const CharCell *cell = cell_at(cells, c);
     if (cell_is_noise(cell)) continue;
-    if (cell->candidates.count <= 0) return 2;
-    for (const uint16_t *t = candidates_string(&cell->candidates, 0); t != nullptr && *t != 0; ++t) text += *t;
+    if (cell->candidates.count <= 0) return false;
+    for (const uint16_t *t = candidates_string(&cell->candidates, 0); t != nullptr && *t != 0; ++t) *text += *t;
   }
-  auto plain = [](char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); };
-  auto figure = [](char16_t x) { return x >= '0' && x <= '9'; };
-  auto mark = [&](char16_t x) { return x < 0x80 && !plain(x) && !figure(x); };
+  return true;
+}
+
+bool plain_letter(char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }
+bool plain_figure(char16_t x) { return x >= '0' && x <= '9'; }
+bool plain_mark(char16_t x) { return x < 0x80 && !plain_letter(x) && !plain_figure(x); }
+
+// The text between its leading and trailing marks.
+std::u16string text_core(const std::u16string &text) {
   size_t a = 0, b = text.size();
-  while (a < b && mark(text[a])) ++a;
-  while (b > a && mark(text[b - 1])) --b;
-  const std::u16string core = text.substr(a, b - a);
+  while (a < b && plain_mark(text[a])) ++a;
+  while (b > a && plain_mark(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+// Note 5: whether a text is a dictionary word: 1 held, 0 not held (a word of letters, or one
+// misread with marks or accents inside it), 2 not to be asked (no dictionary, no letters, a
+// number, an empty text), -1 after a failed look-up. Leading and trailing marks are left out;
+// `made` refuses words held only capitalised read with a small initial, as the word path's choice
+// does.
+int text_word_held(PpSession *lexicon, const std::u16string &text, int made) {
+  if (lexicon == nullptr) return 2;
+  const std::u16string core = text_core(text);
   if (core.empty() || core.size() > WORD_CHOICE_MAX_CODES) return 2;
-  const auto letters = std::count_if(core.begin(), core.end(), plain);
-  const auto figures = std::count_if(core.begin(), core.end(), figure);
+  const auto letters = std::count_if(core.begin(), core.end(), plain_letter);
+  const auto figures = std::count_if(core.begin(), core.end(), plain_figure);
   if (letters == 0 || 2 * figures > letters + figures) return 2;
   for (size_t i = 0; i < core.size(); ++i)
-    if (!plain(core[i]) && !(core[i] == '\'' && i > 0 && i + 1 < core.size())) return 0;
+    if (!plain_letter(core[i]) && !(core[i] == '\'' && i > 0 && i + 1 < core.size())) return 0;
   // Printed case: all small, all capitals, or one capital before small letters.
   const bool small_tail = std::none_of(core.begin() + 1, core.end(), [](char16_t x) { return x >= 'A' && x <= 'Z'; });
   const bool capitals = std::none_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; });
@@ -156,6 +171,31 @@ int path_word_held(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int 
   uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
   std::copy(core.begin(), core.end(), codes);
   return lexicon_holds_word(lex, lexicon, codes, static_cast<int>(core.size()), made);
+}
+
+// Note 5: the text with the look-alikes the later passes settle by the word read as one letter
+// each: figure 0 as o, the bars 1, | and I as l, a marked small letter as its plain letter.
+std::u16string look_alikes_folded(const std::u16string &text) {
+  // Latin-1's small letters 0xe0-0xff by their plain letters ('.' none).
+  static const char kPlain[] = "aaaaaaaceeeeiiii.nooooo.ouuuuy.y";
+  std::u16string out;
+  for (const char16_t x : text) {
+    char16_t y = x;
+    if (x == '0') y = 'o';
+    else if (x == '1' || x == '|' || x == 'I') y = 'l';
+    else if (x >= 0xe0 && x <= 0xff && kPlain[x - 0xe0] != '.') y = static_cast<char16_t>(kPlain[x - 0xe0]);
+    out += y;
+  }
+  return out;
+}
+
+// Note 5: whether `part` is `whole` with some of its codes left out.
+bool codes_left_out(const std::u16string &part, const std::u16string &whole) {
+  if (part.size() >= whole.size()) return false;
+  size_t i = 0;
+  for (const char16_t x : whole)
+    if (i < part.size() && part[i] == x) ++i;
+  return i == part.size();
 }
 
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
@@ -329,14 +369,23 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     const uint32_t *delivered = bits;
     Reading *taken = &first;
     if (code == 0 && two) {
-      // Note 5: a word the dictionary does not hold, read again from the second image.
-      const int held = path_word_held(lexicon, first.cuts, first.cells, 0);
+      // Note 5: a word the dictionary does not hold, read again from the second image. A word
+      // that only its look-alikes keep from the dictionary is left to the later passes.
+      std::u16string text;
+      int held = path_text(first.cuts, first.cells, &text) ? text_word_held(lexicon, text, 0) : 2;
+      if (held == 0) {
+        const int folded = text_word_held(lexicon, look_alikes_folded(text), 0);
+        if (folded != 0) held = folded == 1 ? 2 : folded;
+      }
       const int other = held == 0 ? same_span_word(second_words, word_at(words, w)) : -1;
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
       else if (other >= 0 &&
                (code = read_word(second_words, other, second_pieces, second_bits, second_settings, nullptr,
                                  &second)) == 0) {
-        const int again = path_word_held(lexicon, second.cuts, second.cells, 1);
+        std::u16string again_text;
+        int again = path_text(second.cuts, second.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
+        // A second reading that only leaves out codes of the first tells nothing new.
+        if (again == 1 && codes_left_out(text_core(again_text), text)) again = 0;
         if (again < 0) code = LR_ERR_DICT_LOOKUP;
         else if (again == 1) {
           taken = &second;

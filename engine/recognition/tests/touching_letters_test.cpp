@@ -270,50 +270,64 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
 }
 
 TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondImage) {
-  ASSERT_TRUE(build_for("newcotarun"));
+  ASSERT_TRUE(build_for("newcot1airun"));
   quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
   ASSERT_TRUE(r.ok());
   const int baseline = 8 + r.ascender();
-  // "new cot run" and, in the second image, "new cat run" with every letter at the same pen, its
-  // middle word moved `shift` columns to the right.
-  BilevelImage first(12 * kPixels, 2 * kPixels + 16);
-  int pen = r.draw(first, 8, baseline, "new") + kPixels / 2;
-  const int middle = pen;
-  pen = r.draw(first, pen, baseline, "c");
-  const int second_letter = pen;
-  pen = r.draw(first, pen, baseline, "o");
-  const int third_letter = pen;
-  pen = r.draw(first, pen, baseline, "t") + kPixels / 2;
-  r.draw(first, pen, baseline, "run");
-  auto second_image = [&](int shift) {
-    BilevelImage im(first.width(), first.height());
-    r.draw(im, 8, baseline, "new");
-    r.draw(im, middle + shift, baseline, "c");
-    r.draw(im, second_letter + shift, baseline, "a");
-    r.draw(im, third_letter + shift, baseline, "t");
-    r.draw(im, pen, baseline, "run");
-    return im;
+  // "new c?t run" (the middle letters given) and, in the second image, "new c?t run" (its own
+  // middle letters) with every other letter at the same pen, its middle word moved `shift` columns
+  // to the right.
+  struct Line {
+    BilevelImage first, second;
+  };
+  auto line = [&](const char *middle_letter, const char *second_middle, int shift) {
+    Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16)};
+    int pen = r.draw(l.first, 8, baseline, "new") + kPixels / 2;
+    const int middle = pen;
+    pen = r.draw(l.first, pen, baseline, "c");
+    const int second_letter = pen;
+    pen = r.draw(l.first, pen, baseline, middle_letter);
+    const int third_letter = pen;
+    pen = r.draw(l.first, pen, baseline, "t") + kPixels / 2;
+    r.draw(l.first, pen, baseline, "run");
+    r.draw(l.second, 8, baseline, "new");
+    r.draw(l.second, middle + shift, baseline, "c");
+    // The second image's middle letters centred in the room of the first's.
+    BilevelImage scratch(4 * kPixels, 2 * kPixels + 16);
+    const int room = third_letter - second_letter - (r.draw(scratch, 0, baseline, second_middle));
+    r.draw(l.second, second_letter + room / 2 + shift, baseline, second_middle);
+    r.draw(l.second, third_letter + shift, baseline, "t");
+    r.draw(l.second, pen, baseline, "run");
+    return l;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
   word_path_lexicon_install(&calls);
   struct Case {
     const char *name;
     std::set<std::u16string> held;
+    const char *middle_letter, *second_middle;
     int shift;
     const char *read;
     int shapes;  // shapes the base holds after the line
   };
   const Case cases[] = {
-      {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, 0, "new cat run", 8},
-      {"the first reading is a word: it stays", {u"new", u"cot", u"cat", u"run"}, 0, "new cot run", 8},
-      {"neither reading is a word", {u"new", u"run"}, 0, "new cot run", 8},
-      {"the second image's word spans other columns", {u"new", u"cat", u"run"}, 6, "new cot run", 8},
+      {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
+      {"the first reading is a word: it stays", {u"new", u"cot", u"cat", u"run"}, "o", "a", 0, "new cot run", 8},
+      {"neither reading is a word", {u"new", u"run"}, "o", "a", 0, "new cot run", 8},
+      {"the second image's word spans other columns", {u"new", u"cat", u"run"}, "o", "a", 6, "new cot run", 8},
+      // The figure is left to the later passes, which settle it as the letter l by the word.
+      {"the first reading is a word but for a look-alike", {u"new", u"clt", u"cat", u"run"}, "1", "a", 0,
+       "new c1t run", 8},
+      // Where the first image has one letter more, a second reading without it is no better.
+      {"the second reading leaves a letter out", {u"new", u"cat", u"run"}, "ai", "a", 0, "new cait run", 9},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
     open_base();
-    LineImage a = line_of(first), b = line_of(second_image(c.shift));
+    const Line images = line(c.middle_letter, c.second_middle, c.shift);
+    const BilevelImage &first = images.first;
+    LineImage a = line_of(first), b = line_of(images.second);
     RecognitionParams p{};
     p.ocr_data = set_;
     p.allowed = session_->allowed;
