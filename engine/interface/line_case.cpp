@@ -219,7 +219,9 @@
  *     word the dictionary does not hold offers each of its letters read worse than kWeakScore, or
  *     standing where no plain word holds it (a capital after a small letter, a letter beyond
  *     ASCII), as any small letter, costing kWeakCost. Both only for words the page holds. A word
- *     of figures never becomes a capital alone ("Figure 1" stays).
+ *     of figures never becomes a capital alone ("Figure 1" stays). Nor does a word of figures
+ *     become letters before a percent sign ("at 8% a year") or after a word that ends in a figure
+ *     or a figure and a comma, across lines too (a list: "Certificates 7,", then "8 and 9").
  * 13. A capital starting a word inside a sentence (after a word that ends in a small letter or a
  *     comma, across lines), followed by small letters only, becomes small when the page holds the
  *     word starting small, holds it nowhere else with a capital, and the character's small
@@ -1743,6 +1745,17 @@ std::vector<std::u16string> page_e_for_c(const PageWord &w, const PageCounts &co
   return texts;
 }
 
+// Note 12: a word of figures that stays one: a rate ("8%"), or a figure of a list after another
+// ("Certificates 7, 8 and 9", where the word before ends the line above).
+bool figure_stays(const std::u16string &text, const PageWord &w, const std::u16string &before_word) {
+  auto figure = [](char16_t c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(text.begin() + static_cast<long>(w.a), text.begin() + static_cast<long>(w.b), figure)) return false;
+  if (text.find(u'%', w.b) != std::u16string::npos) return true;
+  std::u16string b = before_word;
+  if (!b.empty() && b.back() == ',') b.pop_back();
+  return !b.empty() && figure(b.back());
+}
+
 }  // namespace
 
 extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -1751,13 +1764,14 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
   PageCounts counts;
   std::vector<std::vector<PageWord>> lines = page_words(chars, stream, count, &counts);
   int changed = 0;
-  uint16_t last = 0;  // the last code of the word before, across lines
+  uint16_t last = 0;         // the last code of the word before, across lines
+  std::u16string last_word;  // and that word
   for (std::vector<PageWord> &words : lines) {
     for (size_t n = 0; n < words.size(); ++n) {
       PageWord &w = words[n];
       const uint16_t before = last;
-      const std::u16string text = joined(w.texts);
-      if (!text.empty()) last = text.back();
+      const std::u16string text = joined(w.texts), before_word = last_word;
+      if (!text.empty()) last = text.back(), last_word = text;
       // A title keeps its capitals: the word before on its line starts with a capital too ("The
       // River Valley Project" beside "the project").
       const PageWord *previous = n > 0 ? &words[n - 1] : nullptr;
@@ -1778,6 +1792,7 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
       // Between words of letters: one neighbour at least, and every neighbour such a word.
       const bool left = n > 0, right = n + 1 < words.size();
       if ((!left && !right) || (left && !words[n - 1].letters) || (right && !words[n + 1].letters)) continue;
+      if (figure_stays(text, w, before_word)) continue;
       const std::vector<std::u16string> texts = short_word_mend(w, counts, alternative, check, context);
       if (texts.empty()) continue;
       for (size_t i = 0; i < texts.size(); ++i)

@@ -1167,6 +1167,7 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {u'C', {u"c", {{u"c", 0}, {u"e", 1}}}},                        // an e whose top was lost
       {u'D', {u"c", {{u"c", 0}, {u"e", 20}}}},                       // a c
       {u'E', {u"c", {{u"e", 0}, {u"c", 1}}}},                        // an e written c
+      {u'^', {u"%", {}}},                                            // a percent sign
   };
   auto line = [&](std::u16string text) {
     std::vector<ScoredChar> chars;
@@ -1186,6 +1187,9 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"a word of one letter the page holds twice only", line(u"a a the 8 the"), u"a a the 8 the"},
       {"a figure whose letter scores far worse", line(u"a a a a the & the"), u"a a a a the 8 the"},
       {"a figure between figures", line(u"a a 7 8 2"), u"a a 7 8 2"},
+      {"a figure before a percent sign", line(u"a a a a at 8^ a year"), u"a a a a at 8% a year"},
+      {"a figure of a list after a line end", line(u"a a a a the 7,\n8 and 9"), u"a a a a the 7,\n8 and 9"},
+      {"a figure after a word ending in a comma", line(u"a a a a the,\n8 and"), u"a a a a the,\na and"},
       {"a figure is no capital", line(u"I I the 1 the"), u"I I the 1 the"},
       {"a non-word a reading as near makes a word", line(u"the wC the"), u"the we the"},
       {"a non-word whose reading falls further behind", line(u"the wD the"), u"the wc the"},
