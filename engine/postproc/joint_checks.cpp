@@ -23,7 +23,9 @@
  *     again as the widest of them (one wide gap, after a "7" or before a "J", is no word gap).
  *     Print spaced as words ("0161 496 0750", "2025, 78", "April 2025") meets it; a word that
  *     segmentation broke apart does not, since its break is no wider than the gaps between its
- *     letters.
+ *     letters. Between two figures the gaps beside a "1" are left out of the widest: a 1 sits in
+ *     a figure's full cell, so its gaps look wider than the other figures' ("0113 496 0830" was
+ *     joined into one word). Before or after a mark ("17.00", read "17" and ".00") all count.
  */
 #include "engine/postproc/joint_checks.h"
 
@@ -419,18 +421,40 @@ int entry_gap_is_plain_space(PpSession *s, LineEntry *e) {  // note 4
   if (e == nullptr || e->items == 0 || next == nullptr || next->items == 0) return 0;
   const CharInfo n = char_info(s, first_char(s, next));
   int inner[kPlainSpaceGaps] = {};
-  int count = 0;
+  int count = 0, widest_plain = -1;
+  const PpSessionRecord *r = rec_of(s);
+  // A "1" sits in as wide a cell as the other figures, so the gaps beside it look wider than
+  // the figures' own: between two figures they count for the middle gap but not for the widest
+  // ("0113 496"). A mark after figures keeps them all ("17 .00" stays "17.00").
+  auto text = [&](int c, uint16_t *t) {
+    uint16_t a = 0;
+    return c >= 0 && pp_char_read(r->result_tables, c, t, &a) == 0;
+  };
+  auto figure = [&](int c) {
+    uint16_t t[PP_CHAR_TEXT];
+    return text(c, t) && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
+  };
+  auto one = [&](uint16_t c) {
+    uint16_t t[PP_CHAR_TEXT];
+    return text(c, t) && t[0] == '1' && t[1] == 0;
+  };
+  const bool figures_meet = figure(e->last_char) && figure(first_char(s, next));
   for (const LineEntry *p : {static_cast<const LineEntry *>(e), next}) {
-    bool first = true;
+    bool first = true, previous_one = false;
     for_each_char(s, p, [&](uint16_t c) {
-      if (!first && count < kPlainSpaceGaps) inner[count++] = static_cast<int16_t>(char_info(s, c).value);
+      const bool is_one = one(c);
+      if (!first && count < kPlainSpaceGaps) {
+        inner[count++] = static_cast<int16_t>(char_info(s, c).value);
+        if (!is_one && !previous_one) widest_plain = std::max(widest_plain, inner[count - 1]);
+      }
       first = false;
+      previous_one = is_one;
       return true;
     });
   }
   if (count == 0) return 0;
   std::sort(inner, inner + count);
-  const int widest = inner[count - 1], typical = inner[count / 2];
+  const int widest = figures_meet && widest_plain >= 0 ? widest_plain : inner[count - 1], typical = inner[count / 2];
   const int gap = static_cast<int16_t>(n.value), line_value = static_cast<int16_t>(n.line_value);
   return typical > 0 && line_value > 0 && gap > line_value && gap >= 2 * typical && 2 * gap >= 3 * widest ? 1 : 0;
 }

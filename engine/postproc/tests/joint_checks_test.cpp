@@ -7,6 +7,7 @@
 #include "engine/postproc/line_step.h"
 #include "engine/postproc/line_table.h"
 #include "engine/postproc/pp_run.h"
+#include "engine/postproc/pp_services.h"
 #include "engine/postproc/tests/line_test_support.h"
 
 namespace {
@@ -136,6 +137,37 @@ TEST_F(JointLongPiecesTest, OneWideGapInsideDoesNotHideAPlainSpace) {
   for (const auto &[space, expected] : {std::pair{15, 1}, std::pair{11, 0}}) {
     values_ = {0, 5, 4, static_cast<int16_t>(space), 5, 3, 8};
     EXPECT_EQ(entry_gap_is_plain_space(s_, &e[0]), expected) << space;
+  }
+}
+
+// "0113 496": a "1" sits in a figure's full cell, so the gaps beside it are the widest inside the
+// figures, and they hide the space between the groups. Between two figures they are left out of
+// the widest; before a mark ("17 .00") they still count.
+class JointFigureGroupsTest : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    start({make_list({u"0"}), make_list({u"1"}), make_list({u"3"}), make_list({u"4"})}, {0, 1, 1, 2, 3, 2, 0}, 1,
+          {0x9600, 0, 1, 2, 3, 0x81FE, 4, 5, 6, 0x81FC});
+  }
+};
+
+TEST_F(JointFigureGroupsTest, GapsBesideAOneHideNoSpaceBetweenFigures) {
+  ASSERT_EQ(build_line_table(), 2);
+  line_values_.assign(7, 5);
+  const struct {
+    char16_t first_of_second;
+    int16_t space;
+    int expected;
+  } cases[] = {{u'4', 8, 1}, {u'4', 5, 0}, {u'.', 8, 0}};
+  for (const auto &c : cases) {
+    const uint16_t text[] = {c.first_of_second, 0};
+    uint16_t old[PP_CHAR_TEXT], attr = 0;
+    ASSERT_EQ(pp_char_read(r()->result_tables, 4, old, &attr), 0);
+    ASSERT_EQ(pp_char_write(r()->result_tables, 4, text, attr), 0);
+    values_ = {0, 3, 6, 3, c.space, 3, 2};
+    EXPECT_EQ(entry_gap_is_plain_space(s_, &r()->line_table[0]), c.expected)
+        << static_cast<char>(c.first_of_second) << " after a space of " << c.space;
   }
 }
 
