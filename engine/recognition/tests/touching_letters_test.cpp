@@ -118,8 +118,8 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
   }
   // The line read with the shape base: the text of every delivered character's shape, a space
   // before a character after a word gap.
-  std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr) {
-    LineImage line = line_of(im);
+  // Settings of a proportional 300 dpi line read with the fixture's data and shape base.
+  RecognitionParams params(PpSession *lexicon) const {
     RecognitionParams p{};
     p.ocr_data = set_;
     p.allowed = session_->allowed;
@@ -127,6 +127,11 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     p.pitch_kind = PITCH_KIND_PROPORTIONAL;
     p.shape_base = base_;
     p.language_session = lexicon;
+    return p;
+  }
+  std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr) {
+    LineImage line = line_of(im);
+    RecognitionParams p = params(lexicon);
     EXPECT_EQ(recognise_line(&mem_, collect, chars, &p, nullptr, line.bits.data(), line.rows, line.words, 0,
                              im.width()),
               0);
@@ -328,14 +333,8 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     const Line images = line(c.middle_letter, c.second_middle, c.shift);
     const BilevelImage &first = images.first;
     LineImage a = line_of(first), b = line_of(images.second);
-    RecognitionParams p{};
-    p.ocr_data = set_;
-    p.allowed = session_->allowed;
-    p.resolution = 300;
-    p.pitch_kind = PITCH_KIND_PROPORTIONAL;
-    p.shape_base = base_;
     int storage = 0;
-    p.language_session = reinterpret_cast<PpSession *>(&storage);
+    RecognitionParams p = params(reinterpret_cast<PpSession *>(&storage));
     std::vector<Char> chars;
     ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), &p, b.bits.data(), a.rows, a.words, 0,
                                  first.width()),
