@@ -850,18 +850,26 @@ bool band_letter(uint16_t c) {
 }
 
 
-// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
-constexpr int kSemicolonScore = 16;
-bool semicolon_near(CharAlternative alternative, void *context, int n) {
-  int first = -1;
-  for (int k = 0; k < 2; ++k) {
+// Whether the character's first `among` readings offer `wanted` alone, scoring within `margin` of
+// its first.
+bool offered_near(CharAlternative alternative, void *context, int n, uint16_t wanted, int margin,
+                  int among = kAlternatives) {
+  int first = 0;
+  for (int k = 0; k < among; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
     int score = 0;
     if (alternative(context, n, k, codes, &score) != 0) return false;
     if (k == 0) first = score;
-    if (codes[0] == ';' && codes[1] == 0) return score <= first + kSemicolonScore;
+    if (score > first + margin) return false;
+    if (codes[0] == wanted && codes[1] == 0) return true;
   }
   return false;
+}
+
+// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
+constexpr int kSemicolonScore = 16;
+bool semicolon_near(CharAlternative alternative, void *context, int n) {
+  return offered_near(alternative, context, n, ';', kSemicolonScore, 2);
 }
 
 // Note 10: a mark a word may end with.
@@ -1256,21 +1264,6 @@ int figure_comma_read_as_letter(CharResult *c, int first_score, At at, size_t k,
     return 0;
   set_text(c, u"1,");
   return 1;
-}
-
-// Note 20: whether the character's first kAlternatives readings offer `wanted` alone, scoring
-// within `margin` of its first.
-bool offered_near(CharAlternative alternative, void *context, int n, uint16_t wanted, int margin) {
-  int first = 0;
-  for (int k = 0; k < kAlternatives; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) return false;
-    if (k == 0) first = score;
-    if (score > first + margin) return false;
-    if (codes[0] == wanted && codes[1] == 0) return true;
-  }
-  return false;
 }
 
 // Note 20: whether `w` (trailing marks aside) names a month.

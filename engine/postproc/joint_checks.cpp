@@ -426,23 +426,20 @@ int entry_gap_is_plain_space(PpSession *s, LineEntry *e) {  // note 4
   // A "1" sits in as wide a cell as the other figures, so the gaps beside it look wider than
   // the figures' own: between two figures they count for the middle gap but not for the widest
   // ("0113 496"). A mark after figures keeps them all ("17 .00" stays "17.00").
-  auto text = [&](int c, uint16_t *t) {
-    uint16_t a = 0;
-    return c >= 0 && pp_char_read(r->result_tables, c, t, &a) == 0;
+  // The character's one code, 0 when it reads none or more than one.
+  auto lone_code = [&](int c) -> uint16_t {
+    uint16_t t[PP_CHAR_TEXT], a = 0;
+    return c >= 0 && pp_char_read(r->result_tables, c, t, &a) == 0 && t[1] == 0 ? t[0] : 0;
   };
   auto figure = [&](int c) {
-    uint16_t t[PP_CHAR_TEXT];
-    return text(c, t) && t[0] >= '0' && t[0] <= '9' && t[1] == 0;
-  };
-  auto one = [&](uint16_t c) {
-    uint16_t t[PP_CHAR_TEXT];
-    return text(c, t) && t[0] == '1' && t[1] == 0;
+    const uint16_t t = lone_code(c);
+    return t >= '0' && t <= '9';
   };
   const bool figures_meet = figure(e->last_char) && figure(first_char(s, next));
   for (const LineEntry *p : {static_cast<const LineEntry *>(e), next}) {
     bool first = true, previous_one = false;
     for_each_char(s, p, [&](uint16_t c) {
-      const bool is_one = one(c);
+      const bool is_one = figures_meet && lone_code(c) == '1';
       if (!first && count < kPlainSpaceGaps) {
         inner[count++] = static_cast<int16_t>(char_info(s, c).value);
         if (!is_one && !previous_one) widest_plain = std::max(widest_plain, inner[count - 1]);

@@ -136,15 +136,6 @@ bool path_text(RecordPool *cuts, RecordPool *cells, std::u16string *text) {
 
 bool plain_letter(char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }
 bool plain_figure(char16_t x) { return x >= '0' && x <= '9'; }
-bool plain_mark(char16_t x) { return x < 0x80 && !plain_letter(x) && !plain_figure(x); }
-
-// The text between its leading and trailing marks.
-std::u16string text_core(const std::u16string &text) {
-  size_t a = 0, b = text.size();
-  while (a < b && plain_mark(text[a])) ++a;
-  while (b > a && plain_mark(text[b - 1])) --b;
-  return text.substr(a, b - a);
-}
 
 // Note 5: whether a text is a dictionary word: 1 held, 0 not held (a word of letters, or one
 // misread with marks or accents inside it), 2 not to be asked (no dictionary, no letters, a
@@ -158,19 +149,13 @@ int text_word_held(PpSession *lexicon, const std::u16string &text, int made) {
   const auto letters = std::count_if(core.begin(), core.end(), plain_letter);
   const auto figures = std::count_if(core.begin(), core.end(), plain_figure);
   if (letters == 0 || 2 * figures > letters + figures) return 2;
-  for (size_t i = 0; i < core.size(); ++i)
-    if (!plain_letter(core[i]) && !(core[i] == '\'' && i > 0 && i + 1 < core.size())) return 0;
-  // Printed case: all small, all capitals, or one capital before small letters.
-  const bool small_tail = std::none_of(core.begin() + 1, core.end(), [](char16_t x) { return x >= 'A' && x <= 'Z'; });
-  const bool capitals = std::none_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; });
-  if (!small_tail && !capitals) return 0;
+  const std::u16string word = dictionary_core(core);
+  if (word.empty()) return 0;
   const LexiconCalls *lex = word_path_lexicon();
   const int ready = lex->ready(lexicon);
   if (ready < 0) return -1;
   if (ready != 1) return 2;
-  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
-  std::copy(core.begin(), core.end(), codes);
-  return lexicon_holds_word(lex, lexicon, codes, static_cast<int>(core.size()), made);
+  return lexicon_holds_text(lex, lexicon, word, made);
 }
 
 // Note 5: the text with the look-alikes the later passes settle by the word read as one letter

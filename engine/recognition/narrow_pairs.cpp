@@ -237,20 +237,6 @@ std::u16string text_of(const CharCell *c, int k) {
   return t;
 }
 
-// Note 2: a word as printed: capitals only first, or all of its letters.
-bool printed_case(const std::u16string &w) {
-  size_t capitals = 0, letters = 0;
-  bool inner_capital = false;
-  for (size_t i = 0; i < w.size(); ++i) {
-    if (capital_letter(w[i])) {
-      ++capitals;
-      inner_capital = inner_capital || i > 0;
-    }
-    letters += plain_letter(w[i]) ? 1 : 0;
-  }
-  return !inner_capital || capitals == letters;
-}
-
 // Note 9: where the first capital I of w[from, to) lies when it follows a small letter, else npos.
 size_t inner_i(const std::u16string &w, size_t from, size_t to) {
   const int at = narrow_inner_i(reinterpret_cast<const uint16_t *>(w.data()), static_cast<int>(w.size()),
@@ -983,17 +969,8 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   // made with a small initial ("barbour" of "Barbour"), as in the dictionary's word choice.
   auto is_word = [&](const std::u16string &whole, bool made = true) {
     // Note 7: the word's core, without its leading and trailing marks.
-    auto mark = [](char16_t x) { return !plain_letter(x) && !(x >= '0' && x <= '9') && x < 0x80; };
-    size_t a = 0, b = whole.size();
-    while (a < b && mark(whole[a])) ++a;
-    while (b > a && mark(whole[b - 1])) --b;
-    const std::u16string w = whole.substr(a, b - a);
-    for (size_t x = 0; x < w.size(); ++x)
-      if (!plain_letter(w[x]) && !(w[x] == '\'' && x > 0 && x + 1 < w.size())) return 0;
-    if (w.empty() || !printed_case(w)) return 0;
-    uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
-    std::copy(w.begin(), w.end(), codes);
-    return lexicon_holds_word(lex, ctx->lexicon, codes, static_cast<int>(w.size()), made ? 1 : 0);
+    const std::u16string w = dictionary_core(whole);
+    return w.empty() ? 0 : lexicon_holds_text(lex, ctx->lexicon, w, made ? 1 : 0);
   };
   int band_top = 0, band_bottom = 0;
   bool band = false;

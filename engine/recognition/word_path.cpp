@@ -472,6 +472,39 @@ int lexicon_holds_word(const LexiconCalls *calls, PpSession *lexicon, const uint
   return refused < 0 ? -1 : refused == 0 ? 1 : 0;
 }
 
+}  // extern "C"
+
+namespace {
+bool ascii_letter(char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); }
+}  // namespace
+
+std::u16string text_core(const std::u16string &text) {
+  auto mark = [](char16_t x) { return x < 0x80 && !ascii_letter(x) && !(x >= '0' && x <= '9'); };
+  size_t a = 0, b = text.size();
+  while (a < b && mark(text[a])) ++a;
+  while (b > a && mark(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+std::u16string dictionary_core(const std::u16string &text) {
+  const std::u16string core = text_core(text);
+  if (core.empty() || core.size() > WORD_CHOICE_MAX_CODES) return {};
+  for (size_t i = 0; i < core.size(); ++i)
+    if (!ascii_letter(core[i]) && !(core[i] == '\'' && i > 0 && i + 1 < core.size())) return {};
+  const bool small_tail = std::none_of(core.begin() + 1, core.end(), [](char16_t x) { return x >= 'A' && x <= 'Z'; });
+  const bool capitals = std::none_of(core.begin(), core.end(), [](char16_t x) { return x >= 'a' && x <= 'z'; });
+  return small_tail || capitals ? core : std::u16string();
+}
+
+int lexicon_holds_text(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int made) {
+  if (word.empty() || word.size() > WORD_CHOICE_MAX_CODES) return 0;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  return lexicon_holds_word(calls, lexicon, codes, static_cast<int>(word.size()), made);
+}
+
+extern "C" {
+
 // ---- string store ------------------------------------------------------------------------
 
 StringStore *strings_create(const MemCallbacks *mem, int capacity, int element_size) {

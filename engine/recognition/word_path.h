@@ -8,7 +8,8 @@
  *                  path_case_memo_open, path_case_memo_close
  *   Refinement:    path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *                  path_weigh_symbol_cells
- *   Dictionary:    LexiconCalls, lexicon_holds_word, word_path_lexicon_install, path_choose_dictionary_word
+ *   Dictionary:    LexiconCalls, lexicon_holds_word, word_path_lexicon_install, path_choose_dictionary_word,
+ *                  text_core, dictionary_core, lexicon_holds_text
  *
  * A word path is a chain of cells from the word's first cut; it is kept in a CharCell record
  * (segmentation_records.h): top and bottom span its cells, left_cut and right_cut are its ends,
@@ -192,6 +193,18 @@ int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+/* A reading's text without its leading and trailing ASCII marks. */
+std::u16string text_core(const std::u16string &text);
+/* The word a reading spells, as the dictionary is asked for it: text_core of the text when that
+ * holds only letters (an apostrophe between two of them too), printed as words are (no capital
+ * after the first letter, or capitals only), and at most WORD_CHOICE_MAX_CODES codes; empty
+ * otherwise. */
+std::u16string dictionary_core(const std::u16string &text);
+/* lexicon_holds_word for a word given as a text; 0 for an empty or too long one. */
+int lexicon_holds_text(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int made);
 #endif
 
 #endif

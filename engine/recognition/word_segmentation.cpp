@@ -243,6 +243,18 @@ bool band_letter(int c) {
          c == 'v' || c == 'w' || c == 'x' || c == 'z';
 }
 
+// Notes 11 and 12: the band of a word's small letters from the tops and bottoms of its cells read
+// well as band letters: the median top and the height down to the median bottom. False when there
+// are none or the band has no height. Reorders the vectors.
+bool median_band(std::vector<int> *tops, std::vector<int> *bottoms, int *top, int *height) {
+  if (tops->empty() || bottoms->empty()) return false;
+  std::nth_element(tops->begin(), tops->begin() + tops->size() / 2, tops->end());
+  std::nth_element(bottoms->begin(), bottoms->begin() + bottoms->size() / 2, bottoms->end());
+  *top = (*tops)[tops->size() / 2];
+  *height = (*bottoms)[bottoms->size() / 2] - *top;
+  return *height > 0;
+}
+
 int insert_straight_cut(RecordPool *cuts, int before, int column, int rows) {
   const int c = pool_take(cuts, before);
   if (c < 0) return -1;
@@ -1061,11 +1073,8 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
       bottoms.push_back(cell->bottom);
     }
   }
-  if (tops.empty()) return 0;
-  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-  const int x_top = tops[tops.size() / 2], x = bottoms[bottoms.size() / 2] - x_top;
-  if (x <= 0) return 0;
+  int x_top = 0, x = 0;
+  if (!median_band(&tops, &bottoms, &x_top, &x)) return 0;
   auto high = [&](const Piece &m) {
     const int height = m.bottom - m.top;
     return 4 * (x_top - m.top) >= x && 4 * (m.bottom - x_top) <= x && 5 * height >= 2 * x && m.width <= height;
@@ -1119,11 +1128,8 @@ int word_fold_low_marks(RecordPool *cuts, RecordPool *cells) {
       // c, o, s, u, v, w, x and z look like their capitals: a word of capitals may read them small.
       if (b == 'a' || b == 'e' || b == 'm' || b == 'n' || b == 'r') small = true;
     }
-  if (tops.size() < 2 || !small) return 0;
-  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
-  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-  const int x_top = tops[tops.size() / 2], x = bottoms[bottoms.size() / 2] - x_top;
-  if (x <= 0) return 0;
+  int x_top = 0, x = 0;
+  if (tops.size() < 2 || !small || !median_band(&tops, &bottoms, &x_top, &x)) return 0;
   int folded = 0;
   for (int k = pool_first(cuts); k != -1; k = pool_next(cuts, k))
     for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
