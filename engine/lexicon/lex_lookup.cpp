@@ -4,6 +4,7 @@
  *   lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_match,
  *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking,
  *   lex_lookup_compound, lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum,
+ *   lex_value_record, lex_lookup_value,
  *   lex_tail_nonalnum, lex_possessive_tail_length, lex_is_roman_ones, lex_match_score
  *
  * Notes
@@ -368,6 +369,40 @@ int lex_lookup_word(PpSession *s, const uint16_t *word, uint8_t *score) {
       }
     }
     return result;
+  });
+}
+
+int lex_value_record(const WordDictionary *d, const uint16_t *key) {
+  if (d == nullptr || key == nullptr || d->values == nullptr || d->value_records == 0) return 0;
+  uint32_t lo = 0, hi = d->value_records;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const uint16_t *record = d->values + static_cast<size_t>(mid) * (LEX_VALUE_KEY + 1);
+    const int c = std::memcmp(key, record, 2 * LEX_VALUE_KEY);
+    if (c == 0) return record[LEX_VALUE_KEY];
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return 0;
+}
+
+int lex_lookup_value(PpSession *s, const uint16_t *word) {
+  return locked_lookup(s, word, [&](PpSessionRecord *r) {
+    const LexState *st = lex_state(s);
+    if (st == nullptr || st->value_dictionaries == 0) return 0;
+    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
+    if (f <= i || f - i > LEX_VALUE_LOOKED_UP) return 0;
+    uint16_t key[LEX_VALUE_KEY] = {};
+    for (int k = i; k < f; ++k) {
+      if (!lexc_is_letter(s, word[k])) return 0;
+      key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));
+    }
+    int best = 0;
+    for (int d = 0; d < r->dictionary_count && d < LEX_SLOTS; ++d) {
+      const int v = lex_value_record(&st->slots[d], key);
+      if (v > best) best = v;
+    }
+    return best;
   });
 }
 

@@ -14,9 +14,9 @@
  *     the shape's short list (unless the dictionary options allow any), and no degree reading
  *     before the line was searched.
  *  2. Choice: every reading is applied in turn; of those that leave no word with a case break
- *     (a capital after a small letter, or mixed letters after a capital), the one named by the
- *     word-value tables, or else the one with the smallest sum of alternative indexes, is applied
- *     again. Without such a reading the first one stands.
+ *     (a capital after a small letter, or mixed letters after a capital), the one with the
+ *     smallest sum of alternative indexes is applied again (note 6). Without such a reading the
+ *     first one stands.
  *  3. Applying a reading sets every cell's alternative from its choice byte and spells the
  *     alternative's text; the variant number is read as a mixed-radix number over the code
  *     positions that have variants, each digit choosing a member of that code's variant group.
@@ -24,6 +24,10 @@
  *     is applied, so that a line loaded without a search still reads its alternatives.
  *  5. A reading that runs on into the next line leaves its tail (the choice bytes beyond the
  *     line) as the next entry's only word.
+ *  6. Word values (how common a word is) decide only between readings of the same smallest sum
+ *     of alternative indexes: the cells offer those alike. Taken before the sums, a commoner
+ *     word overturned the cells' plain preference ("dawn." read "down.", its a a cell's first
+ *     reading and o its second).
  */
 #include "engine/postproc/final_word_passes.h"
 
@@ -35,6 +39,7 @@
 #include "engine/lexicon/lex_codes.h"
 #include "engine/lexicon/lex_dictionary.h"
 #include "engine/lexicon/lex_load.h"
+#include "engine/lexicon/lex_lookup.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/letter_rules.h"
 #include "engine/postproc/line_decisions.h"
@@ -353,19 +358,7 @@ int word_table_value(PpSession *s, LineRecord *rec, int selector) {
   text_trim_to_letters(s, key, 9);
   ustr_map_table1(s, key);
   for (int i = ustr_len(key); i < 10; ++i) key[i] = 0;
-  auto search = [&](const WordDictionary &d) -> int {
-    if (d.values == nullptr || d.value_records == 0) return 0;
-    uint32_t lo = 0, hi = d.value_records;
-    while (lo < hi) {
-      const uint32_t mid = lo + (hi - lo) / 2;
-      const uint16_t *record = d.values + static_cast<size_t>(mid) * 10;
-      const int c = std::memcmp(key, record, 18);
-      if (c == 0) return record[9];
-      if (c < 0) hi = mid;
-      else lo = mid + 1;
-    }
-    return 0;
-  };
+  auto search = [&](const WordDictionary &d) { return lex_value_record(&d, key); };
   const int slots = std::min<int>(r->dictionary_count, LEX_SLOTS);
   if ((selector & 0x60) != 0) {
     int best = 0;
@@ -388,21 +381,17 @@ int reading_pick_best(PpSession *s, LineEntry *entry, LineRecord *rec) {
   WordIndexEntry *index = index_of(s);
   const int n = kept_of(rec);
   if (index == nullptr || entry == nullptr) return 0;
-  if ((entry->style_flags & 0x300) != 0) {
-    int valued = 0, best = -1;
-    for (int j = 0; j < n; ++j) {
-      if (index[j].table_value == 0) continue;
-      ++valued;
-      if (best < 0 || index[j].table_value > index[best].table_value) best = j;
-    }
-    if (valued > 1) return best;
-  }
   int best = 0, smallest = 0x7FFF;
   for (int j = 0; j < n; ++j)
     if (index[j].plain != 0 && index[j].sum < smallest) {
       smallest = index[j].sum;
       best = j;
     }
+  // Note 6: word values part readings the cells offer alike.
+  if ((entry->style_flags & 0x300) != 0)
+    for (int j = 0; j < n; ++j)
+      if (index[j].plain != 0 && index[j].sum == smallest && index[j].table_value > index[best].table_value)
+        best = j;
   return best;
 }
 

@@ -2,6 +2,7 @@
  * ytrgen.cpp: makes the language data files "<code>.ytr" from Debian's word lists.
  *
  *   ytrgen --decision BLOB --lang CODE --source FILE --out FILE [--kept FILE] [--text FILE]
+ *          [--level SIZE FILE]...
  *   ytrgen --decision BLOB --nop --out FILE
  *
  * Steps for one language (numbers of the notes below):
@@ -25,7 +26,13 @@
  *      same over words ending in the pair
  *   6. trigrams: folded letter triples inside kept words and (x, y, 0) for each word's last two
  *      letters, scored like pairs; the 32,767 commonest
- *   7. the file, then its check: every section decodes to exactly its kept words with their
+ *   7. word values (--level): lists of words by how common they are, each with its size (a
+ *      smaller size holds commoner words: 10 the commonest). A kept word of 8 codes or fewer,
+ *      letters only, takes the value 100 - size of the smallest size listing it; the table
+ *      holds kValueRecords words at most (its length is one 16-bit count of words), the
+ *      commonest first, then the shorter, then code order. A word it leaves out counts as rarer
+ *      than every word it holds.
+ *   8. the file, then its check: every section decodes to exactly its kept words with their
  *      marks, deciphering the written bytes again; a file that fails is deleted (exit 1)
  * --kept writes the kept words (UTF-8, one per line: mark, tab, word) for the engine's check;
  * --text writes the same words as a dictionary text form.
@@ -41,6 +48,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,6 +74,11 @@ constexpr int kOffLanguageCodes = 1156;
 constexpr int kOffLower = 5764;
 constexpr int kOffAttr = 10884;
 constexpr int kDecisionMinSize = 30932;
+// Note 7: a word value record is 9 codes and the value; the section's length is one 16-bit
+// count of words.
+constexpr size_t kValueKey = 9;
+constexpr size_t kValueLookedUp = 8;
+constexpr size_t kValueRecords = 65535 / (kValueKey + 1);
 
 struct Decision {
   uint16_t lower[kCodes];
@@ -331,9 +344,37 @@ bool check_file(const std::vector<uint8_t> &bytes, const std::map<int, std::vect
   return true;
 }
 
+// Note 7: the word-value records of the kept words the level lists hold.
+std::vector<uint16_t> word_values(const std::vector<std::pair<int, std::string>> &levels, const Language &lang,
+                                  const Decision &dec, const std::unordered_set<Codes, CodesHash> &kept) {
+  std::map<Codes, int> size_of;
+  for (const auto &[size, path] : levels)
+    for (const std::string &line : read_lines(path.c_str())) {
+      const Codes w = fold(normalise(line, lang, dec), dec);
+      if (w.empty() || w.size() > kValueLookedUp || kept.count(w) == 0) continue;
+      if (!std::all_of(w.begin(), w.end(), [&](uint16_t c) { return dec.letter(c); })) continue;
+      auto [it, fresh] = size_of.emplace(w, size);
+      if (!fresh) it->second = std::min(it->second, size);
+    }
+  std::vector<std::pair<int, Codes>> ranked;
+  for (const auto &[w, size] : size_of) ranked.emplace_back(size, w);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second.size() < b.second.size();
+  });
+  if (ranked.size() > kValueRecords) ranked.resize(kValueRecords);
+  std::vector<uint16_t> values;
+  for (const auto &[size, w] : ranked) {
+    for (size_t i = 0; i < kValueKey; ++i) values.push_back(i < w.size() ? w[i] : 0);
+    values.push_back(static_cast<uint16_t>(std::max(1, 100 - size)));
+  }
+  return values;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: ytrgen --decision BLOB --lang CODE --source FILE --out FILE [--kept FILE] [--text FILE]\n"
+               "              [--level SIZE FILE]...\n"
                "       ytrgen --decision BLOB --nop --out FILE\n");
   return 2;
 }
@@ -343,8 +384,18 @@ int usage() {
 int main(int argc, char **argv) {
   std::string decision_path, code, source, out_path, kept_path, text_path;
   bool nop = false;
+  std::vector<std::pair<int, std::string>> levels;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--level") {
+      if (i + 2 >= argc) return usage();
+      char *end = nullptr;
+      const long size = std::strtol(argv[i + 1], &end, 10);
+      if (end == argv[i + 1] || *end != 0 || size < 1 || size > 99) return usage();
+      levels.emplace_back(static_cast<int>(size), argv[i + 2]);
+      i += 2;
+      continue;
+    }
     auto value = [&](std::string &into) {
       if (i + 1 >= argc) return false;
       into = argv[++i];
@@ -515,6 +566,14 @@ int main(int argc, char **argv) {
     spec.sections[first] = built;
     kept[first] = list;
   }
+  // Note 7.
+  if (!levels.empty()) {
+    std::unordered_set<Codes, CodesHash> kept_words;
+    for (const auto &[first, list] : kept)
+      for (const ytr::SectionWord &w : list) kept_words.insert(w.codes);
+    spec.values = word_values(levels, *lang, dec, kept_words);
+    spec.word_values = !spec.values.empty();
+  }
   // Notes 5 and 6: pairs and trigrams of the kept words.
   std::map<std::pair<uint16_t, uint16_t>, std::pair<long, long>> pair_counts;
   std::map<std::array<uint16_t, 3>, long> triple_counts;
@@ -554,7 +613,7 @@ int main(int argc, char **argv) {
   for (const auto &[c, t] : triples) spec.trigrams.push_back({{t[0], t[1], t[2]}, scaled(c, triple_max), 0});
   spec.word_list = !spec.trigrams.empty();
   if (spec.pairs.empty()) spec.pairs.push_back({'a', 'a', 1, 0});  // a file needs one pair at least
-  // Note 7.
+  // Note 8.
   const std::vector<uint8_t> bytes = ytr::write_file(spec, key, start);
   if (!check_file(bytes, kept, key, start, error)) {
     std::fprintf(stderr, "ytrgen: %s: check failed: %s\n", code.c_str(), error.c_str());
@@ -581,9 +640,11 @@ int main(int argc, char **argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::fprintf(stderr, "ytrgen: %s: %zu entries, %zu words kept in %zu sections, %zu pairs, %zu trigrams, %zu bytes, %.1f s\n",
+  std::fprintf(stderr,
+               "ytrgen: %s: %zu entries, %zu words kept in %zu sections, %zu pairs, %zu trigrams, %zu word values, "
+               "%zu bytes, %.1f s\n",
                code.c_str(), entries, kept_count, spec.sections.size(), spec.pairs.size(), spec.trigrams.size(),
-               bytes.size(), seconds);
+               spec.values.size() / (kValueKey + 1), bytes.size(), seconds);
   u_cleanup();
   return 0;
 }

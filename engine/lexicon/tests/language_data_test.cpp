@@ -100,6 +100,37 @@ TEST_F(LanguageDataTest, EnglishGermanAndFrenchAnswerForCommonWords) {
     EXPECT_NE(std::get<1>(r), SEV_ERROR) << std::hex << std::get<0>(r) << " " << std::get<2>(r);
 }
 
+TEST_F(LanguageDataTest, EnglishWordValuesRankCommonWordsAboveRareOnes) {
+  auto value = [](PpSession *ls, const std::u16string &word) {
+    std::vector<uint16_t> w(word.begin(), word.end());
+    w.push_back(0);
+    return lex_lookup_value(ls, w.data());
+  };
+  // Each pair: a common word and a rarer one the same print reads alike.
+  const std::pair<std::u16string, std::u16string> pairs[] = {
+      {u"free", u"flee"}, {u"but", u"bot"}, {u"little", u"tittle"}, {u"report", u"capon"}, {u"will", u"wifi"}};
+  for (const int language : {1, 6}) {
+    PpSession *ls = pp_language_create(session_, language);
+    ASSERT_NE(ls, nullptr);
+    for (const auto &[common, rare] : pairs) {
+      EXPECT_GT(value(ls, common), value(ls, rare)) << language << " " << common.size();
+      EXPECT_GT(value(ls, common), 0);
+    }
+    // Case and the marks around a word do not matter; longer words and other codes are not looked up.
+    EXPECT_EQ(value(ls, u"(The,"), value(ls, u"the"));
+    EXPECT_EQ(value(ls, u"\"Little"), value(ls, u"little"));
+    EXPECT_EQ(value(ls, u"something"), 0);
+    EXPECT_EQ(value(ls, u"l1ttle"), 0);
+    EXPECT_EQ(value(ls, u""), 0);
+    pp_language_free(session_, ls);
+  }
+  // A language without values answers 0.
+  PpSession *ls = pp_language_create(session_, 2);
+  ASSERT_NE(ls, nullptr);
+  EXPECT_EQ(value(ls, u"und"), 0);
+  pp_language_free(session_, ls);
+}
+
 struct Built {
   const char *code;
   int language;
