@@ -75,7 +75,9 @@
  *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
  *     two touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
  *     ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
- *     read as a bare stem.
+ *     read as a bare stem, and li read as B. A plain i read for r (an arm that has run into the
+ *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
+ *     free, "Btde" tittle and little): those ties are decided by note 18.
  *     Two edits that each put a letter for another make some word by chance where the image holds
  *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that
@@ -255,6 +257,12 @@
  *     mark after it, is joined to the next word of its line (one space apart) when that word has
  *     no mark before it and the dictionary does not hold it either, and the two together make a
  *     word the dictionary holds; the space leaves the stream.
+ * 18. Words tied by note 5. Where several dictionary words come out of a word at the least cost,
+ *     the one the language's word values (how common a word is: WordValue) rank above every other
+ *     is taken; a word the values do not know counts as rarer than any they know. Without values,
+ *     or with two words alike in value, the word stays as read. Words of fewer than kValuedWord
+ *     codes are left to the page's words (note 12): "iI" for "a" in small print ties "it" with
+ *     "ii", and the page reads it right.
  */
 #include "engine/interface/line_case.h"
 
@@ -653,7 +661,7 @@ constexpr Confusion kConfusions[] = {
     {u"I\u00FF", u"ry"}, {u"nI", u"n't"}, {u"lt", u"'t"}, {u"f", u"l"}, {u"d", u"ct"},
     // Heavy print: an r whose arm has run into a speck over its stem read as an i with an accent.
     {u"\u00EC", u"r"}, {u"\u00ED", u"r"}, {u"\u00EE", u"r"},
-    {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
+    {u"i", u"r"},   {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
@@ -661,7 +669,7 @@ constexpr Confusion kConfusions[] = {
     {u"Ix", u"b"},  {u"d", u"ri"},  {u"ff", u"rt"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
-    {u"B", u"il"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
+    {u"B", u"il"},  {u"B", u"li"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},
     {u"ff", u"ti"}, {u"B", u"ti"}, {u"6", u"ti"}, {u"n", u"rt"}, {u"\u00DB", u"il"}, {u"\u00DC", u"il"},
     {u"\u00FB", u"il"}, {u"\u00FC", u"il"}, {u"m", u"ro"}, {u"m", u"ur"},
     {u"a", u"e"},  // an e whose eye has filled in
@@ -674,8 +682,10 @@ constexpr Confusion kConfusions[] = {
     // top and foot read as a tall 0.
     {u"m", u"re"},  {u"0", u"ll"},
 };
-constexpr size_t kRareConfusions = 40;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 41;  // the last entries of kConfusions
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
+// Note 18: shorter words are left to the page's words (note 12).
+constexpr size_t kValuedWord = 3;
 // Note 5: a character read this well or better backs only the letters its readings hold this
 // near its first, among its first kBackingReadings readings.
 constexpr int kSureReading = 20;
@@ -798,7 +808,8 @@ std::vector<Edit> word_edits(const std::u16string &word) {
 // several do. Two edits that each put a letter for another are not tried together when the
 // image refuses one of them (unbacked).
 template <typename Unbacked>
-std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *context, Unbacked unbacked) {
+std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordValue value, void *context,
+                            Unbacked unbacked) {
   const std::vector<Edit> singles = word_edits(word);
   auto is_word = [&](const std::u16string &w) { return dictionary_holds(w, check, context) == 1; };
   // Each single edit's answer, asked once: -1 not yet, 0 backed, 1 refused.
@@ -850,7 +861,20 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, void *c
       if (c < least) least = c, best = k, at_least = 0;
       at_least += c == least;
     }
-    return at_least == 1 ? found[best].second : std::vector<Edit>{};
+    if (at_least == 1) return found[best].second;
+    // Note 18: of the words tied at the least cost, the one clearly commoner than the others.
+    if (value == nullptr || word.size() < kValuedWord) return {};
+    int top = 0, second = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (cost(found[k].second) != least) continue;
+      const std::u16string &w = found[k].first;
+      uint16_t codes[CHAR_TEXT_SLOTS] = {};
+      std::copy(w.begin(), w.begin() + static_cast<long>(std::min<size_t>(w.size(), CHAR_TEXT_SLOTS - 1)), codes);
+      const int v = std::max(value(context, codes), 0);
+      if (v > top) second = top, top = v, best = k;
+      else second = std::max(second, v);
+    }
+    return top > second ? found[best].second : std::vector<Edit>{};
   }
   return {};
 }
@@ -923,6 +947,12 @@ bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, si
 
 extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                      WordCheck check, void *context) {
+  return line_dictionary_words_valued(chars, stream, count, alternative, check, nullptr, context);
+}
+
+extern "C" int line_dictionary_words_valued(RecordPool *chars, uint16_t *stream, size_t *count,
+                                            CharAlternative alternative, WordCheck check, WordValue value,
+                                            void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr || check == nullptr)
     return -1;
   int changed = 0;
@@ -1018,7 +1048,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
         return true;
       };
-      std::vector<Edit> edits = mend_word(core, check, context, unbacked);
+      std::vector<Edit> edits = mend_word(core, check, value, context, unbacked);
       if (edits.empty()) edits = weak_letter_edit(core, a, text, owner, items, check, context, alternative);
       // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
       // the others leave the stream. From the last edit back, so that positions hold.

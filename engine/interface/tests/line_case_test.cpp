@@ -675,7 +675,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add"};
+                                       "free", "flee", "twelve", "add", "ii"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -793,6 +793,68 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
   }
   size_t count = 0;
   EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, Alternatives::get, small_dictionary, nullptr), -1);
+}
+
+// The small dictionary with a rare word that ties with a common one ("Btde", "Iitde").
+int dictionary_with_tittle(void *context, const uint16_t *word) {
+  const uint16_t tittle[] = {'t', 'i', 't', 't', 'l', 'e', 0};
+  return std::equal(tittle, tittle + 7, word) ? 1 : small_dictionary(context, word);
+}
+
+// The readings of no character, and how common the words are (absent: 0).
+struct Valued : Alternatives {
+  std::vector<std::pair<std::string, int>> values;
+  static int get_value(void *self, const uint16_t *word) {
+    std::string w;
+    for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(std::tolower(word[i]));
+    for (const auto &[k, v] : static_cast<Valued *>(self)->values)
+      if (w == k) return v;
+    return 0;
+  }
+};
+
+TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
+  struct Case {
+    const char *name;
+    const char *word;  // one character a letter
+    std::vector<std::pair<std::string, int>> values;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"i read for r and for l: the commoner free", "fiee", {{"free", 90}}, "free"},
+      {"both as common: left as read", "fiee", {{"free", 90}, {"flee", 90}}, "fiee"},
+      {"neither valued: left as read", "fiee", {}, "fiee"},
+      {"li read as B beside the rarer ti (tittle)", "Btde", {{"little", 90}}, "little"},
+      {"l read as I beside t read so (tittle)", "Iitde", {{"little", 90}}, "little"},
+      {"a word the value table lacks is the rarer", "bat", {{"hat", 80}}, "hat"},
+      {"the commoner of a short word is left to the page's words", "iI", {{"it", 90}}, "iI"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (const char *p = c.word; *p != 0; ++p) {
+      ASSERT_EQ(char_result_add(t.chars, x, 0, x + 10, 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      t.chr(n)->text[0] = static_cast<uint16_t>(*p);
+      t.chr(n)->text[1] = 0;
+      stream.push_back(static_cast<uint16_t>(n));
+      x += 12;
+    }
+    stream.push_back(kLineEnd);
+    size_t count = stream.size();
+    Valued valued;
+    valued.values = c.values;
+    ASSERT_GE(line_dictionary_words_valued(t.chars, stream.data(), &count, Alternatives::get,
+                                           dictionary_with_tittle, Valued::get_value, &valued),
+              0);
+    std::string text;
+    for (size_t k = 0; k < count; ++k)
+      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(stream[k])->text[i]);
+    EXPECT_EQ(text, c.expected);
+  }
 }
 
 TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
