@@ -21,7 +21,9 @@
 #include "engine/lexicon/lex_string_checks.h"
 #include "engine/lexicon/lex_walk.h"
 #include "engine/lexicon/line_readings.h"
+#include "engine/postproc/final_word_passes.h"
 #include "engine/postproc/line_prep.h"
+#include "engine/postproc/line_text.h"
 #include "engine/postproc/page_pass_deps.h"
 #include "engine/lexicon/tests/lex_test_support.h"
 #include "engine/postproc/cand.h"
@@ -179,6 +181,50 @@ TEST_F(SearchTest, AWordAcrossCellsIsRecordedWithItsChoices) {
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].first, 0x80);
   EXPECT_EQ(words[0].second, (std::vector<int>{0, 1, 0})) << "alternative u in the middle cell";
+}
+
+TEST_F(SearchTest, WordValuesPartOnlyReadingsTheCellsOfferAlike) {
+  std::vector<std::u16string> words = {u"dawn", u"down", u"row", u"caw"};
+  words.insert(words.end(), kFill.begin(), kFill.end());
+  ytr::FileSpec spec = spec_with_words(1, words);
+  spec.word_values = true;
+  for (const auto &[word, value] : {std::pair<std::u16string, int>{u"dawn", 80}, {u"down", 90}, {u"row", 90}}) {
+    for (size_t i = 0; i < 9; ++i) spec.values.push_back(i < word.size() ? word[i] : 0);
+    spec.values.push_back(static_cast<uint16_t>(value));
+  }
+  host_.files["eng.ytr"] = file_bytes(spec);
+  start(1);
+  // Every reading in its cell's short list, as the post-processor's choice asks.
+  auto listed = [](std::vector<std::u16string> alternatives) {
+    CandidateList l{};
+    l = alternatives.size() == 1 ? list_of({alternatives[0]}) : list_of({alternatives[0], alternatives[1]});
+    uint8_t idx[2] = {0, 1};
+    cand_set_shortlist(&l, idx, static_cast<int>(alternatives.size()));
+    return l;
+  };
+  const struct {
+    const char *name;
+    std::vector<std::vector<std::u16string>> cells;
+    std::u16string chosen;
+  } cases[] = {
+      {"a read first: the rarer dawn the cells prefer stands", {{u"d"}, {u"a", u"o"}, {u"w"}, {u"n"}}, u"dawn"},
+      {"o read first", {{u"d"}, {u"o", u"a"}, {u"w"}, {u"n"}}, u"down"},
+      {"each word takes one second reading: the commoner", {{u"c", u"r"}, {u"o", u"a"}, {u"w"}}, u"row"},
+      {"the same, the other way round", {{u"r", u"c"}, {u"a", u"o"}, {u"w"}}, u"row"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CandidateList> lists;
+    for (const auto &cell : c.cells) lists.push_back(listed(cell));
+    line(lists);
+    wordstore_clear(s_);
+    ASSERT_EQ(search(0x6000), 1);
+    ASSERT_EQ(entry_.word_count, 2) << "both readings recorded";
+    entry_.style_flags = 0x200;
+    ASSERT_EQ(line_final_words(s_, &entry_, rec_.get(), 1), 2);
+    line_build_text(rec_.get());
+    EXPECT_EQ(std::u16string(rec_->line_text, rec_->line_text + c.chosen.size()), c.chosen);
+  }
 }
 
 TEST_F(SearchTest, OpeningQuoteTrailerAndPossessive) {
