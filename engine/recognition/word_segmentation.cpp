@@ -4,7 +4,7 @@
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
- *   word_fold_low_marks
+ *   word_fold_low_marks, merge_read_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
@@ -93,6 +93,15 @@
  *     than kLowMarkWorst, reads its marked letters as their plain letters (candidates_fold_marks):
  *     a word step can then make the dictionary word. Worse readings are left as they are: they
  *     seldom make a word, and the letters the page's shape base learns from them would move.
+ * 13. The word's merge passes read their cells with the direct groups, which hold letters of one
+ *     piece and the few letters printed in pieces (i, j, %, ;), not letters broken apart. Light
+ *     print breaks a u, n, a, c, e, o or s at the thin joint of its bowl or arch ("volunteers"
+ *     read "solcmteers": the u's two pieces read nothing, its stem joined the n as "m"), and such
+ *     a merge came back without a reading and left the lattice. A merge no wider than the line's
+ *     letters are tall that the direct groups cannot read at all is read by the whole-letter
+ *     groups instead (without the shape base, as every merge of the passes), and kept when that
+ *     reads first a small letter of bowls and arches (a c e m n o r s u, marked or not). A v, w,
+ *     x or z read so is left out: half a broken w reads v, and the path then took "vv".
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -436,6 +445,13 @@ int reread_thickened(const SegmentContext *ctx, RecordPool *cuts, RecordPool *ce
   candidates_merge(&c->candidates, &again.candidates, &c->candidates);
   c->score = static_cast<int16_t>(c->candidates.score[0]);
   return 0;
+}
+
+// Note 13: a small letter of bowls and arches, marked or not.
+bool bowl_letter(const uint16_t *text) {
+  if (text == nullptr || text[0] == 0 || text[1] != 0) return false;
+  const int base = text[0] >= 0xC0 && text[0] < 0x250 ? accent_base(text[0]) : text[0];
+  return base > 0 && base < 0x80 && std::strchr("acemnorsu", base) != nullptr;
 }
 
 // Whether `shape_first` is `own` with a c where `own` holds an e, in one place or more, and
@@ -956,6 +972,19 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
   return 0;
 }
 
+int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
+  SegmentContext whole = *ctx;
+  whole.base = nullptr;  // the merge passes never ask the shape base
+  int w = 0;
+  if (cell_recognise(&whole, cuts, cells, cell, 0, run, &w) < 0) return -1;
+  CharCell *c = cell_at(cells, cell);
+  if (c->candidates.count > 0 && bowl_letter(candidates_string(&c->candidates, 0))) return 1;
+  candidates_clear(&c->candidates);
+  c->score = CANDIDATE_NO_SCORE;
+  return 0;
+}
+
 int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_width, int rule_mode,
                       RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || k < 2 || k > 5 || first_cut < 0) return -1;
@@ -981,6 +1010,9 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
     if (c < 0) return -1;
     int w = 0;
     if (cell_recognise(ctx, cuts, cells, c, direct, run, &w) < 0) return -1;
+    if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && cell_at(cells, c)->candidates.count == 0 &&
+        merge_read_whole_letter(ctx, cuts, cells, c, run) < 0)
+      return -1;
     if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && reads_poorly(cell_at(cells, c))) {
       const int fragment = rule_group_has_fragment(cuts, h, m, cells);
       if (fragment < 0 || (fragment == 1 && reread_thickened(ctx, cuts, cells, c, run) < 0)) return -1;

@@ -207,6 +207,46 @@ TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
   EXPECT_EQ(read(fused, &chars), "rn");
 }
 
+TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsReadNothing) {
+  // Data of whole letters only: the direct groups, which read the word's merges, hold none.
+  ASSERT_TRUE(build_for("sunace"));
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  ASSERT_TRUE(r.ok());
+  const int baseline = 8 + r.ascender();
+  struct Case {
+    const char *word;
+    int broken;        // the letter whose middle columns are cleared, as light print breaks a joint
+    const char *read;  // the line read back
+  };
+  const Case cases[] = {
+      {"sun", 1, "sun"},   // the u's bowl broken at its foot
+      {"sun", 2, "sun"},   // the n's arch broken at its top
+      {"sea", 2, "sea"},   // the a's bowl and stem apart
+      {"sea", 1, "sea"},   // the e's eye and bar cut through
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken");
+    BilevelImage im(8 * kPixels, 2 * kPixels + 16);
+    int pen = 8;
+    for (int k = 0; c.word[k] != 0; ++k) {
+      std::vector<quillora_test::GlyphInk> ink;
+      pen = r.draw(im, pen, baseline, std::string(1, c.word[k]), &ink);
+      if (k != c.broken) continue;
+      const quillora_test::PixelBox b = ink.at(0).box;
+      const int middle = (b.left + b.right) / 2;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = middle - 1; x <= middle; ++x) im.set(x, y, false);
+    }
+    ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
+    open_base();
+    std::vector<Char> chars;
+    EXPECT_EQ(read(im, &chars), c.read);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+}
+
 // Draws "ll" at the pen, the two letters kGap columns apart and joined at their foot by a bar
 // of two rows, as heavy serifs join. Answers the pen position after it.
 constexpr int kGap = 5;
