@@ -101,8 +101,9 @@
  *     them (an "m" cut into a poor "n" and "v"): the cell across the whole span is read as a chain
  *     of one, and made when the lattice lacks it. A cell narrower than a broad one reading
  *     one letter worse than BROAD_NARROW_WORST is read in a span with each neighbour in the same
- *     way (BROAD_CELLS such cells a word, the worst first), though never alone and only through
- *     the cells the lattice holds ("ct" as the "d" of "done").
+ *     way (BROAD_CELLS such cells a word, the worst first), though never alone, first through
+ *     the cells the lattice holds ("ct" as the "d" of "done"), then through cuts of the neighbour
+ *     only (note 15).
  *     A broad cell of several letters reading well (BROAD_POOR_SCORE or better) may hold other
  *     letters still: heavy print joins "im" into a "bn" at 11, "rmi" into "mú" at 19. Its parts
  *     cannot read better a letter than such a whole, so they must read surely instead, each at
@@ -138,6 +139,16 @@
  *     cells of a span read poorly (worse than BROAD_POOR_SCORE), the span may be up to
  *     BROAD_POOR_SPAN_WIDTH hundredths of the character height wide: the two cells hold three
  *     letters between them.
+ * 15. A letter broken in two may have its first part joined to the letter before it: the "h" of
+ *     "month." broke between its stem and its leg, and the stem, touching the t's foot, made a
+ *     "d" that reads well ("mondt."). The leg is a narrow cell reading poorly, read in a span with
+ *     its neighbour (note 13), but no cut the lattice holds lies between the t and the stem. Where
+ *     the neighbour is as wide as a broad cell, it is cut straight down at its BROAD_COLUMN_CUTS
+ *     thinnest columns (as a broad cell is), and each new cut gets only two cells, from the
+ *     span's first cut to it and from it to the span's last cut: the part beside the narrow
+ *     cell is read with it ("h"), the other part alone ("t"). New cells between every two cuts
+ *     of the span, as a broad cell gets them, cost several times the readings and mended no
+ *     more words.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -543,17 +554,11 @@ int narrow_pair_suspect(int code, int top, int bottom, int band_top, int band_bo
 
 namespace {
 
-// Note 13: the cell from cut k to cut e cut straight down at the valleys of its column profile
-// (the columns holding least ink, each the middle of its run), `count` of them at most, the
-// thinnest first; none within min_part columns of the cell's sides or of a cut the cell holds.
-// Heavy print joins letters at their serifs above and below, where the paths of least ink find
-// no column cheap enough to end a cut. The splits are added to *out. 0, or -1 after reporting.
-int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int count,
-                  std::vector<Split> *out) {
-  const CutImage cell(ctx, cuts, k, e);
-  if (cell.ready <= 0) return cell.ready;
+// Note 13: the valleys of the column profile of a cell's image (the columns holding least ink,
+// each the middle of its run), as columns of the image, `count` of them at most, the thinnest
+// first; none within min_part columns of the cell's sides or of a cut the cell (from k to e) holds.
+std::vector<int> valley_columns(const CutImage &cell, RecordPool *cuts, int k, int e, int count) {
   const int width = cell.width, origin = cell.origin, min_part = cell.min_part;
-  const int ink_rows = cell.bottom - cell.top;
   const std::vector<int> ink = cell.column_ink();
   std::vector<int> held;  // the cuts inside the cell, as columns of its image
   for (int m = pool_next(cuts, k); m != -1 && m != e; m = pool_next(cuts, m)) held.push_back(cut_at(cuts, m)->left_edge - origin);
@@ -570,11 +575,55 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
   }
   std::stable_sort(valleys.begin(), valleys.end(),
                    [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
+  std::vector<int> columns;
+  for (int v = 0; v < count && v < static_cast<int>(valleys.size()); ++v) columns.push_back(valleys[v].second);
+  return columns;
+}
+
+// Note 13: the cell from cut k to cut e cut straight down at its `count` thinnest valleys
+// (valley_columns). Heavy print joins letters at their serifs above and below, where the paths of
+// least ink find no column cheap enough to end a cut. The splits are added to *out. 0, or -1
+// after reporting.
+int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int count,
+                  std::vector<Split> *out) {
+  const CutImage cell(ctx, cuts, k, e);
+  if (cell.ready <= 0) return cell.ready;
+  const int ink_rows = cell.bottom - cell.top;
   int16_t cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
-  for (int v = 0; v < count && v < static_cast<int>(valleys.size()); ++v) {
-    const int column = valleys[v].second;
+  for (const int column : valley_columns(cell, cuts, k, e, count)) {
     for (int i = 0; i < ink_rows; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
     if (split_along(ctx, cuts, cells, k, e, cell, cut_left, cut_right, out) != 0) return -1;
+  }
+  return 0;
+}
+
+// Note 15: the neighbour (from cut a to cut b) of a narrow cell in the span from cut k to cut e,
+// cut straight down at its `count` thinnest valleys. Each new cut gets two cells only, from k to
+// it and from it to e, so that the neighbour's part beside the narrow cell is read with that
+// cell. The splits (their `from` is k) are added to *out. 0, or -1 after reporting.
+int split_neighbour(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int a, int b,
+                    int count, std::vector<Split> *out) {
+  const CutImage cell(ctx, cuts, a, b);
+  if (cell.ready <= 0) return cell.ready;
+  int16_t cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
+  for (const int column : valley_columns(cell, cuts, a, b, count)) {
+    for (int i = 0; i < cell.bottom - cell.top; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
+    const int before = cut_right_of(cuts, k, e, cell.origin + column);
+    Split x;
+    x.from = k;
+    x.cut = cut_insert_from_path(cell.top, cell.bottom, ctx->rows, cell.origin, cuts, before, cut_left, cut_right);
+    if (x.cut < 0) return fail(LR_ERR_CUT_INSERT);
+    cut_at(cuts, x.cut)->gap = 0;
+    int width = 0;
+    x.left = cell_make(cells, k, x.cut);
+    if (x.left < 0 || cell_recognise(ctx, cuts, cells, x.left, 0, cut_span_max_run(cuts, k, x.cut), &width) < 0)
+      return -1;
+    cell_link_head(cuts, cells, k, x.left);
+    x.right = cell_make(cells, x.cut, e);
+    if (x.right < 0 || cell_recognise(ctx, cuts, cells, x.right, 0, cut_span_max_run(cuts, x.cut, e), &width) < 0)
+      return -1;
+    cell_link_head(cuts, cells, x.cut, x.right);
+    out->push_back(x);
   }
   return 0;
 }
@@ -660,8 +709,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     bool marked;  // the cell reads only accented letters or ligatures
     bool well;    // the cell reads well as several letters
     bool sure = false;  // a span with a neighbour that reads well: its parts must read well too
-    bool narrow = false;  // a span with a narrow cell reading poorly: no new cuts
+    bool narrow = false;  // a span with a narrow cell reading poorly: new cuts in its neighbour only
     bool lost = false;  // a span with a cell read as marks that no reading fits (note 14)
+    size_t seed = 0;    // the narrow cell of a narrow span (note 15)
   };
   std::vector<Suspect> suspects, well;
   std::vector<Suspect> narrow_poor;  // narrower cells reading one letter poorly: read in spans only
@@ -722,7 +772,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         continue;
       if (std::none_of(suspects.begin() + singles, suspects.end(), [&](const Suspect &x) { return x.step == a; }))
         suspects.push_back({a, b, 0, seeds[n].marked && !lost_mark(broad), false, sure, n >= singles,
-                            seeds[n].marked && lost_mark(broad)});
+                            seeds[n].marked && lost_mark(broad), i});
     }
   }
   // Cells reading well as several letters come last, one word's worth at most.
@@ -785,10 +835,16 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         near.push_back(i);
     }
     for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
-      if (stage == 1) {
-        // A narrow cell's span is read through the cells the lattice holds only: new cuts there
-        // seldom make a word and cost many readings.
-        if (u.narrow) break;
+      if (stage == 1 && u.narrow) {
+        // Note 15: a narrow cell's span cuts only its neighbour, when that is as wide as a broad
+        // cell, and reads only the two cells each new cut makes.
+        const size_t other = u.seed == u.step ? u.last : u.step;
+        if (cell_span_width(cuts, steps[other].from, steps[other].to) < min_width) break;
+        if (split_neighbour(ctx, cuts, cells, s.from, s.to, steps[other].from, steps[other].to, BROAD_COLUMN_CUTS,
+                            &splits) != 0)
+          return -1;
+        if (splits.empty()) break;
+      } else if (stage == 1) {
         // A cell reading surely as its letters, or no wider than two letters, holds them: new
         // cuts through it make no word.
         if (u.well && (whole_cost < BROAD_WELL_CUT_SCORE ||

@@ -398,4 +398,91 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
   word_path_lexicon_install(nullptr);
 }
 
+
+// Draws "th" at the pen with the t's foot joined to the h's stem by a bar of two rows, and the h
+// broken between its stem and its arch (two columns cleared right of the stem): the t and the
+// stem make one piece, the arch and the leg another. Answers the pen after it; *joined is the
+// first piece's box, *leg the second's.
+int draw_broken_th(const quillora_test::TextRenderer &r, BilevelImage &im, int pen, int baseline,
+                   quillora_test::PixelBox *joined, quillora_test::PixelBox *leg) {
+  std::vector<quillora_test::GlyphInk> ink;
+  pen = r.draw(im, pen, baseline, "t", &ink);
+  const quillora_test::PixelBox t = ink.at(0).box;
+  ink.clear();
+  const int end = r.draw(im, pen + 2, baseline, "h", &ink);
+  const quillora_test::PixelBox h = ink.at(0).box;
+  int stem = h.left;  // the stem's right edge, on the ascender's rows
+  while (im.pixel(stem + 1, h.top + 2)) ++stem;
+  for (int y = h.top; y < h.bottom; ++y)
+    for (int x = stem + 1; x <= stem + 2; ++x) im.set(x, y, false);
+  for (int x = t.right - 1; x <= h.left; ++x) {
+    im.set(x, t.bottom - 1);
+    im.set(x, t.bottom - 2);
+  }
+  *joined = {t.left, stem + 1, std::min(t.top, h.top), std::max(t.bottom, h.bottom)};
+  *leg = {stem + 3, h.right, h.top, h.bottom};
+  return end;
+}
+
+// A letter broken in two whose first part touches the letter before it: the t and the h's stem
+// read "d", and the h's arch and leg alone read "l" poorly. The stem's piece is cut again beside
+// the poor cell, and its part read with that cell, when the word the parts make is a dictionary
+// word.
+TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  ASSERT_TRUE(r.ok());
+  const int baseline = 8 + r.ascender();
+  BilevelImage scratch(3 * kPixels, 2 * kPixels + 16);
+  quillora_test::PixelBox joined, leg;
+  draw_broken_th(r, scratch, 8, baseline, &joined, &leg);
+  // The ink of a box of the drawing, cropped to its ink.
+  auto image_of = [&](const quillora_test::PixelBox &box) {
+    BilevelImage part(box.width(), box.height());
+    for (int y = 0; y < box.height(); ++y)
+      for (int x = 0; x < box.width(); ++x)
+        if (scratch.pixel(box.left + x, box.top + y)) part.set(x, y);
+    const quillora_test::PixelBox b = part.ink_box();
+    ctest::Image g(b.height(), b.width());
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < b.width(); ++x)
+        if (part.pixel(b.left + x, b.top + y)) g.set(y, x);
+    return g;
+  };
+  // The data knows the joined piece as a "d", and the leg only by a look-alike of it: the leg
+  // with a bar across its middle, read "l".
+  std::vector<ctest::GlyphCase> more = ctest::routed("d", image_of(joined), 0, 30, 24, ctest::whole_sizes());
+  ctest::Image barred = image_of(leg);
+  for (int x = 0; x < barred.w; ++x) barred.set(barred.h / 2, x);
+  ctest::append(more, ctest::routed("l", barred, 0, 30, 24, ctest::whole_sizes()));
+  ASSERT_TRUE(build_for("newbothrun", more));
+  BilevelImage line(10 * kPixels, 2 * kPixels + 16);
+  int pen = r.draw(line, 8, baseline, "new") + kPixels / 2;
+  pen = r.draw(line, pen, baseline, "bo");
+  pen = draw_broken_th(r, line, pen, baseline, &joined, &leg) + kPixels / 2;
+  r.draw(line, pen, baseline, "run");
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  word_path_lexicon_install(&calls);
+  struct Case {
+    const char *name;
+    std::set<std::u16string> held;
+    const char *read;
+  };
+  const Case cases[] = {
+      {"the parts make a dictionary word", {u"new", u"both", u"run"}, "new both run"},
+      {"the parts make no word: the cells stay", {u"new", u"run"}, "new bodl run"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = c.held;
+    open_base();
+    std::vector<Char> chars;
+    int storage = 0;
+    EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+  word_path_lexicon_install(nullptr);
+}
+
 }  // namespace
