@@ -149,6 +149,13 @@
  *     cell is read with it ("h"), the other part alone ("t"). New cells between every two cuts
  *     of the span, as a broad cell gets them, cost several times the readings and mended no
  *     more words.
+ * 16. A part whose best reading is one letter may read worse than the parts' limit of note 13, up
+ *     to BROAD_LETTER_MOST where BROAD_PART_SHARE hundredths of the whole cell's score reach it
+ *     (the parts' limit is otherwise the same): in heavy or rough print one letter of a touching run reads poorly even when cut
+ *     right ("free" read "kee" as one cell, its r reading 104 alone). The chain must still read
+ *     cheaper a letter than the whole cell and make a dictionary word. A part read as several
+ *     letters, or as a letter behind its best, keeps the limit: the stem of a T cut off read "E"
+ *     and the rest "ffi" at 98, and "The" became "Effie".
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -805,6 +812,12 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
                            : u.sure           ? BROAD_SURE_PART
                            : u.lost           ? std::min<int>(loose, BROAD_LOST_SCORE)
                                               : loose;
+    // Note 16: a part read as one letter, its own best reading, may read worse still.
+    const bool plain_limit = !u.marked && !u.well && !u.sure && !u.lost;
+    const int letter_limit =
+        plain_limit
+            ? std::min<int>(BROAD_LETTER_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100))
+            : part_limit;
     const std::u16string own = text.substr(s.at, s.length);
     const int stroke_width = ctx->char_height * BROAD_STROKE_WIDTH / 100;
     // Letters a cell reading well offers itself are the dictionary's later choice ("tb" read "th").
@@ -912,8 +925,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           const bool wide = u.well && cell_span_width(cuts, c->left_cut, c->right_cut) > stroke_width;
           for (int k = 0; k < c->candidates.count; ++k) {
             const int at = c->candidates.score[k];
-            if (at > part_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
+            if (at > letter_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
             const std::u16string t = text_of(c, k);
+            if (at > part_limit && (k > 0 || t.size() != 1)) continue;
             if (t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
             if (wide && (t == u"i" || t == u"l" || t == u"I" || t == u"j")) continue;
             pick.push_back(k);

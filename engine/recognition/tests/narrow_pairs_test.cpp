@@ -336,8 +336,28 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {5, 6, {{u"e", 0}}, false},       {1, 3, {{u"i", i_score}}, false},
                                  {3, 5, {{u"l", l_score}}, false}};
   };
+  // "free" read "kee" as one cell; the lattice holds f (behind a mark), an r reading `r` and the
+  // two e's.
+  auto free = [](std::vector<lattice::Reading> r) {
+    return std::vector<CellSpec>{{0, 4, {{u"kee", 191}}, false},
+                                 {0, 1, {{u"'", 36}, {u"f", 60}}, false},
+                                 {1, 2, r, false},
+                                 {2, 3, {{u"e", 0}}, false},
+                                 {3, 4, {{u"e", 34}}, false}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
+      // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
+      {"a part read best as one letter, past the parts' limit", free({{u"r", 104}}), 1, {u"free"}, u"free", 1,
+       "1111"},
+      {"a part read best as one letter, past the letters' limit", free({{u"r", 111}}), 1, {u"free"}, u"kee", 0,
+       "0"},
+      {"a part's letter behind its best, past the parts' limit", free({{u"t", 100}, {u"r", 104}}), 1, {u"free"},
+       u"kee", 0, "0"},
+      {"a part read best as two letters, past the parts' limit",
+       {{0, 4, {{u"kee", 191}}, false}, {0, 1, {{u"'", 36}, {u"f", 60}}, false}, {1, 3, {{u"re", 104}}, false},
+        {3, 4, {{u"e", 34}}, false}},
+       1, {u"free"}, u"kee", 0, "0"},
       // An accented reading is a broad cell too, but its parts must read surely: strokes of one
       // letter read poorly ("h" cut into "il").
       {"an accented cell whose parts read surely", marked(15, 20), 3, {u"tile"}, u"tile", 1, "0110"},
@@ -350,7 +370,7 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       {"the parts make no word", evening(106, nin), 3, {u"evenings"}, u"evenhtg", 0, "000"},
       {"the parts read worse a letter than the whole", evening(70, nin), 3, {u"evening"}, u"evenhtg", 0, "000"},
       {"a part reads too poorly",
-       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 91}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
+       evening(250, {{1, 2, {{u"n", 2}}, false}, {2, 3, {{u"i", 111}}, false}, {3, 5, {{u"n", 4}}, false}}), 3,
        {u"evening"}, u"evenhtg", 0, "000"},
       // A cell no letter fits (118) lets a part read up to three quarters of its score.
       {"a cell reading just worse than the limit", fishing(35, 20), 2, {u"Fishing"}, u"Fishing", 1, "110"},
