@@ -78,6 +78,14 @@
  *     Office pages 99.02 -> 99.10 % (numbers 1,460 -> 1,464 of 1,519), the built-in and degraded
  *     pages read the same texts; a reach of 60 lost two words on the degraded set, a sure score
  *     of 20 eroded built-in words.
+ * 11. A cell over two steps of the chosen path takes its sub-paths only from the cells made after
+ *     it (cell_take_subpaths), which are normally its own parts. Where the path's first cell of
+ *     the two is older than the cell over both (a merge made after the parts were read, and a
+ *     repair cut later made newer cells inside the first), its sub-paths miss the path's own
+ *     cells and bring other chains: the cell then put "c:o" for a "co" the path read at 0 and 2,
+ *     "\u0153" for "ed" ("comedy" read "c:om\u0153y"). The merge of pairs therefore takes only a
+ *     cell that stands behind the path's own first cell in its cut's chain, as the path's cells
+ *     are then among its sub-paths.
  */
 
 #include "engine/recognition/word_path.h"
@@ -1242,9 +1250,11 @@ int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cu
       if (b == -1) break;
       const int c = cut_at(cuts, b)->path_next;
       if (c != -1) {
+        bool behind_step = false;  // note 11: past the path's own cell in the chain
         for (int x = cut_at(cuts, a)->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
           const CharCell *cell = cell_at(cells, x);
-          if (cell->right_cut == c && cell->score < lowest) {
+          if (cell->right_cut == b) behind_step = true;
+          if (behind_step && cell->right_cut == c && cell->score < lowest) {
             lowest = cell->score;
             chosen = x;
             from = a;

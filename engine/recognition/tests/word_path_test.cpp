@@ -489,6 +489,39 @@ TEST_F(WordPathTest, PathStepsMergeIntoTheCellOfAPairAndOfAWholePiece) {
   EXPECT_EQ(lattice::text_of(p.cell(whole)->candidates, 0), u"iii");
 }
 
+TEST_F(WordPathTest, APairCellMadeAfterThePathsOwnCellKeepsThePathsReading) {
+  // "co" of "comedy": the c and the o are read, a merge makes the cell over both ("w" at 112),
+  // then a repair cut inside the c makes two newer cells. The merged cell's sub-paths start with
+  // those newer cells only, never with the path's own c: taking it put "(:o" for "co".
+  struct Case {
+    const char *what;
+    bool pair_first;  // the pair cell is older than the path's cells
+    std::vector<int> path;  // indices into the cuts
+    std::u16string first;   // the first path cell's best text after the merge
+  };
+  for (const Case &k : {Case{"pair made first", true, {0, 3, 4}, u"co"},
+                        Case{"pair made after the path's cell", false, {0, 2, 3, 4}, u"c"}}) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 5, 10, 20, 30});
+    if (k.pair_first) l.add_cell(c[0], c[3], {{u"w", 112}});
+    l.add_cell(c[0], c[2], {{u"c", 0}});
+    l.add_cell(c[2], c[3], {{u"o", 2}});
+    l.add_cell(c[3], c[4], {{u"y", 5}});
+    if (!k.pair_first) l.add_cell(c[0], c[3], {{u"w", 112}});
+    l.add_cell(c[0], c[1], {{u"(", 36}});
+    l.add_cell(c[1], c[2], {{u":", 12}});
+    int best = 0;
+    ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0) << k.what;
+    ASSERT_EQ(path_merge_cells(&mem_, nullptr, l.cuts, l.cells), 0) << k.what;
+    std::vector<int> want;
+    for (int i : k.path) want.push_back(c[static_cast<size_t>(i)]);
+    EXPECT_EQ(l.path(), want) << k.what;
+    const int first = cell_to(l.cuts, l.cells, c[0], l.cut(c[0])->path_next);
+    ASSERT_NE(first, -1) << k.what;
+    EXPECT_EQ(lattice::text_of(l.cell(first)->candidates, 0), k.first) << k.what;
+  }
+}
+
 // Small print: the halves of a broken letter read as symbols with near-perfect scores.
 TEST_F(WordPathTest, InSmallPrintRareSymbolPiecesCostMoreThanTheWholeLetter) {
   struct Case {
