@@ -86,6 +86,13 @@
  *     "\u0153" for "ed" ("comedy" read "c:om\u0153y"). The merge of pairs therefore takes only a
  *     cell that stands behind the path's own first cell in its cut's chain, as the path's cells
  *     are then among its sub-paths.
+ * 12. A cell that read nothing adds no text to a path, only its 255, so the dictionary weighed
+ *     the path by the text of its other cells: "home" with the h's stem apart read "I" and the
+ *     rest of its piece unread, and "I", a word, beat "homc" read from the parts by the non-word's
+ *     weight ("home" read "I\0I\\f" once the unread cell took its sub-paths). In ordinary print
+ *     such a path gets no dictionary credit. Small print keeps it: there the unread cell of a
+ *     whole piece later takes its sub-paths in a search of its own, and the one small page where
+ *     the credit decided a word read it right that way ("cloudy"; without the credit "aou#").
  */
 
 #include "engine/recognition/word_path.h"
@@ -886,7 +893,19 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
   return 0;
 }
 
-int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings) {
+namespace {
+
+// Note 12: whether a path runs through a cell that read nothing.
+bool path_holds_unread_cell(RecordPool *lists, RecordPool *cells, const CharCell *path) {
+  for (int n = path->path_cells; n != -1; n = node_at(lists, n)->next_node)
+    if (cell_at(cells, node_at(lists, n)->cell)->candidates.count <= 0) return true;
+  return false;
+}
+
+// The rescoring of paths_dictionary_rescore; with `lists` and `cells`, a path through a cell that
+// read nothing gets no credit (note 12).
+int rescore_paths(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings, RecordPool *lists,
+                  RecordPool *cells) {
   if (paths == nullptr || best == nullptr || strings == nullptr || *best < 0) return -1;
   const int n = cell_at(paths, *best)->path_length;
   // Note 10: how far behind a sure best reading the dictionary may reach.
@@ -894,13 +913,14 @@ int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, S
   const int reach = lead <= kSureCellScore * n ? lead + kDictionaryReach : INT_MAX;
   for (int p = pool_first(paths); p != -1; p = pool_next(paths, p)) {
     CharCell *path = cell_at(paths, p);
+    const bool unread = lists != nullptr && cells != nullptr && path_holds_unread_cell(lists, cells, path);
     int lowest = -1;
     for (int k = 0; k < path->candidates.count; ++k) {
       auto *text = static_cast<uint16_t *>(strings_at(strings, path->candidates.string_index[k]));
       const int script = ustr_unify_script(text);
       if (script < 0) return -1;
       int byte = 255;
-      if (script > 0) {
+      if (script > 0 && !unread) {
         uint8_t score = 255;
         const int matched = g_lexicon.lookup(lexicon, text, &score);
         if (matched < 0) return fail(LR_ERR_DICT_LOOKUP);
@@ -912,6 +932,12 @@ int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, S
     if (lowest >= 0) path->score = static_cast<int16_t>(std::min(lowest, 32767));
   }
   return paths_keep_best(paths, best);
+}
+
+}  // namespace
+
+int paths_dictionary_rescore(PpSession *lexicon, RecordPool *paths, int *best, StringStore *strings) {
+  return rescore_paths(lexicon, paths, best, strings, nullptr, nullptr);
 }
 
 int word_choose_path(const MemCallbacks *services, OcrData *data, PpSession *lexicon, RecordPool *cuts,
@@ -936,7 +962,9 @@ int word_choose_path_mode(const MemCallbacks *services, OcrData *data, PpSession
   // The dictionary (note 3).
   const int ready = lexicon != nullptr ? g_lexicon.ready(lexicon) : 0;
   if (ready < 0) return failed(LR_ERR_DICT_STATE);
-  if (ready == 1 && pool_count(paths) >= 2 && paths_dictionary_rescore(lexicon, paths, &best, strings) != 0)
+  // Note 12: in ordinary print a path through a cell that read nothing gets no credit.
+  RecordPool *unread_lists = mode == 0 ? lists : nullptr;
+  if (ready == 1 && pool_count(paths) >= 2 && rescore_paths(lexicon, paths, &best, strings, unread_lists, cells) != 0)
     return failed(LR_ERR_DICT_RESCORE);
   for (int c = pool_first(cuts); c != -1; c = pool_next(cuts, c)) cut_at(cuts, c)->path_next = -1;
   if (best >= 0) {

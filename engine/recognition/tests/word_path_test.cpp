@@ -249,6 +249,34 @@ TEST_F(WordPathTest, TheDictionaryReachesOnlySoFarBehindASureReading) {
   }
 }
 
+TEST_F(WordPathTest, APathThroughACellThatReadNothingMakesNoWord) {
+  // "home" with the h's stem apart: the stem reads "I", a word, and the rest of the piece read
+  // as one cell reads nothing. The path I + nothing spelt "I" and beat "home" read from the parts.
+  struct Case {
+    const char *what;
+    int mode;
+    std::vector<int> path;  // indices into the cuts
+  };
+  for (const Case &k : {Case{"ordinary print", 0, {0, 1, 2, 3, 4, 5}},
+                        Case{"small print keeps the word's credit", PATH_MODE_SMALL_PRINT, {0, 1, 5}}}) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 7, 14, 30, 45, 60});
+    l.add_cell(c[1], c[5], {});
+    l.add_cell(c[0], c[1], {{u"I", 0}});
+    l.add_cell(c[0], c[2], {{u"h", 16}});
+    l.add_cell(c[1], c[2], {{u"\\", 14}});
+    l.add_cell(c[2], c[3], {{u"o", 4}});
+    l.add_cell(c[3], c[4], {{u"m", 0}});
+    l.add_cell(c[4], c[5], {{u"c", 110}, {u"e", 111}});
+    FakeLexicon::words()[u"I"] = 0;
+    int best = 0;
+    ASSERT_EQ(word_choose_path_mode(&mem_, nullptr, lexicon(), l.cuts, c[0], l.cells, k.mode, &best), 0) << k.what;
+    std::vector<int> want;
+    for (int i : k.path) want.push_back(c[static_cast<size_t>(i)]);
+    EXPECT_EQ(l.path(), want) << k.what;
+  }
+}
+
 TEST_F(WordPathTest, AOneCellWordAndAMixedScriptReading) {
   Lattice one(mem_, 10);
   const auto c = one.add_cuts({0, 10});
