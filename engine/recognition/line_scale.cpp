@@ -1,11 +1,13 @@
 /*
  * line_scale.cpp: a line image doubled by Scale2x, and its ink grown.
  *
- *   line_scale2x, line_grow_right_down, line_grow_light, line_grow_right_up_down
+ *   line_scale2x, line_scale2x_smooth, line_grow_right_down, line_grow_light, line_grow_right_up_down
  */
 #include "engine/recognition/line_scale.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/recognition/line_pieces.h"
 
@@ -68,6 +70,47 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
       if (e3) set(o1, out_words, 2 * x + 1);
     }
   }
+}
+
+void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  const int cols = 32 * words_per_row, out_words = 2 * words_per_row, out_cols = 2 * cols;
+  // Each output pixel lies a quarter of a page pixel before or after its page pixel's centre; its
+  // ink is the Gaussian mean (sigma 0.7 page pixels) of the page pixels up to two away each way,
+  // black from 0.4 on. The blur is separable: rows first, then columns.
+  constexpr int R = 2;
+  constexpr double kSigma = 0.7, kInk = 0.4;
+  float w[2][2 * R + 1];
+  for (int p = 0; p < 2; ++p) {
+    const double centre = p == 0 ? -0.25 : 0.25;
+    double sum = 0, g[2 * R + 1];
+    for (int d = -R; d <= R; ++d) sum += g[d + R] = std::exp(-(d - centre) * (d - centre) / (2 * kSigma * kSigma));
+    for (int d = -R; d <= R; ++d) w[p][d + R] = static_cast<float>(g[d + R] / sum);
+  }
+  std::vector<float> across(static_cast<size_t>(rows) * out_cols);
+  std::vector<float> ink(static_cast<size_t>(cols) + 2 * R, 0.f);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words_per_row;
+    for (int x = 0; x < cols; ++x) ink[x + R] = line_pixel(row, words_per_row, x) != 0 ? 1.f : 0.f;
+    float *o = across.data() + static_cast<size_t>(y) * out_cols;
+    for (int x = 0; x < cols; ++x)
+      for (int p = 0; p < 2; ++p) {
+        float v = 0;
+        for (int d = 0; d <= 2 * R; ++d) v += w[p][d] * ink[x + d];
+        o[2 * x + p] = v;
+      }
+  }
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
+  for (int y = 0; y < rows; ++y)
+    for (int q = 0; q < 2; ++q) {
+      uint32_t *o = out + static_cast<size_t>(2 * y + q) * out_words;
+      for (int x = 0; x < out_cols; ++x) {
+        float v = 0;
+        for (int d = -R; d <= R; ++d)
+          if (y + d >= 0 && y + d < rows) v += w[q][d + R] * across[static_cast<size_t>(y + d) * out_cols + x];
+        if (v >= static_cast<float>(kInk)) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
+      }
+    }
 }
 
 void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {

@@ -2,6 +2,7 @@
  * line_scale.h: a line image doubled, and its ink grown.
  *
  *   line_scale2x          the line image twice as large by Scale2x
+ *   line_scale2x_smooth   twice as large, blurred and cut again
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
  *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
@@ -25,6 +26,14 @@ extern "C" {
  * agree and the other two differ, which keeps diagonal strokes smooth instead of stepped. Nothing
  * is written for bad arguments. */
 void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* As line_scale2x, the image doubled from the page's ink blurred and cut again: each output pixel
+ * is black where the Gaussian mean (sigma 0.7 pixels of `in`) of `in` around its place is 0.4 or
+ * more. Ragged edges come out smooth: a lone pixel of noise goes, a pit of one pixel in an edge
+ * narrows to one pixel of the output, and white of one pixel between two strokes closes, as a
+ * scanner's blur and a darker threshold would draw them; a stroke keeps its doubled width, a
+ * stroke one pixel wide loses an output row at each end. Nothing is written for bad arguments. */
+void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
 
 /* `out` (rows rows of words_per_row words, like `in`) gets the ink of `in` with each black pixel
  * also blackening its right, lower and lower-right neighbours inside the image: on a doubled line

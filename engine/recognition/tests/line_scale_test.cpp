@@ -123,4 +123,53 @@ TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
   for (const Case &c : cases) expect_grown(line_grow_right_up_down, c);
 }
 
+// Smooth doubling: each pixel comes out twice as large from the page's ink blurred and cut again.
+// A block doubles as it is; a lone pixel of noise goes; a pit of one pixel in an edge narrows to
+// one pixel of the doubled image; white of one pixel between stems closes; a stem of one pixel
+// keeps its doubled width and loses a doubled row at each end; ink across a 32-pixel word boundary
+// doubles across it.
+TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
+  struct Case {
+    const char *what;
+    int words;
+    std::vector<std::string> in, out;  // in: rows of the case's words; out: twice the rows and columns
+  };
+  const std::string w31(31, '.');
+  const Case cases[] = {
+      {"a block", 1, {"......", "..##..", "..##..", "......"},
+       {"............", "............", "....####....", "....####....", "....####....", "....####....",
+        "............", "............"}},
+      {"a lone pixel", 1, {"......", ".#....", "......"},
+       {"............", "............", "............", "............", "............", "............"}},
+      {"a pit in an edge", 1, {"..###.", "..###.", "..##..", "..###.", "..###."},
+       {"....######..", "....######..", "....######..", "....######..", "....#####...", "....#####...",
+        "....######..", "....######..", "....######..", "....######.."}},
+      {"stems one pixel apart", 1, {"##.##.", "##.##.", "##.##."},
+       {"####..####..", "##########..", "##########..", "##########..", "##########..", "####..####.."}},
+      {"a stem of one pixel", 1, {"#.....", "#.....", "#....."},
+       {"............", "##..........", "##..........", "##..........", "##..........", "............"}},
+      {"the word boundary", 2, {"", w31 + "##", w31 + "##", ""},
+       {"", "", std::string(62, '.') + "####", std::string(62, '.') + "####", std::string(62, '.') + "####",
+        std::string(62, '.') + "####", "", ""}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int rows = static_cast<int>(c.in.size()), width = 32 * c.words;
+    std::vector<std::string> in = c.in, want = c.out;
+    for (std::string &r : in) r.resize(width, '.');
+    for (std::string &r : want) r.resize(2 * width, '.');
+    const std::vector<uint32_t> im = image_of(in, c.words);
+    std::vector<uint32_t> out(4 * im.size(), 0xDEADBEEFu);
+    line_scale2x_smooth(im.data(), rows, c.words, out.data());
+    EXPECT_EQ(rows_of(out, 2 * rows, 2 * c.words, 2 * width), want);
+  }
+  const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
+  std::vector<uint32_t> out(16, 7u);
+  line_scale2x_smooth(im.data(), 0, 1, out.data());
+  line_scale2x_smooth(im.data(), 2, 0, out.data());
+  line_scale2x_smooth(nullptr, 2, 1, out.data());
+  line_scale2x_smooth(im.data(), 2, 1, nullptr);
+  EXPECT_EQ(out, std::vector<uint32_t>(16, 7u));
+}
+
 }  // namespace
