@@ -89,7 +89,11 @@
  *     again from that image (line_recognition.cpp note 5): print grown rightwards and downwards,
  *     with or without its thickened second reading, is grown each way too, and light rough print
  *     grown rightwards, up and down is also read as doubled. Each is the second growth that mended
- *     most words of such zones; it costs about half again the reading time of those pages.
+ *     most words of such zones; it costs about half again the reading time of those pages. A word
+ *     neither growth reads as a dictionary word is read a third time, from the line doubled smooth
+ *     (line_scale2x_smooth: the page's ink blurred and cut again at twice the size, in place of
+ *     Scale2x and growth), whose strokes keep their weight without the steps and pits that
+ *     doubling pixel by pixel and growing them one way leave at the letters' edges.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -983,9 +987,16 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
   int r;
   if (second != -1) {
-    RecognitionParams again = twice;
+    // The words no growth reads as dictionary words are read once more from the line doubled
+    // smooth (note 9).
+    std::vector<uint32_t> smooth(n, 0);
+    line_scale2x_smooth(words, rows, im.words, smooth.data());
+    RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
-    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, &again, other.data(),
+    plain.small_print = 1;
+    RecognitionParams *const other_params[] = {&again, &plain};
+    const uint32_t *const other_bits[] = {other.data(), smooth.data()};
+    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits, 2,
                            2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,

@@ -62,13 +62,13 @@ int area_background_mask(const unsigned char *page_rows, int page_stride, int fl
 int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
                    unsigned char *grey, uint32_t *bits, int rows, int words_per_row, int x_offset, int width);
 
-/* As recognise_line without a grey image, with a second image of the same line (same rows and
- * words, its ink grown otherwise) read with second_params' line settings: a word the dictionary
- * does not hold is taken from the second image where the dictionary holds that reading
- * (engine/recognition/line_recognition.h, line_run_two). */
+/* As recognise_line without a grey image, with `others` (at most 2) other images of the same line
+ * (same rows and words, made otherwise from the page) read with their own params' line settings:
+ * a word the dictionary does not hold is taken from the first other image where the dictionary
+ * holds that reading (engine/recognition/line_recognition.h, line_run_two). */
 int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
-                       uint32_t *bits, RecognitionParams *second_params, const uint32_t *second_bits, int rows,
-                       int words_per_row, int x_offset, int width);
+                       uint32_t *bits, RecognitionParams *const *other_params, const uint32_t *const *other_bits,
+                       int others, int rows, int words_per_row, int x_offset, int width);
 
 /* The recognition run of the outside Asian library's path: as ocr_run, the host receives the
  * layout stream. */

@@ -35,7 +35,11 @@
  *     nor a word that would be a dictionary word with its look-alikes read as letters (0 as o, the
  *     bars 1, | and I as l, a marked small letter plain): the later passes settle those by the
  *     word. A second reading that only leaves out codes of the first (a letter, a mark, a
- *     stray sign) is not taken: the first reading's room holds more than it reads.
+ *     stray sign) is not taken: the first reading's room holds more than it reads. A line may
+ *     come with more than one other image: a word no earlier image reads as a dictionary word is
+ *     read from the next, on the same terms. From the images after the first other one a
+ *     reading is not taken either when it has more marks before or after its letters than the
+ *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still").
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -183,6 +187,20 @@ bool codes_left_out(const std::u16string &part, const std::u16string &whole) {
   return i == part.size();
 }
 
+// Note 5: whether `again` has more marks before or after its letters than `first` ('sh"' for
+// "sfflL": the dictionary holds "sh", but the mark stands where the first reading has letters).
+bool marks_added(const std::u16string &first, const std::u16string &again) {
+  auto ends = [](const std::u16string &t, size_t *lead, size_t *trail) {
+    const std::u16string core = text_core(t);
+    *lead = core.empty() ? t.size() : t.find(core);
+    *trail = t.size() - *lead - core.size();
+  };
+  size_t lead1 = 0, trail1 = 0, lead2 = 0, trail2 = 0;
+  ends(first, &lead1, &trail1);
+  ends(again, &lead2, &trail2);
+  return lead2 > lead1 || trail2 > trail1;
+}
+
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
 // no other word of `words` reaching into it), -1 when there is none.
 int same_span_word(RecordPool *words, const LineWord *word) {
@@ -238,17 +256,24 @@ int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callbac
 }
 
 int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
-                       uint32_t *bits, RecognitionParams *second_params, const uint32_t *second_bits, int rows,
-                       int words_per_row, int x_offset, int width) {
-  ClassifierSettings settings, second;
-  int union_mode = 0, second_union = 0;
-  if (mem == nullptr || params == nullptr || bits == nullptr || second_params == nullptr || second_bits == nullptr ||
-      line_settings_for_font(params, &settings, &union_mode) != 0 ||
-      line_settings_for_font(second_params, &second, &second_union) != 0)
+                       uint32_t *bits, RecognitionParams *const *other_params, const uint32_t *const *other_bits,
+                       int others, int rows, int words_per_row, int x_offset, int width) {
+  ClassifierSettings settings, other[LINE_OTHER_IMAGES];
+  ClassifierSettings *other_settings[LINE_OTHER_IMAGES];
+  int union_mode = 0, other_union = 0;
+  if (mem == nullptr || params == nullptr || bits == nullptr || others < 0 || others > LINE_OTHER_IMAGES ||
+      (others > 0 && (other_params == nullptr || other_bits == nullptr)) ||
+      line_settings_for_font(params, &settings, &union_mode) != 0)
     return fail(LR_ERR_LINE);
+  for (int k = 0; k < others; ++k) {
+    if (other_params[k] == nullptr || other_bits[k] == nullptr ||
+        line_settings_for_font(other_params[k], &other[k], &other_union) != 0)
+      return fail(LR_ERR_LINE);
+    other_settings[k] = &other[k];
+  }
   if (line_run_two(mem, callback, callback_data, params->shape_base, params->ocr_data, params->language_session,
-                   &settings, union_mode, nullptr, bits, &second, second_bits, rows, words_per_row, x_offset,
-                   width) != 0)
+                   &settings, union_mode, nullptr, bits, other_settings, other_bits, others, rows, words_per_row,
+                   x_offset, width) != 0)
     return fail(LR_ERR_LINE);
   return 0;
 }
@@ -257,25 +282,28 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
              PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
              int rows, int words_per_row, int x_offset, int width) {
   return line_run_two(mem, callback, callback_data, base, data, lexicon, settings, union_mode, grey, bits, nullptr,
-                      nullptr, rows, words_per_row, x_offset, width);
+                      nullptr, 0, rows, words_per_row, x_offset, width);
 }
 
 int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
                  PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
-                 ClassifierSettings *second_settings, const uint32_t *second_bits, int rows, int words_per_row,
-                 int x_offset, int width) {
+                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others, int rows,
+                 int words_per_row, int x_offset, int width) {
   if (mem == nullptr || settings == nullptr || bits == nullptr || rows < 0 || words_per_row <= 0 || x_offset < 0 ||
-      width < 0 || x_offset + width > 32 * words_per_row)
+      width < 0 || x_offset + width > 32 * words_per_row || others < 0 || others > LINE_OTHER_IMAGES ||
+      (others > 0 && (other_settings == nullptr || other_bits == nullptr)))
     return -1;
   if (rows == 0 || width == 0 || rows > LINE_MAX_ROWS) return 0;  // such a line has no pieces
   RecordPool *pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
   if (pieces == nullptr) return fail(LR_ERR_POOL);
-  RecordPool *words = nullptr, *second_pieces = nullptr, *second_words = nullptr;
+  RecordPool *words = nullptr, *other_pieces[LINE_OTHER_IMAGES] = {}, *other_words[LINE_OTHER_IMAGES] = {};
   uint32_t *micr_copy = nullptr;
   auto finish = [&](int code) {
     if (words != nullptr) pool_destroy(words);
-    if (second_words != nullptr) pool_destroy(second_words);
-    if (second_pieces != nullptr) pool_destroy(second_pieces);
+    for (int k = 0; k < LINE_OTHER_IMAGES; ++k) {
+      if (other_words[k] != nullptr) pool_destroy(other_words[k]);
+      if (other_pieces[k] != nullptr) pool_destroy(other_pieces[k]);
+    }
     if (micr_copy != nullptr) handle_free(mem, micr_copy);
     pool_destroy(pieces);
     return code == 0 ? 0 : fail(code);
@@ -307,11 +335,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
   };
   int code = pieces_and_words(bits, settings, pieces, &words);
   if (code != 0 || words == nullptr) return finish(code);
-  const bool two = second_bits != nullptr && second_settings != nullptr && grey == nullptr && micr == MICR_NONE;
-  if (two) {
-    second_pieces = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
-    if (second_pieces == nullptr) return finish(LR_ERR_POOL);
-    if ((code = pieces_and_words(second_bits, second_settings, second_pieces, &second_words)) != 0)
+  if (grey != nullptr || micr != MICR_NONE) others = 0;
+  for (int k = 0; k < others; ++k) {
+    if (other_bits[k] == nullptr || other_settings[k] == nullptr) return finish(LR_ERR_LINE);
+    other_pieces[k] = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
+    if (other_pieces[k] == nullptr) return finish(LR_ERR_POOL);
+    if ((code = pieces_and_words(other_bits[k], other_settings[k], other_pieces[k], &other_words[k])) != 0)
       return finish(code);
   }
 
@@ -349,37 +378,43 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     return 0;
   };
   for (int w = pool_first(words); w != -1; w = pool_next(words, w)) {
-    Reading first, second;
+    Reading first, again;
     code = read_word(words, w, pieces, bits, settings, grey, &first);
     const uint32_t *delivered = bits;
     Reading *taken = &first;
-    if (code == 0 && two) {
-      // Note 5: a word the dictionary does not hold, read again from the second image. A word
-      // that only its look-alikes keep from the dictionary is left to the later passes.
+    if (code == 0 && others > 0) {
+      // Note 5: a word the dictionary does not hold, read again from the other images in turn. A
+      // word that only its look-alikes keep from the dictionary is left to the later passes.
       std::u16string text;
       int held = path_text(first.cuts, first.cells, &text) ? text_word_held(lexicon, text, 0) : 2;
       if (held == 0) {
         const int folded = text_word_held(lexicon, look_alikes_folded(text), 0);
         if (folded != 0) held = folded == 1 ? 2 : folded;
       }
-      const int other = held == 0 ? same_span_word(second_words, word_at(words, w)) : -1;
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
-      else if (other >= 0 &&
-               (code = read_word(second_words, other, second_pieces, second_bits, second_settings, nullptr,
-                                 &second)) == 0) {
+      for (int k = 0; k < others && code == 0 && held == 0 && taken == &first; ++k) {
+        const int other = other_words[k] != nullptr ? same_span_word(other_words[k], word_at(words, w)) : -1;
+        if (other < 0) continue;
+        again.clear();
+        if ((code = read_word(other_words[k], other, other_pieces[k], other_bits[k], other_settings[k], nullptr,
+                              &again)) != 0)
+          break;
         std::u16string again_text;
-        int again = path_text(second.cuts, second.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
-        // A second reading that only leaves out codes of the first tells nothing new.
-        if (again == 1 && codes_left_out(text_core(again_text), text)) again = 0;
-        if (again < 0) code = LR_ERR_DICT_LOOKUP;
-        else if (again == 1) {
-          taken = &second;
-          delivered = second_bits;
+        int now = path_text(again.cuts, again.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
+        // A reading that only leaves out codes of the first tells nothing new. From the later
+        // images, nor does one that the dictionary holds only once marks it adds at an end are
+        // left out.
+        if (now == 1 && (codes_left_out(text_core(again_text), text) || (k > 0 && marks_added(text, again_text))))
+          now = 0;
+        if (now < 0) code = LR_ERR_DICT_LOOKUP;
+        else if (now == 1) {
+          taken = &again;
+          delivered = other_bits[k];
           // Its shapes are kept apart: read at another growth, they are not to be handed on to
           // the page's other cells.
           std::vector<int> path;
-          chosen_path_cells(second.cuts, second.cells, &path);
-          for (const int c : path) cell_at(second.cells, c)->apart = 1;
+          chosen_path_cells(again.cuts, again.cells, &path);
+          for (const int c : path) cell_at(again.cells, c)->apart = 1;
         }
       }
     }
@@ -387,7 +422,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
                                   taken->cells) != 0)
       code = LR_ERR_DELIVER;
     first.clear();
-    second.clear();
+    again.clear();
     if (code != 0) return finish(code);
   }
   return finish(0);

@@ -81,16 +81,19 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
              PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
              int rows, int words_per_row, int x_offset, int width);
 
-/* As line_run, with a second image of the same line (same rows and words, its ink grown
- * otherwise) read with second_settings: a word whose reading is not a dictionary word is read
- * again from the second image when one word there spans the same columns, and that reading is
- * delivered instead when the dictionary holds it (line_recognition.cpp note 5), its shapes kept
- * apart in the shape base. Without a second image (NULL), or with a grey image, as
- * line_run. */
+/* The most other images of a line line_run_two reads words from. */
+#define LINE_OTHER_IMAGES 2
+
+/* As line_run, with up to LINE_OTHER_IMAGES other images of the same line (same rows and words,
+ * made otherwise from the page), each read with its own settings: a word whose reading is not a
+ * dictionary word is read again from the other images in turn, each where one word there spans
+ * the same columns, and the first such reading the dictionary holds is delivered instead
+ * (line_recognition.cpp note 5), its shapes kept apart in the shape base. Without other images
+ * (others 0), or with a grey image, as line_run. */
 int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
                  PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
-                 ClassifierSettings *second_settings, const uint32_t *second_bits, int rows, int words_per_row,
-                 int x_offset, int width);
+                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others, int rows,
+                 int words_per_row, int x_offset, int width);
 
 /* Groups the pieces (line order) into the empty pool `words` (LineWord records). With a pitch
  * (pixels) the pieces are first merged for it and the gap threshold is 3 pitch / 4; otherwise the

@@ -315,18 +315,20 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
 }
 
 TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondImage) {
-  ASSERT_TRUE(build_for("newcot1airun"));
+  ASSERT_TRUE(build_for("newcot1airun)"));
   quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
   ASSERT_TRUE(r.ok());
   const int baseline = 8 + r.ascender();
-  // "new c?t run" (the middle letters given) and, in the second image, "new c?t run" (its own
-  // middle letters) with every other letter at the same pen, its middle word moved `shift` columns
-  // to the right.
+  // "new c?t run" (the middle letters given) and, in the other images, "new ??t run" (their own
+  // first and middle letters) with every other letter at the same pen, the middle word moved
+  // `shift` columns to the right in the second image.
   struct Line {
-    BilevelImage first, second;
+    BilevelImage first, second, third;
   };
-  auto line = [&](const char *middle_letter, const char *second_middle, int shift) {
-    Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16)};
+  auto line = [&](const char *middle_letter, const char *second_middle, int shift, const char *third_opening,
+                  const char *third_middle, const char *third_last) {
+    Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
+           BilevelImage(12 * kPixels, 2 * kPixels + 16)};
     int pen = r.draw(l.first, 8, baseline, "new") + kPixels / 2;
     const int middle = pen;
     pen = r.draw(l.first, pen, baseline, "c");
@@ -335,14 +337,18 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     const int third_letter = pen;
     pen = r.draw(l.first, pen, baseline, "t") + kPixels / 2;
     r.draw(l.first, pen, baseline, "run");
-    r.draw(l.second, 8, baseline, "new");
-    r.draw(l.second, middle + shift, baseline, "c");
-    // The second image's middle letters centred in the room of the first's.
-    BilevelImage scratch(4 * kPixels, 2 * kPixels + 16);
-    const int room = third_letter - second_letter - (r.draw(scratch, 0, baseline, second_middle));
-    r.draw(l.second, second_letter + room / 2 + shift, baseline, second_middle);
-    r.draw(l.second, third_letter + shift, baseline, "t");
-    r.draw(l.second, pen, baseline, "run");
+    auto other = [&](BilevelImage &im, const char *opening, const char *letters, const char *last, int moved) {
+      r.draw(im, 8, baseline, "new");
+      r.draw(im, middle + moved, baseline, opening);
+      // The other image's middle letters centred in the room of the first's.
+      BilevelImage scratch(4 * kPixels, 2 * kPixels + 16);
+      const int room = third_letter - second_letter - (r.draw(scratch, 0, baseline, letters));
+      r.draw(im, second_letter + room / 2 + moved, baseline, letters);
+      r.draw(im, third_letter + moved, baseline, last);
+      r.draw(im, pen, baseline, "run");
+    };
+    other(l.second, "c", second_middle, "t", shift);
+    if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
     return l;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
@@ -354,6 +360,8 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     int shift;
     const char *read;
     int shapes;  // shapes the base holds after the line
+    // A third image's first, middle and last letters (none: no third image).
+    const char *third_opening = nullptr, *third_middle = nullptr, *third_last = nullptr;
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -365,19 +373,30 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
        "new c1t run", 8},
       // Where the first image has one letter more, a second reading without it is no better.
       {"the second reading leaves a letter out", {u"new", u"cat", u"run"}, "ai", "a", 0, "new cait run", 9},
+      {"only the third reading is a word", {u"new", u"cat", u"run"}, "o", "i", 0, "new cat run", 8, "c", "a", "t"},
+      {"the second reading goes before the third", {u"new", u"cat", u"cut", u"run"}, "o", "a", 0, "new cat run", 8,
+       "c", "u", "t"},
+      {"the second image's word spans other columns, the third's not", {u"new", u"cat", u"run"}, "o", "a", 6,
+       "new cat run", 8, "c", "a", "t"},
+      // "ca" is held, but the third reading's mark stands where the first reads a letter.
+      {"the third reading adds a mark at its end", {u"new", u"ca", u"run"}, "o", "i", 0, "new cot run", 8, "c", "a",
+       ")"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
     open_base();
-    const Line images = line(c.middle_letter, c.second_middle, c.shift);
+    const Line images =
+        line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last);
     const BilevelImage &first = images.first;
-    LineImage a = line_of(first), b = line_of(images.second);
+    LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third);
     int storage = 0;
     RecognitionParams p = params(reinterpret_cast<PpSession *>(&storage));
     std::vector<Char> chars;
-    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), &p, b.bits.data(), a.rows, a.words, 0,
-                                 first.width()),
+    RecognitionParams *const other_params[] = {&p, &p};
+    const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data()};
+    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits,
+                                 c.third_middle != nullptr ? 2 : 1, a.rows, a.words, 0, first.width()),
               0);
     std::string text;
     for (const Char &ch : chars) {
