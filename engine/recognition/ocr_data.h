@@ -79,7 +79,7 @@ typedef struct TreeNode {
 
 /* A node in a tree's walk order (tree_walk.cpp): its positions are walk_steps[first_step] up to
  * the next node's first_step; `skip` is the walk position behind its subtree. Position masks and
- * walk costs lie by family (the nodes naming one parent, in walk order; families by their
+ * slot records lie by family (the nodes naming one parent, in walk order; families by their
  * parent's walk position, the root's first): a node's own at `slot`, its children's at slots
  * `family` .. `family` + `children` - 1. The end entry (walk[walk_count]) holds the root's family. */
 typedef struct WalkNode {
@@ -115,8 +115,8 @@ typedef struct GroupTree {
   WalkNode *walk;
   uint16_t *walk_steps;
   /* 512-bit vectors of each walk node's position mask, kept by slot in the walk block behind its
-   * nodes and followed by one walk cost a node (tree_walk.cpp, notes 5 and 6); 0 when the walk
-   * reads only the steps. */
+   * nodes and followed by what the walk reads of the node in each slot (tree_walk.cpp, notes 5
+   * to 7); 0 when the walk reads only the steps. */
   int32_t walk_mask_vectors;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;
