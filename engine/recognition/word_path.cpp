@@ -253,10 +253,39 @@ struct Reading {
   uint16_t text[2 * CANDIDATE_USED_SLOTS + 2];
 };
 
-// The readings of a combination, at most 8, ordered by score (a new one after equal scores).
+// A mark drawn as an upright stroke. The digit 1 and the stroke code are left out: they may
+// still be read as digits.
+static bool is_stroke_mark(uint16_t c) { return c == '|' || c == '\\' || c == ']' || c == '['; }
+
+// Whether reading `a`, scoring no worse, makes reading `b` needless: the same text save that
+// where they differ `a` has the letter l or I and `b` a mark drawn as an upright stroke. A faint
+// stroke reads all of them at one score, and their spellings would otherwise fill the list and
+// push out readings that spell other words.
+static bool spells_over(const Reading &a, const Reading &b) {
+  if (a.score > b.score || a.length != b.length) return false;
+  for (int i = 0; i < a.length; ++i) {
+    const uint16_t x = a.text[i], y = b.text[i];
+    if (x == y) continue;
+    if (!(x == 'l' || x == 'I') || !is_stroke_mark(y)) return false;
+  }
+  return true;
+}
+
+// The readings of a combination, at most 8, ordered by score (a new one after equal scores). A
+// reading another one spells over (an upright stroke for its l or I) is left out.
 class ReadingList {
  public:
   void insert(const Reading &r) {
+    for (int i = 0; i < count_ && items_[i].score <= r.score; ++i)
+      if (spells_over(items_[i], r)) return;
+    // Readings the new one spells over give up their places.
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+      if (spells_over(r, items_[i])) continue;
+      if (kept != i) put(items_[kept], items_[i]);
+      ++kept;
+    }
+    count_ = kept;
     int at = count_;
     while (at > 0 && items_[at - 1].score > r.score) --at;
     if (at >= PATH_READINGS) return;

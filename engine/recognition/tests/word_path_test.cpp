@@ -249,6 +249,35 @@ TEST_F(WordPathTest, TheDictionaryReachesOnlySoFarBehindASureReading) {
   }
 }
 
+TEST_F(WordPathTest, UprightStrokesTiedWithLOrIGiveTheirPlacesToOtherWords) {
+  // A light "felt": the f and e read two ways each and the l's cell reads every upright stroke
+  // at one score. The stroke spellings filled the best path's eight readings, so "felt" was not
+  // among them for the dictionary to find.
+  struct Case {
+    const char *what;
+    std::vector<Reading> strokes;
+    std::u16string word;
+  };
+  const std::u16string stroke_code(1, char16_t{1});  // read as l, I or 1 by the word's context
+  for (const Case &k : std::vector<Case>{
+           {"marks tied with l give way", {{u"\\", 0}, {u"]", 0}, {u"l", 0}, {u"|", 0}, {u"[", 0}}, u"felt"},
+           {"the stroke code keeps its place", {{stroke_code, 0}, {u"l", 0}}, u"fe" + stroke_code + u"t"},
+           {"l and I both keep their places", {{u"I", 0}, {u"\\", 0}, {u"]", 0}, {u"l", 0}}, u"felt"},
+           {"the digit 1 keeps its place", {{u"1", 0}, {u"l", 0}}, u"fe1t"},
+           {"a mark scoring better than l stays", {{u"|", 0}, {u"l", 5}}, u"fe|t"},
+       }) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20, 30, 40});
+    l.add_cell(c[0], c[1], {{u"t", 0}, {u"f", 0}});
+    l.add_cell(c[1], c[2], {{u"c", 0}, {u"e", 10}});
+    l.add_cell(c[2], c[3], k.strokes);
+    l.add_cell(c[3], c[4], {{u"t", 0}});
+    bool found = false;
+    for (const Reading &r : best_readings(l)) found = found || r.first == k.word;
+    EXPECT_TRUE(found) << k.what;
+  }
+}
+
 TEST_F(WordPathTest, APathThroughACellThatReadNothingMakesNoWord) {
   // "home" with the h's stem apart: the stem reads "I", a word, and the rest of the piece read
   // as one cell reads nothing. The path I + nothing spelt "I" and beat "home" read from the parts.
