@@ -263,7 +263,8 @@ static bool is_stroke_mark(uint16_t c) { return c == '|' || c == '\\' || c == ']
 // push out readings that spell other words.
 static bool spells_over(const Reading &a, const Reading &b) {
   if (a.score > b.score || a.length != b.length) return false;
-  for (int i = 0; i < a.length; ++i) {
+  // From the end: readings of one path share their start and differ mostly in the last cells.
+  for (int i = a.length - 1; i >= 0; --i) {
     const uint16_t x = a.text[i], y = b.text[i];
     if (x == y) continue;
     if (!(x == 'l' || x == 'I') || !is_stroke_mark(y)) return false;
