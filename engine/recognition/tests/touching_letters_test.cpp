@@ -116,8 +116,6 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     pool_destroy(pool);
     return n;
   }
-  // The line read with the shape base: the text of every delivered character's shape, a space
-  // before a character after a word gap.
   // Settings of a proportional 300 dpi line read with the fixture's data and shape base.
   RecognitionParams params(PpSession *lexicon) const {
     RecognitionParams p{};
@@ -129,6 +127,8 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     p.language_session = lexicon;
     return p;
   }
+  // The line read with the shape base: the text of every delivered character's shape, a space
+  // before a character after a word gap.
   std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr) {
     LineImage line = line_of(im);
     RecognitionParams p = params(lexicon);
@@ -146,6 +146,28 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
       for (int k = 0; codes[k] != 0; ++k) text += static_cast<char>(codes[k]);
     }
     return text;
+  }
+  // The line read once for each case, the dictionary holding the case's words.
+  struct HeldWordsCase {
+    const char *name;
+    std::set<std::u16string> held;
+    const char *read;
+  };
+  void expect_reads(const BilevelImage &line, const std::vector<HeldWordsCase> &cases) {
+    const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+    word_path_lexicon_install(&calls);
+    for (const HeldWordsCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      linetest::HeldWords::held() = c.held;
+      open_base();
+      std::vector<Char> chars;
+      int storage = 0;
+      EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
+      shapebase_page_close(base_, nullptr);
+      shapebase_destroy(&mem_, base_);
+      base_ = nullptr;
+    }
+    word_path_lexicon_install(nullptr);
   }
   MemCallbacks mem_{};
   ShapeBase *base_ = nullptr;
@@ -289,29 +311,10 @@ TEST_F(TouchingLettersTest, TouchingNarrowLettersReadAsOneLetterAreCutWhenTheWor
   pen = r.draw(line, pen, baseline, "wi");
   pen = draw_joined_ll(r, line, pen, baseline) + kPixels / 2;
   r.draw(line, pen, baseline, "run");
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
-  word_path_lexicon_install(&calls);
-  struct Case {
-    const char *name;
-    std::set<std::u16string> held;
-    const char *read;
-  };
-  const Case cases[] = {
+  expect_reads(line, {
       {"the dictionary holds the pair's word", {u"new", u"will", u"run"}, "new will run"},
       {"the word decides: without it the cell stays", {u"new", u"run"}, "new wiu run"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    linetest::HeldWords::held() = c.held;
-    open_base();
-    std::vector<Char> chars;
-    int storage = 0;
-    EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
-  }
-  word_path_lexicon_install(nullptr);
+  });
 }
 
 TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondImage) {
@@ -479,29 +482,10 @@ TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
   pen = r.draw(line, pen, baseline, "bo");
   pen = draw_broken_th(r, line, pen, baseline, &joined, &leg) + kPixels / 2;
   r.draw(line, pen, baseline, "run");
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
-  word_path_lexicon_install(&calls);
-  struct Case {
-    const char *name;
-    std::set<std::u16string> held;
-    const char *read;
-  };
-  const Case cases[] = {
+  expect_reads(line, {
       {"the parts make a dictionary word", {u"new", u"both", u"run"}, "new both run"},
       {"the parts make no word: the cells stay", {u"new", u"run"}, "new bodl run"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    linetest::HeldWords::held() = c.held;
-    open_base();
-    std::vector<Char> chars;
-    int storage = 0;
-    EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
-  }
-  word_path_lexicon_install(nullptr);
+  });
 }
 
 }  // namespace
