@@ -323,8 +323,8 @@ int ocr_run(EngineSession *s) {
     if (dictionary) {
       word_figure_capitals(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), dictionary_word, s);
       line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-      if (line_dictionary_words_valued(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word,
-                                       word_value, s) > 0) {
+      if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word,
+                                word_value, s) > 0) {
         o[0] = static_cast<uint16_t>(count);
         // Letters the dictionary made of a rare character ("haŒ" made "hall") may hold the mark
         // after them.

@@ -267,6 +267,7 @@
 #include "engine/interface/line_case.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -746,11 +747,16 @@ std::u16string word_core(const std::u16string &text, size_t *from) {
 
 // Whether the dictionary holds a core as printed: 1 it does, 0 it does not, -1 it cannot tell,
 // 2 only capitalised while the core starts small (WordCheck): a reading to leave, not to make.
+// A word of at most kMendMaxWord codes as the dictionary callbacks take it, 0-terminated.
+std::array<uint16_t, CHAR_TEXT_SLOTS> callback_codes(const std::u16string &word) {
+  std::array<uint16_t, CHAR_TEXT_SLOTS> codes{};
+  std::copy(word.begin(), word.begin() + static_cast<long>(std::min(word.size(), kMendMaxWord)), codes.begin());
+  return codes;
+}
+
 int dictionary_holds(const std::u16string &core, WordCheck check, void *context) {
   if (core.empty() || core.size() > kMendMaxWord) return 0;
-  uint16_t codes[CHAR_TEXT_SLOTS] = {};
-  std::copy(core.begin(), core.end(), codes);
-  const int held = check(context, codes);
+  const int held = check(context, callback_codes(core).data());
   return held >= 1 && !printed_case(core) ? 0 : held;
 }
 
@@ -867,10 +873,7 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordVal
     int top = 0, second = 0;
     for (size_t k = 0; k < found.size(); ++k) {
       if (cost(found[k].second) != least) continue;
-      const std::u16string &w = found[k].first;
-      uint16_t codes[CHAR_TEXT_SLOTS] = {};
-      std::copy(w.begin(), w.begin() + static_cast<long>(std::min<size_t>(w.size(), CHAR_TEXT_SLOTS - 1)), codes);
-      const int v = std::max(value(context, codes), 0);
+      const int v = std::max(value(context, callback_codes(found[k].first).data()), 0);
       if (v > top) second = top, top = v, best = k;
       else second = std::max(second, v);
     }
@@ -946,13 +949,7 @@ bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, si
 }  // namespace
 
 extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
-                                     WordCheck check, void *context) {
-  return line_dictionary_words_valued(chars, stream, count, alternative, check, nullptr, context);
-}
-
-extern "C" int line_dictionary_words_valued(RecordPool *chars, uint16_t *stream, size_t *count,
-                                            CharAlternative alternative, WordCheck check, WordValue value,
-                                            void *context) {
+                                     WordCheck check, WordValue value, void *context) {
   if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr || check == nullptr)
     return -1;
   int changed = 0;

@@ -49,18 +49,16 @@ int line_plain_letters(RecordPool *chars, const uint16_t *stream, size_t count, 
  * shaped unlike its capital ("barbour" for a listed "Barbour"). A word read so is left as read,
  * but no pass makes one. */
 typedef int (*WordCheck)(void *context, const uint16_t *word);
-/* Rewrites the characters of mended words and drops the ones merged into others from the stream,
- * updating *count. A word two edits would make, each putting a letter for another, is not made when
- * a character read surely holds no reading near its first with the letter put in it. */
-int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
-                          WordCheck check, void *context);
 /* How common a word is (0-terminated codes): higher is commoner, 0 when the language tells
  * nothing of it. */
 typedef int (*WordValue)(void *context, const uint16_t *word);
-/* line_dictionary_words, where of several words an edit makes at the same cost the one clearly
- * commoner than the others by `value` is taken (with a null `value` none is). */
-int line_dictionary_words_valued(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
-                                 WordCheck check, WordValue value, void *context);
+/* Rewrites the characters of mended words and drops the ones merged into others from the stream,
+ * updating *count. A word two edits would make, each putting a letter for another, is not made when
+ * a character read surely holds no reading near its first with the letter put in it. Of several
+ * words an edit makes at the same cost, the one clearly commoner than the others by `value` is
+ * taken; with a null `value`, none is. */
+int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                          WordCheck check, WordValue value, void *context);
 /* Rewrites the characters of a word of two or three figures that the recogniser read as the
  * letters of a dictionary word, between two words of letters ("of" made "01"). */
 int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,

@@ -377,9 +377,9 @@ int lex_value_record(const WordDictionary *d, const uint16_t *key) {
   uint32_t lo = 0, hi = d->value_records;
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo) / 2;
-    const uint16_t *record = d->values + static_cast<size_t>(mid) * (LEX_VALUE_KEY + 1);
-    const int c = std::memcmp(key, record, 2 * LEX_VALUE_KEY);
-    if (c == 0) return record[LEX_VALUE_KEY];
+    const uint16_t *record = d->values + static_cast<size_t>(mid) * (YTR_VALUE_KEY + 1);
+    const int c = std::memcmp(key, record, 2 * YTR_VALUE_KEY);
+    if (c == 0) return record[YTR_VALUE_KEY];
     if (c < 0) hi = mid;
     else lo = mid + 1;
   }
@@ -391,8 +391,8 @@ int lex_lookup_value(PpSession *s, const uint16_t *word) {
     const LexState *st = lex_state(s);
     if (st == nullptr || st->value_dictionaries == 0) return 0;
     const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
-    if (f <= i || f - i > LEX_VALUE_LOOKED_UP) return 0;
-    uint16_t key[LEX_VALUE_KEY] = {};
+    if (f <= i || f - i > YTR_VALUE_LOOKED_UP) return 0;
+    uint16_t key[YTR_VALUE_KEY] = {};
     for (int k = i; k < f; ++k) {
       if (!lexc_is_letter(s, word[k])) return 0;
       key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));

@@ -25,6 +25,7 @@
 #include <stdint.h>
 
 #include "engine/lexicon/lex_dictionary.h"
+#include "engine/lexicon/ytr_format.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,12 +43,11 @@ int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
 int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
 
 /* Word values (how common a word is; higher is commoner). lex_value_record: the value of a key of
- * LEX_VALUE_KEY folded codes, 0-padded, in one dictionary's table (binary search over its records
+ * YTR_VALUE_KEY folded codes, 0-padded, in one dictionary's table (binary search over its records
  * by the key's bytes), 0 when the table lacks it. lex_lookup_value: the largest value of the word
  * in the session's tables, its letters after leading marks and before trailing ones folded to
- * small letters; 0 when no table holds it, for words of more than LEX_VALUE_LOOKED_UP letters or
+ * small letters; 0 when no table holds it, for words of more than YTR_VALUE_LOOKED_UP letters or
  * with other codes among them, and without tables; -1 without host services. */
-enum { LEX_VALUE_KEY = 9, LEX_VALUE_LOOKED_UP = 8 };
 int lex_value_record(const WordDictionary *dictionary, const uint16_t *key);
 int lex_lookup_value(PpSession *session, const uint16_t *word);
 

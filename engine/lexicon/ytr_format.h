@@ -27,7 +27,9 @@ enum {
   YTR_OFF_TYPE = 18,
   YTR_OFF_CYRILLIC = 20,
   YTR_OFF_GREEK = 21,
-  YTR_OFF_PAIRS = 22
+  YTR_OFF_PAIRS = 22,
+  YTR_VALUE_KEY = 9,      /* a word-value record: the word's folded codes, 0-padded, then its value */
+  YTR_VALUE_LOOKED_UP = 8 /* the longest word (in codes) a value is kept and asked for */
 };
 
 /* The bucket of a triple: h = (c3 + 256 c2 + c1) mod 65,536; h * h taken as a signed 32-bit

@@ -151,8 +151,9 @@
  *     more words.
  * 16. A part whose best reading is one letter may read worse than the parts' limit of note 13, up
  *     to BROAD_LETTER_MOST where BROAD_PART_SHARE hundredths of the whole cell's score reach it
- *     (the parts' limit is otherwise the same): in heavy or rough print one letter of a touching run reads poorly even when cut
- *     right ("free" read "kee" as one cell, its r reading 104 alone). The chain must still read
+ *     (the parts' limit is otherwise the same): in heavy or rough print one letter of a touching
+ *     run reads poorly even when cut right ("free" read "kee" as one cell, its r reading 104
+ *     alone). The chain must still read
  *     cheaper a letter than the whole cell and make a dictionary word. A part read as several
  *     letters, or as a letter behind its best, keeps the limit: the stem of a T cut off read "E"
  *     and the rest "ffi" at 98, and "The" became "Effie".
@@ -587,50 +588,21 @@ std::vector<int> valley_columns(const CutImage &cell, RecordPool *cuts, int k, i
   return columns;
 }
 
-// Note 13: the cell from cut k to cut e cut straight down at its `count` thinnest valleys
-// (valley_columns). Heavy print joins letters at their serifs above and below, where the paths of
-// least ink find no column cheap enough to end a cut. The splits are added to *out. 0, or -1
-// after reporting.
-int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int count,
-                  std::vector<Split> *out) {
-  const CutImage cell(ctx, cuts, k, e);
+// Notes 13 and 15: the cell from cut a to cut b cut straight down at its `count` thinnest valleys
+// (valley_columns), each new cut with the two cells from cut k to it and from it to cut e: the
+// cell's own parts (k = a, e = b), or, for the neighbour of a narrow cell in the span from k to e,
+// the part beside the narrow cell read with it. Heavy print joins letters at their serifs above
+// and below, where the paths of least ink find no column cheap enough to end a cut. The splits
+// are added to *out. 0, or -1 after reporting.
+int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int a, int b,
+                  int count, std::vector<Split> *out) {
+  const CutImage cell(ctx, cuts, a, b);
   if (cell.ready <= 0) return cell.ready;
   const int ink_rows = cell.bottom - cell.top;
   int16_t cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
-  for (const int column : valley_columns(cell, cuts, k, e, count)) {
+  for (const int column : valley_columns(cell, cuts, a, b, count)) {
     for (int i = 0; i < ink_rows; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
     if (split_along(ctx, cuts, cells, k, e, cell, cut_left, cut_right, out) != 0) return -1;
-  }
-  return 0;
-}
-
-// Note 15: the neighbour (from cut a to cut b) of a narrow cell in the span from cut k to cut e,
-// cut straight down at its `count` thinnest valleys. Each new cut gets two cells only, from k to
-// it and from it to e, so that the neighbour's part beside the narrow cell is read with that
-// cell. The splits (their `from` is k) are added to *out. 0, or -1 after reporting.
-int split_neighbour(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int k, int e, int a, int b,
-                    int count, std::vector<Split> *out) {
-  const CutImage cell(ctx, cuts, a, b);
-  if (cell.ready <= 0) return cell.ready;
-  int16_t cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
-  for (const int column : valley_columns(cell, cuts, a, b, count)) {
-    for (int i = 0; i < cell.bottom - cell.top; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(column);
-    const int before = cut_right_of(cuts, k, e, cell.origin + column);
-    Split x;
-    x.from = k;
-    x.cut = cut_insert_from_path(cell.top, cell.bottom, ctx->rows, cell.origin, cuts, before, cut_left, cut_right);
-    if (x.cut < 0) return fail(LR_ERR_CUT_INSERT);
-    cut_at(cuts, x.cut)->gap = 0;
-    int width = 0;
-    x.left = cell_make(cells, k, x.cut);
-    if (x.left < 0 || cell_recognise(ctx, cuts, cells, x.left, 0, cut_span_max_run(cuts, k, x.cut), &width) < 0)
-      return -1;
-    cell_link_head(cuts, cells, k, x.left);
-    x.right = cell_make(cells, x.cut, e);
-    if (x.right < 0 || cell_recognise(ctx, cuts, cells, x.right, 0, cut_span_max_run(cuts, x.cut, e), &width) < 0)
-      return -1;
-    cell_link_head(cuts, cells, x.cut, x.right);
-    out->push_back(x);
   }
   return 0;
 }
@@ -853,7 +825,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         // cell, and reads only the two cells each new cut makes.
         const size_t other = u.seed == u.step ? u.last : u.step;
         if (cell_span_width(cuts, steps[other].from, steps[other].to) < min_width) break;
-        if (split_neighbour(ctx, cuts, cells, s.from, s.to, steps[other].from, steps[other].to, BROAD_COLUMN_CUTS,
+        if (split_columns(ctx, cuts, cells, s.from, s.to, steps[other].from, steps[other].to, BROAD_COLUMN_CUTS,
                             &splits) != 0)
           return -1;
         if (splits.empty()) break;
@@ -865,7 +837,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           break;
         if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
         const int columns = u.well ? BROAD_WELL_COLUMN_CUTS : BROAD_COLUMN_CUTS;
-        if (split_columns(ctx, cuts, cells, s.from, s.to, columns, &splits) != 0) return -1;
+        if (split_columns(ctx, cuts, cells, s.from, s.to, s.from, s.to, columns, &splits) != 0) return -1;
         if (splits.empty()) break;
         // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter
         // between an old cut and a new one has its cell.

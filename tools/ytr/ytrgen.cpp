@@ -74,10 +74,9 @@ constexpr int kOffLanguageCodes = 1156;
 constexpr int kOffLower = 5764;
 constexpr int kOffAttr = 10884;
 constexpr int kDecisionMinSize = 30932;
-// Note 7: a word value record is 9 codes and the value; the section's length is one 16-bit
-// count of words.
-constexpr size_t kValueKey = 9;
-constexpr size_t kValueLookedUp = 8;
+// Note 7: the section's length is one 16-bit count of words, and a record takes
+// YTR_VALUE_KEY + 1 words.
+constexpr size_t kValueKey = YTR_VALUE_KEY;
 constexpr size_t kValueRecords = 65535 / (kValueKey + 1);
 
 struct Decision {
@@ -351,7 +350,7 @@ std::vector<uint16_t> word_values(const std::vector<std::pair<int, std::string>>
   for (const auto &[size, path] : levels)
     for (const std::string &line : read_lines(path.c_str())) {
       const Codes w = fold(normalise(line, lang, dec), dec);
-      if (w.empty() || w.size() > kValueLookedUp || kept.count(w) == 0) continue;
+      if (w.empty() || w.size() > static_cast<size_t>(YTR_VALUE_LOOKED_UP) || kept.count(w) == 0) continue;
       if (!std::all_of(w.begin(), w.end(), [&](uint16_t c) { return dec.letter(c); })) continue;
       auto [it, fresh] = size_of.emplace(w, size);
       if (!fresh) it->second = std::min(it->second, size);

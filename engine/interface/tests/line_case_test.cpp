@@ -776,7 +776,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
     stream.push_back(kLineEnd);
     size_t count = stream.size();
     Alternatives none;  // no readings: no character is read surely
-    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, &none), 0);
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, nullptr, &none),
+              0);
     std::string text;
     int right = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -792,7 +793,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
     EXPECT_EQ(stream[count - 1], kLineEnd);
   }
   size_t count = 0;
-  EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, Alternatives::get, small_dictionary, nullptr), -1);
+  EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, Alternatives::get, small_dictionary, nullptr, nullptr), -1);
 }
 
 // The small dictionary with a rare word that ties with a common one ("Btde", "Iitde").
@@ -846,8 +847,8 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
     size_t count = stream.size();
     Valued valued;
     valued.values = c.values;
-    ASSERT_GE(line_dictionary_words_valued(t.chars, stream.data(), &count, Alternatives::get,
-                                           dictionary_with_tittle, Valued::get_value, &valued),
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, dictionary_with_tittle,
+                                    Valued::get_value, &valued),
               0);
     std::string text;
     for (size_t k = 0; k < count; ++k)
@@ -1005,7 +1006,8 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
     stream.push_back(kLineEnd);
     size_t count = stream.size();
     Alternatives none;
-    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, &none), 0);
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, small_dictionary, nullptr, &none),
+              0);
     std::string text;
     for (size_t k = 0; k < count; ++k)
       if (stream[k] < 0x8000) text += static_cast<char>(t.chr(stream[k])->text[0]);
@@ -1050,7 +1052,9 @@ TEST(LineDictionaryWordsTest, TwoLettersPutForOthersNeedTheReadings) {
     Alternatives alts;
     std::vector<uint16_t> stream = scored_line(tables, alts, c.chars);
     size_t count = stream.size();
-    ASSERT_GE(line_dictionary_words(tables.chars, stream.data(), &count, Alternatives::get, small_dictionary, &alts), 0);
+    ASSERT_GE(line_dictionary_words(tables.chars, stream.data(), &count, Alternatives::get, small_dictionary, nullptr,
+                                    &alts),
+              0);
     stream.resize(count);
     EXPECT_EQ(scored_text(tables, stream), std::u16string(c.expected));
   }
