@@ -131,8 +131,12 @@
  *     and "roof and" came out one pixel short of the threshold, in the class just past the empty
  *     one. A gap of exactly the threshold (less the narrow allowance) therefore opens a word when
  *     the characters on both sides and their far neighbours are letters and few gaps lie there
- *     (at most half as many as above it). Figures and marks keep the threshold: a "1" in a figure
- *     cell or a full stop after a letter stands that far off inside a word ("1880s", "day.").
+ *     (at most half as many as above it), and one of the two letters beside the gap is one whose
+ *     arm, bar, ear or tail reaches past its stem (f g j r t y F J P T V W Y: "it is", "sTATE").
+ *     Between letters of plain stems and bowls nothing shortened the gap, and light print that
+ *     lost a stem's hairline leaves a gap that wide inside a word ("adults" read "adu lts").
+ *     Figures and marks keep the threshold: a "1" in a figure cell or a full stop after a letter
+ *     stands that far off inside a word ("1880s", "day.").
  *     Small print, whose threshold note 13 already lowers, and thresholds from note 10's two
  *     groups, are left as they are.
  * 15. Small print read doubled comes back with its letters in cells of two to five (touching
@@ -640,8 +644,16 @@ bool all_letters(const CharResult *c) {
   return true;
 }
 
+// Note 14: a letter whose arm, bar, ear or tail reaches past its stem towards a neighbour.
+bool reaches_past_stem(uint16_t c) {
+  for (const char *p = "fgjrtyFJPTVWY"; *p != 0; ++p)
+    if (c == static_cast<uint16_t>(*p)) return true;
+  return false;
+}
+
 // Note 14: the characters whose gap (less the narrow allowance) is exactly the letter gap and that
-// stand between two letters, each of those with a letter on its far side within its word.
+// stand between two letters, each of those with a letter on its far side within its word, one of
+// the two beside the gap reaching past its stem.
 std::vector<int> letter_gap_opens(PipelineRun *run, int line, int letter_gap) {
   std::vector<int> opens;
   if (letter_gap <= 0) return opens;
@@ -652,6 +664,9 @@ std::vector<int> letter_gap_opens(PipelineRun *run, int line, int letter_gap) {
   for (size_t i = 2; i + 1 < chain.size(); ++i) {
     if (gap_less_allowance(i) != letter_gap) continue;
     if (gap_less_allowance(i - 1) > letter_gap || gap_less_allowance(i + 1) > letter_gap) continue;
+    const CharResult *before = at(i - 1);
+    const int n = std::min<int>(text_length(before), CHAR_TEXT_SLOTS);
+    if (!(n > 0 && reaches_past_stem(before->text[n - 1])) && !reaches_past_stem(at(i)->text[0])) continue;
     if (all_letters(at(i - 2)) && all_letters(at(i - 1)) && all_letters(at(i)) && all_letters(at(i + 1)))
       opens.push_back(chain[i]);
   }

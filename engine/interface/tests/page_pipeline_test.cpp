@@ -436,7 +436,9 @@ std::vector<std::string> postpass_words(const std::vector<std::string> &items) {
 
 // Letters 1 to 5 apart, words 11 to 14, class 6 empty: the threshold is 7. An f whose arm reaches
 // over the next word leaves a word space of 7, which opens a word between letters; beside a figure
-// or a mark, or where as many gaps of 7 lie inside words as there are word spaces, it does not.
+// or a mark, between letters that reach past their stems on neither side (a u that lost its
+// stem's hairline before an l), or where as many gaps of 7 lie inside words as there are word
+// spaces, it does not.
 TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
   struct Case {
     const char *what;
@@ -458,6 +460,11 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
        {"abc", "def", "ghi", "jko1the", "xyz"}},
       {"a single letter after it", line({"k:2", "o:5", "f:3", "t:7", "h:12", "e:3", "x:12", "y:2", "z:1"}),
        {"abc", "def", "ghi", "jkoft", "he", "xyz"}},
+      {"neither letter reaches past its stem",
+       line({"k:2", "a:5", "u:3", "l:7", "t:2", "s:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jkaults", "xyz"}},
+      {"a t's bar before it", line({"k:2", "i:5", "t:3", "i:7", "s:2", "e:3", "x:12", "y:2", "z:1"}),
+       {"abc", "def", "ghi", "jkit", "ise", "xyz"}},
       {"as many gaps of 7 as word spaces",
        line({"k:2", "o:5", "f:3", "t:7", "h:2", "e:7", "x:2", "y:7", "z:1", "w:2"}),
        {"abc", "def", "ghi", "jkofthexyzw"}},
