@@ -29,6 +29,10 @@
  *     letter of such a word; the callers that make a word of a reading ask the same check through
  *     lex_lookup_small_refused, so that a small letter shaped unlike its capital ("barbour" for
  *     "harbour", which the American list lacks) makes no word.
+ *  6. The possessive ending also follows a word end whose node has an apostrophe child: "it" and
+ *     "he" lead on to "it'll" and "he'd", but no word there goes on with "s", and the walk into
+ *     the child alone left "It's" and "he's" two codes short of a match. The longer of the two
+ *     counts stands.
  */
 #include "engine/lexicon/lex_lookup.h"
 
@@ -96,6 +100,11 @@ struct Matcher {
         int kk = *k + 1;
         mark_end(t, sec, child);
         run(t + 1, sec, child, &kk);
+        // Note 6: an apostrophe that only leads into other words may still start the ending.
+        if (kind == Kind::Possessive && lex_node_is_end(here)) {
+          const int p = lex_possessive_tail_length(s, t);
+          if (p > 0 && *k + p + 1 > kk) kk = *k + p + 1;
+        }
         if (kk > best) best = kk;
         continue;
       }

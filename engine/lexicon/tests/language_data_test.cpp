@@ -74,7 +74,9 @@ TEST_F(LanguageDataTest, EnglishGermanAndFrenchAnswerForCommonWords) {
     int language;
     std::vector<std::u16string> words;
   } cases[] = {
-      {1, {u"the", u"house", u"information", u"Washington", u"don't", u"cat's", u"well-known", u"Houses."}},
+      // "it" and "he" lead on to "it'll" and "he'd": the possessive ending still follows them.
+      {1, {u"the", u"house", u"information", u"Washington", u"don't", u"cat's", u"well-known", u"Houses.", u"It's",
+           u"he's"}},
       {2, {u"und", u"Haus", u"Straße", u"Häuser", u"Bundesrepublik", u"Haustür"}},
       {3, {u"le", u"maison", u"été", u"aujourd'hui", u"l'homme", u"qu'il", u"Français"}},
   };

@@ -43,7 +43,8 @@ std::vector<std::u16string> with_fill(std::vector<std::u16string> words) {
 }
 
 TEST_F(LookupTest, EnglishCountsAndScores) {
-  open(1, "eng.ytr", with_fill({u"a", u"cat", u"word", u"absolute", u"well", u"known", u"email", u"and", u"or"}));
+  open(1, "eng.ytr",
+       with_fill({u"a", u"cat", u"word", u"absolute", u"well", u"known", u"email", u"and", u"or", u"it", u"it'll"}));
   EXPECT_EQ(lex_ready(s_), 1);
   const struct {
     std::u16string word;
@@ -53,6 +54,8 @@ TEST_F(LookupTest, EnglishCountsAndScores) {
       {u"word.", 5, 191},     {u"(word", 5, 191},    {u"wordy", 3, 207},    {u"...", 3, 255},
       {u"e-mail", 6, 95},    {u"well-known", 10, 0}, {u"cat's", 5, 143},   {u"and/or", 6, 95},
       {u"1word", 0, 255},     {u"xyz", 0, 255},      {u"", 0, 255},
+      // An apostrophe after "it" leads into "it'll"; the possessive ending still follows "it".
+      {u"it's", 4, 191},      {u"It's", 4, 191},     {u"it'll", 5, 143},
   };
   for (const auto &c : cases) {
     const auto [n, score] = look(c.word);
