@@ -4,7 +4,7 @@
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
- *   word_fold_low_marks, merge_read_whole_letter
+ *   word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
  *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
@@ -102,6 +102,14 @@
  *     groups instead (without the shape base, as every merge of the passes), and kept when that
  *     reads first a small letter of bowls and arches (a c e m n o r s u, marked or not). A v, w,
  *     x or z read so is left out: half a broken w reads v, and the path then took "vv".
+ * 14. The direct groups also read such a merge poorly when they hold something near it: a broken
+ *     e read as a marked letter at 90, a broken o read "0" at 120. A merge of note 13's width
+ *     they read at kPoorMerge or worse is read by the whole-letter groups too, and their
+ *     readings join the cell's when the first is a plain small letter of bowls and arches
+ *     (a c e m n o r s u, no mark) scoring under kWholeMargin percent of the direct one. A merge
+ *     over a stretch that reads surely as a letter on its own (NOISE_SCORE or better) is left as
+ *     the direct groups read it: there the whole reading joins a sound letter to the fragment
+ *     beside it, as r and the stem of an a read n ("General" read "Genend").
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -452,6 +460,24 @@ bool bowl_letter(const uint16_t *text) {
   if (text == nullptr || text[0] == 0 || text[1] != 0) return false;
   const int base = text[0] >= 0xC0 && text[0] < 0x250 ? accent_base(text[0]) : text[0];
   return base > 0 && base < 0x80 && std::strchr("acemnorsu", base) != nullptr;
+}
+
+constexpr int kPoorMerge = 60;    // note 14
+constexpr int kWholeMargin = 70;  // note 14, per cent
+
+// Note 14: whether a stretch between two neighbouring cuts from h to m reads surely as a letter.
+bool holds_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m) {
+  for (int p = h; p != -1 && p != m; p = pool_next(cuts, p)) {
+    const int q = pool_next(cuts, p);
+    for (int x = cut_at(cuts, p)->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
+      const CharCell *part = cell_at(cells, x);
+      const int code = single_best_code(part);
+      if (part->right_cut == q && part->score <= NOISE_SCORE && code < 0x80 &&
+          ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')))
+        return true;
+    }
+  }
+  return false;
 }
 
 // Whether `shape_first` is `own` with a c where `own` holds an e, in one place or more, and
@@ -985,6 +1011,23 @@ int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordP
   return 0;
 }
 
+int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
+  const CharCell direct = *cell_at(cells, cell);
+  const int read = merge_read_whole_letter(ctx, cuts, cells, cell, run);
+  if (read < 0) return -1;
+  CharCell *c = cell_at(cells, cell);
+  const CandidateRecord whole = c->candidates;
+  const uint16_t *first = read == 1 ? candidates_string(&whole, 0) : nullptr;
+  const bool joins = first != nullptr && first[0] < 0x80 && bowl_letter(first) &&
+                     100 * static_cast<int>(c->score) < kWholeMargin * static_cast<int>(direct.score);
+  *c = direct;
+  if (!joins) return 0;
+  candidates_merge(&c->candidates, &whole, &c->candidates);
+  c->score = static_cast<int16_t>(c->candidates.score[0]);
+  return 1;
+}
+
 int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_width, int rule_mode,
                       RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || k < 2 || k > 5 || first_cut < 0) return -1;
@@ -1010,9 +1053,15 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
     if (c < 0) return -1;
     int w = 0;
     if (cell_recognise(ctx, cuts, cells, c, direct, run, &w) < 0) return -1;
-    if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && cell_at(cells, c)->candidates.count == 0 &&
-        merge_read_whole_letter(ctx, cuts, cells, c, run) < 0)
-      return -1;
+    if (rule_mode == 1 && direct == 1 && width <= ctx->char_height) {
+      const CharCell *read = cell_at(cells, c);
+      if (read->candidates.count == 0) {
+        if (merge_read_whole_letter(ctx, cuts, cells, c, run) < 0) return -1;
+      } else if (read->score >= kPoorMerge && !holds_sure_letter(cuts, cells, h, m) &&
+                 merge_join_whole_letter(ctx, cuts, cells, c, run) < 0) {
+        return -1;
+      }
+    }
     if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && reads_poorly(cell_at(cells, c))) {
       const int fragment = rule_group_has_fragment(cuts, h, m, cells);
       if (fragment < 0 || (fragment == 1 && reread_thickened(ctx, cuts, cells, c, run) < 0)) return -1;

@@ -6,7 +6,7 @@
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *               drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
- *               word_fold_low_marks, merge_read_whole_letter
+ *               word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
  *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
  *               cell_add_rn_variant, cut_ordinals
@@ -86,6 +86,11 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
  * and arches (a c e m n o r s u, marked or not), else the cell is left without one. Answers 1 when
  * a reading stays, 0 when none does, -1 after reporting. */
 int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run);
+/* A merge the direct pass read poorly, read again by the whole-letter groups without the shape base
+ * (word_segmentation.cpp note 14): their readings join the cell's direct ones when the first is a
+ * plain a c e m n o r s u scoring clearly better than the direct reading; otherwise the cell keeps
+ * its direct readings. Answers 1 when they join, 0 when not, -1 after reporting. */
+int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run);
 /* Cells over two neighbouring whole pieces that were split into more than four parts together. */
 int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,
                             RecordPool *cuts, int first_cut, int end_cut, RecordPool *cells);

@@ -229,12 +229,29 @@ TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
   EXPECT_EQ(read(fused, &chars), "rn");
 }
 
+// A word drawn at `kPixels` with letter `broken` cleared over its two middle columns, as light
+// print breaks a joint.
+BilevelImage draw_broken(const quillora_test::TextRenderer &r, const std::string &word, int broken) {
+  const int baseline = 8 + r.ascender();
+  BilevelImage im(8 * kPixels, 2 * kPixels + 16);
+  int pen = 8;
+  for (int k = 0; k < static_cast<int>(word.size()); ++k) {
+    std::vector<quillora_test::GlyphInk> ink;
+    pen = r.draw(im, pen, baseline, std::string(1, word[k]), &ink);
+    if (k != broken) continue;
+    const quillora_test::PixelBox b = ink.at(0).box;
+    const int middle = (b.left + b.right) / 2;
+    for (int y = b.top; y < b.bottom; ++y)
+      for (int x = middle - 1; x <= middle; ++x) im.set(x, y, false);
+  }
+  return im;
+}
+
 TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsReadNothing) {
   // Data of whole letters only: the direct groups, which read the word's merges, hold none.
   ASSERT_TRUE(build_for("sunace"));
   quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
   ASSERT_TRUE(r.ok());
-  const int baseline = 8 + r.ascender();
   struct Case {
     const char *word;
     int broken;        // the letter whose middle columns are cleared, as light print breaks a joint
@@ -248,21 +265,43 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken");
-    BilevelImage im(8 * kPixels, 2 * kPixels + 16);
-    int pen = 8;
-    for (int k = 0; c.word[k] != 0; ++k) {
-      std::vector<quillora_test::GlyphInk> ink;
-      pen = r.draw(im, pen, baseline, std::string(1, c.word[k]), &ink);
-      if (k != c.broken) continue;
-      const quillora_test::PixelBox b = ink.at(0).box;
-      const int middle = (b.left + b.right) / 2;
-      for (int y = b.top; y < b.bottom; ++y)
-        for (int x = middle - 1; x <= middle; ++x) im.set(x, y, false);
-    }
+    const BilevelImage im = draw_broken(r, c.word, c.broken);
     ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
     open_base();
     std::vector<Char> chars;
     EXPECT_EQ(read(im, &chars), c.read);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+}
+
+TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsReadItPoorly) {
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  ASSERT_TRUE(r.ok());
+  // The direct groups, which read the word's merges, hold u, n and e with their top sixth cleared
+  // and named v, h and (: they read a merge of the broken letter's two pieces as one of those at
+  // 80 to 110. The whole-letter groups hold the word's letters.
+  std::vector<ctest::GlyphCase> direct;
+  for (const auto &[text, drawn] : {std::pair<const char *, const char *>{"v", "u"}, {"h", "n"}, {"(", "e"}}) {
+    ctest::Image g = glyph(r, drawn);
+    for (int y = 0; y < g.h / 6; ++y)
+      for (int x = 0; x < g.w; ++x) g.set(y, x, false);
+    ctest::append(direct, ctest::routed(text, g, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()));
+  }
+  ASSERT_TRUE(build_for("sunace", direct));
+  struct Case {
+    const char *word;
+    int broken;
+  };
+  const Case cases[] = {{"sun", 1}, {"sun", 2}, {"sea", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken");
+    const BilevelImage im = draw_broken(r, c.word, c.broken);
+    ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
+    open_base();
+    std::vector<Char> chars;
+    EXPECT_EQ(read(im, &chars), c.word);
     shapebase_page_close(base_, nullptr);
     shapebase_destroy(&mem_, base_);
     base_ = nullptr;
