@@ -4,7 +4,7 @@
  *   lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_match,
  *   lex_lookup_match_possessive, lex_lookup_match_elision, lex_lookup_match_marking,
  *   lex_lookup_compound, lex_lookup_variant, lex_leading_nonalnum, lex_end_alnum,
- *   lex_value_record, lex_lookup_value,
+ *   lex_value_record, lex_lookup_value, lex_lookup_rare_short,
  *   lex_tail_nonalnum, lex_possessive_tail_length, lex_is_roman_ones, lex_match_score
  *
  * Notes
@@ -412,6 +412,26 @@ int lex_lookup_value(PpSession *s, const uint16_t *word) {
       if (v > best) best = v;
     }
     return best;
+  });
+}
+
+int lex_lookup_rare_short(PpSession *s, const uint16_t *word) {
+  return locked_lookup(s, word, [&](PpSessionRecord *r) {
+    const LexState *st = lex_state(s);
+    if (st == nullptr || st->value_dictionaries == 0) return 0;
+    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
+    if (f <= i || f - i > LEX_RARE_SHORT_LETTERS) return 0;
+    // The values come from lists of words written small; the pronoun is listed among the
+    // capitalised words, so no table holds it.
+    if (f - i == 1 && word[i] == 'I') return 0;
+    uint16_t key[YTR_VALUE_KEY] = {};
+    for (int k = i; k < f; ++k) {
+      if (!lexc_is_letter(s, word[k])) return 0;
+      key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));
+    }
+    for (int d = 0; d < r->dictionary_count && d < LEX_SLOTS; ++d)
+      if (lex_value_record(&st->slots[d], key) > 0) return 0;
+    return 1;
   });
 }
 

@@ -50,6 +50,13 @@ int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
  * with other codes among them, and without tables; -1 without host services. */
 int lex_value_record(const WordDictionary *dictionary, const uint16_t *key);
 int lex_lookup_value(PpSession *session, const uint16_t *word);
+/* lex_lookup_rare_short: 1 when the session's dictionaries carry word values and the word, its
+ * letters after leading marks and before trailing ones, is of at most LEX_RARE_SHORT_LETTERS
+ * letters that no table values (the pronoun I aside); 0 otherwise, also without tables; -1 without
+ * host services. Such short words are mostly letters, abbreviations and names ("m", "fl", "wt",
+ * "sod") that a misread word of small print comes out as. */
+enum { LEX_RARE_SHORT_LETTERS = 3 };
+int lex_lookup_rare_short(PpSession *session, const uint16_t *word);
 
 /* The matchers: codes t, section (NULL: t starts a new word), node, in/out count. Answer the
  * largest count reached, or -1 when no variant of the first code led anywhere. marks: one entry

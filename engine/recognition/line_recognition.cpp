@@ -40,6 +40,12 @@
  *     read from the next, on the same terms. From the images after the first other one a
  *     reading is not taken either when it has more marks before or after its letters than the
  *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still").
+ *     Where the dictionary has word values, a word of up to three letters that no value table
+ *     holds (the pronoun I aside) counts as no word, read first or again: the lists hold every
+ *     letter and many abbreviations and names ("m", "d", "K", "fl", "wt", "bot", "hem"), and a
+ *     misread small word often comes out as one ("on" read "m", "is" "K", "but" "bot"). A first
+ *     reading with marks at an end is left to the later passes, which settle it by its marks
+ *     (";t" there becomes "it.", where the other image read "ft.").
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -142,10 +148,11 @@ bool plain_letter(char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x 
 bool plain_figure(char16_t x) { return x >= '0' && x <= '9'; }
 
 // Note 5: whether a text is a dictionary word: 1 held, 0 not held (a word of letters, or one
-// misread with marks or accents inside it), 2 not to be asked (no dictionary, no letters, a
-// number, an empty text), -1 after a failed look-up. Leading and trailing marks are left out;
-// `made` refuses words held only capitalised read with a small initial, as the word path's choice
-// does.
+// misread with marks or accents inside it, or a short word the word values call rare), 2 not to
+// be asked (no dictionary, no letters, a number, an empty text), -1 after a failed look-up.
+// Leading and trailing marks are left out. `made` (a reading of another image) refuses words held
+// only capitalised read with a small initial, as the word path's choice does; a first reading
+// (`made` 0) with marks at an end is not called rare, as the later passes settle it by its marks.
 int text_word_held(PpSession *lexicon, const std::u16string &text, int made) {
   if (lexicon == nullptr) return 2;
   const std::u16string core = text_core(text);
@@ -159,7 +166,12 @@ int text_word_held(PpSession *lexicon, const std::u16string &text, int made) {
   const int ready = lex->ready(lexicon);
   if (ready < 0) return -1;
   if (ready != 1) return 2;
-  return lexicon_holds_text(lex, lexicon, word, made);
+  const int held = lexicon_holds_text(lex, lexicon, word, made);
+  if (held != 1 || lex->rare_short == nullptr || (made == 0 && core.size() != text.size())) return held;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  const int rare = lex->rare_short(lexicon, codes);
+  return rare < 0 ? -1 : rare == 1 ? 0 : 1;
 }
 
 // Note 5: the text with the look-alikes the later passes settle by the word read as one letter

@@ -77,6 +77,9 @@ int lex_lookup_word(PpSession *session, const uint16_t *word, uint8_t *score);
 /* 1 when the dictionary holds the word only capitalised and it starts with a small letter shaped
  * unlike its capital, 0 otherwise, negative on failure. */
 int lex_lookup_small_refused(PpSession *session, const uint16_t *word);
+/* 1 when the dictionary's word values call a short word rare (a word of three letters at most
+ * that no value table holds), 0 otherwise, negative on failure. */
+int lex_lookup_rare_short(PpSession *session, const uint16_t *word);
 
 #ifdef __cplusplus
 }

@@ -128,7 +128,8 @@ struct ListNode {
 };
 static_assert(sizeof(ListNode) == 8, "list nodes are 8 bytes");
 
-LexiconCalls g_lexicon = {lex_ready, lex_lookup_word, lex_lookup_small_refused};
+const LexiconCalls kLexicon = {lex_ready, lex_lookup_word, lex_lookup_small_refused, lex_lookup_rare_short};
+LexiconCalls g_lexicon = kLexicon;
 
 constexpr int kPrefixSlot = CANDIDATE_USED_SLOTS;  // sub-paths: prefix lengths behind the strings
 constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
@@ -501,7 +502,7 @@ int path_case_memo_open(void) {
 void path_case_memo_close(void) { case_memo().open = false; }
 
 void word_path_lexicon_install(const LexiconCalls *calls) {
-  g_lexicon = calls != nullptr ? *calls : LexiconCalls{lex_ready, lex_lookup_word, lex_lookup_small_refused};
+  g_lexicon = calls != nullptr ? *calls : kLexicon;
 }
 
 const LexiconCalls *word_path_lexicon(void) { return &g_lexicon; }

@@ -81,6 +81,8 @@ typedef struct LexiconCalls {
   int (*lookup)(PpSession *session, const uint16_t *word, uint8_t *score);
   /* lex_lookup_small_refused; NULL refuses nothing */
   int (*small_refused)(PpSession *session, const uint16_t *word);
+  /* lex_lookup_rare_short; NULL calls no word rare */
+  int (*rare_short)(PpSession *session, const uint16_t *word);
 } LexiconCalls;
 
 /* Whether the dictionary holds `word` (0-terminated, `length` codes) whole: 1 yes, 0 no, -1 a

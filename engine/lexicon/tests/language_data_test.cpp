@@ -133,6 +133,35 @@ TEST_F(LanguageDataTest, EnglishWordValuesRankCommonWordsAboveRareOnes) {
   pp_language_free(session_, ls);
 }
 
+TEST_F(LanguageDataTest, EnglishShortWordsWithoutValuesAreRare) {
+  auto rare = [](PpSession *ls, const std::u16string &word) {
+    std::vector<uint16_t> w(word.begin(), word.end());
+    w.push_back(0);
+    return lex_lookup_rare_short(ls, w.data());
+  };
+  // Letters, abbreviations and names the lists hold against the common words misread as them.
+  const struct {
+    const char16_t *word;
+    int rare;
+  } cases[] = {
+      {u"m", 1},   {u"K", 1},   {u"fl", 1},  {u"wt", 1},  {u"bot", 1},   {u"hem", 1},     {u"a", 0},
+      {u"I", 0},   {u"on", 0},  {u"is", 0},  {u"but", 0}, {u"sun", 0},   {u"(m,", 1},     {u"\"On", 0},
+      {u"cot", 1}, {u"rims", 0}, {u"fl1", 0}, {u"", 0},   {u"sm.", 1},   {u"heartily", 0},
+  };
+  for (const int language : {1, 6}) {
+    PpSession *ls = pp_language_create(session_, language);
+    ASSERT_NE(ls, nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k)
+      EXPECT_EQ(rare(ls, cases[k].word), cases[k].rare) << language << " " << k;
+    pp_language_free(session_, ls);
+  }
+  // A language without values calls nothing rare.
+  PpSession *ls = pp_language_create(session_, 2);
+  ASSERT_NE(ls, nullptr);
+  EXPECT_EQ(rare(ls, u"m"), 0);
+  pp_language_free(session_, ls);
+}
+
 struct Built {
   const char *code;
   int language;

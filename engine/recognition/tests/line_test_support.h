@@ -126,6 +126,16 @@ struct HeldWords {
     *score = held_word ? 0 : 255;
     return held_word ? static_cast<int>(w.size()) : 0;
   }
+  // Held words the word values call rare (lex_lookup_rare_short).
+  static std::set<std::u16string> &rare() {
+    static std::set<std::u16string> w;
+    return w;
+  }
+  static int rare_short(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return rare().count(w) != 0 ? 1 : 0;
+  }
 };
 
 }  // namespace linetest

@@ -260,7 +260,7 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
     while (*word != 0) w += static_cast<char16_t>(*word++);
     return capital_only.count(w) != 0 ? 1 : 0;
   };
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, small_refused};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, small_refused, nullptr};
   word_path_lexicon_install(&calls);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +287,7 @@ struct BroadCase {
 
 template <size_t N>
 void check_broad_cases(const BroadCase (&cases)[N]) {
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   for (const BroadCase &c : cases) {
     SCOPED_TRACE(c.name);

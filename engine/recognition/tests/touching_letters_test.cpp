@@ -154,7 +154,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     const char *read;
   };
   void expect_reads(const BilevelImage &line, const std::vector<HeldWordsCase> &cases) {
-    const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+    const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr};
     word_path_lexicon_install(&calls);
     for (const HeldWordsCase &c : cases) {
       SCOPED_TRACE(c.name);
@@ -393,7 +393,8 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
     return l;
   };
-  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
+                           linetest::HeldWords::rare_short};
   word_path_lexicon_install(&calls);
   struct Case {
     const char *name;
@@ -404,6 +405,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     int shapes;  // shapes the base holds after the line
     // A third image's first, middle and last letters (none: no third image).
     const char *third_opening = nullptr, *third_middle = nullptr, *third_last = nullptr;
+    std::set<std::u16string> rare = {};  // held words the word values call rare
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -423,10 +425,18 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       // "ca" is held, but the third reading's mark stands where the first reads a letter.
       {"the third reading adds a mark at its end", {u"new", u"ca", u"run"}, "o", "i", 0, "new cot run", 8, "c", "a",
        ")"},
+      // A short word no value table holds is read again, and not taken from another image.
+      {"the first reading is a rare word", {u"new", u"cot", u"cat", u"run"}, "o", "a", 0, "new cat run", 8, nullptr,
+       nullptr, nullptr, {u"cot"}},
+      {"the second reading is a rare word", {u"new", u"cat", u"run"}, "o", "a", 0, "new cot run", 8, nullptr,
+       nullptr, nullptr, {u"cat"}},
+      {"a rare second reading, a common third", {u"new", u"cat", u"cut", u"run"}, "o", "a", 0, "new cut run", 8,
+       "c", "u", "t", {u"cat"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
+    linetest::HeldWords::rare() = c.rare;
     open_base();
     const Line images =
         line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last);
@@ -456,6 +466,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     shapebase_destroy(&mem_, base_);
     base_ = nullptr;
   }
+  linetest::HeldWords::rare().clear();
   word_path_lexicon_install(nullptr);
 }
 

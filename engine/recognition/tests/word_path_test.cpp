@@ -73,7 +73,7 @@ class WordPathTest : public EngineTest {
     FakeLexicon::ready_answer() = 1;
     FakeLexicon::lookups() = 0;
     FakeLexicon::names().clear();
-    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused};
+    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused, nullptr};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
