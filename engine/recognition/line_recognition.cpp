@@ -39,7 +39,9 @@
  *     come with more than one other image: a word no earlier image reads as a dictionary word is
  *     read from the next, on the same terms. From the images after the first other one a
  *     reading is not taken either when it has more marks before or after its letters than the
- *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still").
+ *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still"),
+ *     and they read only words up to six character heights wide: a wider word seldom becomes a
+ *     dictionary word when read a third time, and it costs most to read.
  *     Where the dictionary has word values, a word of up to three letters that no value table
  *     holds (the pronoun I aside) counts as no word, read first or again: the lists hold every
  *     letter and many abbreviations and names ("m", "d", "K", "fl", "wt", "bot", "hem"), and a
@@ -212,6 +214,10 @@ bool marks_added(const std::u16string &first, const std::u16string &again) {
   ends(again, &lead2, &trail2);
   return lead2 > lead1 || trail2 > trail1;
 }
+
+// Note 5: the widest word, in character heights, read again from the images after the first other
+// one.
+constexpr int kLaterImageWidest = 6;
 
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
 // no other word of `words` reaching into it), -1 when there is none.
@@ -405,6 +411,9 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       }
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
       for (int k = 0; k < others && code == 0 && held == 0 && taken == &first; ++k) {
+        // Note 5: a wide word is read from the first other image only.
+        const LineWord *lw = word_at(words, w);
+        if (k > 0 && lw->right - lw->left > kLaterImageWidest * lw->char_height) continue;
         const int other = other_words[k] != nullptr ? same_span_word(other_words[k], word_at(words, w)) : -1;
         if (other < 0) continue;
         again.clear();

@@ -432,6 +432,9 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
        nullptr, nullptr, {u"cat"}},
       {"a rare second reading, a common third", {u"new", u"cat", u"cut", u"run"}, "o", "a", 0, "new cut run", 8,
        "c", "u", "t", {u"cat"}},
+      // Over six character heights wide, a word is read from the second image only.
+      {"a wide word is not read a third time", {u"new", u"caaaaaaat", u"run"}, "ooooooo", "iiiiiii", 0,
+       "new cooooooot run", 8, "c", "aaaaaaa", "t"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
