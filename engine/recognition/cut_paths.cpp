@@ -1,7 +1,7 @@
 /*
  * cut_paths.cpp: cut paths of least ink through touching characters.
  *
- *   cut_map_build, cut_map_find, cut_insert_from_path, cut_map_free
+ *   cut_map_build, cut_map_find, cut_map_find_stroke_end, cut_insert_from_path, cut_map_free
  *
  * Notes
  *  1. Both tables come from one pass routine: the upward pass is the downward pass run over the
@@ -21,6 +21,18 @@
  *     every query ends.
  *  4. With a slant the map is built over the sheared image; the limits of a query are shifted into
  *     the sheared frame and the cut is shifted back.
+ *  5. The path of least ink crosses a stroke that joins two letters at its thinnest column, and
+ *     that is often next to the upright it grows from: an r's arm that touches the next letter's
+ *     stem is cut at the r's own stem, the arm goes with the next letter, and the r alone reads "t"
+ *     or a stroke ("work" read "wodc"). No cut can end at the stroke's other end, where it meets
+ *     the next upright, since the end costs rise steadily towards it. cut_map_find_stroke_end
+ *     follows the stroke the last cut crossed to the right, over columns of like thin ink (at most
+ *     kStrokeThicker pixels thicker), and offers a cut straight down before the upright it runs
+ *     into within kStrokeReach columns (a column holding ink in half the rows or more, or the ragged
+ *     column just before one). Only an arm is followed: the stroke leaves an upright left of the
+ *     cut at that upright's top (within kStrokeTop rows), and meets the next upright at its side,
+ *     which rises more than kStrokeTop rows above it. The arch of an n or m, which runs into the top
+ *     of its next stem, is left alone: "rn" cut out of an m read "gram-s".
  */
 #include "engine/recognition/cut_paths.h"
 
@@ -37,6 +49,10 @@ int fail(int code) {
   engine_error(MOD_SHAPES, SEV_ERROR, code);
   return -1;
 }
+
+// Note 5: a stroke's other end lies at least kStrokeMin and at most kStrokeReach columns beyond
+// the cut, over columns at most kStrokeThicker pixels thicker than the one the cut crossed.
+constexpr int kStrokeMin = 3, kStrokeReach = 12, kStrokeThicker = 2, kStrokeTop = 2;
 
 size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
@@ -162,6 +178,121 @@ void trace(const CutMap *map, bool upward, int column, int16_t *out) {
   }
 }
 
+
+// Step 1 of a query: the limits in the sheared frame and the range of columns they span.
+void sheared_limits(const CutMap *map, int left_column, const int16_t *left_limits, int right_column,
+                    const int16_t *right_limits, int16_t *left, int16_t *right, int *lo_out, int *hi_out) {
+  const int rows = map->rows, width = map->width;
+  int lo = left_column, hi = right_column;
+  if (map->row_shifts != nullptr) {
+    lo = width;
+    hi = 0;
+    for (int i = 0; i < rows; ++i) {
+      left[i] = static_cast<int16_t>(std::max(0, left_limits[i] + map->row_shifts[i]));
+      right[i] = static_cast<int16_t>(std::min(width, right_limits[i] + map->row_shifts[i]));
+      lo = std::min<int>(lo, left[i]);
+      hi = std::max<int>(hi, right[i]);
+    }
+  } else {
+    std::copy(left_limits, left_limits + rows, left);
+    std::copy(right_limits, right_limits + rows, right);
+  }
+  *lo_out = std::max(lo, 0);
+  *hi_out = std::min(hi, width);
+}
+
+// A cut's two sides kept inside the row limits; whether both parts hold at least `min_part`
+// columns of ink and overlap less than either reaches beyond the other.
+bool parts_acceptable(const CutMap *map, const int16_t *left, const int16_t *right, int16_t *cut_left,
+                      int16_t *cut_right) {
+  const int rows = map->rows, width = map->width;
+  for (int i = 0; i < rows; ++i) {
+    cut_left[i] = std::clamp(cut_left[i], left[i], std::max(left[i], right[i]));
+    cut_right[i] = std::clamp(cut_right[i], left[i], std::max(left[i], right[i]));
+  }
+  int l_first = width, l_last = -1, r_first = width, r_last = -1;
+  for (int i = 0; i < rows; ++i) {
+    const uint8_t *row = map->ink + static_cast<size_t>(i) * width;
+    for (int x = left[i]; x < cut_left[i]; ++x)
+      if (row[x]) {
+        l_first = std::min(l_first, x);
+        l_last = std::max(l_last, x);
+      }
+    for (int x = cut_right[i]; x < right[i]; ++x)
+      if (row[x]) {
+        r_first = std::min(r_first, x);
+        r_last = std::max(r_last, x);
+      }
+  }
+  if (l_last < 0 || r_last < 0) return false;
+  if (l_last - l_first + 1 < map->min_part || r_last - r_first + 1 < map->min_part) return false;
+  const int overlap = l_last - r_first;
+  return overlap < r_first - l_first && overlap < r_last - l_last;
+}
+
+// Steps 3 to 5 of a query: a cut on the range's sides moves one column inwards, the sides go back
+// from the sheared frame, and their extreme columns are the cut's edges.
+void finish_cut(const CutMap *map, int lo, int hi, int *left_edge, int16_t *cut_left, int *right_edge,
+                int16_t *cut_right) {
+  const int rows = map->rows;
+  for (int i = 0; i < rows; ++i) {
+    if (cut_left[i] == lo) ++cut_left[i];
+    else if (cut_left[i] == hi) --cut_left[i];
+    if (cut_right[i] == lo) ++cut_right[i];
+    else if (cut_right[i] == hi) --cut_right[i];
+    if (map->row_shifts != nullptr) {
+      cut_left[i] = static_cast<int16_t>(cut_left[i] - map->row_shifts[i]);
+      cut_right[i] = static_cast<int16_t>(cut_right[i] - map->row_shifts[i]);
+    }
+  }
+  int le = cut_left[0], re = cut_right[0];
+  for (int i = 1; i < rows; ++i) {
+    le = std::max<int>(le, cut_left[i]);
+    re = std::min<int>(re, cut_right[i]);
+  }
+  *left_edge = le;
+  *right_edge = re;
+}
+
+// Note 5: the first column of the upright that the stroke crossed at `column` runs into, or -1.
+int stroke_end_column(const CutMap *map, int column, int lo, int hi) {
+  const int rows = map->rows, width = map->width;
+  const auto ink_in = [&](int x) {
+    int n = 0;
+    for (int i = 0; i < rows; ++i) n += map->ink[static_cast<size_t>(i) * width + x];
+    return n;
+  };
+  if (column < lo || column >= hi) return -1;
+  const int stroke = ink_in(column);
+  if (stroke == 0) return -1;
+  const int upright = std::max(rows / 2, stroke + 4);
+  const auto first_ink = [&](int x) {
+    for (int i = 0; i < rows; ++i)
+      if (map->ink[static_cast<size_t>(i) * width + x]) return i;
+    return rows;
+  };
+  // The stroke leaves an upright before the cut at that upright's top, as an r's arm does.
+  int stem = -1;
+  for (int x = column - 1; x >= lo && column - x <= kStrokeReach; --x)
+    if (ink_in(x) >= upright) {
+      stem = x;
+      break;
+    }
+  if (stem < 0 || std::abs(first_ink(stem) - first_ink(column)) > kStrokeTop) return -1;
+  for (int x = column + 1; x < hi && x - column <= kStrokeReach; ++x) {
+    const int n = ink_in(x);
+    // The upright's first column, or a column of its ragged edge before it.
+    if (n >= upright || (n > stroke + kStrokeThicker && x + 1 < hi && ink_in(x + 1) >= upright)) {
+      // The stroke meets the upright's side, which rises above it (not the top of an arch's stem).
+      const int side = n >= upright ? x : x + 1;
+      if (first_ink(side) + kStrokeTop >= first_ink(column)) return -1;
+      return x - column >= kStrokeMin ? x : -1;
+    }
+    if (n == 0 || n > stroke + kStrokeThicker) return -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -215,6 +346,7 @@ CutMap *cut_map_build(const MemCallbacks *services, int slant, const uint32_t *i
   map->width = mapped_width;
   map->min_part = min_part;
   map->slant = slant;
+  map->last_column = -1;
   map->row_shifts = shifts != nullptr ? reinterpret_cast<int16_t *>(block + at_shifts) : nullptr;
   if (shifts != nullptr) std::memcpy(map->row_shifts, shifts, sizeof(int16_t) * rows);
   map->down_cost = reinterpret_cast<int32_t *>(block + at_down);
@@ -245,25 +377,11 @@ int cut_map_find(CutMap *map, int left_column, const int16_t *left_limits, int r
   if (map == nullptr || left_limits == nullptr || right_limits == nullptr || left_edge == nullptr ||
       cut_left == nullptr || right_edge == nullptr || cut_right == nullptr)
     return 0;
-  const int rows = map->rows, width = map->width;
-  // 1. Limits in the sheared frame.
+  map->last_column = -1;
+  const int rows = map->rows;
   int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS];
-  int lo = left_column, hi = right_column;
-  if (map->row_shifts != nullptr) {
-    lo = width;
-    hi = 0;
-    for (int i = 0; i < rows; ++i) {
-      left[i] = static_cast<int16_t>(std::max(0, left_limits[i] + map->row_shifts[i]));
-      right[i] = static_cast<int16_t>(std::min(width, right_limits[i] + map->row_shifts[i]));
-      lo = std::min<int>(lo, left[i]);
-      hi = std::max<int>(hi, right[i]);
-    }
-  } else {
-    std::copy(left_limits, left_limits + rows, left);
-    std::copy(right_limits, right_limits + rows, right);
-  }
-  lo = std::max(lo, 0);
-  hi = std::min(hi, width);
+  int lo = 0, hi = 0;
+  sheared_limits(map, left_column, left_limits, right_column, right_limits, left, right, &lo, &hi);
   // 2. Columns in cost order until one gives acceptable parts.
   for (;;) {
     if (2 * map->min_part >= hi - lo || 4 * (hi - lo) < rows) return 0;
@@ -279,61 +397,44 @@ int cut_map_find(CutMap *map, int left_column, const int16_t *left_limits, int r
     int a = best, b = best;
     while (a - 1 >= lo && costs[a - 1] == cost) --a;
     while (b + 1 < hi && costs[b + 1] == cost) ++b;
+    int through = -1;
     if (cost > 0) {
       const int column = (a + b) / 2;
       costs[column] = CUT_COST_BLOCKED;
       trace(map, upward, column, cut_left);
       std::copy(cut_left, cut_left + rows, cut_right);
+      through = column;
     } else {
       // A white corridor: its sides are traced from its first and its last column.
       for (int x = a; x <= b; ++x) costs[x] = CUT_COST_BLOCKED;
       trace(map, upward, a, cut_left);
       trace(map, upward, b, cut_right);
     }
-    for (int i = 0; i < rows; ++i) {
-      cut_left[i] = std::clamp(cut_left[i], left[i], std::max(left[i], right[i]));
-      cut_right[i] = std::clamp(cut_right[i], left[i], std::max(left[i], right[i]));
-    }
-    // The parts' ink columns.
-    int l_first = width, l_last = -1, r_first = width, r_last = -1;
-    for (int i = 0; i < rows; ++i) {
-      const uint8_t *row = map->ink + static_cast<size_t>(i) * width;
-      for (int x = left[i]; x < cut_left[i]; ++x)
-        if (row[x]) {
-          l_first = std::min(l_first, x);
-          l_last = std::max(l_last, x);
-        }
-      for (int x = cut_right[i]; x < right[i]; ++x)
-        if (row[x]) {
-          r_first = std::min(r_first, x);
-          r_last = std::max(r_last, x);
-        }
-    }
-    if (l_last < 0 || r_last < 0) continue;
-    if (l_last - l_first + 1 < map->min_part || r_last - r_first + 1 < map->min_part) continue;
-    const int overlap = l_last - r_first;
-    if (overlap >= r_first - l_first || overlap >= r_last - l_last) continue;
+    if (!parts_acceptable(map, left, right, cut_left, cut_right)) continue;
+    map->last_column = through;
     break;
   }
-  // 3. A cut on the range's sides moves one column inwards; 4. back from the sheared frame.
-  for (int i = 0; i < rows; ++i) {
-    if (cut_left[i] == lo) ++cut_left[i];
-    else if (cut_left[i] == hi) --cut_left[i];
-    if (cut_right[i] == lo) ++cut_right[i];
-    else if (cut_right[i] == hi) --cut_right[i];
-    if (map->row_shifts != nullptr) {
-      cut_left[i] = static_cast<int16_t>(cut_left[i] - map->row_shifts[i]);
-      cut_right[i] = static_cast<int16_t>(cut_right[i] - map->row_shifts[i]);
-    }
-  }
-  // 5. The extreme columns of the two sides.
-  int le = cut_left[0], re = cut_right[0];
-  for (int i = 1; i < rows; ++i) {
-    le = std::max<int>(le, cut_left[i]);
-    re = std::min<int>(re, cut_right[i]);
-  }
-  *left_edge = le;
-  *right_edge = re;
+  finish_cut(map, lo, hi, left_edge, cut_left, right_edge, cut_right);
+  return 1;
+}
+
+int cut_map_find_stroke_end(CutMap *map, int left_column, const int16_t *left_limits, int right_column,
+                            const int16_t *right_limits, int *left_edge, int16_t *cut_left, int *right_edge,
+                            int16_t *cut_right) {
+  if (map == nullptr || left_limits == nullptr || right_limits == nullptr || left_edge == nullptr ||
+      cut_left == nullptr || right_edge == nullptr || cut_right == nullptr || map->last_column < 0)
+    return 0;
+  const int rows = map->rows, width = map->width;
+  int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS];
+  int lo = 0, hi = 0;
+  sheared_limits(map, left_column, left_limits, right_column, right_limits, left, right, &lo, &hi);
+  const int column = stroke_end_column(map, map->last_column, lo, hi);
+  map->last_column = -1;
+  if (column < 0) return 0;
+  // Note 5: straight down the column before the upright.
+  for (int i = 0; i < rows; ++i) cut_left[i] = cut_right[i] = static_cast<int16_t>(std::min(column, width));
+  if (!parts_acceptable(map, left, right, cut_left, cut_right)) return 0;
+  finish_cut(map, lo, hi, left_edge, cut_left, right_edge, cut_right);
   return 1;
 }
 

@@ -57,6 +57,7 @@ struct CutMap {
   uint8_t *ink;             /* [rows x width]: 1 black */
   int8_t *down_move;        /* [rows x width]: move into the pixel from the row above */
   int8_t *up_move;          /* [rows x width]: move into the pixel from the row below */
+  int last_column;          /* the column of the last cut through ink a query gave, -1 none */
 };
 
 #ifdef __cplusplus

@@ -41,6 +41,12 @@ CutMap *cut_map_build(const MemCallbacks *services, int slant, const uint32_t *i
  * is none. Columns used by a cut are not offered again. */
 int cut_map_find(CutMap *map, int left_column, const int16_t *left_limits, int right_column,
                  const int16_t *right_limits, int *left_edge, int16_t *cut_left, int *right_edge, int16_t *cut_right);
+/* After cut_map_find gave a cut through a stroke, the cut at the stroke's other end: where the
+ * stroke the cut crossed meets an upright further along (an r's arm at the next letter's stem).
+ * 1 with the cut as cut_map_find gives it, 0 when the last cut crossed no such stroke. */
+int cut_map_find_stroke_end(CutMap *map, int left_column, const int16_t *left_limits, int right_column,
+                            const int16_t *right_limits, int *left_edge, int16_t *cut_left, int *right_edge,
+                            int16_t *cut_right);
 /* A new cut before `before_cut` from a cut path over the ink rows top .. bottom - 1 (columns
  * relative to span_left): its edges and profile; gap 0, no hint, no cells. The new index, or -1. */
 int cut_insert_from_path(int top, int bottom, int rows, int span_left, RecordPool *cuts, int before_cut,

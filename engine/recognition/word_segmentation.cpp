@@ -110,6 +110,16 @@
  *     over a stretch that reads surely as a letter on its own (NOISE_SCORE or better) is left as
  *     the direct groups read it: there the whole reading joins a sound letter to the fragment
  *     beside it, as r and the stem of an a read n ("General" read "Genend").
+ * 15. A cut of least ink through a stroke joining two letters crosses it at its thinnest column,
+ *     often beside the upright the stroke grows from, so that an r touching the next letter with
+ *     its arm keeps only its stem ("rk" read "dc", the r's stem alone "t"). Where the left part of a
+ *     cut, at least half as tall as the cell cut, reads as an upright alone or a t, the right part
+ *     does not read well, and the stroke the cut crossed is an arm running on into the side of an
+ *     upright (cut_map_find_stroke_end), the cut before that upright is made too, once the walk is
+ *     done (the walk inserts its own cuts next to the cut it stands at), with cells to the cuts
+ *     beside it; the span's merges then join it to the rest, and the path search weighs both. Made
+ *     for every arm whatever its parts read, such cuts split T's bar, t's foot and m's arches, and
+ *     the shape base carried the odd readings on ("The" read "Effie", "timber" "tbnber").
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -220,6 +230,23 @@ bool reads_poorly(const CharCell *cell) {
   if (cell->candidates.count <= 0 || cell->score > 55) return true;
   const uint16_t *s = candidates_string(&cell->candidates, 0);
   return s == nullptr || (s[0] != 0 && s[1] != 0);
+}
+
+// Note 14: a cell read first as an upright stroke alone.
+bool lone_upright(const CharCell *cell) {
+  switch (single_best_code(cell)) {
+    case 1: case 'I': case 'l': case '1': case '|': case '!': case '[': case ']': case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Note 14: whether a cut's parts ask for the cut at the stroke's end: the left part, at least half
+// as tall as the cell cut, reads as an upright alone or a t, and the right part does not read well.
+bool stroke_end_wanted(const CharCell *left, const CharCell *right, int ink_height) {
+  if (2 * (left->bottom - left->top) < ink_height || reads_well(right)) return false;
+  return lone_upright(left) || single_best_code(left) == 't';
 }
 
 constexpr int kWordMarks = 8;  // note 11: apostrophes a word keeps apart at most
@@ -809,6 +836,38 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   return 0;
 }
 
+namespace {
+
+constexpr size_t kStrokeEnds = 4;  // note 15: cuts at strokes' ends a span takes at most
+
+// Note 14: a cut at a stroke's end put among the span's cuts by its columns (none when one stands
+// there already), with cells to the cuts beside it.
+int insert_stroke_end(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int f, int g, int top,
+                      int bottom, int origin, const int16_t *cut_left, const int16_t *cut_right) {
+  int left_max = cut_left[0], right_min = cut_right[0];
+  for (int i = 1; i < bottom - top; ++i) {
+    left_max = std::max<int>(left_max, cut_left[i]);
+    right_min = std::min<int>(right_min, cut_right[i]);
+  }
+  const int le = origin + left_max, re = origin + right_min;
+  int before = g;
+  for (int c = pool_next(cuts, f); c != -1 && c != g; c = pool_next(cuts, c)) {
+    const CutRecord *k = cut_at(cuts, c);
+    if (std::abs(k->left_edge - le) <= 1 && std::abs(k->right_edge - re) <= 1) return 0;
+    if (k->left_edge > le) {
+      before = c;
+      break;
+    }
+  }
+  const int prev = prev_of(cuts, before);
+  if (prev < 0 || cut_at(cuts, prev)->right_edge >= re || cut_at(cuts, before)->left_edge <= le) return 0;
+  int m = -1, a = -1, b = -1;
+  return cell_split_at_path(ctx, cuts, cells, prev, before, before, top, bottom, origin, cut_left, cut_right, &m, &a,
+                            &b);
+}
+
+}  // namespace
+
 int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool *cells) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || f < 0) return -1;
   const int g = pool_next(cuts, f);
@@ -855,6 +914,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   int16_t left[LINE_MAX_ROWS], right[LINE_MAX_ROWS], cut_left[LINE_MAX_ROWS], cut_right[LINE_MAX_ROWS];
   int steps = 0;
   const int step_limit = 4 * width + 64;
+  std::vector<int16_t> stroke_ends;  // note 15: sides of the cuts at strokes' ends, ink_rows each
   const StepScope cut_step(STEP_CUT);
   for (int k = f; k != g && k != -1 && steps < step_limit; ++steps) {
     const int n = cut_at(cuts, k)->first_cell;
@@ -868,7 +928,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     int lowest = 0, highest = 0;
     cell_limits(cuts, k, n_right, rows, top, ink_rows, origin, width, left, right, &lowest, &highest);
     CutRecord *kc = cut_at(cuts, k);
-    bool found = false;
+    bool found = false, by_map = false;
     if (kc->hint_column != 0 || kc->hint_row != 0) {
       // The hint: rows above it go wholly to the left part, then straight down its column.
       const int column = std::clamp(kc->hint_column - origin, 0, width);
@@ -880,7 +940,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
       found = true;
     } else {
       int le = 0, re = 0;
-      found = cut_map_find(map, lowest, left, highest, right, &le, cut_left, &re, cut_right) == 1;
+      found = by_map = cut_map_find(map, lowest, left, highest, right, &le, cut_left, &re, cut_right) == 1;
     }
     if (!found) {
       k = pool_next(cuts, k);
@@ -890,11 +950,24 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     if (cell_split_at_path(ctx, cuts, cells, k, pool_next(cuts, k), n_right, top, bottom, origin, cut_left, cut_right,
                            &new_cut, &a, &b) != 0)
       return -1;
+    // Note 14: the stroke the cut crossed may end at the next upright; that cut is made after the walk.
+    if (by_map && stroke_ends.size() < kStrokeEnds * 2 * static_cast<size_t>(ink_rows) &&
+        stroke_end_wanted(cell_at(cells, a), cell_at(cells, b), n_ink)) {
+      int le = 0, re = 0;
+      if (cut_map_find_stroke_end(map, lowest, left, highest, right, &le, cut_left, &re, cut_right) == 1) {
+        stroke_ends.insert(stroke_ends.end(), cut_left, cut_left + ink_rows);
+        stroke_ends.insert(stroke_ends.end(), cut_right, cut_right + ink_rows);
+      }
+    }
     if (split_part(ctx, cuts, cells, a, part.get(), n_ink) != 0) return -1;
     if (split_part(ctx, cuts, cells, b, part.get(), n_ink) != 0) return -1;
     // Note 5: the walk leaves a cut suspect for its right part once the left part reads well.
     if (suspect && reads_well(cell_at(cells, cut_at(cuts, k)->first_cell))) k = new_cut;
   }
+  for (size_t at = 0; at + 2 * ink_rows <= stroke_ends.size(); at += 2 * ink_rows)
+    if (insert_stroke_end(ctx, cuts, cells, f, g, top, bottom, origin, stroke_ends.data() + at,
+                          stroke_ends.data() + at + ink_rows) != 0)
+      return -1;
   // 9. Merges.
   const StepScope merge_step(STEP_SPAN_MERGE);
   if (span_merges(ctx, cuts, f, g, cells, &merge_max) != 0) return -1;

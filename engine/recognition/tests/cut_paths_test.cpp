@@ -273,6 +273,66 @@ TEST_F(CutPathsTest, CutsFromPathsKeepTheirProfileOverTheInkRowsOnly) {
   EXPECT_TRUE(ErrorLog::contains(MOD_SHAPES, SEV_ERROR, LR_ERR_RECORD));
 }
 
+// An upright on the left (columns 2-5, from row `left_top`), a stroke `stroke_rows` high leaving
+// it at `stroke_top` (two rows high over columns 6 and 7, then `stroke_rows` over columns 8-13),
+// and an upright on the right (columns 14-17, from row `right_top`); all to row 19.
+Cell arm(int left_top, int stroke_top, int stroke_rows, int right_top) {
+  Cell c(20, 20);
+  c.fill(2, 6, left_top, 20);
+  c.fill(6, 8, stroke_top, stroke_top + 2);
+  c.fill(8, 14, stroke_top, stroke_top + stroke_rows);
+  c.fill(14, 18, right_top, 20);
+  return c;
+}
+
+TEST_F(CutPathsTest, AnArmCutBesideItsStemIsAlsoCutBeforeTheUprightItRunsInto) {
+  struct Case {
+    Cell cell;
+    int found;
+    const char *why;
+  };
+  const Case cases[] = {
+      {arm(6, 6, 3, 0), 1, "an r's arm meeting the side of a taller stem"},
+      {arm(6, 6, 4, 0), 1, "the arm two rows thicker where it meets the stem"},
+      {arm(6, 6, 5, 0), 0, "the stroke thickens past two rows: no arm"},
+      {arm(6, 6, 3, 6), 0, "an arch running into the top of its next stem (n, m)"},
+      {arm(6, 6, 3, 5), 0, "the next stem rising no more than two rows above the stroke"},
+      {arm(0, 17, 3, 0), 0, "a foot at the bottom, not leaving its stem's top"},
+      {arm(3, 6, 3, 0), 0, "the stroke leaving its stem three rows below the stem's top"},
+  };
+  for (const Case &k : cases) {
+    CutMap *m = build(k.cell);
+    ASSERT_NE(m, nullptr) << k.why;
+    const Cut first = find(m, 20, 0, 20);
+    ASSERT_EQ(first.found, 1) << k.why;
+    ASSERT_GE(first.left_edge, 6) << k.why;
+    ASSERT_LE(first.left_edge, 7) << k.why << ": the cut of least ink crosses the stroke beside the left stem";
+    Cut end;
+    std::vector<int16_t> lo(20, 0), hi(20, 20);
+    end.left.assign(20, -1);
+    end.right.assign(20, -1);
+    end.found = cut_map_find_stroke_end(m, 0, lo.data(), 20, hi.data(), &end.left_edge, end.left.data(),
+                                        &end.right_edge, end.right.data());
+    EXPECT_EQ(end.found, k.found) << k.why;
+    if (end.found == 1) {
+      EXPECT_EQ(end.left, std::vector<int16_t>(20, 14)) << k.why << ": straight down before the upright";
+      EXPECT_EQ(end.right, end.left) << k.why;
+      EXPECT_EQ(end.left_edge, 14) << k.why;
+    }
+    // The end is offered once, for the last cut through ink only.
+    EXPECT_EQ(cut_map_find_stroke_end(m, 0, lo.data(), 20, hi.data(), &end.left_edge, end.left.data(),
+                                      &end.right_edge, end.right.data()),
+              0)
+        << k.why;
+  }
+  // Without a cut before it there is no stroke to follow.
+  CutMap *fresh = build(arm(6, 6, 3, 0));
+  ASSERT_NE(fresh, nullptr);
+  std::vector<int16_t> lo(20, 0), hi(20, 20), left(20), right(20);
+  int le = 0, re = 0;
+  EXPECT_EQ(cut_map_find_stroke_end(fresh, 0, lo.data(), 20, hi.data(), &le, left.data(), &re, right.data()), 0);
+}
+
 TEST_F(CutPathsTest, FailuresToShearOrToGetMemoryAreReported) {
   const Cell c = bridged(12);
   ErrorLog::clear();
