@@ -52,6 +52,14 @@
  *     into the tree; and when a family has more than one child to take, the first masks of the
  *     next one's family are fetched before the walk goes down the first one's subtree. On the
  *     degraded pages the walk takes about a fifth less time, with the same leaves and scores.
+ *     The slot records of a family are fetched with its masks too, so that they are in the
+ *     cache once its count tells which children to take.
+ *  8. Families hold at most eight children on the page data (most of them five to eight), so a
+ *     chunk is counted eight children at a time and their costs compared with the budget in one
+ *     step: the word sums of children 0-3 and 4-7 share one vector, each child's in 16 bits of
+ *     every 64-bit word, and one reduction of that vector gives the eight costs side by side,
+ *     where each child's own reduction and compare used to follow its count. The costs are exact
+ *     (no 16-bit field carries), so the walk lists the same leaves with the same scores.
  */
 #include <cstring>
 #include <immintrin.h>
@@ -192,11 +200,11 @@ __attribute__((always_inline)) inline int walk_in_order(GroupTree *tree, int bud
   return count;
 }
 
-// Note 5: the cost of the node whose mask is `m` (K vectors), 256 for any cost above 255; `f`
-// and `o` are the image's cost masks.
+// Note 5: the costs of the node whose mask is `m` (K vectors) by 64-bit word, each at most
+// K x 256 (the two cost masks never share a bit).
 template <int K>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int mask_cost(const uint64_t *m, const __m512i *f,
-                                                                       const __m512i *o) {
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i mask_sums(const uint64_t *m, const __m512i *f,
+                                                                           const __m512i *o) {
   __m512i sum = _mm512_setzero_si512();
   for (int k = 0; k < K; ++k) {
     const __m512i x = _mm512_loadu_si512(m + 8 * k);
@@ -204,36 +212,52 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int mask_cost(const u
     const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
     sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
   }
-  // The lanes saturated to bytes and summed in one step: exact while below 255, the case of
-  // nearly every node (budgets are a few units); the full sum otherwise.
-  const long long quick = _mm_cvtsi128_si64(_mm_sad_epu8(_mm512_maskz_cvtusepi64_epi8(0xFF, sum), _mm_setzero_si128()));
-  if (quick < 255) return static_cast<int>(quick);
-  const __m256i half =
-      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, sum, 0), _mm512_maskz_extracti64x4_epi64(0xF, sum, 1));
-  const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-  const long long cost = _mm_cvtsi128_si64(quarter) + _mm_extract_epi64(quarter, 1);
-  return cost > 255 ? 256 : static_cast<int>(cost);
+  return sum;
 }
 
-// Note 6: the costs of children base .. base + n - 1 (n <= 64) into `cost`, and which of them
-// cost no more than `left`, as bits.
+// Note 8: the costs of the n (1..8) nodes whose masks follow one another from `m`, node j's in
+// 64-bit word j (0 for j >= n), exact. Nodes 0-3 and 4-7 share a vector, a node's word sums in
+// 16 bits of each word (none carries: a node's words total at most 8 x K x 256 < 65,536).
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i node_costs(const uint64_t *m, int n,
+                                                                            const __m512i *f, const __m512i *o) {
+  __m512i low = mask_sums<K>(m, f, o), high = _mm512_setzero_si512();
+  for (int j = 1; j < n && j < 4; ++j)
+    low = _mm512_add_epi64(low, _mm512_maskz_slli_epi64(0xFF, mask_sums<K>(m + 8 * K * j, f, o), 16 * j));
+  for (int j = 4; j < n; ++j)
+    high = _mm512_add_epi64(high, _mm512_maskz_slli_epi64(0xFF, mask_sums<K>(m + 8 * K * j, f, o), 16 * (j - 4)));
+  // The eight words of both added: each 128-bit lane's pairs, then the lanes.
+  const __m512i pairs =
+      _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
+  const __m256i half =
+      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0), _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
+  const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  return _mm512_maskz_cvtepu16_epi64(0xFF, sums);
+}
+
+// Note 6: the costs of children base .. base + n - 1 (n <= 64) into `cost` (those above 255 as
+// 255), and which of them cost no more than `left`, as bits.
 template <int K>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t chunk_costs(uint32_t base, int n, int left,
                                                                               const uint64_t *masks, const __m512i *f,
                                                                               const __m512i *o, uint8_t *cost) {
   const uint64_t *m = masks + static_cast<size_t>(8 * K) * base;
+  const __m512i budget = _mm512_set1_epi64(left);
   uint64_t pass = 0;
-  for (int j = 0; j < n; ++j) {
-    const int c = mask_cost<K>(m + 8 * K * j, f, o);
-    cost[j] = static_cast<uint8_t>(c > 255 ? 255 : c);
-    pass |= static_cast<uint64_t>(c <= left) << j;
+  for (int g = 0; g < n; g += 8) {
+    const int count = n - g < 8 ? n - g : 8;
+    const __m512i c = node_costs<K>(m + 8 * K * g, count, f, o);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(cost + g), _mm512_maskz_cvtusepi64_epi8(0xFF, c));
+    const __mmask8 fits = _mm512_mask_cmple_epu64_mask(static_cast<__mmask8>((1u << count) - 1), c, budget);
+    pass |= static_cast<uint64_t>(fits) << g;
   }
   return pass;
 }
 
 // Note 7: the first masks of a family fetched into the cache ahead of its count.
 template <int K>
-inline void fetch_family(const uint64_t *masks, uint32_t family, int children) {
+inline void fetch_family(const uint64_t *masks, const SlotNode *slots, uint32_t family, int children) {
+  _mm_prefetch(reinterpret_cast<const char *>(slots + family), _MM_HINT_T0);
   const auto *m = reinterpret_cast<const char *>(masks + static_cast<size_t>(8 * K) * family);
   const int lines = K * (children < 4 ? children : 4);
   for (int j = 0; j < lines; ++j) _mm_prefetch(m + 64 * j, _MM_HINT_T0);
@@ -287,7 +311,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
     if (top.pass != 0) {
       // Note 7: the next passing sibling's family is counted after this node's subtree.
       const SlotNode &next = slots[top.base + static_cast<uint32_t>(__builtin_ctzll(top.pass))];
-      if (next.children > 0) fetch_family<K>(masks, next.family, next.children);
+      if (next.children > 0) fetch_family<K>(masks, slots, next.family, next.children);
     }
     const SlotNode &v = slots[top.base + static_cast<uint32_t>(j)];
     const int s = top.score + top.cost[j];
@@ -296,6 +320,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
       results[2 + 2 * listed] = s;
       ++listed;
     } else if (v.children > 0) {
+      _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
       open_family<K>(stack[depth++], v.family, v.children, s, budget, masks, f, o);
     }
   }

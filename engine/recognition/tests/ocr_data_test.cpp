@@ -579,8 +579,8 @@ Parents chain(int levels) {
 }
 
 TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
-  // The mask walk takes a family's children 64 to a chunk and holds one frame a level; a tree more
-  // than 64 subtrees deep keeps no masks and is walked by costs. Either walk must list what a
+  // The mask walk takes a family's children 64 to a chunk, counts them eight at a time and holds
+  // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs. Either walk must list what a
   // plain reading of the tree lists: in walk order, every leaf whose path from the root fits the
   // budget, with its path's cost.
   struct Case {
@@ -590,6 +590,10 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   };
   const Case cases[] = {
       {"70 leaves under the root", family_under_root(70), true},
+      {"9 leaves under the root", family_under_root(9), true},
+      {"1 and 7 leaves under two nodes", two_families(1, 7), true},
+      {"8 and 9 leaves under two nodes", two_families(8, 9), true},
+      {"16 and 17 leaves under two nodes", two_families(16, 17), true},
       {"128 and 130 leaves under two nodes", two_families(128, 130), true},
       {"70 under the root, some with leaves", nested_families(70), true},
       {"130 under the root, some with leaves", nested_families(130), true},
