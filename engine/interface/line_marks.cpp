@@ -122,15 +122,24 @@
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
  *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream. So does a
- *     "'", "`" or "," between two letters of a word that starts a quarter of the band below its
- *     top and ends an eighth of it above the baseline ("adult's" from 1 by 4 pixels): an
- *     apostrophe starts above the band, and a comma reaches the baseline.
+ *     quote ending a word after a letter whose box it starts inside, its top no more than an
+ *     eighth of the band above the band's top, ending a quarter of the band above the baseline or
+ *     higher: the right end of the letter cut off ("advise'", the e's bowl ending in the band's
+ *     middle). So does a "'", "`" or "," between two letters of a word that starts a quarter of
+ *     the band below its top and ends an eighth of it above the baseline ("adult's" from 1 by 4
+ *     pixels), or a "," so placed that reaches the baseline but not below it and is a fifth of the
+ *     band tall at most ("t,hrough" from 2 by 3 pixels in a band of 10): an apostrophe starts
+ *     above the band, and a comma hangs below the baseline. A quote or comma ending a word after a
+ *     letter that fills the band from its top (an eighth of the band apart at most) to the
+ *     baseline, half as wide as the band at least, is a small letter: it takes its first reading
+ *     of one small letter ("boat," for boats).
  *     A comma or full stop read alone as a letter, figure or sign ("salt7", "dawL\\+"): a
  *     character that is no mark, ending a word after a character that is none either, whose top
  *     lies in the lower third of the band and above the baseline, reaching the baseline within an
  *     eighth of the band, no taller than half the band and no wider than 2/3 of it, is "," when it
  *     hangs a tenth of the band below the baseline or its readings offer a comma before any full
- *     stop, else ".": no letter or figure lies so low. Letters and the comma or semicolon after them
+ *     stop and no capital starts the next word on the line (a new sentence), else ".": no letter
+ *     or figure lies so low. Letters and the comma or semicolon after them
  *     read as one character may come out as the letters alone ("t;" as "t"): a word's last
  *     character read as letters standing on the baseline, whose box hangs as a comma's does and
  *     whose first reading is those letters and "," or ";", takes that reading.
@@ -1016,9 +1025,12 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       const CharResult *next = word_end ? nullptr : char_of(line[k + 1]);
       if (letter != nullptr && next != nullptr && ascii_letter(last_code(letter)) && ascii_letter(next->text[0]) &&
           (m == '\'' || m == '`' || m == 0x2019 || m == ',') && 4 * (stop->top - top) >= x &&
-          8 * (base - stop->bottom) >= x) {
+          (8 * (base - stop->bottom) >= x ||
+           (m == ',' && stop->bottom <= base && 5 * (stop->bottom - stop->top) <= x))) {
         // A speck inside the band between two letters, read as an apostrophe or a comma
-        // ("adult's"): an apostrophe starts above the band, and a comma reaches the baseline.
+        // ("adult's"): an apostrophe starts above the band, and a comma reaches the baseline
+        // and below it; a speck on the baseline is no comma when a fifth of the band tall or less
+        // ("t,hrough").
         gone[line[k]] = true;
         ++changed;
         continue;
@@ -1053,11 +1065,16 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           3 * (stop->top - top) >= 2 * x && stop->top < base && stop->bottom >= base - std::max(1, x / 8) &&
           2 * stop_h <= x && 3 * stop_w <= 2 * x) {
         // A mark read as a letter, figure or sign ("salt7"): nothing else lies wholly low in the band.
-        // One that does not hang is a comma still when its readings offer a comma before a stop.
+        // One that does not hang is a comma still when its readings offer a comma before a stop,
+        // unless a capital starts the next word: a new sentence.
         const int comma = offered_rank(alternative, context, stream[line[k]], ',');
         const int full_stop = offered_rank(alternative, context, stream[line[k]], '.');
-        stop->text[0] =
-            hangs_below(stop->bottom - base, x) || (comma >= 0 && (full_stop < 0 || comma < full_stop)) ? ',' : '.';
+        const CharResult *after = k + 2 < line.size() ? char_of(line[k + 2]) : nullptr;
+        const bool sentence = after != nullptr && capital(after->text[0]);
+        stop->text[0] = hangs_below(stop->bottom - base, x) ||
+                                (!sentence && comma >= 0 && (full_stop < 0 || comma < full_stop))
+                            ? ','
+                            : '.';
         ++changed;
         continue;
       }
@@ -1071,6 +1088,34 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
       if (word_end && letter != nullptr && m == ':' && stop->bottom - base == 1 && 4 * (stop->top - top) <= x &&
           semicolon_near(alternative, context, stream[line[k]])) {
         stop->text[0] = ';';
+        ++changed;
+        continue;
+      }
+      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
+          (m == '\'' || m == '`' || m == 0x2019 || m == ',') && 8 * std::abs(stop->top - top) <= x &&
+          std::abs(stop->bottom - base) <= std::max(1, x / 8) && 2 * stop_w >= x) {
+        // A small letter read as a mark ("boat," for boats): no quote or comma fills the band
+        // from its top to the baseline, half as wide as it is tall. Its first reading of one
+        // small letter, if any, stands.
+        for (int a = 0; a < kAlternatives; ++a) {
+          std::u16string reading;
+          int score = 0;
+          if (!alternative_text(alternative, context, stream[line[k]], a, &reading, &score)) break;
+          if (reading.size() == 1 && reading[0] >= 'a' && reading[0] <= 'z') {
+            stop->text[0] = reading[0];
+            ++changed;
+            break;
+          }
+        }
+        continue;
+      }
+      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
+          (m == '\'' || m == '`' || m == 0x2019) && 8 * (top - stop->top) <= x && stop->left < letter->right &&
+          4 * (base - stop->bottom) >= x) {
+        // The right end of the letter's own ink cut off and read as a quote ("advise'"): it starts
+        // at the band's top inside the letter's box, where a quote after a letter stands above
+        // the band.
+        gone[line[k]] = true;
         ++changed;
         continue;
       }

@@ -606,6 +606,10 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
        u"we were poors/"},
       {"an apostrophe from the band's top", {{u"'", 135, 10, 137, 16}, {u"s", 140, 10, 149, 30}}, u"we were poor's/"},
       {"a comma reaching the baseline", {{u",", 135, 24, 138, 32}, {u"s", 140, 10, 149, 30}}, u"we were poor,s/"},
+      {"a small speck on the baseline read as a comma", {{u",", 135, 27, 137, 30}, {u"s", 140, 10, 149, 30}},
+       u"we were poors/"},
+      {"a mark on the baseline a quarter of the band tall", {{u",", 135, 25, 138, 30}, {u"s", 140, 10, 149, 30}},
+       u"we were poor,s/"},
       {"a stroke cut off with the full stop", {{u"^", 135, 10, 143, 30}}, u"we were poor./"},
       {"a backslash as tall as the band", {{u"\\", 135, 11, 143, 29}}, u"we were poor./"},
       {"a caret inside a word", {{u"^", 135, 10, 143, 30}, {u"s", 145, 10, 154, 30}}, u"we were poor^s/"},
@@ -617,6 +621,13 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"a mark inside the band too large for a speck", {{u".", 135, 14, 141, 20}}, u"we were poor./"},
       {"a mark reaching near the baseline", {{u".", 135, 23, 138, 27}}, u"we were poor./"},
       {"a piece of the letter's arm at the top of the band", {{u",", 135, 10, 139, 16}}, u"we were poor/"},
+      {"the letter's end inside its box, read as a quote", {{u"'", 130, 10, 136, 22}}, u"we were poor/"},
+      {"a small letter filling the band read as a comma", {{u",", 136, 10, 146, 30}}, u"we were poors/", u",5s"},
+      {"the same offering no small letter", {{u",", 136, 10, 146, 30}}, u"we were poor,/", u",5"},
+      {"a narrow comma from the band's top", {{u",", 136, 10, 140, 30}}, u"we were poor,/", u",5s"},
+      {"a quote inside the letter's box reaching low in the band", {{u"'", 130, 10, 136, 26}},
+       u"we were poor'/"},
+      {"a quote above the band inside the letter's box", {{u"'", 130, 2, 136, 12}}, u"we were poor'/"},
       {"an apostrophe after a letter, above the band", {{u",", 135, 4, 139, 14}}, u"we were poor'/"},
       {"a quote set apart at the top of the band", {{u"", 0, 0, 0, 0}, {u"'", 140, 10, 143, 16}},
        u"we were poor'/"},
@@ -631,7 +642,8 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
 }
 
 // A comma or full stop read alone as a letter or figure lies low in the band, where no letter or
-// figure lies; a figure, a hyphen and a mark within the band keep their readings.
+// figure lies; a figure, a hyphen and a mark within the band keep their readings. One on the
+// baseline is a full stop before a capital, whatever its readings offer; a hanging one is a comma.
 TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
   struct Case {
     const char *what;
@@ -654,6 +666,11 @@ TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(after_marks({c.mark}, c.offered), c.expected);
   }
+  // Before the next word: a capital starts a sentence after a full stop.
+  const Ink space{u"", 0, 0, 0, 0}, capital{u"S", 150, 0, 160, 30}, small{u"s", 150, 10, 159, 30};
+  EXPECT_EQ(after_marks({{u"+", 135, 25, 140, 30}, space, capital}, u"+f,."), u"we were poor. S/");
+  EXPECT_EQ(after_marks({{u"+", 135, 25, 140, 30}, space, small}, u"+f,."), u"we were poor, s/");
+  EXPECT_EQ(after_marks({{u"7", 135, 25, 140, 33}, space, capital}, u""), u"we were poor, S/");
 }
 
 // The first reading of a character whose first reading is `first`; its own text after it.
