@@ -149,9 +149,11 @@
  *     letter or a stop (where a page of single quotes has its closing ones).
  * 12. An opening quote's second stroke often touches the capital after it and goes into its
  *     shape, or the two strokes read as a letter ("IWe") or as two quotes ("''It's"). A stroke
- *     read as a quote, a stroke, a comma or a full stop, standing high (note 9) and no wider
+ *     read as a quote, a stroke, an f, a comma or a full stop, standing high (note 9) and no wider
  *     than the band's height, that starts a word before a capital or a figure reaching the
- *     baseline is its opening quote: '"' for two such strokes (the second leaves the stream) or
+ *     baseline, or that makes a word of its own before a word starting so (the space between
+ *     leaves the stream: '"Some' read "fl Some"), is its opening quote: '"' for two such strokes
+ *     (the second leaves the stream) or
  *     one read as a double quote (then any letter may follow), for one as wide as 3/4 of its
  *     height, offering '"' among its first four alternatives, or on a page of double quotes
  *     unless two figures follow (an apostrophe opens "'90s"); else "'" (a quote keeps its own
@@ -181,7 +183,10 @@
  *     pixel) before the first of them, is that figure, joined to them. An "l" or "I" starting a
  *     word whose next two codes are figures is a figure when it offers one among its first three
  *     readings within kFigureTie of its first ("l880s", where l and 1 score alike); other letters
- *     are left, since codes mix letters and figures ("S10", "B52"). A thousands comma, narrow, may
+ *     are left, since codes mix letters and figures ("S10", "B52"). A quote or comma starting a
+ *     word before a figure, standing on its baseline and 3/4 of its height tall at least, is the
+ *     figure its readings offer among their first three within kNearScore ("'2" for 12). A
+ *     thousands comma, narrow, may
  *     open a word space before it ("7 ,151"): a word of a comma and three figures (closing marks
  *     aside) after a word of figures, the comma in the lower half of the figure before it and no
  *     further from that figure than from the figure after it, a pixel more at most, joins them.
@@ -189,7 +194,10 @@
  *     "s" or "e" breaks off and reads "." or "," before the word (".still"). A full stop never
  *     opens a word inside the box of the letter after it: such a mark, starting a word before a
  *     small letter whose box it reaches into, low on the line and no taller than half the band,
- *     leaves the stream.
+ *     leaves the stream. So does a speck read as a quote, stop or comma at the band's top (an
+ *     eighth of the band from it at most) before a small letter (a pixel or an eighth of the band
+ *     apart at most), no more than a fifth of the band tall and wide ("'with" from 3 by 2 pixels
+ *     in a band of 13): an opening quote's stroke is a third of the band tall or more.
  * 15. Marks joined into the letter before them. In heavy or blurred print a full stop or comma
  *     touches the foot of the letter before it ("l.", "t.", "d,") and the two are cut and read
  *     as one character: the mark is lost, or the letter is read as another ("l." as "L"). Such a
@@ -1173,7 +1181,7 @@ bool stroke_read(const CharResult *c) {
   if (double_quote(c)) return true;
   const uint16_t m = single_code(c);
   return quote_code(m) || m == 0xB4 || m == ',' || m == '.' || m == 'I' || m == 'l' || m == '1' || m == '|' ||
-         m == '!' || m == 'i' || m == 0xA1;
+         m == '!' || m == 'i' || m == 0xA1 || m == 'f';
 }
 
 // Note 12: the letters a double quote's two strokes read as together ("w", "u", "H", "ü").
@@ -1497,17 +1505,30 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
         ++changed;
         continue;
       }
+      // Note 16: a speck at the band's top read as a mark before a small letter ("'with"): an
+      // opening quote's stroke is a third of the band tall at least.
+      if (next != nullptr && small_ascii(next->text[0]) && c->text[1] == 0 &&
+          (quote_code(c->text[0]) || c->text[0] == '.' || c->text[0] == ',') && 8 * (c->top - band.top) <= x &&
+          8 * (band.top - c->top) <= x && 5 * (c->bottom - c->top) <= x && 5 * (c->right - c->left) <= x &&
+          next->left - c->right <= slack) {
+        gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
       // Note 12: an opening quote, one stroke or two, before a letter or figure of the word.
       // Both strokes read together as a letter are a double quote when the character is as
       // wide as a double quote: no letter stands so high.
       const bool pair = pair_letter(single_code(c)) && 4 * (c->right - c->left) >= 3 * (c->bottom - c->top);
-      if (next != nullptr && stands_high(c, band) && (stroke_read(c) || pair) && c->right - c->left <= x) {
+      if (stands_high(c, band) && (stroke_read(c) || pair) && c->right - c->left <= x) {
         size_t n = 1;
-        if (stands_high(next, band) && stroke_read(next) && next->right - next->left <= x) n = 2;
-        const CharResult *after = at(k + n);
+        if (next != nullptr && stands_high(next, band) && stroke_read(next) && next->right - next->left <= x) n = 2;
+        // The quote may stand apart, a word of its own, before a capital or a figure.
+        const bool apart = k + n + 1 < line.size() && stream_space(stream[line[k + n]]);
+        const CharResult *after = at(k + n + (apart ? 1 : 0));
         const bool strokes = n == 2 || double_quote(c) || pair;
         if (after != nullptr && !stands_high(after, band) && after->bottom >= band.base - slack &&
-            (strokes ? word_start_code(after->text[0]) : is_capital(after->text[0]) || digit(after->text[0]))) {
+            (strokes && !apart ? word_start_code(after->text[0])
+                               : is_capital(after->text[0]) || digit(after->text[0]))) {
           const uint16_t was = single_code(c);
           // An apostrophe opens a decade ("'90s"): two figures after the stroke.
           std::u16string rest;
@@ -1517,15 +1538,16 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
                             (double_page && !decade) ||
                             offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives);
           const uint16_t quote = twin ? (was == 0x201C ? was : '"') : quote_code(was) ? was : '\'';
-          if (was != quote || n == 2) {
+          if (was != quote || n == 2 || apart) {
             set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
             if (n == 2) {
               c->right = std::max(c->right, next->right);
               gone[line[k + 1]] = true;
             }
+            if (apart) gone[line[k + n]] = true;
             ++changed;
           }
-          k += n - 1;
+          k += n - 1 + (apart ? 1 : 0);
           continue;
         }
       }
@@ -1553,6 +1575,18 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
             ++changed;
             continue;
           }
+        }
+      }
+      // Note 14: a mark as tall as the figure after it, on its baseline, is a figure read as a
+      // mark ("'2" for 12): no quote or comma reaches from a figure's top to its foot.
+      if (next != nullptr && c->text[1] == 0 && digit(single_code(next)) &&
+          (quote_code(c->text[0]) || c->text[0] == ',') && std::abs(c->bottom - next->bottom) <= slack &&
+          4 * (c->bottom - c->top) >= 3 * (next->bottom - next->top)) {
+        const int figure = offered_figure(alternative, context, stream[line[k]], kNearScore);
+        if (figure != 0) {
+          c->text[0] = static_cast<uint16_t>(figure);
+          ++changed;
+          continue;
         }
       }
       // Note 14: a letter read for the figure that starts a word of figures ("l880s").
