@@ -283,6 +283,15 @@
  *     dictionary holds the word with "l" ("mode! divides" for model). The "!" may end the text of
  *     a character read with the letters before it ("mode!" read as one); that character is
  *     measured as the "!" is.
+ * 22. Commas read as full stops by the word after them. In small print a comma loses its tail and
+ *     comes out as large as the page's full stops, on the baseline ("play. a comedy", 3 by 3
+ *     pixels at 6 points like every stop of the page): its size and place no longer tell it. The
+ *     next word does: a sentence goes on after a comma, and starts with a capital after a full
+ *     stop. A "." ending a word of three small letters or more (no capital, no other stop: no
+ *     abbreviation such as "Inc." or "e.g.") before a word of small letters the dictionary holds
+ *     (closing marks aside) on its line, whose first character the recogniser reads first as a
+ *     small letter too (a capital T read "Î" and made "t" by the dictionary is no such word), is
+ *     ",". A line's last word is left alone: the next line may start a list or a heading.
  */
 #include "engine/interface/line_marks.h"
 
@@ -1328,6 +1337,66 @@ bool month_name(std::u16string w) {
   return std::any_of(std::begin(kMonths), std::end(kMonths), [&](const char16_t *m) { return w == m; });
 }
 
+// Note 22: the words of a line, each as the stream positions of its characters, the entries
+// marked gone left out.
+std::vector<std::vector<size_t>> line_words(const uint16_t *stream, const std::vector<size_t> &line,
+                                            const std::vector<bool> &gone) {
+  std::vector<std::vector<size_t>> words;
+  bool open = false;
+  for (size_t i : line) {
+    if (gone[i]) continue;
+    if (stream_space(stream[i])) {
+      open = false;
+      continue;
+    }
+    if (!open) words.emplace_back();
+    words.back().push_back(i);
+    open = true;
+  }
+  return words;
+}
+
+// Note 22: a full stop read for the comma ending a word of three small letters or more, before a
+// dictionary word of small letters (trailing marks aside) on its line whose first character the
+// recogniser reads first as a small letter too: a sentence goes on after a comma and starts anew
+// with a capital after a stop. Answers the marks read so.
+int commas_before_small_words(RecordPool *chars, const uint16_t *stream, const std::vector<size_t> &line,
+                              const std::vector<bool> &gone, CharAlternative alternative, WordCheck check,
+                              void *context) {
+  const std::vector<std::vector<size_t>> words = line_words(stream, line, gone);
+  auto text = [&](const std::vector<size_t> &word) {
+    std::u16string t;
+    for (size_t i : word)
+      if (const CharResult *c = stream_char(chars, stream, i)) t += text_of(c);
+    return t;
+  };
+  int changed = 0;
+  for (size_t w = 0; w + 1 < words.size(); ++w) {
+    CharResult *mark = stream_char(chars, stream, words[w].back());
+    if (mark == nullptr || single_code(mark) != '.') continue;
+    const std::u16string before = text(words[w]);
+    if (before.size() < 4 ||
+        !std::all_of(before.begin(), before.end() - 1, [](char16_t c) { return small_ascii(c); }))
+      continue;
+    std::u16string next = text(words[w + 1]);
+    while (!next.empty() && (closing_mark(next.back()) || next.back() == u'!' || next.back() == u'?' ||
+                             next.back() == u'\'' || next.back() == u'"'))
+      next.pop_back();
+    if (next.empty() || !std::all_of(next.begin(), next.end(), [](char16_t c) { return small_ascii(c); })) continue;
+    std::vector<uint16_t> codes(next.begin(), next.end());
+    codes.push_back(0);
+    std::u16string first;
+    int score = 0;
+    if (check(context, codes.data()) != 1 ||
+        !alternative_text(alternative, context, stream[words[w + 1].front()], 0, &first, &score) || first.empty() ||
+        !small_ascii(first[0]))
+      continue;
+    mark->text[0] = ',';
+    ++changed;
+  }
+  return changed;
+}
+
 constexpr int kFigureTie = 8;       // note 14: a letter before figures reads a figure at most this much worse
 constexpr int kNearFollowing = 32;  // note 13: a letter after the stem may take a reading this near
 
@@ -1632,6 +1701,10 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
       }
     }
   });
+  if (check != nullptr)
+    walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+      changed += commas_before_small_words(chars, stream, line, gone, alternative, check, context);
+    });
   *count = drop_gone(stream, *count, gone);
   return changed;
 }

@@ -23,7 +23,8 @@
  *   line_word_start_marks one or two strokes high before a word's first letter become its opening
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
  *                         set apart from its number ("2 14") or read as a letter ("l880s", "L200"
- *                         for 1,200, "I March"); an "l" read "!" ("examp!e") becomes "l"
+ *                         for 1,200, "I March"); an "l" read "!" ("examp!e") becomes "l"; a
+ *                         full stop before a word of small letters the dictionary holds is ","
  *   line_joined_marks     a full stop or comma read together with the letter before it ("l."
  *                         read "L", "d," read "d", "ll," read "ll") is given back to the word
  *

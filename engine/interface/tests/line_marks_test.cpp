@@ -805,6 +805,41 @@ std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_p
   return got.substr(0, got.find(u" we were"));
 }
 
+// A full stop ending a word of small letters before a word of small letters the dictionary holds
+// on its line is the comma a sentence goes on after; a capital after it, a word the dictionary does
+// not hold or on the next line, a first letter read first as no small letter, and short words or
+// words with a stop or capital (abbreviations) keep it.
+TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
+  struct Case {
+    const char *what;
+    std::u16string text, expected;
+    std::u16string first_colon = u"";  // a text read ":" first
+  };
+  const Case cases[] = {
+      {"a stop before a word", u"we were poor. and so", u"we were poor, and so"},
+      {"before a word ending in a comma", u"poor. and, so", u"poor, and, so"},
+      {"before a word on the next line", u"we were poor./and so", u"we were poor.\nand so"},
+      {"before a capital", u"poor. And so", u"poor. And so"},
+      {"before a word the dictionary does not hold", u"poor. anx so", u"poor. anx so"},
+      {"before a word whose first letter reads first as no letter", u"poor. and so", u"poor. and so", u"a"},
+      {"after a word of two letters", u"vs. and so", u"vs. and so"},
+      {"after a word holding a stop", u"e.g. and so", u"e.g. and so"},
+      {"after a word with a capital", u"Inc. and so", u"Inc. and so"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<uint16_t> stream = stream_of(t, c.text);
+    Reader r;
+    r.chars = t.chars;
+    r.words = {u"and", u"so"};
+    r.first_colon = c.first_colon;
+    size_t count = stream.size();
+    EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
+    EXPECT_EQ(text_of(t, stream, count), c.expected);
+  }
+}
+
 // An opening double quote read as two quotes, as a letter or as one quote whose second stroke
 // went into the capital; a broken T's bar read as a quote, with the stem or apart; a speck of a
 // broken letter read as a stop before it; marks that are no such thing keep their readings.
