@@ -18,6 +18,13 @@
  *  3. The line search runs once per loaded dictionary with that dictionary's folding, in the modes
  *     its flags ask for; a Cyrillic dictionary that found nothing is searched once more with its
  *     alternative fold.
+ *  4. Several touching letters read as one cell give readings of several codes ("6fi" for "fift"),
+ *     and behind them, far off, a single letter the cell's outline happens to fit ("M" at 232
+ *     behind "6fi" at 100). Such a letter drops the cell's other letters, and any short word it
+ *     makes with its neighbours is taken ("fifty" read "My"). The trial list therefore stops
+ *     before the first alternative that scores more than kDropReach behind the first and has
+ *     kDropCodes codes fewer at least. A far reading of as many codes, or one fewer (a stray
+ *     mark), stays: it is the cell's letters read otherwise, and the dictionary often needs it.
  */
 #include "engine/lexicon/lex_cells.h"
 
@@ -39,6 +46,8 @@
 namespace {
 
 constexpr int kMaxCodes = LEX_ALT_CODES - 1;
+constexpr int kDropReach = 60;  // note 4: a reading this far behind the first...
+constexpr int kDropCodes = 2;   // ...and this many codes shorter is not tried
 constexpr uint16_t kSpellingsMax = 0xFFFE;
 
 bool fallback(PpSession *s) { return (s->record->flags & PPF_FALLBACK_LEXICON) != 0; }
@@ -294,6 +303,27 @@ int lexcell_trial_length(PpSession *s, CandidateList *l) {
   return c;
 }
 
+namespace {
+
+int code_length(const uint16_t *t) {
+  int n = 0;
+  while (t != nullptr && n < kMaxCodes && t[n] != 0) ++n;
+  return n;
+}
+
+// Note 4: the alternatives tried, up to the first far behind the first that drops its letters.
+int letters_kept_length(PpSession *s, CandidateList *l) {
+  const int c = list_count(l);
+  const int first = code_length(cand_alt_string(s, l, 0));
+  for (int i = 1; i < c; ++i)
+    if (cand_score(l, i) - cand_score(l, 0) > kDropReach &&
+        code_length(cand_alt_string(s, l, i)) + kDropCodes <= first)
+      return i;
+  return c;
+}
+
+}  // namespace
+
 // Alternative flags set once per run with the position words (cell_flag_alternatives).
 constexpr uint32_t kFlaggedAtStart = 0x3;
 
@@ -334,7 +364,7 @@ void cand_to_lexcell(PpSession *s, CandidateList *l, LexCell *cell) {
       break;
     default: {
       for (int i = 0; i < count; ++i) cell->trial[i] = static_cast<uint8_t>(i);
-      const int len = lexcell_trial_length(s, l);
+      const int len = std::min(lexcell_trial_length(s, l), letters_kept_length(s, l));
       cell->trial_len = static_cast<uint8_t>(len < count ? len : count);
       if (cell->trial_len < count) cell->flags |= LEXCELL_SHORT_TRIAL;
       cell->trial2_len = 0;

@@ -173,6 +173,37 @@ TEST_F(SearchTest, TrialLengthStopsAtAPoorScore) {
   EXPECT_NE(lexcell_of(s_, 0)->flags & LEXCELL_SHORT_TRIAL, 0u);
 }
 
+// A cell of several touching letters may offer, far behind its readings, one letter its outline
+// fits: that letter drops the others, and the word it makes must not be tried ("fifty" read "My").
+TEST_F(SearchTest, AFarReadingThatDropsLettersIsNotTried) {
+  open(1, "eng.ytr", {u"my", u"fifty"});
+  auto scored = [](std::initializer_list<std::u16string> alternatives, std::initializer_list<int> scores) {
+    CandidateList l = list_of(alternatives);
+    int k = 0;
+    for (int v : scores) l.score[k++] = static_cast<uint8_t>(v);
+    return l;
+  };
+  const struct {
+    const char *name;
+    CandidateList first;
+    int trial;  // the first cell's trial length
+    int hits;   // words found with a cell "y" after it
+  } cases[] = {
+      {"one letter far behind three codes", scored({u"6fi", u"fifi", u"M"}, {100, 102, 232}), 2, 0},
+      {"one letter near three codes", scored({u"6fi", u"fifi", u"M"}, {100, 102, 160}), 3, 1},
+      {"far, as many codes: the letters read otherwise", scored({u"6fi", u"fift"}, {100, 232}), 2, 1},
+      {"far, one code fewer", scored({u"6fi", u"fi", u"M"}, {100, 232, 240}), 2, 0},
+      {"far behind a reading of one letter", scored({u"c", u"M"}, {100, 232}), 2, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    line({c.first, list_of({u"y"})});
+    EXPECT_EQ(lexcell_of(s_, 0)->trial_len, c.trial);
+    wordstore_clear(s_);
+    EXPECT_EQ(search(0x6000), c.hits);
+  }
+}
+
 TEST_F(SearchTest, AWordAcrossCellsIsRecordedWithItsChoices) {
   open(1, "eng.ytr", {u"cat", u"cut"});
   line({list_of({u"c"}), list_of({u"o", u"u"}), list_of({u"t"})});
