@@ -109,7 +109,9 @@
  *     (a c e m n o r s u, no mark) scoring under kWholeMargin percent of the direct one. A merge
  *     over a stretch that reads surely as a letter on its own (NOISE_SCORE or better) is left as
  *     the direct groups read it: there the whole reading joins a sound letter to the fragment
- *     beside it, as r and the stem of an a read n ("General" read "Genend").
+ *     beside it, as r (at 0) and the stem of an a read n at 30 ("General" read "Genend"). Only a
+ *     whole reading of another letter at kWholeSure or better, and surer than the stretch's,
+ *     joins there: an eroded e whose left part reads c at 21 on its own reads e at 2 whole.
  * 15. A cut of least ink through a stroke joining two letters crosses it at its thinnest column,
  *     often beside the upright the stroke grows from, so that an r touching the next letter with
  *     its arm keeps only its stem ("rk" read "dc", the r's stem alone "t"). Where the left part of a
@@ -491,16 +493,19 @@ bool bowl_letter(const uint16_t *text) {
 
 constexpr int kPoorMerge = 60;    // note 14
 constexpr int kWholeMargin = 70;  // note 14, per cent
+constexpr int kWholeSure = 5;     // note 14
 
-// Note 14: whether a stretch between two neighbouring cuts from h to m reads surely as a letter.
-bool holds_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m) {
+// Note 14: whether a stretch between two neighbouring cuts from h to m reads surely as a letter
+// that a whole reading of `letter` at `score` does not outweigh.
+bool swallows_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m, int letter, int score) {
   for (int p = h; p != -1 && p != m; p = pool_next(cuts, p)) {
     const int q = pool_next(cuts, p);
     for (int x = cut_at(cuts, p)->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
       const CharCell *part = cell_at(cells, x);
       const int code = single_best_code(part);
       if (part->right_cut == q && part->score <= NOISE_SCORE && code < 0x80 &&
-          ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')))
+          ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) &&
+          (code == letter || score > kWholeSure || part->score <= score))
         return true;
     }
   }
@@ -1130,9 +1135,14 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
       const CharCell *read = cell_at(cells, c);
       if (read->candidates.count == 0) {
         if (merge_read_whole_letter(ctx, cuts, cells, c, run) < 0) return -1;
-      } else if (read->score >= kPoorMerge && !holds_sure_letter(cuts, cells, h, m) &&
-                 merge_join_whole_letter(ctx, cuts, cells, c, run) < 0) {
-        return -1;
+      } else if (read->score >= kPoorMerge) {
+        const CharCell direct_read = *read;
+        const int joined = merge_join_whole_letter(ctx, cuts, cells, c, run);
+        if (joined < 0) return -1;
+        const CharCell *whole = cell_at(cells, c);
+        if (joined == 1 && swallows_sure_letter(cuts, cells, h, m, candidates_string(&whole->candidates, 0)[0],
+                                                whole->score))
+          *cell_at(cells, c) = direct_read;
       }
     }
     if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && reads_poorly(cell_at(cells, c))) {
