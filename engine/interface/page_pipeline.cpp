@@ -135,6 +135,12 @@
  *     arm, bar, ear or tail reaches past its stem (f g j r t y F J P T V W Y: "it is", "sTATE").
  *     Between letters of plain stems and bowls nothing shortened the gap, and light print that
  *     lost a stem's hairline leaves a gap that wide inside a word ("adults" read "adu lts").
+ *     A long arm takes more off: "of the" in a 9-point face came out at 6 against a threshold of
+ *     8, its word spaces 10 to 14. So a smaller gap beside such a letter, above half the
+ *     threshold, opens a word too when the reach of its letters, measured on the page (how far
+ *     the arm or bar stands out past the letter's ink in the lower half of the core band), makes
+ *     it up to the line's middle word space. Inside a word the arm nearly meets the next letter
+ *     ("often", "after"): the gap is small and the stems lie nearer than a word space.
  *     Figures and marks keep the threshold: a "1" in a figure cell or a full stop after a letter
  *     stands that far off inside a word ("1880s", "day.").
  *     Small print, whose threshold note 13 already lowers, and thresholds from note 10's two
@@ -651,24 +657,92 @@ bool reaches_past_stem(uint16_t c) {
   return false;
 }
 
-// Note 14: the characters whose gap (less the narrow allowance) is exactly the letter gap and that
-// stand between two letters, each of those with a letter on its far side within its word, one of
-// the two beside the gap reaching past its stem.
+// Whether the page pixel (x, y), which lies on the page, is ink.
+bool page_ink(const ImageRecord *page, int x, int y) {
+  return (page->rows[static_cast<size_t>(y) * page->stride + static_cast<size_t>(x >> 3)] & (0x80 >> (x & 7))) != 0;
+}
+
+// The outermost ink column of a character's box on one side (right when `rightwards`), over rows
+// top .. bottom - 1; -1 when those rows hold no ink.
+int outer_ink_column(const ImageRecord *page, const CharResult *c, int top, int bottom, bool rightwards) {
+  const int left = std::max<int>(0, c->left), right = std::min<int>(page->width, c->right);
+  top = std::max(top, std::max<int>(0, c->top));
+  bottom = std::min(bottom, std::min<int>(page->height, c->bottom));
+  int best = -1;
+  for (int y = top; y < bottom; ++y) {
+    if (rightwards) {
+      for (int x = right - 1; x > best && x >= left; --x)
+        if (page_ink(page, x, y)) {
+          best = x;
+          break;
+        }
+    } else {
+      for (int x = left; x < right && (best == -1 || x < best); ++x)
+        if (page_ink(page, x, y)) {
+          best = x;
+          break;
+        }
+    }
+  }
+  return best;
+}
+
+// Note 14: how far a letter's ink reaches past its stems towards the gap on its right (or its
+// left): the columns between its outermost ink over the line's height and its outermost ink in
+// the lower half of the core band, where stems and bowls stand. 0 when the page or the band gives
+// no measure.
+int reach_past_stem(const PipelineRun *run, const TextLine *l, const CharResult *c, bool rightwards) {
+  const ImageRecord *page = run->page;
+  if (page == nullptr || page->rows == nullptr || l->core_bottom - l->core_top < 4) return 0;
+  const int whole = outer_ink_column(page, c, l->top, l->bottom, rightwards);
+  const int stems = outer_ink_column(page, c, (l->core_top + l->core_bottom) / 2, l->core_bottom, rightwards);
+  if (whole < 0 || stems < 0) return 0;
+  return rightwards ? whole - stems : stems - whole;
+}
+
+// The middle of a line's word spaces: its gaps (less the narrow allowance) above `threshold`; 0
+// for none.
+int middle_word_space(const std::vector<int> &gaps, int threshold) {
+  std::vector<int> spaces;
+  for (size_t i = 1; i < gaps.size(); ++i)
+    if (gaps[i] > threshold) spaces.push_back(gaps[i]);
+  if (spaces.empty()) return 0;
+  std::nth_element(spaces.begin(), spaces.begin() + spaces.size() / 2, spaces.end());
+  return spaces[spaces.size() / 2];
+}
+
+// Note 14: the characters that stand between two letters, each of those with a letter on its far
+// side within its word, one of the two beside the gap reaching past its stem, and whose gap (less
+// the narrow allowance) is exactly the letter gap, or lies above half of it and opens up to the
+// line's middle word space once the arms are taken off (the reach of the letters that have them).
 std::vector<int> letter_gap_opens(PipelineRun *run, int line, int letter_gap) {
   std::vector<int> opens;
   if (letter_gap <= 0) return opens;
   std::vector<int> chain;
   for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
   auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
-  auto gap_less_allowance = [&](size_t i) { return at(i)->gap - char_gap_allowance(at(i - 1), at(i)); };
+  std::vector<int> gaps(chain.size(), 0);
+  for (size_t i = 1; i < chain.size(); ++i) gaps[i] = at(i)->gap - char_gap_allowance(at(i - 1), at(i));
+  const TextLine *l = rec<TextLine>(run->lines, line);
+  int space = -1;  // measured when first needed
   for (size_t i = 2; i + 1 < chain.size(); ++i) {
-    if (gap_less_allowance(i) != letter_gap) continue;
-    if (gap_less_allowance(i - 1) > letter_gap || gap_less_allowance(i + 1) > letter_gap) continue;
+    if (gaps[i] > letter_gap || 2 * gaps[i] <= letter_gap) continue;
+    if (gaps[i - 1] > letter_gap || gaps[i + 1] > letter_gap) continue;
     const CharResult *before = at(i - 1);
     const int n = std::min<int>(text_length(before), CHAR_TEXT_SLOTS);
-    if (!(n > 0 && reaches_past_stem(before->text[n - 1])) && !reaches_past_stem(at(i)->text[0])) continue;
-    if (all_letters(at(i - 2)) && all_letters(at(i - 1)) && all_letters(at(i)) && all_letters(at(i + 1)))
-      opens.push_back(chain[i]);
+    const bool left_reaches = n > 0 && reaches_past_stem(before->text[n - 1]);
+    const bool right_reaches = reaches_past_stem(at(i)->text[0]);
+    if (!left_reaches && !right_reaches) continue;
+    if (!(all_letters(at(i - 2)) && all_letters(at(i - 1)) && all_letters(at(i)) && all_letters(at(i + 1))))
+      continue;
+    if (gaps[i] < letter_gap) {
+      if (space == -1) space = middle_word_space(gaps, letter_gap);
+      int reach = 0;
+      if (left_reaches) reach += reach_past_stem(run, l, before, true);
+      if (right_reaches) reach += reach_past_stem(run, l, at(i), false);
+      if (space == 0 || gaps[i] + reach < space) continue;
+    }
+    opens.push_back(chain[i]);
   }
   return opens;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -405,12 +406,19 @@ TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
   EXPECT_EQ(r.t.word(line->first_member)->char_count, 4);
 }
 
-// A line of letters 10 wide and 11 high from "text:gap" items, e.g. {"o:0", "f:2", "t:7"}; the
-// words zone_postpass builds, each its characters' text run together.
-std::vector<std::string> postpass_words(const std::vector<std::string> &items) {
+// The ink of a line's letters, drawn into the page given their boxes {left, top, right, bottom,
+// gap}; the line's core band is rows 2 to 10.
+using LineInk = std::function<void(Bitmap &, const std::vector<std::vector<int>> &)>;
+
+// A line of letters 10 wide and 11 high from "text:gap" items, e.g. {"o:0", "f:2", "t:7"}, on a
+// blank page unless `ink` draws them; the words zone_postpass builds, each its characters' text
+// run together.
+std::vector<std::string> postpass_words(const std::vector<std::string> &items, const LineInk &ink = nullptr) {
   PipelineRig r;
   const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
   const int l = r.t.add_line(z, -1, 0, 0, 1000, 50);
+  r.t.line(l)->core_top = 2;
+  r.t.line(l)->core_bottom = 11;
   std::vector<std::vector<int>> boxes;
   std::vector<std::u16string> texts;
   int x = 0;
@@ -422,6 +430,7 @@ std::vector<std::string> postpass_words(const std::vector<std::string> &items) {
     texts.emplace_back(item.begin(), item.begin() + colon);
     x += 10;
   }
+  if (ink) ink(r.page, boxes);
   r.line_chars(l, boxes, texts);
   EXPECT_EQ(zone_postpass(&r.run, z), 0);
   std::vector<std::string> words;
@@ -434,16 +443,31 @@ std::vector<std::string> postpass_words(const std::vector<std::string> &items) {
   return words;
 }
 
+// An f in the box of item `f` whose arm reaches `f_arm` columns right of its stem, and a t in the
+// next box whose bar reaches `t_bar` columns left of its stem; both stems stand in the core band.
+LineInk f_and_t(size_t f, int f_arm, int t_bar) {
+  return [=](Bitmap &page, const std::vector<std::vector<int>> &boxes) {
+    const int fx = boxes[f][0] + 1, tx = boxes[f + 1][2] - 3;
+    page.fill(fx, 0, fx + 2, 11);
+    page.fill(fx, 2, fx + 2 + f_arm, 4);
+    page.fill(tx, 1, tx + 2, 11);
+    page.fill(tx - t_bar, 3, tx + 2, 5);
+  };
+}
+
 // Letters 1 to 5 apart, words 11 to 14, class 6 empty: the threshold is 7. An f whose arm reaches
 // over the next word leaves a word space of 7, which opens a word between letters; beside a figure
 // or a mark, between letters that reach past their stems on neither side (a u that lost its
 // stem's hairline before an l), or where as many gaps of 7 lie inside words as there are word
-// spaces, it does not.
+// spaces, it does not. A gap of 5 opens a word where the f's arm and the t's bar, measured on the
+// page, leave the stems a middle word space (12) apart; shorter arms, or a gap of half the
+// threshold or less, keep the word.
 TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
   struct Case {
     const char *what;
     std::vector<std::string> items;
     std::vector<std::string> words;
+    LineInk ink = nullptr;
   };
   const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
   auto line = [&](std::vector<std::string> tail) {
@@ -468,10 +492,18 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
       {"as many gaps of 7 as word spaces",
        line({"k:2", "o:5", "f:3", "t:7", "h:2", "e:7", "x:2", "y:7", "z:1", "w:2"}),
        {"abc", "def", "ghi", "jkofthexyzw"}},
+      {"arms that take 7 columns off a gap of 5",
+       line({"k:2", "o:5", "f:3", "t:5", "h:2", "e:3", "x:12", "y:7", "z:1"}),
+       {"abc", "def", "ghi", "jkof", "the", "xyz"}, f_and_t(12, 4, 3)},
+      {"arms that take 4 columns off a gap of 5",
+       line({"k:2", "o:5", "f:3", "t:5", "h:2", "e:3", "x:12", "y:7", "z:1"}),
+       {"abc", "def", "ghi", "jkofthe", "xyz"}, f_and_t(12, 2, 2)},
+      {"long arms over a gap of 3", line({"k:2", "o:5", "f:3", "t:3", "h:2", "e:3", "x:12", "y:7", "z:1"}),
+       {"abc", "def", "ghi", "jkofthe", "xyz"}, f_and_t(12, 6, 4)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(postpass_words(c.items), c.words);
+    EXPECT_EQ(postpass_words(c.items, c.ink), c.words);
   }
 }
 
