@@ -289,19 +289,57 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
       for (int x = 0; x < g.w; ++x) g.set(y, x, false);
     ctest::append(direct, ctest::routed(text, g, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()));
   }
-  ASSERT_TRUE(build_for("sunace", direct));
+  // Further whole-letter references made from the e: its columns left of the break draw_broken
+  // makes, and `over` more (fewer if negative), as c; the e with that break and `widened` more
+  // columns cleared left of it, as e.
+  const ctest::Image e = glyph(r, "e");
+  const int cleared = e.w / 2 - 1;
+  auto left_of_e = [&](int over) {
+    ctest::Image left(e.h, cleared + over);
+    for (int y = 0; y < left.h; ++y)
+      for (int x = 0; x < left.w; ++x)
+        if (e.at(y, x)) left.set(y, x);
+    return left;
+  };
+  auto broken_e = [&](int widened) {
+    ctest::Image b = e;
+    for (int y = 0; y < e.h; ++y)
+      for (int x = cleared - widened; x <= cleared + 1; ++x) b.set(y, x, false);
+    return b;
+  };
+  constexpr int kNone = -100;
   struct Case {
     const char *word;
     int broken;
+    int c_over;     // kNone: no c made from the e
+    int e_widened;  // kNone: no broken e
+    const char *read;
   };
-  const Case cases[] = {{"sun", 1}, {"sun", 2}, {"sea", 1}};
+  const Case cases[] = {
+      {"sun", 1, kNone, kNone, "sun"},
+      {"sun", 2, kNone, kNone, "sun"},
+      {"sea", 1, kNone, kNone, "sea"},
+      // The e's left piece reads c at 12 on its own, the whole e at 0: the whole e joins.
+      {"sea", 1, -2, 0, "sea"},
+      // A whole e at 12 is surer than the piece's c at 16 but not sure enough to join over it.
+      {"sea", 1, 4, 2, "s(a"},
+      // The piece reads c at 0, as sure as the whole e.
+      {"sea", 1, 0, 0, "s(a"},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken");
+    SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken, c " +
+                 std::to_string(c.c_over) + ", e " + std::to_string(c.e_widened));
+    std::vector<ctest::GlyphCase> more = direct;
+    if (c.c_over != kNone)
+      ctest::append(more, ctest::routed("c", left_of_e(c.c_over), 0, 30, 24, ctest::whole_sizes()));
+    if (c.e_widened != kNone)
+      ctest::append(more, ctest::routed("e", broken_e(c.e_widened), 0, 30, 24, ctest::whole_sizes()));
+    ASSERT_TRUE(build_for("sunace", more));
     const BilevelImage im = draw_broken(r, c.word, c.broken);
     ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
     open_base();
     std::vector<Char> chars;
-    EXPECT_EQ(read(im, &chars), c.word);
+    EXPECT_EQ(read(im, &chars), c.read);
     shapebase_page_close(base_, nullptr);
     shapebase_destroy(&mem_, base_);
     base_ = nullptr;
