@@ -36,6 +36,7 @@
  */
 #include "engine/lexicon/lex_lookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/lexicon/lex_cells.h"
@@ -395,43 +396,46 @@ int lex_value_record(const WordDictionary *d, const uint16_t *key) {
   return 0;
 }
 
+namespace {
+
+// The largest value the session's value tables give the word: its letters after leading marks
+// and before trailing ones, folded small. -1 when no dictionary carries values, or the word has no
+// letters, more than `most` of them, or a code that is no letter. *first and *letters tell where
+// the letters stand.
+int largest_value(PpSession *s, PpSessionRecord *r, const uint16_t *word, int most, int *first, int *letters) {
+  const LexState *st = lex_state(s);
+  if (st == nullptr || st->value_dictionaries == 0) return -1;
+  const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
+  if (f <= i || f - i > most) return -1;
+  uint16_t key[YTR_VALUE_KEY] = {};
+  for (int k = i; k < f; ++k) {
+    if (!lexc_is_letter(s, word[k])) return -1;
+    key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));
+  }
+  int best = 0;
+  for (int d = 0; d < r->dictionary_count && d < LEX_SLOTS; ++d)
+    best = std::max(best, lex_value_record(&st->slots[d], key));
+  *first = i;
+  *letters = f - i;
+  return best;
+}
+
+}  // namespace
+
 int lex_lookup_value(PpSession *s, const uint16_t *word) {
   return locked_lookup(s, word, [&](PpSessionRecord *r) {
-    const LexState *st = lex_state(s);
-    if (st == nullptr || st->value_dictionaries == 0) return 0;
-    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
-    if (f <= i || f - i > YTR_VALUE_LOOKED_UP) return 0;
-    uint16_t key[YTR_VALUE_KEY] = {};
-    for (int k = i; k < f; ++k) {
-      if (!lexc_is_letter(s, word[k])) return 0;
-      key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));
-    }
-    int best = 0;
-    for (int d = 0; d < r->dictionary_count && d < LEX_SLOTS; ++d) {
-      const int v = lex_value_record(&st->slots[d], key);
-      if (v > best) best = v;
-    }
-    return best;
+    int first = 0, letters = 0;
+    return std::max(0, largest_value(s, r, word, YTR_VALUE_LOOKED_UP, &first, &letters));
   });
 }
 
 int lex_lookup_rare_short(PpSession *s, const uint16_t *word) {
   return locked_lookup(s, word, [&](PpSessionRecord *r) {
-    const LexState *st = lex_state(s);
-    if (st == nullptr || st->value_dictionaries == 0) return 0;
-    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
-    if (f <= i || f - i > LEX_RARE_SHORT_LETTERS) return 0;
+    int first = 0, letters = 0;
+    if (largest_value(s, r, word, LEX_RARE_SHORT_LETTERS, &first, &letters) != 0) return 0;
     // The values come from lists of words written small; the pronoun is listed among the
     // capitalised words, so no table holds it.
-    if (f - i == 1 && word[i] == 'I') return 0;
-    uint16_t key[YTR_VALUE_KEY] = {};
-    for (int k = i; k < f; ++k) {
-      if (!lexc_is_letter(s, word[k])) return 0;
-      key[k - i] = static_cast<uint16_t>(lexc_lower(s, word[k]));
-    }
-    for (int d = 0; d < r->dictionary_count && d < LEX_SLOTS; ++d)
-      if (lex_value_record(&st->slots[d], key) > 0) return 0;
-    return 1;
+    return letters == 1 && word[first] == 'I' ? 0 : 1;
   });
 }
 

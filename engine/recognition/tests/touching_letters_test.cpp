@@ -62,11 +62,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     for (int c = 33; c < 127; ++c) session_->allowed_table[c] = 1;
   }
   void TearDown() override {
-    if (base_ != nullptr) {
-      shapebase_page_close(base_, nullptr);
-      shapebase_destroy(&mem_, base_);
-    }
-    base_ = nullptr;
+    if (base_ != nullptr) close_base();
     TestMemory::reset();
     ctest::ClassifierFixture::TearDown();
   }
@@ -74,6 +70,19 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     base_ = shapebase_create(&mem_);
     ASSERT_NE(base_, nullptr);
     ASSERT_EQ(shapebase_page_open(base_, nullptr), 0);
+  }
+  void close_base() {
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
+  // Reads the line with a new shape base, which has met none of its letters.
+  std::string read_fresh(const BilevelImage &im) {
+    open_base();
+    std::vector<Char> chars;
+    std::string text = read(im, &chars);
+    close_base();
+    return text;
   }
   // Data made of the letters rendered alone with the same font and size, and of further cases.
   bool build_for(const std::string &letters, const std::vector<ctest::GlyphCase> &more = {}) {
@@ -163,9 +172,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
       std::vector<Char> chars;
       int storage = 0;
       EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
-      shapebase_page_close(base_, nullptr);
-      shapebase_destroy(&mem_, base_);
-      base_ = nullptr;
+      close_base();
     }
     word_path_lexicon_install(nullptr);
   }
@@ -205,9 +212,7 @@ TEST_F(TouchingLettersTest, LettersThatTouchAreCutAlongPathsOfLeastInk) {
     ASSERT_FALSE(chars.empty());
     EXPECT_EQ(chars.front().left, im.ink_box().left);
     EXPECT_EQ(chars.back().right, im.ink_box().right);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
+    close_base();
   }
 }
 
@@ -219,8 +224,7 @@ TEST_F(TouchingLettersTest, AFusedPairIsSplitIntoShapesThePageHasMet) {
   open_base();
   std::vector<Char> chars;
   EXPECT_NE(read(fused, &chars), "rn") << "no path of least ink separates the two";
-  shapebase_page_close(base_, nullptr);
-  shapebase_destroy(&mem_, base_);
+  close_base();
   // Once the page has met an r and an n, the fused pair splits into their shapes.
   open_base();
   chars.clear();
@@ -267,12 +271,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
     SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken");
     const BilevelImage im = draw_broken(r, c.word, c.broken);
     ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
-    open_base();
-    std::vector<Char> chars;
-    EXPECT_EQ(read(im, &chars), c.read);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
+    EXPECT_EQ(read_fresh(im), c.read);
   }
 }
 
@@ -337,12 +336,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
     ASSERT_TRUE(build_for("sunace", more));
     const BilevelImage im = draw_broken(r, c.word, c.broken);
     ASSERT_EQ(pieces(im), static_cast<int>(std::string(c.word).size()) + 1) << "the letter falls in two";
-    open_base();
-    std::vector<Char> chars;
-    EXPECT_EQ(read(im, &chars), c.read);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
+    EXPECT_EQ(read_fresh(im), c.read);
   }
 }
 
@@ -503,9 +497,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     int shapes = 0;
     ASSERT_EQ(directory_count(base_, &shapes), 0);
     EXPECT_EQ(shapes, c.shapes);
-    shapebase_page_close(base_, nullptr);
-    shapebase_destroy(&mem_, base_);
-    base_ = nullptr;
+    close_base();
   }
   linetest::HeldWords::rare().clear();
   word_path_lexicon_install(nullptr);
