@@ -496,7 +496,8 @@ constexpr int kWholeMargin = 70;  // note 14, per cent
 constexpr int kWholeSure = 5;     // note 14
 
 // Note 14: whether a stretch between two neighbouring cuts from h to m reads surely as a letter
-// that a whole reading of `letter` at `score` does not outweigh.
+// that a whole reading of `letter` at `score` does not outweigh (with letter -1 and score 0: a
+// stretch read at 0, which no whole reading outweighs).
 bool swallows_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m, int letter, int score) {
   for (int p = h; p != -1 && p != m; p = pool_next(cuts, p)) {
     const int q = pool_next(cuts, p);
@@ -1135,7 +1136,8 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
       const CharCell *read = cell_at(cells, c);
       if (read->candidates.count == 0) {
         if (merge_read_whole_letter(ctx, cuts, cells, c, run) < 0) return -1;
-      } else if (read->score >= kPoorMerge) {
+      } else if (read->score >= kPoorMerge && !swallows_sure_letter(cuts, cells, h, m, -1, 0)) {
+        // (A stretch read surely at 0 refuses every whole reading: it is not read.)
         const CharCell direct_read = *read;
         const int joined = merge_join_whole_letter(ctx, cuts, cells, c, run);
         if (joined < 0) return -1;
