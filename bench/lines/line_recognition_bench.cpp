@@ -19,23 +19,13 @@
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/tests/classifier_test_data.h"
 #include "engine/recognition/tests/ocr_test_data.h"
+#include "engine/recognition/tests/rendered_glyph.h"
 #include "tests/support/render_text.h"
 
 namespace {
 
 constexpr int kPixels = 36;
 const char kText[] = "The quick brown fox jumps over the lazy dog and reads 1234567890 again";
-
-ctest::Image glyph(const quillora_test::TextRenderer &r, const std::string &ch) {
-  quillora_test::BilevelImage im(4 * r.pixel_size(), 3 * r.pixel_size());
-  r.draw(im, r.pixel_size(), 2 * r.pixel_size(), ch);
-  const quillora_test::PixelBox b = im.ink_box();
-  ctest::Image g(b.height(), b.width());
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x)
-      if (im.pixel(b.left + x, b.top + y)) g.set(y, x);
-  return g;
-}
 
 // One section of whole-character groups, the text's letters in every group that takes them.
 OcrData *letters_data() {
@@ -47,7 +37,7 @@ OcrData *letters_data() {
   std::set<char> seen;
   for (const char *p = kText; *p != 0; ++p) {
     if (*p == ' ' || !seen.insert(*p).second) continue;
-    const ctest::Image im = glyph(r, std::string(1, *p));
+    const ctest::Image im = ctest::rendered_glyph(r, std::string(1, *p));
     for (const auto &[H, W] : sizes) {
       ShapeGroup g{};
       g.height = static_cast<int16_t>(H);

@@ -167,6 +167,7 @@
 #include "engine/interface/zone_measure.h"
 #include "engine/layout/layout_records.h"
 #include "engine/layout/line_structure.h"
+#include "engine/layout/pass_util.h"
 #include "engine/layout/pitch.h"
 #include "engine/layout/run_params.h"
 #include "engine/layout/zone_segment.h"
@@ -657,11 +658,6 @@ bool reaches_past_stem(uint16_t c) {
   return false;
 }
 
-// Whether the page pixel (x, y), which lies on the page, is ink.
-bool page_ink(const ImageRecord *page, int x, int y) {
-  return (page->rows[static_cast<size_t>(y) * page->stride + static_cast<size_t>(x >> 3)] & (0x80 >> (x & 7))) != 0;
-}
-
 // The outermost ink column of a character's box on one side (right when `rightwards`), over rows
 // top .. bottom - 1; -1 when those rows hold no ink.
 int outer_ink_column(const ImageRecord *page, const CharResult *c, int top, int bottom, bool rightwards) {
@@ -672,13 +668,13 @@ int outer_ink_column(const ImageRecord *page, const CharResult *c, int top, int 
   for (int y = top; y < bottom; ++y) {
     if (rightwards) {
       for (int x = right - 1; x > best && x >= left; --x)
-        if (page_ink(page, x, y)) {
+        if (layout_internal::image_pixel_at(page, x, y)) {
           best = x;
           break;
         }
     } else {
       for (int x = left; x < right && (best == -1 || x < best); ++x)
-        if (page_ink(page, x, y)) {
+        if (layout_internal::image_pixel_at(page, x, y)) {
           best = x;
           break;
         }

@@ -234,7 +234,7 @@ bool reads_poorly(const CharCell *cell) {
   return s == nullptr || (s[0] != 0 && s[1] != 0);
 }
 
-// Note 14: a cell read first as an upright stroke alone.
+// Note 15: a cell read first as an upright stroke alone.
 bool lone_upright(const CharCell *cell) {
   switch (single_best_code(cell)) {
     case 1: case 'I': case 'l': case '1': case '|': case '!': case '[': case ']': case '\\':
@@ -244,7 +244,7 @@ bool lone_upright(const CharCell *cell) {
   }
 }
 
-// Note 14: whether a cut's parts ask for the cut at the stroke's end: the left part, at least half
+// Note 15: whether a cut's parts ask for the cut at the stroke's end: the left part, at least half
 // as tall as the cell cut, reads as an upright alone or a t, and the right part does not read well.
 bool stroke_end_wanted(const CharCell *left, const CharCell *right, int ink_height) {
   if (2 * (left->bottom - left->top) < ink_height || reads_well(right)) return false;
@@ -846,7 +846,7 @@ namespace {
 
 constexpr size_t kStrokeEnds = 4;  // note 15: cuts at strokes' ends a span takes at most
 
-// Note 14: a cut at a stroke's end put among the span's cuts by its columns (none when one stands
+// Note 15: a cut at a stroke's end put among the span's cuts by its columns (none when one stands
 // there already), with cells to the cuts beside it.
 int insert_stroke_end(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int f, int g, int top,
                       int bottom, int origin, const int16_t *cut_left, const int16_t *cut_right) {
@@ -956,7 +956,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
     if (cell_split_at_path(ctx, cuts, cells, k, pool_next(cuts, k), n_right, top, bottom, origin, cut_left, cut_right,
                            &new_cut, &a, &b) != 0)
       return -1;
-    // Note 14: the stroke the cut crossed may end at the next upright; that cut is made after the walk.
+    // Note 15: the stroke the cut crossed may end at the next upright; that cut is made after the walk.
     if (by_map && stroke_ends.size() < kStrokeEnds * 2 * static_cast<size_t>(ink_rows) &&
         stroke_end_wanted(cell_at(cells, a), cell_at(cells, b), n_ink)) {
       int le = 0, re = 0;
@@ -1093,13 +1093,17 @@ int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordP
 int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
   const CharCell direct = *cell_at(cells, cell);
+  // A stretch read surely at 0 refuses every whole reading: the merge is not read again.
+  if (swallows_sure_letter(cuts, cells, direct.left_cut, direct.right_cut, -1, 0)) return 0;
   const int read = merge_read_whole_letter(ctx, cuts, cells, cell, run);
   if (read < 0) return -1;
   CharCell *c = cell_at(cells, cell);
   const CandidateRecord whole = c->candidates;
+  const int score = c->score;
   const uint16_t *first = read == 1 ? candidates_string(&whole, 0) : nullptr;
   const bool joins = first != nullptr && first[0] < 0x80 && bowl_letter(first) &&
-                     100 * static_cast<int>(c->score) < kWholeMargin * static_cast<int>(direct.score);
+                     100 * score < kWholeMargin * static_cast<int>(direct.score) &&
+                     !swallows_sure_letter(cuts, cells, direct.left_cut, direct.right_cut, first[0], score);
   *c = direct;
   if (!joins) return 0;
   candidates_merge(&c->candidates, &whole, &c->candidates);
@@ -1136,15 +1140,8 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
       const CharCell *read = cell_at(cells, c);
       if (read->candidates.count == 0) {
         if (merge_read_whole_letter(ctx, cuts, cells, c, run) < 0) return -1;
-      } else if (read->score >= kPoorMerge && !swallows_sure_letter(cuts, cells, h, m, -1, 0)) {
-        // (A stretch read surely at 0 refuses every whole reading: it is not read.)
-        const CharCell direct_read = *read;
-        const int joined = merge_join_whole_letter(ctx, cuts, cells, c, run);
-        if (joined < 0) return -1;
-        const CharCell *whole = cell_at(cells, c);
-        if (joined == 1 && swallows_sure_letter(cuts, cells, h, m, candidates_string(&whole->candidates, 0)[0],
-                                                whole->score))
-          *cell_at(cells, c) = direct_read;
+      } else if (read->score >= kPoorMerge && merge_join_whole_letter(ctx, cuts, cells, c, run) < 0) {
+        return -1;
       }
     }
     if (rule_mode == 1 && direct == 1 && width <= ctx->char_height && reads_poorly(cell_at(cells, c))) {

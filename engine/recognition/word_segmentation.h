@@ -88,8 +88,9 @@ int merge_pass_pieces(const SegmentContext *ctx, int k, int min_width, int max_w
 int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run);
 /* A merge the direct pass read poorly, read again by the whole-letter groups without the shape base
  * (word_segmentation.cpp note 14): their readings join the cell's direct ones when the first is a
- * plain a c e m n o r s u scoring clearly better than the direct reading; otherwise the cell keeps
- * its direct readings. Answers 1 when they join, 0 when not, -1 after reporting. */
+ * plain a c e m n o r s u scoring clearly better than the direct reading and the merge swallows no
+ * letter a stretch of it reads surely; otherwise the cell keeps its direct readings. Answers 1 when
+ * they join, 0 when not, -1 after reporting. */
 int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run);
 /* Cells over two neighbouring whole pieces that were split into more than four parts together. */
 int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,

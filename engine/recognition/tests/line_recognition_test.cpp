@@ -16,6 +16,7 @@
 #include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
+#include "engine/recognition/tests/rendered_glyph.h"
 #include "tests/support/render_text.h"
 
 using lattice::Reading;
@@ -378,17 +379,6 @@ int collect(void *context, int left, int top, int right, int bottom, int shape, 
   return 0;
 }
 
-ctest::Image glyph(const quillora_test::TextRenderer &r, const std::string &ch) {
-  quillora_test::BilevelImage im(4 * r.pixel_size(), 3 * r.pixel_size());
-  r.draw(im, r.pixel_size(), 2 * r.pixel_size(), ch);
-  const quillora_test::PixelBox b = im.ink_box();
-  ctest::Image g(b.height(), b.width());
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x)
-      if (im.pixel(b.left + x, b.top + y)) g.set(y, x);
-  return g;
-}
-
 class RenderedLineTest : public LineRecognitionTest {
  protected:
   static constexpr int kPixels = 36;
@@ -400,8 +390,8 @@ class RenderedLineTest : public LineRecognitionTest {
     std::set<char> seen;
     for (char ch : text) {
       if (ch == ' ' || !seen.insert(ch).second) continue;
-      ctest::append(cases, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
-                                         ctest::whole_sizes()));
+      ctest::append(cases, ctest::routed(std::string(1, ch), ctest::rendered_glyph(r, std::string(1, ch)), 0, 30,
+                                         24, ctest::whole_sizes()));
     }
     return build(cases) != nullptr;
   }

@@ -69,14 +69,15 @@ TEST(LineGrowTest, InkGrowsRightAndDownWithinTheImage) {
 }
 
 TEST(LineGrowTest, BadArgumentsWriteNothing) {
-  for (GrowFn grow : {line_grow_right_down, line_grow_light, line_grow_right_up_down}) {
+  // The output holds what the smooth doubling, four times its input, would write.
+  for (GrowFn grow : {line_grow_right_down, line_grow_light, line_grow_right_up_down, line_scale2x_smooth}) {
     const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
-    std::vector<uint32_t> out(4, 7u);
+    std::vector<uint32_t> out(16, 7u);
     grow(im.data(), 0, 1, out.data());
     grow(im.data(), 2, 0, out.data());
     grow(nullptr, 2, 1, out.data());
     grow(im.data(), 2, 1, nullptr);
-    EXPECT_EQ(out, std::vector<uint32_t>(4, 7u));
+    EXPECT_EQ(out, std::vector<uint32_t>(16, 7u));
   }
 }
 
@@ -163,13 +164,6 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
     line_scale2x_smooth(im.data(), rows, c.words, out.data());
     EXPECT_EQ(rows_of(out, 2 * rows, 2 * c.words, 2 * width), want);
   }
-  const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
-  std::vector<uint32_t> out(16, 7u);
-  line_scale2x_smooth(im.data(), 0, 1, out.data());
-  line_scale2x_smooth(im.data(), 2, 0, out.data());
-  line_scale2x_smooth(nullptr, 2, 1, out.data());
-  line_scale2x_smooth(im.data(), 2, 1, nullptr);
-  EXPECT_EQ(out, std::vector<uint32_t>(16, 7u));
 }
 
 }  // namespace

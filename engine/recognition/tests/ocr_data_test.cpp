@@ -580,9 +580,9 @@ Parents chain(int levels) {
 
 TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   // The mask walk takes a family's children 64 to a chunk, counts them eight at a time and holds
-  // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs. Either walk must list what a
-  // plain reading of the tree lists: in walk order, every leaf whose path from the root fits the
-  // budget, with its path's cost.
+  // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs.
+  // Either walk must list what a plain reading of the tree lists: in walk order, every leaf whose
+  // path from the root fits the budget, with its path's cost.
   struct Case {
     const char *what;
     Parents parents;

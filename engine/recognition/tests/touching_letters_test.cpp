@@ -15,6 +15,7 @@
 #include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/tests/line_test_support.h"
 #include "engine/recognition/word_path.h"
+#include "engine/recognition/tests/rendered_glyph.h"
 #include "tests/support/render_text.h"
 
 using linetest::LineImage;
@@ -32,17 +33,6 @@ struct Char {
 int collect(void *context, int left, int top, int right, int bottom, int shape, int gap, int) {
   static_cast<std::vector<Char> *>(context)->push_back({left, top, right, bottom, shape, gap});
   return 0;
-}
-
-ctest::Image glyph(const quillora_test::TextRenderer &r, const std::string &ch) {
-  BilevelImage im(4 * r.pixel_size(), 3 * r.pixel_size());
-  r.draw(im, r.pixel_size(), 2 * r.pixel_size(), ch);
-  const quillora_test::PixelBox b = im.ink_box();
-  ctest::Image g(b.height(), b.width());
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x)
-      if (im.pixel(b.left + x, b.top + y)) g.set(y, x);
-  return g;
 }
 
 // Thickened by one pixel to the right and down.
@@ -92,8 +82,8 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     std::set<char> seen;
     for (char ch : letters) {
       if (ch == ' ' || !seen.insert(ch).second) continue;
-      ctest::append(references, ctest::routed(std::string(1, ch), glyph(r, std::string(1, ch)), 0, 30, 24,
-                                         ctest::whole_sizes()));
+      ctest::append(references, ctest::routed(std::string(1, ch), ctest::rendered_glyph(r, std::string(1, ch)), 0,
+                                              30, 24, ctest::whole_sizes()));
     }
     references.insert(references.end(), more.begin(), more.end());
     return build(references) != nullptr;
@@ -283,7 +273,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
   // 80 to 110. The whole-letter groups hold the word's letters.
   std::vector<ctest::GlyphCase> direct;
   for (const auto &[text, drawn] : {std::pair<const char *, const char *>{"v", "u"}, {"h", "n"}, {"(", "e"}}) {
-    ctest::Image g = glyph(r, drawn);
+    ctest::Image g = ctest::rendered_glyph(r, drawn);
     for (int y = 0; y < g.h / 6; ++y)
       for (int x = 0; x < g.w; ++x) g.set(y, x, false);
     ctest::append(direct, ctest::routed(text, g, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()));
@@ -291,7 +281,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
   // Further whole-letter references made from the e: its columns left of the break draw_broken
   // makes, and `over` more (fewer if negative), as c; the e with that break and `widened` more
   // columns cleared left of it, as e.
-  const ctest::Image e = glyph(r, "e");
+  const ctest::Image e = ctest::rendered_glyph(r, "e");
   const int cleared = e.w / 2 - 1;
   auto left_of_e = [&](int over) {
     ctest::Image left(e.h, cleared + over);
@@ -546,12 +536,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
     for (int y = 0; y < box.height(); ++y)
       for (int x = 0; x < box.width(); ++x)
         if (scratch.pixel(box.left + x, box.top + y)) part.set(x, y);
-    const quillora_test::PixelBox b = part.ink_box();
-    ctest::Image g(b.height(), b.width());
-    for (int y = 0; y < b.height(); ++y)
-      for (int x = 0; x < b.width(); ++x)
-        if (part.pixel(b.left + x, b.top + y)) g.set(y, x);
-    return g;
+    return ctest::ink_image(part);
   };
   // The data knows the joined piece as a "d", and the leg only by a look-alike of it: the leg
   // with a bar across its middle, read "l".
