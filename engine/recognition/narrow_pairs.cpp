@@ -79,7 +79,7 @@
  *     A cell read only as accented letters or ligatures ("bu" read "œ", "er" read "Î") is one too,
  *     but each of its parts must read at BROAD_MARKED_PART or better: one letter with a speck reads
  *     as an accented letter as well, and its strokes read poorly as letters ("h" read "Ë" and cut
- *     into "il" made "the" "tile").
+ *     into "il" made "the" "tile"); a wider one holds several letters (note 17).
  *     The chains over its own cuts are read first; only when none makes the word is it cut again:
  *     along its cheapest path of least ink, passing over paths the cell holds, and straight down
  *     at the BROAD_COLUMN_CUTS thinnest columns of its ink (a join at the serifs above and below
@@ -157,6 +157,14 @@
  *     cheaper a letter than the whole cell and make a dictionary word. A part read as several
  *     letters, or as a letter behind its best, keeps the limit: the stem of a T cut off read "E"
  *     and the rest "ffi" at 98, and "The" became "Effie".
+ * 17. A cell read only as accented letters or ligatures keeps the sure parts of note 13 while it
+ *     is no wider than one letter (BROAD_SPAN_JOIN hundredths of the character height, as a new
+ *     cell across a span's cut): there the accent is a speck or a broken stroke of the letter.
+ *     Wider, it holds several letters that the classifier read as one it has no better shape for
+ *     (light print's "al" of "also" read "\u00E5" at 136, its a reading 57 and its l 0 apart), and
+ *     its parts read as loosely as those of any poorly read broad cell. Small print keeps the sure
+ *     parts for every such cell: there a cut taken ("co" of a "copies" read "\u0153") changed the
+ *     shapes the page's shape base learned, and a later word read worse.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -654,8 +662,8 @@ bool lost_cell(const CharCell *c) {
 // cell of letters, the cut between them ran through a letter ("the" cut inside its h read "d" and
 // "\u00E6"). Its strokes are no single letter's with a speck, so a span with it reads its parts
 // more loosely than such a letter's, each part no worse than a lost cell (the h's stem and bowl
-// read "il" at 78 and 8 made "the" "tile"). A single accented letter keeps its strict parts: taking
-// "\u00E5" for "al" changed what the page's shape base learned, and "classic" read "das,sic".
+// read "il" at 78 and 8 made "the" "tile"). A single accented letter keeps its strict parts unless it
+// is wider than one letter (note 17).
 bool lost_mark(const CharCell *c) {
   if (c->candidates.count <= 0 || c->candidates.score[0] <= BROAD_LOST_SCORE) return false;
   const std::u16string t = text_of(c, 0);
@@ -780,12 +788,18 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     // of a span with a neighbour reading well must read well too.
     const int loose =
         std::min<int>(BROAD_PART_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100));
-    const int part_limit = u.marked || u.well ? BROAD_MARKED_PART
+    // Note 17: a cell read as accented letters that is wider than one letter holds several.
+    const size_t marked_cell = u.last != u.step ? u.seed : u.step;
+    const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
+    const bool several = cell_span_width(cuts, steps[marked_cell].from, steps[marked_cell].to) * 100 >
+                         ctx->char_height * BROAD_SPAN_JOIN;
+    const bool strict = u.marked && (!several || small_print);
+    const int part_limit = strict || u.well ? BROAD_MARKED_PART
                            : u.sure           ? BROAD_SURE_PART
                            : u.lost           ? std::min<int>(loose, BROAD_LOST_SCORE)
                                               : loose;
     // Note 16: a part read as one letter, its own best reading, may read worse still.
-    const bool plain_limit = !u.marked && !u.well && !u.sure && !u.lost;
+    const bool plain_limit = !strict && !u.well && !u.sure && !u.lost;
     const int letter_limit =
         plain_limit
             ? std::min<int>(BROAD_LETTER_MOST, std::max<int>(BROAD_PART_SCORE, whole_cost * BROAD_PART_SHARE / 100))

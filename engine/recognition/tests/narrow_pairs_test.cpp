@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/recognition/line_recognition.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
 #include "engine/recognition/word_path.h"
@@ -132,7 +133,7 @@ struct Passed {
   std::string apart;  // per cell of the path: '1' when its shape is to be kept apart
 };
 
-Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells) {
+Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells, int line_flags = 0) {
   constexpr int kRows = 20;
   std::vector<uint32_t> image(2 * kRows, 0);
   for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
@@ -161,6 +162,9 @@ Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells) {
   ctx.rows = kRows;
   ctx.words_per_row = 2;
   ctx.char_height = 16;
+  ClassifierSettings settings{};
+  settings.flags = line_flags;
+  if (line_flags != 0) ctx.settings = &settings;
   const int answer = path_split_narrow_pairs(&ctx, l.cuts, l.cells);
   Passed p{answer, {}, {}};
   const std::vector<int> path = l.path();
@@ -283,6 +287,7 @@ struct BroadCase {
   std::u16string read;
   int answer;
   std::string apart;  // the path's cells whose readings the word chose, kept out of the shape base
+  int line_flags = 0;  // the line's reading mode (LINE_MODE_...)
 };
 
 template <size_t N>
@@ -292,7 +297,7 @@ void check_broad_cases(const BroadCase (&cases)[N]) {
   for (const BroadCase &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
-    const Passed p = pass_over(c.lattice, c.path_cells);
+    const Passed p = pass_over(c.lattice, c.path_cells, c.line_flags);
     EXPECT_EQ(p.answer, c.answer);
     EXPECT_EQ(p.read, c.read);
     EXPECT_EQ(p.apart, c.apart);
@@ -336,6 +341,12 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {5, 6, {{u"e", 0}}, false},       {1, 3, {{u"i", i_score}}, false},
                                  {3, 5, {{u"l", l_score}}, false}};
   };
+  // "al" of "also" read as one accented letter `width` cuts wide (four columns a cut, the character
+  // height 16); the lattice holds an a reading 57 and an l over it.
+  auto also = [](int width) {
+    return std::vector<CellSpec>{{0, width, {{u"\u00E5", 136}}, false}, {width, width + 4, {{u"so", 0}}, false},
+                                 {0, width / 2, {{u"a", 57}}, false},     {width / 2, width, {{u"l", 0}}, false}};
+  };
   // "free" read "kee" as one cell; the lattice holds f (behind a mark), an r reading `r` and the
   // two e's.
   auto free = [](std::vector<lattice::Reading> r) {
@@ -362,6 +373,11 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       // letter read poorly ("h" cut into "il").
       {"an accented cell whose parts read surely", marked(15, 20), 3, {u"tile"}, u"tile", 1, "0110"},
       {"an accented cell whose parts read poorly", marked(33, 52), 3, {u"tile"}, u"t\u00CBe", 0, "000"},
+      // One wider than a letter holds several letters: its parts read as loosely as any broad cell's.
+      {"an accented cell wider than a letter", also(6), 2, {u"also"}, u"also", 1, "110"},
+      {"an accented cell as wide as a letter", also(5), 2, {u"also"}, u"\u00E5so", 0, "00"},
+      {"an accented cell wider than a letter in small print", also(6), 2, {u"also"}, u"\u00E5so", 0, "00",
+       LINE_MODE_SMALL_PRINT},
       {"a ligature read as two other letters",
        {{0, 4, {{u"\u0153", 158}}, false}, {4, 5, {{u"tter", 0}}, false}, {0, 2, {{u"b", 13}}, false},
         {2, 4, {{u"u", 8}}, false}},
