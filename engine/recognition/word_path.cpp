@@ -93,6 +93,15 @@
  *     such a path gets no dictionary credit. Small print keeps it: there the unread cell of a
  *     whole piece later takes its sub-paths in a search of its own, and the one small page where
  *     the credit decided a word read it right that way ("cloudy"; without the credit "aou#").
+ * 13. Light print breaks an l's serifs and ink, and the stroke left reads as a mark (a backslash,
+ *     a bar, a bracket) or the stroke code, while an l of its own text pays the case geometry of
+ *     an ascender the broken stroke no longer reaches. The readings of a path then spell the word
+ *     with the mark only ("s\owly."), which the dictionary does not hold, and a path of worse cuts
+ *     wins as another non-word ("w" read as two v's). A reading the dictionary does not hold is
+ *     looked up once more with every such stroke beside a small letter written l, and is credited
+ *     as that word; the cells keep their readings, which the word choice below (note 6) and the
+ *     look-alike step then settle. Readings holding a figure are not folded: a stroke among
+ *     figures is a 1.
  */
 
 #include "engine/recognition/word_path.h"
@@ -926,6 +935,29 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
 
 namespace {
 
+bool small_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+// Note 13: `text` into `out` (room for `room` codes with its end) with every stroke read as a mark
+// or the stroke code that stands beside a small letter written l; false when there is none, or
+// the text holds a figure.
+bool strokes_as_l(const uint16_t *text, uint16_t *out, int room) {
+  const int n = length(text);
+  if (n + 1 > room) return false;
+  bool any = false;
+  for (int i = 0; i < n; ++i) {
+    const uint16_t c = text[i];
+    if (c >= '0' && c <= '9') return false;
+    out[i] = c;
+    if (!is_stroke_mark(c) && c != CODE_STROKE) continue;
+    if ((i > 0 && small_letter(text[i - 1])) || (i + 1 < n && small_letter(text[i + 1]))) {
+      out[i] = 'l';
+      any = true;
+    }
+  }
+  out[n] = 0;
+  return any;
+}
+
 // Note 12: whether a path runs through a cell that read nothing.
 bool path_holds_unread_cell(RecordPool *lists, RecordPool *cells, const CharCell *path) {
   for (int n = path->path_cells; n != -1; n = node_at(lists, n)->next_node)
@@ -951,11 +983,21 @@ int rescore_paths(PpSession *lexicon, RecordPool *paths, int *best, StringStore 
       const int script = ustr_unify_script(text);
       if (script < 0) return -1;
       int byte = 255;
-      if (script > 0 && !unread) {
+      if (script > 0 && !unread && path->candidates.score[k] <= reach) {
         uint8_t score = 255;
-        const int matched = g_lexicon.lookup(lexicon, text, &score);
+        int matched = g_lexicon.lookup(lexicon, text, &score);
         if (matched < 0) return fail(LR_ERR_DICT_LOOKUP);
-        if (matched == length(text) && path->candidates.score[k] <= reach) byte = score;
+        if (matched != length(text)) {
+          // Note 13: the same reading with its strokes beside small letters read as l.
+          uint16_t folded[2 * CANDIDATE_USED_SLOTS + 2];
+          if (strokes_as_l(text, folded, static_cast<int>(sizeof folded / sizeof folded[0]))) {
+            score = 255;
+            matched = g_lexicon.lookup(lexicon, folded, &score);
+            if (matched < 0) return fail(LR_ERR_DICT_LOOKUP);
+            if (matched != length(folded)) matched = -1;
+          }
+        }
+        if (matched == length(text)) byte = score;
       }
       path->candidates.score[k] += n * byte;
       if (lowest < 0 || path->candidates.score[k] < lowest) lowest = path->candidates.score[k];

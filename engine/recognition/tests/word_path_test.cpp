@@ -278,6 +278,38 @@ TEST_F(WordPathTest, UprightStrokesTiedWithLOrIGiveTheirPlacesToOtherWords) {
   }
 }
 
+TEST_F(WordPathTest, StrokesBesideSmallLettersAreLookedUpAsL) {
+  // A light "slow": its l reads only as marks and the stroke code, and its w as two v's, which
+  // score better. The path over the whole w spells the word once its stroke is taken for an l.
+  struct Case {
+    const char *what;
+    std::u16string first, stroke, next, word;
+    bool whole_w;  // the path takes the cell over the whole w
+  };
+  const std::u16string stroke_code(1, char16_t{1});
+  for (const Case &k : std::vector<Case>{
+           {"a backslash", u"s", u"\\", u"o", u"slow", true},
+           {"the stroke code", u"s", stroke_code, u"o", u"slow", true},
+           {"a bracket after a capital", u"S", u"]", u"o", u"Slow", true},
+           {"a stroke beside no small letter", u"S", u"|", u"O", u"SLOw", false},
+           {"a word with a figure", u"5", u"\\", u"o", u"5low", false},
+       }) {
+    Lattice l(mem_, 10);
+    const auto c = l.add_cuts({0, 10, 20, 30, 40, 50});
+    l.add_cell(c[0], c[1], {{k.first, 0}});
+    l.add_cell(c[1], c[2], {{k.stroke, 0}});
+    l.add_cell(c[2], c[3], {{k.next, 0}});
+    l.add_cell(c[3], c[5], {{u"w", 40}});
+    l.add_cell(c[3], c[4], {{u"v", 0}});
+    l.add_cell(c[4], c[5], {{u"v", 0}});
+    FakeLexicon::words()[k.word] = 0;
+    int best = 0;
+    ASSERT_EQ(word_choose_path(&mem_, nullptr, lexicon(), l.cuts, c[0], l.cells, &best), 0) << k.what;
+    const std::vector<int> whole{c[0], c[1], c[2], c[3], c[5]}, parts{c[0], c[1], c[2], c[3], c[4], c[5]};
+    EXPECT_EQ(l.path(), k.whole_w ? whole : parts) << k.what;
+  }
+}
+
 TEST_F(WordPathTest, APathThroughACellThatReadNothingMakesNoWord) {
   // "home" with the h's stem apart: the stem reads "I", a word, and the rest of the piece read
   // as one cell reads nothing. The path I + nothing spelt "I" and beat "home" read from the parts.
