@@ -892,8 +892,9 @@ bool offered_near(CharAlternative alternative, void *context, int n, uint16_t wa
   return false;
 }
 
-// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading.
-constexpr int kSemicolonScore = 16;
+// A ":" whose shape offers ";" first or second, within kSemicolonScore of its first reading (a
+// small semicolon's tail is a pixel or two, and its shape may offer ";" 24 behind).
+constexpr int kSemicolonScore = 32;
 bool semicolon_near(CharAlternative alternative, void *context, int n) {
   return offered_near(alternative, context, n, ';', kSemicolonScore, 2);
 }

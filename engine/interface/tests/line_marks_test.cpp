@@ -25,6 +25,7 @@ namespace {
 // Every character offers the readings of `offered` (one code each), in order.
 struct Offered {
   std::u16string codes;
+  int step = 10;  // the score of each alternative behind the one before it
 };
 
 int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) {
@@ -32,7 +33,7 @@ int offered_alternative(void *context, int, int k, uint16_t *codes, int *score) 
   if (k < 0 || k >= static_cast<int>(o.size())) return -1;
   codes[0] = o[size_t(k)];
   codes[1] = 0;
-  *score = 10 * k;
+  *score = static_cast<Offered *>(context)->step * k;
   return 0;
 }
 
@@ -544,17 +545,28 @@ struct InkLine {
   }
 };
 
-std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered) {
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered, int step = 10) {
   std::vector<Ink> line = {{u"w", 0, 10, 14, 30},  {u"e", 15, 10, 25, 30},  {u"", 0, 0, 0, 0},
                            {u"w", 35, 10, 49, 30}, {u"e", 50, 10, 60, 30},  {u"r", 61, 10, 69, 30},
                            {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},       {u"p", 90, 10, 101, 38},
                            {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, {u"r", 126, 10, 134, 30}};
   line.insert(line.end(), marks.begin(), marks.end());
   InkLine l(line);
-  Offered o{offered};
+  Offered o{offered, step};
   size_t count = l.stream.size();
   EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
   return l.text(count);
+}
+
+// A semicolon in small print reaching one pixel below the baseline reads ":"; its shape offers ";"
+// second, up to 32 behind ("weight;" at 24).
+TEST(LineMarksTest, ASemicolonOnePixelDeepIsTakenWithinItsMargin) {
+  const Ink colon{u":", 135, 14, 139, 31};
+  for (const auto &[step, expected] : std::vector<std::pair<int, std::u16string>>{
+           {16, u"we were poor;/"}, {24, u"we were poor;/"}, {32, u"we were poor;/"}, {33, u"we were poor:/"}}) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(after_marks({colon}, u":;", step), expected);
+  }
 }
 
 // A closing quote after a full stop stands above it and is set apart as a word of its own, read as
