@@ -129,7 +129,10 @@
  *     the band below its top and ends an eighth of it above the baseline ("adult's" from 1 by 4
  *     pixels), or a "," so placed that reaches the baseline but not below it and is a fifth of the
  *     band tall at most ("t,hrough" from 2 by 3 pixels in a band of 10): an apostrophe starts
- *     above the band, and a comma hangs below the baseline. A quote or comma ending a word after a
+ *     above the band, and a comma hangs below the baseline. An apostrophe read as an upright
+ *     stroke (l, I, 1 or "|") between a letter and a small letter, standing high (note 9) and no
+ *     wider than half the band, after a letter that does not, is "'" ("Itls" for "It's"): no
+ *     letter or figure ends in the band's upper half. A quote or comma ending a word after a
  *     letter that fills the band from its top (an eighth of the band apart at most) to the
  *     baseline, half as wide as the band at least, is a small letter: it takes its first reading
  *     of one small letter ("boat," for boats).
@@ -1050,6 +1053,15 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
         // and below it; a speck on the baseline is no comma when a fifth of the band tall or less
         // ("t,hrough").
         gone[line[k]] = true;
+        ++changed;
+        continue;
+      }
+      if (letter != nullptr && next != nullptr && ascii_letter(last_code(letter)) && next->text[0] >= 'a' &&
+          next->text[0] <= 'z' && !stands_high(letter, band) && (m == 'l' || m == 'I' || m == '1' || m == '|') &&
+          stands_high(stop, band) && 2 * (stop->right - stop->left) <= x) {
+        // An upright stroke between two letters that stands where only an apostrophe does
+        // ("Itls" for "It's"): no letter or figure ends in the band's upper half.
+        stop->text[0] = '\'';
         ++changed;
         continue;
       }
