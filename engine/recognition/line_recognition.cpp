@@ -48,6 +48,14 @@
  *     misread small word often comes out as one ("on" read "m", "is" "K", "but" "bot"). A first
  *     reading with marks at an end is left to the later passes, which settle it by its marks
  *     (";t" there becomes "it.", where the other image read "ft.").
+ *  6. A cell the shape base knows takes the readings of the shape it matches, which carry the
+ *     word choice of the characters that made it. A shape made by one delivered character of the
+ *     page and read no better than SHAPE_SURE_SCORE holds one reading of a broken or badly cut
+ *     letter, and it decided every later cell it matched, so that what a word read depended on
+ *     which words came before it. Such a cell is also read by the classifier, and its own
+ *     readings join the shape's at the better score of each ("dawn," read "dawL,": the w's
+ *     shape, made once from a broken w, carried "L" and "I" on). A shape seen twice or read
+ *     surely is taken as it is: its readings are the page's, and the classifier is spared.
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -117,7 +125,8 @@ bool single_code(const CandidateRecord *c, int k, uint16_t code) {
   return s != nullptr && s[0] == code && s[1] == 0;
 }
 
-// The image between two blank rows above and two below, handed to the shape base.
+// The image between two blank rows above and two below, handed to the shape base: 0, 1 when the
+// shape found is unproven (note 6), -1 on failure.
 int shape_lookup_image(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
                        CandidateRecord *candidates, int *shape) {
   const int words = image_words(width);
@@ -128,8 +137,10 @@ int shape_lookup_image(ShapeBase *base, const uint32_t *image, int rows, int wid
   }
   std::memset(framed, 0, sizeof(uint32_t) * (rows + 4) * words);
   std::memcpy(framed + 2 * words, image, sizeof(uint32_t) * rows * words);
-  if (shape_find(base, framed, rows + 4, width, halvings, candidates, shape) != 0) return fail(LR_ERR_SHAPE_FIND);
-  return 0;
+  int unproven = 0;
+  if (shape_find_weighed(base, framed, rows + 4, width, halvings, candidates, shape, &unproven) != 0)
+    return fail(LR_ERR_SHAPE_FIND);
+  return unproven;
 }
 
 // Note 5: the text of a word's chosen path (noise cells left out); false when a cell of the path
@@ -839,18 +850,23 @@ int recognise_image(const MemCallbacks *mem, ShapeBase *base, OcrData *data, con
     g = halved_grey;
   }
   candidates->run = run;
+  int unproven = 0;
   if (!direct && base != nullptr) {
-    if (shape_lookup_image(base, image, h, w, halvings, candidates, shape) != 0) {
+    unproven = shape_lookup_image(base, image, h, w, halvings, candidates, shape);
+    if (unproven < 0) {
       release();
       return fail(LR_ERR_LOOKUP);
     }
   }
-  if (candidates->count == 0) {
+  if (candidates->count == 0 || unproven == 1) {
+    // Note 6: an unproven shape's readings join the cell's own.
+    CandidateRecord shape_readings = *candidates;
     if (classify_image(data, settings, run, direct, g, image, h, w, candidates) != 0) {
       release();
       return fail(LR_ERR_CLASSIFY);
     }
     candidates_add_e_for_c(candidates);
+    if (unproven == 1) candidates_merge(&shape_readings, candidates, candidates);
   }
   release();
   return 0;

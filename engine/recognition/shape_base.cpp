@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/exports.h"
@@ -121,6 +123,14 @@ size_t directory_bytes(int capacity) {
 DirectoryEntry *directory_entries(DirectoryHeader *d) { return reinterpret_cast<DirectoryEntry *>(d + 1); }
 
 BlockTable *directory_table(ShapeBase *base) { return base != nullptr ? base->slots[0].address : nullptr; }
+
+/* ---- how often the page's delivered shapes were seen ---- */
+
+// Per page slot, one byte per record: 0 for a record the page's reading did not make (loaded,
+// taught, kept apart), else how many delivered characters took the shape, at most 255.
+std::unordered_map<const ShapeTableSlot *, std::vector<uint8_t>> g_seen;
+
+void seen_forget(const ShapeTableSlot *pages, int i) { g_seen.erase(pages + i); }
 
 /* ---- the current tree ---- */
 
@@ -231,6 +241,7 @@ int shape_settings_get(ShapePageSettings *out) {
 
 int page_create(ShapeTableSlot *pages, int i) {
   if (!page_ok(pages, i) || pages[i].table != nullptr) return fail(597);
+  seen_forget(pages, i);
   ShapePageSettings settings;
   if (shape_settings_get(&settings) != 0) return fail(17);
   const int capacity = shape_setting(&settings, SHAPE_KEY_CAPACITY);
@@ -274,6 +285,7 @@ int page_create(ShapeTableSlot *pages, int i) {
 int page_free(ShapeTableSlot *pages, int i) {
   if (!page_ok(pages, i) || pages[i].table == nullptr) return fail(617);
   tree_forget(pages, i);
+  seen_forget(pages, i);
   if (pages[i].address != nullptr) blocktable_close(&pages[i].table);
   pages[i].address = nullptr;
   if (blocktable_destroy(&pages[i].table) != 0) return fail(617);
@@ -283,6 +295,7 @@ int page_free(ShapeTableSlot *pages, int i) {
 int shapebase_page_clear(ShapeTableSlot *pages, int i) {
   PageRef page(pages, i);
   if (!page) return fail(657);
+  seen_forget(pages, i);
   BlockTable *t = page.table();
   // Every record block goes, whatever the page header says: after a damaged file was read the
   // header and the blocks may disagree.
@@ -431,6 +444,28 @@ int shape_record_set_apart(ShapeTableSlot *pages, int i, int r) {
   if (r >= h->high_water || record_entries(h)[r].size == 0) return -1;
   record_entries(h)[r].next_free = SHAPE_RECORD_APART;
   return 0;
+}
+
+void shape_seen_start(ShapeTableSlot *pages, int i, int r) {
+  if (pages == nullptr || i < 0 || i >= SHAPE_PAGES || r < 0) return;
+  std::vector<uint8_t> &v = g_seen[pages + i];
+  if (v.size() <= static_cast<size_t>(r)) v.resize(static_cast<size_t>(r) + 1, 0);
+  v[static_cast<size_t>(r)] = 1;
+}
+
+void shape_seen_again(ShapeTableSlot *pages, int i, int r) {
+  if (pages == nullptr || r < 0) return;
+  const auto it = g_seen.find(pages + i);
+  if (it == g_seen.end() || static_cast<size_t>(r) >= it->second.size()) return;
+  uint8_t &n = it->second[static_cast<size_t>(r)];
+  if (n != 0 && n < 255) ++n;
+}
+
+int shape_seen(ShapeTableSlot *pages, int i, int r) {
+  if (pages == nullptr || r < 0) return 0;
+  const auto it = g_seen.find(pages + i);
+  if (it == g_seen.end() || static_cast<size_t>(r) >= it->second.size()) return 0;
+  return it->second[static_cast<size_t>(r)];
 }
 
 int shape_record_apart(ShapeTableSlot *pages, int i, int r) {

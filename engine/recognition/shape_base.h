@@ -289,6 +289,12 @@ int shape_record_size(ShapeTableSlot *pages, int i, int r);
 /* Marks live record r of page i as kept apart (0 or -1), and asks whether it is (1 or 0). */
 int shape_record_set_apart(ShapeTableSlot *pages, int i, int r);
 int shape_record_apart(ShapeTableSlot *pages, int i, int r);
+/* How many delivered characters took record r of page i: shape_seen_start marks a record the
+ * page's reading made as seen once, shape_seen_again counts one more; shape_seen answers the
+ * count, 0 for a record the reading did not make (loaded from a file, taught, kept apart). */
+void shape_seen_start(ShapeTableSlot *pages, int i, int r);
+void shape_seen_again(ShapeTableSlot *pages, int i, int r);
+int shape_seen(ShapeTableSlot *pages, int i, int r);
 /* Whether a stored image of rows x width in length bytes is one the matcher can read: a plane of
  * at most SHAPE_MAX_IMAGE_WORDS words, its bits and plane both stored. */
 int shape_image_readable(int rows, int width, long length);

@@ -1,7 +1,7 @@
 /*
  * shape_tree.cpp: looking character images up in the shape base, and the shape tree of a page.
  *
- *   shape_find, shape_add, shape_add_apart, page_search, shape_merge_similar
+ *   shape_find, shape_find_weighed, shape_add, shape_add_apart, page_search, shape_merge_similar
  *   match_settings_for_lookup, match_settings_for_split, shape_compare_shifts
  *   tree_search, tree_insert, tree_node_take, tree_node_free
  *   shape_ink_density
@@ -742,6 +742,13 @@ int enter_shape(ShapeBase *base, int page, int r, int *shape) {
 
 int shape_find(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
                CandidateRecord *candidates, int *shape) {
+  int unproven = 0;
+  return shape_find_weighed(base, image, rows, width, halvings, candidates, shape, &unproven);
+}
+
+int shape_find_weighed(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                       CandidateRecord *candidates, int *shape, int *unproven) {
+  if (unproven != nullptr) *unproven = 0;
   if (shape == nullptr) return -1;
   *shape = -1;
   if (base == nullptr || image == nullptr || candidates == nullptr) return -1;
@@ -759,8 +766,11 @@ int shape_find(ShapeBase *base, const uint32_t *image, int rows, int width, int 
     if (shape_result_get(pages, p, r, &stored) != 0) return fail(182);
     if (candidates->count > 0) {
       if (stored.count > 0 && !same_first_string(stored, *candidates)) return 0;
+      shape_seen_again(pages, p, r);
     } else {
       *candidates = stored;
+      if (unproven != nullptr)
+        *unproven = shape_seen(pages, p, r) == 1 && (stored.count == 0 || stored.score[0] > SHAPE_SURE_SCORE) ? 1 : 0;
     }
     return enter_shape(base, p, r, shape);
   }
@@ -807,6 +817,9 @@ int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int h
   if (made == 1) {
     if (shape_merge_similar(pages, page, g_piece, &d, candidates) != 0) return fail(183);
     if (store_shape(pages, page, d, candidates, r) != 0) return -1;
+    shape_seen_start(pages, page, r);
+  } else {
+    shape_seen_again(pages, page, r);
   }
   // 5. The shape number.
   return enter_shape(base, page, r, shape);

@@ -52,9 +52,18 @@ enum { TREE_FULL = 4, TREE_STAMP_LIMIT = 65000 };
 int shape_find(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
                CandidateRecord *candidates, int *shape);
 
+/* shape_find that also tells a look-up (a cell without candidates) whether the shape it found is
+ * still unproven: made by one delivered character of this page and read no better than
+ * SHAPE_SURE_SCORE. Such a shape's readings are one character's, which may have been cut or
+ * read wrongly, so the caller reads the image itself too. *unproven := 1 or 0. */
+enum { SHAPE_SURE_SCORE = 30 };
+int shape_find_weighed(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
+                       CandidateRecord *candidates, int *shape, int *unproven);
+
 /* Enters the image into the last page in use (opening the next page when that one is full):
  * 0 with the shape number; 1 with shape -1 when all 10 pages are full; -1 on failure. A new shape
- * takes the candidates (first merged with those of similar shapes of its page). */
+ * takes the candidates (first merged with those of similar shapes of its page) and counts as
+ * seen once; an image that joins a shape counts it seen once more (shape_seen). */
 int shape_add(ShapeBase *base, const uint32_t *image, int rows, int width, int halvings,
               CandidateRecord *candidates, int *shape);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -460,6 +461,55 @@ TEST_F(RenderedLineTest, AGreyLineIsReadTheSame) {
   const quillora_test::BilevelImage line = quillora_test::render_text_line(quillora_test::font_file(), kPixels, text);
   std::vector<Char> chars;
   EXPECT_EQ(read(line, &chars, true), text);
+}
+
+TEST_F(RenderedLineTest, AShapeMadeOnceAndReadPoorlyIsReadAgainByTheClassifier) {
+  ASSERT_TRUE(build_for("o"));
+  quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
+  const ctest::Image glyph = ctest::rendered_glyph(r, "o");
+  // The o between blank rows: two above and below as the base stores it, three as a cell's image.
+  auto framed = [&](int margin) {
+    ctest::Image im(glyph.h + 2 * margin, glyph.w);
+    for (int y = 0; y < glyph.h; ++y)
+      for (int x = 0; x < glyph.w; ++x)
+        if (glyph.at(y, x)) im.set(y + margin, x);
+    return im;
+  };
+  const ctest::Image stored = framed(2), cell = framed(3);
+  struct Case {
+    const char *name;
+    int score, entered;
+    bool own_reading;  // the classifier's o joins the shape's c
+  };
+  const Case cases[] = {
+      {"made once, read poorly", 40, 1, true},
+      {"seen twice", 40, 2, false},
+      {"made once, read surely", SHAPE_SURE_SCORE, 1, false},
+  };
+  ClassifierSettings s = settings();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    open_base();
+    int shape = -1;
+    for (int k = 0; k < c.entered; ++k) {
+      CandidateRecord read = lattice::candidates({{u"c", c.score}}, glyph.h);
+      ASSERT_EQ(shape_add(base_, stored.data(), stored.h, stored.w, 0, &read, &shape), 0);
+    }
+    int found = -1, top = 0, bottom = 0;
+    CandidateRecord got;
+    ASSERT_EQ(recognise_image(&mem_, base_, set_, &s, 0, nullptr, cell.data(), cell.h, cell.w, glyph.w, &found, &got,
+                              &top, &bottom),
+              0);
+    EXPECT_EQ(found, shape) << "the cell keeps the shape it matches";
+    const std::vector<Reading> readings = lattice::readings_of(got);
+    ASSERT_FALSE(readings.empty());
+    EXPECT_TRUE(std::find(readings.begin(), readings.end(), Reading{u"c", c.score}) != readings.end());
+    EXPECT_EQ(readings.front().first == u"o", c.own_reading);
+    if (!c.own_reading) EXPECT_EQ(readings.size(), 1u);
+    shapebase_page_close(base_, nullptr);
+    shapebase_destroy(&mem_, base_);
+    base_ = nullptr;
+  }
 }
 
 TEST_F(RenderedLineTest, AnEmptyLineDeliversNothingAndBadArgumentsAreReported) {
