@@ -111,7 +111,10 @@
  *     the direct groups read it: there the whole reading joins a sound letter to the fragment
  *     beside it, as r (at 0) and the stem of an a read n at 30 ("General" read "Genend"). Only a
  *     whole reading of another letter at kWholeSure or better, and surer than the stretch's,
- *     joins there: an eroded e whose left part reads c at 21 on its own reads e at 2 whole.
+ *     joins there: an eroded e whose left part reads c at 21 on its own reads e at 2 whole. A
+ *     whole reading of the stretch's own letter joins too: it takes no letter from the word, it
+ *     only lets a speck or broken stroke beside the letter go with it (an s read at 0 and the
+ *     fleck beside it, which the direct groups read "g" at 120, read s at 25 whole).
  * 15. A cut of least ink through a stroke joining two letters crosses it at its thinnest column,
  *     often beside the upright the stroke grows from, so that an r touching the next letter with
  *     its arm keeps only its stem ("rk" read "dc", the r's stem alone "t"). Where the left part of a
@@ -496,8 +499,7 @@ constexpr int kWholeMargin = 70;  // note 14, per cent
 constexpr int kWholeSure = 5;     // note 14
 
 // Note 14: whether a stretch between two neighbouring cuts from h to m reads surely as a letter
-// that a whole reading of `letter` at `score` does not outweigh (with letter -1 and score 0: a
-// stretch read at 0, which no whole reading outweighs).
+// other than `letter` that a whole reading of `letter` at `score` does not outweigh.
 bool swallows_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m, int letter, int score) {
   for (int p = h; p != -1 && p != m; p = pool_next(cuts, p)) {
     const int q = pool_next(cuts, p);
@@ -506,11 +508,33 @@ bool swallows_sure_letter(RecordPool *cuts, RecordPool *cells, int h, int m, int
       const int code = single_best_code(part);
       if (part->right_cut == q && part->score <= NOISE_SCORE && code < 0x80 &&
           ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) &&
-          (code == letter || score > kWholeSure || part->score <= score))
+          code != letter && (score > kWholeSure || part->score <= score))
         return true;
     }
   }
   return false;
+}
+
+// Note 14: whether a whole reading could join over the stretches from h to m at all. A stretch
+// read surely at 0 refuses every whole reading but one of its own letter, and only a letter of
+// bowls and arches joins: a stretch at 0 read otherwise, or two at 0 read as different letters,
+// refuse them all, and the merge need not be read whole.
+bool whole_letter_may_join(RecordPool *cuts, RecordPool *cells, int h, int m) {
+  int only = 0;
+  for (int p = h; p != -1 && p != m; p = pool_next(cuts, p)) {
+    const int q = pool_next(cuts, p);
+    for (int x = cut_at(cuts, p)->first_cell; x != -1; x = cell_at(cells, x)->next_at_cut) {
+      const CharCell *part = cell_at(cells, x);
+      const int code = single_best_code(part);
+      if (part->right_cut != q || part->score > 0 || code >= 0x80 ||
+          !((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')))
+        continue;
+      const uint16_t letter[2] = {static_cast<uint16_t>(code), 0};
+      if (!bowl_letter(letter) || (only != 0 && only != code)) return false;
+      only = code;
+    }
+  }
+  return true;
 }
 
 // Whether `shape_first` is `own` with a c where `own` holds an e, in one place or more, and
@@ -1093,8 +1117,7 @@ int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordP
 int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
   const CharCell direct = *cell_at(cells, cell);
-  // A stretch read surely at 0 refuses every whole reading: the merge is not read again.
-  if (swallows_sure_letter(cuts, cells, direct.left_cut, direct.right_cut, -1, 0)) return 0;
+  if (!whole_letter_may_join(cuts, cells, direct.left_cut, direct.right_cut)) return 0;
   const int read = merge_read_whole_letter(ctx, cuts, cells, cell, run);
   if (read < 0) return -1;
   CharCell *c = cell_at(cells, cell);

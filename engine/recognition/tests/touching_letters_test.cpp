@@ -303,6 +303,7 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
     int c_over;     // kNone: no c made from the e
     int e_widened;  // kNone: no broken e
     const char *read;
+    const char *left = "c";  // what the e's left columns are named
   };
   const Case cases[] = {
       {"sun", 1, kNone, kNone, "sun"},
@@ -314,13 +315,15 @@ TEST_F(TouchingLettersTest, ALetterBrokenInTwoIsReadWholeWhereTheDirectGroupsRea
       {"sea", 1, 4, 2, "s(a"},
       // The piece reads c at 0, as sure as the whole e.
       {"sea", 1, 0, 0, "s(a"},
+      // The piece reads e at 0 itself: the whole e takes only the piece beside it with it.
+      {"sea", 1, 0, 0, "sea", "e"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.word) + ", letter " + std::to_string(c.broken) + " broken, c " +
-                 std::to_string(c.c_over) + ", e " + std::to_string(c.e_widened));
+                 std::to_string(c.c_over) + " as " + c.left + ", e " + std::to_string(c.e_widened));
     std::vector<ctest::GlyphCase> more = direct;
     if (c.c_over != kNone)
-      ctest::append(more, ctest::routed("c", left_of_e(c.c_over), 0, 30, 24, ctest::whole_sizes()));
+      ctest::append(more, ctest::routed(c.left, left_of_e(c.c_over), 0, 30, 24, ctest::whole_sizes()));
     if (c.e_widened != kNone)
       ctest::append(more, ctest::routed("e", broken_e(c.e_widened), 0, 30, 24, ctest::whole_sizes()));
     ASSERT_TRUE(build_for("sunace", more));
