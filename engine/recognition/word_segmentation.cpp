@@ -125,6 +125,13 @@
  *     beside it; the span's merges then join it to the rest, and the path search weighs both. Made
  *     for every arm whatever its parts read, such cuts split T's bar, t's foot and m's arches, and
  *     the shape base carried the odd readings on ("The" read "Effie", "timber" "tbnber").
+ * 16. A whole piece read well as one plain letter stands uncut, except a capital K or X: in light
+ *     print a small letter's stem falls apart from its arch, and the arch and the other stem run
+ *     into the letter beside them, which together read "K" at 37 ("not": the n's stem apart, its
+ *     arch and right stem joined to the o's left half). Such a piece is cut as a suspect is (once,
+ *     and the walk goes on with its right part), and the path search weighs the parts against the
+ *     whole. Cutting every suspect letter so (d, k, x too) broke right words ("school" read
+ *     "schml").
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -626,6 +633,7 @@ int cell_wants_split(const CharCell *cell, int width, int mode) {
   const int code = single_best_code(cell);
   if (cell->candidates.count > 0 && cell->candidates.score[0] < NOISE_SCORE && code != 0) {
     if (code == 0x152 || code == 0x153 || rare_latin_letter(code)) return 1;
+    if (code == 'K' || code == 'X') return 1;  // note 16
     return code == 'm' ? 1 : 0;
   }
   return 1;

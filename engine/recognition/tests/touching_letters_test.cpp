@@ -560,3 +560,25 @@ TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Light print runs a letter's arch into the letter beside it, and the joined piece reads as a
+// capital K or X. Such a piece is cut even though it reads well, and the path search weighs its
+// parts; a capital standing alone still reads as itself.
+TEST_F(TouchingLettersTest, TouchingSmallLettersReadAsACapitalAreCut) {
+  const BilevelImage joined = draw({"no"}, 6);
+  ASSERT_EQ(pieces(joined), 1) << "the letters touch";
+  // The data knows the joined pair, a little bolder, as the capital.
+  for (const char *capital : {"K", "X"}) {
+    SCOPED_TRACE(capital);
+    ASSERT_TRUE(build_for("no", ctest::routed(capital, ctest::ink_image(thickened(joined)), 0, 30, 24,
+                                              ctest::whole_sizes())));
+    expect_reads(joined, {{"the parts make the word", {u"no"}, "no"}});
+  }
+  // Printed capitals, cut too, read as themselves.
+  ASSERT_TRUE(build_for("noKX"));
+  expect_reads(draw({"KX", "no"}, 0), {{"capitals", {u"no"}, "KX no"}});
+}
+
+}  // namespace
