@@ -130,8 +130,10 @@
  *     into the letter beside them, which together read "K" at 37 ("not": the n's stem apart, its
  *     arch and right stem joined to the o's left half). Such a piece is cut as a suspect is (once,
  *     and the walk goes on with its right part), and the path search weighs the parts against the
- *     whole. Cutting every suspect letter so (d, k, x too) broke right words ("school" read
- *     "schml").
+ *     whole. In small print, read at twice its size, a d is cut the same way: two touching
+ *     letters often read d there ("the" read "dye", "they" "Urey"). Cutting every suspect
+ *     letter so at every size (d, k, x too) broke right words ("school" read "schml"), as did k or
+ *     x in small print ("out" read "0UT").
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -634,6 +636,7 @@ int cell_wants_split(const CharCell *cell, int width, int mode) {
   if (cell->candidates.count > 0 && cell->candidates.score[0] < NOISE_SCORE && code != 0) {
     if (code == 0x152 || code == 0x153 || rare_latin_letter(code)) return 1;
     if (code == 'K' || code == 'X') return 1;  // note 16
+    if (code == 'd' && (mode & LINE_MODE_SMALL_PRINT)) return 1;  // note 16
     return code == 'm' ? 1 : 0;
   }
   return 1;
