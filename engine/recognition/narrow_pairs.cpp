@@ -165,6 +165,13 @@
  *     its parts read as loosely as those of any poorly read broad cell. Small print keeps the sure
  *     parts for every such cell: there a cut taken ("co" of a "copies" read "\u0153") changed the
  *     shapes the page's shape base learned, and a later word read worse.
+ * 18. A word read as a short word the dictionary holds only as a letter, an abbreviation or a name
+ *     ("fm" for "for", "Mat" for "Mill") is no dictionary word to the pass: where the languages
+ *     carry word values, a word of at most three letters that no value table holds
+ *     (lex_lookup_rare_short) is tried as any other word no dictionary holds, and a cut or chain
+ *     making a word the dictionary holds replaces it. A rare short word read right stays unless
+ *     such a word is made. Small print keeps its own test of such words (line_recognition.cpp
+ *     note 5): its letters break apart so readily that cuts made other words ("of" read "ot").
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -1028,6 +1035,18 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     const std::u16string w = dictionary_core(whole);
     return w.empty() ? 0 : lexicon_holds_text(lex, ctx->lexicon, w, made ? 1 : 0);
   };
+  // Whether the word's own text is a dictionary word: 1, 0, -1 after a failed look-up. Note 18:
+  // a short word the word values call rare is none, outside small print.
+  auto word_known = [&]() {
+    const int held = is_word(text, false);
+    const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
+    if (held != 1 || lex->rare_short == nullptr || small_print) return held;
+    const std::u16string w = dictionary_core(text);
+    uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+    std::copy(w.begin(), w.end(), codes);
+    const int rare = lex->rare_short(ctx->lexicon, codes);
+    return rare < 0 ? -1 : rare == 1 ? 0 : 1;
+  };
   int band_top = 0, band_bottom = 0;
   bool band = false;
   int known = -2;  // whether the word's own text is a dictionary word; -2 not asked yet
@@ -1058,7 +1077,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
       // Notes 5, 8 and 10: in a word the dictionary does not hold.
       if (known == -2) {
         if (lex->ready(ctx->lexicon) != 1) return 0;
-        known = is_word(text, false);
+        known = word_known();
         if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
       }
       suspect = known == 0;
@@ -1214,7 +1233,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     const size_t x = inner_i(text, s.at, s.at + s.length);
     if (x == std::u16string::npos) continue;
     if (known == -2) {
-      known = is_word(text, false);
+      known = word_known();
       if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
     }
     if (known != 0) return 0;
@@ -1228,7 +1247,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   }
   if (depth > 0) return 0;
   if (known == -2) {
-    known = is_word(text, false);
+    known = word_known();
     if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
   }
   if (known != 0) return 0;

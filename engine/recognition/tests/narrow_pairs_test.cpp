@@ -437,6 +437,39 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
   check_broad_cases(cases);
 }
 
+// A word read as a short word the dictionary holds, which the word values call rare ("fm" for
+// "for"), is tried as a word no dictionary holds: the m's cuts read "or" and make "for". A short
+// word the values hold, or one in small print, stays.
+TEST(PathSplitNarrowPairs, AShortWordTheValuesCallRareIsReadThroughItsCuts) {
+  struct Case {
+    const char *name;
+    std::set<std::u16string> rare;
+    bool small_print;
+    std::u16string read;
+    int answer;
+  };
+  const Case cases[] = {
+      {"a rare short word", {u"fm"}, false, u"for", 1},
+      {"a short word the values hold", {}, false, u"fm", 0},
+      {"a rare short word in small print", {u"fm"}, true, u"fm", 0},
+  };
+  const std::vector<CellSpec> fm = {{0, 1, {{u"f", 0}}, false}, {1, 5, {{u"m", 40}}, false},
+                                    {1, 3, {{u"o", 5}}, false}, {3, 5, {{u"r", 8}}, false}};
+  const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
+                           linetest::HeldWords::rare_short};
+  word_path_lexicon_install(&calls);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    linetest::HeldWords::held() = {u"fm", u"for"};
+    linetest::HeldWords::rare() = c.rare;
+    const Passed p = pass_over(fm, 2, c.small_print ? LINE_MODE_SMALL_PRINT : 0);
+    EXPECT_EQ(p.answer, c.answer);
+    EXPECT_EQ(p.read, c.read);
+  }
+  linetest::HeldWords::rare().clear();
+  word_path_lexicon_install(nullptr);
+}
+
 // A broad cell reading well as other letters: heavy print joins "im" into "bn", "rmi" into "mú".
 // Its parts must read surely and make a dictionary word; a part read f may stand for an i, and
 // another cell's accents may be set aside where a near reading has none. One cut is four columns,
