@@ -134,6 +134,12 @@
  *     letters often read d there ("the" read "dye", "they" "Urey"). Cutting every suspect
  *     letter so at every size (d, k, x too) broke right words ("school" read "schml"), as did k or
  *     x in small print ("out" read "0UT").
+ * 17. Note 14's whole reading joins only as a plain letter, yet reading an image in full also
+ *     tries it as a letter with a mark split off above, which costs more than half of the whole
+ *     reading in light print. The merge is read first without that step; where that reading
+ *     joins no plain letter, the merge is left as the direct groups read it. Only a merge it joins
+ *     is read in full (the whole groups' part of it is a repeat that the groups answer from their
+ *     recent answers), and the full reading decides and joins as before.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -544,6 +550,27 @@ bool whole_letter_may_join(RecordPool *cuts, RecordPool *cells, int h, int m) {
     }
   }
   return true;
+}
+
+// Note 13: the cell read by the whole-letter groups, without the shape base (as every merge of the
+// passes), the mark passes tried or not (note 17): 1 when the first reading is a small letter
+// of bowls and arches, else 0 with the readings cleared; -1 after reporting.
+int read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run, bool marks) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
+  SegmentContext whole = *ctx;
+  whole.base = nullptr;  // the merge passes never ask the shape base
+  ClassifierSettings unmarked = *ctx->settings;
+  if (!marks) {
+    unmarked.flags = static_cast<uint16_t>(unmarked.flags & ~CLASSIFIER_FLAG_ACCENTS);
+    whole.settings = &unmarked;
+  }
+  int w = 0;
+  if (cell_recognise(&whole, cuts, cells, cell, 0, run, &w) < 0) return -1;
+  CharCell *c = cell_at(cells, cell);
+  if (c->candidates.count > 0 && bowl_letter(candidates_string(&c->candidates, 0))) return 1;
+  candidates_clear(&c->candidates);
+  c->score = CANDIDATE_NO_SCORE;
+  return 0;
 }
 
 // Whether `shape_first` is `own` with a c where `own` holds an e, in one place or more, and
@@ -1113,33 +1140,38 @@ int segment_span_pitch(const SegmentContext *ctx, RecordPool *cuts, int f, Recor
 }
 
 int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
-  if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
-  SegmentContext whole = *ctx;
-  whole.base = nullptr;  // the merge passes never ask the shape base
-  int w = 0;
-  if (cell_recognise(&whole, cuts, cells, cell, 0, run, &w) < 0) return -1;
-  CharCell *c = cell_at(cells, cell);
-  if (c->candidates.count > 0 && bowl_letter(candidates_string(&c->candidates, 0))) return 1;
-  candidates_clear(&c->candidates);
-  c->score = CANDIDATE_NO_SCORE;
-  return 0;
+  return read_whole_letter(ctx, cuts, cells, cell, run, true);
 }
 
 int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
   const CharCell direct = *cell_at(cells, cell);
   if (!whole_letter_may_join(cuts, cells, direct.left_cut, direct.right_cut)) return 0;
-  const int read = merge_read_whole_letter(ctx, cuts, cells, cell, run);
-  if (read < 0) return -1;
+  // Whether a whole reading (marks tried or not) joins the direct one; *whole and *score get it.
+  auto joins_with = [&](bool marks, CandidateRecord *whole, int *score) -> int {
+    const int read = read_whole_letter(ctx, cuts, cells, cell, run, marks);
+    if (read < 0) return -1;
+    CharCell *c = cell_at(cells, cell);
+    *whole = c->candidates;
+    *score = c->score;
+    *c = direct;
+    const uint16_t *first = read == 1 ? candidates_string(whole, 0) : nullptr;
+    return first != nullptr && first[0] < 0x80 && bowl_letter(first) &&
+                   100 * *score < kWholeMargin * static_cast<int>(direct.score) &&
+                   !swallows_sure_letter(cuts, cells, direct.left_cut, direct.right_cut, first[0], *score)
+               ? 1
+               : 0;
+  };
+  CandidateRecord whole;
+  int score = 0;
+  // Note 17: the reading without the mark passes first; only a merge it joins is read in full.
+  const int plain = joins_with(false, &whole, &score);
+  if (plain < 0) return -1;
+  if (plain == 0) return 0;
+  const int joins = joins_with(true, &whole, &score);
+  if (joins < 0) return -1;
+  if (joins == 0) return 0;
   CharCell *c = cell_at(cells, cell);
-  const CandidateRecord whole = c->candidates;
-  const int score = c->score;
-  const uint16_t *first = read == 1 ? candidates_string(&whole, 0) : nullptr;
-  const bool joins = first != nullptr && first[0] < 0x80 && bowl_letter(first) &&
-                     100 * score < kWholeMargin * static_cast<int>(direct.score) &&
-                     !swallows_sure_letter(cuts, cells, direct.left_cut, direct.right_cut, first[0], score);
-  *c = direct;
-  if (!joins) return 0;
   candidates_merge(&c->candidates, &whole, &c->candidates);
   c->score = static_cast<int16_t>(c->candidates.score[0]);
   return 1;

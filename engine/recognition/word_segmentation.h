@@ -89,8 +89,9 @@ int merge_read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordP
 /* A merge the direct pass read poorly, read again by the whole-letter groups without the shape base
  * (word_segmentation.cpp note 14): their readings join the cell's direct ones when the first is a
  * plain a c e m n o r s u scoring clearly better than the direct reading and the merge swallows no
- * letter a stretch of it reads surely; otherwise the cell keeps its direct readings. Answers 1 when
- * they join, 0 when not, -1 after reporting. */
+ * letter a stretch of it reads surely; otherwise the cell keeps its direct readings. It is read
+ * without the marked-letter step first, and in full only when that reading joins (note 17).
+ * Answers 1 when they join, 0 when not, -1 after reporting. */
 int merge_join_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run);
 /* Cells over two neighbouring whole pieces that were split into more than four parts together. */
 int merge_pass_piece_groups(const SegmentContext *ctx, int min_width, int max_width, int rule_mode,
