@@ -10,7 +10,10 @@
  *  1. classify_char: images no wider than 2.1 times their height go to the whole-character groups
  *     and, when the settings ask for it, to the accent decomposition, which runs first when the
  *     upper band of the image has an empty row (a detached accent) and otherwise only when the
- *     whole-image pass is weak (best score above CLASSIFIER_SURE) or empty. After a decomposition
+ *     whole-image pass is empty, or weak (best score above CLASSIFIER_SURE) on an image no wider
+ *     than tall. An accented letter is taller than wide, as the first case asks too; a weakly read
+ *     wider image is mostly two touching letters or more, whose decomposition took a third of
+ *     the decompositions on 200 dpi print and changed no reading there. After a decomposition
  *     the whole-image pass runs when the composed letter is weak, and also when the mark's best
  *     reading composed nothing with the body's best reading: such letters (a breve over i, o, u)
  *     are held whole by the groups, and a letter composed from a lesser reading of the mark is no
@@ -539,7 +542,7 @@ int classify_char(OcrData *data, ClassifierSettings *settings, int grid_height, 
       if (result->count == 0) {
         if (classify_accented(data, settings, grid_height, grid_width, image, ih, iw, result) != 0)
           return fail(CLASSIFIER_ERR_ACCENT);
-      } else if (result->score[0] > CLASSIFIER_SURE) {
+      } else if (result->score[0] > CLASSIFIER_SURE && iw <= ih) {
         if (classify_accented(data, settings, grid_height, grid_width, image, ih, iw, &second) != 0)
           return fail(CLASSIFIER_ERR_ACCENT);
         if (second.count > 0 && !merge_into(result, second)) return fail(CLASSIFIER_ERR_PASS);
