@@ -258,7 +258,7 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
-  settings->budget = static_cast<uint16_t>(params->small_print != 0 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)
+  settings->budget = static_cast<uint16_t>(params->small_print == 2 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)
                                                                      : f.budget);
   settings->degraded = static_cast<uint16_t>(f.degraded);
   settings->resolution = static_cast<uint16_t>(std::clamp(params->resolution, 0, 65535));

@@ -52,7 +52,7 @@ enum {
   RECOGNISE_MAX_ROWS = 120,     /* taller images are halved */
   RECOGNISE_LIMIT_WORDS = 8192, /* (rows + 4) x words beyond this: refused */
   RECOGNISE_SMALL_ROWS = 47,    /* up to this many rows an image too wide stays unrecognised */
-  SMALL_PRINT_BUDGET = 3,       /* the least tree-walk budget of a line of small print */
+  SMALL_PRINT_BUDGET = 3,       /* the least tree-walk budget of a line of small print 2 */
   CLASSIFY_GRID_HEIGHT = 30,
   CLASSIFY_GRID_WIDTH = 24,
   CLOSE_GAP = 5
@@ -65,11 +65,15 @@ enum {
  *   budget 4;  16 and any other: mode 29, budget 2;
  * the resolution, pitch kind and the run's reserved value follow; the pitch value is the fixed
  * pitch in pixels (the resolution divided by the characters per inch the host gave, 0 without a
- * fixed pitch). Small print (params->small_print) adds LINE_MODE_SMALL_PRINT and walks the
+ * fixed pitch). Small print (params->small_print) adds LINE_MODE_SMALL_PRINT. Small print 2 (the
+ * smallest thin print, and light rough small print) adds LINE_MODE_THICKEN too and walks the
  * reference trees with a budget of at least SMALL_PRINT_BUDGET: at budget 2 the walk left the
- * right letter out of some worn cells ("train", "according" on light 7 pt print); budgets 4 to
- * 12 mend one character more on those pages at twice the walk's extra cost. Small print 2 (the smallest thin print) adds LINE_MODE_THICKEN
- * too. *union_mode receives the mode of line_pieces (font types 1 and 8: 1; 10, 11: 2;
+ * right letter out of some worn cells (6 pt print: "was" read "as"); budgets 4 to 12 mend one
+ * character more on those pages at twice the walk's extra cost. Other small print (small print 1:
+ * most 200 dpi body text, read doubled) keeps its font's budget: at 3 its walks took a tenth
+ * more time and listed a seventh more shapes to compare, and read no word otherwise on the
+ * degraded, office and built-in pages. *union_mode receives the mode of
+ * line_pieces (font types 1 and 8: 1; 10, 11: 2;
  * 12: 4; 15: 3; 16: 6; others 0). Answers 0, -1 for NULL arguments.
  */
 int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *settings, int *union_mode);

@@ -127,18 +127,21 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   int union_mode = 0;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.pitch_value, 30);
-  // A line of small print read at twice its size keeps its font's mode and adds its own bit; its
-  // tree walk gets at least the small-print budget, a font's larger budget staying.
+  // A line of small print read at twice its size keeps its font's mode and adds its own bit. The
+  // smallest thin print's tree walk gets at least the small-print budget, a font's larger budget
+  // staying; other small print keeps its font's budget.
   p.small_print = 1;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT);
-  const int small_budgets[][2] = {{0, 3}, {1, 3}, {8, 5}, {9, 4}, {10, 3}};  // font type, budget
+  // Font type, small print, budget.
+  const int small_budgets[][3] = {{0, 1, 2}, {1, 1, 2}, {8, 1, 5}, {9, 1, 4}, {10, 1, 2},
+                                  {0, 2, 3}, {1, 2, 3}, {8, 2, 5}, {9, 2, 4}, {10, 2, 3}};
   for (const auto &fb : small_budgets) {
     RecognitionParams small{};
     small.font_type = fb[0];
-    small.small_print = 1;
+    small.small_print = fb[1];
     ASSERT_EQ(line_settings_for_font(&small, &s, &union_mode), 0);
-    EXPECT_EQ(s.budget, fb[1]) << fb[0];
+    EXPECT_EQ(s.budget, fb[2]) << "font type " << fb[0] << ", small print " << fb[1];
   }
   // The smallest thin print also has its weak light characters classified again thickened.
   p.small_print = 2;
