@@ -93,7 +93,12 @@
  *     neither growth reads as a dictionary word is read a third time, from the line doubled smooth
  *     (line_scale2x_smooth: the page's ink blurred and cut again at twice the size, in place of
  *     Scale2x and growth), whose strokes keep their weight without the steps and pits that
- *     doubling pixel by pixel and growing them one way leave at the letters' edges.
+ *     doubling pixel by pixel and growing them one way leave at the letters' edges. For rough
+ *     print grown rightwards and downwards (strokes not thin, letters often touching: heavy toner)
+ *     the blurred ink is cut a little lighter (0.45 against 0.4), which joins less: the white of
+ *     one pixel between thin strokes stays open, and the fillets where touching letters meet come
+ *     out narrower. Thin print keeps the darker cut, which joins its broken hairlines (at 0.45 it
+ *     read "free" as "tree").
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -975,6 +980,9 @@ constexpr int kSmallRoughClose = 81;
 // Rough print read at its own size (note 12) is grown up and down only up to kSmallPrintHeavyCore,
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
+// The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
+// downwards, at 0.4 for the others.
+constexpr float kSmoothCutRough = 0.45f;
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
@@ -1075,7 +1083,8 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     // The words no growth reads as dictionary words are read once more from the line doubled
     // smooth (note 9).
     std::vector<uint32_t> smooth(n, 0);
-    line_scale2x_smooth(words, rows, im.words, smooth.data());
+    line_scale2x_smooth_cut(words, rows, im.words, run->rough_edges == ZONE_GROW_RIGHT_DOWN ? kSmoothCutRough : 0.4f,
+                            smooth.data());
     RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
     plain.small_print = 1;

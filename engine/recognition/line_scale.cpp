@@ -1,7 +1,8 @@
 /*
  * line_scale.cpp: a line image doubled by Scale2x, and its ink grown.
  *
- *   line_scale2x, line_scale2x_smooth, line_grow_right_down, line_grow_light, line_grow_right_up_down
+ *   line_scale2x, line_scale2x_smooth, line_scale2x_smooth_cut, line_grow_right_down, line_grow_light,
+ *   line_grow_right_up_down
  */
 #include "engine/recognition/line_scale.h"
 
@@ -73,13 +74,17 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
 }
 
 void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
+  line_scale2x_smooth_cut(in, rows, words_per_row, 0.4f, out);
+}
+
+void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, float cut, uint32_t *out) {
   if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
   const int cols = 32 * words_per_row, out_words = 2 * words_per_row, out_cols = 2 * cols;
   // Each output pixel lies a quarter of a page pixel before or after its page pixel's centre; its
   // ink is the Gaussian mean (sigma 0.7 page pixels) of the page pixels up to two away each way,
-  // black from 0.4 on. The blur is separable: rows first, then columns.
+  // black from `cut` on. The blur is separable: rows first, then columns.
   constexpr int R = 2;
-  constexpr double kSigma = 0.7, kInk = 0.4;
+  constexpr double kSigma = 0.7;
   float w[2][2 * R + 1];
   for (int p = 0; p < 2; ++p) {
     const double centre = p == 0 ? -0.25 : 0.25;
@@ -108,7 +113,7 @@ void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32
         float v = 0;
         for (int d = -R; d <= R; ++d)
           if (y + d >= 0 && y + d < rows) v += w[q][d + R] * across[static_cast<size_t>(y + d) * out_cols + x];
-        if (v >= static_cast<float>(kInk)) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
+        if (v >= cut) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
       }
     }
 }

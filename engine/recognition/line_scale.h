@@ -3,6 +3,7 @@
  *
  *   line_scale2x          the line image twice as large by Scale2x
  *   line_scale2x_smooth   twice as large, blurred and cut again
+ *   line_scale2x_smooth_cut  the same, cut again at a level of the caller's
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
  *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
@@ -34,6 +35,12 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
  * scanner's blur and a darker threshold would draw them; a stroke keeps its doubled width, a
  * stroke one pixel wide loses an output row at each end. Nothing is written for bad arguments. */
 void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* As line_scale2x_smooth, each output pixel black where the mean is `cut` or more. A cut above 0.4
+ * joins less, as a lighter threshold would draw heavy print whose letters touch: at 0.45 white of
+ * one pixel between strokes of one pixel stays open, and blocks' corners and the fillets where
+ * strokes meet come out narrower. */
+void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, float cut, uint32_t *out);
 
 /* `out` (rows rows of words_per_row words, like `in`) gets the ink of `in` with each black pixel
  * also blackening its right, lower and lower-right neighbours inside the image: on a doubled line

@@ -128,12 +128,14 @@ TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
 // A block doubles as it is; a lone pixel of noise goes; a pit of one pixel in an edge narrows to
 // one pixel of the doubled image; white of one pixel between stems closes; a stem of one pixel
 // keeps its doubled width and loses a doubled row at each end; ink across a 32-pixel word boundary
-// doubles across it.
+// doubles across it. Cut lighter (0.45), white of one pixel between stems of one pixel stays open
+// and a block's corners round off.
 TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
   struct Case {
     const char *what;
     int words;
     std::vector<std::string> in, out;  // in: rows of the case's words; out: twice the rows and columns
+    float cut = 0;                     // 0: line_scale2x_smooth's own
   };
   const std::string w31(31, '.');
   const Case cases[] = {
@@ -152,6 +154,13 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
       {"the word boundary", 2, {"", w31 + "##", w31 + "##", ""},
        {"", "", std::string(62, '.') + "####", std::string(62, '.') + "####", std::string(62, '.') + "####",
         std::string(62, '.') + "####", "", ""}},
+      {"thin stems one pixel apart", 1, {"#.#", "#.#", "#.#", "#.#"},
+       {"......", "##..##", "######", "######", "######", "######", "##..##", "......"}},
+      {"thin stems one pixel apart, cut lighter", 1, {"#.#", "#.#", "#.#", "#.#"},
+       {"......", "##..##", "##..##", "##..##", "##..##", "##..##", "##..##", "......"}, 0.45f},
+      {"a block, cut lighter", 1, {"......", "..##..", "..##..", "......"},
+       {"............", "............", ".....##.....", "....####....", "....####....", ".....##.....",
+        "............", "............"}, 0.45f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +170,8 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
     for (std::string &r : want) r.resize(2 * width, '.');
     const std::vector<uint32_t> im = image_of(in, c.words);
     std::vector<uint32_t> out(4 * im.size(), 0xDEADBEEFu);
-    line_scale2x_smooth(im.data(), rows, c.words, out.data());
+    if (c.cut > 0) line_scale2x_smooth_cut(im.data(), rows, c.words, c.cut, out.data());
+    else line_scale2x_smooth(im.data(), rows, c.words, out.data());
     EXPECT_EQ(rows_of(out, 2 * rows, 2 * c.words, 2 * width), want);
   }
 }
