@@ -98,7 +98,9 @@
  *     the blurred ink is cut a little lighter (0.45 against 0.4), which joins less: the white of
  *     one pixel between thin strokes stays open, and the fillets where touching letters meet come
  *     out narrower. Thin print keeps the darker cut, which joins its broken hairlines (at 0.45 it
- *     read "free" as "tree").
+ *     read "free" as "tree"); a word of thin print that none of its three images reads as a
+ *     dictionary word is read a fourth time, from the smooth doubling cut at 0.45, on the third
+ *     image's terms ("seven", "sun", "can" and "the" no other image read).
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -981,7 +983,7 @@ constexpr int kSmallRoughClose = 81;
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
-// downwards, at 0.4 for the others.
+// downwards, at 0.4 for thin print, whose fourth image is cut at kSmoothCutRough.
 constexpr float kSmoothCutRough = 0.45f;
 
 // ---- small print (note 9) ------------------------------------------------------------------
@@ -1085,13 +1087,21 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     std::vector<uint32_t> smooth(n, 0);
     line_scale2x_smooth_cut(words, rows, im.words, run->rough_edges == ZONE_GROW_RIGHT_DOWN ? kSmoothCutRough : 0.4f,
                             smooth.data());
+    // Thin print's words that still read as no word are read a fourth time, from the smooth
+    // doubling cut lighter (note 9).
+    const bool thin = run->rough_edges == ZONE_GROW_LIGHT_SMALL || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP;
+    std::vector<uint32_t> lighter;
+    if (thin) {
+      lighter.assign(n, 0);
+      line_scale2x_smooth_cut(words, rows, im.words, kSmoothCutRough, lighter.data());
+    }
     RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
     plain.small_print = 1;
-    RecognitionParams *const other_params[] = {&again, &plain};
-    const uint32_t *const other_bits[] = {other.data(), smooth.data()};
-    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits, 2,
-                           2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+    RecognitionParams *const other_params[] = {&again, &plain, &plain};
+    const uint32_t *const other_bits[] = {other.data(), smooth.data(), lighter.data()};
+    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
+                           thin ? 3 : 2, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                        2 * im.words, 2 * im.x_offset, 2 * im.width);

@@ -390,12 +390,12 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
   // first and middle letters) with every other letter at the same pen, the middle word moved
   // `shift` columns to the right in the second image.
   struct Line {
-    BilevelImage first, second, third;
+    BilevelImage first, second, third, fourth;
   };
   auto line = [&](const char *middle_letter, const char *second_middle, int shift, const char *third_opening,
-                  const char *third_middle, const char *third_last) {
+                  const char *third_middle, const char *third_last, const char *fourth_middle) {
     Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
-           BilevelImage(12 * kPixels, 2 * kPixels + 16)};
+           BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16)};
     int pen = r.draw(l.first, 8, baseline, "new") + kPixels / 2;
     const int middle = pen;
     pen = r.draw(l.first, pen, baseline, "c");
@@ -416,6 +416,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     };
     other(l.second, "c", second_middle, "t", shift);
     if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
+    if (fourth_middle != nullptr) other(l.fourth, "c", fourth_middle, "t", 0);
     return l;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
@@ -431,6 +432,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     // A third image's first, middle and last letters (none: no third image).
     const char *third_opening = nullptr, *third_middle = nullptr, *third_last = nullptr;
     std::set<std::u16string> rare = {};  // held words the word values call rare
+    const char *fourth_middle = nullptr;  // a fourth image's middle letter (none: no fourth image)
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -460,6 +462,10 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       // Over six character heights wide, a word is read from the second image only.
       {"a wide word is not read a third time", {u"new", u"caaaaaaat", u"run"}, "ooooooo", "iiiiiii", 0,
        "new cooooooot run", 8, "c", "aaaaaaa", "t"},
+      {"only the fourth reading is a word", {u"new", u"cat", u"run"}, "o", "i", 0, "new cat run", 8, "c", "u", "t",
+       {}, "a"},
+      {"the third reading goes before the fourth", {u"new", u"cat", u"cut", u"run"}, "o", "i", 0, "new cut run", 8,
+       "c", "u", "t", {}, "a"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,16 +473,18 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     linetest::HeldWords::rare() = c.rare;
     open_base();
     const Line images =
-        line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last);
+        line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last, c.fourth_middle);
     const BilevelImage &first = images.first;
-    LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third);
+    LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third),
+              f = line_of(images.fourth);
     int storage = 0;
     RecognitionParams p = params(reinterpret_cast<PpSession *>(&storage));
     std::vector<Char> chars;
-    RecognitionParams *const other_params[] = {&p, &p};
-    const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data()};
-    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits,
-                                 c.third_middle != nullptr ? 2 : 1, a.rows, a.words, 0, first.width()),
+    RecognitionParams *const other_params[] = {&p, &p, &p};
+    const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data(), f.bits.data()};
+    const int others = c.fourth_middle != nullptr ? 3 : c.third_middle != nullptr ? 2 : 1;
+    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits, others,
+                                 a.rows, a.words, 0, first.width()),
               0);
     std::string text;
     for (const Char &ch : chars) {
