@@ -41,7 +41,9 @@
  *     reading is not taken either when it has more marks before or after its letters than the
  *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still"),
  *     and they read only words up to six character heights wide: a wider word seldom becomes a
- *     dictionary word when read a third time, and it costs most to read.
+ *     dictionary word when read a third time, and it costs most to read. From the third other
+ *     image on, only words up to four character heights wide are read (the words it mends are
+ *     short, and it meets the hardest words, which cost most).
  *     Where the dictionary has word values, a word of up to three letters that no value table
  *     holds (the pronoun I aside) counts as no word, read first or again: the lists hold every
  *     letter and many abbreviations and names ("m", "d", "K", "fl", "wt", "bot", "hem"), and a
@@ -229,6 +231,8 @@ bool marks_added(const std::u16string &first, const std::u16string &again) {
 // Note 5: the widest word, in character heights, read again from the images after the first other
 // one.
 constexpr int kLaterImageWidest = 6;
+// Note 5: the widest word, in character heights, read again from the third other image and after.
+constexpr int kLastImagesWidest = 4;
 
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
 // no other word of `words` reaching into it), -1 when there is none.
@@ -425,6 +429,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
         if (k > 0 && lw->right - lw->left > kLaterImageWidest * lw->char_height) continue;
+        if (k > 1 && lw->right - lw->left > kLastImagesWidest * lw->char_height) continue;
         const int other = other_words[k] != nullptr ? same_span_word(other_words[k], word_at(words, w)) : -1;
         if (other < 0) continue;
         again.clear();

@@ -466,6 +466,9 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
        {}, "a"},
       {"the third reading goes before the fourth", {u"new", u"cat", u"cut", u"run"}, "o", "i", 0, "new cut run", 8,
        "c", "u", "t", {}, "a"},
+      // Over four character heights wide, a word is not read from the third other image.
+      {"a wider word is not read a fourth time", {u"new", u"caaat", u"run"}, "ooo", "iii", 0,
+       "new cooot run", 8, "c", "uuu", "t", {}, "aaa"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
