@@ -1,7 +1,8 @@
 // The classifier end to end on recognition data packed from drawn images: whole letters through
 // the tree walk, votes and confidence tables (flat and clustered trees), the dot and pitch rules,
-// the wide path with its pieces, look-alike strings, geometry, scaling by group size, degraded
-// print, thinning, and the refusal of images too large for the working bitmaps.
+// the wide path with its pieces, the accent decomposition after a weak or empty whole reading,
+// look-alike strings, geometry, scaling by group size, degraded print, thinning, and the refusal
+// of images too large for the working bitmaps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -280,6 +281,63 @@ TEST_F(ClassifierFixture, ALetterWithoutAMarkReadsBeforeItsAccentedForms) {
   EXPECT_EQ(r.score[plain], 0);
   EXPECT_EQ(r.score[acute], 4);
   EXPECT_EQ(r.score[ring], 0);
+}
+
+TEST_F(ClassifierFixture, AWeakWholeReadingIsDecomposedOnlyWhenNoWiderThanTall) {
+  // An acute over an e, joined to it by a one-pixel neck: no empty row in the upper band, so the
+  // decomposition is no pre-pass and runs, if at all, after the whole-image pass. The whole
+  // groups hold the bodies and, in some rows, the letter itself as "k" with a geometry record
+  // that puts its aspect about 100 outside the range: a weak whole reading. The decomposition,
+  // where it runs, shows as the composed é, which the whole groups never give.
+  const Image mark = glyph('\'', 6, 6);
+  Image necked(mark.h + 2, mark.w);
+  for (int r = 0; r < mark.h; ++r)
+    for (int c = 0; c < mark.w; ++c) necked.set(r, c, mark.at(r, c));
+  necked.set(mark.h, 0);
+  necked.set(mark.h + 1, 0);
+  const Image tall_e = glyph('e', 21, 16), wide_e = glyph('e', 14, 30);
+  const Image tall = accented(necked, 0, tall_e), wide = accented(necked, 0, wide_e);
+  ASSERT_LT(tall.w, tall.h);
+  ASSERT_GT(wide.w, wide.h);
+  const struct {
+    const char *name;
+    const Image &image;
+    bool whole;  // a weak whole reading, else none
+    bool decomposed;
+  } rows[] = {
+      {"weak, taller than wide", tall, true, true},
+      {"weak, wider than tall", wide, true, false},
+      {"empty, taller than wide", tall, false, true},
+      {"empty, wider than tall", wide, false, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_FALSE(upper_band_has_gap(row.image.data(), row.image.h, row.image.w));
+    std::vector<GlyphCase> cases = routed("e", tall_e, 0, 30, 24, whole_sizes());
+    append(cases, routed("e", wide_e, 0, 30, 24, whole_sizes()));
+    append(cases, routed("'", necked, GROUP_KIND_ACCENT, 9, 12, accent_sizes()));
+    std::vector<uint8_t> trailer = open_trailer();
+    if (row.whole) {
+      append(cases, routed("k", row.image, 0, 30, 24, whole_sizes()));
+      const int ratio = row.image.w * 128 / row.image.h + 32 + 100;  // e1 = 16: ratio = 8 x width
+      trailer[6 * 1280 + 'k'] = 16;
+      trailer[8 * 1280 + 'k'] = static_cast<uint8_t>(ratio / 8);
+    }
+    ASSERT_NE(build(cases, false, trailer), nullptr);
+    const ClassifierResult plain = classify(row.image, settings(0x0D));
+    ASSERT_EQ(plain.count > 0, row.whole);
+    if (row.whole) ASSERT_GT(plain.score[0], CLASSIFIER_SURE);
+    ASSERT_EQ(find(plain, Codes{233}), -1);
+    const ClassifierResult r = classify(row.image, settings(0x0D | CLASSIFIER_FLAG_ACCENTS));
+    EXPECT_EQ(find(r, Codes{233}) >= 0, row.decomposed);
+    if (!row.decomposed) {
+      ASSERT_EQ(r.count, plain.count);
+      for (int k = 0; k < r.count; ++k) {
+        EXPECT_EQ(text(r, k), text(plain, k));
+        EXPECT_EQ(r.score[k], plain.score[k]);
+      }
+    }
+  }
 }
 
 TEST_F(ClassifierFixture, NoisyLettersKeepTheirReading) {
