@@ -347,6 +347,41 @@ struct Split {
   int cut = -1, left = -1, right = -1, from = -1;
 };
 
+// The chains read only plain-letter readings of the new parts, so the parts are first read without
+// the mark passes (the accent decomposition, most of a part's cost): `plain` is the context for
+// that. Only a part that could join a chain, its unmarked best scoring `most` or better, is read
+// again in full before the chains are read, so that the cells a chain takes, and every reading the
+// chains weigh, are what a full reading gives.
+struct PlainParts {
+  SegmentContext plain;
+  ClassifierSettings settings{};
+  explicit PlainParts(const SegmentContext *ctx) : plain(*ctx) {
+    if (ctx->settings == nullptr) return;
+    settings = *ctx->settings;
+    settings.flags = static_cast<uint16_t>(settings.flags & ~CLASSIFIER_FLAG_ACCENTS);
+    plain.settings = &settings;
+  }
+};
+
+int read_part_in_full(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int most) {
+  if (cell < 0) return 0;
+  const CharCell *c = cell_at(cells, cell);
+  if (c->candidates.count <= 0 || c->candidates.score[0] > most) return 0;
+  int width = 0;
+  return cell_recognise(ctx, cuts, cells, cell, 0, cut_span_max_run(cuts, c->left_cut, c->right_cut), &width) < 0
+             ? -1
+             : 0;
+}
+
+int read_parts_in_full(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells,
+                       const std::vector<Split> &splits, size_t from, int most) {
+  for (size_t x = from; x < splits.size(); ++x)
+    if (read_part_in_full(ctx, cuts, cells, splits[x].left, most) != 0 ||
+        read_part_in_full(ctx, cuts, cells, splits[x].right, most) != 0)
+      return -1;
+  return 0;
+}
+
 // The cell from cut k to cut e split along a cut path (columns of its image, one pair a mapped
 // row); the new cut goes before the first cut of the cell that lies right of it. Both parts are
 // recognised and the split is added to *out. 0, or -1 after reporting.
@@ -697,6 +732,7 @@ template <class IsWord>
 int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
                 const std::u16string &text, IsWord &&is_word) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
+  const PlainParts parts_ctx(ctx);
   struct Suspect {
     size_t step, last;
     int per_letter;
@@ -846,8 +882,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         // cell, and reads only the two cells each new cut makes.
         const size_t other = u.seed == u.step ? u.last : u.step;
         if (cell_span_width(cuts, steps[other].from, steps[other].to) < min_width) break;
-        if (split_columns(ctx, cuts, cells, s.from, s.to, steps[other].from, steps[other].to, BROAD_COLUMN_CUTS,
-                            &splits) != 0)
+        if (split_columns(&parts_ctx.plain, cuts, cells, s.from, s.to, steps[other].from, steps[other].to,
+                          BROAD_COLUMN_CUTS, &splits) != 0)
           return -1;
         if (splits.empty()) break;
       } else if (stage == 1) {
@@ -856,9 +892,11 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         if (u.well && (whole_cost < BROAD_WELL_CUT_SCORE ||
                        cell_span_width(cuts, s.from, s.to) * 100 < ctx->char_height * BROAD_SPAN_JOIN))
           break;
-        if (split_cell(ctx, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0) return -1;
+        if (split_cell(&parts_ctx.plain, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0)
+          return -1;
         const int columns = u.well ? BROAD_WELL_COLUMN_CUTS : BROAD_COLUMN_CUTS;
-        if (split_columns(ctx, cuts, cells, s.from, s.to, s.from, s.to, columns, &splits) != 0) return -1;
+        if (split_columns(&parts_ctx.plain, cuts, cells, s.from, s.to, s.from, s.to, columns, &splits) != 0)
+          return -1;
         if (splits.empty()) break;
         // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter
         // between an old cut and a new one has its cell.
@@ -889,10 +927,17 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             if (w > widest || w < 2 * min_part || has_cell(l, r)) continue;
             const int c = cell_make(cells, l, r);
             int got = 0;
-            if (c < 0 || cell_recognise(ctx, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0) return -1;
+            if (c < 0 || cell_recognise(&parts_ctx.plain, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0)
+              return -1;
             cell_link_head(cuts, cells, l, c);
             joins.push_back({l, c});
           }
+      }
+      // The new parts that could join a chain, read in full.
+      if (stage == 1) {
+        if (read_parts_in_full(ctx, cuts, cells, splits, 0, letter_limit) != 0) return -1;
+        for (const auto &j : joins)
+          if (read_part_in_full(ctx, cuts, cells, j.second, letter_limit) != 0) return -1;
       }
       chains.clear();
       // A span's two cells may hold one letter: the cell across the whole span is a chain too.
@@ -1007,6 +1052,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
   if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
+  const PlainParts parts_ctx(ctx);
   const LexiconCalls *lex = word_path_lexicon();
   // The chosen path, its text and the suspect cells.
   std::vector<Step> steps;
@@ -1167,7 +1213,9 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     const size_t held = chains.size();
     int taken = choose(0);
     if (taken == -1) {
-      if (split_cell(ctx, cuts, cells, s.from, s.to, &splits) != 0) return -1;
+      if (split_cell(&parts_ctx.plain, cuts, cells, s.from, s.to, &splits) != 0 ||
+          read_parts_in_full(ctx, cuts, cells, splits, 0, NARROW_PIECE_SCORE) != 0)
+        return -1;
       for (const Split &x : splits) chains.push_back({x.left, x.right});
       if (!splits.empty()) taken = choose(held);
     }
