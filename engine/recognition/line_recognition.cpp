@@ -182,11 +182,8 @@ int text_word_held(PpSession *lexicon, const std::u16string &text, int made) {
   if (ready < 0) return -1;
   if (ready != 1) return 2;
   const int held = lexicon_holds_text(lex, lexicon, word, made);
-  if (held != 1 || lex->rare_short == nullptr || (made == 0 && core.size() != text.size())) return held;
-  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
-  std::copy(word.begin(), word.end(), codes);
-  const int rare = lex->rare_short(lexicon, codes);
-  return rare < 0 ? -1 : rare == 1 ? 0 : 1;
+  if (made == 0 && core.size() != text.size()) return held;
+  return lexicon_drop_rare_short(lex, lexicon, word, held);
 }
 
 // Note 5: the text with the look-alikes the later passes settle by the word read as one letter

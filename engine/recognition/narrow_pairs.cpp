@@ -348,21 +348,10 @@ struct Split {
 };
 
 // The chains read only plain-letter readings of the new parts, so the parts are first read without
-// the mark passes (the accent decomposition, most of a part's cost): `plain` is the context for
-// that. Only a part that could join a chain, its unmarked best scoring `most` or better, is read
-// again in full before the chains are read, so that the cells a chain takes, and every reading the
+// the mark passes (the accent decomposition, most of a part's cost), through an UnmarkedContext.
+// Only a part that could join a chain, its unmarked best scoring `most` or better, is read again
+// in full before the chains are read, so that the cells a chain takes, and every reading the
 // chains weigh, are what a full reading gives.
-struct PlainParts {
-  SegmentContext plain;
-  ClassifierSettings settings{};
-  explicit PlainParts(const SegmentContext *ctx) : plain(*ctx) {
-    if (ctx->settings == nullptr) return;
-    settings = *ctx->settings;
-    settings.flags = static_cast<uint16_t>(settings.flags & ~CLASSIFIER_FLAG_ACCENTS);
-    plain.settings = &settings;
-  }
-};
-
 int read_part_in_full(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int most) {
   if (cell < 0) return 0;
   const CharCell *c = cell_at(cells, cell);
@@ -732,7 +721,7 @@ template <class IsWord>
 int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
                 const std::u16string &text, IsWord &&is_word) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
-  const PlainParts parts_ctx(ctx);
+  const UnmarkedContext parts_ctx(ctx);
   struct Suspect {
     size_t step, last;
     int per_letter;
@@ -882,7 +871,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         // cell, and reads only the two cells each new cut makes.
         const size_t other = u.seed == u.step ? u.last : u.step;
         if (cell_span_width(cuts, steps[other].from, steps[other].to) < min_width) break;
-        if (split_columns(&parts_ctx.plain, cuts, cells, s.from, s.to, steps[other].from, steps[other].to,
+        if (split_columns(&parts_ctx.context, cuts, cells, s.from, s.to, steps[other].from, steps[other].to,
                           BROAD_COLUMN_CUTS, &splits) != 0)
           return -1;
         if (splits.empty()) break;
@@ -892,10 +881,10 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         if (u.well && (whole_cost < BROAD_WELL_CUT_SCORE ||
                        cell_span_width(cuts, s.from, s.to) * 100 < ctx->char_height * BROAD_SPAN_JOIN))
           break;
-        if (split_cell(&parts_ctx.plain, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0)
+        if (split_cell(&parts_ctx.context, cuts, cells, s.from, s.to, &splits, BROAD_PATH_CUTS, BROAD_KNOWN_CUTS) != 0)
           return -1;
         const int columns = u.well ? BROAD_WELL_COLUMN_CUTS : BROAD_COLUMN_CUTS;
-        if (split_columns(&parts_ctx.plain, cuts, cells, s.from, s.to, s.from, s.to, columns, &splits) != 0)
+        if (split_columns(&parts_ctx.context, cuts, cells, s.from, s.to, s.from, s.to, columns, &splits) != 0)
           return -1;
         if (splits.empty()) break;
         // Each new cut meets the cuts of the cell within a letter's width of it, so that a letter
@@ -927,7 +916,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
             if (w > widest || w < 2 * min_part || has_cell(l, r)) continue;
             const int c = cell_make(cells, l, r);
             int got = 0;
-            if (c < 0 || cell_recognise(&parts_ctx.plain, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0)
+            if (c < 0 || cell_recognise(&parts_ctx.context, cuts, cells, c, 0, cut_span_max_run(cuts, l, r), &got) < 0)
               return -1;
             cell_link_head(cuts, cells, l, c);
             joins.push_back({l, c});
@@ -1052,7 +1041,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
   if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
-  const PlainParts parts_ctx(ctx);
+  const UnmarkedContext parts_ctx(ctx);
   const LexiconCalls *lex = word_path_lexicon();
   // The chosen path, its text and the suspect cells.
   std::vector<Step> steps;
@@ -1086,12 +1075,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   auto word_known = [&]() {
     const int held = is_word(text, false);
     const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
-    if (held != 1 || lex->rare_short == nullptr || small_print) return held;
-    const std::u16string w = dictionary_core(text);
-    uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
-    std::copy(w.begin(), w.end(), codes);
-    const int rare = lex->rare_short(ctx->lexicon, codes);
-    return rare < 0 ? -1 : rare == 1 ? 0 : 1;
+    return held != 1 || small_print ? held : lexicon_drop_rare_short(lex, ctx->lexicon, dictionary_core(text), held);
   };
   int band_top = 0, band_bottom = 0;
   bool band = false;
@@ -1213,7 +1197,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     const size_t held = chains.size();
     int taken = choose(0);
     if (taken == -1) {
-      if (split_cell(&parts_ctx.plain, cuts, cells, s.from, s.to, &splits) != 0 ||
+      if (split_cell(&parts_ctx.context, cuts, cells, s.from, s.to, &splits) != 0 ||
           read_parts_in_full(ctx, cuts, cells, splits, 0, NARROW_PIECE_SCORE) != 0)
         return -1;
       for (const Split &x : splits) chains.push_back({x.left, x.right});

@@ -558,6 +558,14 @@ int lexicon_holds_text(const LexiconCalls *calls, PpSession *lexicon, const std:
   return lexicon_holds_word(calls, lexicon, codes, static_cast<int>(word.size()), made);
 }
 
+int lexicon_drop_rare_short(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int held) {
+  if (held != 1 || calls->rare_short == nullptr || word.size() > WORD_CHOICE_MAX_CODES) return held;
+  uint16_t codes[WORD_CHOICE_MAX_CODES + 1] = {};
+  std::copy(word.begin(), word.end(), codes);
+  const int rare = calls->rare_short(lexicon, codes);
+  return rare < 0 ? -1 : rare == 1 ? 0 : 1;
+}
+
 extern "C" {
 
 // ---- string store ------------------------------------------------------------------------

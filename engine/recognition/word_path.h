@@ -207,6 +207,9 @@ std::u16string text_core(const std::u16string &text);
 std::u16string dictionary_core(const std::u16string &text);
 /* lexicon_holds_word for a word given as a text; 0 for an empty or too long one. */
 int lexicon_holds_text(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int made);
+/* `held`, an answer of lexicon_holds_text for `word`, with a short word the word values call rare
+ * (the calls' rare_short, when given) counted as not held: 1, 0, or -1 after a failed look-up. */
+int lexicon_drop_rare_short(const LexiconCalls *calls, PpSession *lexicon, const std::u16string &word, int held);
 #endif
 
 #endif

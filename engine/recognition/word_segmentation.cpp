@@ -557,13 +557,9 @@ bool whole_letter_may_join(RecordPool *cuts, RecordPool *cells, int h, int m) {
 // of bowls and arches, else 0 with the readings cleared; -1 after reporting.
 int read_whole_letter(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int cell, int run, bool marks) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr || cell < 0) return -1;
-  SegmentContext whole = *ctx;
+  const UnmarkedContext unmarked(ctx);
+  SegmentContext whole = marks ? *ctx : unmarked.context;
   whole.base = nullptr;  // the merge passes never ask the shape base
-  ClassifierSettings unmarked = *ctx->settings;
-  if (!marks) {
-    unmarked.flags = static_cast<uint16_t>(unmarked.flags & ~CLASSIFIER_FLAG_ACCENTS);
-    whole.settings = &unmarked;
-  }
   int w = 0;
   if (cell_recognise(&whole, cuts, cells, cell, 0, run, &w) < 0) return -1;
   CharCell *c = cell_at(cells, cell);

@@ -186,6 +186,22 @@ int deliver_word(const MemCallbacks *services, CharCallback callback, void *cont
 
 #include <cstring>
 
+/* A copy of a segmentation context whose classifier settings leave out the mark passes (the
+ * accent pre-pass and decomposition), for readings of which only plain letters are used; a
+ * context without settings is copied as it is. */
+struct UnmarkedContext {
+  SegmentContext context;
+  ClassifierSettings settings{};
+  explicit UnmarkedContext(const SegmentContext *ctx) : context(*ctx) {
+    if (ctx->settings == nullptr) return;
+    settings = *ctx->settings;
+    settings.flags = static_cast<uint16_t>(settings.flags & ~CLASSIFIER_FLAG_ACCENTS);
+    context.settings = &settings;
+  }
+  UnmarkedContext(const UnmarkedContext &) = delete;
+  UnmarkedContext &operator=(const UnmarkedContext &) = delete;
+};
+
 /* Buffers of the memory services (count elements, zeroed, at least one), released when the scope
  * ends; get() is NULL when the services could not give one. */
 template <typename T>
