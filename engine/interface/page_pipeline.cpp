@@ -100,7 +100,14 @@
  *     out narrower. Thin print keeps the darker cut, which joins its broken hairlines (at 0.45 it
  *     read "free" as "tree"); a word of thin print that none of its three images reads as a
  *     dictionary word is read a fourth time, from the smooth doubling cut at 0.45, on the third
- *     image's terms ("seven", "sun", "can" and "the" no other image read).
+ *     image's terms ("seven", "sun", "can" and "the" no other image read). The smallest thin print
+ *     (grown rightwards and downwards with its weak characters thickened) has lost its hairlines
+ *     to the scan: an o is two arcs, an n two stems. A word of it that none of its four images
+ *     reads as a dictionary word is read a fifth time, on the same terms, from the smooth
+ *     doubling cut darker (0.32), which keeps more of what is left: a stroke of one pixel keeps
+ *     its ends (at 0.4 it loses a doubled row at each), and a break of one row across it narrows
+ *     to one row of the doubled image (three at 0.4), while a lone pixel of noise still goes
+ *     ("have", "sense", "very"; cuts of 0.25 or 0.28 mend fewer, 0.3 and 0.33 about as many).
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -983,8 +990,10 @@ constexpr int kSmallRoughClose = 81;
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
-// downwards, at 0.4 for thin print, whose fourth image is cut at kSmoothCutRough.
+// downwards, at 0.4 for thin print, whose fourth image is cut at kSmoothCutRough; the smallest
+// thin print has a fifth image cut at kSmoothCutDark.
 constexpr float kSmoothCutRough = 0.45f;
+constexpr float kSmoothCutDark = 0.32f;
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
@@ -1024,6 +1033,11 @@ void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_
 
 // Whether a small-print growth reads its weak light characters again thickened.
 bool reads_again(int growth) { return growth == ZONE_GROW_LIGHT_SMALL || growth == ZONE_GROW_LIGHT_SMALL_UP; }
+
+// Whether a small-print growth's words that no other image reads as dictionary words are read from
+// the smooth doubling cut at kSmoothCutDark (note 9): the smallest thin print, whose hairlines
+// the scan has lost.
+bool reads_darker_cut(int growth) { return growth == ZONE_GROW_LIGHT_SMALL; }
 
 // The growth a small-print line is read at a second time for the words the dictionary does not
 // hold (line_recognition.cpp note 5): -1 none. Each is the growth that mends most words of the
@@ -1098,10 +1112,18 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
     plain.small_print = 1;
-    RecognitionParams *const other_params[] = {&again, &plain, &plain};
-    const uint32_t *const other_bits[] = {other.data(), smooth.data(), lighter.data()};
+    // The smallest thin print's words that still read as no word are read a fifth time, from the
+    // smooth doubling cut darker (note 9).
+    std::vector<uint32_t> darker;
+    if (reads_darker_cut(run->rough_edges)) {
+      darker.assign(n, 0);
+      line_scale2x_smooth_cut(words, rows, im.words, kSmoothCutDark, darker.data());
+    }
+    RecognitionParams *const other_params[] = {&again, &plain, &plain, &plain};
+    const uint32_t *const other_bits[] = {other.data(), smooth.data(), lighter.data(), darker.data()};
+    const int others = !thin ? 2 : darker.empty() ? 3 : 4;
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
-                           thin ? 3 : 2, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+                           others, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                        2 * im.words, 2 * im.x_offset, 2 * im.width);

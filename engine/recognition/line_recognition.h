@@ -86,7 +86,7 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
              int rows, int words_per_row, int x_offset, int width);
 
 /* The most other images of a line line_run_two reads words from. */
-#define LINE_OTHER_IMAGES 3
+#define LINE_OTHER_IMAGES 4
 
 /* As line_run, with up to LINE_OTHER_IMAGES other images of the same line (same rows and words,
  * made otherwise from the page), each read with its own settings: a word whose reading is not a

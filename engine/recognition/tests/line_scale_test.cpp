@@ -129,7 +129,9 @@ TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
 // one pixel of the doubled image; white of one pixel between stems closes; a stem of one pixel
 // keeps its doubled width and loses a doubled row at each end; ink across a 32-pixel word boundary
 // doubles across it. Cut lighter (0.45), white of one pixel between stems of one pixel stays open
-// and a block's corners round off.
+// and a block's corners round off. Cut darker (0.32), a stem of one pixel broken by a row keeps
+// its ends, and its break narrows from three rows of the doubled image to one; a lone pixel still
+// goes.
 TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
   struct Case {
     const char *what;
@@ -161,6 +163,14 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
       {"a block, cut lighter", 1, {"......", "..##..", "..##..", "......"},
        {"............", "............", ".....##.....", "....####....", "....####....", ".....##.....",
         "............", "............"}, 0.45f},
+      {"a stem of one pixel broken by a row", 1, {".#....", ".#....", "......", ".#....", ".#...."},
+       {"............", "..##........", "..##........", "............", "............",
+        "............", "............", "..##........", "..##........", "............"}},
+      {"the broken stem, cut darker", 1, {".#....", ".#....", "......", ".#....", ".#...."},
+       {"..##........", "..##........", "..##........", "..##........", "............",
+        "............", "..##........", "..##........", "..##........", "..##........"}, 0.32f},
+      {"a lone pixel, cut darker", 1, {"......", ".#....", "......"},
+       {"............", "............", "............", "............", "............", "............"}, 0.32f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

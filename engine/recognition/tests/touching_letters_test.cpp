@@ -390,12 +390,14 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
   // first and middle letters) with every other letter at the same pen, the middle word moved
   // `shift` columns to the right in the second image.
   struct Line {
-    BilevelImage first, second, third, fourth;
+    BilevelImage first, second, third, fourth, fifth;
   };
   auto line = [&](const char *middle_letter, const char *second_middle, int shift, const char *third_opening,
-                  const char *third_middle, const char *third_last, const char *fourth_middle) {
+                  const char *third_middle, const char *third_last, const char *fourth_middle,
+                  const char *fifth_middle) {
     Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
-           BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16)};
+           BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
+           BilevelImage(12 * kPixels, 2 * kPixels + 16)};
     int pen = r.draw(l.first, 8, baseline, "new") + kPixels / 2;
     const int middle = pen;
     pen = r.draw(l.first, pen, baseline, "c");
@@ -417,6 +419,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     other(l.second, "c", second_middle, "t", shift);
     if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
     if (fourth_middle != nullptr) other(l.fourth, "c", fourth_middle, "t", 0);
+    if (fifth_middle != nullptr) other(l.fifth, "c", fifth_middle, "t", 0);
     return l;
   };
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr,
@@ -433,6 +436,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     const char *third_opening = nullptr, *third_middle = nullptr, *third_last = nullptr;
     std::set<std::u16string> rare = {};  // held words the word values call rare
     const char *fourth_middle = nullptr;  // a fourth image's middle letter (none: no fourth image)
+    const char *fifth_middle = nullptr;   // a fifth image's middle letter (none: no fifth image)
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -469,6 +473,12 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       // Over four character heights wide, a word is not read from the third other image.
       {"a wider word is not read a fourth time", {u"new", u"caaat", u"run"}, "ooo", "iii", 0,
        "new cooot run", 8, "c", "uuu", "t", {}, "aaa"},
+      {"only the fifth reading is a word", {u"new", u"cat", u"run"}, "o", "i", 0, "new cat run", 8, "c", "u", "t",
+       {}, "o", "a"},
+      {"the fourth reading goes before the fifth", {u"new", u"cat", u"cot", u"run"}, "u", "i", 0, "new cot run", 8,
+       "c", "i", "t", {}, "o", "a"},
+      {"a wider word is not read a fifth time", {u"new", u"caaat", u"run"}, "ooo", "iii", 0, "new cooot run", 8,
+       "c", "uuu", "t", {}, "ooo", "aaa"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,16 +486,20 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     linetest::HeldWords::rare() = c.rare;
     open_base();
     const Line images =
-        line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last, c.fourth_middle);
+        line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last, c.fourth_middle,
+             c.fifth_middle);
     const BilevelImage &first = images.first;
     LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third),
-              f = line_of(images.fourth);
+              f = line_of(images.fourth), v = line_of(images.fifth);
     int storage = 0;
     RecognitionParams p = params(reinterpret_cast<PpSession *>(&storage));
     std::vector<Char> chars;
-    RecognitionParams *const other_params[] = {&p, &p, &p};
-    const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data(), f.bits.data()};
-    const int others = c.fourth_middle != nullptr ? 3 : c.third_middle != nullptr ? 2 : 1;
+    RecognitionParams *const other_params[] = {&p, &p, &p, &p};
+    const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data(), f.bits.data(), v.bits.data()};
+    const int others = c.fifth_middle != nullptr    ? 4
+                       : c.fourth_middle != nullptr ? 3
+                       : c.third_middle != nullptr  ? 2
+                                                    : 1;
     ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits, others,
                                  a.rows, a.words, 0, first.width()),
               0);
