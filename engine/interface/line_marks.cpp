@@ -117,7 +117,9 @@
  *     a "." ending a word after a letter, reaching the baseline within an eighth of the band and
  *     lying in its lower half, that starts no more than a pixel right of the letter's box, no
  *     wider than half the page's full stops and no larger than a third of them (the medians of
- *     such marks, kPageStopSamples at least). A quote
+ *     such marks, kPageStopSamples at least). So does such a speck starting a word, against the
+ *     foot of the letter or figure after it, ending no more than a pixel left of its box (".5" for
+ *     a 5 whose bowl broke at its foot; a decimal point is a full stop's size). A quote
  *     after a letter stands above the small letters, as the letters with ascenders do; one
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
@@ -1006,6 +1008,23 @@ std::optional<StopSize> page_stop_size(const uint16_t *stream, size_t count, Cha
   return StopSize{median(widths), median(heights)};
 }
 
+// Note 10: a speck read "." at a word's start, against the foot of the letter or figure after it
+// (".5" for a 5 whose bowl broke at its foot): on the baseline within an eighth of the band, ending
+// no more than a pixel left of that character's box, no wider than half the page's full stops and
+// no larger than a third of them. A decimal point is a full stop's size.
+template <typename CharOf>
+bool speck_before_word(const uint16_t *stream, const std::vector<size_t> &line, size_t k, const Band &band,
+                       const StopSize &stops, CharOf char_of) {
+  const CharResult *c = char_of(line[k]), *next = k + 1 < line.size() ? char_of(line[k + 1]) : nullptr;
+  if (c == nullptr || next == nullptr || single_code(c) != '.' || (k > 0 && !stream_space(stream[line[k - 1]])))
+    return false;
+  const uint16_t first = next->text[0];
+  if (!ascii_letter(first) && !digit(first)) return false;
+  const int w = c->right - c->left, h = c->bottom - c->top;
+  return next->left <= c->right + 1 && std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) &&
+         2 * w <= stops.width && 3 * w * h <= stops.width * stops.height;
+}
+
 }  // namespace
 
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -1022,6 +1041,12 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     const int top = band.top, base = band.base, x = band.x;
     auto high = [&](size_t k) { return k < line.size() && stands_high(char_of(line[k]), band); };
     auto ends_word = [&](size_t j) { return j >= line.size() || stream_space(stream[line[j]]); };
+    if (stops)
+      for (size_t k = 0; k + 1 < line.size(); ++k)
+        if (speck_before_word(stream, line, k, band, *stops, char_of)) {
+          gone[line[k]] = true;
+          ++changed;
+        }
     for (size_t k = 1; k < line.size(); ++k) {
       CharResult *stop = char_of(line[k]);
       const uint16_t m = stop != nullptr ? single_code(stop) : 0;

@@ -18,7 +18,8 @@
  *                         become its closing quote, joined to it; marks ending a word read as a
  *                         colon over a stop (or ";" or "/" and the quote's second stroke), "^"
  *                         or "\" on the baseline, ":" a pixel deep; a speck read "." or ","
- *                         inside the band or against a letter's foot leaves, and so does a piece
+ *                         inside the band or against a letter's foot (at a word's end or start)
+ *                         leaves, and so does a piece
  *                         of the letter before it at the band's top ("every'")
  *   line_word_start_marks one or two strokes high before a word's first letter become its opening
  *                         quote; a broken T's bar read as a mark ("'Ibe") joins its stem; a figure
