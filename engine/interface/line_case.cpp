@@ -173,12 +173,14 @@
  *     when its bottom lies below the baseline by a tenth of the x-height, 2 pixels at least: then
  *     it is ",". One that ends on the baseline or above it is "."; a "," there stays when it is
  *     taller than wide, as a comma's tail makes it. A mark one pixel deep keeps "." or "," (but see
- *     note 11); another reading becomes "." when no more than a pixel taller than wide, else ",". A
- *     ":" or ";" (top within a quarter of the x-height of the band's top, no taller than 3/2 of the
- *     x-height) is ";" when it hangs so and ":" when it ends on the baseline or above. A stop or
- *     comma read together with the letters before it ("wn." for "wn,"), ending its word, whose
- *     other codes all stand on the baseline, is "," when the character hangs so and "." when it
- *     ends on the baseline or above.
+ *     note 11), save a "," before a word on its line that starts with a capital: a sentence ends
+ *     there, and a full stop's round bottom reaches a pixel deep as a worn comma's does ("novel.
+ *     Some" read "novel, Some"); another reading becomes "." when no more than a pixel taller
+ *     than wide, else ",". A ":" or ";" (top within a quarter of the x-height of the band's top,
+ *     no taller than 3/2 of the x-height) is ";" when it hangs so and ":" when it ends on the
+ *     baseline or above. A stop or comma read together with the letters before it ("wn." for
+ *     "wn,"), ending its word, whose other codes all stand on the baseline, is "," when the
+ *     character hangs so and "." when it ends on the baseline or above.
  * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
  *     stop's round bottom also reaches; but the comma's head is still larger than the page's
  *     full stops. The page's marks of note 10 that end on the baseline or above are its full
@@ -1876,6 +1878,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     int x, w, h, depth;
     bool hangs;
     int line;  // the line's number on the page
+    bool before_capital;  // the next word on the line starts with a capital
   };
   std::vector<Mark> marks;
   int line = -1;
@@ -1933,7 +1936,9 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
         if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
       } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
                  c->bottom >= base - std::max(1, x / 8)) {
-        marks.push_back({c, x, w, h, depth, hangs, line});
+        const CharResult *after =
+            j + 1 < items.size() && items[j + 1] != kSpace ? char_at(chars, items[j + 1]) : nullptr;
+        marks.push_back({c, x, w, h, depth, hangs, line, after != nullptr && is_capital_letter(after->text[0])});
       }
     }
   });
@@ -1979,6 +1984,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
     else if (m == '.' && stops_known && k.h >= stop_height * k.x + 1 && k.w >= stop_width * k.x + 1 &&
              10 * k.w * k.h >= 13 * stop_area * k.x * k.x)
       to = ',';  // note 11: larger than the page's full stops
+    else if (m == ',' && k.before_capital) to = '.';  // no comma's depth, and a sentence follows
     else if (m == '.' || m == ',') to = m;
     else to = k.h <= k.w + 1 ? '.' : ',';
     read[i] = to;

@@ -369,7 +369,8 @@ TEST(LineCaseTest, LineEndMarksWhereHyphensStandAreHyphens) {
 }
 
 // A mark ending a word is told by where it stands: a full stop on the baseline, a comma hanging
-// below it, whatever worn print made the recogniser read.
+// below it, whatever worn print made the recogniser read. A comma one pixel deep before a word
+// that starts with a capital ends a sentence.
 TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
   struct Case {
     const char *name;
@@ -379,6 +380,7 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     const char *expected;
     bool touching = false;  // every letter read together with a neighbour (heavy print)
     const char *first = "came";  // the first word
+    const char *next = nullptr;  // a third word, after the mark
   };
   const Case cases[] = {
       {"a comma whose tail wore away", "mean#", '.', 92, 102, 6, "came mean,"},
@@ -392,6 +394,9 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
       {"a comma's tail above the baseline", "mean#", ',', 92, 100, 4, "came mean,"},
       {"one pixel deep a full stop stays", "mean#", '.', 94, 101, 6, "came mean."},
       {"one pixel deep a comma stays", "mean#", ',', 93, 101, 5, "came mean,"},
+      {"one pixel deep before a capital", "mean#", ',', 93, 101, 5, "came mean. Some", false, "came", "Some"},
+      {"one pixel deep before a small letter", "mean#", ',', 93, 101, 5, "came mean, some", false, "came", "some"},
+      {"a hanging comma before a capital", "mean#", ',', 92, 102, 6, "came mean, Some", false, "came", "Some"},
       {"one pixel deep, a tall doubtful mark", "mean#", '+', 92, 101, 5, "came mean,"},
       {"one pixel deep, a round doubtful mark", "mean#", '+', 94, 101, 6, "came mean."},
       {"a hyphen stands halfway up", "mean#", '-', 88, 92, 8, "came mean-"},
@@ -413,8 +418,11 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     const size_t at = word.find('#');
     word[at] = c.read;
     std::vector<int> heights(word.size(), 20);
-    std::vector<uint16_t> stream = line_of(t, {{c.first, {20, 20, 20, 20}}, {word, heights}});
-    const size_t mark_at = stream.size() - 1 - word.size() + at;
+    std::vector<std::pair<std::string, std::vector<int>>> words = {{c.first, {20, 20, 20, 20}}, {word, heights}};
+    const size_t after = c.next != nullptr ? std::string(c.next).size() + 1 : 0;  // the third word and its space
+    if (c.next != nullptr) words.push_back({c.next, std::vector<int>(after - 1, 20)});
+    std::vector<uint16_t> stream = line_of(t, words);
+    const size_t mark_at = stream.size() - 1 - after - word.size() + at;
     CharResult *mark = t.chr(stream[mark_at]);
     mark->top = static_cast<int16_t>(c.top);
     mark->bottom = static_cast<int16_t>(c.bottom);
