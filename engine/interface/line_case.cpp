@@ -1516,10 +1516,11 @@ extern "C" int line_small_initials(RecordPool *chars, const uint16_t *stream, si
         first->text[0] = 'T';
         ++changed;
       }
-      // A sentence's first word read with a small i ("it's" after an opening quote) whose
-      // character also reads I near its first reading is capitalised, when the dictionary holds
-      // the word so: a sentence starts with a capital, and the reading I holds no dot.
-      if (sentence_start && core.size() >= 2 && core[0] == 'i') {
+      // A sentence's first word read with a small i or l ("it's" after an opening quote, "lt's")
+      // whose character also reads I near its first reading is capitalised, when the dictionary
+      // holds the word so: a sentence starts with a capital, the reading I holds no dot, and a
+      // plain stroke reads l and I alike (the dictionary holds "lt's" too).
+      if (sentence_start && core.size() >= 2 && (core[0] == 'i' || core[0] == 'l')) {
         size_t pos = 0, i = start;
         for (; i < end && pos < from; ++i) pos += text_of(char_at(chars, items[i])).size();
         // The dictionary is asked for the word before an apostrophe ("It" of "It's").

@@ -1173,13 +1173,15 @@ TEST(LineSmallInitialsTest, WideTStartsSentences) {
   });
 }
 
-// A sentence starts with a capital: a first small i whose character also reads I near its first
-// reading becomes I when the dictionary holds the word so (the word before an apostrophe).
+// A sentence starts with a capital: a first small i or l whose character also reads I near its
+// first reading becomes I when the dictionary holds the word so (the word before an apostrophe).
 TEST(LineSmallInitialsTest, SmallIStartsSentences) {
   using Char = ScoredChar;
   const Char h{u"h", {}}, a{u"a", {}}, t{u"t", {}}, s{u"s", {}}, stop{u".", {}}, sp{u" ", {}}, quote{u"\"", {}};
   const Char apostrophe{u"'", {}};
   auto it = [](int i_score) { return Char{u"it", {{u"t", 7}, {u"lt", 15}, {u"It", i_score}}}; };
+  // A plain stroke and the t after it: l, 1 and I score alike.
+  const Char lt{u"lt", {{u"lt", 0}, {u"1t", 0}, {u"It", 0}}};
   run_scored_cases(line_small_initials, {
       {"after a full stop and an opening quote", {h, a, t, stop, sp, quote, it(16), apostrophe, s}, u"hat. \"It's"},
       {"after a full stop", {h, a, t, stop, sp, it(16)}, u"hat. It"},
@@ -1187,6 +1189,9 @@ TEST(LineSmallInitialsTest, SmallIStartsSentences) {
       {"the reading I far behind", {h, a, t, stop, sp, it(60)}, u"hat. it"},
       {"no reading I", {h, a, t, stop, sp, Char{u"it", {{u"t", 7}, {u"lt", 15}}}}, u"hat. it"},
       {"the word with I unknown", {h, a, t, stop, sp, it(16), a}, u"hat. ita"},
+      {"a stroke read l after a full stop and an opening quote", {h, a, t, stop, sp, quote, lt, apostrophe, s},
+       u"hat. \"It's"},
+      {"a stroke read l inside a sentence", {h, a, t, sp, lt, apostrophe, s}, u"hat lt's"},
   });
 }
 
