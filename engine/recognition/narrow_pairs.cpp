@@ -172,6 +172,13 @@
  *     making a word the dictionary holds replaces it. A rare short word read right stays unless
  *     such a word is made. Small print keeps its own test of such words (line_recognition.cpp
  *     note 5): its letters break apart so readily that cuts made other words ("of" read "ot").
+ * 19. A letter broken at its join may leave a stroke in the cell on either side of a very poor
+ *     broad cell: the y of "stayed" lost its right arm to the "ed" read "w" at 208, so that
+ *     neither span of two cells holds "ed". A broad cell reading worse than BROAD_SPAN_WORST, not
+ *     read as accented letters, is read in a span with both its neighbours when neither reads
+ *     surely (BROAD_SPAN_SURE) and the three are at most BROAD_THREE_SPAN_WIDTH hundredths of the
+ *     character height wide, after the spans of two; new cells may lie across either cut between
+ *     its cells, and its parts must read better a letter than its three cells together.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -794,6 +801,21 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
                             seeds[n].marked && lost_mark(broad), i});
     }
   }
+  // Note 19: a very poor broad cell with both its neighbours, neither reading surely: a letter
+  // broken at its join may leave a stroke in the poor cell ("stayed" read "staywf", the y's
+  // right arm in the "ed" cell).
+  for (size_t n = 0; n < singles; ++n) {
+    const size_t i = seeds[n].step;
+    if (i == 0 || i + 1 >= steps.size() || !letters(i - 1) || !letters(i + 1)) continue;
+    const CharCell *broad = cell_at(cells, steps[i].cell);
+    if (broad->candidates.score[0] <= BROAD_SPAN_WORST || seeds[n].marked) continue;
+    if (cell_at(cells, steps[i - 1].cell)->candidates.score[0] <= BROAD_SPAN_SURE ||
+        cell_at(cells, steps[i + 1].cell)->candidates.score[0] <= BROAD_SPAN_SURE)
+      continue;
+    if (cell_span_width(cuts, steps[i - 1].from, steps[i + 1].to) > ctx->char_height * BROAD_THREE_SPAN_WIDTH / 100)
+      continue;
+    suspects.push_back({i - 1, i + 1, 0, false, false, false, false, false, i});
+  }
   // Cells reading well as several letters come last, one word's worth at most.
   if (well.size() > BROAD_CELLS) well.resize(BROAD_CELLS);
   suspects.insert(suspects.end(), well.begin(), well.end());
@@ -811,7 +833,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       s.to = steps[u.last].to;
       s.cell = -1;
       s.length = steps[u.last].at + steps[u.last].length - s.at;
-      whole_cost += cell_at(cells, steps[u.last].cell)->candidates.score[0];
+      for (size_t j = u.step + 1; j <= u.last; ++j) whole_cost += cell_at(cells, steps[j].cell)->candidates.score[0];
     }
     const int whole_letters = static_cast<int>(s.length);
     // A part of a cell no letter fits may read a little worse; a part of a cell read as accented
@@ -903,13 +925,15 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           return false;
         };
         const int min_part = cut_min_part(ctx->char_height);
-        const size_t middle = static_cast<size_t>(
-            std::find(inside.begin(), inside.end(), steps[u.step].to) - inside.begin());
+        // The path's cuts inside a span, between its cells.
+        std::vector<size_t> middles;
+        for (size_t j = u.step; j < u.last; ++j)
+          middles.push_back(static_cast<size_t>(std::find(inside.begin(), inside.end(), steps[j].to) - inside.begin()));
         for (size_t a = 0; a < inside.size(); ++a)
           for (size_t b = a + 1; b < inside.size(); ++b) {
             const int l = inside[a], r = inside[b];
-            // In a span, a letter may lie across the cut between its two cells.
-            const bool across = u.last != u.step && a < middle && b > middle;
+            // In a span, a letter may lie across a cut between its cells.
+            const bool across = std::any_of(middles.begin(), middles.end(), [&](size_t m) { return a < m && b > m; });
             if (!(fresh(l) || fresh(r) || across) || (l == s.from && r == s.to && u.last == u.step)) continue;
             const int w = cell_span_width(cuts, l, r);
             const int widest = across || u.well ? ctx->char_height * BROAD_SPAN_JOIN / 100 : ctx->char_height;

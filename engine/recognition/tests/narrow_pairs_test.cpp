@@ -356,6 +356,14 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {2, 3, {{u"e", 0}}, false},
                                  {3, 4, {{u"e", 34}}, false}};
   };
+  // A letter broken at its join leaves a stroke in the next cell: "stayed" read "sta", "y", "w"
+  // and "f", the y's arm in the w. The lattice holds the y with its arm, the e and the d.
+  auto stayed = [](int y_score, int w_score) {
+    return std::vector<CellSpec>{{0, 1, {{u"sta", 0}}, false},      {1, 4, {{u"y", y_score}}, false},
+                                 {4, 8, {{u"w", w_score}}, false},  {8, 10, {{u"f", 96}}, false},
+                                 {1, 5, {{u"y", 10}}, false},       {5, 7, {{u"e", 5}}, false},
+                                 {7, 10, {{u"d", 8}}, false}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
@@ -404,6 +412,10 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
        u"two", 1, "110"},
       {"another cell's next reading too far behind", two(128, 86, 5, {{u"a", 0}, {u"o", 25}}), 3, {u"two"},
        u"hva", 0, "000"},
+      {"a very poor cell read with both its neighbours", stayed(42, 208), 4, {u"stayed"}, u"stayed", 1, "0111"},
+      {"a very poor cell beside a neighbour reading surely", stayed(8, 208), 4, {u"stayed"}, u"staywf", 0, "0000"},
+      {"a poor cell read with both its neighbours, not very poor", stayed(42, 55), 4, {u"stayed"}, u"staywf", 0,
+       "0000"},
       // A narrow cell reading one letter very poorly is read with a neighbour, here as one letter.
       {"a narrow poor cell and its neighbour read as one letter", done(81, 12), 3, {u"done"}, u"done", 1, "10"},
       {"a narrow cell reading fairly is not read with its neighbour", done(45, 12), 3, {u"done"}, u"ctone", 0,
