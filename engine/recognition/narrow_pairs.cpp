@@ -179,6 +179,17 @@
  *     surely (BROAD_SPAN_SURE) and the three are at most BROAD_THREE_SPAN_WIDTH hundredths of the
  *     character height wide, after the spans of two; new cells may lie across either cut between
  *     its cells, and its parts must read better a letter than its three cells together.
+ * 20. Light print breaks a letter of x-height at its joins into upright strokes: the "u" of
+ *     "harbour" read "l" and "L", neither reaching above the small letters. Two neighbouring path
+ *     cells each read as one upright stroke (l, I, 1, L, i, a bar or the bare stroke code) whose
+ *     tops lie with the small letters' tops (within a sixth of the band above the band, and within
+ *     an eighth of the word's own surely read small letters' height above their median top) are
+ *     read as one cell, the lattice's own or a new one, before the broad cells of note 13; its
+ *     reading as one small letter of x-height, at BROAD_LETTER_MOST or better, is taken when it
+ *     makes the word a dictionary word, the cell kept apart as note 13's parts are. A stroke
+ *     reaching the ascenders is an l, I or 1 as read ("call" is not "can"); a band alone may take
+ *     in the ascenders of a line of tall letters, so the word's own letters decide where it has
+ *     them.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -1061,6 +1072,91 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   return 0;
 }
 
+// Note 20: whether a cell reads one upright stroke: l, I, 1, L, i, a bar or the bare stroke code.
+bool upright_stroke(const CharCell *c) {
+  static const std::u16string kStrokes = u"\u0001lI1Li|!\u00A1";
+  const std::u16string best = text_of(c, 0);
+  return best.size() == 1 && kStrokes.find(best[0]) != std::u16string::npos;
+}
+
+// Note 20: two neighbouring path cells each read as an upright stroke standing at the small
+// letters' height are the halves of one broken letter ("u" of "harbour" read "lL"): the cell
+// across both is read, and its reading as a small letter of x-height that makes the word a
+// dictionary word is taken. Answers 1 when the path changed, 0, or -1 after reporting.
+template <class IsWord>
+int join_strokes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
+                 const std::u16string &text, int band_top, int band_bottom, IsWord &&is_word) {
+  const int band = band_bottom - band_top;
+  if (band <= 0) return 0;
+  // A stroke's top lies no more than a sixth of the band above the band's top, its foot as little
+  // below the band: an l, an I or a 1 reaches the ascenders, in some faces little more than a
+  // third of the band above it.
+  const int reach = (band + 3) / 6;
+  // Where the word holds small letters of x-height read surely, a stroke's top lies no more than
+  // an eighth of their height above the median of their tops: a line of tall letters may take
+  // their ascenders into its band.
+  std::vector<int> tops, heights;
+  for (const Step &st : steps) {
+    const CharCell *c = cell_at(cells, st.cell);
+    const int code = single_code(c);
+    if (code == 0 || code >= 0x80 || std::strchr(kSmallOnly, code) == nullptr ||
+        c->candidates.score[0] > BROAD_POOR_SCORE)
+      continue;
+    tops.push_back(c->top);
+    heights.push_back(c->bottom - c->top);
+  }
+  const bool measured = !tops.empty();
+  std::sort(tops.begin(), tops.end());
+  std::sort(heights.begin(), heights.end());
+  const int small_top = measured ? tops[tops.size() / 2] : 0;
+  const int slack = measured ? std::max(1, heights[heights.size() / 2] / 8) : 0;
+  auto low_stroke = [&](const CharCell *c) {
+    return upright_stroke(c) && band_top - c->top < reach && c->bottom - band_bottom < reach &&
+           (!measured || c->top >= small_top - slack);
+  };
+  const UnmarkedContext parts_ctx(ctx);
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    const CharCell *a = cell_at(cells, steps[i].cell), *b = cell_at(cells, steps[i + 1].cell);
+    if (!low_stroke(a) || !low_stroke(b)) continue;
+    const int from = steps[i].from, to = steps[i + 1].to;
+    if (cell_span_width(cuts, from, to) > ctx->char_height) continue;
+    int joined = -1;
+    bool made = false;
+    for (int c = cut_at(cuts, from)->first_cell; c != -1 && joined < 0; c = cell_at(cells, c)->next_at_cut)
+      if (cell_at(cells, c)->right_cut == to && !cell_is_noise(cell_at(cells, c))) joined = c;
+    if (joined < 0) {
+      joined = cell_make(cells, from, to);
+      int got = 0;
+      if (joined < 0 ||
+          cell_recognise(&parts_ctx.context, cuts, cells, joined, 0, cut_span_max_run(cuts, from, to), &got) < 0)
+        return -1;
+      cell_link_head(cuts, cells, from, joined);
+      if (read_part_in_full(ctx, cuts, cells, joined, BROAD_LETTER_MOST) != 0) return -1;
+      made = true;
+    }
+    CharCell *c = cell_at(cells, joined);
+    int taken = -1;
+    for (int k = 0; k < c->candidates.count && taken < 0; ++k) {
+      if (c->candidates.score[k] > BROAD_LETTER_MOST) break;
+      const std::u16string t = text_of(c, k);
+      if (t.size() != 1 || t[0] >= 0x80 || std::strchr(kSmallOnly, static_cast<char>(t[0])) == nullptr) continue;
+      const size_t at = steps[i].at, length = steps[i].length + steps[i + 1].length;
+      const int found = is_word(text.substr(0, at) + t + text.substr(at + length));
+      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+      if (found == 1) taken = k;
+    }
+    if (taken < 0) {
+      if (made) unlink_newest(cuts, cells, from, joined);
+      continue;
+    }
+    put_first(c, taken);
+    c->apart = 1;
+    cut_at(cuts, from)->path_next = to;
+    return 1;
+  }
+  return 0;
+}
+
 // The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
@@ -1307,6 +1403,12 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
   }
   if (known != 0) return 0;
+  // Note 20: two strokes at the small letters' height read as one letter.
+  if (!band) band = line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) == 0;
+  if (band) {
+    const int joined = join_strokes(ctx, cuts, cells, steps, text, band_top, band_bottom, is_word);
+    if (joined != 0) return joined;
+  }
   return broad_cells(ctx, cuts, cells, steps, text, is_word);
 }
 

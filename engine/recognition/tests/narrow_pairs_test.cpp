@@ -449,6 +449,30 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
   check_broad_cases(cases);
 }
 
+// A letter of x-height broken into two upright strokes ("u" of "harbour" read "lL"): where both
+// strokes stand within the small letters' height, the cell across them is read as one letter,
+// taken when it makes the word a dictionary word. A stroke reaching the ascenders is an l.
+TEST(PathSplitNarrowPairs, TwoStrokesAtTheXHeightAreReadAsOneLetter) {
+  // "our" read "o", "l", "L", "r"; the lattice holds the u across the strokes, reading `u`.
+  auto our = [](std::vector<lattice::Reading> u, bool tall_stroke) {
+    return std::vector<CellSpec>{{0, 1, {{u"o", 0}}, false}, {1, 2, {{u"l", 9}}, tall_stroke},
+                                 {2, 3, {{u"L", 0}}, false}, {3, 4, {{u"r", 0}}, false},
+                                 {1, 3, u, false}};
+  };
+  const BroadCase cases[] = {
+      {"two strokes read as one letter", our({{u"u", 88}}, false), 4, {u"our"}, u"our", 1, "010"},
+      {"one stroke reaches the ascenders", our({{u"u", 88}}, true), 4, {u"our"}, u"olLr", 0, "0000"},
+      {"the letter across them reads too poorly", our({{u"u", 111}}, false), 4, {u"our"}, u"olLr", 0, "0000"},
+      {"the letter across them makes no word", our({{u"u", 88}}, false), 4, {u"ours"}, u"olLr", 0, "0000"},
+      {"the letter across them is no letter of x-height", our({{u"d", 20}}, false), 4, {u"odr"}, u"olLr", 0,
+       "0000"},
+      {"a word of two strokes only",
+       {{0, 1, {{u"l", 9}}, false}, {1, 2, {{u"L", 0}}, false}, {0, 2, {{u"a", 40}}, false}}, 2, {u"a"}, u"a", 1,
+       "1"},
+  };
+  check_broad_cases(cases);
+}
+
 // A word read as a short word the dictionary holds, which the word values call rare ("fm" for
 // "for"), is tried as a word no dictionary holds: the m's cuts read "or" and make "for". A short
 // word the values hold, or one in small print, stays.
