@@ -118,6 +118,9 @@ typedef struct GroupTree {
    * nodes and followed by what the walk reads of the node in each slot (tree_walk.cpp, notes 5
    * to 7); 0 when the walk reads only the steps. */
   int32_t walk_mask_vectors;
+  /* When not 0, the walk block keeps the masks packed in this many 64-byte lines in their place,
+   * with larger slot records (tree_walk.cpp, note 9). */
+  int32_t walk_lines;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;
 } GroupTree;

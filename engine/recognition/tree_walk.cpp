@@ -60,6 +60,18 @@
  *     every 64-bit word, and one reduction of that vector gives the eight costs side by side,
  *     where each child's own reduction and compare used to follow its count. The costs are exact
  *     (no 16-bit field carries), so the walk lists the same leaves with the same scores.
+ *  9. Packed masks. A node names some twenty positions of the 1,440 or 1,920 a large group has, and
+ *     they cluster: about five of a mask's 24 or 32 words hold a bit, and a fifth of the nodes name
+ *     none. A family's masks (8 children x K lines) were most of the bytes a walk reads, and a
+ *     walk of a large group reads more than the cache keeps between images. So where a tree needs
+ *     two to four vectors a node and no family has more than eight children (all the large groups
+ *     of the page data), each node's nonzero words are kept in 64-byte lines of seven: word 0 of a
+ *     line holds the node's place in its family in byte 0 and the word number of word i in byte
+ *     i; a node without positions has no line. A family's lines follow one another, and the
+ *     larger slot records (LineSlot) say where its children's lines start and how many there are.
+ *     The count permutes the image's cost masks to the line's word numbers, so one line costs
+ *     about what one vector of the plain masks did; a node's lines add into its 16-bit fields of
+ *     note 8 as before. The walk reads about a third of the bytes, with the same leaves and scores.
  */
 #include <cstring>
 #include <immintrin.h>
@@ -82,6 +94,7 @@ void drop_order(GroupTree *t) {
   t->walk_handle = t->walk_steps_handle = nullptr;
   t->walk_count = -1;
   t->walk_mask_vectors = 0;
+  t->walk_lines = 0;
 }
 
 // Note 5: where the masks start in the walk block, behind `count` + 1 nodes (a whole number of
@@ -119,6 +132,29 @@ SlotNode *slot_nodes(GroupTree *t, int vectors) {
                                       sizeof(uint64_t) * 8 * static_cast<size_t>(vectors) * t->walk_count);
 }
 size_t extra_bytes(int count) { return sizeof(SlotNode) * static_cast<size_t>(count); }
+
+// Note 9: what the walk by lines reads of the node in a slot (the root's behind the last slot).
+struct LineSlot {
+  int16_t leaf;           // the leaf's node, or -1
+  uint16_t family;        // its children's first slot
+  uint16_t children;      // at most kLineFamily
+  uint16_t lines;         // its children's lines
+  uint32_t first_line;    // where they start
+};
+
+// Note 9: the largest family the lines serve, and the words a line holds.
+constexpr int kLineFamily = 8;
+constexpr int kLineWords = 7;
+
+// Note 9: the lines behind the nodes, and the slot records behind the lines.
+const uint64_t *packed_lines(const GroupTree *t) {
+  const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
+  return reinterpret_cast<const uint64_t *>(block + mask_offset(t->walk_count));
+}
+const LineSlot *line_slots(const GroupTree *t) {
+  const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
+  return reinterpret_cast<const LineSlot *>(block + mask_offset(t->walk_count) + 64 * static_cast<size_t>(t->walk_lines));
+}
 
 // Note 5: the mask vectors a tree's positions need (0: none kept).
 int mask_vectors(const GroupTree *t) {
@@ -328,6 +364,190 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
   return listed;
 }
 
+// Note 9: the costs of a family's children (n <= 8) from their `lines` lines, into `cost` (those
+// above 255 as 255), and which of them cost no more than `left`, as bits.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(const uint64_t *line, int lines, int n,
+                                                                             int left, const __m512i *f,
+                                                                             const __m512i *o, uint8_t *cost) {
+  static_assert(K >= 2 && K <= 4, "word numbers below 32");
+  __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+  for (int l = 0; l < lines; ++l, line += 8) {
+    const __m512i x = _mm512_loadu_si512(line);
+    // Word i's number (byte i of word 0) picks the cost masks' word; word 0 itself counts nothing.
+    const __m512i at = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(x));
+    __m512i fw = _mm512_permutex2var_epi64(f[0], at, f[1]), ow = _mm512_permutex2var_epi64(o[0], at, o[1]);
+    if constexpr (K >= 3) {
+      const __mmask8 upper = _mm512_test_epi64_mask(at, _mm512_set1_epi64(16));
+      if constexpr (K == 3) {
+        fw = _mm512_mask_permutexvar_epi64(fw, upper, at, f[2]);
+        ow = _mm512_mask_permutexvar_epi64(ow, upper, at, o[2]);
+      } else {
+        fw = _mm512_mask_mov_epi64(fw, upper, _mm512_permutex2var_epi64(f[2], at, f[3]));
+        ow = _mm512_mask_mov_epi64(ow, upper, _mm512_permutex2var_epi64(o[2], at, o[3]));
+      }
+    }
+    const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, _mm512_popcnt_epi64(_mm512_and_si512(x, fw)), 2),
+                                         _mm512_maskz_popcnt_epi64(0xFE, _mm512_and_si512(x, ow)));
+    // Note 8: into the node's 16-bit fields; children 0-3 in `low`, 4-7 in `high`.
+    const unsigned j = static_cast<unsigned>(line[0] & 0xFF);
+    const __m512i moved = _mm512_sllv_epi64(sum, _mm512_set1_epi64(16 * (j & 3)));
+    const __mmask8 first_four = static_cast<__mmask8>(j < 4 ? 0xFF : 0);
+    low = _mm512_mask_add_epi64(low, first_four, low, moved);
+    high = _mm512_mask_add_epi64(high, static_cast<__mmask8>(~first_four), high, moved);
+  }
+  const __m512i pairs =
+      _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
+  const __m256i half =
+      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0), _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
+  const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  const __m512i c = _mm512_maskz_cvtepu16_epi64(0xFF, sums);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(cost), _mm512_maskz_cvtusepi64_epi8(0xFF, c));
+  return _mm512_mask_cmple_epu64_mask(static_cast<__mmask8>((1u << n) - 1), c, _mm512_set1_epi64(left));
+}
+
+// Note 7 for lines: a family's slot records and first lines fetched into the cache ahead of its
+// count.
+inline void fetch_lines(const uint64_t *lines, const LineSlot *slots, const LineSlot &v) {
+  _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
+  const auto *m = reinterpret_cast<const char *>(lines + 8 * static_cast<size_t>(v.first_line));
+  const int n = v.lines < 12 ? v.lines : 12;
+  for (int j = 0; j < n; ++j) _mm_prefetch(m + 64 * j, _MM_HINT_T0);
+}
+
+// Note 6 with note 9: a family of at most eight children.
+struct LineFrame {
+  uint64_t pass;
+  uint32_t base;
+  int32_t score;
+  uint8_t cost[kLineFamily];
+};
+
+// Notes 6, 7 and 9: the walk with the costs of the packed masks, K vectors a node.
+template <int K>
+QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree, const uint64_t *four,
+                                                                const uint64_t *one, int budget, int32_t *results) {
+  __m512i f[K], o[K];
+  for (int k = 0; k < K; ++k) {
+    f[k] = _mm512_loadu_si512(four + 8 * k);
+    o[k] = _mm512_loadu_si512(one + 8 * k);
+  }
+  const uint64_t *lines = packed_lines(tree);
+  const LineSlot *slots = line_slots(tree);
+  LineFrame stack[kMaxDepth];
+  int depth = 0, listed = 0;
+  const LineSlot &root = slots[tree->walk_count];
+  LineFrame &bottom = stack[depth++];
+  bottom.pass = line_costs<K>(lines + 8 * static_cast<size_t>(root.first_line), root.lines, root.children, budget, f,
+                              o, bottom.cost);
+  bottom.base = root.family;
+  bottom.score = 0;
+  while (depth > 0) {
+    LineFrame &top = stack[depth - 1];
+    if (top.pass == 0) {
+      --depth;
+      continue;
+    }
+    const int j = __builtin_ctzll(top.pass);
+    top.pass &= top.pass - 1;
+    if (top.pass != 0) {
+      // Note 7: the next passing sibling's family is counted after this node's subtree.
+      const LineSlot &next = slots[top.base + static_cast<uint32_t>(__builtin_ctzll(top.pass))];
+      if (next.children > 0) fetch_lines(lines, slots, next);
+    }
+    const LineSlot &v = slots[top.base + static_cast<uint32_t>(j)];
+    const int s = top.score + top.cost[j];
+    if (v.leaf >= 0) {
+      results[1 + 2 * listed] = v.leaf;
+      results[2 + 2 * listed] = s;
+      ++listed;
+    } else if (v.children > 0) {
+      _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
+      LineFrame &down = stack[depth++];
+      down.pass = line_costs<K>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, v.children, budget - s, f, o,
+                                down.cost);
+      down.base = v.family;
+      down.score = s;
+    }
+  }
+  results[0] = listed;
+  return listed;
+}
+
+// Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
+// that takes the old one's place; the tree keeps its masks when a family is too large, or when
+// memory is short.
+void pack_masks(GroupTree *t, int vectors) {
+  const int count = t->walk_count;
+  if (vectors < 2 || vectors > 4 || count < 1) return;
+  const uint64_t *masks = walk_masks(t);
+  const SlotNode *slots = slot_nodes(t, vectors);
+  const WalkNode &root = t->walk[count];
+  if (root.children > kLineFamily) return;
+  for (int s = 0; s < count; ++s)
+    if (slots[s].children > kLineFamily) return;
+  const size_t words = 8 * static_cast<size_t>(vectors);
+  // Each slot's first line (slot `count`: the end) and its place in its family.
+  auto *first = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * (static_cast<size_t>(count) + 1)));
+  auto *place = static_cast<uint8_t *>(hblock_alloc(static_cast<size_t>(count)));
+  if (first == nullptr || place == nullptr) {
+    hblock_free(first);
+    hblock_free(place);
+    return;
+  }
+  uint32_t lines = 0;
+  for (int s = 0; s < count; ++s) {
+    first[s] = lines;
+    int used = 0;
+    for (size_t w = 0; w < words; ++w) used += masks[words * s + w] != 0;
+    lines += static_cast<uint32_t>((used + kLineWords - 1) / kLineWords);
+  }
+  first[count] = lines;
+  if (lines == 0) {  // no node names a position: the masks stay (the lines would be none)
+    hblock_free(first);
+    hblock_free(place);
+    return;
+  }
+  for (int j = 0; j < root.children; ++j) place[root.family + j] = static_cast<uint8_t>(j);
+  for (int s = 0; s < count; ++s)
+    for (int j = 0; j < slots[s].children; ++j) place[slots[s].family + j] = static_cast<uint8_t>(j);
+  const size_t nodes = mask_offset(count);
+  auto *block = static_cast<unsigned char *>(
+      hblock_alloc(nodes + 64 * static_cast<size_t>(lines) + sizeof(LineSlot) * (static_cast<size_t>(count) + 1)));
+  if (block != nullptr) {
+    std::memcpy(block, t->walk, sizeof(WalkNode) * (static_cast<size_t>(count) + 1));
+    auto *out = reinterpret_cast<uint64_t *>(block + nodes);
+    for (int s = 0; s < count; ++s) {
+      uint64_t *line = out + 8 * static_cast<size_t>(first[s]);
+      int i = 0;
+      for (size_t w = 0; w < words; ++w) {
+        const uint64_t m = masks[words * s + w];
+        if (m == 0) continue;
+        if (i == kLineWords) {
+          line += 8;
+          i = 0;
+        }
+        if (i == 0) line[0] = place[s];
+        ++i;
+        line[0] |= static_cast<uint64_t>(w) << (8 * i);
+        line[i] = m;
+      }
+    }
+    auto *records = reinterpret_cast<LineSlot *>(block + nodes + 64 * static_cast<size_t>(lines));
+    auto record = [&](int16_t leaf, uint16_t family, uint16_t children) {
+      return LineSlot{leaf, family, children, static_cast<uint16_t>(first[family + children] - first[family]),
+                      first[family]};
+    };
+    for (int s = 0; s < count; ++s) records[s] = record(slots[s].leaf, slots[s].family, slots[s].children);
+    records[count] = record(-1, root.family, root.children);
+    hblock_free(t->walk);
+    t->walk = reinterpret_cast<WalkNode *>(block);
+    t->walk_lines = static_cast<int32_t>(lines);
+  }
+  hblock_free(first);
+  hblock_free(place);
+}
+
 }  // namespace
 
 extern "C" {
@@ -421,6 +641,7 @@ int tree_walk_order(GroupTree *t) {
     for (int p = 0; p < count && t->walk_mask_vectors > 0; ++p)
       for (uint32_t k = t->walk[p].first_step; k < t->walk[p + 1].first_step; ++k)
         if (!mask_set(masks + mask_words * t->walk[p].slot, t->walk_steps[k])) t->walk_mask_vectors = 0;
+    if (t->walk_mask_vectors > 0) pack_masks(t, t->walk_mask_vectors);
     t->walk_handle = hblock_handle(t->walk);
     t->walk_steps_handle = hblock_handle(t->walk_steps);
   } else {
@@ -501,6 +722,14 @@ int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W
     mask_put_row(one, white_at, W, s1 & ~black);
     mask_put_row(four, black_at, W, s4 & black);
     mask_put_row(one, black_at, W, s1 & black);
+  }
+  if (tree->walk_lines > 0) {
+    switch (K) {
+      case 2: return walk_by_lines<2>(tree, four, one, budget, results);
+      case 3: return walk_by_lines<3>(tree, four, one, budget, results);
+      case 4: return walk_by_lines<4>(tree, four, one, budget, results);
+      default: return TREE_WALK_NO_MASKS;
+    }
   }
   switch (K) {
     case 1: return walk_by_masks<1>(tree, four, one, budget, results);

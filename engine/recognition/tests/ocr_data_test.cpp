@@ -581,24 +581,30 @@ Parents chain(int levels) {
 TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   // The mask walk takes a family's children 64 to a chunk, counts them eight at a time and holds
   // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs.
-  // Either walk must list what a plain reading of the tree lists: in walk order, every leaf whose
-  // path from the root fits the budget, with its path's cost.
+  // A tree whose families hold at most eight children keeps its masks packed in lines of seven
+  // words, a node with many positions on several lines. Every walk must list what a plain
+  // reading of the tree lists: in walk order, every leaf whose path from the root fits the
+  // budget, with its path's cost.
   struct Case {
     const char *what;
     Parents parents;
     bool masks;
+    bool lines;   // the masks packed in lines
+    bool spread;  // forty positions of cost 0 a node besides: a node's words span several lines
   };
   const Case cases[] = {
-      {"70 leaves under the root", family_under_root(70), true},
-      {"9 leaves under the root", family_under_root(9), true},
-      {"1 and 7 leaves under two nodes", two_families(1, 7), true},
-      {"8 and 9 leaves under two nodes", two_families(8, 9), true},
-      {"16 and 17 leaves under two nodes", two_families(16, 17), true},
-      {"128 and 130 leaves under two nodes", two_families(128, 130), true},
-      {"70 under the root, some with leaves", nested_families(70), true},
-      {"130 under the root, some with leaves", nested_families(130), true},
-      {"64 subtrees deep", chain(63), true},
-      {"65 subtrees deep", chain(64), false},
+      {"70 leaves under the root", family_under_root(70), true, false, false},
+      {"9 leaves under the root", family_under_root(9), true, false, false},
+      {"1 and 7 leaves under two nodes", two_families(1, 7), true, true, false},
+      {"1 and 7 leaves, many positions a node", two_families(1, 7), true, true, true},
+      {"8 and 9 leaves under two nodes", two_families(8, 9), true, false, false},
+      {"16 and 17 leaves under two nodes", two_families(16, 17), true, false, false},
+      {"128 and 130 leaves under two nodes", two_families(128, 130), true, false, false},
+      {"70 under the root, some with leaves", nested_families(70), true, false, false},
+      {"130 under the root, some with leaves", nested_families(130), true, false, false},
+      {"64 subtrees deep", chain(63), true, true, false},
+      {"64 subtrees deep, many positions a node", chain(63), true, true, true},
+      {"65 subtrees deep", chain(64), false, false, false},
   };
   constexpr int H = 30, W = 24;
   std::mt19937 rng(43);
@@ -640,7 +646,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
     for (int i = 0; i < n; ++i) {
       // A few positions of each cost: a node costs 0 to 6.
       std::vector<int> at;
-      const size_t take[5] = {rng() % 3, rng() % 3, 0, 0, rng() % 4 == 0 ? 1u : 0u};
+      const size_t take[5] = {c.spread ? 40u : rng() % 3, rng() % 3, 0, 0, rng() % 4 == 0 ? 1u : 0u};
       for (int k : {0, 1, 4}) std::sample(pool[k].begin(), pool[k].end(), std::back_inserter(at), take[k], rng);
       std::sort(at.begin(), at.end());
       for (int q : at) node_cost[static_cast<size_t>(i)] += costs[static_cast<size_t>(q)];
@@ -665,6 +671,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
     GroupTree *tree = group_tree(ocrdata_group(set, 0)->data);
     ASSERT_EQ(tree->walk_count, n) << "every node in the walk order";
     EXPECT_EQ(tree->walk_mask_vectors > 0, wide && c.masks);
+    EXPECT_EQ(tree->walk_lines > 0, wide && c.lines);
 
     bool pruned_some_kept_some = false;
     for (int budget : {0, 1, 2, 3, 5, 8, 13, 255}) {
