@@ -3,7 +3,7 @@
  *
  *   line_pixel, row_runs                          reading the line image
  *   line_pieces                                   runs, propagation, pieces, merges, specks, gaps
- *   piece_gap, pieces_merge_for_pitch, pieces_drop_pixel_specks
+ *   piece_gap, pieces_merge_for_pitch, pieces_drop_pixel_specks, pieces_give_top_fragments
  *   word_slant, word_make_cuts
  *   slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows, slant_shear
  *
@@ -23,6 +23,21 @@
  *  4. Merging a piece T into a piece Q (forward, backward and pitch merges) takes T's borders in
  *     the rows where T has ink: the wider of the two where both have ink, T's own where only T
  *     has; the box and the ink rows of Q grow to hold T.
+ *  5. In light print an f's hook breaks off at its top and stands over the left edge of the next
+ *     letter; the copy of its middle column that the propagation carries down meets that letter's
+ *     side, and the hook becomes the top of the letter's piece: the f alone reads t, and the
+ *     letter with a hook on it reads poorly ("felt" read "fiat"). pieces_give_top_fragments,
+ *     called by the line recogniser after line_pieces (the data builder counts a glyph's pieces
+ *     with line_pieces alone), hands such a top back to the piece before it. The top is the
+ *     piece's rows down to its first row without ink inside its borders; the letter's ink starts
+ *     again below, at least three times the top's height tall; the letter is at least a quarter
+ *     of the piece's height wide (an i's stem is narrower: a dot just left of it stays); the top
+ *     starts left of the letter's ink (an i's dot stands inside the serif at its stem's foot, also
+ *     when the i touches the letter after it: "Fishing" read "Fibbing" without this test) and its
+ *     middle lies left of the letter's first quarter (a dot or a mark stands over the middle);
+ *     and the piece before reaches the top's rows, starts above the top's last row, reaches
+ *     below the piece's middle, and its ink in those rows ends within an eighth of the piece's
+ *     height (2 pixels at least) of the top's first column.
  */
 #include "engine/recognition/line_pieces.h"
 
@@ -158,6 +173,68 @@ void record_hint(LinePiece *q, LinePiece *t, int rows) {
   }
   q->hint_column = t->left;
   q->hint_row = t->top;
+}
+
+// Note 5: whether row r of the line holds ink between columns from and to (exclusive).
+bool row_has_ink(const uint32_t *line_image, int words_per_row, int r, int from, int to) {
+  const uint32_t *row = line_image + static_cast<size_t>(r) * words_per_row;
+  for (int x = from; x < to; ++x)
+    if (line_pixel(row, words_per_row, x) != 0) return true;
+  return false;
+}
+
+// Note 5: a small fragment on top of piece p, held to its body only by the propagated copy of
+// its middle, that hangs out over the body's left edge beside the top of the taller piece l
+// before it, goes to l. True when it went.
+bool give_top_fragment_left(LinePiece *l, LinePiece *p, const uint32_t *line_image, int rows, int words_per_row) {
+  int16_t *pl = piece_left_border(p), *pr = piece_right_border(p, rows);
+  const int height = p->bottom - p->top;
+  if (height < 8 || l->top >= p->top + height / 2 || l->bottom <= p->top + height / 2) return false;
+  // The top is at most a third of the piece's height: the search for its end stops there.
+  int gap_top = p->top;
+  const int top_limit = std::min<int>(p->bottom, p->top + height / 3 + 1);
+  while (gap_top < top_limit && row_has_ink(line_image, words_per_row, gap_top, pl[gap_top], pr[gap_top])) ++gap_top;
+  if (gap_top == p->top || gap_top >= top_limit || l->top >= gap_top) return false;
+  int body_top = gap_top + 1;
+  while (body_top < p->bottom && !row_has_ink(line_image, words_per_row, body_top, pl[body_top], pr[body_top]))
+    ++body_top;
+  if (body_top >= p->bottom || 3 * (gap_top - p->top) > p->bottom - body_top) return false;
+  int frag_left = 32767, frag_right = -1, body_left = 32767, body_right = -1;
+  for (int i = p->top; i < gap_top; ++i) {
+    frag_left = std::min<int>(frag_left, pl[i]);
+    frag_right = std::max<int>(frag_right, pr[i]);
+  }
+  for (int i = body_top; i < p->bottom; ++i) {
+    body_left = std::min<int>(body_left, pl[i]);
+    body_right = std::max<int>(body_right, pr[i]);
+  }
+  // The hook hangs out left of the letter's ink. An i's dot stands over its stem, inside the
+  // serif at the stem's foot, even when the i touches the letter after it; a lone i is narrower.
+  if (frag_left >= body_left || 4 * (body_right - body_left) < height ||
+      2 * (frag_left + frag_right) >= 4 * body_left + (body_right - body_left))
+    return false;
+  int16_t *ll = piece_left_border(l), *lr = piece_right_border(l, rows);
+  int l_right = -1;
+  for (int i = std::max<int>(l->top, p->top); i < gap_top && i < l->bottom; ++i) l_right = std::max<int>(l_right, lr[i]);
+  if (l_right < 0 || frag_left - l_right > std::max(2, height / 8)) return false;
+  for (int i = p->top; i < gap_top; ++i) {
+    if (i >= l->top && i < l->bottom) {
+      ll[i] = std::min(ll[i], pl[i]);
+      lr[i] = std::max(lr[i], pr[i]);
+    } else {
+      ll[i] = pl[i];
+      lr[i] = pr[i];
+    }
+  }
+  l->top = std::min(l->top, p->top);
+  l->left = static_cast<int16_t>(std::min<int>(l->left, frag_left));
+  l->right = static_cast<int16_t>(std::max<int>(l->right, frag_right));
+  fill_empty_rows(l, rows);
+  p->top = static_cast<int16_t>(body_top);
+  p->left = static_cast<int16_t>(body_left);
+  p->right = static_cast<int16_t>(body_right);
+  fill_empty_rows(p, rows);
+  return true;
 }
 
 }  // namespace
@@ -443,6 +520,17 @@ int pieces_join(RecordPool *pieces, int p, int t, int rows) {
   if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || p < 0 || t < 0 || p == t) return -1;
   absorb(piece_at(pieces, p), piece_at(pieces, t), rows);
   pool_unlink(pieces, t);
+  return 0;
+}
+
+int pieces_give_top_fragments(RecordPool *pieces, const uint32_t *line_image, int rows, int words_per_row) {
+  if (pieces == nullptr || line_image == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0) return -1;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const int l = static_cast<const PoolLinks *>(pool_record(pieces, p))->prev;
+    if (l != -1 &&
+        give_top_fragment_left(piece_at(pieces, l), piece_at(pieces, p), line_image, rows, words_per_row))
+      piece_at(pieces, p)->gap = static_cast<int16_t>(piece_gap(rows, piece_at(pieces, l), piece_at(pieces, p)));
+  }
   return 0;
 }
 

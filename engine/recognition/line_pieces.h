@@ -83,6 +83,16 @@ int pieces_join(RecordPool *pieces, int p, int t, int rows);
  * gap measured from the piece before it. Answers the number taken out, -1 for bad arguments. */
 enum { PIXEL_SPECK_SIDE = 3 };
 int pieces_drop_pixel_specks(RecordPool *pieces, int rows);
+/* An f whose hook broke off at the top leaves the hook standing over the next letter, and the
+ * propagation of line_pieces joins it to that letter's piece through its middle column ("felt":
+ * the hook on the e's piece, the f read t, the e read poorly). A piece whose top rows are such a
+ * fragment, apart from its body by blank rows, no more than a third of the body's height,
+ * starting left of the body's ink, its middle left of the body's first quarter, the body at least
+ * a quarter of the piece's height wide, and ending within an eighth of the piece's height
+ * (2 pixels at least) of the ink of the taller piece before it in the same rows, hands the
+ * fragment's rows to that piece and measures the piece's gap again. Dots and marks stand over
+ * their letter, inside its ink: they stay. Answers 0, or -1 for bad arguments. */
+int pieces_give_top_fragments(RecordPool *pieces, const uint32_t *line_image, int rows, int words_per_row);
 /* The italic slant of the word in columns left .. right - 1: of the trial slants 0, 3, 6, 9, 12
  * and 15 degrees the one whose sheared column histogram is sharpest (largest sum of squares),
  * unless it is less than 1/64 better than upright. Answers the degrees, or -1 after reporting

@@ -211,6 +211,54 @@ TEST_F(LinePiecesTest, APixelSpeckAgainstTheLetterBeforeItIsDropped) {
   EXPECT_EQ(pieces_drop_pixel_specks(nullptr, im.rows), -1);
 }
 
+// A tall stem (an f broken below its hook) and, right of it, the outline of a small round letter
+// (rows 6-15, columns 7-15). A fragment stands above the round letter, apart from it by blank rows;
+// its middle column propagates into the letter's top or left side, so that it starts as part of
+// that letter's piece.
+TEST_F(LinePiecesTest, AHookBrokenOffOverTheNextLetterGoesToTheStemBeforeIt) {
+  struct Case {
+    const char *what;
+    int stem_left, stem_top;       // the stem: 3 columns wide down to row 16
+    int left, right, top, bottom;  // the fragment
+    bool moved;
+    int letter_right = 16;         // the letter's last column + 1
+  };
+  const Case cases[] = {
+      {"a hook at the stem's top, hanging over the letter's left edge", 2, 1, 6, 9, 0, 3, true},
+      {"a dot over the letter's middle", 2, 1, 10, 13, 0, 3, false},
+      {"the hook three blank columns from the stem", 0, 1, 6, 9, 0, 3, false},
+      {"a fragment taller than a third of the letter", 2, 1, 6, 9, 0, 4, false},
+      {"the piece before as short as the letter", 2, 6, 6, 9, 0, 3, false},
+      {"a dot a column left of a stem (an i)", 2, 1, 6, 9, 0, 3, false, 10},
+      {"a fragment starting at the letter's left edge (an i touching the letter after it)", 2, 1, 7, 10, 0, 3,
+       false},
+  };
+  for (const Case &c : cases) {
+    LineImage im(16, 1);
+    im.fill(c.stem_left, c.stem_left + 3, c.stem_top, 16);
+    im.fill(7, c.letter_right, 6, 7);
+    im.fill(7, c.letter_right, 15, 16);
+    im.fill(7, 8, 6, 16);
+    im.fill(c.letter_right - 1, c.letter_right, 6, 16);
+    im.fill(c.left, c.right, c.top, c.bottom);
+    auto p = pieces_of(im);
+    ASSERT_EQ(p.size(), 2u) << c.what;
+    ASSERT_EQ(p[1].top, c.top) << c.what << ": the fragment starts on the letter's piece";
+    EXPECT_EQ(pieces_give_top_fragments(pool_, im.bits.data(), im.rows, im.words), 0) << c.what;
+    const LinePiece *stem = piece(0), *letter = piece(1);
+    EXPECT_EQ(letter->top, c.moved ? 6 : c.top) << c.what;
+    EXPECT_EQ(letter->left, c.moved ? 7 : std::min(7, c.left)) << c.what;
+    EXPECT_EQ(stem->top, c.moved ? c.top : c.stem_top) << c.what;
+    EXPECT_EQ(stem->right, c.moved ? c.right : c.stem_left + 3) << c.what;
+    if (c.moved) {
+      EXPECT_EQ(piece_left_border(piece(1))[1], (7 + 16) / 2) << "a row without ink holds the middle";
+      EXPECT_EQ(piece_right_border(piece(0), im.rows)[1], c.right);
+      EXPECT_EQ(letter->gap, piece_gap(im.rows, piece(0), piece(1))) << "the gap is measured again";
+    }
+  }
+  EXPECT_EQ(pieces_give_top_fragments(nullptr, nullptr, 16, 1), -1);
+}
+
 // Two bars side by side as pieces of their own: the left ends at column 5, the right begins
 // `white` columns later.
 TEST_F(LinePiecesTest, GapMeasureCountsWhiteColumnsFromOne) {
