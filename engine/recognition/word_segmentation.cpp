@@ -140,6 +140,13 @@
  *     joins no plain letter, the merge is left as the direct groups read it. Only a merge it joins
  *     is read in full (the whole groups' part of it is a repeat that the groups answer from their
  *     recent answers), and the full reading decides and joins as before.
+ * 18. A mark over a letter stands above the line's band of small letters (line_small_band). A
+ *     cell whose ink starts inside the band holds no letter with a mark above it, so it is read
+ *     without the mark passes (the accent pre-pass and decomposition): touching letters cut
+ *     apart, and their merges, mostly lie in the band and read weakly, which sent each of them to
+ *     the decomposition, whose marked readings of fragments ("\u00EB" for a broken e, "\u20AC"
+ *     for a cut "la") then competed on the word's path. Small print keeps the mark passes for
+ *     every cell: there the same rule lost words of 6-point print.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -393,13 +400,31 @@ int span_start(const SegmentContext *ctx, RecordPool *cuts, int f, int g, Record
   return 0;
 }
 
+// Note 18: whether a mark could stand above a letter of the cell cut into `image` (width pixels):
+// its ink starts above the line's band of small letters. True when the band is not measured or
+// the image holds no ink.
+bool mark_can_stand(const SegmentContext *ctx, const uint32_t *image, int width) {
+  const int band = ctx->band_bottom - ctx->band_top;
+  int top = 0, bottom = 0;
+  if (band <= 0 || width <= 0 || image_rows_extent(image, ctx->rows, width, &top, &bottom) != 0) return true;
+  return top < ctx->band_top;
+}
+
 // Recognises a cell already cut into `image` (width pixels) in place.
 int recognise_cut_cell(const SegmentContext *ctx, RecordPool *cells, int cell, const uint8_t *grey,
                        const uint32_t *image, int width, int run, int direct) {
   CharCell *c = cell_at(cells, cell);
   {
     const RecognitionClock clock;
-    if (recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, direct, grey, image, ctx->rows, width, run, c) != 0)
+    ClassifierSettings plain{};
+    const ClassifierSettings *settings = ctx->settings;
+    if (!direct && settings != nullptr && (settings->flags & CLASSIFIER_FLAG_ACCENTS) != 0 &&
+        (settings->flags & LINE_MODE_SMALL_PRINT) == 0 && !mark_can_stand(ctx, image, width)) {
+      plain = *settings;
+      plain.flags = static_cast<uint16_t>(plain.flags & ~CLASSIFIER_FLAG_ACCENTS);
+      settings = &plain;
+    }
+    if (recognise_cell(ctx->mem, ctx->base, ctx->data, settings, direct, grey, image, ctx->rows, width, run, c) != 0)
       return fail(LR_ERR_RECOGNISE);
   }
   count_recognition(cells, cell, width, direct);
@@ -828,7 +853,9 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
       cells == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0)
     return -1;
   SegmentContext ctx{services, base, data, lexicon, settings, grey, image, rows, words_per_row,
-                     word->char_height, word->max_width, word->slant};
+                     word->char_height, word->max_width, word->slant, 0, 0};
+  if (line_small_band(image, rows, words_per_row, &ctx.band_top, &ctx.band_bottom) != 0)
+    ctx.band_top = ctx.band_bottom = 0;  // note 18: unmeasured, every cell may hold a mark
   RecordPool *pool = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
   if (pool == nullptr) return fail(LR_ERR_POOL);
   // The path searches of this word remember their case choices (word_path.cpp, note 7).

@@ -59,6 +59,7 @@ typedef struct SegmentContext {
   int char_height;              /* of the word */
   int max_width;
   int slant;
+  int band_top, band_bottom;    /* the line's band of small letters (rows); band_bottom 0: not measured */
 } SegmentContext;
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
