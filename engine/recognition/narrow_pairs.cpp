@@ -190,6 +190,16 @@
  *     reaching the ascenders is an l, I or 1 as read ("call" is not "can"); a band alone may take
  *     in the ascenders of a line of tall letters, so the word's own letters decide where it has
  *     them.
+ * 21. Small print's touching letters read as one letter that no shape fits may still spell a word
+ *     the dictionary holds: the "ve" of "very" read "w" at 192 made "wry", the "ev" of "every"
+ *     read "fi" at 205 made "fiery", and no step above looks at a held word's cells. In small
+ *     print a held word whose path holds a cell reading BROAD_HELD_LOST_SCORE or worse goes to
+ *     note 13 too, with only such cells as its broad cells (and their spans with a neighbour):
+ *     cells of letters reading poorly but near a shape, and cells reading well, stay out, as the
+ *     word already reads as one the dictionary holds. A chain is taken only when it makes another
+ *     held word, on note 13's terms ("from" on a worn office page at 200 dpi; "very" and "every"
+ *     stay wrong, as no cut through their cells reads a v and an e). Ordinary print keeps its
+ *     held words: there a cell that far off any shape is seldom read into a word.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -737,7 +747,7 @@ int span_width(const CharCell *broad, const CharCell *other) {
 // Answers 1 when the path changed, 0, or -1 after reporting.
 template <class IsWord>
 int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
-                const std::u16string &text, IsWord &&is_word) {
+                const std::u16string &text, IsWord &&is_word, bool held = false) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
   const UnmarkedContext parts_ctx(ctx);
   struct Suspect {
@@ -764,7 +774,9 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
-    if (c->candidates.score[0] > BROAD_NARROW_WORST && t.size() == 1 && plain_letter(t[0]) &&
+    // Note 21: in a word the dictionary holds, only cells no reading fits.
+    if (held && c->candidates.score[0] < BROAD_HELD_LOST_SCORE) continue;
+    if (!held && c->candidates.score[0] > BROAD_NARROW_WORST && t.size() == 1 && plain_letter(t[0]) &&
         cell_span_width(cuts, steps[i].from, steps[i].to) < min_width)
       narrow_poor.push_back({i, i, c->candidates.score[0], false, false});
     // Letters, accented ones and ligatures among them ("bu" read "œ"); not figures alone.
@@ -777,7 +789,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     const bool marked = std::none_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); });
     if (c->candidates.score[0] > BROAD_POOR_SCORE)
       suspects.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked, false});
-    else if (t.size() > 1 && std::none_of(rest.begin(), rest.end(), [](char16_t z) { return z < 0x20; }))
+    else if (!held && t.size() > 1 && std::none_of(rest.begin(), rest.end(), [](char16_t z) { return z < 0x20; }))
       well.push_back({i, i, c->candidates.score[0] / static_cast<int>(t.size()), marked, true});
   }
   std::stable_sort(suspects.begin(), suspects.end(),
@@ -814,8 +826,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   }
   // Note 19: a very poor broad cell with both its neighbours, neither reading surely: a letter
   // broken at its join may leave a stroke in the poor cell ("stayed" read "staywf", the y's
-  // right arm in the "ed" cell).
-  for (size_t n = 0; n < singles; ++n) {
+  // right arm in the "ed" cell). A held word (note 21) keeps to its spans of two.
+  for (size_t n = 0; n < singles && !held; ++n) {
     const size_t i = seeds[n].step;
     if (i == 0 || i + 1 >= steps.size() || !letters(i - 1) || !letters(i + 1)) continue;
     const CharCell *broad = cell_at(cells, steps[i].cell);
@@ -1402,6 +1414,9 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     known = word_known();
     if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
   }
+  // Note 21: small print's held words with a cell no reading fits.
+  const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
+  if (known == 1 && small_print) return broad_cells(ctx, cuts, cells, steps, text, is_word, true);
   if (known != 0) return 0;
   // Note 20: two strokes at the small letters' height read as one letter.
   if (!band) band = line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) == 0;

@@ -605,4 +605,26 @@ TEST(PathSplitNarrowPairs, ALigatureFarOffAnyShapeIsReadWithItsNeighbour) {
   check_broad_cases(cases);
 }
 
+// Small print's touching letters read as one letter no shape fits may still spell a word the
+// dictionary holds ("ve" of "very" read "w" at 200: "wry"). In small print such a cell of a held
+// word is read through its parts too, and a chain making another held word replaces it.
+TEST(PathSplitNarrowPairs, ACellNoReadingFitsInAHeldWordOfSmallPrintIsReadThroughItsParts) {
+  // "very" read "w", "r", "y"; the lattice holds a v and an e under the w.
+  auto very = [](int w_score, int e_score) {
+    return std::vector<CellSpec>{{0, 4, {{u"w", w_score}}, false}, {4, 5, {{u"r", 8}}, false},
+                                 {5, 6, {{u"y", 20}}, false},      {0, 2, {{u"v", 10}}, false},
+                                 {2, 4, {{u"e", e_score}}, false}};
+  };
+  const BroadCase cases[] = {
+      {"a held word's cell no reading fits", very(200, 15), 3, {u"wry", u"very"}, u"very", 1, "1100",
+       LINE_MODE_SMALL_PRINT},
+      {"a held word's cell reading poorly but near a shape", very(BROAD_HELD_LOST_SCORE - 1, 15), 3,
+       {u"wry", u"very"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
+      {"the parts make no held word", very(200, 15), 3, {u"wry"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
+      {"a part reading too poorly", very(200, 111), 3, {u"wry", u"very"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
+      {"a held word outside small print", very(200, 15), 3, {u"wry", u"very"}, u"wry", 0, "000"},
+  };
+  check_broad_cases(cases);
+}
+
 }  // namespace
