@@ -102,6 +102,14 @@
  *     as that word; the cells keep their readings, which the word choice below (note 6) and the
  *     look-alike step then settle. Readings holding a figure are not folded: a stroke among
  *     figures is a 1.
+ * 14. Heavy small print fills an i's gap to its dot, and "it" reads "ft" with "it" a few points
+ *     behind; "ft" is held (an abbreviation), so the choice of note 6 left it, and at one or two
+ *     letters it allows no margin anyway. In small print a first reading of at most
+ *     WORD_CHOICE_RARE_LETTERS codes that the dictionary holds but no word value table does
+ *     (lex_lookup_rare_short, as line_recognition.cpp note 5 and narrow_pairs.cpp note 18 ask it)
+ *     gives way to a held word that the values do not call rare, within WORD_CHOICE_RARE_MARGIN
+ *     of it; the rare reading then stands one point behind, so that a later choice among equal
+ *     scores does not bring it back. Ordinary print keeps its rare short words as read.
  */
 
 #include "engine/recognition/word_path.h"
@@ -1416,6 +1424,16 @@ struct Choice {
   bool operator>(const Choice &o) const { return cost != o.cost ? cost > o.cost : pick > o.pick; }
 };
 
+// Note 14: 1 when `text`, a word the dictionary holds, is one of small print's short words that no
+// word value table holds; 0 otherwise (at ordinary sizes always), -1 after a failed look-up.
+int small_print_rare_short(PpSession *lexicon, int mode, const uint16_t *text) {
+  if ((mode & PATH_MODE_SMALL_PRINT) == 0) return 0;
+  const std::u16string word(reinterpret_cast<const char16_t *>(text), length(text));
+  if (word.size() > WORD_CHOICE_RARE_LETTERS) return 0;
+  const int held = lexicon_drop_rare_short(&g_lexicon, lexicon, word, 1);
+  return held < 0 ? -1 : held == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int mode,
@@ -1480,10 +1498,15 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
   }
   // Figures and words without letters are left alone: a misread number is no dictionary word.
   if (letters == 0 || figures * 2 > letters + figures) return 0;
-  const int limit = letters + figures <= 2 ? short_margin : margin;
+  int limit = letters + figures <= 2 ? short_margin : margin;
   if (g_lexicon.ready(lexicon) != 1) return 0;
   const int first = is_word(false);
-  if (first != 0) return first < 0 ? -1 : 0;
+  if (first < 0) return -1;
+  // Note 14: a rare short word read first in small print gives way to a held word close behind.
+  const int rare_first = first == 1 ? small_print_rare_short(lexicon, mode, text) : 0;
+  if (rare_first < 0) return -1;
+  if (first != 0 && rare_first == 0) return 0;
+  if (rare_first == 1) limit = WORD_CHOICE_RARE_MARGIN;
   auto cost_of = [&](int i, int rank) {
     const CandidateRecord &c = cell_at(cells, path[i])->candidates;
     return std::max(c.score[reading(i, rank)] - c.score[0], 0);
@@ -1507,8 +1530,20 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
     const int found = is_word(true);
     if (found < 0) return -1;
     if (found == 0) continue;
+    if (rare_first == 1) {
+      const int rare = small_print_rare_short(lexicon, mode, text);
+      if (rare < 0) return -1;
+      if (rare == 1) continue;
+    }
     // The word's readings first in their cells, at the cells' best scores.
-    for (int i = 0; i < n; ++i) candidates_put_first(&cell_at(cells, path[i])->candidates, reading(i, c.pick[i]));
+    for (int i = 0; i < n; ++i) {
+      CandidateRecord *r = &cell_at(cells, path[i])->candidates;
+      candidates_put_first(r, reading(i, c.pick[i]));
+      // The rare word's reading behind it scores worse, so that no later choice among equal
+      // scores brings it back.
+      if (rare_first == 1 && c.pick[i] != 0 && r->count > 1 && r->score[1] <= r->score[0])
+        r->score[1] = std::min(254, r->score[0] + 1);
+    }
     return 1;
   }
   return 0;

@@ -67,6 +67,8 @@ enum {
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */
   WORD_CHOICE_MARGIN = 30,      /* a dictionary word's readings cost at most this more than the best */
   WORD_CHOICE_SHORT_MARGIN = 0, /* the same for words of one or two letters and figures */
+  WORD_CHOICE_RARE_MARGIN = 10, /* in small print, the same for a rare short word read first */
+  WORD_CHOICE_RARE_LETTERS = 3, /* a short word of at most this many codes */
   WORD_CHOICE_LOOKUPS = 64,     /* dictionary look-ups of one word's choice */
   WORD_CHOICE_MAX_CODES = 64    /* longer texts are left as they are */
 };

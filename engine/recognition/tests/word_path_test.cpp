@@ -41,7 +41,17 @@ struct FakeLexicon {
     static int n = 0;
     return n;
   }
+  // Held short words the word values call rare.
+  static std::set<std::u16string> &rare() {
+    static std::set<std::u16string> r;
+    return r;
+  }
   static int ready(PpSession *) { return ready_answer(); }
+  static int rare_short(PpSession *, const uint16_t *word) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    return rare().count(w) != 0 ? 1 : 0;
+  }
   static int small_refused(PpSession *, const uint16_t *word) {
     std::u16string w;
     while (*word != 0) w += static_cast<char16_t>(*word++);
@@ -73,7 +83,9 @@ class WordPathTest : public EngineTest {
     FakeLexicon::ready_answer() = 1;
     FakeLexicon::lookups() = 0;
     FakeLexicon::names().clear();
-    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused, nullptr};
+    FakeLexicon::rare().clear();
+    const LexiconCalls calls{FakeLexicon::ready, FakeLexicon::lookup, FakeLexicon::small_refused,
+                             FakeLexicon::rare_short};
     word_path_lexicon_install(&calls);
     for (int c = 33; c < 1280; ++c) session_->allowed_table[c] = 1;
   }
@@ -773,12 +785,22 @@ TEST_F(WordPathTest, TheChosenCellsSpellADictionaryWordWithinTheMargin) {
       {"a name is made with its capital, not small", {{{u"6", 0}, {u"b", 10}, {u"B", 20}}, {{u"i", 0}}, {{u"l", 0}}},
        {u"bil"}, 0, u"Bil", 1},
       {"a name read small stays as read", {{{u"b", 0}, {u"6", 10}}, {{u"i", 0}}, {{u"l", 0}}}, {u"bil"}, 0, u"bil", 0},
+      // "ft" is held, but the word values call it rare: in small print a held word close behind
+      // it is taken ("it" read "ft", its i's dot joined to the stem).
+      {"in small print a rare short word gives way", {{{u"ft", 85}, {u"it", 90}}}, {u"ft", u"it"},
+       PATH_MODE_SMALL_PRINT, u"it", 1},
+      {"at ordinary sizes a rare short word stays", {{{u"ft", 85}, {u"it", 90}}}, {u"ft", u"it"}, 0, u"ft", 0},
+      {"a rare short word with the held word far behind",
+       {{{u"ft", 85}, {u"it", 86 + WORD_CHOICE_RARE_MARGIN}}}, {u"ft", u"it"}, PATH_MODE_SMALL_PRINT, u"ft", 0},
+      {"a rare short word gives way to no other rare one", {{{u"ft", 85}, {u"fl", 88}}}, {u"ft", u"fl"},
+       PATH_MODE_SMALL_PRINT, u"ft", 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     FakeLexicon::words().clear();
     for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
     FakeLexicon::names() = {u"bil"};
+    FakeLexicon::rare() = {u"ft", u"fl"};
     Lattice l(mem_, 10);
     std::vector<int> columns;
     for (size_t i = 0; i <= k.cells.size(); ++i) columns.push_back(10 * static_cast<int>(i));
