@@ -196,10 +196,13 @@
  *     print a held word whose path holds a cell reading BROAD_HELD_LOST_SCORE or worse goes to
  *     note 13 too, with only such cells as its broad cells (and their spans with a neighbour):
  *     cells of letters reading poorly but near a shape, and cells reading well, stay out, as the
- *     word already reads as one the dictionary holds. A chain is taken only when it makes another
- *     held word, on note 13's terms ("from" on a worn office page at 200 dpi; "very" and "every"
- *     stay wrong, as no cut through their cells reads a v and an e). Ordinary print keeps its
- *     held words: there a cell that far off any shape is seldom read into a word.
+ *     word already reads as one the dictionary holds. Such a cell is read only through the chains
+ *     the lattice holds over its own cuts, not cut anew: new cuts through the many whole words of
+ *     small print that read this poorly and right ("thousands" at 189) cost 1.4 % of a small
+ *     page and made no word. A chain is taken only when it makes another held word, on note 13's
+ *     terms ("from" on a worn office page at 200 dpi; "very" and "every" stay wrong, as no chain
+ *     through their cells reads a v and an e). Ordinary print keeps its held words: there a cell
+ *     that far off any shape is seldom read into a word.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -910,7 +913,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           steps[i].length == 1 && plain_letter(t[0]))
         near.push_back(i);
     }
-    for (int stage = 0; stage < 2 && taken < 0 && !leave; ++stage) {
+    // Note 19: a held word's cells only through the chains the lattice holds.
+    for (int stage = 0; stage < (held ? 1 : 2) && taken < 0 && !leave; ++stage) {
       if (stage == 1 && u.narrow) {
         // Note 15: a narrow cell's span cuts only its neighbour, when that is as wide as a broad
         // cell, and reads only the two cells each new cut makes.
