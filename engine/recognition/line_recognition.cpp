@@ -368,13 +368,22 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
   int code = pieces_and_words(bits, settings, pieces, &words);
   if (code != 0 || words == nullptr) return finish(code);
   if (grey != nullptr || micr != MICR_NONE) others = 0;
-  for (int k = 0; k < others; ++k) {
+  for (int k = 0; k < others; ++k)
     if (other_bits[k] == nullptr || other_settings[k] == nullptr) return finish(LR_ERR_LINE);
-    other_pieces[k] = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
-    if (other_pieces[k] == nullptr) return finish(LR_ERR_POOL);
-    if ((code = pieces_and_words(other_bits[k], other_settings[k], other_pieces[k], &other_words[k])) != 0)
-      return finish(code);
-  }
+  // Note 5: an other image's pieces and words, made when a word is first to be read from it (most
+  // lines have no word that the dictionary does not hold); null when the image has no pieces.
+  bool other_made[LINE_OTHER_IMAGES] = {};
+  auto words_of_other = [&](int k, RecordPool **made) -> int {
+    if (!other_made[k]) {
+      other_made[k] = true;
+      other_pieces[k] = pool_create(mem, LINE_POOL_GROWTH, line_piece_record_size(rows));
+      if (other_pieces[k] == nullptr) return LR_ERR_POOL;
+      if (const int c = pieces_and_words(other_bits[k], other_settings[k], other_pieces[k], &other_words[k]); c != 0)
+        return c;
+    }
+    *made = other_words[k];
+    return 0;
+  };
 
   if (grey != nullptr) {
     // Spans from the middle of one word gap to the next, each re-thresholded on its own.
@@ -429,7 +438,9 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         const LineWord *lw = word_at(words, w);
         if (k > 0 && lw->right - lw->left > kLaterImageWidest * lw->char_height) continue;
         if (k > 1 && lw->right - lw->left > kLastImagesWidest * lw->char_height) continue;
-        const int other = other_words[k] != nullptr ? same_span_word(other_words[k], word_at(words, w)) : -1;
+        RecordPool *of_other = nullptr;
+        if ((code = words_of_other(k, &of_other)) != 0) break;
+        const int other = of_other != nullptr ? same_span_word(of_other, word_at(words, w)) : -1;
         if (other < 0) continue;
         again.clear();
         if ((code = read_word(other_words[k], other, other_pieces[k], other_bits[k], other_settings[k], nullptr,

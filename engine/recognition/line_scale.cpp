@@ -6,6 +6,7 @@
  */
 #include "engine/recognition/line_scale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,16 @@ void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out
     const uint32_t *up = y > 0 ? row - words_per_row : nullptr, *down = y + 1 < rows ? row + words_per_row : nullptr;
     uint32_t *o0 = out + static_cast<size_t>(2 * y) * out_words, *o1 = o0 + out_words;
     for (int x = 0; x < cols; ++x) {
+      // A block of 32 columns without ink in it, above, below or beside it stays white.
+      if (x % 32 == 0) {
+        const int k = words_per_row - 1 - x / 32;
+        const uint32_t near = row[k] | (up != nullptr ? up[k] : 0u) | (down != nullptr ? down[k] : 0u) |
+                              (k + 1 < words_per_row ? row[k + 1] : 0u) | (k > 0 ? row[k - 1] : 0u);
+        if (near == 0) {
+          x += 31;
+          continue;
+        }
+      }
       const bool p = line_pixel(row, words_per_row, x) != 0;
       const bool a = line_pixel(up, words_per_row, x) != 0, d = line_pixel(down, words_per_row, x) != 0;
       const bool c = line_pixel(row, words_per_row, x - 1) != 0, b = line_pixel(row, words_per_row, x + 1) != 0;
@@ -92,28 +103,51 @@ void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, fl
     for (int d = -R; d <= R; ++d) sum += g[d + R] = std::exp(-(d - centre) * (d - centre) / (2 * kSigma * kSigma));
     for (int d = -R; d <= R; ++d) w[p][d + R] = static_cast<float>(g[d + R] / sum);
   }
+  // Most of a line is white, and a pixel with no ink within R page pixels each way comes out
+  // white: only the blocks of 32 page columns with ink in them or in a neighbouring block (per
+  // row for the rows' pass, within R rows for the columns' pass) are blurred. A cut of 0 or less
+  // blackens white too, so there every block is.
+  const size_t blocks = static_cast<size_t>(words_per_row);
+  std::vector<uint8_t> inked(static_cast<size_t>(rows) * blocks, cut > 0 ? 0 : 1);
+  for (int y = 0; y < rows && cut > 0; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words_per_row;
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t k = blocks - 1 - b;  // block b's word: words run from the right end
+      inked[y * blocks + b] = (row[k] | (k + 1 < blocks ? row[k + 1] : 0u) | (k > 0 ? row[k - 1] : 0u)) != 0;
+    }
+  }
   std::vector<float> across(static_cast<size_t>(rows) * out_cols);
   std::vector<float> ink(static_cast<size_t>(cols) + 2 * R, 0.f);
   for (int y = 0; y < rows; ++y) {
     const uint32_t *row = in + static_cast<size_t>(y) * words_per_row;
+    const uint8_t *live = inked.data() + y * blocks;
+    if (std::find(live, live + blocks, 1) == live + blocks) continue;
     for (int x = 0; x < cols; ++x) ink[x + R] = line_pixel(row, words_per_row, x) != 0 ? 1.f : 0.f;
     float *o = across.data() + static_cast<size_t>(y) * out_cols;
-    for (int x = 0; x < cols; ++x)
-      for (int p = 0; p < 2; ++p) {
-        float v = 0;
-        for (int d = 0; d <= 2 * R; ++d) v += w[p][d] * ink[x + d];
-        o[2 * x + p] = v;
-      }
+    for (size_t b = 0; b < blocks; ++b) {
+      if (live[b] == 0) continue;
+      for (int x = static_cast<int>(32 * b); x < static_cast<int>(32 * b + 32); ++x)
+        for (int p = 0; p < 2; ++p) {
+          float v = 0;
+          for (int d = 0; d <= 2 * R; ++d) v += w[p][d] * ink[x + d];
+          o[2 * x + p] = v;
+        }
+    }
   }
   std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
   for (int y = 0; y < rows; ++y)
-    for (int q = 0; q < 2; ++q) {
-      uint32_t *o = out + static_cast<size_t>(2 * y + q) * out_words;
-      for (int x = 0; x < out_cols; ++x) {
-        float v = 0;
-        for (int d = -R; d <= R; ++d)
-          if (y + d >= 0 && y + d < rows) v += w[q][d + R] * across[static_cast<size_t>(y + d) * out_cols + x];
-        if (v >= cut) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
+    for (size_t b = 0; b < blocks; ++b) {
+      bool live = false;
+      for (int d = -R; d <= R && !live; ++d) live = y + d >= 0 && y + d < rows && inked[(y + d) * blocks + b] != 0;
+      if (!live) continue;
+      for (int q = 0; q < 2; ++q) {
+        uint32_t *o = out + static_cast<size_t>(2 * y + q) * out_words;
+        for (int x = static_cast<int>(64 * b); x < static_cast<int>(64 * b + 64); ++x) {
+          float v = 0;
+          for (int d = -R; d <= R; ++d)
+            if (y + d >= 0 && y + d < rows) v += w[q][d + R] * across[static_cast<size_t>(y + d) * out_cols + x];
+          if (v >= cut) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
+        }
       }
     }
 }
