@@ -74,7 +74,17 @@
  *     note 8 as before. The walk reads about a third of the bytes, with the same leaves and scores.
  */
 #include <cstring>
+// GCC 12's vector headers build their undefined registers from themselves (`__Y = __Y`), which
+// its uninitialised-use check reports wherever the conversions and shifts below are inlined; the
+// reports lie in the header's own lines, so they are silenced for that header alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "engine/recognition/ocr_data.h"
 
