@@ -32,6 +32,13 @@
  *     the f the shape offers. A comma or apostrophe written for a short stem that stands on the
  *     baseline (no mark is that tall and that low) becomes the t the shape offers within
  *     kMarkMargin: the mark's own reading is wrong there whatever its score.
+ *  6. Small print. A "0" whose top lies on the x-height line (within a quarter of the band) and
+ *     which stands on the baseline, in a word whose other characters are letters, is an "o": a
+ *     lining zero is as tall as the capitals. The shape may have lost the o from its readings at
+ *     that size, so the letter is written whether the shape offers it or not. Then a "1" in a
+ *     word of letters whose stem does not reach the ascender line becomes the t the shape
+ *     offers within kStemMargin: at 7 points a t's top and a figure's lie too close to tell the
+ *     two by height alone, but no figure one stands inside a word of letters.
  */
 #include "engine/postproc/lookalike_choice.h"
 
@@ -220,16 +227,47 @@ bool bands_near(PpSession *s, const LineCell &cell, StemBands *bands) {
   return stem_bands_measure(near, count, cell.box[3], cell.box[3] - cell.box[1], bands) != 0;
 }
 
+// Note 6: whether the other cells of the word around cell i are all letters (and there is one).
+// With the bands, a "1" whose shape reads t as well and whose stem rises over the x-height line
+// counts as a letter.
+bool word_of_letters(PpSession *s, const LineRecord *line, int i, const StemBands *bands = nullptr) {
+  int letters = 0;
+  for (int step : {-1, 1})
+    for (int k = i + step; k >= 0 && k < cells_of(line) && !is_separator(line->cells[k]); k += step) {
+      const LineCell &c = line->cells[k];
+      const bool t_stem = bands != nullptr && text_is(c.text, {'1'}) && list_of(c) != nullptr &&
+                          4 * (bands->x_height - c.box[1]) >= bands->x_height - bands->ascender &&
+                          near_alternative(s, list_of(c), {'t'}) >= 0;
+      if (!t_stem && !ustr_all_letters(s, c.text)) return false;
+      ++letters;
+    }
+  return letters > 0;
+}
+
+// Note 6, for one cell: true when a "0" stands at the small letters' height in a word of letters.
+bool settled_round(PpSession *s, const LineRecord *line, int i) {
+  const LineCell &cell = line->cells[i];
+  if (is_separator(cell) || !text_is(cell.text, {'0'}) || !allowed(s, 'o')) return false;
+  StemBands bands{};
+  if (!bands_near(s, cell, &bands)) return false;
+  const int band = bands.x_height - bands.ascender;
+  if (4 * iabs(cell.box[1] - bands.x_height) >= band || iabs(cell.box[3] - bands.baseline) > 1) return false;
+  return word_of_letters(s, line, i, &bands);
+}
+
 // Note 5, for one cell: the changed letter's alternative, -1 when the cell keeps its text.
-int settled_stem(PpSession *s, const LineCell &cell) {
+int settled_stem(PpSession *s, const LineRecord *line, int i) {
+  const LineCell &cell = line->cells[i];
   CandidateList *l = list_of(cell);
   if (l == nullptr || !one_code(cell.text)) return -1;
   const uint16_t written = cell.text[0];
   const bool mark = written == ',' || written == '\'';
-  if (written != 'f' && written != 'l' && written != 't' && written != '{' && !mark) return -1;
+  if (written != 'f' && written != 'l' && written != 't' && written != '{' && written != '1' && !mark) return -1;
+  if (written == '1' && !word_of_letters(s, line, i)) return -1;
   StemBands bands{};
   if (!bands_near(s, cell, &bands)) return -1;
   const int shown = stem_height_class(&bands, cell.box[1]);
+  if (written == '1') return shown != STEM_TALL ? near_alternative(s, l, {'t'}) : -1;
   if (shown == STEM_SHORT && (written == 'f' || written == 'l')) return near_alternative(s, l, {'t'});
   if (shown == STEM_TALL && written == 't') return near_alternative(s, l, {'f', 'l'});
   if (shown == STEM_TALL && written == '{' && cell.box[3] <= bands.baseline + 1) return near_alternative(s, l, {'f'});
@@ -274,10 +312,16 @@ int stem_height_class(const StemBands *bands, int top) {
 int line_settle_stems(PpSession *s, LineRecord *line) {
   if (rec_of(s) == nullptr || line == nullptr) return 0;
   int changed = 0;
+  // The rounds first, so that a stem read "1" beside a zero finds a word of letters.
+  for (int i = 0; i < cells_of(line); ++i)
+    if (settled_round(s, line, i)) {
+      text_set1(line->cells[i].text, 'o');
+      ++changed;
+    }
   for (int i = 0; i < cells_of(line); ++i) {
     LineCell &cell = line->cells[i];
     if (is_separator(cell)) continue;
-    const int k = settled_stem(s, cell);
+    const int k = settled_stem(s, line, i);
     const uint16_t *t = k >= 0 ? cand_alt_string_quiet(s, list_of(cell), k) : nullptr;
     if (t == nullptr || !allowed(s, t[0])) continue;
     text_set1(cell.text, t[0]);

@@ -3,7 +3,8 @@
 // j, k and m, n as "l"; a short list of "I" and "l" makes a one-code cell a stroke; a "2" of a
 // confirmed shape never becomes "Z"; an "O" after a raised or lowered neighbour stays "O". The
 // stem heights: f, t and l read alike are written by the stem's top against the line's ascender
-// and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi).
+// and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi); a
+// zero at the small letters' height in a word of letters is an o.
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -132,7 +133,7 @@ TEST(StemHeights, BandsFromNeighbours) {
       << "a cell on the next line finds one tall letter and no small ones";
 }
 
-enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kMark, kMarkFar, kStemShapes };
+enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kMark, kMarkFar, kZero, kStemShapes };
 
 class StemChoiceTest : public LineTest {
  protected:
@@ -142,7 +143,8 @@ class StemChoiceTest : public LineTest {
                                         make_list({u"e"}), make_list({u"o"}), make_list({u"n"}),
                                         make_list({u"t", u"l"}), make_list({u"f", u"t"}),
                                         make_list({u"'", u"f", u"t", u"{"}), make_list({u"l", u"t"}),
-                                        make_list({u"'", u",", u"t"}), make_list({u"'", u",", u"t"})};
+                                        make_list({u"'", u",", u"t"}), make_list({u"'", u",", u"t"}),
+                                        make_list({u"0"})};
     scores(lists[kTL], {0, 0});
     scores(lists[kFT], {0, 0});
     scores(lists[kBrace], {0, 0, 0, 10});
@@ -196,10 +198,53 @@ TEST_F(StemChoiceTest, LetterOfTheStemsHeight) {
       {kMark, u",", 236, 258, u",", "a mark ending over the baseline"},
       {kMarkFar, u",", 236, 261, u",", "t scores 14 behind the mark"},
       {kH, u"h", 236, 261, u"h", "other letters are left alone"},
+      {kTL, u"1", 237, 261, u"t", "a one among letters, a t's stem"},
+      {kTL, u"1", 232, 261, u"1", "a one reaching the ascender line"},
   };
   for (const auto &c : cases) EXPECT_EQ(settle(c.shape, c.written, c.top, c.bottom), c.expected) << c.what;
   settle(kFT, u"t", 232, 261);
   EXPECT_EQ(line_->cells[5].chosen_alternative, 0) << "the cell takes the alternative written";
+}
+
+// Small print: a stroke read "1" and a zero as one word between separators ("hade 10 he"), the
+// boxes given (top, bottom).
+TEST_F(StemChoiceTest, ZeroAtTheSmallLettersHeightBesideAStem) {
+  const struct {
+    int stem_top, zero_top, zero_bottom;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {236, 239, 261, u"to", "a zero at the x-height beside a t's stem"},
+      {236, 240, 261, u"to", "a pixel under the x-height line"},
+      {236, 231, 261, u"10", "a zero as tall as the capitals is a figure"},
+      {236, 239, 265, u"10", "a zero reaching under the baseline"},
+      {239, 239, 261, u"10", "a one no taller than the zero: old-style figures"},
+  };
+  for (const auto &c : cases) {
+    const std::u16string texts = u"hade|10|he";
+    for (int i = 0; i < 10; ++i) {
+      const bool sep = i == 4 || i == 7;
+      const int shape = i == 5 ? kTL : i == 6 ? kZero : i < 4 ? kH + i : i == 8 ? kH : kE;
+      LineCell &cl = cell(i, sep ? std::u16string() : std::u16string(1, texts[static_cast<size_t>(i)]),
+                          sep ? PP_NO_ENTRY : shape);
+      for (int k = 0; k < 4; ++k) cl.box[k] = fake_.boxes[static_cast<size_t>(std::min(i, 8))][static_cast<size_t>(k)];
+    }
+    line_->cells[5].box[1] = static_cast<int16_t>(c.stem_top);
+    line_->cells[6].box[1] = static_cast<int16_t>(c.zero_top);
+    line_->cells[6].box[3] = static_cast<int16_t>(c.zero_bottom);
+    line_settle_stems(s_, line_.get());
+    EXPECT_EQ(text(5) + text(6), c.expected) << c.what;
+  }
+}
+
+TEST_F(StemChoiceTest, ZeroInAWordOfLetters) {
+  EXPECT_EQ(settle(kZero, u"0", 231, 261), u"0") << "as tall as the capitals";
+  EXPECT_EQ(settle(kZero, u"0", 239, 261), u"o") << "between letters, at the x-height";
+  cell(5, u"0", kZero).box[1] = 239;  // the same box, written 0 again
+  for (int k : {0, 2, 3}) line_->cells[5].box[k] = fake_.boxes[5][static_cast<size_t>(k)];
+  cell(3, u"5", kE);
+  EXPECT_EQ(line_settle_stems(s_, line_.get()), 0);
+  EXPECT_EQ(text(5), u"0") << "a figure in the word: a number";
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {
