@@ -138,7 +138,9 @@
  *     BROAD_LOST_SCORE (the h's stem and bowl read "il" at 78 and 8 made "the" "tile"). Where both
  *     cells of a span read poorly (worse than BROAD_POOR_SCORE), the span may be up to
  *     BROAD_POOR_SPAN_WIDTH hundredths of the character height wide: the two cells hold three
- *     letters between them.
+ *     letters between them. Two such cells that read three letters or more together ("bou" of
+ *     "bought" read "bc" and "m", 261 hundredths wide) may span BROAD_THREE_SPAN_WIDTH, as three
+ *     cells may (note 19).
  * 15. A letter broken in two may have its first part joined to the letter before it: the "h" of
  *     "month." broke between its stem and its leg, and the stem, touching the t's foot, made a
  *     "d" that reads well ("mondt."). The leg is a narrow cell reading poorly, read in a span with
@@ -736,10 +738,13 @@ bool lost_mark(const CharCell *c) {
 
 // Note 14: the widest span of a broad cell and its neighbour, in hundredths of the character
 // height: a little wider when both read poorly, where a cut inside the middle letter leaves two
-// cells that each read nothing well, three letters between them ("the").
+// cells that each read nothing well, three letters between them ("the"); wider still when the two
+// read three letters or more ("bou" of "bought" read "bc" and "m").
 int span_width(const CharCell *broad, const CharCell *other) {
   const bool poor = broad->candidates.count > 0 && broad->candidates.score[0] > BROAD_POOR_SCORE &&
                     other->candidates.count > 0 && other->candidates.score[0] > BROAD_POOR_SCORE;
+  // Two that read three letters or more together may be as wide as a span of three cells.
+  if (poor && text_of(broad, 0).size() + text_of(other, 0).size() >= 3) return BROAD_THREE_SPAN_WIDTH;
   return poor ? static_cast<int>(BROAD_POOR_SPAN_WIDTH) : static_cast<int>(BROAD_SPAN_WIDTH);
 }
 

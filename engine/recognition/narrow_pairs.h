@@ -77,7 +77,8 @@ enum {
   BROAD_LOST_SCORE = 60, /* a cell read as marks is a broad cell when it scores worse than this */
   BROAD_POOR_SPAN_WIDTH = 220, /* a span of two cells both reading poorly, at most this wide */
   BROAD_LETTER_MOST = 110,     /* a part read best as one letter reads no worse than this */
-  BROAD_THREE_SPAN_WIDTH = 280, /* a span of a very poor cell and both its neighbours, at most */
+  BROAD_THREE_SPAN_WIDTH = 280, /* a span of a very poor cell and both its neighbours, or of two
+                                   poor cells reading three letters, at most */
   BROAD_HELD_LOST_SCORE = 150   /* in small print, a cell of a held word reading this poorly is broad */
 };
 

@@ -364,6 +364,13 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {1, 5, {{u"y", 10}}, false},       {5, 7, {{u"e", 5}}, false},
                                  {7, 10, {{u"d", 8}}, false}};
   };
+  // "bou" of "bought" read "bc" and "m", both poorly, the two `width` cuts wide; the lattice holds
+  // the b, the o across the cut between them and the u.
+  auto bought = [](int width) {
+    return std::vector<CellSpec>{{0, 5, {{u"bc", 51}}, false},         {5, width, {{u"m", 152}}, false},
+                                 {width, width + 1, {{u"ght", 0}}, false}, {0, 3, {{u"b", 10}}, false},
+                                 {3, 6, {{u"o", 12}}, false},             {6, width, {{u"u", 20}}, false}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
@@ -416,6 +423,10 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       {"a very poor cell beside a neighbour reading surely", stayed(8, 208), 4, {u"stayed"}, u"staywf", 0, "0000"},
       {"a poor cell read with both its neighbours, not very poor", stayed(42, 55), 4, {u"stayed"}, u"staywf", 0,
        "0000"},
+      // Two poor cells reading three letters together span three letters' width (40 columns, 250
+      // hundredths of the height), but no more than BROAD_THREE_SPAN_WIDTH.
+      {"two poor cells reading three letters", bought(10), 3, {u"bought"}, u"bought", 1, "1110"},
+      {"two poor cells reading three letters, too wide", bought(12), 3, {u"bought"}, u"bcmght", 0, "000"},
       // A narrow cell reading one letter very poorly is read with a neighbour, here as one letter.
       {"a narrow poor cell and its neighbour read as one letter", done(81, 12), 3, {u"done"}, u"done", 1, "10"},
       {"a narrow cell reading fairly is not read with its neighbour", done(45, 12), 3, {u"done"}, u"ctone", 0,
