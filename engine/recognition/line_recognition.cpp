@@ -230,6 +230,18 @@ bool marks_added(const std::u16string &first, const std::u16string &again) {
 constexpr int kLaterImageWidest = 6;
 // Note 5: the widest word, in character heights, read again from the third other image and after.
 constexpr int kLastImagesWidest = 4;
+// Note 5: where the line's characters stand kMidHeightLow to kMidHeightHigh pixels high (body
+// print at 200 dpi, doubled), the images after the first other one read words up to
+// kMidLaterImageWidest heights wide: there a wider word the first other image did not make a word
+// is not made one by a later image, and each such reading costs as much as the first.
+constexpr int kMidHeightLow = 32, kMidHeightHigh = 41, kMidLaterImageWidest = 5;
+
+// Note 5: the widest word, in character heights, that the `k`th other image reads again.
+int later_image_widest(int k, int char_height) {
+  if (k > 1) return kLastImagesWidest;
+  if (char_height >= kMidHeightLow && char_height <= kMidHeightHigh) return kMidLaterImageWidest;
+  return kLaterImageWidest;
+}
 
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
 // no other word of `words` reaching into it), -1 when there is none.
@@ -436,8 +448,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       for (int k = 0; k < others && code == 0 && held == 0 && taken == &first; ++k) {
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
-        if (k > 0 && lw->right - lw->left > kLaterImageWidest * lw->char_height) continue;
-        if (k > 1 && lw->right - lw->left > kLastImagesWidest * lw->char_height) continue;
+        if (k > 0 && lw->right - lw->left > later_image_widest(k, lw->char_height) * lw->char_height) continue;
         RecordPool *of_other = nullptr;
         if ((code = words_of_other(k, &of_other)) != 0) break;
         const int other = of_other != nullptr ? same_span_word(of_other, word_at(words, w)) : -1;
