@@ -388,4 +388,20 @@ TEST_F(GroupScoringData, AListedShapeOutsideTheGroupFails) {
   EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE));
 }
 
+TEST_F(GroupScoringData, AVotingShapeWithoutAClassFailsBeforeAnyVote) {
+  const auto o = normalised(glyph('o', 40, 32), 30, 24);
+  GroupData *g = load({shape_of_rows("o", o, 30, 24), shape_of_rows("o", o, 30, 24)});
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(group_string_count(g), 1);
+  group_shape(g, 1)->string_index = 1;  // one past the group's only string
+  std::vector<uint32_t> planes(4 * 30, 0);
+  const int32_t walk[] = {2, 0, 0, 1, 0};
+  std::vector<uint32_t> votes(GROUP_VOTES, 0);
+  int32_t distances[2] = {};
+  ErrorLog::clear();
+  EXPECT_EQ(group_vote(g, planes.data(), 30, 24, walk, confidence_table(0), 0, votes.data(), distances), -1);
+  EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE));
+  EXPECT_EQ(votes, std::vector<uint32_t>(GROUP_VOTES, 0));
+}
+
 }  // namespace
