@@ -146,7 +146,11 @@
  *     apart, and their merges, mostly lie in the band and read weakly, which sent each of them to
  *     the decomposition, whose marked readings of fragments ("\u00EB" for a broken e, "\u20AC"
  *     for a cut "la") then competed on the word's path. Small print keeps the mark passes for
- *     every cell: there the same rule lost words of 6-point print.
+ *     every cell: there the same rule lost words of 6-point print. In worn print an i's cell can
+ *     start inside the measured band (its dot at the band's top, or worn away), and read without
+ *     the mark passes it comes out "\u00BF"; a plain reading whose best candidate is beyond ASCII
+ *     is therefore read again with the mark passes, which settle it as before (a worn "March" read
+ *     "INIarch" without this).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -400,16 +404,6 @@ int span_start(const SegmentContext *ctx, RecordPool *cuts, int f, int g, Record
   return 0;
 }
 
-// Note 18: whether a mark could stand above a letter of the cell cut into `image` (width pixels):
-// its ink starts above the line's band of small letters. True when the band is not measured or
-// the image holds no ink.
-bool mark_can_stand(const SegmentContext *ctx, const uint32_t *image, int width) {
-  const int band = ctx->band_bottom - ctx->band_top;
-  int top = 0, bottom = 0;
-  if (band <= 0 || width <= 0 || image_rows_extent(image, ctx->rows, width, &top, &bottom) != 0) return true;
-  return top < ctx->band_top;
-}
-
 // Recognises a cell already cut into `image` (width pixels) in place.
 int recognise_cut_cell(const SegmentContext *ctx, RecordPool *cells, int cell, const uint8_t *grey,
                        const uint32_t *image, int width, int run, int direct) {
@@ -418,13 +412,15 @@ int recognise_cut_cell(const SegmentContext *ctx, RecordPool *cells, int cell, c
     const RecognitionClock clock;
     ClassifierSettings plain{};
     const ClassifierSettings *settings = ctx->settings;
-    if (!direct && settings != nullptr && (settings->flags & CLASSIFIER_FLAG_ACCENTS) != 0 &&
-        (settings->flags & LINE_MODE_SMALL_PRINT) == 0 && !mark_can_stand(ctx, image, width)) {
+    if (cell_reads_plain(ctx, image, width, direct)) {
       plain = *settings;
       plain.flags = static_cast<uint16_t>(plain.flags & ~CLASSIFIER_FLAG_ACCENTS);
       settings = &plain;
     }
     if (recognise_cell(ctx->mem, ctx->base, ctx->data, settings, direct, grey, image, ctx->rows, width, run, c) != 0)
+      return fail(LR_ERR_RECOGNISE);
+    if (settings == &plain && !plain_reading_stands(&c->candidates) &&
+        recognise_cell(ctx->mem, ctx->base, ctx->data, ctx->settings, direct, grey, image, ctx->rows, width, run, c) != 0)
       return fail(LR_ERR_RECOGNISE);
   }
   count_recognition(cells, cell, width, direct);
@@ -639,6 +635,22 @@ int cut_right_of(RecordPool *cuts, int k, int e, int x) {
 }
 
 extern "C" {
+
+int cell_reads_plain(const SegmentContext *ctx, const uint32_t *image, int width, int direct) {
+  if (ctx == nullptr || image == nullptr || direct || ctx->settings == nullptr) return 0;
+  const uint16_t flags = ctx->settings->flags;
+  if ((flags & CLASSIFIER_FLAG_ACCENTS) == 0 || (flags & LINE_MODE_SMALL_PRINT) != 0) return 0;
+  int top = 0, bottom = 0;
+  if (ctx->band_bottom <= ctx->band_top || width <= 0 || image_rows_extent(image, ctx->rows, width, &top, &bottom) != 0)
+    return 0;
+  return top >= ctx->band_top;
+}
+
+int plain_reading_stands(const CandidateRecord *candidates) {
+  if (candidates == nullptr || candidates->count <= 0) return 1;
+  const int slot = candidates->string_index[0];
+  return slot < 0 || slot >= CANDIDATE_CODE_SLOTS || candidates->codes[slot] < 0x80;
+}
 
 int cell_span_width(RecordPool *cuts, int left_cut, int right_cut) {
   if (cuts == nullptr) return 1;

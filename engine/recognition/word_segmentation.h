@@ -62,6 +62,16 @@ typedef struct SegmentContext {
   int band_top, band_bottom;    /* the line's band of small letters (rows); band_bottom 0: not measured */
 } SegmentContext;
 
+/* Note 18 of word_segmentation.cpp: 1 when the cell cut into `image` (rows of the context, width
+ * pixels) is read without the mark passes: its ink starts inside the measured band of small
+ * letters, outside small print, for a cell the segmentation reads (not direct) with the mark passes
+ * on; 0 otherwise (also for an empty image or an unmeasured band). */
+int cell_reads_plain(const SegmentContext *ctx, const uint32_t *image, int width, int direct);
+/* Note 18: 1 when a reading made without the mark passes stands (nothing read, or a best candidate
+ * starting with an ASCII character); 0 when its best candidate is a letter or sign beyond ASCII,
+ * which the mark passes settle, so the cell is read again with them. */
+int plain_reading_stands(const CandidateRecord *candidates);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a

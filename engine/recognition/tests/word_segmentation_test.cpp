@@ -649,6 +649,61 @@ TEST_F(SegmentationTest, MarkedLettersWithinTheBandReadPlain) {
   EXPECT_EQ(word_fold_low_marks(nullptr, nullptr), -1);
 }
 
+// A cell whose ink starts inside the word's band of small letters is read without the mark passes,
+// outside small print and for the cells the segmentation cuts; a reading that then comes out as a
+// letter beyond ASCII (an i with its dot inside the band reads "\u00BF") is read again with them.
+TEST_F(SegmentationTest, CellsInsideTheBandReadWithoutMarksUnlessTheyReadBeyondAscii) {
+  struct Case {
+    const char *name;
+    int ink_top;               // -1: an empty cell
+    int band_top, band_bottom;
+    uint16_t flags;
+    int direct;
+    int plain;
+  };
+  const uint16_t marks = settings_.flags;
+  const Case cases[] = {
+      {"ink from the band's top", 10, 10, 27, marks, 0, 1},
+      {"ink from inside the band", 14, 10, 27, marks, 0, 1},
+      {"ink from above the band", 4, 10, 27, marks, 0, 0},
+      {"ink a row above the band", 9, 10, 27, marks, 0, 0},
+      {"band not measured", 14, 0, 0, marks, 0, 0},
+      {"small print", 14, 10, 27, static_cast<uint16_t>(marks | LINE_MODE_SMALL_PRINT), 0, 0},
+      {"a direct read", 14, 10, 27, marks, 1, 0},
+      {"mark passes off already", 14, 10, 27, static_cast<uint16_t>(marks & ~CLASSIFIER_FLAG_ACCENTS), 0, 0},
+      {"an empty cell", -1, 10, 27, marks, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LineImage im(30, 1);
+    if (c.ink_top >= 0) im.fill(1, 7, c.ink_top, 27);
+    settings_.flags = c.flags;
+    SegmentContext ctx = context(im);
+    ctx.band_top = c.band_top;
+    ctx.band_bottom = c.band_bottom;
+    EXPECT_EQ(cell_reads_plain(&ctx, im.bits.data(), 8, c.direct), c.plain);
+  }
+  settings_.flags = marks;
+  const SegmentContext ctx = context(LineImage(30, 1));
+  EXPECT_EQ(cell_reads_plain(nullptr, nullptr, 8, 0), 0);
+  EXPECT_EQ(cell_reads_plain(&ctx, nullptr, 8, 0), 0);
+
+  const struct {
+    std::u16string best;  // empty: nothing read
+    int stands;
+  } readings[] = {{u"n", 1}, {u"", 1}, {u"\u00BF", 0}, {u"\u00EB", 0}, {u"\u20AC", 0}};
+  for (const auto &r : readings) {
+    SCOPED_TRACE(std::string(r.best.begin(), r.best.end()));
+    CandidateRecord cand{};
+    if (r.best.empty())
+      candidates_clear(&cand);
+    else
+      cand = lattice::candidates({{r.best, 40}, {u"t", 60}}, 20);
+    EXPECT_EQ(plain_reading_stands(&cand), r.stands);
+  }
+  EXPECT_EQ(plain_reading_stands(nullptr), 1);
+}
+
 // A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
 // merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
 // suspect letter or several letters, or specks) keeps them.
