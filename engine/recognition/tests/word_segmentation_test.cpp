@@ -74,7 +74,7 @@ class SegmentationTest : public EngineTest {
   }
   SegmentContext context(const LineImage &im, int char_height = 20) {
     return SegmentContext{&mem_, base_, data_, nullptr, &settings_, nullptr, im.bits.data(), im.rows, im.words,
-                          char_height, std::min((7 * char_height + 2) / 4, 45), 0};
+                          char_height, std::min((7 * char_height + 2) / 4, 45), 0, 0, 0};
   }
   MemCallbacks mem_{};
   OcrData *data_ = nullptr;
