@@ -38,6 +38,10 @@
  *     and the piece before reaches the top's rows, starts above the top's last row, reaches
  *     below the piece's middle, and its ink in those rows ends within an eighth of the piece's
  *     height (2 pixels at least) of the top's first column.
+ *     When the copy of the hook's middle column passes left of the letter, the hook stays a piece
+ *     of its own, and the f alone reads r ("fourteen" read "rouneen"): such a piece, wholly above
+ *     the next piece and meeting the same tests with the next piece as the letter, is joined to
+ *     the piece before it.
  */
 #include "engine/recognition/line_pieces.h"
 
@@ -235,6 +239,22 @@ bool give_top_fragment_left(LinePiece *l, LinePiece *p, const uint32_t *line_ima
   p->right = static_cast<int16_t>(body_right);
   fill_empty_rows(p, rows);
   return true;
+}
+
+// A hook that broke off as a piece of its own, between the stem before it and the letter it stands
+// over: the same tests as above, with the piece as the top and the next piece as the letter.
+bool top_piece_belongs_left(const LinePiece *l, const LinePiece *p, const LinePiece *n, int rows) {
+  const int height = n->bottom - p->top;
+  if (height < 8 || n->top < p->bottom || 3 * (p->bottom - p->top) > n->bottom - n->top) return false;
+  if (l->top >= p->bottom || l->top >= n->top || l->bottom <= p->top + height / 2) return false;
+  if (p->left >= n->left || p->right <= n->left || 4 * (n->right - n->left) < height ||
+      2 * (p->left + p->right) >= 4 * n->left + (n->right - n->left))
+    return false;
+  const int16_t *lr = piece_right_border(const_cast<LinePiece *>(l), rows);
+  int l_right = -1;
+  for (int i = std::max<int>(l->top, p->top); i < p->bottom && i < l->bottom; ++i)
+    l_right = std::max<int>(l_right, lr[i]);
+  return l_right >= 0 && p->left - l_right <= std::max(2, height / 8);
 }
 
 }  // namespace
@@ -525,11 +545,21 @@ int pieces_join(RecordPool *pieces, int p, int t, int rows) {
 
 int pieces_give_top_fragments(RecordPool *pieces, const uint32_t *line_image, int rows, int words_per_row) {
   if (pieces == nullptr || line_image == nullptr || rows <= 0 || rows > LINE_MAX_ROWS || words_per_row <= 0) return -1;
-  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+  for (int p = pool_first(pieces); p != -1;) {
     const int l = static_cast<const PoolLinks *>(pool_record(pieces, p))->prev;
+    const int n = pool_next(pieces, p);
+    if (l != -1 && n != -1 &&
+        top_piece_belongs_left(piece_at(pieces, l), piece_at(pieces, p), piece_at(pieces, n), rows)) {
+      absorb(piece_at(pieces, l), piece_at(pieces, p), rows);
+      pool_unlink(pieces, p);
+      piece_at(pieces, n)->gap = static_cast<int16_t>(piece_gap(rows, piece_at(pieces, l), piece_at(pieces, n)));
+      p = n;
+      continue;
+    }
     if (l != -1 &&
         give_top_fragment_left(piece_at(pieces, l), piece_at(pieces, p), line_image, rows, words_per_row))
       piece_at(pieces, p)->gap = static_cast<int16_t>(piece_gap(rows, piece_at(pieces, l), piece_at(pieces, p)));
+    p = n;
   }
   return 0;
 }

@@ -91,7 +91,9 @@ int pieces_drop_pixel_specks(RecordPool *pieces, int rows);
  * a quarter of the piece's height wide, and ending within an eighth of the piece's height
  * (2 pixels at least) of the ink of the taller piece before it in the same rows, hands the
  * fragment's rows to that piece and measures the piece's gap again. Dots and marks stand over
- * their letter, inside its ink: they stay. Answers 0, or -1 for bad arguments. */
+ * their letter, inside its ink: they stay. A hook that stayed a piece of its own, wholly above the
+ * next piece and meeting the same tests with the next piece as the body, is joined to the piece
+ * before it. Answers 0, or -1 for bad arguments. */
 int pieces_give_top_fragments(RecordPool *pieces, const uint32_t *line_image, int rows, int words_per_row);
 /* The italic slant of the word in columns left .. right - 1: of the trial slants 0, 3, 6, 9, 12
  * and 15 degrees the one whose sheared column histogram is sharpest (largest sum of squares),

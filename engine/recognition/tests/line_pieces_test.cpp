@@ -259,6 +259,48 @@ TEST_F(LinePiecesTest, AHookBrokenOffOverTheNextLetterGoesToTheStemBeforeIt) {
   EXPECT_EQ(pieces_give_top_fragments(nullptr, nullptr, 16, 1), -1);
 }
 
+// The same stem and a round letter (rows 6-15, from letter_left to column 15), with the hook
+// broken off as a piece of its own (its middle column passes left of the letter): it goes to the
+// stem when it hangs over the letter's left edge.
+TEST_F(LinePiecesTest, AHookPieceOfItsOwnOverTheNextLetterGoesToTheStemBeforeIt) {
+  struct Case {
+    const char *what;
+    int stem_left, stem_top;       // the stem: 3 columns wide down to row 16
+    int left, right, top, bottom;  // the hook
+    int letter_left;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"a hook beside the stem's top, hanging over the letter's left edge", 2, 2, 6, 9, 0, 3, 8, true},
+      {"a hook beside the stem, ending at the letter's left edge", 1, 2, 5, 8, 0, 3, 8, false},
+      {"the hook three blank columns from the stem", 0, 2, 6, 9, 0, 3, 8, false},
+      {"the stem as short as the letter", 2, 6, 6, 9, 0, 3, 8, false},
+  };
+  for (const Case &c : cases) {
+    LineImage im(16, 1);
+    im.fill(c.stem_left, c.stem_left + 3, c.stem_top, 16);
+    im.fill(c.letter_left, 16, 6, 7);
+    im.fill(c.letter_left, 16, 15, 16);
+    im.fill(c.letter_left, c.letter_left + 1, 6, 16);
+    im.fill(15, 16, 6, 16);
+    im.fill(c.left, c.right, c.top, c.bottom);
+    ASSERT_EQ(pieces_of(im).size(), 3u) << c.what << ": the hook is a piece of its own";
+    EXPECT_EQ(pieces_give_top_fragments(pool_, im.bits.data(), im.rows, im.words), 0) << c.what;
+    std::vector<LinePiece *> after;
+    for (int q = pool_first(pool_); q != -1; q = pool_next(pool_, q))
+      after.push_back(static_cast<LinePiece *>(pool_record(pool_, q)));
+    ASSERT_EQ(after.size(), c.moved ? 2u : 3u) << c.what;
+    LinePiece *stem = after[0], *letter = after.back();
+    EXPECT_EQ(stem->top, c.moved ? c.top : c.stem_top) << c.what;
+    EXPECT_EQ(stem->right, c.moved ? c.right : c.stem_left + 3) << c.what;
+    EXPECT_EQ(letter->left, c.letter_left) << c.what;
+    EXPECT_EQ(letter->top, 6) << c.what;
+    if (c.moved) {
+      EXPECT_EQ(letter->gap, piece_gap(im.rows, stem, letter)) << "the gap is measured again";
+    }
+  }
+}
+
 // Two bars side by side as pieces of their own: the left ends at column 5, the right begins
 // `white` columns later.
 TEST_F(LinePiecesTest, GapMeasureCountsWhiteColumnsFromOne) {
