@@ -1103,7 +1103,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
                             smooth.data());
     // Thin print's words that still read as no word are read a fourth time, from the smooth
     // doubling cut lighter (note 9).
-    const bool thin = run->rough_edges == ZONE_GROW_LIGHT_SMALL || run->rough_edges == ZONE_GROW_LIGHT_SMALL_UP;
+    const bool thin = reads_again(run->rough_edges);  // the light growths are the thin print
     std::vector<uint32_t> lighter;
     if (thin) {
       lighter.assign(n, 0);

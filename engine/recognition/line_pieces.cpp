@@ -187,6 +187,24 @@ bool row_has_ink(const uint32_t *line_image, int words_per_row, int r, int from,
   return false;
 }
 
+// Note 5: whether a fragment (rows frag_top to frag_bottom, exclusive; columns frag_left to
+// frag_right) hangs out over the left edge of a letter's ink (columns body_left to body_right) as
+// a hook, and piece l's ink in the fragment's rows ends close enough before it for the hook to be
+// l's. height is the letter's piece height the tests scale by.
+bool hook_beside(const LinePiece *l, int rows, int frag_top, int frag_bottom, int frag_left, int frag_right,
+                 int body_left, int body_right, int height) {
+  // The hook hangs out left of the letter's ink. An i's dot stands over its stem, inside the
+  // serif at the stem's foot, even when the i touches the letter after it; a lone i is narrower.
+  if (frag_left >= body_left || 4 * (body_right - body_left) < height ||
+      2 * (frag_left + frag_right) >= 4 * body_left + (body_right - body_left))
+    return false;
+  const int16_t *lr = piece_right_border(const_cast<LinePiece *>(l), rows);
+  int l_right = -1;
+  for (int i = std::max<int>(l->top, frag_top); i < frag_bottom && i < l->bottom; ++i)
+    l_right = std::max<int>(l_right, lr[i]);
+  return l_right >= 0 && frag_left - l_right <= std::max(2, height / 8);
+}
+
 // Note 5: a small fragment on top of piece p, held to its body only by the propagated copy of
 // its middle, that hangs out over the body's left edge beside the top of the taller piece l
 // before it, goes to l. True when it went.
@@ -212,15 +230,8 @@ bool give_top_fragment_left(LinePiece *l, LinePiece *p, const uint32_t *line_ima
     body_left = std::min<int>(body_left, pl[i]);
     body_right = std::max<int>(body_right, pr[i]);
   }
-  // The hook hangs out left of the letter's ink. An i's dot stands over its stem, inside the
-  // serif at the stem's foot, even when the i touches the letter after it; a lone i is narrower.
-  if (frag_left >= body_left || 4 * (body_right - body_left) < height ||
-      2 * (frag_left + frag_right) >= 4 * body_left + (body_right - body_left))
-    return false;
+  if (!hook_beside(l, rows, p->top, gap_top, frag_left, frag_right, body_left, body_right, height)) return false;
   int16_t *ll = piece_left_border(l), *lr = piece_right_border(l, rows);
-  int l_right = -1;
-  for (int i = std::max<int>(l->top, p->top); i < gap_top && i < l->bottom; ++i) l_right = std::max<int>(l_right, lr[i]);
-  if (l_right < 0 || frag_left - l_right > std::max(2, height / 8)) return false;
   for (int i = p->top; i < gap_top; ++i) {
     if (i >= l->top && i < l->bottom) {
       ll[i] = std::min(ll[i], pl[i]);
@@ -247,14 +258,8 @@ bool top_piece_belongs_left(const LinePiece *l, const LinePiece *p, const LinePi
   const int height = n->bottom - p->top;
   if (height < 8 || n->top < p->bottom || 3 * (p->bottom - p->top) > n->bottom - n->top) return false;
   if (l->top >= p->bottom || l->top >= n->top || l->bottom <= p->top + height / 2) return false;
-  if (p->left >= n->left || p->right <= n->left || 4 * (n->right - n->left) < height ||
-      2 * (p->left + p->right) >= 4 * n->left + (n->right - n->left))
-    return false;
-  const int16_t *lr = piece_right_border(const_cast<LinePiece *>(l), rows);
-  int l_right = -1;
-  for (int i = std::max<int>(l->top, p->top); i < p->bottom && i < l->bottom; ++i)
-    l_right = std::max<int>(l_right, lr[i]);
-  return l_right >= 0 && p->left - l_right <= std::max(2, height / 8);
+  return p->right > n->left &&
+         hook_beside(l, rows, p->top, p->bottom, p->left, p->right, n->left, n->right, height);
 }
 
 }  // namespace
