@@ -14,9 +14,11 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/quillora.log" ] && tail -20 "$work/qui
 "$draw" "$work/three.tif" --pages 3 || fail "draw_pages"
 "$draw" "$work/two.tif" --pages 2 || fail "draw_pages"
 tiffcp "$work/three.tif" "$work/two.tif" "$work/five.tif" || fail "tiffcp"
-# A long document, so that its recognition still runs when the second connection asks.
+# A long document, so that its recognition still runs when the second connection asks: 120
+# pages, several seconds even when clean pages read fast.
 tiffcp "$work/five.tif" "$work/five.tif" "$work/five.tif" "$work/five.tif" "$work/five.tif" \
-  "$work/five.tif" "$work/long.tif" || fail "tiffcp"
+  "$work/five.tif" "$work/thirty.tif" || fail "tiffcp"
+tiffcp "$work/thirty.tif" "$work/thirty.tif" "$work/thirty.tif" "$work/thirty.tif" "$work/long.tif" || fail "tiffcp"
 "$q" -nologo >"$work/quillora.log" 2>&1 & first=$!
 trap 'kill -TERM $first 2>/dev/null; wait $first 2>/dev/null' EXIT
 "$remote" wait --timeout 120000 || fail "the instance did not answer"
