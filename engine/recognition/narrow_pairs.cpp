@@ -205,6 +205,14 @@
  *     terms ("from" on a worn office page at 200 dpi; "very" and "every" stay wrong, as no chain
  *     through their cells reads a v and an e). Ordinary print keeps its held words: there a cell
  *     that far off any shape is seldom read into a word.
+ * 22. A part of a broken letter may read best as an accented letter: the u of "bought" and of
+ *     "quay", its right stem apart from its bowl, read "\u00FB" at 36 and 12 across the span of
+ *     note 13, its plain u far behind (184). An accent stands above the small letters (a cedilla
+ *     below them); a part whose ink stays at the small letters' height, as note 20 measures it,
+ *     holds none. In note 13's chains such a part read best as an accented small letter (not an
+ *     i's: a stroke without its dot is no i) reads its plain letter at the accented letter's
+ *     score, in place of the plain letter's own reading; a chain taken puts that letter first.
+ *     A part reaching above the small letters keeps its accent.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -679,14 +687,18 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
   return 0;
 }
 
-// Note 13: a part read f reads i instead, at the f's score.
-void read_f_as_i(CharCell *c) {
-  static const uint16_t kF[] = {'f', 0}, kI[] = {'i', 0};
-  cell_add_rn_variant(&c->candidates, kF, kI);
+// Notes 13 and 22: a part read `from` reads the letter `to` instead, at the cell's best score
+// (an f as i, an accented letter as its plain letter).
+void read_as(CharCell *c, const std::u16string &from, char16_t to) {
+  std::vector<uint16_t> key(from.begin(), from.end());
+  key.push_back(0);
+  const uint16_t rep[] = {static_cast<uint16_t>(to), 0};
+  cell_add_rn_variant(&c->candidates, key.data(), rep);
   for (int k = 1; k < c->candidates.count; ++k)
-    if (text_of(c, k) == u"i") {
+    if (text_of(c, k) == std::u16string(1, to)) {
       put_first(c, k);
-      // Readings tying it score one worse, so that no later merge of equal scores brings the f back.
+      // Readings tying it score one worse, so that no later merge of equal scores brings the old
+      // reading back.
       for (int j = 1; j < c->candidates.count; ++j)
         if (c->candidates.score[j] <= c->candidates.score[0])
           c->candidates.score[j] = std::min(254, c->candidates.score[0] + 1);
@@ -748,6 +760,60 @@ int span_width(const CharCell *broad, const CharCell *other) {
   return poor ? static_cast<int>(BROAD_POOR_SPAN_WIDTH) : static_cast<int>(BROAD_SPAN_WIDTH);
 }
 
+// Notes 20 and 22: where a word's small letters of x-height stand. A cell's ink stays at their
+// height when its top lies no more than a sixth of the line's band of small letters above the
+// band's top and its foot as little below the band (an l, an I or a 1 reaches the ascenders, in
+// some faces little more than a third of the band above it), and, where the word holds small
+// letters of x-height read surely, its top no more than an eighth of their height above the
+// median of their tops: a line of tall letters may take their ascenders into its band.
+struct SmallLetters {
+  int band_top = 0, band_bottom = 0;
+  int reach = 0;
+  bool measured = false;
+  int small_top = 0, slack = 0;
+  bool band() const { return band_bottom > band_top; }
+  bool holds(const CharCell *c) const {
+    return band() && band_top - c->top < reach && c->bottom - band_bottom < reach &&
+           (!measured || c->top >= small_top - slack);
+  }
+};
+
+// The small letters' height of the word on `steps`, in the line's band band_top .. band_bottom
+// (equal for a line without one: no cell then stays at it).
+SmallLetters small_letters(RecordPool *cells, const std::vector<Step> &steps, int band_top, int band_bottom) {
+  SmallLetters small;
+  small.band_top = band_top;
+  small.band_bottom = band_bottom;
+  if (!small.band()) return small;
+  small.reach = (band_bottom - band_top + 3) / 6;
+  std::vector<int> tops, heights;
+  for (const Step &st : steps) {
+    const CharCell *c = cell_at(cells, st.cell);
+    const int code = single_code(c);
+    if (code == 0 || code >= 0x80 || std::strchr(kSmallOnly, code) == nullptr ||
+        c->candidates.score[0] > BROAD_POOR_SCORE)
+      continue;
+    tops.push_back(c->top);
+    heights.push_back(c->bottom - c->top);
+  }
+  small.measured = !tops.empty();
+  if (!small.measured) return small;
+  std::sort(tops.begin(), tops.end());
+  std::sort(heights.begin(), heights.end());
+  small.small_top = tops[tops.size() / 2];
+  small.slack = std::max(1, heights[heights.size() / 2] / 8);
+  return small;
+}
+
+// Note 22: the letter an accented small letter stands for when its ink has no room for an accent
+// ("u" for a "\u00FB" read from a broken u), 0 for any other code. The i's accents are left out:
+// a stroke without its dot is no i.
+char16_t accent_base(char16_t x) {
+  static const std::u16string kAccented = u"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E7\u00E8\u00E9\u00EA\u00EB"
+                                          u"\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9\u00FA\u00FB\u00FC\u00FD\u00FF";
+  return kAccented.find(x) != std::u16string::npos ? folded(x) : 0;
+}
+
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
 // or several in one cell. The chains the lattice holds over its cuts are read first; when none
 // makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
@@ -755,7 +821,7 @@ int span_width(const CharCell *broad, const CharCell *other) {
 // Answers 1 when the path changed, 0, or -1 after reporting.
 template <class IsWord>
 int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
-                const std::u16string &text, IsWord &&is_word, bool held = false) {
+                const std::u16string &text, const SmallLetters &small, IsWord &&is_word, bool held = false) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
   const UnmarkedContext parts_ctx(ctx);
   struct Suspect {
@@ -1006,11 +1072,23 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           // A part of a cell reading well that is wider than one stroke is no stroke letter: the
           // stem and bowl of an h cut apart read "il".
           const bool wide = u.well && cell_span_width(cuts, c->left_cut, c->right_cut) > stroke_width;
+          // Note 22: a part read best as an accented small letter whose ink stays at the small
+          // letters' height reads its plain letter at that score, in place of the plain letter's
+          // own reading behind it.
+          const std::u16string best = text_of(c, 0);
+          const char16_t plain_best = best.size() == 1 && small.holds(c) ? accent_base(best[0]) : 0;
           for (int k = 0; k < c->candidates.count; ++k) {
             const int at = c->candidates.score[k];
             if (at > letter_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
             const std::u16string t = text_of(c, k);
             if (at > part_limit && (k > 0 || t.size() != 1)) continue;
+            if (k == 0 && plain_best != 0) {
+              pick.push_back(-1);
+              self(self, q + 1, cost + at, parts + plain_best);
+              pick.pop_back();
+              continue;
+            }
+            if (plain_best != 0 && t.size() == 1 && t[0] == plain_best) continue;
             if (t.empty() || !std::all_of(t.begin(), t.end(), [](char16_t z) { return plain_letter(z); })) continue;
             if (wide && (t == u"i" || t == u"l" || t == u"I" || t == u"j")) continue;
             pick.push_back(k);
@@ -1080,8 +1158,13 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     // not to teach those readings to other cells.
     for (size_t q = 0; q < chain.size(); ++q) {
       CharCell *part = cell_at(cells, chain[q]);
-      if (options[taken].pick[q] >= 0) put_first(part, options[taken].pick[q]);
-      else read_f_as_i(part);
+      const int pick = options[taken].pick[q];
+      if (pick >= 0) {
+        put_first(part, pick);
+      } else {
+        const std::u16string t = text_of(part, -1 - pick);
+        read_as(part, t, t == u"f" ? u'i' : accent_base(t[0]));
+      }
       part->apart = 1;
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
     }
@@ -1106,35 +1189,9 @@ bool upright_stroke(const CharCell *c) {
 // dictionary word is taken. Answers 1 when the path changed, 0, or -1 after reporting.
 template <class IsWord>
 int join_strokes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
-                 const std::u16string &text, int band_top, int band_bottom, IsWord &&is_word) {
-  const int band = band_bottom - band_top;
-  if (band <= 0) return 0;
-  // A stroke's top lies no more than a sixth of the band above the band's top, its foot as little
-  // below the band: an l, an I or a 1 reaches the ascenders, in some faces little more than a
-  // third of the band above it.
-  const int reach = (band + 3) / 6;
-  // Where the word holds small letters of x-height read surely, a stroke's top lies no more than
-  // an eighth of their height above the median of their tops: a line of tall letters may take
-  // their ascenders into its band.
-  std::vector<int> tops, heights;
-  for (const Step &st : steps) {
-    const CharCell *c = cell_at(cells, st.cell);
-    const int code = single_code(c);
-    if (code == 0 || code >= 0x80 || std::strchr(kSmallOnly, code) == nullptr ||
-        c->candidates.score[0] > BROAD_POOR_SCORE)
-      continue;
-    tops.push_back(c->top);
-    heights.push_back(c->bottom - c->top);
-  }
-  const bool measured = !tops.empty();
-  std::sort(tops.begin(), tops.end());
-  std::sort(heights.begin(), heights.end());
-  const int small_top = measured ? tops[tops.size() / 2] : 0;
-  const int slack = measured ? std::max(1, heights[heights.size() / 2] / 8) : 0;
-  auto low_stroke = [&](const CharCell *c) {
-    return upright_stroke(c) && band_top - c->top < reach && c->bottom - band_bottom < reach &&
-           (!measured || c->top >= small_top - slack);
-  };
+                 const std::u16string &text, const SmallLetters &small, IsWord &&is_word) {
+  if (!small.band()) return 0;
+  auto low_stroke = [&](const CharCell *c) { return upright_stroke(c) && small.holds(c); };
   const UnmarkedContext parts_ctx(ctx);
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     const CharCell *a = cell_at(cells, steps[i].cell), *b = cell_at(cells, steps[i + 1].cell);
@@ -1425,15 +1482,15 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   }
   // Note 21: small print's held words with a cell no reading fits.
   const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
-  if (known == 1 && small_print) return broad_cells(ctx, cuts, cells, steps, text, is_word, true);
-  if (known != 0) return 0;
+  if (known != 0 && !(known == 1 && small_print)) return 0;
+  if (!band && line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0)
+    band_top = band_bottom = 0;
+  const SmallLetters small = small_letters(cells, steps, band_top, band_bottom);
+  if (known == 1) return broad_cells(ctx, cuts, cells, steps, text, small, is_word, true);
   // Note 20: two strokes at the small letters' height read as one letter.
-  if (!band) band = line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) == 0;
-  if (band) {
-    const int joined = join_strokes(ctx, cuts, cells, steps, text, band_top, band_bottom, is_word);
-    if (joined != 0) return joined;
-  }
-  return broad_cells(ctx, cuts, cells, steps, text, is_word);
+  const int joined = join_strokes(ctx, cuts, cells, steps, text, small, is_word);
+  if (joined != 0) return joined;
+  return broad_cells(ctx, cuts, cells, steps, text, small, is_word);
 }
 
 }  // namespace

@@ -365,12 +365,15 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {7, 10, {{u"d", 8}}, false}};
   };
   // "bou" of "bought" read "bc" and "m", both poorly, the two `width` cuts wide; the lattice holds
-  // the b, the o across the cut between them and the u.
-  auto bought = [](int width) {
+  // the b, the o across the cut between them and the u, read `u` (reaching the ascenders when
+  // `tall_u`).
+  auto bought = [](int width, std::vector<lattice::Reading> u = {{u"u", 20}}, bool tall_u = false) {
     return std::vector<CellSpec>{{0, 5, {{u"bc", 51}}, false},         {5, width, {{u"m", 152}}, false},
                                  {width, width + 1, {{u"ght", 0}}, false}, {0, 3, {{u"b", 10}}, false},
-                                 {3, 6, {{u"o", 12}}, false},             {6, width, {{u"u", 20}}, false}};
+                                 {3, 6, {{u"o", 12}}, false},             {6, width, u, tall_u}};
   };
+  // A broken u read best as a u with a circumflex, the plain u far behind.
+  const std::vector<lattice::Reading> hat_u = {{u"\u00FB", 36}, {u"u", 184}};
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
@@ -427,6 +430,11 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       // hundredths of the height), but no more than BROAD_THREE_SPAN_WIDTH.
       {"two poor cells reading three letters", bought(10), 3, {u"bought"}, u"bought", 1, "1110"},
       {"two poor cells reading three letters, too wide", bought(12), 3, {u"bought"}, u"bcmght", 0, "000"},
+      // An accent needs ink above the small letters: a part read best as an accented letter
+      // whose ink stays at their height reads the plain letter, at the accented one's score.
+      {"an accented part at the small letters' height", bought(10, hat_u), 3, {u"bought"}, u"bought", 1, "1110"},
+      {"an accented part reaching above the small letters", bought(10, hat_u, true), 3, {u"bought"}, u"bcmght", 0,
+       "000"},
       // A narrow cell reading one letter very poorly is read with a neighbour, here as one letter.
       {"a narrow poor cell and its neighbour read as one letter", done(81, 12), 3, {u"done"}, u"done", 1, "10"},
       {"a narrow cell reading fairly is not read with its neighbour", done(45, 12), 3, {u"done"}, u"ctone", 0,
