@@ -5,7 +5,7 @@
  *   Zone:     zone_recognize, zone_postpass, zone_finish
  *   Pieces:   line_group_pieces, piece_image_build, piece_image_to_words, zone_cut_line_images,
  *             zone_core_height, zone_small_print, recognise_line_scaled, zone_run_counts,
- *             ones_either, zone_growth, thicken_words
+ *             ones_either, zone_growth, small_print_smooth_cuts, thicken_words
  *   Lines:    line_measure_characters, line_estimate_pitch, line_gap_threshold,
  *             small_print_gap_threshold, line_letter_gap, char_gap_allowance, line_spacing_estimate
  *
@@ -108,6 +108,11 @@
  *     its ends (at 0.4 it loses a doubled row at each), and a break of one row across it narrows
  *     to one row of the doubled image (three at 0.4), while a lone pixel of noise still goes
  *     ("have", "sense", "very"; cuts of 0.25 or 0.28 mend fewer, 0.3 and 0.33 about as many).
+ *     Rough print grown rightwards and downwards (heavy toner) reads a word that none of its
+ *     three images reads as a dictionary word a fourth time, on the same terms, from the smooth
+ *     doubling cut darker (0.35): its lighter cut keeps the white between touching letters but
+ *     breaks the thin joins of heavy letters, which the darker cut keeps ("Harris," read
+ *     "HIIL'tís,"). The cuts each growth reads are listed by small_print_smooth_cuts.
  * 10. Light or broken print scatters the gaps inside words (a letter broken in two leaves a gap
  *     of half a letter), so that no class between them and the word gaps stays empty and the turn
  *     of note 7 falls beyond every word gap: a long line reads as one word. When a line of 20 gaps
@@ -990,10 +995,14 @@ constexpr int kSmallRoughClose = 81;
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
-// downwards, at 0.4 for thin print, whose fourth image is cut at kSmoothCutRough; the smallest
-// thin print has a fifth image cut at kSmoothCutDark.
+// downwards, whose fourth image is cut at kSmoothCutHeavy, and at kSmoothCutThin for thin print,
+// whose fourth image is cut at kSmoothCutRough; the smallest thin print has a fifth image cut at
+// kSmoothCutDark.
 constexpr float kSmoothCutRough = 0.45f;
+constexpr float kSmoothCutThin = 0.4f;
+constexpr float kSmoothCutHeavy = 0.35f;
 constexpr float kSmoothCutDark = 0.32f;
+constexpr int kSmoothImagesMost = 3;  // smooth doublings a line is read from at most
 
 // ---- small print (note 9) ------------------------------------------------------------------
 
@@ -1033,11 +1042,6 @@ void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_
 
 // Whether a small-print growth reads its weak light characters again thickened.
 bool reads_again(int growth) { return growth == ZONE_GROW_LIGHT_SMALL || growth == ZONE_GROW_LIGHT_SMALL_UP; }
-
-// Whether a small-print growth's words that no other image reads as dictionary words are read from
-// the smooth doubling cut at kSmoothCutDark (note 9): the smallest thin print, whose hairlines
-// the scan has lost.
-bool reads_darker_cut(int growth) { return growth == ZONE_GROW_LIGHT_SMALL; }
 
 // The growth a small-print line is read at a second time for the words the dictionary does not
 // hold (line_recognition.cpp note 5): -1 none. Each is the growth that mends most words of the
@@ -1097,33 +1101,24 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   int r;
   if (second != -1) {
     // The words no growth reads as dictionary words are read once more from the line doubled
-    // smooth (note 9).
-    std::vector<uint32_t> smooth(n, 0);
-    line_scale2x_smooth_cut(words, rows, im.words, run->rough_edges == ZONE_GROW_RIGHT_DOWN ? kSmoothCutRough : 0.4f,
-                            smooth.data());
-    // Thin print's words that still read as no word are read a fourth time, from the smooth
-    // doubling cut lighter (note 9).
-    const bool thin = reads_again(run->rough_edges);  // the light growths are the thin print
-    std::vector<uint32_t> lighter;
-    if (thin) {
-      lighter.assign(n, 0);
-      line_scale2x_smooth_cut(words, rows, im.words, kSmoothCutRough, lighter.data());
-    }
+    // smooth, and those that still read as no word from the smooth doublings cut otherwise, in
+    // turn (note 9).
+    float cuts[kSmoothImagesMost];
+    const int smooth_images = small_print_smooth_cuts(run->rough_edges, cuts);
+    std::vector<uint32_t> smooth[kSmoothImagesMost];
     RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
     plain.small_print = 1;
-    // The smallest thin print's words that still read as no word are read a fifth time, from the
-    // smooth doubling cut darker (note 9).
-    std::vector<uint32_t> darker;
-    if (reads_darker_cut(run->rough_edges)) {
-      darker.assign(n, 0);
-      line_scale2x_smooth_cut(words, rows, im.words, kSmoothCutDark, darker.data());
+    RecognitionParams *other_params[1 + kSmoothImagesMost] = {&again};
+    const uint32_t *other_bits[1 + kSmoothImagesMost] = {other.data()};
+    for (int k = 0; k < smooth_images; ++k) {
+      smooth[k].assign(n, 0);
+      line_scale2x_smooth_cut(words, rows, im.words, cuts[k], smooth[k].data());
+      other_params[k + 1] = &plain;
+      other_bits[k + 1] = smooth[k].data();
     }
-    RecognitionParams *const other_params[] = {&again, &plain, &plain, &plain};
-    const uint32_t *const other_bits[] = {other.data(), smooth.data(), lighter.data(), darker.data()};
-    const int others = !thin ? 2 : darker.empty() ? 3 : 4;
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
-                           others, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+                           1 + smooth_images, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                        2 * im.words, 2 * im.x_offset, 2 * im.width);
@@ -1316,6 +1311,25 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
   return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
+}
+
+int small_print_smooth_cuts(int growth, float *cuts) {
+  if (cuts == nullptr) return 0;
+  int n = 0;
+  switch (growth) {
+    case ZONE_GROW_RIGHT_DOWN:
+      cuts[n++] = kSmoothCutRough;
+      cuts[n++] = kSmoothCutHeavy;
+      break;
+    case ZONE_GROW_LIGHT_SMALL:
+    case ZONE_GROW_LIGHT_SMALL_UP:
+      cuts[n++] = kSmoothCutThin;
+      cuts[n++] = kSmoothCutRough;
+      if (growth == ZONE_GROW_LIGHT_SMALL) cuts[n++] = kSmoothCutDark;
+      break;
+    default: break;
+  }
+  return n;
 }
 
 int zone_recognize(PipelineRun *run, int zone) {

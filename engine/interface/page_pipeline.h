@@ -197,6 +197,11 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, ZoneRunCoun
  * median core band and its runs. The same counts with their even and odd rows exchanged give the
  * same growth, so a zone's choice does not hang on which row its box starts. */
 int zone_growth(int small_print, int core, const ZoneRunCounts *counts);
+/* The cuts (line_scale2x_smooth_cut) of the smooth doublings from which a small-print zone grown
+ * as `growth` reads again, one after the other, the words that no earlier image of a line reads
+ * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a
+ * second growth). */
+int small_print_smooth_cuts(int growth, float *cuts);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

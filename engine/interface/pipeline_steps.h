@@ -62,7 +62,7 @@ int area_background_mask(const unsigned char *page_rows, int page_stride, int fl
 int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
                    unsigned char *grey, uint32_t *bits, int rows, int words_per_row, int x_offset, int width);
 
-/* As recognise_line without a grey image, with `others` (at most 2) other images of the same line
+/* As recognise_line without a grey image, with `others` (at most 4) other images of the same line
  * (same rows and words, made otherwise from the page) read with their own params' line settings:
  * a word the dictionary does not hold is taken from the first other image where the dictionary
  * holds that reading (engine/recognition/line_recognition.h, line_run_two). */

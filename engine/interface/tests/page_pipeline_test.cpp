@@ -4,6 +4,7 @@
 // proportional lines, line measures and line spacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -731,6 +732,35 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   line = run_counts(76, 0, 444, 128);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_RIGHT_DOWN);
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
+}
+
+// Small print's words that no growth reads as dictionary words are read again from the line
+// doubled smooth, cut at one level after another. Rough print grown rightwards and downwards
+// (heavy toner) is cut lighter first, which keeps the white between its touching letters, then
+// darker, which keeps the strokes a heavy letter's joins leave thin ("Harris," read "HIIL'tís,");
+// thin print is cut darker first, which joins its broken hairlines, then lighter, and the smallest
+// thin print darkest last. Zones with no second growth read no smooth doubling.
+TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
+  struct Case {
+    const char *what;
+    int growth;
+    std::vector<float> cuts;
+  };
+  const Case cases[] = {
+      {"heavy small print", ZONE_GROW_RIGHT_DOWN, {0.45f, 0.35f}},
+      {"the smallest thin print", ZONE_GROW_LIGHT_SMALL, {0.4f, 0.45f, 0.32f}},
+      {"light small print with rough edges", ZONE_GROW_LIGHT_SMALL_UP, {0.4f, 0.45f}},
+      {"thin small print grown each way", ZONE_GROW_EACH_WAY, {}},
+      {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, {}},
+      {"clean small print", ZONE_GROW_NONE, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    float cuts[3] = {};
+    const int n = small_print_smooth_cuts(c.growth, cuts);
+    EXPECT_EQ(std::vector<float>(cuts, cuts + std::max(n, 0)), c.cuts);
+  }
+  EXPECT_EQ(small_print_smooth_cuts(ZONE_GROW_RIGHT_DOWN, nullptr), 0);
 }
 
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
