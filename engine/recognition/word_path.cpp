@@ -36,7 +36,11 @@
  *     way (path_weigh_symbol_cells), so that a plain reading within the cost comes first where a
  *     lone piece reads best as a symbol (the degraded set's small pages held 51 wrong words with
  *     a backslash, 25 after). Only small print is weighed: at ordinary sizes the pieces of a
- *     touching pair read as letters, and there the cheaper chain is the right one.
+ *     touching pair read as letters, and there the cheaper chain is the right one. A reading of
+ *     quote marks alone with three strokes or more ("'\"", "''''''") counts as such a symbol too:
+ *     running text seldom sets more than a double quote together, while heavy small print's
+ *     touching letters read as a row of strokes ("abo" of "about" read "''''''" at 181, "abo"
+ *     at 200). A double quote, and a quote beside a letter, are read as usual.
  *  6. The dictionary's rescoring above weighs whole paths, but the text delivered is each chosen
  *     cell's best reading, so that a word the readings of the path spell ("the" of a path whose
  *     cells read best "t", "b", "e") was lost. path_choose_dictionary_word, run on the final path,
@@ -393,11 +397,17 @@ const uint16_t *candidate_text(const CandidateRecord *c, int k) {
 }
 
 // A reading holding a rare symbol: a piece's own, or the joined readings of pieces that a cell
-// took from its sub-paths ("\3").
+// took from its sub-paths ("\3"); or quote marks alone of three strokes or more (note 5).
 bool holds_rare_symbol(const uint16_t *t) {
-  for (; *t != 0; ++t)
+  int strokes = 0;  // the quote marks' strokes, while the reading holds nothing else
+  bool marks_only = *t != 0;
+  for (; *t != 0; ++t) {
     if (rare_symbol(*t)) return true;
-  return false;
+    if (*t == '\'') strokes += 1;
+    else if (*t == '"') strokes += 2;
+    else marks_only = false;
+  }
+  return marks_only && strokes >= 3;
 }
 
 // Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more, up to `most`;

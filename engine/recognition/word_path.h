@@ -29,7 +29,8 @@
  * Small print (a line read at twice its size, PATH_MODE_SMALL_PRINT) breaks in light toner, and the
  * pieces of a broken letter read as strokes and symbols ("\", "~", "|") with near-perfect scores,
  * so that a chain of pieces outscores the whole letters ("sun" read "6\31\"). There a reading that
- * holds a symbol rare in running text costs PATH_SYMBOL_COST more in the search, and after the search a
+ * holds a symbol rare in running text (or quote marks alone of three strokes or more, which heavy
+ * touching letters read as) costs PATH_SYMBOL_COST more in the search, and after the search a
  * chain of two or three path cells that read as symbols gives way to the whole letter over their
  * stretch when that letter reads well (path_prefer_whole_letters); the chosen cells' own readings
  * are weighed the same way before they are delivered (path_weigh_symbol_cells). A case-geometry

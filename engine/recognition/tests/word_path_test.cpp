@@ -732,6 +732,12 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
       {"a lone symbol keeps its reading", {{u"~", 120}}, {{u"~", 254}}},
       {"the joined readings of two pieces", {{u"\\3", 0}, {u"u", 30}}, {{u"u", 30}, {u"\\3", PATH_SYMBOL_COST}}},
       {"figures and marks are not weighed", {{u"1", 0}, {u"(", 5}, {u"l", 9}}, {{u"1", 0}, {u"(", 5}, {u"l", 9}}},
+      // A heavy "abo" read as six apostrophes: no text holds a run of quotes a letter wide.
+      {"a run of quote marks", {{u"''''''", 181}, {u"abo", 200}}, {{u"abo", 200}, {u"''''''", 254}}},
+      {"an apostrophe and a double quote", {{u"'\"", 40}, {u"n", 90}}, {{u"n", 90}, {u"'\"", 40 + PATH_SYMBOL_COST}}},
+      {"a double quote is not weighed", {{u"''", 59}, {u"\"", 60}, {u"a", 100}},
+       {{u"''", 59}, {u"\"", 60}, {u"a", 100}}},
+      {"a quote beside a letter is not weighed", {{u"'s", 20}, {u"s", 40}}, {{u"'s", 20}, {u"s", 40}}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
