@@ -213,6 +213,13 @@
  *     i's: a stroke without its dot is no i) reads its plain letter at the accented letter's
  *     score, in place of the plain letter's own reading; a chain taken puts that letter first.
  *     A part reaching above the small letters keeps its accent.
+ * 23. Two narrow letters touching at their feet ("it" of "its", "il" of "Mill") are two upright
+ *     strokes side by side, and the classifier reads them as a double quote ('"' at 21, "fl" at
+ *     34), which no step above takes for letters: the word reads '"s', a quote and "s". A quote
+ *     mark stands above the small letters. A cell read best as a double quote (or two single
+ *     quotes) whose ink reaches a third of the band above it, like a tall cell's, and comes down
+ *     to within a quarter of the band of its foot is a tall cell of note 10: its chains and cuts
+ *     are read, and a chain that makes the word a dictionary word replaces it.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -296,6 +303,24 @@ bool reaches_out(int top, int bottom, int band_top, int band_bottom) {
   if (band <= 0 || bottom <= top) return false;
   const int reach = (band + 2) / 3;
   return band_top - top >= reach || bottom - band_bottom >= reach;
+}
+
+// Note 23: a cell whose best reading is a double quote, which two strokes side by side read as.
+bool quote_strokes(const CharCell *c) {
+  if (c->candidates.count <= 0) return false;
+  const uint16_t *s = candidates_string(&c->candidates, 0);
+  if (s == nullptr || s[0] == 0) return false;
+  const bool one = s[1] == 0 && (s[0] == '"' || s[0] == 0x201C || s[0] == 0x201D || s[0] == 0x201E);
+  const bool two = s[1] != 0 && s[2] == 0 && (s[0] == '\'' || s[0] == 0x2019) && s[0] == s[1];
+  return one || two;
+}
+
+// Note 23: ink from a third of the band above it down to the band's foot: no quote mark, which
+// stands above the small letters, but two tall strokes standing on the line.
+bool on_the_line(const CharCell *c, int band_top, int band_bottom) {
+  const int band = band_bottom - band_top;
+  if (band <= 0) return false;
+  return band_top - c->top >= (band + 2) / 3 && band_bottom - c->bottom <= (band + 3) / 4;
 }
 
 // The one code of a cell's best reading, 0 when it has none or several.
@@ -1294,13 +1319,16 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     // Note 10: any other reading of letters or figures that is not one stroke; such a cell is
     // suspect when its ink reaches the ascenders (its bottom is not asked: descenders are many).
     const bool tall = !small_only && !inner_capital && pair_lookalike(text_of(c, 0));
-    if (!small_only && !inner_capital && !tall) continue;
+    // Note 23: two strokes read as a double quote.
+    const bool quoted = !small_only && !inner_capital && !tall && quote_strokes(c);
+    if (!small_only && !inner_capital && !tall && !quoted) continue;
     if (!band) {
       if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0) return 0;
       band = true;
     }
     bool suspect = small_only && narrow_pair_suspect(code, c->top, c->bottom, band_top, band_bottom) == 1;
-    const bool tall_reach = tall && reaches_out(c->top, band_bottom, band_top, band_bottom);
+    const bool tall_reach = (tall && reaches_out(c->top, band_bottom, band_top, band_bottom)) ||
+                            (quoted && on_the_line(c, band_top, band_bottom));
     if (!suspect && (code == 'm' || inner_capital || tall_reach)) {
       // Notes 5, 8 and 10: in a word the dictionary does not hold.
       if (known == -2) {
@@ -1310,7 +1338,7 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
       }
       suspect = known == 0;
     }
-    if (suspect) (tall ? tall_suspects : suspects).push_back(i);
+    if (suspect) (tall || quoted ? tall_suspects : suspects).push_back(i);
   }
   // Note 12: inside a tall cell's own chain only the cells of notes 2, 5 and 8 are tried.
   if (depth > 0) tall_suspects.clear();

@@ -114,11 +114,12 @@ TEST(NarrowInnerI, TheFirstIAfterASmallLetter) {
 
 // A cell of a hand-made lattice: from cut `from` to cut `to` (indices into the word's cuts), its
 // readings, and whether its ink reaches the ascender line (rows 0 .. 16) or stays in the band of
-// the small letters (rows 4 .. 16).
+// the small letters (rows 4 .. 16); `bottom` ends its ink higher (a mark above the letters).
 struct CellSpec {
   int from, to;
   std::vector<lattice::Reading> readings;
   bool tall;
+  int bottom = 16;
 };
 
 // Runs the pass over a hand-made lattice whose first `path_cells` cells are the chosen path, the
@@ -148,11 +149,11 @@ Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells, int line
   const std::vector<int> cuts = l.add_cuts(columns, 0);
   for (size_t i = path_cells; i < cells.size(); ++i) {
     const CellSpec &x = cells[i];
-    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, x.bottom);
   }
   for (size_t i = 0; i < path_cells; ++i) {
     const CellSpec &x = cells[i];
-    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, 16);
+    l.add_cell(cuts[x.from], cuts[x.to], x.readings, x.tall ? 0 : 4, x.bottom);
     l.cut(cuts[x.from])->path_next = static_cast<int16_t>(cuts[x.to]);
   }
   SegmentContext ctx{};
@@ -252,6 +253,16 @@ TEST(PathSplitNarrowPairs, AStretchReadAsOneCellIsReadThroughTheCellsOverItsCuts
        {{0, 1, {{u"h", 0}}, true}, {1, 2, {{u"a", 0}}, false}, {2, 4, {{u"d", 20}}, false},
         {2, 3, {{u"l", 0}}, true}, {3, 4, {{u"l", 0}}, true}},
        3, {u"hall"}, u"had", 0},
+      // Two touching strokes read as a double quote: standing on the line from the ascenders
+      // down, they are letters; a quote mark stands above the small letters.
+      {"two strokes on the line read as a quote",
+       {{0, 2, {{u"\"", 21}, {u"fl", 34}, {u"n", 37}, {u"H", 48}}, true}, {2, 3, {{u"s", 4}}, false},
+        {0, 1, {{u"i", 0}}, true}, {1, 2, {{u"t", 4}}, true}},
+       2, {u"its"}, u"its", 1},
+      {"a quote above the small letters",
+       {{0, 2, {{u"\"", 21}, {u"fl", 34}}, true, 7}, {2, 3, {{u"s", 4}}, false},
+        {0, 1, {{u"i", 0}}, true, 7}, {1, 2, {{u"t", 4}}, true, 7}},
+       2, {u"its"}, u"\"s", 0},
       // The dictionary holds "Bill" only: no cut makes the small word.
       {"a word held only capitalised is not made small",
        {{0, 1, {{u"b", 0}}, true}, {1, 2, {{u"i", 0}}, true}, {2, 4, {{u"U", 20}}, true},
