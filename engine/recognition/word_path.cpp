@@ -114,6 +114,13 @@
  *     gives way to a held word that the values do not call rare, within WORD_CHOICE_RARE_MARGIN
  *     of it; the rare reading then stands one point behind, so that a later choice among equal
  *     scores does not bring it back. Ordinary print keeps its rare short words as read.
+ * 15. The dictionary answers for a word whatever the case of its letters, so the choice of note 6
+ *     took readings that put a capital inside a word of small letters: light print's "still",
+ *     its "ti" read "h" and its first l read "1" with "I" 22 behind, became "shIt", held as
+ *     "shit", and the look-alike passes then wrote the I small. A word is printed small after its
+ *     first letter or all in capitals; a combination of readings with a capital after a small
+ *     letter is passed over without a look-up, as the narrow-pair pass asks of the words it
+ *     makes. The first reading itself is judged as read.
  */
 
 #include "engine/recognition/word_path.h"
@@ -1444,6 +1451,13 @@ int small_print_rare_short(PpSession *lexicon, int mode, const uint16_t *text) {
   return held < 0 ? -1 : held == 0 ? 1 : 0;
 }
 
+// Note 15: whether a text holds a capital right after a small letter ("shIt").
+bool capital_after_small(const uint16_t *text) {
+  for (int i = 1; text[i] != 0; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z' && text[i - 1] >= 'a' && text[i - 1] <= 'z') return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int mode,
@@ -1537,6 +1551,8 @@ extern "C" int path_choose_dictionary_word(PpSession *lexicon, RecordPool *cuts,
     push(c, c.last, c.pick[c.last] + 1);
     for (int i = c.last + 1; i < n; ++i) push(c, i, 1);
     if (!spell(c.pick)) continue;
+    // Note 15: no capital after a small letter in a word made of other readings.
+    if (capital_after_small(text)) continue;
     const int found = is_word(true);
     if (found < 0) return -1;
     if (found == 0) continue;

@@ -791,6 +791,12 @@ TEST_F(WordPathTest, TheChosenCellsSpellADictionaryWordWithinTheMargin) {
       {"a name is made with its capital, not small", {{{u"6", 0}, {u"b", 10}, {u"B", 20}}, {{u"i", 0}}, {{u"l", 0}}},
        {u"bil"}, 0, u"Bil", 1},
       {"a name read small stays as read", {{{u"b", 0}, {u"6", 10}}, {{u"i", 0}}, {{u"l", 0}}}, {u"bil"}, 0, u"bil", 0},
+      // The dictionary answers whatever the case: a capital after a small letter is no word's
+      // ("still" read "sh1t" with "I" behind the stroke), while all capitals make one.
+      {"no capital after a small letter", {{{u"s", 0}}, {{u"h", 0}}, {{u"1", 0}, {u"l", 6}, {u"I", 22}}, {{u"t", 0}}},
+       {u"shIt"}, 0, u"sh1t", 0},
+      {"a word all in capitals", {{{u"S", 0}}, {{u"H", 0}}, {{u"1", 0}, {u"l", 6}, {u"I", 22}}, {{u"T", 0}}},
+       {u"SHIT"}, 0, u"SHIT", 1},
       // "ft" is held, but the word values call it rare: in small print a held word close behind
       // it is taken ("it" read "ft", its i's dot joined to the stem).
       {"in small print a rare short word gives way", {{{u"ft", 85}, {u"it", 90}}}, {u"ft", u"it"},
