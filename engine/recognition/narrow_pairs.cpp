@@ -220,6 +220,14 @@
  *     quotes) whose ink reaches a third of the band above it, like a tall cell's, and comes down
  *     to within a quarter of the band of its foot is a tall cell of note 10: its chains and cuts
  *     are read, and a chain that makes the word a dictionary word replaces it.
+ * 24. Light print's e reads c first with e close behind (the shape base ties the two:
+ *     word_segmentation.cpp note 10), and a word of several such e's needs more than the one
+ *     other cell that note 13's close next reading changes: "theatre" read "t", "hc", "w", "c",
+ *     its "atr" found under the w but the word spelt "thcatrc". A broad cell's parts are
+ *     therefore looked up once more in the word with every other cell read by its reading that
+ *     spells its best with an e for a c, within BROAD_PLAIN_MARGIN of it (as accents are set
+ *     aside), all at once; the readings taken are put first. Only c gives way to e: any other
+ *     cell's close next reading, taken so, turned the h of "hall" into a b ("ball").
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -750,6 +758,22 @@ int plain_reading(const CharCell *c) {
   return -1;
 }
 
+// Note 24: the reading of a cell that spells its best reading with an e for one or more of its
+// c's, within BROAD_PLAIN_MARGIN of it; 0 when there is none.
+int e_for_c_reading(const CharCell *c) {
+  const std::u16string best = text_of(c, 0);
+  if (best.find(u'c') == std::u16string::npos) return 0;
+  for (int k = 1; k < c->candidates.count; ++k) {
+    if (c->candidates.score[k] - c->candidates.score[0] > BROAD_PLAIN_MARGIN) break;
+    const std::u16string t = text_of(c, k);
+    if (t.size() != best.size() || t == best) continue;
+    bool same = true;
+    for (size_t x = 0; x < t.size() && same; ++x) same = t[x] == best[x] || (best[x] == u'c' && t[x] == u'e');
+    if (same) return k;
+  }
+  return 0;
+}
+
 // Note 13: a cell no reading fits, read as marks or stray letters ("ev" read "~" at 232,
 // "oo" read "cX¥" at 111): heavy print joined letters the classifier does not know joined. It is
 // a broad cell like one read as letters; a figure in its reading keeps it out (a number's cells).
@@ -870,6 +894,15 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     if (plain_pick[i] > 0) plain_text.replace(steps[i].at, steps[i].length, text_of(c, plain_pick[i]));
   }
   const std::u16string &plain = plain_text;
+  // Note 24: the word with its other cells' c's read e where a reading close behind has them so.
+  std::u16string e_made = text;
+  std::vector<int> e_pick(steps.size(), 0);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const CharCell *c = cell_at(cells, steps[i].cell);
+    e_pick[i] = e_for_c_reading(c);
+    if (e_pick[i] > 0) e_made.replace(steps[i].at, steps[i].length, text_of(c, e_pick[i]));
+  }
+  const std::u16string &e_text = e_made;
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
@@ -996,6 +1029,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     std::vector<Reading> options;
     int taken = -1;
     bool unaccented = false;  // the word taken reads the other cells without their accents
+    bool e_for_c = false;     // the word taken reads the other cells' c's as e (note 24)
     bool leave = false;       // the cell's own readings make the word: the word is left as it is
     // A span's word is looked up again with one other cell read by its second reading, a letter
     // close behind its best: the letter beside a cut-away one may read poorly itself ("r" read "c").
@@ -1134,14 +1168,16 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         return a.cost * static_cast<int>(b.parts.size()) < b.cost * static_cast<int>(a.parts.size());
       });
       for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS && taken < 0; ++p) {
-        // The word as read around the parts, then with its other cells' accents set aside.
-        for (const std::u16string *around : {&text, &plain}) {
-          if (around == &plain && plain == text) break;
+        // The word as read around the parts, then with its other cells' accents set aside, then
+        // with their c's read e (note 24).
+        for (const std::u16string *around : {&text, &plain, &e_text}) {
+          if (around != &text && *around == text) continue;
           const int found = is_word(around->substr(0, s.at) + options[p].parts + around->substr(s.at + s.length));
           if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
           if (found == 1) {
             taken = static_cast<int>(p);
             unaccented = around == &plain;
+            e_for_c = around == &e_text;
             break;
           }
         }
@@ -1196,6 +1232,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     if (near_taken > 0) put_first(cell_at(cells, steps[near[near_taken - 1]].cell), 1);
     for (size_t i = 0; unaccented && i < steps.size(); ++i)
       if ((i < u.step || i > u.last) && plain_pick[i] > 0) put_first(cell_at(cells, steps[i].cell), plain_pick[i]);
+    for (size_t i = 0; e_for_c && i < steps.size(); ++i)
+      if ((i < u.step || i > u.last) && e_pick[i] > 0) put_first(cell_at(cells, steps[i].cell), e_pick[i]);
     return 1;
   }
   return 0;

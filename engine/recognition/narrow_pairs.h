@@ -63,7 +63,8 @@ enum {
   BROAD_WELL_CUT_SCORE = 10,    /* a well read cell scoring better than this, or narrower than
                                    BROAD_SPAN_JOIN, is not cut anew */
   BROAD_WELL_COLUMN_CUTS = 2,   /* straight cuts at the thinnest columns of a well read cell */
-  BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents this far behind */
+  BROAD_PLAIN_MARGIN = 10,      /* another cell's letters read without accents, or with e for c,
+                                   this far behind */
   BROAD_NEAR_MARGIN = 20,       /* another cell of a span's word read by a reading this close */
   BROAD_PATH_CUTS = 1,          /* new cut paths of least ink through a broad cell */
   BROAD_COLUMN_CUTS = 3,        /* straight cuts at the thinnest columns of a broad cell */

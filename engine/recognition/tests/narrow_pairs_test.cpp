@@ -385,6 +385,17 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
   };
   // A broken u read best as a u with a circumflex, the plain u far behind.
   const std::vector<lattice::Reading> hat_u = {{u"\u00FB", 36}, {u"u", 184}};
+  // "theatre" read "t", "hc", "w" and "c": light e's read c first, e a little behind; the lattice
+  // holds the a, t and r under the w. The "hc" cell is too wide to be read in a span with the w.
+  auto theatre = [](int e_behind) {
+    return std::vector<CellSpec>{{0, 1, {{u"t", 0}}, false},
+                                 {1, 5, {{u"hc", 1}, {u"he", 1 + e_behind}}, false},
+                                 {5, 10, {{u"w", 224}}, false},
+                                 {10, 11, {{u"c", 0}, {u"e", e_behind}}, false},
+                                 {5, 7, {{u"a", 0}}, false},
+                                 {7, 8, {{u"t", 0}}, false},
+                                 {8, 10, {{u"r", 0}}, false}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
@@ -433,6 +444,9 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
        u"two", 1, "110"},
       {"another cell's next reading too far behind", two(128, 86, 5, {{u"a", 0}, {u"o", 25}}), 3, {u"two"},
        u"hva", 0, "000"},
+      // Other cells read c where a reading close behind has e (BROAD_PLAIN_MARGIN): all of them at once.
+      {"other cells' c read e close behind", theatre(0), 4, {u"theatre"}, u"theatre", 1, "001110"},
+      {"other cells' e too far behind their c", theatre(11), 4, {u"theatre"}, u"thcwc", 0, "0000"},
       {"a very poor cell read with both its neighbours", stayed(42, 208), 4, {u"stayed"}, u"stayed", 1, "0111"},
       {"a very poor cell beside a neighbour reading surely", stayed(8, 208), 4, {u"stayed"}, u"staywf", 0, "0000"},
       {"a poor cell read with both its neighbours, not very poor", stayed(42, 55), 4, {u"stayed"}, u"staywf", 0,
