@@ -3,7 +3,8 @@
  *
  *   line_pixel, row_runs                          reading the line image
  *   line_pieces                                   runs, propagation, pieces, merges, specks, gaps
- *   piece_gap, pieces_merge_for_pitch, pieces_drop_pixel_specks, pieces_give_top_fragments
+ *   piece_gap, pieces_merge_for_pitch, pieces_drop_pixel_specks, pieces_give_top_fragments,
+ *   pieces_gap_past_tails
  *   word_slant, word_make_cuts
  *   slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows, slant_shear
  *
@@ -42,12 +43,25 @@
  *     of its own, and the f alone reads r ("fourteen" read "rouneen"): such a piece, wholly above
  *     the next piece and meeting the same tests with the next piece as the letter, is joined to
  *     the piece before it.
+ *  6. A j's tail runs back below the baseline under the white before the letter, and the gap
+ *     measure (piece_gap), which grows both inks until they meet in any row, meets the tail first:
+ *     the word space before a j came out as narrow as a letter's ("pour in just" read "pour
+ *     injust", its gap 7 where the j's stem stands 13 away). pieces_gap_past_tails, called by the
+ *     line recogniser after the f-hook step (the data builder's pieces stay as line_pieces makes
+ *     them), measures the gap of a piece whose ink left of its body lies wholly below the
+ *     baseline and reaches at least a fifth of the line's median piece height past it again, as
+ *     if that ink were not there (taken back to the body's first column, the rows without ink
+ *     holding the body's middle column), and keeps the larger gap. The body is the
+ *     piece's ink above the baseline; the baseline's row is the median bottom of the pieces at
+ *     least half the median piece's height tall. A g's lower bowl reaches less far; a tail under
+ *     the letter itself (a y, a p) is not in front of the body and changes nothing.
  */
 #include "engine/recognition/line_pieces.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "engine/interface/engine_error.h"
 
@@ -143,6 +157,46 @@ void fill_empty_rows(LinePiece *p, int rows) {
   for (int i = 0; i < rows; ++i) {
     if (i < p->top || i >= p->bottom) lb[i] = rb[i] = m;
   }
+}
+
+// The gap measure of piece_gap between the left piece's right border `lr` and the right piece's
+// left border `rl`.
+int borders_gap(int rows, const int16_t *lr, const int16_t *rl) {
+  int L[LINE_MAX_ROWS], R[LINE_MAX_ROWS], tmp[LINE_MAX_ROWS];
+  int lo = 32767, hi = -32768;
+  for (int i = 0; i < rows; ++i) {
+    L[i] = lr[i];
+    R[i] = rl[i];
+    lo = std::min(lo, L[i]);
+    hi = std::max(hi, R[i]);
+  }
+  auto touching = [&] {
+    for (int i = 0; i < rows; ++i)
+      if (L[i] >= R[i]) return true;
+    return false;
+  };
+  // The gap closes by at least one column a step, so hi - lo + 2 steps always end it.
+  int n = 0;
+  for (int step = 0; step <= hi - lo + 2; ++step) {
+    for (int i = 0; i < rows; ++i) {
+      int v = L[i] + 1;
+      if (i > 0) v = std::max(v, L[i - 1] + 1);
+      if (i + 1 < rows) v = std::max(v, L[i + 1] + 1);
+      tmp[i] = v;
+    }
+    std::memcpy(L, tmp, sizeof(int) * rows);
+    if (touching()) return n + 1;
+    n += 2;
+    for (int i = 0; i < rows; ++i) {
+      int v = R[i] - 1;
+      if (i > 0) v = std::min(v, R[i - 1] - 1);
+      if (i + 1 < rows) v = std::min(v, R[i + 1] - 1);
+      tmp[i] = v;
+    }
+    std::memcpy(R, tmp, sizeof(int) * rows);
+    if (touching()) return n;
+  }
+  return n;
 }
 
 // Note 4: T's ink rows into Q; Q's box and ink rows grow.
@@ -485,42 +539,49 @@ int line_pieces(const MemCallbacks *services, int union_mode, const uint32_t *li
 
 int piece_gap(int rows, LinePiece *left_piece, LinePiece *right_piece) {
   if (left_piece == nullptr || right_piece == nullptr || rows <= 0 || rows > LINE_MAX_ROWS) return -1;
-  int L[LINE_MAX_ROWS], R[LINE_MAX_ROWS], tmp[LINE_MAX_ROWS];
-  const int16_t *lr = piece_right_border(left_piece, rows), *rl = piece_left_border(right_piece);
-  int lo = 32767, hi = -32768;
-  for (int i = 0; i < rows; ++i) {
-    L[i] = lr[i];
-    R[i] = rl[i];
-    lo = std::min(lo, L[i]);
-    hi = std::max(hi, R[i]);
+  return borders_gap(rows, piece_right_border(left_piece, rows), piece_left_border(right_piece));
+}
+
+int pieces_gap_past_tails(RecordPool *pieces, int rows) {
+  if (pieces == nullptr || rows <= 0 || rows > LINE_MAX_ROWS) return -1;
+  // Note 6: the median height of the line's pieces, and the median bottom of those at least half
+  // as tall: the first row below the baseline.
+  std::vector<int> heights, bottoms;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p))
+    heights.push_back(piece_at(pieces, p)->bottom - piece_at(pieces, p)->top);
+  if (heights.size() < 3) return 0;
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const int height = heights[heights.size() / 2];
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const LinePiece *lp = piece_at(pieces, p);
+    if (2 * (lp->bottom - lp->top) >= height) bottoms.push_back(lp->bottom);
   }
-  auto touching = [&] {
-    for (int i = 0; i < rows; ++i)
-      if (L[i] >= R[i]) return true;
-    return false;
-  };
-  // The gap closes by at least one column a step, so hi - lo + 2 steps always end it.
-  int n = 0;
-  for (int step = 0; step <= hi - lo + 2; ++step) {
+  if (bottoms.empty()) return 0;
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const int under = bottoms[bottoms.size() / 2];
+  int changed = 0;
+  for (int p = pool_first(pieces); p != -1; p = pool_next(pieces, p)) {
+    const int l = static_cast<const PoolLinks *>(pool_record(pieces, p))->prev;
+    LinePiece *lp = piece_at(pieces, p);
+    if (l == -1 || lp->top >= under || lp->bottom <= under) continue;
+    int16_t left[LINE_MAX_ROWS];
+    std::memcpy(left, piece_left_border(lp), sizeof(int16_t) * rows);
+    const int body = *std::min_element(left + lp->top, left + under);
+    if (5 * (body - lp->left) < height) continue;
+    // The rows below the body start at its first column at the earliest, and the rows without
+    // ink hold the body's middle column (note 3).
+    const auto body_middle = static_cast<int16_t>((body + lp->right) / 2);
     for (int i = 0; i < rows; ++i) {
-      int v = L[i] + 1;
-      if (i > 0) v = std::max(v, L[i - 1] + 1);
-      if (i + 1 < rows) v = std::max(v, L[i + 1] + 1);
-      tmp[i] = v;
+      if (i < lp->top || i >= lp->bottom) left[i] = body_middle;
+      else if (i >= under) left[i] = static_cast<int16_t>(std::max<int>(left[i], body));
     }
-    std::memcpy(L, tmp, sizeof(int) * rows);
-    if (touching()) return n + 1;
-    n += 2;
-    for (int i = 0; i < rows; ++i) {
-      int v = R[i] - 1;
-      if (i > 0) v = std::min(v, R[i - 1] - 1);
-      if (i + 1 < rows) v = std::min(v, R[i + 1] - 1);
-      tmp[i] = v;
+    const int gap = borders_gap(rows, piece_right_border(piece_at(pieces, l), rows), left);
+    if (gap > lp->gap) {
+      lp->gap = static_cast<int16_t>(gap);
+      ++changed;
     }
-    std::memcpy(R, tmp, sizeof(int) * rows);
-    if (touching()) return n;
   }
-  return n;
+  return changed;
 }
 
 int pieces_merge_for_pitch(RecordPool *pieces, int rows, int steps, int max_gap) {

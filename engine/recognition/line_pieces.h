@@ -3,7 +3,7 @@
  *
  *   Line image:   line_pixel
  *   Pieces:       row_runs, line_pieces, piece_gap, pieces_merge_for_pitch, pieces_join,
- *                 pieces_drop_pixel_specks
+ *                 pieces_drop_pixel_specks, pieces_give_top_fragments, pieces_gap_past_tails
  *   Words:        word_slant, word_make_cuts
  *   Shear:        slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows,
  *                 slant_shear
@@ -95,6 +95,15 @@ int pieces_drop_pixel_specks(RecordPool *pieces, int rows);
  * next piece and meeting the same tests with the next piece as the body, is joined to the piece
  * before it. Answers 0, or -1 for bad arguments. */
 int pieces_give_top_fragments(RecordPool *pieces, const uint32_t *line_image, int rows, int words_per_row);
+/* A j's tail runs back under the white before the letter, below the line's baseline, and the gap
+ * measure, which grows both inks until they meet anywhere, reaches it long before the letter's
+ * body ("in just" read as one word). A piece whose ink left of its body (its ink rows above the
+ * baseline) lies wholly below the baseline and reaches at least a fifth of the line's median
+ * piece height past the body has its gap measured again with that ink taken back to the body's
+ * first column, and keeps the larger gap. The baseline is the median bottom of the pieces at
+ * least half the median height tall. Answers the number of gaps widened, or -1 for bad
+ * arguments. */
+int pieces_gap_past_tails(RecordPool *pieces, int rows);
 /* The italic slant of the word in columns left .. right - 1: of the trial slants 0, 3, 6, 9, 12
  * and 15 degrees the one whose sheared column histogram is sharpest (largest sum of squares),
  * unless it is less than 1/64 better than upright. Answers the degrees, or -1 after reporting

@@ -370,6 +370,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     if ((s->flags & LINE_MODE_SMALL_PRINT) != 0 && pieces_drop_pixel_specks(into, rows) < 0) return LR_ERR_PIECES;
     if (micr == MICR_NONE && s->pitch_value == 0 && pieces_give_top_fragments(into, image, rows, words_per_row) < 0)
       return LR_ERR_PIECES;
+    if (micr == MICR_NONE && s->pitch_value == 0 && pieces_gap_past_tails(into, rows) < 0) return LR_ERR_PIECES;
     if (pool_count(into) == 0) return 0;
     *made = pool_create(mem, LINE_POOL_GROWTH, sizeof(LineWord));
     if (*made == nullptr) return LR_ERR_POOL;

@@ -301,6 +301,40 @@ TEST_F(LinePiecesTest, AHookPieceOfItsOwnOverTheNextLetterGoesToTheStemBeforeIt)
   }
 }
 
+// Three stems standing on the baseline (rows 6-15) and, right of them, a stem from row 6 to row 21
+// with a tail in rows 20-21 reaching back under the white before it, as a j's does.
+TEST_F(LinePiecesTest, ATailBelowTheBaselineIsNoPartOfTheGapBeforeTheLetter) {
+  struct Case {
+    const char *what;
+    int tail_left, tail_top;  // the tail runs from tail_left to the stem, tail_top to row 21
+    bool widened;
+  };
+  const Case cases[] = {
+      {"a tail reaching six columns back below the baseline", 24, 20, true},
+      {"a tail reaching one column back", 29, 20, false},
+      {"ink reaching back above the baseline (a bowl)", 24, 14, false},
+  };
+  auto draw = [](LineImage *im, bool tail, const Case &c) {
+    for (int x : {0, 8, 16}) im->fill(x, x + 3, 6, 16);
+    im->fill(30, 33, 6, 22);
+    if (tail) im->fill(c.tail_left, 33, c.tail_top, 22);
+  };
+  for (const Case &c : cases) {
+    LineImage bare(24, 2);
+    draw(&bare, false, c);
+    const int body_gap = pieces_of(bare)[3].gap;
+    LineImage im(24, 2);
+    draw(&im, true, c);
+    const std::vector<Piece> before = pieces_of(im);
+    ASSERT_EQ(before.size(), 4u) << c.what;
+    ASSERT_LT(before[3].gap, body_gap) << c.what << ": the ink reaching back closes the gap";
+    EXPECT_EQ(pieces_gap_past_tails(pool_, im.rows), c.widened ? 1 : 0) << c.what;
+    EXPECT_EQ(piece(3)->gap, c.widened ? body_gap : before[3].gap) << c.what;
+    for (int k = 1; k < 3; ++k) EXPECT_EQ(piece(k)->gap, before[k].gap) << c.what << ": the stems' gaps stay";
+  }
+  EXPECT_EQ(pieces_gap_past_tails(nullptr, 24), -1);
+}
+
 // Two bars side by side as pieces of their own: the left ends at column 5, the right begins
 // `white` columns later.
 TEST_F(LinePiecesTest, GapMeasureCountsWhiteColumnsFromOne) {
