@@ -224,7 +224,12 @@
  *     fifth of the band, and reaches the baseline within a pixel; after a small letter, a run the
  *     size of the page's full stops (note 10; a pixel less or more at most) is the mark too when it
  *     stands where they may, within an eighth of the band of the baseline (a 3 by 4 stop of a 22
- *     pixel band, 2 pixels high). Closing quotes may follow the character in its word ('night."'),
+ *     pixel band, 2 pixels high). In small print a full stop touches a t's hook or a serif with no white
+ *     between: after a small letter, the columns ending the low ink that each hold ink 2 rows tall at
+ *     least (and the page's stops' height less one), the size of the page's full stops (a pixel less
+ *     or more), standing as they may, are the mark too when the column left of them holds less ink
+ *     tall than they do, a neck joining them to the letter (a foot serif is as tall throughout).
+ *     Closing quotes may follow the character in its word ('night."'),
  *     read as quotes or, since the quote pass runs later, one or two characters standing high
  *     (note 9). A line with one small letter of the band ("night" alone, "Tel. 0113") takes
  *     that letter's top and the median bottom of its characters standing on the baseline (three
@@ -1811,6 +1816,26 @@ uint16_t joined_mark(const PageInk &page, const CharResult *c, const Band &band,
       run_width <= stop.width + 1 && run_height >= std::max(3, stop.height - 1) && run_height <= stop.height + 1 &&
       run_depth >= -std::max(1, x / 8))
     return hangs_below(run_depth, x) ? ',' : '.';
+  // Or, after a small letter, a blot the size of the page's full stops ending the low ink, joined to
+  // the letter's foot or hook by a thinner neck: in small print a full stop touching a t's hook or a
+  // serif leaves no white column, and it is 2 or 3 pixels tall.
+  if (stop.width > 0 && last >= 'a' && last <= 'z') {
+    int blot_left = right, blot_top = c->bottom, blot_bottom = -1;
+    for (int col = right - 1; col >= left; --col) {
+      int first = -1, bottom = -1;
+      column_ink_rows(page, col, c->top, c->bottom, &first, &bottom);
+      if (first < 0 || bottom + 1 - first < std::max(2, stop.height - 1)) break;
+      blot_left = col, blot_top = std::min(blot_top, first), blot_bottom = std::max(blot_bottom, bottom);
+    }
+    int neck_top = -1, neck_bottom = -1;
+    if (blot_left > left) column_ink_rows(page, blot_left - 1, c->top, c->bottom, &neck_top, &neck_bottom);
+    const int blot_width = right - blot_left, blot_height = blot_bottom + 1 - blot_top,
+              blot_depth = blot_bottom + 1 - band.base;
+    if (neck_top >= 0 && neck_bottom + 1 - neck_top < blot_height && blot_width >= std::max(2, stop.width - 1) &&
+        blot_width <= stop.width + 1 && blot_height >= std::max(2, stop.height - 1) &&
+        blot_height <= stop.height + 1 && blot_depth >= -std::max(1, x / 8))
+      return hangs_below(blot_depth, x) ? ',' : '.';
+  }
   return 0;
 }
 

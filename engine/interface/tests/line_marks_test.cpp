@@ -1148,6 +1148,13 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
        u"ol", u"l", true},
       {"ink the size of a stop higher than they stand", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 23, 212, 26}},
        {}, u"ol", u"l", true},
+      // A full stop the size of the page's touching the letter's foot through a thinner neck.
+      {"a full stop the page's size joined by a neck", 213, 30,
+       {{u"", 200, 0, 206, 30}, {u"", 206, 28, 209, 30}, {u"", 209, 27, 212, 30}}, {}, u"ol.", u"l", true},
+      {"a foot as tall as the page's stops", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 206, 27, 212, 30}}, {}, u"ol",
+       u"l", true},
+      {"a joined blot on a page without stops", 213, 30,
+       {{u"", 200, 0, 206, 30}, {u"", 206, 28, 209, 30}, {u"", 209, 27, 212, 30}}, {}, u"ol"},
       // An "l" and its mark read as one "L": white parts the mark from the stem.
       {"an l and a full stop read L", 213, 30, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 213, 30}}, {}, u"ol.", u"L"},
       {"an l and a comma read L", 213, 34, {{u"", 200, 0, 206, 30}, {u"", 209, 25, 213, 34}}, {}, u"ol,", u"L"},
