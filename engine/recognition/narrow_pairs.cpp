@@ -228,6 +228,15 @@
  *     spells its best with an e for a c, within BROAD_PLAIN_MARGIN of it (as accents are set
  *     aside), all at once; the readings taken are put first. Only c gives way to e: any other
  *     cell's close next reading, taken so, turned the h of "hall" into a b ("ball").
+ * 25. Light print may break one word in two places: "comedy" read "mmedM", its touching "co" one
+ *     cell reading m at 212 and its y, the tail broken off, M at 104 with y 25 behind. The broad
+ *     cell's parts read "co", but "comedM" is no word, and the dictionary's later choice filled the
+ *     m with another word ("remedy"). A single broad cell's word is therefore looked up again, as
+ *     a span's is (note 13), with one other cell read by its second reading, one letter, when that
+ *     cell reads poorly itself (worse than BROAD_POOR_SCORE) and the reading lies within
+ *     WORD_CHOICE_MARGIN of its best, as far as the dictionary's later choice reaches. A cell
+ *     read surely keeps its letter: with every cell's close reading, the well read h of "hall"
+ *     (b 7 behind) and the broad "afl" read "an" made "ban".
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -1033,14 +1042,19 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     bool leave = false;       // the cell's own readings make the word: the word is left as it is
     // A span's word is looked up again with one other cell read by its second reading, a letter
     // close behind its best: the letter beside a cut-away one may read poorly itself ("r" read "c").
+    // Note 25: a single broad cell's word with another cell that reads poorly itself, by a second
+    // reading within the word choice's margin.
     std::vector<size_t> near;  // the steps of those cells
     size_t near_taken = 0;     // 1 + the index in near of the cell the word taken reads again
-    for (size_t i = 0; u.last != u.step && i < steps.size(); ++i) {
+    const bool single = u.last == u.step;
+    for (size_t i = 0; i < steps.size(); ++i) {
       const CharCell *c = cell_at(cells, steps[i].cell);
       if ((i >= u.step && i <= u.last) || c->candidates.count < 2 || plain_pick[i] != 0) continue;
+      if (single && c->candidates.score[0] <= BROAD_POOR_SCORE) continue;
+      const int margin = single ? int(WORD_CHOICE_MARGIN) : int(BROAD_NEAR_MARGIN);
       const std::u16string t = text_of(c, 1);
-      if (c->candidates.score[1] - c->candidates.score[0] <= BROAD_NEAR_MARGIN && t.size() == 1 &&
-          steps[i].length == 1 && plain_letter(t[0]))
+      if (c->candidates.score[1] - c->candidates.score[0] <= margin && t.size() == 1 && steps[i].length == 1 &&
+          plain_letter(t[0]))
         near.push_back(i);
     }
     // Note 19: a held word's cells only through the chains the lattice holds.

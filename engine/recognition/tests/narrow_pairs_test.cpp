@@ -396,6 +396,13 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {7, 8, {{u"t", 0}}, false},
                                  {8, 10, {{u"r", 0}}, false}};
   };
+  // "co" of "comedy" read "m" as one cell far off any shape, and its y, broken, read `y`; the
+  // lattice holds the c and the o.
+  auto comedy = [](std::vector<lattice::Reading> y) {
+    return std::vector<CellSpec>{{0, 4, {{u"m", 212}}, false}, {4, 5, {{u"med", 0}}, false},
+                                 {5, 6, y, false},                {0, 2, {{u"c", 0}}, false},
+                                 {2, 4, {{u"o", 12}}, false}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
@@ -447,6 +454,13 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
       // Other cells read c where a reading close behind has e (BROAD_PLAIN_MARGIN): all of them at once.
       {"other cells' c read e close behind", theatre(0), 4, {u"theatre"}, u"theatre", 1, "001110"},
       {"other cells' e too far behind their c", theatre(11), 4, {u"theatre"}, u"thcwc", 0, "0000"},
+      // Beside a single broad cell, another cell reading poorly may take its next reading as far
+      // behind as the dictionary's choice of a word allows; a cell reading surely keeps its own.
+      {"a second poor cell read by its next reading", comedy({{u"M", 104}, {u"y", 129}}), 3, {u"comedy"},
+       u"comedy", 1, "1100"},
+      {"a second cell reading surely", comedy({{u"M", 20}, {u"y", 45}}), 3, {u"comedy"}, u"mmedM", 0, "000"},
+      {"a second poor cell's next reading too far behind", comedy({{u"M", 104}, {u"y", 140}}), 3, {u"comedy"},
+       u"mmedM", 0, "000"},
       {"a very poor cell read with both its neighbours", stayed(42, 208), 4, {u"stayed"}, u"stayed", 1, "0111"},
       {"a very poor cell beside a neighbour reading surely", stayed(8, 208), 4, {u"stayed"}, u"staywf", 0, "0000"},
       {"a poor cell read with both its neighbours, not very poor", stayed(42, 55), 4, {u"stayed"}, u"staywf", 0,
