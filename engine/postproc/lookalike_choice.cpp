@@ -39,6 +39,15 @@
  *     word of letters whose stem does not reach the ascender line becomes the t the shape
  *     offers within kStemMargin: at 7 points a t's top and a figure's lie too close to tell the
  *     two by height alone, but no figure one stands inside a word of letters.
+ *  7. Figures at the small letters' height. A figure from 3 to 9 whose top lies on the x-height
+ *     line (within a quarter of the band) and which stands on the baseline is no figure: lining
+ *     figures are as tall as the capitals, and of the old-style ones 6 and 8 rise to the
+ *     ascender line and 3, 4, 5, 7 and 9 reach under the baseline. Nor is a dollar sign there,
+ *     whose stroke rises over the capitals and reaches under the baseline. In a word with no
+ *     other figure (or standing alone) such a cell is written as the best small letter without
+ *     ascender or descender its shape offers within kFigureMargin of its best ("Critic8" is
+ *     "Critics", "within 8 month" "within a month"); the figure's own reading is wrong there
+ *     whatever its score. With no such letter near, the cell keeps its figure.
  */
 #include "engine/postproc/lookalike_choice.h"
 
@@ -255,6 +264,33 @@ bool settled_round(PpSession *s, const LineRecord *line, int i) {
   return word_of_letters(s, line, i, &bands);
 }
 
+// Note 7: how far behind the shape's best reading a small letter may score and still be written for
+// a figure at the small letters' height.
+constexpr int kFigureMargin = 48;
+
+// Note 7, for one cell: the small letter's alternative, -1 when the cell keeps its text.
+int settled_figure(PpSession *s, const LineRecord *line, int i) {
+  const LineCell &cell = line->cells[i];
+  CandidateList *l = list_of(cell);
+  if (l == nullptr || !one_code(cell.text)) return -1;
+  if ((cell.text[0] < '3' || cell.text[0] > '9') && cell.text[0] != '$') return -1;
+  for (int step : {-1, 1})
+    for (int k = i + step; k >= 0 && k < cells_of(line) && !is_separator(line->cells[k]); k += step)
+      if (!ustr_all_letters(s, line->cells[k].text)) return -1;
+  StemBands bands{};
+  if (!bands_near(s, cell, &bands)) return -1;
+  const int band = bands.x_height - bands.ascender;
+  if (4 * iabs(cell.box[1] - bands.x_height) >= band || iabs(cell.box[3] - bands.baseline) > 1) return -1;
+  const int n = alternatives_of(l), best = best_score(l);
+  int found = -1;
+  for (int k = 0; k < n; ++k) {
+    const uint16_t *t = cand_alt_string_quiet(s, l, k);
+    if (!one_code(t) || !small_letter(t[0]) || cand_score(l, k) - best > kFigureMargin) continue;
+    if (found < 0 || cand_score(l, k) < cand_score(l, found)) found = k;
+  }
+  return found;
+}
+
 // Note 5, for one cell: the changed letter's alternative, -1 when the cell keeps its text.
 int settled_stem(PpSession *s, const LineRecord *line, int i) {
   const LineCell &cell = line->cells[i];
@@ -321,7 +357,8 @@ int line_settle_stems(PpSession *s, LineRecord *line) {
   for (int i = 0; i < cells_of(line); ++i) {
     LineCell &cell = line->cells[i];
     if (is_separator(cell)) continue;
-    const int k = settled_stem(s, line, i);
+    int k = settled_figure(s, line, i);
+    if (k < 0) k = settled_stem(s, line, i);
     const uint16_t *t = k >= 0 ? cand_alt_string_quiet(s, list_of(cell), k) : nullptr;
     if (t == nullptr || !allowed(s, t[0])) continue;
     text_set1(cell.text, t[0]);

@@ -4,7 +4,8 @@
 // confirmed shape never becomes "Z"; an "O" after a raised or lowered neighbour stays "O". The
 // stem heights: f, t and l read alike are written by the stem's top against the line's ascender
 // and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi); a
-// zero at the small letters' height in a word of letters is an o.
+// zero at the small letters' height in a word of letters is an o, and a figure from 3 to 9 there
+// (or a dollar sign there) the small letter its shape offers.
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -133,7 +134,7 @@ TEST(StemHeights, BandsFromNeighbours) {
       << "a cell on the next line finds one tall letter and no small ones";
 }
 
-enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kMark, kMarkFar, kZero, kStemShapes };
+enum { kH, kA, kD, kE, kO, kN, kTL, kFT, kBrace, kSureL, kMark, kMarkFar, kZero, kEight, kEightFar, kStemShapes };
 
 class StemChoiceTest : public LineTest {
  protected:
@@ -144,13 +145,16 @@ class StemChoiceTest : public LineTest {
                                         make_list({u"t", u"l"}), make_list({u"f", u"t"}),
                                         make_list({u"'", u"f", u"t", u"{"}), make_list({u"l", u"t"}),
                                         make_list({u"'", u",", u"t"}), make_list({u"'", u",", u"t"}),
-                                        make_list({u"0"})};
+                                        make_list({u"0"}), make_list({u"8", u"B", u"s", u"a"}),
+                                        make_list({u"8", u"s"})};
     scores(lists[kTL], {0, 0});
     scores(lists[kFT], {0, 0});
     scores(lists[kBrace], {0, 0, 0, 10});
     scores(lists[kSureL], {0, 12});
     scores(lists[kMark], {2, 6, 10});
     scores(lists[kMarkFar], {2, 6, 16});
+    scores(lists[kEight], {59, 60, 121, 86});
+    scores(lists[kEightFar], {10, 60});
     // h a d e o [stem] n h e: the stem is character 5.
     fake_.boxes = {{0, 231, 18, 261},  {20, 240, 36, 261},  {38, 231, 56, 261},  {58, 239, 74, 262}, {76, 239, 94, 261},
                    {96, 231, 104, 261}, {106, 240, 122, 261}, {124, 231, 142, 261}, {144, 240, 160, 261}};
@@ -245,6 +249,52 @@ TEST_F(StemChoiceTest, ZeroInAWordOfLetters) {
   cell(3, u"5", kE);
   EXPECT_EQ(line_settle_stems(s_, line_.get()), 0);
   EXPECT_EQ(text(5), u"0") << "a figure in the word: a number";
+}
+
+TEST_F(StemChoiceTest, FigureAtTheSmallLettersHeight) {
+  const struct {
+    int shape;
+    std::u16string written;
+    int top, bottom;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {kEight, u"8", 239, 261, u"a", "an eight at the x-height: the best small letter"},
+      {kEight, u"5", 240, 261, u"a", "a five a pixel under the x-height line"},
+      {kEight, u"$", 239, 261, u"a", "a dollar sign at the x-height"},
+      {kEight, u"8", 231, 261, u"8", "as tall as the capitals"},
+      {kEight, u"8", 236, 261, u"8", "between the lines"},
+      {kEight, u"8", 239, 265, u"8", "reaching under the baseline"},
+      {kEight, u"2", 239, 261, u"2", "an old-style two is as tall as the small letters"},
+      {kEightFar, u"8", 239, 261, u"8", "the small letter scores 50 behind"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(settle(c.shape, c.written, c.top, c.bottom), c.expected) << c.what;
+  settle(kEight, u"8", 239, 261);
+  EXPECT_EQ(line_->cells[5].chosen_alternative, 3) << "the cell takes the alternative written";
+}
+
+// The eight standing alone ("hade 8 nhe") and in a word with another figure ("hade 58 he").
+TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
+  const struct {
+    std::u16string texts;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {u"hade|8|he", u"a", "a word of one figure"},
+      {u"had|58|he", u"8", "a figure beside it: a number"},
+  };
+  for (const auto &c : cases) {
+    for (int i = 0; i < 9; ++i) {
+      const char16_t t = c.texts[static_cast<size_t>(i)];
+      const bool sep = t == u'|';
+      const int shape = i == 5 ? kEight : i == 4 && t == u'5' ? kEightFar : i < 4 ? kH + i : kE;
+      LineCell &cl = cell(i, sep ? std::u16string() : std::u16string(1, t), sep ? PP_NO_ENTRY : shape);
+      for (int k = 0; k < 4; ++k) cl.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
+    }
+    line_->cells[5].box[1] = 239;
+    line_settle_stems(s_, line_.get());
+    EXPECT_EQ(text(5), c.expected) << c.what;
+  }
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {
