@@ -47,7 +47,9 @@
  *     other figure (or standing alone) such a cell is written as the best small letter without
  *     ascender or descender its shape offers within kFigureMargin of its best ("Critic8" is
  *     "Critics", "within 8 month" "within a month"); the figure's own reading is wrong there
- *     whatever its score. With no such letter near, the cell keeps its figure.
+ *     whatever its score. With no such letter near, the cell keeps its figure. Figures beside it
+ *     leave it a letter only when they stand at least half the band taller, as lining figures do
+ *     ("18806" is "1880s"); beside figures of its own height it may be one of a number.
  */
 #include "engine/postproc/lookalike_choice.h"
 
@@ -274,13 +276,18 @@ int settled_figure(PpSession *s, const LineRecord *line, int i) {
   CandidateList *l = list_of(cell);
   if (l == nullptr || !one_code(cell.text)) return -1;
   if ((cell.text[0] < '3' || cell.text[0] > '9') && cell.text[0] != '$') return -1;
-  for (int step : {-1, 1})
-    for (int k = i + step; k >= 0 && k < cells_of(line) && !is_separator(line->cells[k]); k += step)
-      if (!ustr_all_letters(s, line->cells[k].text)) return -1;
   StemBands bands{};
   if (!bands_near(s, cell, &bands)) return -1;
   const int band = bands.x_height - bands.ascender;
   if (4 * iabs(cell.box[1] - bands.x_height) >= band || iabs(cell.box[3] - bands.baseline) > 1) return -1;
+  for (int step : {-1, 1})
+    for (int k = i + step; k >= 0 && k < cells_of(line) && !is_separator(line->cells[k]); k += step) {
+      const LineCell &other = line->cells[k];
+      if (ustr_all_letters(s, other.text)) continue;
+      // Lining figures, at least half the band taller than the cell: "1880s".
+      if (ustr_all_digits(s, other.text) && 2 * (cell.box[1] - other.box[1]) >= band) continue;
+      return -1;
+    }
   const int n = alternatives_of(l), best = best_score(l);
   int found = -1;
   for (int k = 0; k < n; ++k) {

@@ -279,9 +279,12 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
     std::u16string texts;
     std::u16string expected;
     const char *what;
+    int figures_top = 0;  // the other figures' top when given
   } cases[] = {
       {u"hade|8|he", u"a", "a word of one figure"},
       {u"had|58|he", u"8", "a figure beside it: a number"},
+      {u"ha|158|he", u"a", "lining figures beside it, the capitals' height", 231},
+      {u"ha|158|he", u"8", "figures beside it a quarter band taller", 236},
   };
   for (const auto &c : cases) {
     for (int i = 0; i < 9; ++i) {
@@ -292,6 +295,8 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
       for (int k = 0; k < 4; ++k) cl.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
     }
     line_->cells[5].box[1] = 239;
+    for (int i : {3, 4})
+      if (c.figures_top != 0) line_->cells[static_cast<size_t>(i)].box[1] = static_cast<int16_t>(c.figures_top);
     line_settle_stems(s_, line_.get());
     EXPECT_EQ(text(5), c.expected) << c.what;
   }
