@@ -73,8 +73,10 @@
  *     read as one letter, or one letter read as two, is likelier in such print than one letter read for
  *     another: "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one
  *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
- *     two touching small letters ("fœr" for "four"), "ro" or "ur" read as m, which rn read so outweighs
- *     ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
+ *     two touching small letters ("fœr" for "four"), the letters ffi and ffl of a ligature read for
+ *     "in" or "on" (only where they begin and end with characters: inside one character's longer
+ *     reading they are no ligature, and small print's "little" read "bffle" became "bone"), "ro"
+ *     or "ur" read as m, which rn read so outweighs ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
  *     read as a bare stem, and li read as B. A plain i read for r (an arm that has run into the
  *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
  *     free, "Btde" tittle and little): those ties are decided by note 18.
@@ -815,10 +817,16 @@ std::vector<Edit> word_edits(const std::u16string &word) {
 // Note 5: the one dictionary word that one edit, else two, makes of the word; empty when none or
 // several do. Two edits that each put a letter for another are not tried together when the
 // image refuses one of them (unbacked).
-template <typename Unbacked>
+template <typename Unbacked, typename Inside>
 std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordValue value, void *context,
-                            Unbacked unbacked) {
-  const std::vector<Edit> singles = word_edits(word);
+                            Unbacked unbacked, Inside inside) {
+  std::vector<Edit> singles = word_edits(word);
+  // A rarer confusion that reads two letters as the three codes of a ligature (ffl for "on")
+  // stands for touching letters read as that one character; inside a longer reading of one
+  // character those codes are no such ligature ("bffle", one character, is not "bone").
+  singles.erase(std::remove_if(singles.begin(), singles.end(),
+                               [&](const Edit &e) { return e.rare && e.length > e.to.size() && inside(e); }),
+                singles.end());
   auto is_word = [&](const std::u16string &w) { return dictionary_holds(w, check, context) == 1; };
   // Each single edit's answer, asked once: -1 not yet, 0 backed, 1 refused.
   std::vector<int> refused(singles.size(), -1);
@@ -1047,7 +1055,12 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
         return true;
       };
-      std::vector<Edit> edits = mend_word(core, check, value, context, unbacked);
+      // An edit whose codes begin or end inside a character's reading.
+      auto inside = [&](const Edit &e) {
+        const size_t p = a + e.at, q = p + e.length;
+        return (p > 0 && owner[p - 1] == owner[p]) || (q < owner.size() && owner[q] == owner[q - 1]);
+      };
+      std::vector<Edit> edits = mend_word(core, check, value, context, unbacked, inside);
       if (edits.empty()) edits = weak_letter_edit(core, a, text, owner, items, check, context, alternative);
       // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
       // the others leave the stream. From the last edit back, so that positions hold.

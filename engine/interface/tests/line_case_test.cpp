@@ -683,7 +683,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii"};
+                                       "free", "flee", "twelve", "add", "ii", "bone"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -741,6 +741,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"rn read as m, not the rarer ro (rooming)", {u"m", u"o", u"m", u"i", u"n", u"g"}, "morning"},
       {"the rarer ro read as m alone", {u"t", u"h", u"m", u"u", u"g", u"h"}, "through"},
       {"the rarer ur read as m", {u"f", u"o", u"m"}, "four"},
+      {"the rarer on read as ffl, one character", {u"b", u"ffl", u"e"}, "bone"},
+      {"ffl inside a longer reading of one character is no rarer confusion", {u"bffle"}, "bffle"},
       {"heavy print: r read as x", {u"o", u"l", u"d", u"e", u"x"}, "older"},
       {"heavy print: t read as i", {u"l", u"e", u"f", u"i"}, "left"},
       {"heavy print: il read as u with a circumflex", {u"s", u"t", u"\u00FB", u"l"}, "still"},
