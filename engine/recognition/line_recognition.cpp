@@ -37,9 +37,15 @@
  *     word. A second reading that only leaves out codes of the first (a letter, a mark, a
  *     stray sign) is not taken: the first reading's room holds more than it reads. A line may
  *     come with more than one other image: a word no earlier image reads as a dictionary word is
- *     read from the next, on the same terms. From the images after the first other one a
- *     reading is not taken either when it has more marks before or after its letters than the
- *     first reading ('sh"' for "sfflL", where the first reading's later passes find "still"),
+ *     read from the next, on the same terms. Images grown otherwise may each read a different
+ *     dictionary word ("now" read "Sw" first, "flow" by one other image and "now" by a later one):
+ *     a word found more than kNearHeldWord codes from the first reading's letters is read from the
+ *     later images too, and of the words found the one whose letters lie nearest the first
+ *     reading's is taken, the earlier image's on a tie (marks at the ends are the later passes'
+ *     to settle). A word found nearer is taken at once, as no later one could be much nearer.
+ *     From the images after the first other one a reading is not taken either when it has more
+ *     marks before or after its letters than the first reading ('sh"' for "sfflL", where the
+ *     first reading's later passes find "still"),
  *     and they read only words up to six character heights wide: a wider word seldom becomes a
  *     dictionary word when read a third time, and it costs most to read. From the third other
  *     image on, only words up to four character heights wide are read (the words it mends are
@@ -223,6 +229,26 @@ bool marks_added(const std::u16string &first, const std::u16string &again) {
   ends(first, &lead1, &trail1);
   ends(again, &lead2, &trail2);
   return lead2 > lead1 || trail2 > trail1;
+}
+
+// Note 5: a dictionary word another image reads this many codes or fewer from the first reading
+// is taken without asking the later images.
+constexpr int kNearHeldWord = 2;
+
+// Note 5: the number of codes to put, leave out or change to make `a` of `b`.
+int codes_apart(const std::u16string &a, const std::u16string &b) {
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const int up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
 }
 
 // Note 5: the widest word, in character heights, read again from the images after the first other
@@ -446,7 +472,9 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         if (folded != 0) held = folded == 1 ? 2 : folded;
       }
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
-      for (int k = 0; k < others && code == 0 && held == 0 && taken == &first; ++k) {
+      Reading candidate;
+      int nearest = 0;
+      for (int k = 0; k < others && code == 0 && held == 0 && (taken == &first || nearest > kNearHeldWord); ++k) {
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
         if (k > 0 && lw->right - lw->left > later_image_widest(k, lw->char_height) * lw->char_height) continue;
@@ -454,12 +482,13 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         if ((code = words_of_other(k, &of_other)) != 0) break;
         const int other = of_other != nullptr ? same_span_word(of_other, word_at(words, w)) : -1;
         if (other < 0) continue;
-        again.clear();
+        candidate.clear();
         if ((code = read_word(other_words[k], other, other_pieces[k], other_bits[k], other_settings[k], nullptr,
-                              &again)) != 0)
+                              &candidate)) != 0)
           break;
         std::u16string again_text;
-        int now = path_text(again.cuts, again.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
+        int now =
+            path_text(candidate.cuts, candidate.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
         // A reading that only leaves out codes of the first tells nothing new. From the later
         // images, nor does one that the dictionary holds only once marks it adds at an end are
         // left out.
@@ -467,14 +496,24 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
           now = 0;
         if (now < 0) code = LR_ERR_DICT_LOOKUP;
         else if (now == 1) {
-          taken = &again;
-          delivered = other_bits[k];
-          // Its shapes are kept apart: read at another growth, they are not to be handed on to
-          // the page's other cells.
-          std::vector<int> path;
-          chosen_path_cells(again.cuts, again.cells, &path);
-          for (const int c : path) cell_at(again.cells, c)->apart = 1;
+          // Of the images' dictionary words, the one whose letters lie nearest the first
+          // reading's (marks at the ends are the later passes' to settle).
+          const int apart = codes_apart(text_core(text), text_core(again_text));
+          if (taken == &first || apart < nearest) {
+            std::swap(again, candidate);
+            nearest = apart;
+            taken = &again;
+            delivered = other_bits[k];
+          }
         }
+      }
+      candidate.clear();
+      if (taken == &again) {
+        // Its shapes are kept apart: read at another growth, they are not to be handed on to
+        // the page's other cells.
+        std::vector<int> path;
+        chosen_path_cells(again.cuts, again.cells, &path);
+        for (const int c : path) cell_at(again.cells, c)->apart = 1;
       }
     }
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,

@@ -451,6 +451,10 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       {"only the third reading is a word", {u"new", u"cat", u"run"}, "o", "i", 0, "new cat run", 8, "c", "a", "t"},
       {"the second reading goes before the third", {u"new", u"cat", u"cut", u"run"}, "o", "a", 0, "new cat run", 8,
        "c", "u", "t"},
+      // "caiat" is three codes from "cooot", "cooat" one: the nearer word is taken (its two o's
+      // stand at other pixels and make two shapes).
+      {"a third reading nearer the first goes before a second farther off", {u"new", u"caiat", u"cooat", u"run"},
+       "ooo", "aia", 0, "new cooat run", 10, "c", "ooa", "t"},
       {"the second image's word spans other columns, the third's not", {u"new", u"cat", u"run"}, "o", "a", 6,
        "new cat run", 8, "c", "a", "t"},
       // "ca" is held, but the third reading's mark stands where the first reads a letter.
