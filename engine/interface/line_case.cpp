@@ -180,7 +180,8 @@
  *     Some" read "novel, Some"); another reading becomes "." when no more than a pixel taller
  *     than wide, else ",". A ":" or ";" (top within a quarter of the x-height of the band's top,
  *     no taller than 3/2 of the x-height) is ";" when it hangs so and ":" when it ends on the
- *     baseline or above. A stop or comma read together with the letters before it ("wn." for
+ *     baseline or above; one whose top lies in the lower half of the band has no upper dot and is
+ *     judged as the other marks. A stop or comma read together with the letters before it ("wn." for
  *     "wn,"), ending its word, whose other codes all stand on the baseline, is "," when the
  *     character hangs so and "." when it ends on the baseline or above.
  * 11. In light toner a comma's tail may wear down to a pixel below the baseline, where a full
@@ -1946,7 +1947,10 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       if (!band_near(chars, items, items[i], &top, &base, true)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = hangs_below(depth, x);
-      if (m == ':' || m == ';') {
+      // A colon's or semicolon's upper dot stands in the band's upper half: one read so that lies
+      // wholly in its lower half is a single mark, judged as the others are ("fourteen;" for a
+      // comma).
+      if ((m == ':' || m == ';') && 2 * (c->top - top) < x) {
         if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
       } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
                  c->bottom >= base - std::max(1, x / 8)) {

@@ -410,6 +410,8 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
       {"a semicolon read as a colon", "mean#", ':', 80, 103, 5, "came mean;"},
       {"a colon read as a semicolon", "mean#", ';', 81, 100, 5, "came mean:"},
       {"a colon one pixel deep stays", "mean#", ':', 80, 101, 5, "came mean:"},
+      {"a comma read as a semicolon", "mean#", ';', 93, 104, 5, "came mean,"},
+      {"a full stop read as a colon", "mean#", ':', 94, 100, 6, "came mean."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
