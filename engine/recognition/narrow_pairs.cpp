@@ -894,24 +894,23 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
   };
   std::vector<Suspect> suspects, well;
   std::vector<Suspect> narrow_poor;  // narrower cells reading one letter poorly: read in spans only
+  // The word with its other cells read by `pick`'s reading where it names one (`picks`, 0 where the
+  // cell keeps its own).
+  auto word_read_by = [&](int (*pick)(const CharCell *), std::vector<int> &picks) {
+    std::u16string made = text;
+    picks.assign(steps.size(), 0);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const CharCell *c = cell_at(cells, steps[i].cell);
+      picks[i] = pick(c);
+      if (picks[i] > 0) made.replace(steps[i].at, steps[i].length, text_of(c, picks[i]));
+    }
+    return made;
+  };
+  std::vector<int> plain_pick, e_pick;
   // The word with its other cells' accents set aside where a near reading has none.
-  std::u16string plain_text = text;
-  std::vector<int> plain_pick(steps.size(), 0);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const CharCell *c = cell_at(cells, steps[i].cell);
-    plain_pick[i] = plain_reading(c);
-    if (plain_pick[i] > 0) plain_text.replace(steps[i].at, steps[i].length, text_of(c, plain_pick[i]));
-  }
-  const std::u16string &plain = plain_text;
+  const std::u16string plain = word_read_by(plain_reading, plain_pick);
   // Note 24: the word with its other cells' c's read e where a reading close behind has them so.
-  std::u16string e_made = text;
-  std::vector<int> e_pick(steps.size(), 0);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const CharCell *c = cell_at(cells, steps[i].cell);
-    e_pick[i] = e_for_c_reading(c);
-    if (e_pick[i] > 0) e_made.replace(steps[i].at, steps[i].length, text_of(c, e_pick[i]));
-  }
-  const std::u16string &e_text = e_made;
+  const std::u16string e_text = word_read_by(e_for_c_reading, e_pick);
   for (size_t i = 0; i < steps.size(); ++i) {
     const CharCell *c = cell_at(cells, steps[i].cell);
     const std::u16string t = text_of(c, 0);
