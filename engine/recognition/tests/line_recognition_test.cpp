@@ -311,7 +311,9 @@ TEST_F(LineRecognitionTest, MarkedSmallLettersFoldIntoTheirPlainLetters) {
     CandidateRecord r = lattice::candidates(c.in, 12);
     EXPECT_EQ(candidates_fold_marks(&r, 17), c.changed);
     EXPECT_EQ(lattice::readings_of(r), c.out);
-    if (c.changed > 0) EXPECT_EQ(r.body_height[0], 17);
+    if (c.changed > 0) {
+      EXPECT_EQ(r.body_height[0], 17);
+    }
   }
   EXPECT_EQ(candidates_fold_marks(nullptr, 10), -1);
 }
@@ -508,7 +510,9 @@ TEST_F(RenderedLineTest, AShapeMadeOnceAndReadPoorlyIsReadAgainByTheClassifier) 
     ASSERT_FALSE(readings.empty());
     EXPECT_TRUE(std::find(readings.begin(), readings.end(), Reading{u"c", c.score}) != readings.end());
     EXPECT_EQ(readings.front().first == u"o", c.own_reading);
-    if (!c.own_reading) EXPECT_EQ(readings.size(), 1u);
+    if (!c.own_reading) {
+      EXPECT_EQ(readings.size(), 1u);
+    }
     shapebase_page_close(base_, nullptr);
     shapebase_destroy(&mem_, base_);
     base_ = nullptr;
