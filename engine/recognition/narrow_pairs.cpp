@@ -237,6 +237,13 @@
  *     WORD_CHOICE_MARGIN of its best, as far as the dictionary's later choice reaches. A cell
  *     read surely keeps its letter: with every cell's close reading, the well read h of "hall"
  *     (b 7 behind) and the broad "afl" read "an" made "ban".
+ * 26. An apostrophe touching nothing may still fall inside a broad cell ("It'" read "ff" at 90),
+ *     and the classifier reads the small raised mark as a letter (t at 0). The last part of a
+ *     broad cell's chain, narrow, with its ink wholly above the small letters' band and a letter
+ *     after it in the word, is read as the apostrophe. Such a word is looked up past an opening
+ *     quote of any form ("\u00ABIt's"), which the plain marks' core leaves in; other words keep
+ *     the plain core, since with every word looked up so the quoted "We" at a line's end read
+ *     "Wc'".
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -729,6 +736,9 @@ int split_columns(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells
   return 0;
 }
 
+// A broad cell's part taken as the word's apostrophe (note 26), among the parts' picks.
+constexpr int kApostrophePick = -1000;
+
 // Notes 13 and 22: a part read `from` reads the letter `to` instead, at the cell's best score
 // (an f as i, an accented letter as its plain letter).
 void read_as(CharCell *c, const std::u16string &from, char16_t to) {
@@ -1128,6 +1138,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       // One reading of each part: plain letters, each at most BROAD_PART_SCORE and within
       // BROAD_PART_MARGIN of the part's best, together cheaper a letter than the whole cell.
       options.clear();
+      // A letter follows the span in the word: its last part may be an apostrophe (note 26).
+      const bool letter_after = s.at + s.length < text.size() && plain_letter(text[s.at + s.length]);
       for (size_t x = 0; x < chains.size(); ++x) {
         const Chain &chain = chains[x];
         std::vector<int> pick;
@@ -1144,6 +1156,16 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           // A part of a cell reading well that is wider than one stroke is no stroke letter: the
           // stem and bowl of an h cut apart read "il".
           const bool wide = u.well && cell_span_width(cuts, c->left_cut, c->right_cut) > stroke_width;
+          // Note 26: a narrow part between letters whose ink lies wholly above the small letters'
+          // band is the word's apostrophe ("It's" with the mark read as a small t), whatever shape the
+          // classifier gave it.
+          if (q > 0 && q + 1 == chain.size() && letter_after && small.band() &&
+              c->bottom < small.band_top && cell_span_width(cuts, c->left_cut, c->right_cut) <= stroke_width &&
+              c->candidates.count > 0 && c->candidates.score[0] <= part_limit && text_of(c, 0) != u"'") {
+            pick.push_back(kApostrophePick);
+            self(self, q + 1, cost + c->candidates.score[0], parts + u'\'');
+            pick.pop_back();
+          }
           // Note 22: a part read best as an accented small letter whose ink stays at the small
           // letters' height reads its plain letter at that score, in place of the plain letter's
           // own reading behind it.
@@ -1185,7 +1207,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         // with their c's read e (note 24).
         for (const std::u16string *around : {&text, &plain, &e_text}) {
           if (around != &text && *around == text) continue;
-          const int found = is_word(around->substr(0, s.at) + options[p].parts + around->substr(s.at + s.length));
+          const int found = is_word(around->substr(0, s.at) + options[p].parts + around->substr(s.at + s.length), true,
+                                    options[p].parts.find(u'\'') != std::u16string::npos);
           if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
           if (found == 1) {
             taken = static_cast<int>(p);
@@ -1235,6 +1258,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       const int pick = options[taken].pick[q];
       if (pick >= 0) {
         put_first(part, pick);
+      } else if (pick == kApostrophePick) {
+        read_as(part, text_of(part, 0), u'\'');
       } else {
         const std::u16string t = text_of(part, -1 - pick);
         read_as(part, t, t == u"f" ? u'i' : accent_base(t[0]));
@@ -1339,9 +1364,14 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   if (!std::any_of(text.begin(), text.end(), [](char16_t x) { return small_letter(x); })) return 0;
   // `made` for a word made of other readings: one the dictionary holds only capitalised is not
   // made with a small initial ("barbour" of "Barbour"), as in the dictionary's word choice.
-  auto is_word = [&](const std::u16string &whole, bool made = true) {
-    // Note 7: the word's core, without its leading and trailing marks.
-    const std::u16string w = dictionary_core(whole);
+  auto is_word = [&](const std::u16string &whole, bool made = true, bool quoted = false) {
+    // Note 7: the word's core, without its leading and trailing marks. Note 26: a word made with
+    // an apostrophe is looked up past an opening quote of any form too ("\u00ABIt's").
+    size_t from = 0;
+    while (quoted && from < whole.size() &&
+           (whole[from] == 0xAB || whole[from] == 0x2018 || whole[from] == 0x201C || whole[from] == 0x201E))
+      ++from;
+    const std::u16string w = dictionary_core(whole.substr(from));
     return w.empty() ? 0 : lexicon_holds_text(lex, ctx->lexicon, w, made ? 1 : 0);
   };
   // Whether the word's own text is a dictionary word: 1, 0, -1 after a failed look-up. Note 18:
