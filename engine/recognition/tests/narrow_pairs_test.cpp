@@ -403,8 +403,18 @@ TEST(PathSplitNarrowPairs, ABroadCellReadingPoorlyIsReadThroughItsParts) {
                                  {5, 6, y, false},                {0, 2, {{u"c", 0}}, false},
                                  {2, 4, {{u"o", 12}}, false}};
   };
+  // "It'" of "\u00ABIt's" read "ff" as one cell; the lattice holds the I, the t and the apostrophe,
+  // read as a t (ink in rows `top` .. `bottom`; the small letters' band is rows 4 .. 15).
+  auto its = [](bool top, int bottom) {
+    return std::vector<CellSpec>{{0, 1, {{u"\u00AB", 18}}, true}, {1, 5, {{u"ff", 90}}, true},
+                                 {5, 6, {{u"s", 0}}, false},       {1, 3, {{u"I", 0}}, true},
+                                 {3, 4, {{u"t", 0}}, false},       {4, 5, {{u"t", 0}}, top, bottom}};
+  };
   const BroadCase cases[] = {
       {"three letters read as three others", evening(106, nin), 3, {u"evening"}, u"evening", 1, "01110"},
+      {"a raised part between letters read as the apostrophe", its(true, 3), 3, {u"It's"}, u"\u00ABIt's", 1,
+       "01110"},
+      {"a part in the small letters' band is no apostrophe", its(false, 16), 3, {u"It's"}, u"\u00ABffs", 0, "000"},
       // A part read best as one letter may read worse than other parts (BROAD_LETTER_MOST).
       {"a part read best as one letter, past the parts' limit", free({{u"r", 104}}), 1, {u"free"}, u"free", 1,
        "1111"},
