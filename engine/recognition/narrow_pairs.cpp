@@ -874,12 +874,13 @@ SmallLetters small_letters(RecordPool *cells, const std::vector<Step> &steps, in
 }
 
 // Note 22: the letter an accented small letter stands for when its ink has no room for an accent
-// ("u" for a "\u00FB" read from a broken u), 0 for any other code. The i's accents are left out:
-// a stroke without its dot is no i.
-char16_t accent_base(char16_t x) {
-  static const std::u16string kAccented = u"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5\u00E7\u00E8\u00E9\u00EA\u00EB"
-                                          u"\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9\u00FA\u00FB\u00FC\u00FD\u00FF";
-  return kAccented.find(x) != std::u16string::npos ? folded(x) : 0;
+// ("u" for a "\u00FB" read from a broken u), 0 for any other code. The i's accents are left out
+// (the shared table gives them the dotless i): a stroke without its dot is no i. The table holds
+// no c cedilla, whose mark hangs below the small letters as an accent stands above them.
+char16_t plain_of_accented(char16_t x) {
+  if (x == 0x00E7) return u'c';
+  const int base = x >= 0xE0 && x <= 0xFF ? accent_base(x) : 0;
+  return base >= 'a' && base <= 'z' ? static_cast<char16_t>(base) : 0;
 }
 
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
@@ -1170,7 +1171,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
           // letters' height reads its plain letter at that score, in place of the plain letter's
           // own reading behind it.
           const std::u16string best = text_of(c, 0);
-          const char16_t plain_best = best.size() == 1 && small.holds(c) ? accent_base(best[0]) : 0;
+          const char16_t plain_best = best.size() == 1 && small.holds(c) ? plain_of_accented(best[0]) : 0;
           for (int k = 0; k < c->candidates.count; ++k) {
             const int at = c->candidates.score[k];
             if (at > letter_limit || at - c->candidates.score[0] > BROAD_PART_MARGIN) continue;
@@ -1262,7 +1263,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         read_as(part, text_of(part, 0), u'\'');
       } else {
         const std::u16string t = text_of(part, -1 - pick);
-        read_as(part, t, t == u"f" ? u'i' : accent_base(t[0]));
+        read_as(part, t, t == u"f" ? u'i' : plain_of_accented(t[0]));
       }
       part->apart = 1;
       cut_at(cuts, part->left_cut)->path_next = part->right_cut;
