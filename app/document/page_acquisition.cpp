@@ -3,8 +3,9 @@
  * from a scanner); the Deskew Now command.
  *
  *   acquisition_state
- *   pages_add, acquire_page, load_file_page, selected_file_count, selected_file_path,
- *   page_deskew_now
+ *   pages_add, pages_add_damaged, acquire_page, load_file_page, selected_file_count,
+ *   selected_file_path, page_deskew_now
+ *   report_unreadable_page   the message of a page that cannot be read (note 5)
  *
  * Notes
  *  1. Every page of a multi-page file becomes a page of the document: the first page read sets
@@ -18,11 +19,17 @@
  *     than 8 inches at 300 dpi; else the file's resolution, and 300 when the file gives none.
  *  4. A bilevel page straightened in its working raster gets its bitmap again from the "mlt"
  *     file, so that both show the same straight page.
+ *  5. A page that cannot be read is reported with its reason (the imaging library's last
+ *     message): an unreadable file with the system's reason, a page of a file of several pages
+ *     by its number. Such a page is passed over and the file's other pages are still read;
+ *     pages_add_damaged tells how many were passed over, so that an unattended run can end
+ *     with the status of an unreadable image instead of success.
  */
 #include "app/document/page_acquisition.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/document/page_analysis.h"
 #include "app/document/page_binarize.h"
@@ -45,6 +52,9 @@
 AcquisitionState acquisition_state = {0, 1, 0};
 
 namespace {
+
+int damaged_pages = 0;     // pages of the last pages_add that could not be read (note 5)
+bool load_stopped = false; // the last load was stopped by the user: no page is passed over
 
 using page_road::WaitCursor;
 
@@ -160,6 +170,25 @@ int selection_strings() {
   return n;
 }
 
+/* Note 5: why a page could not be read, in a box (or on standard error in a batch run). */
+void report_unreadable_page(const char *file, int32_t result) {
+  const std::string reason = imaging_last_message();
+  std::string text;
+  if (result == IMAGING_ERROR_NO_FILE && !reason.empty()) {
+    text = std::string("Unable to read input file ") + file + ": " + reason;
+  } else if (acquisition_state.batch_size > 1) {
+    text = "Page " + std::to_string(acquisition_state.batch_index + 1) + " of " + file +
+           " cannot be read: " + (reason.empty() ? std::string("damaged image data") : reason);
+  } else {
+    char format[200], line[600];
+    if (load_text(TEXT_NOT_AN_IMAGE_FILE, 0, format, sizeof format) == nullptr) format[0] = '\0';
+    format_text(line, sizeof line, format, file);
+    text = line;
+    if (!reason.empty()) text += " (" + reason + ")";
+  }
+  message_box(main_window(), text.c_str(), "", MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,6 +199,7 @@ int load_file_page(void) {
   // Note 2.
   const char *file = page->source_file[0] != '\0' ? page->source_file : current_settings()->input_file;
   ImagingFileInfo info{};
+  load_stopped = false;
   int32_t result = imaging_file_info(file, &info);
   if (result == IMAGING_OK) {
     const int32_t pages = info.pages > 0 ? info.pages : 1;
@@ -188,12 +218,12 @@ int load_file_page(void) {
       return 0;
     }
   }
-  char format[200], text[600];
-  if (load_text(TEXT_NOT_AN_IMAGE_FILE, 0, format, sizeof format) == nullptr) format[0] = '\0';
-  format_text(text, sizeof text, format, file);
-  message_box(main_window(), text, "", MB_OK | MB_ICONWARNING);
+  load_stopped = result == IMAGING_ERROR_STOPPED;
+  report_unreadable_page(file, result);
   return -1;
 }
+
+int pages_add_damaged(void) { return damaged_pages; }
 
 int acquire_page(PlatformWindow *) {
   update_menus(MENUS_ACQUISITION);
@@ -250,6 +280,7 @@ int pages_add(const char *file_name) {
   int32_t i = 0;
   acquisition_state.batch_index = 0;
   acquisition_state.batch_size = 1;
+  damaged_pages = 0;
   int result = 0;
   while (i < acquisition_state.batch_size) {
     acquisition_state.batch_index = i;
@@ -281,6 +312,12 @@ int pages_add(const char *file_name) {
         working_raster = nullptr;
         update_main_title();
         view_refresh_page_geometry();
+      }
+      // Note 5: a damaged page of a file of several pages is passed over.
+      if (file_name != nullptr && acquisition_state.batch_size > 1 && !load_stopped) {
+        ++damaged_pages;
+        ++i;
+        continue;
       }
       break;
     }

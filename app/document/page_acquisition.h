@@ -7,7 +7,9 @@
  *                          expected (batch_size: the file's page count, or growing while a
  *                          feeder delivers), and whether the feeder is used (feeder_on)
  *   pages_add              append every page of an image file (or, with NULL, the scanner's
- *                          pages); 0, -1 when storing a page failed
+ *                          pages); 0, -1 when storing a page failed. A page of a file of
+ *                          several pages that cannot be read is reported and passed over
+ *   pages_add_damaged      how many pages the last pages_add passed over as unreadable
  *   acquire_page           fill the new current page: image, colour class, resolution, deskew,
  *                          working raster, orientation; negative on failure
  *   load_file_page         page batch_index + 1 of the page's image file into its bitmap; 0, -1
@@ -48,6 +50,7 @@ enum {
 };
 
 int pages_add(const char *file_name);
+int pages_add_damaged(void);
 int acquire_page(PlatformWindow *main_window);
 int load_file_page(void);
 int selected_file_count(void);

@@ -24,6 +24,11 @@
  *     format check that follows may still replace the code, which answers 255.
  *  5. The commands that wait run a nested event loop (wait_for_run_end): other commands, also on
  *     other connections, are carried out meanwhile, kept apart by the run flags.
+ *  6. Numbers outside what their setting can hold answer 0 and change nothing: a recognition
+ *     language must be one the program knows (1 to 135 with a code: another number would reach
+ *     the engine as an unknown language), a delimiter one byte other than 0 (256 would store a
+ *     0 delimiter). "[LAYOUT]" answers 0 when the layout reader refuses the file (missing, empty,
+ *     not a layout file) and keeps the layout file it had.
  */
 #include "app/remote/command_interpreter.h"
 
@@ -37,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/languages.h"
 #include "app/foundation/run_state.h"
 #include "app/remote/remote_control.h"
 
@@ -205,9 +211,10 @@ uint32_t pitch(const Argument &a, int) {
   return REMOTE_DONE;
 }
 
+/* Note 6: a language the program knows. */
 uint32_t language_ocr(const Argument &a, int) {
   int n = number_of(a);
-  if (n < 1) return REMOTE_NOT_DONE;
+  if (n < 1 || n > LANGUAGE_MAX || language_code(n) == nullptr) return REMOTE_NOT_DONE;
   settings().language = n;
   ops().write_scanner_settings(&settings());
   ops().update_menu_from_settings();
@@ -380,8 +387,14 @@ uint32_t layout_file(const Argument &a, int) {
   if (!name_of(a, &name)) return REMOTE_NOT_DONE;
   char path[SETTINGS_PATH_CHARS];
   if (!store_full_path(name, path)) return REMOTE_NOT_DONE;
+  // Note 6: a file the layout reader refuses leaves the layout file as it was.
+  char before[SETTINGS_PATH_CHARS];
+  memcpy(before, settings().layout_file, sizeof before);
   memcpy(settings().layout_file, path, sizeof path);
-  ops().read_layout_file(settings().layout_file);
+  if (ops().read_layout_file(settings().layout_file) < 0) {
+    memcpy(settings().layout_file, before, sizeof before);
+    return REMOTE_NOT_DONE;
+  }
   return REMOTE_DONE;
 }
 
@@ -419,9 +432,10 @@ uint32_t input(const Argument &a, int) {
   return answer;
 }
 
+/* Note 6: one byte, never 0. */
 uint32_t delimiter(const Argument &a, int) {
   int n = number_of(a);
-  if (n < 1) return REMOTE_NOT_DONE;
+  if (n < 1 || n > 255) return REMOTE_NOT_DONE;
   delimiter_char = static_cast<char>(n & 0xFF);
   return REMOTE_DONE;
 }

@@ -134,11 +134,7 @@ void headless_when_no_display() {
   }
 }
 
-bool line_is_unattended(const std::string &line) {
-  std::string lowered = line;
-  for (char &c : lowered) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return lowered.find("-auto") != std::string::npos;
-}
+bool line_is_unattended(const std::string &line) { return has_switch(line.c_str(), "-auto"); }
 
 }  // namespace
 

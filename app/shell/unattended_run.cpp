@@ -11,7 +11,9 @@
  *  3. Scan (5550) runs as posted at start-up; its open-dialog step takes the run's one file, or
  *     the scanner gives its pages (all the feeder holds when the settings use it), and the finish
  *     of the acquisition follows.
- *  4. No page: 2. Else Automatic OCR (5907, or 5910 with "-learn").
+ *  4. No page: 2. Else Automatic OCR (5907, or 5910 with "-learn"). A page of the file that
+ *     could not be read (reported by its number) also ends with 2 once the other pages are
+ *     written.
  *  5. The output name is the settings' (no save dialog).
  *  6. When the run returns the window may close; the close is posted and the status kept.
  */
@@ -73,7 +75,9 @@ void run() {
   send_command((auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
                0);
   const StatusRecord *record = status_record();
-  if (record->done == 1) {
+  if (record->done == 1 && pages_add_damaged() > 0) {
+    finish(UNATTENDED_NO_PAGE);  // step 4: the pages read were written, a damaged one was not
+  } else if (record->done == 1) {
     finish(UNATTENDED_DELIVERED);
   } else if (run_aborted || !run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);

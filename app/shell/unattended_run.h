@@ -6,7 +6,8 @@
  *                          loop; answers 0, or minus the exit status when the run cannot start
  *   unattended_exit_status the status once the loop has ended:
  *                          0 output delivered; 1 bad command line, unreadable settings or no
- *                          input; 2 no page acquired; 3 recognition not run or aborted; 4 no
+ *                          input; 2 no page acquired, or a page of the input could not be read
+ *                          (the others are written); 3 recognition not run or aborted; 4 no
  *                          characters recognised (nothing written); 5 output not written or not
  *                          delivered
  */

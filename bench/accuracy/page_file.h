@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/page_limits.h"
 #include "tests/engine_e2e/page_reader.h"
 
 namespace page_file {
 
-// A4 at 600 dpi fits; its bilevel image is 4.4 MB and a band of colour pixels under 5 MB.
-constexpr long long kMaxPagePixels = 40'000'000;
-constexpr int kMaxPageSide = 32767;  // the engine's coordinates are 16-bit
+// The program's limits (A4 at 600 dpi fits; its bilevel image is 4.4 MB and a band of colour
+// pixels under 5 MB).
+constexpr long long kMaxPagePixels = IMAGING_MAX_PIXELS;
+constexpr int kMaxPageSide = IMAGING_MAX_SIDE;
 constexpr int kMinPageDpi = 100;     // below this print is too small to read
 constexpr int kMaxPageDpi = 2400;
 constexpr int kDefaultDpi = 300;     // a file that states no resolution

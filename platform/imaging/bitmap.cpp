@@ -8,7 +8,7 @@
  *   bitmap_free_region,
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
  *   imaging_set_status_callback, imaging_set_message_handler, imaging_last_message
- *   internal: image_size_check, row_bytes, bitmap_allocate, bitmap_replace, grey_palette,
+ *   internal: image_size_check, page_size_check, row_bytes, bitmap_allocate, bitmap_replace, grey_palette,
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index, bitmap_to_colour,
  *   imaging_message, StatusTicker
  *
@@ -144,6 +144,23 @@ int32_t image_size_check(int64_t width, int64_t height, int32_t bits_per_pixel) 
   switch (bits_per_pixel) {
     case 1: case 2: case 4: case 8: case 24: break;
     default: return IMAGING_ERROR_UNSUPPORTED;
+  }
+  return IMAGING_OK;
+}
+
+int32_t page_size_check(const char *module, int64_t width, int64_t height) {
+  if (width < 1 || height < 1) {
+    imaging_message(module, "the image gives a size of %lld x %lld pixels", static_cast<long long>(width),
+                    static_cast<long long>(height));
+    return IMAGING_ERROR_UNSUPPORTED;
+  }
+  if (width > IMAGING_MAX_SIDE || height > IMAGING_MAX_SIDE || width * height > IMAGING_MAX_PIXELS) {
+    imaging_message(module,
+                    "the image of %lld x %lld pixels is too large: a page may have at most %lld "
+                    "million pixels and %d pixels a side",
+                    static_cast<long long>(width), static_cast<long long>(height),
+                    IMAGING_MAX_PIXELS / 1000000, static_cast<int>(IMAGING_MAX_SIDE));
+    return IMAGING_ERROR_UNSUPPORTED;
   }
   return IMAGING_OK;
 }

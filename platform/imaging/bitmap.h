@@ -48,7 +48,8 @@
  *  - Results: IMAGING_OK (1) for success, else one of the negative IMAGING_ERROR_ codes.
  *  - Every reader of file bytes checks counts, offsets, palettes and runs; an image wider or
  *    higher than 32,767 pixels, or whose size overflows, is refused with
- *    IMAGING_ERROR_UNSUPPORTED before anything is allocated. Decoder messages never reach
+ *    IMAGING_ERROR_UNSUPPORTED before anything is allocated; a file's image of more than
+ *    IMAGING_MAX_PIXELS (page_limits.h) is refused from its header, with its size in the message. Decoder messages never reach
  *    standard error: they go to the message handler, and the last one is kept.
  *  - Main thread only (the status callback, message handler and last message are per process).
  */
@@ -58,6 +59,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/imaging/page_limits.h"
 #include "platform/win32/global_mem.h"
 
 #ifdef __cplusplus
@@ -87,7 +89,7 @@ enum ImagingFormat {
   IMAGING_FORMAT_PNG = 3
 };
 
-enum { IMAGING_MAX_SIDE = 32767, BITMAP_ORDER_TOP_DOWN = 1, BITMAP_ORDER_BOTTOM_UP = 2 };
+enum { BITMAP_ORDER_TOP_DOWN = 1, BITMAP_ORDER_BOTTOM_UP = 2 };
 
 /* Grey-order answers of bitmap_grey_order. */
 enum { BITMAP_NOT_GREY = 0, BITMAP_GREY_RISING = 1, BITMAP_GREY_FALLING = 2 };

@@ -186,6 +186,8 @@ int32_t decode_bmp(const uint8_t *data, size_t size, bool with_file_header, Bitm
               dpi_from_ppm(yppm));
     return IMAGING_OK;
   }
+  // A file is held to the page limits; a bitmap handed over in memory (a scanner's) is not.
+  if (with_file_header && page_size_check("BMP", width, height) != IMAGING_OK) return IMAGING_ERROR_UNSUPPORTED;
   // Palette (note 1).
   uint32_t palette_count = 0;
   if (bits <= 8) {
@@ -287,6 +289,7 @@ int32_t decode_pcx(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
     fill_info(info_only, IMAGING_FORMAT_PCX, width, height, out_bits, le16(data + 12), le16(data + 14));
     return IMAGING_OK;
   }
+  if (page_size_check("PCX", width, height) != IMAGING_OK) return IMAGING_ERROR_UNSUPPORTED;
   Bitmap b;
   int32_t r = bitmap_allocate(&b, static_cast<int32_t>(width), static_cast<int32_t>(height), out_bits);
   if (r != IMAGING_OK) return r;

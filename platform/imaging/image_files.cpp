@@ -13,6 +13,10 @@
  *     target only when every byte was written and the file closed: a failed or stopped save
  *     leaves an older file of that name as it was. The new file gets the mode a plain creation
  *     would give (0666 less the umask).
+ *  3. A page file is opened only when it is a regular file, without waiting on a FIFO or a
+ *     device (platform_open_regular). A file that cannot be opened or read answers
+ *     IMAGING_ERROR_NO_FILE with the system's reason (or "not a regular file") as the last
+ *     message, so that the caller can tell an unreadable file from a damaged one.
  */
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +32,7 @@
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/win32/regular_file.h"
 
 struct ImagingBitmapList {
   std::vector<const Bitmap *> bitmaps;
@@ -51,18 +56,25 @@ Kind kind_of(const uint8_t *d, size_t n) {
   return Kind::Unknown;
 }
 
+// Note 3.
 int32_t read_file(const char *path, std::vector<uint8_t> *out) {
+  imaging_clear_message();
   if (path == nullptr || *path == '\0') return IMAGING_ERROR_NO_FILE;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IMAGING_ERROR_NO_FILE;
+  const char *reason = nullptr;
+  const int fd = platform_open_regular(path, &reason);
+  if (fd < 0) {
+    imaging_message("FILE", "%s", reason);
+    return IMAGING_ERROR_NO_FILE;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    imaging_message("FILE", "%s", std::strerror(errno));
     close(fd);
     return IMAGING_ERROR_NO_FILE;
   }
   if (static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) {
     close(fd);
-    imaging_message("FILE", "%s is too large", path);
+    imaging_message("FILE", "the file is larger than %zu MB", MAX_FILE_BYTES >> 20);
     return IMAGING_ERROR_UNSUPPORTED;
   }
   out->resize(static_cast<size_t>(st.st_size));
@@ -70,7 +82,12 @@ int32_t read_file(const char *path, std::vector<uint8_t> *out) {
   while (done < out->size()) {
     const ssize_t n = read(fd, out->data() + done, out->size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      imaging_message("FILE", "%s", std::strerror(errno));
+      close(fd);
+      return IMAGING_ERROR_NO_FILE;
+    }
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   close(fd);

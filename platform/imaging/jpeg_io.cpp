@@ -16,6 +16,10 @@
  *  3. CMYK and YCCK files (as Adobe writes them, inverted) are turned into RGB here; the JFIF
  *     density gives the resolution (dots per centimetre x 2.54).
  *  4. The quality factor maps linearly and monotonically: q = 100 - ((QF - 2) x 95 + 126) / 253.
+ *  5. A file cut short is refused, never read as whole: libjpeg would only warn at the end of the
+ *     data (or at a marker inside a data segment) and go on with grey rows, so those two warnings
+ *     end the read as errors, with "the file is truncated" in the message. Other warnings
+ *     (stray bytes before a marker, as some cameras write) stay warnings.
  */
 #include <csetjmp>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/imaging_internal.h"
@@ -51,6 +56,21 @@ void output_message(j_common_ptr info) {
   imaging_message("JPEG", "%s", text);
 }
 
+// Note 5: the warnings that say the data ran out end the read.
+void emit_message(j_common_ptr info, int level) {
+  if (level < 0 && info->is_decompressor &&
+      (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    imaging_message("JPEG", "the file is truncated (%s)", text);
+    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+  }
+  if (level < 0) {
+    if (info->err->num_warnings == 0 || info->err->trace_level >= 3) (*info->err->output_message)(info);
+    info->err->num_warnings++;
+  }
+}
+
 void scan_limit(j_common_ptr info) {
   if (info->is_decompressor) {
     auto *d = reinterpret_cast<j_decompress_ptr>(info);
@@ -65,6 +85,7 @@ void set_errors(ErrorManager *errors) {
   jpeg_std_error(&errors->base);
   errors->base.error_exit = error_exit;
   errors->base.output_message = output_message;
+  errors->base.emit_message = emit_message;
 }
 
 }  // namespace
@@ -110,8 +131,7 @@ int32_t decode_jpeg(const uint8_t *data, size_t size, Bitmap *out, ImagingFileIn
     jpeg_destroy_decompress(&info);
     return IMAGING_OK;
   }
-  if (image_size_check(info.image_width, info.image_height, 8) != IMAGING_OK) {
-    imaging_message("JPEG", "image size %ux%u is not supported", info.image_width, info.image_height);
+  if (page_size_check("JPEG", info.image_width, info.image_height) != IMAGING_OK) {
     jpeg_destroy_decompress(&info);
     return IMAGING_ERROR_UNSUPPORTED;
   }

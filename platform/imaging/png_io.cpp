@@ -32,7 +32,7 @@ struct Reader {
 
 void read_bytes(png_structp png, png_bytep out, size_t n) {
   auto *r = static_cast<Reader *>(png_get_io_ptr(png));
-  if (n > r->size - r->position) png_error(png, "file ends early");
+  if (n > r->size - r->position) png_error(png, "the file is truncated");
   std::memcpy(out, r->data + r->position, n);
   r->position += n;
 }
@@ -90,6 +90,10 @@ int32_t decode_png(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
     fill_info(info_only, IMAGING_FORMAT_PNG, width, height, bits, dpi_of(x_ppm), dpi_of(y_ppm));
     png_destroy_read_struct(&png, &info, nullptr);
     return IMAGING_OK;
+  }
+  if (page_size_check("PNG", width, height) != IMAGING_OK) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return IMAGING_ERROR_UNSUPPORTED;
   }
   if (depth == 16) png_set_strip_16(png);
   if (bits == 8) {

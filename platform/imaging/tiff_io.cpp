@@ -23,6 +23,14 @@
  *     (the level that keeps a colour A4 page's save and load under a quarter of a second).
  *     Strips of about STRIP_BYTES are written and read whole, each in one call: libtiff then
  *     codes a strip in one pass (with libdeflate where it has it) instead of row by row.
+ *  5. A page count counts the directories of the chain; when the last directory counted still
+ *     names a next one (libtiff stops counting at a directory past the end of the file or at one
+ *     that loops back) one page more is counted, so that a reader of every page meets the broken
+ *     one and reports it, instead of the pages behind it vanishing without a word.
+ *  6. libtiff's decoders only warn about damaged data (a CCITT line ending early or too long, an
+ *     LZW strip without its end code) and go on with made-up pixels; a page whose decode drew
+ *     such a warning is refused as damaged, never read as whole. Warnings of a decoder's set-up
+ *     (JPEG sampling factors) and of the directory are not about the pixels and stay warnings.
  */
 #include <algorithm>
 #include <cmath>
@@ -30,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -87,6 +96,22 @@ int to_handler(TIFF *, void *, const char *module, const char *format, va_list a
   return 1;
 }
 
+// Note 6: warnings of a decoder about the data it decodes, since the last reset.
+unsigned g_damage_warnings = 0;
+
+bool decoder_module(const char *module) {
+  if (module == nullptr) return false;
+  const size_t n = std::strlen(module);
+  const bool decode = n >= 6 && std::strcmp(module + n - 6, "Decode") == 0 &&
+                      std::strstr(module, "PreDecode") == nullptr;
+  return std::strncmp(module, "Fax", 3) == 0 || decode;
+}
+
+int warning_to_handler(TIFF *t, void *user, const char *module, const char *format, va_list args) {
+  if (decoder_module(module)) ++g_damage_warnings;
+  return to_handler(t, user, module, format, args);
+}
+
 struct TiffCloser {
   void operator()(TIFF *t) const { TIFFClose(t); }
 };
@@ -96,7 +121,7 @@ TIFFOpenOptions *open_options() {
   TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
   if (o == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(o, to_handler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(o, to_handler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(o, warning_to_handler, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(o, MAX_SINGLE_ALLOCATION);
   return o;
 }
@@ -294,8 +319,11 @@ int32_t tiff_info(const uint8_t *data, size_t size, ImagingFileInfo *info) {
   info->bits_per_pixel = direct_indexed(s) ? s.bits : 24;
   info->x_res = dpi(t.get(), TIFFTAG_XRESOLUTION);
   info->y_res = dpi(t.get(), TIFFTAG_YRESOLUTION);
+  // Note 5.
   const tdir_t pages = TIFFNumberOfDirectories(t.get());
-  info->pages = pages > 0 && pages < INT32_MAX ? static_cast<int32_t>(pages) : 1;
+  info->pages = pages > 0 && pages < INT32_MAX - 1 ? static_cast<int32_t>(pages) : 1;
+  if (TIFFSetDirectory(t.get(), static_cast<tdir_t>(info->pages - 1)) != 1 || !TIFFLastDirectory(t.get()))
+    info->pages += 1;
   return IMAGING_OK;
 }
 
@@ -304,14 +332,14 @@ int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out)
   TiffPtr t = open_memory(&file);
   if (!t) return IMAGING_ERROR_READ;
   if (page > 1 && !TIFFSetDirectory(t.get(), static_cast<tdir_t>(page - 1))) {
-    imaging_message("TIFF", "the file has no page %d", page);
+    // libtiff's own word (a loop, an offset past the end) is kept as the reason.
+    std::string why = imaging_last_message();
+    if (why.empty()) imaging_message("TIFF", "the file has no page %d", page);
+    else imaging_message("TIFF", "the directory of page %d cannot be read (%s)", page, why.c_str());
     return IMAGING_ERROR_UNSUPPORTED;
   }
   const PageShape s = page_shape(t.get());
-  if (image_size_check(s.width, s.height, 1) != IMAGING_OK) {
-    imaging_message("TIFF", "image size %ux%u is not supported", s.width, s.height);
-    return IMAGING_ERROR_UNSUPPORTED;
-  }
+  if (page_size_check("TIFF", s.width, s.height) != IMAGING_OK) return IMAGING_ERROR_UNSUPPORTED;
   const bool indexed = direct_indexed(s) && TIFFIsCODECConfigured(s.compression);
   const bool rgb = direct_rgb(s) && TIFFIsCODECConfigured(s.compression);
   Bitmap b;
@@ -322,7 +350,15 @@ int32_t decode_tiff(const uint8_t *data, size_t size, int32_t page, Bitmap *out)
   b.y_res = dpi(t.get(), TIFFTAG_YRESOLUTION);
   if (b.y_res == 0) b.y_res = b.x_res;
   if (indexed && !set_palette(t.get(), s, &b)) r = IMAGING_ERROR_READ;
-  else r = indexed || rgb ? read_direct(t.get(), s, &b) : read_rgba(t.get(), s, &b);
+  else {
+    g_damage_warnings = 0;
+    r = indexed || rgb ? read_direct(t.get(), s, &b) : read_rgba(t.get(), s, &b);
+    if (r == IMAGING_OK && g_damage_warnings != 0) {  // note 6
+      const std::string why = imaging_last_message();
+      imaging_message("TIFF", "damaged image data (%s)", why.c_str());
+      r = IMAGING_ERROR_READ;
+    }
+  }
   if (r != IMAGING_OK) {
     std::free(b.data);
     return r;

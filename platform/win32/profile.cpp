@@ -157,10 +157,12 @@ bool read_fd(int fd, const struct stat &st, std::string &out) {
 enum class ReadResult { Ok, Missing, Failed };
 
 ReadResult read_file(const std::string &path, std::string &text, Signature *sig) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read; a FIFO or device is refused without waiting for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && read_fd(fd, st, text);
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 && read_fd(fd, st, text);
   close(fd);
   if (!ok) return ReadResult::Failed;
   if (sig != nullptr) {

@@ -13,7 +13,8 @@
  *  3. The reader takes outside bytes: numbers saturate instead of overflowing; a coordinate,
  *     pair count or order outside the 16-bit range drops its window as a failed check would;
  *     coordinates beyond the work buffer's 1,024 values are read and not kept; a union that
- *     fails (or would not fit) ends the merging with the polygon merged so far.
+ *     fails (or would not fit) ends the merging with the polygon merged so far. Only a regular
+ *     file is opened (platform_open_regular): a FIFO or a device is refused without waiting.
  */
 #include "app/document/zones/layout_text_file.h"
 
@@ -23,11 +24,13 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "app/document/zones/layout_file_output.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/window_polygons.h"
 #include "app/document/zones/zone_set.h"
+#include "platform/win32/regular_file.h"
 
 namespace {
 
@@ -266,8 +269,13 @@ extern "C" int32_t parse_layout_text(FILE *file) {
 extern "C" int32_t read_layout_file(const char *file_name) {
   // 1, 2.
   if (file_name == nullptr || file_name[0] == '\0') return reset_zones() != 0 ? -4 : -5;
-  FILE *file = std::fopen(file_name, "rb");
-  if (file == nullptr) return reset_zones() != 0 ? -4 : -3;
+  // Only a regular file is read, and a FIFO or device never holds the program.
+  const int fd = platform_open_regular(file_name, nullptr);
+  FILE *file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    return reset_zones() != 0 ? -4 : -3;
+  }
   // 3. The header line.
   char header[kHeaderLineSize];
   if (std::fgets(header, sizeof header, file) == nullptr ||

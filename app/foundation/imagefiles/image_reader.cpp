@@ -36,6 +36,8 @@
  *     an open, to the first directory that is neither a reduced image nor a mask. The chain may
  *     not hold more than 4,096 directories nor more than 2^20 entries in all, so that a loop in a
  *     damaged file ends soon.
+ *  7. Only a regular file is opened, without waiting on a FIFO or a device
+ *     (platform_open_regular); anything else cannot be opened.
  */
 #include "app/foundation/imagefiles/image_reader.h"
 
@@ -45,12 +47,14 @@
 #include <cstring>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "app/foundation/error_report.h"
 #include "app/foundation/imagefiles/bit_spans.h"
 #include "app/foundation/imagefiles/byte_rle_codec.h"
 #include "app/foundation/imagefiles/ccitt_codec.h"
 #include "app/foundation/memory.h"
+#include "platform/win32/regular_file.h"
 
 namespace {
 
@@ -1015,8 +1019,11 @@ int32_t file_source_open(ImageSource *source, void *file_name) {
     report(IMAGE_REPORT_NOT_FILE_SOURCE);
     return IMAGE_READ_NOT_OPEN;
   }
-  st->file = info->name != nullptr && info->name[0] != '\0' ? fopen(info->name, "rb") : nullptr;
+  // Note 7.
+  const int fd = info->name != nullptr ? platform_open_regular(info->name, nullptr) : -1;
+  st->file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (st->file == nullptr) {
+    if (fd >= 0) close(fd);
     report(IMAGE_REPORT_CANNOT_OPEN);
     return IMAGE_READ_NOT_OPEN;
   }

@@ -195,12 +195,35 @@ TEST(CommandInterpreter, SettingsChangedByCommands) {
   EXPECT_EQ(command_interpreter("[PDF_PARAMS](on,maybe)"), 0x8000u);
   EXPECT_EQ(s.pdf_bookmarks, 1);
   EXPECT_EQ(s.pdf_thumbnails, -1);  // stored as parsed
-  EXPECT_EQ(command_interpreter("[DELIMITOR](315)"), 0x8000u);
-  EXPECT_EQ(delimiter_char, static_cast<char>(315 & 0xFF));
+  EXPECT_EQ(command_interpreter("[DELIMITOR](59)"), 0x8000u);
+  EXPECT_EQ(delimiter_char, ';');
   EXPECT_EQ(command_interpreter("[DISABLEWNGNOWINDOW](on)"), 0x8000u);
   EXPECT_EQ(no_windows_warning_off, 1);
   EXPECT_EQ(command_interpreter("[ENABLEUSERCLOSEAPP](off)"), 0x8000u);
   EXPECT_EQ(user_may_close, 0);
+}
+
+// Numbers outside what their setting holds, and a layout file the reader refuses, answer 0 and
+// change nothing.
+TEST(CommandInterpreter, OutOfRangeArgumentsChangeNothing) {
+  reset_recording_model();
+  SettingsRecord &s = recording_model().settings;
+  ASSERT_EQ(command_interpreter("[LANGUAGE_OCR](7)"), 0x8000u);
+  ASSERT_EQ(command_interpreter("[DELIMITOR](9)"), 0x8000u);
+  ASSERT_EQ(command_interpreter("[LAYOUT](/l/good.wdw)"), 0x8000u);
+  recording_model().layout_result = -1;
+  recording_model().calls.clear();
+  const char *refused[] = {"[LANGUAGE_OCR](256)", "[LANGUAGE_OCR](136)", "[LANGUAGE_OCR](-1)",
+                           "[LANGUAGE_OCR](2147483647)", "[DELIMITOR](256)", "[DELIMITOR](512)",
+                           "[DELIMITOR](-59)", "[LAYOUT](/l/empty.wdw)"};
+  for (const char *text : refused) EXPECT_EQ(command_interpreter(text), 0u) << text;
+  EXPECT_EQ(s.language, 7);
+  EXPECT_EQ(delimiter_char, '\t');
+  EXPECT_STREQ(s.layout_file, "/l/good.wdw");
+  // Only the refused layout was read; nothing reached the scanner settings or the menus.
+  EXPECT_EQ(joined(recording_model().calls), "read layout /l/empty.wdw");
+  EXPECT_EQ(command_interpreter("[DELIMITOR](255)"), 0x8000u);
+  EXPECT_EQ(delimiter_char, static_cast<char>(255));
 }
 
 TEST(CommandInterpreter, NamesAreRefusedNotCut) {

@@ -76,7 +76,10 @@ void set_interface_language(int n) { record("interface language " + std::to_stri
 void view_command(int command) { record("view " + std::to_string(command)); }
 int load_boot_file(const char *name) { record("load " + text(name)); return 0; }
 int save_boot_file(const char *name, const SettingsRecord *) { record("save " + text(name)); return 0; }
-int32_t read_layout_file(const char *name) { record("read layout " + text(name)); return 0; }
+int32_t read_layout_file(const char *name) {
+  record("read layout " + text(name));
+  return model.layout_result;
+}
 int32_t wdw_write(const char *name) { record("write layout " + text(name)); return 0; }
 
 int save_image_auto(const char *name, int format) {

@@ -32,6 +32,7 @@ struct RecordingModel {
   int replaced_code = 13;
   int save_result = 0;
   int status_file_result = 1;
+  int32_t layout_result = 0;  // what read_layout_file answers
   SettingsRecord recognition_settings{};  // the settings when 5549 was last sent
   std::vector<int> recognition_percents;  // reported in phase 7 by each page's recognition
   bool keep_calls = true;  // the fuzz target keeps none

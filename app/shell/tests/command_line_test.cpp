@@ -40,6 +40,14 @@ TEST_F(CommandLineTest, InputFileOfTheLine) {
       {"-auto job.vbt -learn", -1, nullptr, 1},      // an unattended line has no bare file
       {"-AUTO job.vbt -input p.tif", 0, "p.tif", 1},
       {"", -1, nullptr, 1},
+      {"      ", -2, nullptr, 1},
+      // Switches are whole words: names that hold them are names.
+      {"scan-auto.tif", 0, "scan-auto.tif", 1},
+      {"/data/my-input-page.tif", 0, "/data/my-input-page.tif", 1},
+      {"-auto my-input-job.vbt -input p.tif", 0, "p.tif", 1},
+      {"-auto my-input-job.vbt", -1, nullptr, 1},
+      {"page-nologo.tif", 0, "page-nologo.tif", 1},
+      {"\"my -input x.tif\"", 0, "my -input x.tif", 1},  // one quoted argument
   };
   for (const Case &c : cases) {
     free(pending_input_file);
@@ -74,6 +82,10 @@ TEST_F(CommandLineTest, UnattendedSwitchesInEitherOrder) {
       {"-auto", AUTO_RUN_AUTO, ""},
       {"-auto    job.vbt", AUTO_RUN_AUTO, "job.vbt"},
       {"-learn -next page.tif", 0, ""},  // without -auto the others mean nothing
+      {"scan-auto.tif", 0, ""},          // switches are whole words
+      {"-auto my-input-job.vbt -input p.tif", AUTO_RUN_AUTO, "my-input-job.vbt"},
+      {"-auto job.vbt -input page-learn-next.tif", AUTO_RUN_AUTO, "job.vbt"},
+      {"-auto \"/data/a -learn.vbt\"", AUTO_RUN_AUTO, "/data/a -learn.vbt"},
   };
   for (const Case &c : cases) {
     parse_auto_switches(c.line);
@@ -82,7 +94,7 @@ TEST_F(CommandLineTest, UnattendedSwitchesInEitherOrder) {
   }
 }
 
-TEST(SwitchScan, OnlyTheWholeRemainderIsASwitch) {
+TEST(SwitchScan, OnlyAWholeWordIsASwitch) {
   struct Case {
     const char *line;
     Switch expected;
@@ -91,12 +103,16 @@ TEST(SwitchScan, OnlyTheWholeRemainderIsASwitch) {
       {"-RegServer", Switch::reg_server},     {"-regserver", Switch::reg_server},
       {"-UNREGSERVER", Switch::unreg_server}, {"-Embedding", Switch::embedding},
       {"-RegServer now", Switch::none},       {"/RegServer", Switch::none},
-      {"/home/x/Embedding", Switch::none},    {"page-RegServer", Switch::reg_server},
+      {"/home/x/Embedding", Switch::none},    {"page-RegServer", Switch::none},
       {"-nologo -Embedding", Switch::embedding}, {"", Switch::none},
+      {"\"a -RegServer\"", Switch::none},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(quillora::shell::registration_switch(c.line), c.expected) << c.line;
   }
+  EXPECT_TRUE(quillora::shell::has_switch("-nologo -AUTO job.vbt", "-auto"));
+  EXPECT_FALSE(quillora::shell::has_switch("scan-auto.tif", "-auto"));
+  EXPECT_FALSE(quillora::shell::has_switch("\"my -auto scan.tif\"", "-auto"));
   EXPECT_STREQ(quillora::shell::find_switch("abc-def", "-"), "def");
   EXPECT_EQ(quillora::shell::find_switch("abc", "-"), nullptr);
   EXPECT_EQ(quillora::shell::find_switch("", "-"), nullptr);

@@ -1,11 +1,14 @@
 // Image files: what ImageMagick and libtiff's tools write loads with their size, resolution and
 // pixels; what we save they read back (tiffinfo, identify, compare); multi-page TIFF both ways;
 // page files keep pixels, palette and resolution; damaged files answer an error; a failed save
-// leaves the old file.
+// leaves the old file; pages over the size limit, truncated files and broken directory chains
+// are refused with their reason; only regular files are opened.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -487,3 +490,198 @@ TEST_F(ImageFiles, DamagedAndHostileFilesAnswerErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> be32(uint32_t v) {
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+          static_cast<uint8_t>(v)};
+}
+
+uint32_t crc32_of(const std::vector<uint8_t> &bytes, size_t from) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::vector<uint8_t> png_chunk(const char *kind, const std::vector<uint8_t> &data) {
+  const std::vector<uint8_t> typed = std::vector<uint8_t>(kind, kind + 4) + data;
+  return be32(static_cast<uint32_t>(data.size())) + typed + be32(crc32_of(typed, 0));
+}
+
+// A PNG (1-bit grey) of the given size: its header, an empty data chunk and its end.
+std::vector<uint8_t> png_header(uint32_t width, uint32_t height) {
+  return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} +
+         png_chunk("IHDR", be32(width) + be32(height) + std::vector<uint8_t>{1, 0, 0, 0, 0}) +
+         png_chunk("IDAT", {}) + png_chunk("IEND", {});
+}
+
+// A little-endian TIFF of one G4 strip of one byte claiming the given size.
+std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {
+  auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+    return le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
+  };
+  return std::vector<uint8_t>{'I', 'I', 42, 0} + le32(8) + le16(8) + entry(256, 4, width) +
+         entry(257, 4, height) + entry(258, 3, 1) + entry(259, 3, 4) + entry(262, 3, 0) +
+         entry(273, 4, 8) + entry(278, 4, height) + entry(279, 4, 1) + le32(0);
+}
+
+// Offsets of the directories of a little-endian TIFF, and where each stores its next offset.
+struct Directory {
+  uint32_t at, next_field;
+};
+std::vector<Directory> directories_of(const std::vector<uint8_t> &t) {
+  auto u16 = [&](size_t i) { return static_cast<uint32_t>(t[i] | t[i + 1] << 8); };
+  auto u32 = [&](size_t i) { return u16(i) | u16(i + 2) << 16; };
+  std::vector<Directory> dirs;
+  for (uint32_t at = u32(4); at != 0 && dirs.size() < 10; at = u32(at + 2 + 12 * u16(at)))
+    dirs.push_back({at, at + 2 + 12 * u16(at)});
+  return dirs;
+}
+void put_le32(std::vector<uint8_t> *t, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) (*t)[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+}  // namespace
+
+// The size a file's header gives is checked against the page limits before anything is decoded:
+// a small file claiming 30,000 x 30,000 pixels is refused at once with its size in the message.
+TEST_F(ImageFiles, PagesOverTheLimitAreRefusedFromTheirHeader) {
+  OwnedBitmap good;
+  draw_test_image(good.get(), 64, 48, 24, 3);
+  ASSERT_EQ(imaging_save(path("good.jpg").c_str(), good.get(), IMAGING_FORMAT_JPEG, 29), IMAGING_OK);
+  std::vector<uint8_t> jpeg = read_bytes(path("good.jpg"));
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {  // the frame header: FF C0 length precision H W
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0x75, jpeg[i + 6] = 0x30, jpeg[i + 7] = 0x75, jpeg[i + 8] = 0x30;
+      break;
+    }
+  }
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    const char *size;
+  } cases[] = {
+      {"png", png_header(30000, 30000), "30000 x 30000"},
+      {"png one long side", png_header(32767, 1300), "32767 x 1300"},
+      {"tiff g4", tiff_header(30000, 30000), "30000 x 30000"},
+      {"jpeg", jpeg, "30000 x 30000"},
+      {"bmp", bmp(30000, 30000, 1, 0, 2, 62, std::vector<uint8_t>(64, 0)), "30000 x 30000"},
+      {"pcx", pcx(30000, 30000, 1, 1, 3750, std::vector<uint8_t>(64, 0)), "30000 x 30000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedBitmap b;
+    ImagingFileInfo info;
+    // The size is still told; only the decode is refused.
+    ASSERT_EQ(imaging_memory_info(c.bytes.data(), c.bytes.size(), &info), IMAGING_OK);
+    EXPECT_EQ(imaging_load_memory(c.bytes.data(), c.bytes.size(), b.get(), 0, nullptr),
+              IMAGING_ERROR_UNSUPPORTED);
+    const std::string message = imaging_last_message();
+    EXPECT_NE(message.find(c.size), std::string::npos) << message;
+    EXPECT_NE(message.find("40 million pixels"), std::string::npos) << message;
+    EXPECT_FALSE(b->allocated);
+  }
+  // The largest page allowed is still read: 6,000 x 6,000 (36 million pixels).
+  const std::vector<uint8_t> ok = tiff_header(6000, 6000);
+  OwnedBitmap b;
+  EXPECT_NE(imaging_load_memory(ok.data(), ok.size(), b.get(), 0, nullptr), IMAGING_ERROR_UNSUPPORTED)
+      << imaging_last_message();
+}
+
+// A file cut short is refused as truncated, never read with made-up rows.
+TEST_F(ImageFiles, TruncatedFilesAreRefusedAsTruncated) {
+  OwnedBitmap good;
+  draw_test_image(good.get(), 400, 300, 24, 4);
+  ASSERT_EQ(imaging_save(path("good.jpg").c_str(), good.get(), IMAGING_FORMAT_JPEG, 29), IMAGING_OK);
+  ASSERT_EQ((run_capture("convert '" + path("good.jpg") + "' '" + path("good.png") + "'"), 0), 0);
+  const std::vector<uint8_t> jpeg = read_bytes(path("good.jpg")), png = read_bytes(path("good.png"));
+  struct Case {
+    const char *what;
+    const std::vector<uint8_t> &whole;
+    size_t quarters;
+  } cases[] = {{"jpeg 1/4", jpeg, 1}, {"jpeg 1/2", jpeg, 2}, {"jpeg 3/4", jpeg, 3},
+               {"png 1/4", png, 1},   {"png 1/2", png, 2},   {"png 3/4", png, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> cut(c.whole.begin(), c.whole.begin() + c.whole.size() * c.quarters / 4);
+    OwnedBitmap b;
+    EXPECT_EQ(imaging_load_memory(cut.data(), cut.size(), b.get(), 0, nullptr), IMAGING_ERROR_READ);
+    EXPECT_NE(std::string(imaging_last_message()).find("truncated"), std::string::npos)
+        << imaging_last_message();
+  }
+  OwnedBitmap whole;
+  EXPECT_EQ(imaging_load_memory(jpeg.data(), jpeg.size(), whole.get(), 0, nullptr), IMAGING_OK);
+}
+
+// A directory chain that loops or leads past the end counts one page more than it holds, and
+// that page fails with libtiff's reason: a reader of every page meets it instead of losing it.
+TEST_F(ImageFiles, BrokenDirectoryChainShowsAsAFailingPage) {
+  OwnedBitmap pages[3];
+  ImagingBitmapList *list = imaging_list_create();
+  for (int i = 0; i < 3; ++i) {
+    draw_test_image(pages[i].get(), 60, 40, 1, 5 + i);
+    ASSERT_EQ(imaging_list_insert(list, pages[i].get(), -1), IMAGING_OK);
+  }
+  ASSERT_EQ(imaging_save_multipage(path("three.tif").c_str(), list), IMAGING_OK);
+  imaging_list_destroy(list);
+  const std::vector<uint8_t> whole = read_bytes(path("three.tif"));
+  const std::vector<Directory> dirs = directories_of(whole);
+  ASSERT_EQ(dirs.size(), 3u);
+  std::vector<uint8_t> loop = whole, past_end = whole;
+  put_le32(&loop, dirs[2].next_field, dirs[1].at);
+  put_le32(&past_end, dirs[1].next_field, static_cast<uint32_t>(whole.size() + 4096));
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int32_t pages;  // counted, the last one failing
+  } cases[] = {{"loop from page 3 to page 2", loop, 4}, {"page 3 past the end", past_end, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ImagingFileInfo info;
+    ASSERT_EQ(imaging_memory_info(c.bytes.data(), c.bytes.size(), &info), IMAGING_OK);
+    EXPECT_EQ(info.pages, c.pages);
+    for (int32_t page = 1; page <= c.pages; ++page) {
+      ImagingLoadOptions options;
+      imaging_default_load_options(&options, page);
+      OwnedBitmap b;
+      const int32_t r = imaging_load_memory(c.bytes.data(), c.bytes.size(), b.get(), 0, &options);
+      if (page < c.pages) {
+        EXPECT_EQ(r, IMAGING_OK) << page;
+      } else {
+        EXPECT_NE(r, IMAGING_OK);
+        EXPECT_NE(std::string(imaging_last_message()).find("page " + std::to_string(page)), std::string::npos)
+            << imaging_last_message();
+      }
+    }
+  }
+  ImagingFileInfo info;
+  ASSERT_EQ(imaging_memory_info(whole.data(), whole.size(), &info), IMAGING_OK);
+  EXPECT_EQ(info.pages, 3);
+}
+
+// Only regular files are opened, and a FIFO without a writer never holds the caller; a file
+// that cannot be opened says the system's reason.
+TEST_F(ImageFiles, OnlyRegularFilesAreOpened) {
+  const std::string fifo = path("pipe.tif");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(path("folder.tif").c_str(), 0700), 0);
+  struct Case {
+    std::string file;
+    const char *reason;
+  } cases[] = {{fifo, "not a regular file"},
+               {path("folder.tif"), "not a regular file"},
+               {"/dev/null", "not a regular file"},
+               {path("missing.tif"), std::strerror(ENOENT)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    OwnedBitmap b;
+    ImagingFileInfo info;
+    EXPECT_EQ(imaging_file_info(c.file.c_str(), &info), IMAGING_ERROR_NO_FILE);
+    EXPECT_EQ(imaging_load(c.file.c_str(), b.get(), 0, 0, nullptr), IMAGING_ERROR_NO_FILE);
+    EXPECT_EQ(std::string(imaging_last_message()), c.reason);
+  }
+}
