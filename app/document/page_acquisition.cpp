@@ -29,7 +29,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "app/document/page_analysis.h"
 #include "app/document/page_binarize.h"
@@ -170,23 +169,27 @@ int selection_strings() {
   return n;
 }
 
-/* Note 5: why a page could not be read, in a box (or on standard error in a batch run). */
+/* Note 5: why a page could not be read, in a box (or on standard error in a batch run). Plain
+ * buffers: this file stays free of std::string, whose instantiations would make test programs
+ * that need none of the acquisition pull it in from the library. */
 void report_unreadable_page(const char *file, int32_t result) {
-  const std::string reason = imaging_last_message();
-  std::string text;
-  if (result == IMAGING_ERROR_NO_FILE && !reason.empty()) {
-    text = std::string("Unable to read input file ") + file + ": " + reason;
+  const char *reason = imaging_last_message();
+  const bool has_reason = reason != nullptr && reason[0] != '\0';
+  char text[1200];
+  if (result == IMAGING_ERROR_NO_FILE && has_reason) {
+    std::snprintf(text, sizeof text, "Unable to read input file %s: %s", file, reason);
   } else if (acquisition_state.batch_size > 1) {
-    text = "Page " + std::to_string(acquisition_state.batch_index + 1) + " of " + file +
-           " cannot be read: " + (reason.empty() ? std::string("damaged image data") : reason);
+    std::snprintf(text, sizeof text, "Page %d of %s cannot be read: %s",
+                  static_cast<int>(acquisition_state.batch_index + 1), file,
+                  has_reason ? reason : "damaged image data");
   } else {
     char format[200], line[600];
     if (load_text(TEXT_NOT_AN_IMAGE_FILE, 0, format, sizeof format) == nullptr) format[0] = '\0';
     format_text(line, sizeof line, format, file);
-    text = line;
-    if (!reason.empty()) text += " (" + reason + ")";
+    if (has_reason) std::snprintf(text, sizeof text, "%s (%s)", line, reason);
+    else std::snprintf(text, sizeof text, "%s", line);
   }
-  message_box(main_window(), text.c_str(), "", MB_OK | MB_ICONWARNING);
+  message_box(main_window(), text, "", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace

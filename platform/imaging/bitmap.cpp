@@ -148,13 +148,21 @@ int32_t image_size_check(int64_t width, int64_t height, int32_t bits_per_pixel) 
   return IMAGING_OK;
 }
 
+namespace {
+bool g_page_limits = false;  // the load in progress is held to IMAGING_MAX_PIXELS
+}  // namespace
+
+PageLimits::PageLimits(bool on) : before_(g_page_limits) { g_page_limits = on; }
+PageLimits::~PageLimits() { g_page_limits = before_; }
+
 int32_t page_size_check(const char *module, int64_t width, int64_t height) {
   if (width < 1 || height < 1) {
     imaging_message(module, "the image gives a size of %lld x %lld pixels", static_cast<long long>(width),
                     static_cast<long long>(height));
     return IMAGING_ERROR_UNSUPPORTED;
   }
-  if (width > IMAGING_MAX_SIDE || height > IMAGING_MAX_SIDE || width * height > IMAGING_MAX_PIXELS) {
+  if (width > IMAGING_MAX_SIDE || height > IMAGING_MAX_SIDE ||
+      (g_page_limits && width * height > IMAGING_MAX_PIXELS)) {
     imaging_message(module,
                     "the image of %lld x %lld pixels is too large: a page may have at most %lld "
                     "million pixels and %d pixels a side",

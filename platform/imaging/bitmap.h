@@ -48,8 +48,9 @@
  *  - Results: IMAGING_OK (1) for success, else one of the negative IMAGING_ERROR_ codes.
  *  - Every reader of file bytes checks counts, offsets, palettes and runs; an image wider or
  *    higher than 32,767 pixels, or whose size overflows, is refused with
- *    IMAGING_ERROR_UNSUPPORTED before anything is allocated; a file's image of more than
- *    IMAGING_MAX_PIXELS (page_limits.h) is refused from its header, with its size in the message. Decoder messages never reach
+ *    IMAGING_ERROR_UNSUPPORTED before anything is allocated; with load options (a page file from
+ *    outside) an image of more than IMAGING_MAX_PIXELS (page_limits.h) is refused from its
+ *    header, with its size in the message. Decoder messages never reach
  *    standard error: they go to the message handler, and the last one is kept.
  *  - Main thread only (the status callback, message handler and last message are per process).
  */
@@ -113,7 +114,10 @@ typedef struct Bitmap {
 } Bitmap;
 
 typedef struct ImagingLoadOptions {
-  int32_t page; /* 1-based page of a multi-page file */
+  int32_t page;        /* 1-based page of a multi-page file */
+  int32_t page_limits; /* non-zero: an image of more than IMAGING_MAX_PIXELS is refused from its
+                          header (set by imaging_default_load_options; loads without options,
+                          the program's own page files, have no such limit) */
 } ImagingLoadOptions;
 
 typedef struct ImagingFileInfo {

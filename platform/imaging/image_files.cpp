@@ -180,6 +180,7 @@ int32_t imaging_file_info(const char *path, ImagingFileInfo *info) {
 void imaging_default_load_options(ImagingLoadOptions *options, int32_t page) {
   if (options == nullptr) return;
   options->page = page < 1 ? 1 : page;
+  options->page_limits = 1;
 }
 
 int32_t imaging_load_memory(const uint8_t *data, size_t size, Bitmap *bitmap,
@@ -194,6 +195,7 @@ int32_t imaging_load_memory(const uint8_t *data, size_t size, Bitmap *bitmap,
   int32_t r;
   const Kind kind = kind_of(data, size);
   if (page > 1 && kind != Kind::Tiff) return IMAGING_ERROR_UNSUPPORTED;
+  const PageLimits limits(options != nullptr && options->page_limits != 0);
   switch (kind) {
     case Kind::Tiff: r = decode_tiff(data, size, page, &loaded); break;
     case Kind::Bmp: r = decode_bmp(data, size, true, &loaded, nullptr); break;

@@ -3,7 +3,9 @@
  *
  *   image_size_check      refuse sizes outside 1..32,767 or whose row or image size overflows
  *   page_size_check       refuse the size a file's header gives beyond the page limits
- *                         (page_limits.h), with the size in the message; before any decoding
+ *                         (page_limits.h), with the size in the message; before any decoding.
+ *                         The pixel area counts only inside a PageLimits scope that is on
+ *   PageLimits            for its lifetime, whether the load in progress is held to the area
  *   row_bytes             row length in memory of a width and depth (4-byte aligned)
  *   bitmap_allocate       a fresh image into a record (zeroed, default palette), old one kept
  *                         by the caller until success
@@ -27,6 +29,16 @@ namespace imaging {
 
 int32_t image_size_check(int64_t width, int64_t height, int32_t bits_per_pixel);
 int32_t page_size_check(const char *module, int64_t width, int64_t height);
+class PageLimits {
+ public:
+  explicit PageLimits(bool on);
+  ~PageLimits();
+  PageLimits(const PageLimits &) = delete;
+  PageLimits &operator=(const PageLimits &) = delete;
+
+ private:
+  bool before_;
+};
 int32_t row_bytes(int32_t width, int32_t bits_per_pixel);
 int32_t bitmap_allocate(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
 void bitmap_replace(Bitmap *target, Bitmap *decoded);

@@ -65,9 +65,12 @@ void emit_message(j_common_ptr info, int level) {
     imaging_message("JPEG", "the file is truncated (%s)", text);
     std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
   }
+  // As libjpeg's own: the first warning, and trace messages up to the trace level.
   if (level < 0) {
     if (info->err->num_warnings == 0 || info->err->trace_level >= 3) (*info->err->output_message)(info);
     info->err->num_warnings++;
+  } else if (info->err->trace_level >= level) {
+    (*info->err->output_message)(info);
   }
 }
 

@@ -1,6 +1,8 @@
 // Writes the seed corpus of imaging_load_fuzz into a folder: small pictures of each depth saved
 // in each format the library writes (TIFF, bilevel TIFF, PCX, JPEG, page file, a three-page
-// TIFF) and Windows bitmaps as DIBs with a file header added.
+// TIFF) and Windows bitmaps as DIBs with a file header added; a small PNG made here; and the
+// damaged files a reader must refuse: a JPEG and a PNG cut in half, a PNG whose header claims
+// 30,000 x 30,000 pixels, a three-page TIFF whose last directory leads back to the second.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +38,83 @@ bool write_dib_as_bmp(const std::string &path, const Bitmap *b) {
   return ok;
 }
 
+std::vector<uint8_t> read_all(const std::string &path) {
+  std::vector<uint8_t> bytes;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool write_all(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+void put_be32(std::vector<uint8_t> *out, uint32_t v) {
+  for (int k = 3; k >= 0; --k) out->push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+uint32_t crc32_of(const uint8_t *p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_chunk(std::vector<uint8_t> *out, const char *kind, const std::vector<uint8_t> &data) {
+  put_be32(out, static_cast<uint32_t>(data.size()));
+  const size_t typed = out->size();
+  out->insert(out->end(), kind, kind + 4);
+  out->insert(out->end(), data.begin(), data.end());
+  put_be32(out, crc32_of(out->data() + typed, out->size() - typed));
+}
+
+// A 1-bit grey PNG of width x 2 (width up to 8) with its rows stored uncompressed in the zlib
+// stream; any width and height in its header.
+std::vector<uint8_t> small_png(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put_be32(&header, width);
+  put_be32(&header, height);
+  header.insert(header.end(), {1, 0, 0, 0, 0});
+  put_chunk(&png, "IHDR", header);
+  const uint8_t rows[4] = {0, 0xA5, 0, 0x5A};  // filter byte, then one byte of pixels, per row
+  std::vector<uint8_t> z = {0x78, 0x01, 0x01, 4, 0, 0xFB, 0xFF};
+  z.insert(z.end(), rows, rows + 4);
+  uint32_t a = 1, b = 0;
+  for (uint8_t r : rows) a = (a + r) % 65521, b = (b + a) % 65521;
+  put_be32(&z, b << 16 | a);
+  put_chunk(&png, "IDAT", z);
+  put_chunk(&png, "IEND", {});
+  return png;
+}
+
+// The last directory of a little-endian TIFF made to lead back to its second.
+bool loop_directories(std::vector<uint8_t> *t) {
+  auto u16 = [&](size_t i) { return static_cast<uint32_t>((*t)[i] | (*t)[i + 1] << 8); };
+  auto u32 = [&](size_t i) { return u16(i) | u16(i + 2) << 16; };
+  if (t->size() < 8) return false;
+  std::vector<uint32_t> dirs;
+  for (uint32_t at = u32(4); at != 0 && at + 6 <= t->size() && dirs.size() < 8; at = u32(at + 2 + 12 * u16(at)))
+    dirs.push_back(at);
+  if (dirs.size() < 3) return false;
+  const size_t next = dirs.back() + 2 + 12 * u16(dirs.back());
+  for (int k = 0; k < 4; ++k) (*t)[next + k] = static_cast<uint8_t>(dirs[1] >> (8 * k));
+  return true;
+}
+
+std::vector<uint8_t> first_half(const std::vector<uint8_t> &bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -67,6 +146,14 @@ int main(int argc, char **argv) {
   written += imaging_save_multipage((folder + "/seed-multi.tif").c_str(), list) == IMAGING_OK;
   imaging_list_destroy(list);
   for (Bitmap &b : pictures) bitmap_free_image(&b);
+  const std::vector<uint8_t> png = small_png(8, 2);
+  written += write_all(folder + "/seed.png", png);
+  written += write_all(folder + "/damaged-half.png", first_half(png));
+  written += write_all(folder + "/damaged-huge.png", small_png(30000, 30000));
+  const std::vector<uint8_t> jpeg = read_all(folder + "/seed24.jpg");
+  written += !jpeg.empty() && write_all(folder + "/damaged-half.jpg", first_half(jpeg));
+  std::vector<uint8_t> loop = read_all(folder + "/seed-multi.tif");
+  written += loop_directories(&loop) && write_all(folder + "/damaged-loop.tif", loop);
   std::printf("%d seeds\n", written);
-  return written == 19 ? 0 : 1;
+  return written == 24 ? 0 : 1;
 }

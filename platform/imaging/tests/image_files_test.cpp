@@ -572,24 +572,36 @@ TEST_F(ImageFiles, PagesOverTheLimitAreRefusedFromTheirHeader) {
       {"bmp", bmp(30000, 30000, 1, 0, 2, 62, std::vector<uint8_t>(64, 0)), "30000 x 30000"},
       {"pcx", pcx(30000, 30000, 1, 1, 3750, std::vector<uint8_t>(64, 0)), "30000 x 30000"},
   };
+  ImagingLoadOptions options;
+  imaging_default_load_options(&options, 1);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     OwnedBitmap b;
     ImagingFileInfo info;
     // The size is still told; only the decode is refused.
     ASSERT_EQ(imaging_memory_info(c.bytes.data(), c.bytes.size(), &info), IMAGING_OK);
-    EXPECT_EQ(imaging_load_memory(c.bytes.data(), c.bytes.size(), b.get(), 0, nullptr),
+    EXPECT_EQ(imaging_load_memory(c.bytes.data(), c.bytes.size(), b.get(), 0, &options),
               IMAGING_ERROR_UNSUPPORTED);
     const std::string message = imaging_last_message();
     EXPECT_NE(message.find(c.size), std::string::npos) << message;
     EXPECT_NE(message.find("40 million pixels"), std::string::npos) << message;
     EXPECT_FALSE(b->allocated);
   }
-  // The largest page allowed is still read: 6,000 x 6,000 (36 million pixels).
+  // The largest page allowed goes on to its decode: 6,000 x 6,000 (36 million pixels).
   const std::vector<uint8_t> ok = tiff_header(6000, 6000);
   OwnedBitmap b;
-  EXPECT_NE(imaging_load_memory(ok.data(), ok.size(), b.get(), 0, nullptr), IMAGING_ERROR_UNSUPPORTED)
+  EXPECT_NE(imaging_load_memory(ok.data(), ok.size(), b.get(), 0, &options), IMAGING_ERROR_UNSUPPORTED)
       << imaging_last_message();
+  // The program's own page files (loaded without options: a scan of 5,100 x 8,400 pixels, a
+  // camera page enlarged twice) are not held to the area, only to the side.
+  OwnedBitmap big;
+  ASSERT_EQ(bitmap_create(big.get(), 5100, 8400, 1), IMAGING_OK);
+  ASSERT_EQ(imaging_save(path("page.tif").c_str(), big.get(), IMAGING_FORMAT_PAGE_FILE, 0), IMAGING_OK);
+  OwnedBitmap again;
+  EXPECT_EQ(imaging_load(path("page.tif").c_str(), again.get(), 0, 0, nullptr), IMAGING_OK);
+  EXPECT_EQ(imaging_load(path("page.tif").c_str(), again.get(), 0, 0, &options), IMAGING_ERROR_UNSUPPORTED);
+  const std::vector<uint8_t> wide = tiff_header(40000, 10);
+  EXPECT_EQ(imaging_load_memory(wide.data(), wide.size(), b.get(), 0, nullptr), IMAGING_ERROR_UNSUPPORTED);
 }
 
 // A file cut short is refused as truncated, never read with made-up rows.
