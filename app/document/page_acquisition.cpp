@@ -339,6 +339,8 @@ int pages_add(const char *file_name) {
     ++i;
   }
   scanner_module_unload();
+  // The window showed the document as it stood when a damaged page was passed over.
+  if (damaged_pages > 0) page_road::refresh_main_window();
   if (acquisition_state.batch_size == 1 && page_road::current_page_record() != nullptr) page_road::current_page_record()->page_in_file = 0;
   return result;
 }

@@ -28,9 +28,11 @@
  *     that loops back) one page more is counted, so that a reader of every page meets the broken
  *     one and reports it, instead of the pages behind it vanishing without a word.
  *  6. libtiff's decoders only warn about damaged data (a CCITT line ending early or too long, an
- *     LZW strip without its end code) and go on with made-up pixels; a page whose decode drew
- *     such a warning is refused as damaged, never read as whole. Warnings of a decoder's set-up
- *     (JPEG sampling factors) and of the directory are not about the pixels and stay warnings.
+ *     LZW strip without its end code) and go on with made-up pixels, and its RGBA reader passes
+ *     over a strip it cannot read (a compression without a codec) unless told to stop; a page
+ *     whose decode drew an error or such a warning is refused as damaged, never read as whole.
+ *     Warnings of a decoder's set-up (JPEG sampling factors) and of the directory are not about
+ *     the pixels and stay warnings.
  */
 #include <algorithm>
 #include <cmath>
@@ -96,7 +98,7 @@ int to_handler(TIFF *, void *, const char *module, const char *format, va_list a
   return 1;
 }
 
-// Note 6: warnings of a decoder about the data it decodes, since the last reset.
+// Note 6: errors, and warnings of a decoder about the data it decodes, since the last reset.
 unsigned g_damage_warnings = 0;
 
 bool decoder_module(const char *module) {
@@ -112,6 +114,11 @@ int warning_to_handler(TIFF *t, void *user, const char *module, const char *form
   return to_handler(t, user, module, format, args);
 }
 
+int error_to_handler(TIFF *t, void *user, const char *module, const char *format, va_list args) {
+  ++g_damage_warnings;  // any error while the pixels are read refuses the page
+  return to_handler(t, user, module, format, args);
+}
+
 struct TiffCloser {
   void operator()(TIFF *t) const { TIFFClose(t); }
 };
@@ -120,7 +127,7 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 TIFFOpenOptions *open_options() {
   TIFFOpenOptions *o = TIFFOpenOptionsAlloc();
   if (o == nullptr) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(o, to_handler, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(o, error_to_handler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(o, warning_to_handler, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(o, MAX_SINGLE_ALLOCATION);
   return o;
@@ -129,7 +136,7 @@ TIFFOpenOptions *open_options() {
 TiffPtr open_memory(MemoryFile *file) {
   TIFFOpenOptions *o = open_options();
   if (o == nullptr) return nullptr;
-  TIFF *t = TIFFClientOpenExt("memory", "rm", file, mem_read, mem_write, mem_seek, mem_close,
+  TIFF *t = TIFFClientOpenExt("TIFF", "rm", file, mem_read, mem_write, mem_seek, mem_close,
                               mem_size, mem_map, mem_unmap, o);
   TIFFOpenOptionsFree(o);
   return TiffPtr(t);
@@ -257,7 +264,7 @@ int32_t read_rgba(TIFF *t, const PageShape &s, Bitmap *b) {
     return IMAGING_ERROR_UNSUPPORTED;
   }
   TIFFRGBAImage image;
-  if (!TIFFRGBAImageBegin(&image, t, 0, message)) {
+  if (!TIFFRGBAImageBegin(&image, t, 1, message)) {  // stop at the first strip that fails
     imaging_message("TIFF", "%s", message);
     return IMAGING_ERROR_UNSUPPORTED;
   }

@@ -71,7 +71,7 @@ def get(d, tag):
     return struct.unpack_from('<H' if typ == 3 else '<I', b, at)[0]
 d = dirs[page - 1]
 if kind == 'compression':
-    put(d, 259, 50000)
+    put(d, 259, 65000)  # a code no codec has
 elif kind == 'width0':
     put(d, 256, 0)
 elif kind == 'past-end':

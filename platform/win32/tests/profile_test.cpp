@@ -1,5 +1,6 @@
 // The profile file: lookup rules, integer parsing, writes that keep the rest of the file, atomic
-// replacement seen by readers, refused writes, and writers in two processes.
+// replacement seen by readers, refused writes, a folder or FIFO in the file's place, and writers
+// in two processes.
 #include "platform/win32/profile.h"
 #include "tests/support/temp_folder.h"
 
@@ -168,6 +169,15 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+  // A FIFO with no writer is refused at once, neither read (which would wait for a writer) nor
+  // replaced.
+  std::string fifo = dir_ + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(get_private_profile_string("a", "x", "def", buf, sizeof buf, fifo.c_str()), 3);
+  EXPECT_STREQ(buf, "def");
+  EXPECT_EQ(write_private_profile_string("a", "x", "1", fifo.c_str()), 0);
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ProfileTest, WritersInTwoProcessesLoseNothing) {
