@@ -6,7 +6,8 @@
 # (unknown compression, strip past the end, strip cut, width 0, a loop of directories: the other
 # pages are written and the run ends with 2 naming the page), JPEG and PNG cut short, a page over
 # the pixel limit, a FIFO, a folder and an unreadable file as input, and names holding "-input"
-# and "-auto". Then through quillora-remote to a running instance: "[INPUT]" of a FIFO and
+# and "-auto". Then through quillora-remote to a running instance started with "scan-auto.tif"
+# (a name, not the switch): "[INPUT]" of a FIFO and
 # "[SCAN_MULTIPAGE]" answer without blocking, out-of-range "[LANGUAGE_OCR]" and "[DELIMITOR]"
 # and "[LAYOUT]" of files the layout reader refuses answer 0 and change nothing.
 #   damaged_inputs.sh QUILLORA QUILLORA_REMOTE MAKE_JOB_SH DRAW_PAGES
@@ -175,7 +176,9 @@ cmp -s "$work/old.txt" "$work/out.txt" || fail "unreadable file: the old output 
 head -c 3000 /dev/urandom > "$work/random.txt"
 printf 'this is no layout file\r\n1 2 3 4\r\n' > "$work/malformed.txt"
 mkfifo "$work/layout.fifo"
-"$q" -nologo >"$work/quillora.log" 2>&1 & first=$!
+# Started with a file named "scan-auto.tif": an interactive instance that opens it as its first
+# page, not an unattended run.
+"$q" "$work/scan-auto.tif" >"$work/quillora.log" 2>&1 & first=$!
 trap 'kill -TERM $first 2>/dev/null; wait $first 2>/dev/null' EXIT
 "$remote" wait --timeout 120000 || fail "the instance did not answer"
 expect() {  # expect ANSWER TEXT
@@ -186,6 +189,8 @@ expect() {  # expect ANSWER TEXT
 word32() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
 expect 32768 "[INPUT]($work/pages.tif)"
 expect 32768 "[SCAN_MULTIPAGE]"
+expect 32768 "[GOTO_PAGE](4)"           # scan-auto.tif and the three pages
+expect 255 "[GOTO_PAGE](5)"
 expect 32768 "[INPUT]($work/pipe.tif)"
 expect 32768 "[SCAN_MULTIPAGE]"         # answered at once, though nobody writes to the FIFO
 expect 32768 "[TEST]"                   # and the instance still answers
