@@ -28,7 +28,8 @@
  *     that loops back) one page more is counted, so that a reader of every page meets the broken
  *     one and reports it, instead of the pages behind it vanishing without a word.
  *  6. libtiff's decoders only warn about damaged data (a CCITT line ending early or too long, an
- *     LZW strip without its end code) and go on with made-up pixels, and its RGBA reader passes
+ *     LZW strip without its end code, a JPEG strip whose data ends early) and go on with made-up
+ *     pixels, and its RGBA reader passes
  *     over a strip it cannot read (a compression without a codec) unless told to stop; a page
  *     whose decode drew an error or such a warning is refused as damaged, never read as whole.
  *     Warnings of a decoder's set-up (JPEG sampling factors) and of the directory are not about
@@ -109,9 +110,16 @@ bool decoder_module(const char *module) {
   return std::strncmp(module, "Fax", 3) == 0 || decode;
 }
 
-int warning_to_handler(TIFF *t, void *user, const char *module, const char *format, va_list args) {
-  if (decoder_module(module)) ++g_damage_warnings;
-  return to_handler(t, user, module, format, args);
+int warning_to_handler(TIFF *, void *, const char *module, const char *format, va_list args) {
+  char text[400];
+  std::vsnprintf(text, sizeof text, format, args);
+  // libjpeg inside a JPEG strip says that its data ran out as a warning of "JPEGLib".
+  const bool jpeg_cut = module != nullptr && std::strcmp(module, "JPEGLib") == 0 &&
+                        (std::strstr(text, "Premature end") != nullptr ||
+                         std::strstr(text, "premature end") != nullptr);
+  if (decoder_module(module) || jpeg_cut) ++g_damage_warnings;
+  imaging_message("TIFF", "%s: %s", module != nullptr ? module : "", text);
+  return 1;
 }
 
 int error_to_handler(TIFF *t, void *user, const char *module, const char *format, va_list args) {

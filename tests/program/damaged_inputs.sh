@@ -4,10 +4,10 @@
 # status and message; where nothing may be written the old output must stay byte for byte, and
 # after every case TMPDIR must be empty. Cases: a page of a 3-page TIFF that cannot be read
 # (unknown compression, strip past the end, strip cut, width 0, a loop of directories: the other
-# pages are written and the run ends with 2 naming the page), JPEG and PNG cut short, a page over
-# the pixel limit, a FIFO, a folder and an unreadable file as input, and names holding "-input"
-# and "-auto". Then through quillora-remote to a running instance started with "scan-auto.tif"
-# (a name, not the switch): "[INPUT]" of a FIFO and
+# pages are written and the run ends with 2 naming the page), JPEG and PNG files and a TIFF's
+# JPEG strip cut short, a page over the pixel limit, a FIFO, a folder and an unreadable file as
+# input, and names holding "-input" and "-auto". Then through quillora-remote to a running
+# instance started with "scan-auto.tif" (a name, not the switch): "[INPUT]" of a FIFO and
 # "[SCAN_MULTIPAGE]" answer without blocking, out-of-range "[LANGUAGE_OCR]" and "[DELIMITOR]"
 # and "[LAYOUT]" of files the layout reader refuses answer 0 and change nothing.
 #   damaged_inputs.sh QUILLORA QUILLORA_REMOTE MAKE_JOB_SH DRAW_PAGES
@@ -32,6 +32,8 @@ cp "$work/job.vbt" "$work/my-input-job.vbt"
 cp "$work/one.tif" "$work/scan-auto.tif"
 convert "$work/one.tif[0]" -quality 90 "$work/one.jpg" || fail "convert jpeg"
 convert "$work/one.tif[0]" "$work/one.png" || fail "convert png"
+convert "$work/one.tif[0]" -compress JPEG -quality 80 -define tiff:rows-per-strip=100000 \
+  "$work/jpeg-strip.tif" || fail "convert jpeg tiff"
 cut_file() { head -c $(($(stat -c %s "$1") * $2 / 4)) "$1" > "$3"; }
 cut_file "$work/one.jpg" 1 "$work/quarter.jpg"
 cut_file "$work/one.jpg" 2 "$work/half.jpg"
@@ -88,6 +90,20 @@ EOF
 }
 for kind in compression width0 past-end cut; do damage "$work/$kind.tif" "$kind" 2 || fail "damage $kind"; done
 damage "$work/loop.tif" loop 2 || fail "damage loop"
+# A JPEG strip whose byte count says a third of its data: libjpeg meets its end early.
+python3 - "$work/jpeg-strip.tif" "$work/jpeg-cut.tif" <<'EOF'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+assert b[:4] == b'II*\x00'
+d = struct.unpack_from('<I', b, 4)[0]
+for i in range(struct.unpack_from('<H', b, d)[0]):
+    e = d + 2 + 12 * i
+    tag, typ, count, value = struct.unpack_from('<HHII', b, e)
+    if tag == 279:
+        assert typ == 4 and count == 1
+        struct.pack_into('<I', b, e + 8, value // 3)
+open(sys.argv[2], 'wb').write(b)
+EOF
 
 # A PNG of 30,000 x 30,000 pixels: its header, one empty data chunk, its end.
 python3 - "$work/huge.png" <<'EOF'
@@ -133,6 +149,7 @@ strip past the end on page 2|2|Page 2 of $work/past-end.tif cannot be read|commi
 strip cut on page 2|2|Page 2 of $work/cut.tif cannot be read|committee receipt|cut.tif
 width 0 on page 2|2|Page 2 of $work/width0.tif cannot be read|committee receipt|width0.tif
 loop of directories|2|Page 4 of $work/loop.tif cannot be read|committee harbour receipt|loop.tif
+JPEG strip of a TIFF cut|2|Premature end of JPEG|kept|jpeg-cut.tif
 JPEG cut to a quarter|2|the file is truncated|kept|quarter.jpg
 JPEG cut to a half|2|the file is truncated|kept|half.jpg
 PNG cut to a half|2|the file is truncated|kept|half.png
