@@ -60,9 +60,9 @@
  *     2, the side of a 0), which are still the character's. A low component stays when it is a
  *     piece of a stroke (a bar: at least 0.75 module thick and a module long, half its box ink,
  *     1.5 square modules of ink)
- *     inside a taller one's character (within a module beside its columns, and within its rows
- *     and half a module); specks, streaks and the remains of a pen line (thin, sparse) go, as
- *     does anything off the print.
+ *     inside a taller one's character (within a module beside its columns, and within the
+ *     9-module height of a character that holds it, and half a module); specks, streaks and the
+ *     remains of a pen line (thin, sparse) go, as does anything off the print.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -269,9 +269,9 @@ void cmc7_cut_gaps(unsigned char *bytes, int stride, int rows, int first, int wi
   }
 }
 
-// Note 10. Erases the components of an E-13B line lower than `min_height` that lie outside every
-// character: beyond a module from the columns of every taller component, or outside its rows.
-// Answers 0, or -1 when the components could not be found.
+// Note 10. Erases the components of an E-13B line lower than `min_height` save the bars of a worn
+// stroke inside a taller component's character (its columns and a module, a character's height
+// about its rows). Answers 0, or -1 when the components could not be found.
 int e13b_erase_loose_low(const MemCallbacks *services, unsigned char *bytes, int stride, int rows, int first, int width,
                          int resolution, int min_height) {
   if (min_height <= 0) return 0;
@@ -282,6 +282,7 @@ int e13b_erase_loose_low(const MemCallbacks *services, unsigned char *bytes, int
   pool_destroy(found);
   const double module = 0.013 * resolution;
   const int reach = static_cast<int>(std::lround(module)), above = static_cast<int>(std::lround(0.5 * module));
+  const int high = static_cast<int>(std::lround(9 * module));  // a character's height
   const double bar = std::max(1.0, 0.75 * module), length = std::max(2.0, module);
   for (const ComponentBox &b : boxes) {
     if (b.bottom - b.top >= min_height) continue;
@@ -294,8 +295,8 @@ int e13b_erase_loose_low(const MemCallbacks *services, unsigned char *bytes, int
                         ink >= 1.5 * module * module;
     bool inside = false;
     for (const ComponentBox &t : boxes)
-      if (stroke && t.bottom - t.top >= min_height && b.left < t.right + reach && b.right > t.left - reach && b.top >= t.top - above &&
-          b.bottom <= t.bottom + above) {
+      if (stroke && t.bottom - t.top >= min_height && b.left < t.right + reach && b.right > t.left - reach &&
+          b.top >= t.bottom - high - above && b.bottom <= t.top + high + above) {
         inside = true;
         break;
       }
