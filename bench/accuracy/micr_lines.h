@@ -9,7 +9,8 @@
 //
 // The set is drawn, never stored: routing, account, cheque number and amount fields with their
 // symbols, in GnuMICR (E-13B; symbols coded A transit, B amount, C on-us, D dash) and CMC7.ttf
-// (CMC-7; symbols [ ] { | }), at 150, 200 and 300 dpi. The fonts are read from the folder the
+// (CMC-7; symbols [ ] { | }), at 150, 200 and 300 dpi; and worn E-13B lines ("e13b-worn-<dpi>")
+// printed and scanned as old cheques are, at 130, 150, 170, 200, 240 and 300 dpi. The fonts are read from the folder the
 // build names (QUILLORA_MICR_FONTS); they are outside the project and only print the test lines.
 // Each line gets the wear of real cheques: bold or thin ink, skew up to 2 degrees, blur and
 // sensor noise, specks, streaks along the edge of the line, and on some lines a signature stroke
@@ -58,10 +59,12 @@ struct MicrHooks {
 // were written.
 int micr_make(const std::string &folder, const std::string &font_dir, const MicrHooks &hooks);
 // Reads every line of the folder as one text zone in its group's language and prints, by group,
-// the character accuracy and the lines read exactly; then by group and wear (bold, medium and
+// the character accuracy, the lines read exactly, the characters rejected and those read as
+// another character (substitutions), the characters read where none stands and the engine's
+// time a line; the worn lines from 150 dpi up together; then by group and wear (bold, medium and
 // thin ink, a signature across the line) the same; then for every group each character's count,
 // its right readings and what it was read as instead, most often first ("(none)" when it was
-// lost). 0 when the folder was read, 1 otherwise.
+// lost), with its rejects and substitutions. 0 when the folder was read, 1 otherwise.
 int micr_bench(const std::string &folder, const std::string &data_folder, bool show, const MicrHooks &hooks);
 
 }  // namespace quillora_bench

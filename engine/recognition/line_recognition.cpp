@@ -4,7 +4,8 @@
  *   line_settings_for_font, recognise_line, recognise_line_two, line_run, line_run_two
  *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
  *   word_rethreshold, words_drop_light_pieces
- *   recognise_cell, recognise_image, image_open2, classify_image, classifier_to_candidates,
+ *   recognise_cell, recognise_image, micr_candidate_again, image_open2, classify_image,
+ *   classifier_to_candidates,
  *   candidates_add_e_for_c, candidates_fold_marks
  *
  * Notes
@@ -64,6 +65,11 @@
  *     readings join the shape's at the better score of each ("dawn," read "dawL,": the w's
  *     shape, made once from a broken w, carried "L" and "I" on). A shape seen twice or read
  *     surely is taken as it is: its readings are the page's, and the classifier is spared.
+ *  7. An E-13B character that neither reading reads at all (worn print: spread or starved toner,
+ *     rough edges, a neighbour almost touching) is read once more against the fourteen codes'
+ *     shapes on the module grid (micr_read_again); a code clearly nearer than any other is its
+ *     one candidate, scored above the sure readings, and a speck or a shape between two codes
+ *     stays unread. The direct pass over joined pieces is left alone.
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -79,6 +85,7 @@
 #include "engine/recognition/char_tables.h"
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/micr_line.h"
+#include "engine/recognition/micr_shapes.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/word_path.h"
 #include "engine/recognition/word_segmentation.h"
@@ -938,6 +945,23 @@ int recognise_image(const MemCallbacks *mem, ShapeBase *base, OcrData *data, con
   return 0;
 }
 
+// Note 7. An E-13B character the classifier left unread, read again against the fourteen codes'
+// shapes: one candidate when a code is clearly nearest, its score above the sure ones.
+static void micr_candidate_again(const uint32_t *image, int rows, int width, int resolution, int run,
+                                 CandidateRecord *candidates) {
+  int mismatch = 0, margin = 0;
+  const char code = micr_read_again(image, rows, width, resolution, &mismatch, &margin);
+  if (code == 0) return;
+  candidates_clear(candidates);
+  candidates->run = run;
+  candidates->count = 1;
+  candidates->codes[0] = static_cast<uint16_t>(code);
+  candidates->codes[1] = 0;
+  candidates->string_index[0] = 0;
+  candidates->score[0] = std::min(CANDIDATE_NO_SCORE - 1, NOISE_SCORE + 1 + mismatch / 2);
+  candidates->body_height[0] = rows;
+}
+
 // The image (rows of image_words(width) words, normal order) opened by the 2 x 2 square: a pixel
 // stays when it lies in a 2 x 2 block of ink. False when nothing stays.
 static bool image_open2(const uint32_t *image, uint32_t *out, int rows, int width) {
@@ -991,6 +1015,8 @@ int classify_image(OcrData *data, const ClassifierSettings *settings, int run, i
       if (classifier_to_candidates(data, &s, direct, opened, rows, width, &second) != 0) return fail(LR_ERR_CLASSIFY_IMAGE);
       if (second.count > 0 && (candidates->count == 0 || second.score[0] < candidates->score[0])) *candidates = second;
     }
+    // Note 7.
+    if (!direct && candidates->count == 0) micr_candidate_again(image, rows, width, s.resolution, run, candidates);
     return 0;
   }
   if (sure || !(s.flags & LINE_MODE_THICKEN) || !image_is_light(image, rows, width)) return 0;

@@ -6,6 +6,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cell_images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_recognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/micr_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/micr_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/narrow_pairs.cpp
@@ -35,4 +36,9 @@ quillora_add_test(lines_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/look_alikes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/line_recognition_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/micr_line_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/micr_shapes_test.cpp
   LIBS engine_test_support lyn832_core ocrpack test_render_text)
+if(TARGET lines_test)
+  # The E-13B outline font the second reading is checked against (test data, never built in).
+  target_compile_definitions(lines_test PRIVATE QUILLORA_MICR_FONTS="${QUILLORA_MICR_FONTS}")
+endif()

@@ -7,6 +7,7 @@
  *   cmc7_erase_off_band                         (specks over and under CMC-7 print)
  *   cmc7_cut_gaps                               (the gaps between CMC-7 characters and the rows
  *                                                above and below them cleared)
+ *   e13b_erase_loose_low                        (specks and streaks off E-13B characters)
  *
  * Notes
  *  1. Sizes in pixels from the resolution. E-13B: module m = 0.013 inch; the lowest stroke of any
@@ -55,6 +56,13 @@
  *     Every character of the line has the same height (2.85 mm for digits, less for symbols),
  *     so in each cell of the grid the rows of that height (and 4 %, and a row each side) that
  *     hold the most ink are the character's, and the ink above and below them is cleared.
+ * 10. Starved toner breaks an E-13B stroke into pieces lower than the smallest stroke (a bar of a
+ *     2, the side of a 0), which are still the character's. A low component stays when it is a
+ *     piece of a stroke (a bar: at least 0.75 module thick and a module long, half its box ink,
+ *     1.5 square modules of ink)
+ *     inside a taller one's character (within a module beside its columns, and within the
+ *     9-module height of a character that holds it, and half a module); specks, streaks and the
+ *     remains of a pen line (thin, sparse) go, as does anything off the print.
  */
 #include "engine/recognition/micr_line.h"
 
@@ -261,6 +269,44 @@ void cmc7_cut_gaps(unsigned char *bytes, int stride, int rows, int first, int wi
   }
 }
 
+// Note 10. Erases the components of an E-13B line lower than `min_height` save the bars of a worn
+// stroke inside a taller component's character (its columns and a module, a character's height
+// about its rows). Answers 0, or -1 when the components could not be found.
+int e13b_erase_loose_low(const MemCallbacks *services, unsigned char *bytes, int stride, int rows, int first, int width,
+                         int resolution, int min_height) {
+  if (min_height <= 0) return 0;
+  RecordPool *found = find_components(services, bytes, stride, first, first + width, 0, rows, 0, record_all, nullptr);
+  if (found == nullptr) return -1;
+  std::vector<ComponentBox> boxes;
+  for (int b = pool_first(found); b != -1; b = pool_next(found, b)) boxes.push_back(*static_cast<ComponentBox *>(pool_record(found, b)));
+  pool_destroy(found);
+  const double module = 0.013 * resolution;
+  const int reach = static_cast<int>(std::lround(module)), above = static_cast<int>(std::lround(0.5 * module));
+  const int high = static_cast<int>(std::lround(9 * module));  // a character's height
+  const double bar = std::max(1.0, 0.75 * module), length = std::max(2.0, module);
+  for (const ComponentBox &b : boxes) {
+    if (b.bottom - b.top >= min_height) continue;
+    // A piece of a stroke is a bar: dense, a module long and a module and a half of ink at least.
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    long ink = 0;
+    for (int r = b.top; r < b.bottom; ++r)
+      for (int x = b.left; x < b.right; ++x) ink += (bytes[static_cast<size_t>(r) * stride + x / 8] >> (7 - x % 8)) & 1;
+    const bool stroke = std::min(w, h) >= bar && std::max(w, h) >= length && 2 * ink >= static_cast<long>(w) * h &&
+                        ink >= 1.5 * module * module;
+    bool inside = false;
+    for (const ComponentBox &t : boxes)
+      if (stroke && t.bottom - t.top >= min_height && b.left < t.right + reach && b.right > t.left - reach &&
+          b.top >= t.bottom - high - above && b.bottom <= t.top + high + above) {
+        inside = true;
+        break;
+      }
+    if (inside) continue;
+    for (int r = b.top; r < b.bottom; ++r)
+      for (int x = b.left; x < b.right; ++x) bytes[static_cast<size_t>(r) * stride + x / 8] &= static_cast<unsigned char>(~(0x80u >> (x % 8)));
+  }
+  return 0;
+}
+
 int erase_low(void *user, int, int, int top, int bottom, int) {
   return bottom - top < *static_cast<const int *>(user) ? COMPONENT_ERASE : COMPONENT_RECORD;
 }
@@ -361,15 +407,22 @@ int micr_line_clean(const MemCallbacks *services, uint32_t *line_image, int rows
     return -1;
   }
   int min_height = size.min_height;
-  RecordPool *boxes =
-      min_height > 0 ? find_components(services, bytes, stride, first_column, first_column + width, 0, rows, 0,
-                                       erase_low, &min_height)
-                     : nullptr;
-  if (min_height > 0 && boxes == nullptr) {
-    handle_free(services, bytes);
-    return -1;
+  if (font == MICR_E13B) {
+    if (e13b_erase_loose_low(services, bytes, stride, rows, first_column, width, resolution, min_height) != 0) {
+      handle_free(services, bytes);
+      return -1;
+    }
+  } else {
+    RecordPool *boxes =
+        min_height > 0 ? find_components(services, bytes, stride, first_column, first_column + width, 0, rows, 0,
+                                         erase_low, &min_height)
+                       : nullptr;
+    if (min_height > 0 && boxes == nullptr) {
+      handle_free(services, bytes);
+      return -1;
+    }
+    if (boxes != nullptr) pool_destroy(boxes);
   }
-  if (boxes != nullptr) pool_destroy(boxes);
   for (int r = 0; r < rows; ++r)
     for (int w = 0; w < words_per_row; ++w) {
       uint32_t v = 0;

@@ -47,7 +47,8 @@ int micr_is_symbol(MicrFont font, uint16_t code);
 /* Erases from the line image (rows of words_per_row 32-bit words in the line pieces' order,
  * columns first_column .. first_column + width - 1) what cannot be print of `font`: row runs
  * longer than a character is wide (streaks, also where they touch a character) and components
- * lower than the font's smallest stroke (specks, loose streaks); on a CMC-7 line, whose thin bars
+ * lower than the font's smallest stroke (specks, loose streaks) save, on an E-13B line, the bars of
+ * a worn stroke inside a character; on a CMC-7 line, whose thin bars
  * break into dots, only the low components wholly above or below the print's band, and the ink
  * in the middle of the gaps between the cells of the line's pitch grid and above and below the
  * character's rows in each cell. Answers 0, or -1 for bad

@@ -4,16 +4,12 @@
  *   close_row_gaps, draw_e13b, draw_cmc7, make_micr
  *
  * Notes
- *  1. E-13B characters are drawn from the standard's dimensions on its module grid of 0.013 inch:
- *     every character is 9 modules high (the on-us symbol spans 1.5 to 8.5 modules above the
- *     baseline, the dash 2.5 to 6.5) and 4 to 7 modules wide; its strokes are one module thick
- *     (the lower parts of 3, 8, 9, the stem of 4 and the blocks of the symbols two). The table
- *     gives each stroke as (left, top, right, bottom) in modules, top down, with the rounding of
- *     the 0's outline, the rounded ends of the amount symbol's bar and the diagonal of the 7. The
- *     symbols are two or three separate strokes: transit a short bar with squares at the top and
- *     bottom right, amount a rising staircase, on-us two short bars low at the left and a block
- *     high at the right, dash three blocks. A test checks every character against an independent
- *     outline rendering of the font. Each character is drawn with 8 x 8 samples a pixel at seven
+ *  1. E-13B characters are drawn from the standard's dimensions on its module grid of 0.013 inch
+ *     (the engine's table of strokes, engine/recognition/micr_shapes.cpp, which line recognition
+ *     also reads a rejected character against): every character is 9 modules high (the on-us
+ *     symbol spans 1.5 to 8.5 modules above the baseline, the dash 2.5 to 6.5) and 4 to 7 modules
+ *     wide. A test checks every character against an independent outline rendering of the font.
+ *     Each character is drawn with 8 x 8 samples a pixel at seven
  *     resolutions from 200 to 400 dpi and at 97, 100 and 103 % of the nominal size, in four print
  *     variants (plain, heavier, lighter, one pixel bolder).
  *  2. CMC-7 characters are rendered from CMC7.ttf scaled to a digit height of 2.85 mm, at the same
@@ -33,6 +29,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/recognition/micr_shapes.h"
 #include "tools/ocrdata/collect.h"
 #include "tools/ocrdata/glyph_source.h"
 #include "tools/ocrdata/labels.h"
@@ -40,51 +37,6 @@
 
 namespace ocrdata {
 namespace {
-
-// A stroke of an E-13B character in modules, top down: the rectangle left..right x top..bottom
-// with its corners rounded by `round`, its top and bottom edges both moved down by `slant` at the
-// right edge (a diagonal band), or a hole cut out of the other strokes.
-struct Stroke {
-  double left, top, right, bottom;
-  double round = 0;
-  bool hole = false;
-  double slant = 0;
-
-  bool covers(double x, double y) const {
-    const double dy = slant * (x - left) / (right - left);
-    if (x < left || x >= right || y < top + dy || y >= bottom + dy) return false;
-    if (round <= 0) return true;
-    const double cx = std::clamp(x, left + round, right - round), cy = std::clamp(y, top + round, bottom - round);
-    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= round * round;
-  }
-};
-
-struct E13bChar {
-  char code;
-  double width;  // modules
-  std::vector<Stroke> strokes;
-};
-
-// Note 1.
-const std::vector<E13bChar> &e13b_table() {
-  static const std::vector<E13bChar> t = {
-      {'0', 7, {{0, 0, 7, 9, 2}, {1, 1, 6, 8, 0.75, true}}},
-      {'1', 4, {{0, 0, 2, 1.4}, {1, 0, 2, 5}, {0, 5, 4, 9}}},
-      {'2', 4, {{0, 0, 4, 1}, {3, 0, 4, 5}, {0, 4, 4, 5}, {0, 4, 1, 9}, {0, 8, 4, 9}}},
-      {'3', 5, {{0, 0, 4, 1}, {3, 0, 4, 5}, {0, 4, 4, 5}, {4, 4.4, 5, 5}, {3, 4.75, 5, 9}, {0, 8, 5, 9}}},
-      {'4', 6, {{0, 0, 2, 7}, {0, 6, 6, 7}, {4, 5, 6, 9}}},
-      {'5', 5, {{0, 0, 5, 1}, {0, 0, 1, 5}, {0, 4, 5, 5}, {4, 4, 5, 9}, {0, 8, 5, 9}}},
-      {'6', 6, {{0, 0, 4, 1}, {3, 0, 4, 2.5}, {0, 0, 1, 9}, {0, 5, 6, 6}, {5, 5, 6, 9}, {0, 8, 6, 9}}},
-      {'7', 5, {{0, 0, 5, 1, 0.25}, {0, 0, 1, 2.9, 0.25}, {4, 0, 5, 4}, {2, 4.0, 5, 4.9, 0, false, -0.75}, {2, 4, 3, 9}}},
-      {'8', 7, {{1, 0, 6, 1}, {1, 0, 2, 5}, {5, 0, 6, 5}, {1, 4, 6, 5}, {0, 4.5, 7, 5}, {0, 4.5, 2, 9}, {5, 4.5, 7, 9}, {0, 8, 7, 9}}},
-      {'9', 6, {{0, 0, 6, 1}, {0, 0, 1, 5}, {5, 0, 6, 9}, {0, 4, 6, 5}, {4, 4.75, 6, 9}}},
-      {'A', 7, {{4, 0, 7, 3}, {4, 6, 7, 9}, {0, 1.5, 2, 7.5}}},             // transit
-      {'B', 7, {{5, 0, 7, 4, 0.25}, {3, 2, 4, 6.5, 0.5}, {0, 5, 2, 9, 0.25}}},  // amount
-      {'C', 7, {{4, 0.5, 7, 4.5}, {0, 1.5, 1, 7.5}, {2, 1.5, 3, 7.5}}},     // on-us
-      {'D', 7, {{0, 2.5, 2, 6.5}, {3, 2.5, 5, 6.5}, {6, 2.5, 7, 6.5}}},     // dash
-  };
-  return t;
-}
 
 constexpr double kModuleInch = 0.013;
 const int kDpis[7] = {200, 220, 240, 270, 300, 340, 400};
@@ -124,11 +76,10 @@ BitImage close_row_gaps(const BitImage &im, int n) {
 }
 
 BitImage draw_e13b(char c, int dpi, double scale, int threshold) {
-  const auto &table = e13b_table();
-  const auto it = std::find_if(table.begin(), table.end(), [&](const E13bChar &e) { return e.code == c; });
-  if (it == table.end() || dpi <= 0 || scale <= 0) return BitImage();
+  const double width = micr_e13b_width(c);
+  if (width <= 0 || dpi <= 0 || scale <= 0) return BitImage();
   const double px = kModuleInch * dpi * scale;  // pixels a module
-  const int w = static_cast<int>(std::ceil(it->width * px)) + 2, h = static_cast<int>(std::ceil(9 * px)) + 2;
+  const int w = static_cast<int>(std::ceil(width * px)) + 2, h = static_cast<int>(std::ceil(9 * px)) + 2;
   BitImage im(h, w);
   for (int r = 0; r < h; ++r)
     for (int col = 0; col < w; ++col) {
@@ -136,10 +87,7 @@ BitImage draw_e13b(char c, int dpi, double scale, int threshold) {
       for (int sy = 0; sy < 8; ++sy)
         for (int sx = 0; sx < 8; ++sx) {
           const double x = (col - 1 + (sx + 0.5) / 8) / px, y = (r - 1 + (sy + 0.5) / 8) / px;
-          bool ink = false, hole = false;
-          for (const Stroke &s : it->strokes)
-            if (s.covers(x, y)) (s.hole ? hole : ink) = true;
-          inked += ink && !hole;
+          inked += micr_e13b_covers(c, x, y);
         }
       if (inked >= threshold) im.set(r, col);
     }
@@ -163,22 +111,19 @@ bool make_micr(int resource, const std::string &font_dir, BuiltResource &out, st
   geo.count = 1;
   geo.table.assign(3840, 0);
   if (resource == RES_E13B) {
-    for (const E13bChar &e : e13b_table()) {
+    for (const char *p = micr_e13b_codes(); *p != 0; ++p) {
+      const char code = *p;
       for (int dpi : kDpis)
         for (double scale : kScales)
-          add_variants(plan, resource, draw_e13b(e.code, dpi, scale, 44), draw_e13b(e.code, dpi, scale, 32),
-                       draw_e13b(e.code, dpi, scale, 20), static_cast<uint16_t>(e.code), cands);
+          add_variants(plan, resource, draw_e13b(code, dpi, scale, 44), draw_e13b(code, dpi, scale, 32),
+                       draw_e13b(code, dpi, scale, 20), static_cast<uint16_t>(code), cands);
       // Note 3.
       double top = 9, bottom = 0;
-      for (const Stroke &s : e.strokes) {
-        if (s.hole) continue;
-        top = std::min(top, s.top + std::min(0.0, s.slant));
-        bottom = std::max(bottom, s.bottom + std::max(0.0, s.slant));
-      }
+      micr_e13b_rows(code, &top, &bottom);
       const double unit = kModuleInch * 300;
-      geo.e1(0, e.code) = static_cast<int8_t>(std::lround((9 - top) * unit));
-      geo.e2(0, e.code) = static_cast<int8_t>(std::lround(-(9 - bottom) * unit));
-      geo.width(0, e.code) = static_cast<int8_t>(std::lround(e.width * unit));
+      geo.e1(0, code) = static_cast<int8_t>(std::lround((9 - top) * unit));
+      geo.e2(0, code) = static_cast<int8_t>(std::lround(-(9 - bottom) * unit));
+      geo.width(0, code) = static_cast<int8_t>(std::lround(micr_e13b_width(code) * unit));
     }
   } else if (resource == RES_CMC7) {
     GlyphSource src;

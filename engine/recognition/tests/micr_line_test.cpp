@@ -197,6 +197,24 @@ TEST_F(MicrLineTest, SpecksStreaksAndPenLinesAreErasedAndPrintIsKept) {
   EXPECT_EQ(same.bits, before);
 }
 
+TEST_F(MicrLineTest, BarsOfAWornStrokeStayWithTheirCharacter) {
+  // A 2 whose starved toner broke its bottom bar off (a bar a module high, lower than any whole
+  // stroke) and a 0 beside it; a speck inside the 2's cell and a bar-sized blot off the print,
+  // two modules above the characters.
+  LineImage clean(60, 4);
+  const std::vector<std::array<double, 4>> kWornTwo = {{0, 0, 4, 1}, {3, 0, 4, 5}, {0, 4, 4, 5}, {0, 4, 1, 7.4}, {0, 8, 4, 9}};
+  draw(clean, 10, kWornTwo);
+  draw(clean, 47, kZero);
+  LineImage dirty = clean;
+  dirty.fill(20, 22, kTop + 26, kTop + 28);  // the speck, between the 2's strokes
+  dirty.fill(80, 96, 0, 3);                  // the blot above the line
+  ASSERT_EQ(micr_line_clean(&mem_, dirty.bits.data(), dirty.rows, dirty.words, 0, dirty.width(), 300, MICR_E13B), 0);
+  EXPECT_EQ(dirty.bits, clean.bits) << "the bar stays, the speck and the blot go";
+  const auto pieces = tidy(dirty, MICR_E13B, 300);
+  ASSERT_EQ(pieces.size(), 2u) << "the bar joins its 2";
+  EXPECT_NEAR(pieces[0].second - pieces[0].first, 4 * kModule, 2);
+}
+
 TEST_F(MicrLineTest, FontsOfModesAndTypesAndTheirPitch) {
   EXPECT_EQ(micr_font_of_mode(137), MICR_E13B);
   EXPECT_EQ(micr_font_of_mode(65), MICR_CMC7);
