@@ -127,14 +127,15 @@ std::string box_style(const PageBox &b, int32_t resolution) {
   return s;
 }
 
-void line_words(const FormatJob &job, const PageLine &line, std::string &out) {
-  const bool formatting = (job.flags & 0x0008) != 0;
+// The fixed-pitch face is the zone's (zone_fixed_pitch), never a single word's.
+void line_words(const FormatJob &job, const PageZone &zone, const PageLine &line, std::string &out) {
+  const bool formatting = (job.flags & 0x0008) != 0, mono = formatting && zone_fixed_pitch(zone);
   for (size_t k = 0; k < line.words.size(); ++k) {
     const PageWord &w = line.words[k];
     if (k > 0) out.push_back(' ');
     std::string word = escaped_word(w);
     if (formatting) {
-      if (w.style & STYLE_FIXED) word = "<span class=\"mono\">" + word + "</span>";
+      if (mono) word = "<span class=\"mono\">" + word + "</span>";
       if (w.style & STYLE_UNDERLINE) word = "<u>" + word + "</u>";
       if (w.style & STYLE_ITALIC) word = "<i>" + word + "</i>";
       if (w.style & STYLE_BOLD) word = "<b>" + word + "</b>";
@@ -160,7 +161,7 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
     } else {
       out += keep_lines ? "<br>\n" : " ";
     }
-    line_words(job, line, out);
+    line_words(job, zone, line, out);
   }
   if (open) out += "</p>\n";
 }
@@ -227,7 +228,7 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
         if (line.words.empty()) continue;
         if (!first) out += "<br>";
         first = false;
-        line_words(job, line, out);
+        line_words(job, zone, line, out);
       }
       out += "</td>";
     }

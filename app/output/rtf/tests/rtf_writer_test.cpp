@@ -456,7 +456,8 @@ TEST_F(RtfWriter, GraphicZoneIsAMetafilePicture) {
                      "\\piccropb0\n\\picw2438\\pich254\\picwgoal460\\pichgoal48\\wmetafile8"
                      "\\bliptag-1234\\blipupi309 "),
             std::string::npos);
-  EXPECT_NE(rtf.find("\\fs20 \\f14 \\pard\\pvmrg\\phmrg\\posx168\\posy480 \\adjustright {\\pict"),
+  // At 168, 480 twips on the page: 720 twips left of and above the margins.
+  EXPECT_NE(rtf.find("\\fs20 \\f14 \\pard\\pvmrg\\phmrg\\posx-552\\posy-240 \\adjustright {\\pict"),
             std::string::npos);
   const std::vector<unsigned char> b = picture_bytes(rtf);
   ASSERT_EQ(b.size(), 264u);         // 132 words
@@ -530,22 +531,38 @@ TEST_F(RtfWriter, WithoutFramesZonesAreParagraphsOneAfterAnother) {
   EXPECT_EQ(count_of(rtf, "\\sect"), 0);
 }
 
-TEST_F(RtfWriter, RawFramesUseThePageCoordinates) {
-  WriteOptions o;
-  o.options = {{10, 1}};
-  RtfFile f;
-  f.write(one_line("x"), PageImage(), o);
-  EXPECT_NE(f.text().find("\\pard\\pvmrg\\phmrg\\posx480\\posy480 \\absw9120 \\dxfrtext72 x"),
-            std::string::npos);
-  // Zones near the paper's edge move up and left by the margin.
+TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
+  // \posx and \posy count from the margins (720 twips): a zone at 480, 480 twips on the page
+  // is at -240, -240, with raw frames or without.
+  for (int raw : {0, 1}) {
+    WriteOptions o;
+    o.options = {{10, raw}};
+    RtfFile f;
+    f.write(one_line("x"), PageImage(), o);
+    EXPECT_NE(f.text().find(raw ? "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw9120 \\dxfrtext72 x"
+                                : "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw9120 x"),
+              std::string::npos)
+        << f.text();
+  }
+  // Zones near the paper's edge move by the margins as any other, and a frame ends at the
+  // paper's right edge.
   FakePage p;
-  p.zone(2400, 3200, 2500, 3290);
-  p.begin_line(2400, 3200);
+  p.zone(2300, 3200, 2600, 3290);  // 11,040 to 12,480 twips on Letter paper (12,240)
+  p.begin_line(2300, 3200);
   p.text("x");
   p.end_line();
   RtfFile g;
   g.write(p);
-  EXPECT_NE(g.text().find("\\posx10800\\posy14640 \\absw480 "), std::string::npos);
+  EXPECT_NE(g.text().find("\\posx10320\\posy14640 \\absw1200 "), std::string::npos) << g.text();
+  // A text zone reaching across the page: its frame starts at its print's left edge.
+  FakePage wide;
+  wide.zone(0, 300, 2480, 400);
+  wide.begin_line(250, 300);
+  wide.text("wide");
+  wide.end_line();
+  RtfFile h;
+  h.write(wide);
+  EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw10704 "), std::string::npos) << h.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
