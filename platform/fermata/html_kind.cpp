@@ -23,6 +23,13 @@
  *     flags; the cell's lines joined by <br>. Placed tables give their columns' widths. Cells
  *     that do not fit the grid, and tables without a grid, keep their words as paragraphs after
  *     the table.
+ *  5. One face for a zone: its words are in the fixed-pitch face when the zone is
+ *     (zone_fixed_pitch), never word by word.
+ *  6. Placed pages ask for paper of the page's size without margins (@page); placed zones
+ *     stand where their print stood: a text zone's block starts at the left edge
+ *     of its words (the engine's zone may reach the page's edge); a placed table gives its
+ *     width, its columns' widths and its rows' heights, as attributes too, so that readers that
+ *     size tables by their content keep the grid's size.
  */
 #include <png.h>
 
@@ -127,7 +134,7 @@ std::string box_style(const PageBox &b, int32_t resolution) {
   return s;
 }
 
-// The fixed-pitch face is the zone's (zone_fixed_pitch), never a single word's.
+// Note 5.
 void line_words(const FormatJob &job, const PageZone &zone, const PageLine &line, std::string &out) {
   const bool formatting = (job.flags & 0x0008) != 0, mono = formatting && zone_fixed_pitch(zone);
   for (size_t k = 0; k < line.words.size(); ++k) {
@@ -188,19 +195,33 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
   }
   const size_t columns = zone.columns.size() - 1, rows = zone.rows.size() - 1;
   if (!zone.cells.empty()) text_lines(job, zone, 0, static_cast<size_t>(zone.cells[0].first_line), out);
-  out += "<table class=\"grid\">\n";
-  if ((job.flags & 0x0002) != 0) {
+  const bool placed = (job.flags & 0x0002) != 0;
+  if (placed) {
+    // Note 6: the grid's sizes as attributes as well, which readers of HTML documents honour.
+    char head[96];
+    std::snprintf(head, sizeof head, "<table class=\"grid\" width=\"%d\">\n",
+                  css(std::max(zone.columns.back() - zone.columns.front(), 0), resolution));
+    out += head;
     out += "<colgroup>";
     for (size_t c = 0; c < columns; ++c) {
-      char col[48];
-      std::snprintf(col, sizeof col, "<col style=\"width:%dpx\">",
-                    css(std::max(zone.columns[c + 1] - zone.columns[c], 0), resolution));
+      char col[80];
+      const int32_t width = css(std::max(zone.columns[c + 1] - zone.columns[c], 0), resolution);
+      std::snprintf(col, sizeof col, "<col width=\"%d\" style=\"width:%dpx\">", width, width);
       out += col;
     }
     out += "</colgroup>\n";
+  } else {
+    out += "<table class=\"grid\">\n";
   }
   for (size_t r = 0; r < rows; ++r) {
-    out += "<tr>";
+    if (placed) {
+      char row[48];
+      std::snprintf(row, sizeof row, "<tr style=\"height:%dpx\">",
+                    css(std::max(zone.rows[r + 1] - zone.rows[r], 0), resolution));
+      out += row;
+    } else {
+      out += "<tr>";
+    }
     for (size_t c = 0; c < columns; ++c) {
       const int32_t owner = places[r * columns + c];
       if (owner < 0) {
@@ -303,8 +324,13 @@ int write_html_page(FormatJob &job) {
     PageWord name;
     for (char c : base_name(job.output)) name.chars.push_back(PageChar{static_cast<uint8_t>(c), {}, false});
     title = escaped_word(name);
+    // Note 6: a placed page asks for paper of its size, without margins.
+    char paper[96] = "";
+    if ((job.flags & 0x0002) != 0)
+      std::snprintf(paper, sizeof paper, "@page{size:%.1fmm %.1fmm;margin:0}", job.width * 25.4 / resolution,
+                    job.height * 25.4 / resolution);
     out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
-          "</style></head><body>\n";
+          paper + "</style></head><body>\n";
   }
   const bool placed = (job.flags & 0x0002) != 0;
   if (job.progress != nullptr) job.progress(1, static_cast<int>(job.model.zones.size()) + 1);
@@ -328,8 +354,14 @@ int write_html_page(FormatJob &job) {
       text_zone(job, zone, body);
     }
     if (body.empty()) continue;
-    out += placed && !zone.box.empty() ? "<div style=\"" + box_style(zone.box, resolution) + "\">\n" + body + "</div>\n"
-                                       : body;
+    // Note 6: a text zone's block starts at its print's left edge.
+    PageBox block = zone.box;
+    if (zone.kind == 0) {
+      const PageBox print = zone_print_box(zone);
+      if (!print.empty() && print.left > block.left && print.left < block.right) block.left = print.left;
+    }
+    out += placed && !block.empty() ? "<div style=\"" + box_style(block, resolution) + "\">\n" + body + "</div>\n"
+                                    : body;
   }
   out += "</div>\n";
   out += kTrailer;

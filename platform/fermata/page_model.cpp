@@ -2,7 +2,7 @@
  * page_model.cpp: the page read from the code stream (see page_model.h).
  *
  *   PageBox::add, Reader (the walk over the stream), read_page_model, table_places,
- *   line_font_points, zone_fixed_pitch, line_baseline
+ *   line_font_points, zone_print_box, zone_fixed_pitch, line_baseline
  *
  * Notes
  *  1. The stream carries no block size: word 0 is trusted and words 2 .. n + 1 only are read; a
@@ -270,6 +270,13 @@ double line_font_points(const PageLine &line, int32_t resolution) {
   const double pixels = sizes.empty() ? 0.8 * (all.bottom - all.top) : median(sizes);
   const double points = std::round(pixels * 72.0 / resolution * 2.0) / 2.0;
   return std::clamp(points, 4.0, 96.0);
+}
+
+PageBox zone_print_box(const PageZone &zone) {
+  PageBox box;
+  for (const PageLine &line : zone.lines)
+    for (const PageWord &w : line.words) box.add(w.box);
+  return box;
 }
 
 // Note 6.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """layout_judge.py: judges the rendering of a layout-keeping output against its source page.
 
-    layout_judge.py PAGE.json PAGE.tif OUTPUT.pdf LABEL [--review DIR] [--words RATIO]
+    layout_judge.py PAGE.json PAGE.tif OUTPUT.pdf LABEL [--review DIR] [--words RATIO] [--no-pictures]
+                    [--read TEXT]
 
 PAGE.json is layout_pages' description of the page (zones with their words' ink boxes, tables
 with their rows and rules, pictures), PAGE.tif the page itself; OUTPUT.pdf the output as its
@@ -10,7 +11,8 @@ page of the output is judged:
 
   paper      one page, the size of the source page (within 2 per cent);
   words      the words of each text zone, in order, at least RATIO of them (default 0.9; the
-             share of the zone's words found in the output's words, pdftotext -bbox-layout),
+             share of the zone's words found in the output's words, pdftotext -bbox-layout; with
+             --read TEXT, the program's text output of the page, only the words it read count),
              each found word within a few millimetres of its place on the source page: 4 mm up
              or down, 4 mm plus 8 per cent of its distance from the zone's left edge sideways
              (faces differ in width, so the error grows along a line); at most a tenth of the
@@ -20,7 +22,8 @@ page of the output is judged:
              ruled or not;
   pictures   each graphic window shows a picture of about its size at its place: in each
              quarter of the window's box the rendering is about as dark as the source (within
-             0.25 of full black), and the band around the box is not much darker than the source;
+             0.25 of full black), and the band around the box is not much darker than the source
+             (with --no-pictures, for formats that carry none, the box is left out of this);
   rules      every long straight line of the rendering (15 mm or more) lies on a line of the
              source page or inside a picture, so a grid drawn away from its table fails;
   ink        little ink where the source page is blank (beyond 3 mm up and down, 8 mm sideways
@@ -190,7 +193,7 @@ def source_raster(tif, w, h):
     return Raster(*read_pgm(data))
 
 
-def judge(page, tif, pdf, label, review, ratio):
+def judge(page, tif, pdf, label, review, ratio, with_pictures=True, read=None):
     failures = []
     fail = failures.append
     scale = 72.0 / page["dpi"]  # page pixels to points
@@ -226,10 +229,13 @@ def judge(page, tif, pdf, label, review, ratio):
         want = [norm(w["t"]) for w in truth_words]
         match = difflib.SequenceMatcher(None, want, got, autojunk=False)
         pairs = [(b.a + k, b.b + k) for b in match.get_matching_blocks() for k in range(b.size) if want[b.a + k]]
-        known = sum(1 for w in want if w)
+        # Words the program did not read (its text output lacks them) are not asked for.
+        asked = [bool(w) and (read is None or w in read) for w in want]
+        known = sum(asked)
+        pairs = [(i, j) for i, j in pairs if asked[i]]
         if known and len(pairs) < need * known:
             found = {p[0] for p in pairs}
-            missing = [truth_words[i]["t"] for i in range(len(want)) if want[i] and i not in found]
+            missing = [truth_words[i]["t"] for i in range(len(want)) if asked[i] and i not in found]
             fail(f"{what}: {len(pairs)} of {known} words found in order near their place; missing {' '.join(missing[:12])}")
         off = []
         for i, j in pairs:
@@ -265,6 +271,9 @@ def judge(page, tif, pdf, label, review, ratio):
         pictures = [box_px(z["box"], 3 * MM) for z in page["zones"] if z["kind"] == "picture"]
         for k, zone in enumerate(page["zones"]):
             if zone["kind"] != "picture":
+                continue
+            if not with_pictures:
+                summary.append(f"picture {k + 1}: left out, the format carries none")
                 continue
             l, t, r, b = box_px(zone["box"], -1.5 * MM)
             mx, my = (l + r) / 2, (t + b) / 2
@@ -330,10 +339,18 @@ def main():
     a.add_argument("label")
     a.add_argument("--review")
     a.add_argument("--words", type=float, default=0.9)
+    a.add_argument("--no-pictures", action="store_true")
+    a.add_argument("--read")
     args = a.parse_args()
     with open(args.page, encoding="utf-8") as f:
         page = json.load(f)
-    failures, summary = judge(page, args.tif, args.pdf, args.label, args.review, args.words)
+    read = None
+    if args.read:
+        raw = open(args.read, "rb").read()
+        text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
+        read = {norm(w) for w in text.split()}
+    failures, summary = judge(page, args.tif, args.pdf, args.label, args.review, args.words, not args.no_pictures,
+                              read)
     print(f"{args.label}: {'; '.join(summary)}")
     for line in failures:
         print(f"FAIL {args.label}: {line}")

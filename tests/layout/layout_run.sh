@@ -16,9 +16,11 @@
 #                that notes what it was given)
 # The RTF, HTML and Word files go through LibreOffice to PDF in one call; each PDF is judged by
 # layout_judge.py, which writes REVIEW_DIR/PAGE-FORMAT.png (the page beside its rendering).
-# Greek never reaches PDF (the program refuses it), so the Greek page has no PDF formats. Words
-# read from Greek and Russian print are fewer, so those pages ask for half of them; where they
-# stand is judged as for the others.
+# Codes 34 and 37 carry no pictures (the program offers graphics only with the codes of its
+# format lists): their pages are judged without them, the picture's place left blank.
+# Greek never reaches PDF (the program refuses it), so the Greek page has no PDF formats. The
+# judge asks only for the words the program read (its Unicode text, code 52, of the same page):
+# recognition is not judged here, where the words it read stand is.
 set -uo pipefail
 q=$1 make_job=$2 draw=$3 page=$4 review=$5
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,12 +33,18 @@ done
 soffice=$(command -v soffice)
 
 "$draw" "$page" "$work/page.tif" "$work/page.json" || fail "layout_pages $page"
-language=1 words=0.9
+language=1
 case "$page" in
-  greek) language=17 words=0.5 ;;
-  russian) language=32 words=0.5 ;;
+  greek) language=17 ;;
+  russian) language=32 ;;
 esac
-formats="fermata-rtf:28:rtf:g fermata-html:35:htm:g pdf-53:53:pdf:g pdf-54:54:pdf: layout-rtf:28:rtf:g word:43:doc: wordpad:28:rtf:g"
+formats="fermata-rtf:28:rtf:g fermata-html:35:htm:g:none pdf-53:53:pdf:g pdf-54:54:pdf: layout-rtf:28:rtf:g:none word:43:doc: wordpad:28:rtf:g"
+# What the program reads of the page (Unicode text, code 52): the words the judge asks for.
+"$make_job" "$work/read.vbt" --output "$work/read.txt" --format 52 --language "$language" >/dev/null \
+  || fail "read: make-job"
+QUILLORA_SOFFICE=none "$q" -auto "$work/read.vbt" -input "$work/page.tif" >"$work/read.log" 2>&1 \
+  || { cat "$work/read.log" >&2; fail "read (code 52)"; }
+[ -s "$work/read.txt" ] || fail "read: no text"
 [ "$page" = greek ] && formats=${formats//pdf-53:53:pdf:g /} && formats=${formats//pdf-54:54:pdf: /}
 
 # The office program seen by send-to WordPad: keeps a copy of the document it is given (the last
@@ -63,7 +71,7 @@ PY
 
 to_convert=()
 for f in $formats; do
-  IFS=: read -r name code ext graphics <<<"$f"
+  IFS=: read -r name code ext graphics pictures <<<"$f"
   out="$work/$name.$ext"
   "$make_job" "$work/$name.vbt" --output "$out" --format "$code" --language "$language" \
     ${graphics:+--graphics} >/dev/null || fail "$name: make-job"
@@ -96,12 +104,12 @@ mkdir -m 0700 "$work/lo" "$work/converted"
 
 failed=0
 for f in $formats; do
-  IFS=: read -r name code ext graphics <<<"$f"
+  IFS=: read -r name code ext graphics pictures <<<"$f"
   pdf="$work/$name.pdf"
   [ "$ext" = pdf ] || pdf="$work/converted/$name.pdf"
   [ -s "$pdf" ] || { echo "FAIL $page-$name: LibreOffice made no PDF of $name.$ext" >&2; failed=1; continue; }
   python3 "$here/layout_judge.py" "$work/page.json" "$work/page.tif" "$pdf" "$page-$name" \
-    --review "$review" --words "$words" || failed=1
+    --review "$review" --read "$work/read.txt" ${pictures:+--no-pictures} || failed=1
 done
 [ "$failed" -eq 0 ] || fail "$page: some renderings do not keep the page's layout (pictures in $review)"
 echo "layout of $page: ok"

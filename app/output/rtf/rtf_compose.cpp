@@ -24,6 +24,11 @@
  *     first), and the spaces between cells are not written. So the table keeps its rows and
  *     columns as tab-aligned lines where it stood. Without a grid, or without tabs or with plain
  *     flow, a table zone is written as text.
+ *  5. The faces of the document are not those of the page: a zone whose widest line, in the
+ *     document's face at the zone's chosen size, would be narrower or wider than on the page
+ *     gets \charscalex (70 to 150 per cent) so that its lines keep their length, and its words
+ *     their places. The size at which the widest line spans its width is that of step 2 of the
+ *     zone size; the scale goes back to 100 for the zones that need none.
  */
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +49,22 @@ bool space_like(uint16_t w) {
 }
 
 int box_width(const RtfZone *z) { return rtf_box_right(z) - rtf_box_left(z); }
+
+// Note 5: the characters' width scaled so that the zone's widest line spans the width it had
+// on the page at the zone's font size.
+void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
+  if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
+  int scale = 100;
+  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && z->width_size > 0 && z->font_size > 0) {
+    scale = z->width_size * 100 / z->font_size;
+    if (scale < 70) scale = 70;
+    if (scale > 150) scale = 150;
+    if (scale >= 96 && scale <= 104) scale = 100;
+  }
+  if (scale == (w->char_scale == 0 ? 100 : w->char_scale)) return;
+  rtf_put(w, "\\charscalex%d ", scale);
+  w->char_scale = scale;
+}
 
 // Note 4: a table zone with a grid is written as rows, one paragraph each.
 bool table_rows(const LayoutRtfWriter *w, const RtfZone *z) {
@@ -112,7 +133,7 @@ bool leader_size(const LayoutRtfWriter *w, const RtfZone *z, int *size) {
   return true;
 }
 
-int zone_font_size(const LayoutRtfWriter *w, const RtfZone *z) {
+int zone_font_size(const LayoutRtfWriter *w, RtfZone *z) {
   if (z->widest_items == 0) return ((to_twips(w, box_width(z)) / 10) * 11 + 2) / 5;
   int a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
   if (z->widest_first >= 0) rtf_read_box(&w->services, z->widest_first, a);
@@ -124,6 +145,7 @@ int zone_font_size(const LayoutRtfWriter *w, const RtfZone *z) {
   if (s == 0) s = 24;
   if (s > 30) s &= ~1;
   s = to_300dpi(w, s);
+  if (right > left && !fixed) z->width_size = s;  // note 5
   int leader = 0;
   if (leader_size(w, z, &leader)) {
     s = leader;
@@ -499,6 +521,7 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   const bool fixed = l != nullptr && rtf_line_pitch(l) == 1 && !has(w, RTF_FLAG_PLAIN_FLOW);
   rtf_put_font(w, font_class, fixed);
   z->current_font = font_class;
+  put_char_scale(w, z, fixed);
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) {
     // Note 3; the frame keeps the zone's right edge, room for a wider face.
     int left = rtf_box_left(z);
@@ -579,5 +602,6 @@ extern "C" void rtf_write_text(LayoutRtfWriter *w, const uint16_t *words, int32_
   }
   if (has(w, RTF_FLAG_NO_FRAMES | RTF_FLAG_PLAIN_FLOW)) rtf_put(w, "\\par ");
   close_styles(t);
+  if (w->char_scale != 0 && w->char_scale != 100) rtf_put(w, "\\charscalex100 ");  // note 5
   if (items != nullptr) *items += t.items;
 }

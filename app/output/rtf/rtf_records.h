@@ -143,6 +143,7 @@ typedef struct RtfZone {
   int32_t fixed_codes, proportional_codes;
   int16_t grid_columns[RTF_GRID_LINES], grid_rows[RTF_GRID_LINES];  /* a table's grid lines */
   int32_t column_count, row_count;
+  int32_t width_size;  /* the size at which the widest line spans its width (half-points, 300 dpi) */
 } RtfZone;
 
 /* The zone box edges (right and bottom exclusive). */
