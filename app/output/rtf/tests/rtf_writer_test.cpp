@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -695,3 +696,79 @@ TEST_F(RtfWriter, APageOfSixtyFiveThousandWordsIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ruled 3 x 2 table zone at (300, 800): column lines 0, 500, 900, 1400 and row lines 0, 150,
+// 300 from the zone's corner; each cell holds one word, 60 pixels right of its column line.
+FakePage ruled_table(bool grid) {
+  FakePage p;
+  p.zone(300, 800, 1405, 1105);
+  p.word(0x9B02);
+  if (grid) {
+    for (uint16_t w : {0xA505, 0x8004, 0x8000, 0x81F4, 0x8384, 0x8578}) p.word(w);
+    for (uint16_t w : {0xA604, 0x8003, 0x8000, 0x8096, 0x812C}) p.word(w);
+  }
+  const char *cells[2][3] = {{"Quarter", "Vessels", "Tonnage"}, {"First", "31", "18,200"}};
+  const int xs[3] = {0, 500, 900};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      for (uint16_t w : {0xA705, 0x8000 | c, 0x8000 | (c + 1), 0x8000 | r, 0x8000 | (r + 1), 0x800F}) p.word(static_cast<uint16_t>(w));
+      p.begin_line(300 + xs[c] + 60, 800 + 150 * r + 70);
+      p.text(cells[r][c]);
+      p.word(0x8101);
+      if (c < 2) p.word(0x9501);
+    }
+    p.end_line();
+  }
+  return p;
+}
+
+}  // namespace
+
+// A table zone with a grid is written as rows: one paragraph a row at the row lines' spacing,
+// each cell after the first behind a tab at its column's stop; without a grid, as lines.
+TEST_F(RtfWriter, RuledTablesAreTabAlignedRows) {
+  RtfFile f;
+  f.write(ruled_table(true));
+  const std::string rtf = f.text();
+  // Row spacing 150 pixels = 720 twips; stops at 500 and 900 pixels from the first column.
+  EXPECT_NE(rtf.find("\\sl-720\\slmult0 \\tx2400 \\tx4320 "), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Quarter\\tab Vessels\\tab Tonnage\\par\n\\sl-720\\slmult0 First\\tab 31\\tab 18,200\\par"),
+            std::string::npos)
+      << rtf;
+  EXPECT_EQ(count_of(rtf, "\\line "), 0);
+
+  RtfFile g;
+  g.write(ruled_table(false));
+  const std::string lines = g.text();
+  EXPECT_EQ(count_of(lines, "\\tab"), 0) << lines;
+  EXPECT_NE(lines.find("Quarter Vessels Tonnage"), std::string::npos) << lines;
+}
+
+// Print wider than the document's face at the zone's size is scaled to keep its line length;
+// the scale goes back to 100 before the page ends. Print of the face's width is not scaled.
+TEST_F(RtfWriter, WidePrintIsScaledToKeepItsLineLength) {
+  for (double width : {1.2, 1.0}) {
+    FakePage p;
+    p.zone(100, 100, 2400, 220);  // two lines 60 pixels apart: the spacing caps the size
+    for (int l = 0; l < 2; ++l) {
+      p.begin_line(100, 100 + 60 * l);
+      p.text("The committee met on Tuesday morning to review the accounts", width);
+      p.end_line();
+    }
+    RtfFile f;
+    f.write(p);
+    const std::string rtf = f.text();
+    const size_t at = rtf.find("\\charscalex");
+    if (width == 1.0) {
+      EXPECT_EQ(at, std::string::npos) << rtf;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << rtf;
+    const int scale = std::atoi(rtf.c_str() + at + 11);
+    EXPECT_GE(scale, 110) << rtf;
+    EXPECT_LE(scale, 130) << rtf;
+    EXPECT_NE(rtf.find("\\charscalex100 {\\pard\\par}}"), std::string::npos) << rtf;
+  }
+}
