@@ -236,6 +236,12 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
         std::snprintf(span, sizeof span, " colspan=\"%d\"", cell.right_column - cell.left_column);
         out += span;
       }
+      if (placed) {
+        std::snprintf(span, sizeof span, " height=\"%d\"",
+                      css(std::max(zone.rows[static_cast<size_t>(cell.bottom_row)] - zone.rows[static_cast<size_t>(cell.top_row)], 0),
+                          resolution));
+        out += span;
+      }
       if (cell.bottom_row - cell.top_row > 1) {
         std::snprintf(span, sizeof span, " rowspan=\"%d\"", cell.bottom_row - cell.top_row);
         out += span;

@@ -28,7 +28,10 @@
  *     document's face at the zone's chosen size, would be narrower or wider than on the page
  *     gets \charscalex (70 to 150 per cent) so that its lines keep their length, and its words
  *     their places. The size at which the widest line spans its width is that of step 2 of the
- *     zone size; the scale goes back to 100 for the zones that need none.
+ *     zone size, the estimates' widths taken as 113 per cent of the face's; the scale goes back
+ *     to 100 for the zones that need none (on an appended page the first framed zone writes
+ *     its scale, whatever the page before left in force). Framed zones whose widest line
+ *     is an inch and a half or longer only: flowing text keeps its face's width.
  */
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,10 @@ namespace {
 const int kSnapSizes[] = {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 constexpr int kGraphicSize = 20;
 constexpr int kSizeSlots = 256;
+// Note 5: the width estimates are about an eighth wider than Times New Roman, the document's
+// face (measured on LibreOffice's metric-compatible face): print that spans a line at the
+// estimate's size needs 113 per cent of that face.
+constexpr int kEstimateToFace = 113;
 
 bool has(const LayoutRtfWriter *w, uint32_t bits) { return (w->flags & bits) != 0; }
 bool tagged(uint16_t w, int tag) { return (w >> 8) == tag; }
@@ -56,12 +63,12 @@ void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
   if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
   int scale = 100;
   if (!fixed && z->kind != RTF_ZONE_GRAPHIC && z->width_size > 0 && z->font_size > 0) {
-    scale = z->width_size * 100 / z->font_size;
+    scale = z->width_size * kEstimateToFace / z->font_size;
     if (scale < 70) scale = 70;
     if (scale > 150) scale = 150;
     if (scale >= 96 && scale <= 104) scale = 100;
   }
-  if (scale == (w->char_scale == 0 ? 100 : w->char_scale)) return;
+  if (scale == w->char_scale) return;  // 0: an appended page, the scale in force unknown
   rtf_put(w, "\\charscalex%d ", scale);
   w->char_scale = scale;
 }
@@ -145,7 +152,9 @@ int zone_font_size(const LayoutRtfWriter *w, RtfZone *z) {
   if (s == 0) s = 24;
   if (s > 30) s &= ~1;
   s = to_300dpi(w, s);
-  if (right > left && !fixed) z->width_size = s;  // note 5
+  // Note 5: lines shorter than an inch and a half keep the face's width (the drift is small).
+  const int resolution = w->resolution > 0 ? w->resolution : 300;
+  if (right - left >= resolution * 3 / 2 && !fixed) z->width_size = s;
   int leader = 0;
   if (leader_size(w, z, &leader)) {
     s = leader;
@@ -521,7 +530,6 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   const bool fixed = l != nullptr && rtf_line_pitch(l) == 1 && !has(w, RTF_FLAG_PLAIN_FLOW);
   rtf_put_font(w, font_class, fixed);
   z->current_font = font_class;
-  put_char_scale(w, z, fixed);
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) {
     // Note 3; the frame keeps the zone's right edge, room for a wider face.
     int left = rtf_box_left(z);
@@ -529,6 +537,7 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
     const int right = rtf_box_left(z) + box_width(z);
     const int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
     rtf_put_frame(w, to_twips(w, left), to_twips(w, rtf_box_top(z)), width);
+    put_char_scale(w, z, fixed);
   }
   if (table_rows(w, z)) {
     put_row(w, z, z->cursor, true);
@@ -602,6 +611,5 @@ extern "C" void rtf_write_text(LayoutRtfWriter *w, const uint16_t *words, int32_
   }
   if (has(w, RTF_FLAG_NO_FRAMES | RTF_FLAG_PLAIN_FLOW)) rtf_put(w, "\\par ");
   close_styles(t);
-  if (w->char_scale != 0 && w->char_scale != 100) rtf_put(w, "\\charscalex100 ");  // note 5
   if (items != nullptr) *items += t.items;
 }

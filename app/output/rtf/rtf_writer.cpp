@@ -47,6 +47,7 @@ int rtf_compose_page(LayoutRtfWriter *w, const uint16_t *words, int32_t count) {
   w->seek(w->output, 0, 2);
   if (w->tell(w->output) <= 0) {
     rtf_put_header(w);
+    w->char_scale = 100;  // a new document: no scale in force
   } else {
     w->seek(w->output, -1, 2);   // note 2
     rtf_put_appended_page(w);
