@@ -30,6 +30,8 @@
  *     of its words (the engine's zone may reach the page's edge); a placed table gives its
  *     width, its columns' widths and its rows' heights, as attributes too, so that readers that
  *     size tables by their content keep the grid's size.
+ *  7. Formatting (0x0008) gives a text zone's paragraphs the font size of their first lines
+ *     (line_font_points), so that titles stay large and lines keep about their length.
  */
 #include <png.h>
 
@@ -163,7 +165,15 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
       open = false;
     }
     if (!open) {
-      out += "<p>";
+      // Note 7: with formatting, the paragraph's size is its first line's.
+      if ((job.flags & 0x0008) != 0 && zone.kind == 0) {
+        char style[48];
+        std::snprintf(style, sizeof style, "<p style=\"font-size:%gpt\">",
+                      line_font_points(line, job.resolution > 0 ? job.resolution : 300));
+        out += style;
+      } else {
+        out += "<p>";
+      }
       open = true;
     } else {
       out += keep_lines ? "<br>\n" : " ";

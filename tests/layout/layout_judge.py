@@ -10,6 +10,10 @@ reader renders it (a PDF as written, or RTF, HTML or Word converted by LibreOffi
 page of the output is judged:
 
   paper      one page, the size of the source page (within 2 per cent);
+  print      every word of the output stands inside a text or table zone of the page (4 mm up
+             or down, 10 mm sideways), at most one in twenty elsewhere; with --read, the output's
+             letters are those the program read, in order (at least 90 per cent alike: a code
+             page without some letters read writes its reject in their place);
   words      the words of each text zone, in order, at least RATIO of them (default 0.9; the
              share of the zone's words found in the output's words, pdftotext -bbox-layout; with
              --read TEXT, the program's text output of the page, only the words it read count),
@@ -193,7 +197,8 @@ def source_raster(tif, w, h):
     return Raster(*read_pgm(data))
 
 
-def judge(page, tif, pdf, label, review, ratio, with_pictures=True, read=None):
+def judge(page, tif, pdf, label, review, ratio, with_pictures=True, read_words=None):
+    read = None if read_words is None else set(read_words)
     failures = []
     fail = failures.append
     scale = 72.0 / page["dpi"]  # page pixels to points
@@ -247,6 +252,23 @@ def judge(page, tif, pdf, label, review, ratio, with_pictures=True, read=None):
         return [(i, near[j]) for i, j in pairs]
 
     summary = []
+    # Every word of the output stands on the print of the page: inside a text or table zone's
+    # box, 4 mm up or down, 10 mm sideways (for words read wrongly too, whose place the zone
+    # checks below cannot find).
+    boxes = [[v * scale for v in z["box"]] for z in page["zones"] if z["kind"] != "picture"]
+    astray = [w for w in words if not any(
+        b[0] - 10 * mm_pt <= (w[0] + w[2]) / 2 <= b[2] + 10 * mm_pt and b[1] - 4 * mm_pt <= (w[1] + w[3]) / 2 <= b[3] + 4 * mm_pt
+        for b in boxes)]
+    if len(astray) > 0.05 * max(1, len(words)):
+        fail(f"words: {len(astray)} of {len(words)} stand away from the page's print: "
+             + "; ".join(f"\"{w[4]}\" at {w[0] / mm_pt:.0f},{w[1] / mm_pt:.0f} mm" for w in astray[:6]))
+    # The output holds what the program read, in order (its letters, blanks aside).
+    if read_words is not None:
+        letters = difflib.SequenceMatcher(None, "".join(norm(w[4]) for w in words), "".join(read_words),
+                                          autojunk=False).ratio()
+        if letters < 0.9:
+            fail(f"words: the output's letters agree with what the program read to {letters:.3f} only")
+        summary.append(f"letters as read {letters:.3f}")
     for k, zone in enumerate(page["zones"]):
         if zone["kind"] == "text":
             pairs = find(zone["words"], f"text zone {k + 1}", zone, ratio)
@@ -348,7 +370,7 @@ def main():
     if args.read:
         raw = open(args.read, "rb").read()
         text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
-        read = {norm(w) for w in text.split()}
+        read = [norm(w) for w in text.split()]
     failures, summary = judge(page, args.tif, args.pdf, args.label, args.review, args.words, not args.no_pictures,
                               read)
     print(f"{args.label}: {'; '.join(summary)}")

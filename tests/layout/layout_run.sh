@@ -16,7 +16,7 @@
 #                that notes what it was given)
 # The RTF, HTML and Word files go through LibreOffice to PDF in one call; each PDF is judged by
 # layout_judge.py, which writes REVIEW_DIR/PAGE-FORMAT.png (the page beside its rendering).
-# Codes 34 and 37 carry no pictures (the program offers graphics only with the codes of its
+# Codes 34, 37 and 412 carry no pictures (the program offers graphics only with the codes of its
 # format lists): their pages are judged without them, the picture's place left blank.
 # Greek never reaches PDF (the program refuses it), so the Greek page has no PDF formats. The
 # judge asks only for the words the program read (its Unicode text, code 52, of the same page):
@@ -38,7 +38,7 @@ case "$page" in
   greek) language=17 ;;
   russian) language=32 ;;
 esac
-formats="fermata-rtf:28:rtf:g fermata-html:35:htm:g:none pdf-53:53:pdf:g pdf-54:54:pdf: layout-rtf:28:rtf:g:none word:43:doc: wordpad:28:rtf:g"
+formats="fermata-rtf:28:rtf:g fermata-html:35:htm:g:none pdf-53:53:pdf:g pdf-54:54:pdf: layout-rtf:28:rtf:g:none word:43:doc: wordpad:28:rtf:g:none"
 # What the program reads of the page (Unicode text, code 52): the words the judge asks for.
 "$make_job" "$work/read.vbt" --output "$work/read.txt" --format 52 --language "$language" >/dev/null \
   || fail "read: make-job"

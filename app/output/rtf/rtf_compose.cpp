@@ -535,7 +535,10 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
     int left = rtf_box_left(z);
     if (z->kind != RTF_ZONE_GRAPHIC && z->min_left < z->max_right && z->min_left > left) left = z->min_left;
     const int right = rtf_box_left(z) + box_width(z);
-    const int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
+    int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
+    // Room for the document's face: a tenth and a quarter inch more, so that a line set a
+    // little wider than on the page does not wrap (rtf_put_frame keeps it on the paper).
+    if (width != 0 && !table_rows(w, z)) width += width / 10 + 360;
     rtf_put_frame(w, to_twips(w, left), to_twips(w, rtf_box_top(z)), width);
     put_char_scale(w, z, fixed);
   }

@@ -229,7 +229,7 @@ TEST_F(RtfWriter, StyleMarksBecomeCharacterFormatting) {
             std::string::npos);
   // Styles on at a zone change are closed before it and opened again after it.
   EXPECT_NE(rtf.find("\\ul0 \\i0 \\fs24 \\f4 \\pard"), std::string::npos);
-  EXPECT_NE(rtf.find("\\absw9120 \\i \\ul next zone\\i0 \\ul0 "), std::string::npos);
+  EXPECT_NE(rtf.find("\\absw10392 \\i \\ul next zone\\i0 \\ul0 "), std::string::npos);
 
   WriteOptions plain;
   plain.options = {{9, 0}};
@@ -535,14 +535,15 @@ TEST_F(RtfWriter, WithoutFramesZonesAreParagraphsOneAfterAnother) {
 
 TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   // \posx and \posy count from the margins (720 twips): a zone at 480, 480 twips on the page
-  // is at -240, -240, with raw frames or without.
+  // is at -240, -240, with raw frames or without; a frame of 9,120 twips gets a tenth and a
+  // quarter inch more (10,392) for a wider face.
   for (int raw : {0, 1}) {
     WriteOptions o;
     o.options = {{10, raw}};
     RtfFile f;
     f.write(one_line("x"), PageImage(), o);
-    EXPECT_NE(f.text().find(raw ? "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw9120 \\dxfrtext72 x"
-                                : "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw9120 x"),
+    EXPECT_NE(f.text().find(raw ? "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw10392 \\dxfrtext72 x"
+                                : "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw10392 x"),
               std::string::npos)
         << f.text();
   }
@@ -556,7 +557,8 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile g;
   g.write(p);
   EXPECT_NE(g.text().find("\\posx10320\\posy14640 \\absw1200 "), std::string::npos) << g.text();
-  // A text zone reaching across the page: its frame starts at its print's left edge.
+  // A text zone reaching across the page: its frame starts at its print's left edge and, with
+  // room for a wider face, ends at the paper's edge.
   FakePage wide;
   wide.zone(0, 300, 2480, 400);
   wide.begin_line(250, 300);
@@ -564,7 +566,7 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   wide.end_line();
   RtfFile h;
   h.write(wide);
-  EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw10704 "), std::string::npos) << h.text();
+  EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw11040 "), std::string::npos) << h.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
