@@ -31,7 +31,11 @@
  *     width, its columns' widths and its rows' heights, as attributes too, so that readers that
  *     size tables by their content keep the grid's size.
  *  7. Formatting (0x0008) gives a text zone's paragraphs the font size of their first lines
- *     (line_font_points), so that titles stay large and lines keep about their length.
+ *     (line_font_points), so that titles stay large.
+ *     Kept lines (0x1000) are set at the distance of the zone's baselines (line-height).
+ *  8. A placed table (0x0002) is written as one positioned block a cell at page coordinates,
+ *     with the borders its flags name and its text where the cell's print stood: readers of
+ *     HTML documents size a <table> by its content, which would move its rows.
  */
 #include <png.h>
 
@@ -153,6 +157,21 @@ void line_words(const FormatJob &job, const PageZone &zone, const PageLine &line
   }
 }
 
+// Note 7: the distance of the baselines of the zone's neighbouring lines (the median; a blank
+// line between them leaves the pair out), or 0.
+int32_t zone_line_pitch(const PageZone &zone) {
+  std::vector<int32_t> steps;
+  for (size_t i = 1; i < zone.lines.size(); ++i) {
+    const PageLine &a = zone.lines[i - 1], &b = zone.lines[i];
+    if (a.words.empty() || b.words.empty() || b.blank_lines_before > 0) continue;
+    const int32_t step = line_baseline(b) - line_baseline(a);
+    if (step > 0) steps.push_back(step);
+  }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
+
 // The paragraphs of lines [first, first + count) of the zone.
 void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t count, std::string &out) {
   const bool keep_lines = (job.flags & 0x1000) != 0;
@@ -167,9 +186,15 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
     if (!open) {
       // Note 7: with formatting, the paragraph's size is its first line's.
       if ((job.flags & 0x0008) != 0 && zone.kind == 0) {
-        char style[48];
-        std::snprintf(style, sizeof style, "<p style=\"font-size:%gpt\">",
-                      line_font_points(line, job.resolution > 0 ? job.resolution : 300));
+        const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
+        const double points = line_font_points(line, resolution);
+        char style[80];
+        const int32_t pitch = keep_lines ? zone_line_pitch(zone) : 0;
+        if (pitch > 0)
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt;line-height:%dpx\">", points,
+                        css(pitch, resolution));
+        else
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt\">", points);
         out += style;
       } else {
         out += "<p>";
@@ -194,6 +219,55 @@ std::string cell_style(uint8_t borders) {
   if (borders & BORDER_TOP) style += "border-top:1px solid #000;";
   if (borders & BORDER_BOTTOM) style += "border-bottom:1px solid #000;";
   return style;
+}
+
+// Note 8: a placed table as one positioned block a cell, at page coordinates, its text (a
+// paragraph with margins) where the cell's print stood. Answers false (nothing written) for a table without a grid or with
+// lines before its first cell, which go the way of note 4.
+bool placed_cells(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
+  std::vector<int32_t> places, left_out;
+  if (!table_places(zone, &places, &left_out) || zone.cells.empty() || zone.cells[0].first_line > 0) return false;
+  const size_t columns = zone.columns.size() - 1;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const int32_t owner = places[k];
+    if (owner < 0) continue;
+    const PageCell &cell = zone.cells[static_cast<size_t>(owner)];
+    if (static_cast<size_t>(cell.top_row) != k / columns || static_cast<size_t>(cell.left_column) != k % columns) continue;
+    PageBox box{zone.box.left + zone.columns[static_cast<size_t>(cell.left_column)],
+                zone.box.top + zone.rows[static_cast<size_t>(cell.top_row)],
+                zone.box.left + zone.columns[static_cast<size_t>(cell.right_column)],
+                zone.box.top + zone.rows[static_cast<size_t>(cell.bottom_row)]};
+    PageBox print;
+    double points = 0;
+    for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+      const PageLine &line = zone.lines[static_cast<size_t>(i)];
+      for (const PageWord &w : line.words) print.add(w.box);
+      if (points == 0 && !line.words.empty()) points = line_font_points(line, resolution);
+    }
+    if (points == 0) points = 12;
+    // The text's first line box starts about a quarter of its size above the print's top.
+    const int32_t above = static_cast<int32_t>(points * resolution / 72.0 * 0.25);
+    const int32_t pad_left = print.empty() ? 0 : std::max(print.left - box.left, 0);
+    const int32_t pad_top = print.empty() ? 0 : std::max(print.top - box.top - above, 0);
+    char style[320];
+    std::snprintf(style, sizeof style,
+                  "<div style=\"position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx;%s\">"
+                  "<p style=\"margin:%dpx 0 0 %dpx;font-size:%.1fpt\">",
+                  css(box.left, resolution), css(box.top, resolution), css(box.right - box.left, resolution),
+                  css(box.bottom - box.top, resolution), cell_style(cell.borders).c_str(), css(pad_top, resolution),
+                  css(pad_left, resolution), points);
+    out += style;
+    bool first = true;
+    for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+      const PageLine &line = zone.lines[static_cast<size_t>(i)];
+      if (line.words.empty()) continue;
+      if (!first) out += "<br>";
+      first = false;
+      line_words(job, zone, line, out);
+    }
+    out += "</p></div>\n";
+  }
+  return true;
 }
 
 // Note 4.
@@ -365,6 +439,7 @@ int write_html_page(FormatJob &job) {
     if (zone.kind == 1) {
       if (job.graphics != 0) picture(job, zone, resolution, body);
     } else if (zone.kind == 2) {
+      if (placed && placed_cells(job, zone, resolution, out)) continue;  // note 8
       table_zone(job, zone, resolution, body);
     } else {
       text_zone(job, zone, body);
@@ -375,6 +450,9 @@ int write_html_page(FormatJob &job) {
     if (zone.kind == 0) {
       const PageBox print = zone_print_box(zone);
       if (!print.empty() && print.left > block.left && print.left < block.right) block.left = print.left;
+      // Room for the reader's face: a tenth and a quarter inch more, on the page.
+      const int32_t resolution_px = resolution / 4;
+      block.right = std::min(block.right + (block.right - block.left) / 10 + resolution_px, std::max(job.width, block.right));
     }
     out += placed && !block.empty() ? "<div style=\"" + box_style(block, resolution) + "\">\n" + body + "</div>\n"
                                     : body;

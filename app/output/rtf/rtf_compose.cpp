@@ -30,8 +30,10 @@
  *     their places. The size at which the widest line spans its width is that of step 2 of the
  *     zone size, the estimates' widths taken as 113 per cent of the face's; the scale goes back
  *     to 100 for the zones that need none (on an appended page the first framed zone writes
- *     its scale, whatever the page before left in force). Framed zones whose widest line
- *     is an inch and a half or longer only: flowing text keeps its face's width.
+ *     its scale, whatever the page before left in force). Framed zones whose widest line is
+ *     an inch and a half or longer and whose characters are mostly not bold only: flowing
+ *     text, bold print (wider than the estimates know) and table rows (held by their tab
+ *     stops) keep the face's width.
  */
 #include <cstdlib>
 #include <cstring>
@@ -57,22 +59,6 @@ bool space_like(uint16_t w) {
 
 int box_width(const RtfZone *z) { return rtf_box_right(z) - rtf_box_left(z); }
 
-// Note 5: the characters' width scaled so that the zone's widest line spans the width it had
-// on the page at the zone's font size.
-void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
-  if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
-  int scale = 100;
-  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && z->width_size > 0 && z->font_size > 0) {
-    scale = z->width_size * kEstimateToFace / z->font_size;
-    if (scale < 70) scale = 70;
-    if (scale > 150) scale = 150;
-    if (scale >= 96 && scale <= 104) scale = 100;
-  }
-  if (scale == w->char_scale) return;  // 0: an appended page, the scale in force unknown
-  rtf_put(w, "\\charscalex%d ", scale);
-  w->char_scale = scale;
-}
-
 // Note 4: a table zone with a grid is written as rows, one paragraph each.
 bool table_rows(const LayoutRtfWriter *w, const RtfZone *z) {
   return z->kind == RTF_ZONE_TABLE && z->column_count >= 2 && z->row_count >= 2 &&
@@ -89,6 +75,23 @@ void put_row(LayoutRtfWriter *w, const RtfZone *z, int r, bool tabs) {
   for (int c = 1; c + 1 < z->column_count; ++c)
     rtf_put(w, "\\tx%d ", to_twips(w, z->grid_columns[c] - z->grid_columns[0]));
 }
+// Note 5: the characters' width scaled so that the zone's widest line spans the width it had
+// on the page at the zone's font size.
+void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
+  if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
+  int scale = 100;
+  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && 2 * z->bold_chars <= z->all_chars && !table_rows(w, z) &&
+      z->width_size > 0 && z->font_size > 0) {
+    scale = z->width_size * kEstimateToFace / z->font_size;
+    if (scale < 70) scale = 70;
+    if (scale > 150) scale = 150;
+    if (scale >= 96 && scale <= 104) scale = 100;
+  }
+  if (scale == w->char_scale) return;  // 0: an appended page, the scale in force unknown
+  rtf_put(w, "\\charscalex%d ", scale);
+  w->char_scale = scale;
+}
+
 int box_height(const RtfZone *z) { return rtf_box_bottom(z) - rtf_box_top(z); }
 
 RtfLine *current_line(RtfZone *z) {

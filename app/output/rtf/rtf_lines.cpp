@@ -508,6 +508,7 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
   *status = 0;
   if (s == nullptr || s->alloc == nullptr || words == nullptr || count <= 0) return nullptr;
   RtfZone *first = nullptr, *z = nullptr;
+  bool bold = false;  // the bold mark, for the zones' bold share
   ScanLine line;
   LineMetrics m;
   for (int32_t i = 0; i < count;) {
@@ -539,6 +540,10 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
       // Words before the first zone start belong to no zone.
     } else if (w < RTF_WORD_CHAR_LIMIT) {
       scan_character(s, z, line, m, w);
+      z->all_chars++;
+      if (bold) z->bold_chars++;
+    } else if (w == RTF_WORD_BOLD || w == RTF_WORD_LARGE_BOLD) {
+      bold = !bold;
     } else if (is_tagged(w, RTF_TAG_ZONE_KIND)) {
       z->kind = w & 0xFF;
     } else if (is_tagged(w, RTF_TAG_TAB_SEPARATED)) {

@@ -144,6 +144,7 @@ typedef struct RtfZone {
   int16_t grid_columns[RTF_GRID_LINES], grid_rows[RTF_GRID_LINES];  /* a table's grid lines */
   int32_t column_count, row_count;
   int32_t width_size;  /* the size at which the widest line spans its width (half-points, 300 dpi) */
+  int32_t bold_chars, all_chars;  /* characters under a bold mark, and all of the zone's */
 } RtfZone;
 
 /* The zone box edges (right and bottom exclusive). */

@@ -433,10 +433,19 @@ TEST_F(Fermata, HtmlTablesAreGridsOfRowsAndCells) {
   }
   // pandoc reads the grid as a table of two rows, the page's words in order.
   const std::string out = dir_ + "/ruled.htm";
-  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, out, 0, 0x117FE), 0);
+  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, out, 0, 0x11678), 0);
   EXPECT_EQ(words_of(run("pandoc -f html -t plain '" + out + "'")).find("Harbour Report Boats land"), 0u);
   const std::string markdown = words_of(run("pandoc -f html -t gfm '" + out + "'"));
   EXPECT_NE(markdown.find("| Boats | Twelve | | Crates | Ninety |"), std::string::npos) << markdown;
+  // Placed (recreate), each cell is a block at its place on the page, in CSS pixels (x 96 / 300):
+  // the zone at (300, 800), column lines 0, 500, 1000, row lines 0, 150, 300.
+  const std::string placed = dir_ + "/placed.htm";
+  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, placed, 0, 0x117FE), 0);
+  const std::string page = run("cat '" + placed + "'");
+  for (const char *at : {"left:96px;top:256px;width:160px;height:48px;", "left:256px;top:256px;width:160px;height:48px;",
+                         "left:96px;top:304px;width:160px;height:48px;", "left:256px;top:304px;width:160px;height:48px;"})
+    EXPECT_NE(page.find(std::string("position:absolute;") + at), std::string::npos) << at << "\n" << page;
+  EXPECT_EQ(words_of(run("pandoc -f html -t plain '" + placed + "'")), "Harbour Report Boats land Boats Twelve Crates Ninety");
   EXPECT_TRUE(g_reports.empty());
 }
 
