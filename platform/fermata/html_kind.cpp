@@ -31,7 +31,9 @@
  *     width, its columns' widths and its rows' heights, as attributes too, so that readers that
  *     size tables by their content keep the grid's size.
  *  7. Formatting (0x0008) gives a text zone's paragraphs the font size of their first lines
- *     (line_font_points), so that titles stay large.
+ *     (line_font_points), so that titles stay large, but no more than the zone's line spacing
+ *     allows (1.2 times the size, the usual spacing of print), since sizes measured from the
+ *     print's height run large.
  *     Kept lines (0x1000) are set at the distance of the zone's baselines (line-height).
  *  8. A placed table (0x0002) is written as one positioned block a cell at page coordinates,
  *     with the borders its flags name and its text where the cell's print stood: readers of
@@ -40,6 +42,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -187,9 +190,11 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
       // Note 7: with formatting, the paragraph's size is its first line's.
       if ((job.flags & 0x0008) != 0 && zone.kind == 0) {
         const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
-        const double points = line_font_points(line, resolution);
-        char style[80];
+        // Note 7: the size of the print's height, at most the line spacing / 1.2.
         const int32_t pitch = keep_lines ? zone_line_pitch(zone) : 0;
+        double points = line_font_points(line, resolution);
+        if (pitch > 0) points = std::min(points, std::max(4.0, std::round(pitch * 72.0 / resolution / 1.2 * 2) / 2));
+        char style[80];
         if (pitch > 0)
           std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt;line-height:%dpx\">", points,
                         css(pitch, resolution));

@@ -30,10 +30,9 @@
  *     their places. The size at which the widest line spans its width is that of step 2 of the
  *     zone size, the estimates' widths taken as 113 per cent of the face's; the scale goes back
  *     to 100 for the zones that need none (on an appended page the first framed zone writes
- *     its scale, whatever the page before left in force). Framed zones whose widest line is
- *     an inch and a half or longer and whose characters are mostly not bold only: flowing
- *     text, bold print (wider than the estimates know) and table rows (held by their tab
- *     stops) keep the face's width.
+ *     its scale, whatever the page before left in force). Mostly bold zones take the bold
+ *     face's width (107 per cent). Framed zones whose widest line is an inch and a half or
+ *     longer only: flowing text and table rows (held by their tab stops) keep the face's width.
  */
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +48,8 @@ constexpr int kSizeSlots = 256;
 // face (measured on LibreOffice's metric-compatible face): print that spans a line at the
 // estimate's size needs 113 per cent of that face.
 constexpr int kEstimateToFace = 113;
+// Its bold face is about a twentieth wider again: 107 per cent for mostly bold zones.
+constexpr int kEstimateToBoldFace = 107;
 
 bool has(const LayoutRtfWriter *w, uint32_t bits) { return (w->flags & bits) != 0; }
 bool tagged(uint16_t w, int tag) { return (w >> 8) == tag; }
@@ -80,9 +81,9 @@ void put_row(LayoutRtfWriter *w, const RtfZone *z, int r, bool tabs) {
 void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
   if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
   int scale = 100;
-  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && 2 * z->bold_chars <= z->all_chars && !table_rows(w, z) &&
-      z->width_size > 0 && z->font_size > 0) {
-    scale = z->width_size * kEstimateToFace / z->font_size;
+  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && !table_rows(w, z) && z->width_size > 0 && z->font_size > 0) {
+    const bool bold = 2 * z->bold_chars > z->all_chars;
+    scale = z->width_size * (bold ? kEstimateToBoldFace : kEstimateToFace) / z->font_size;
     if (scale < 70) scale = 70;
     if (scale > 150) scale = 150;
     if (scale >= 96 && scale <= 104) scale = 100;
