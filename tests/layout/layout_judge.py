@@ -26,7 +26,7 @@ page of the output is judged:
              ruled or not;
   pictures   each graphic window shows a picture of about its size at its place: in each
              quarter of the window's box the rendering is about as dark as the source (within
-             0.25 of full black), and the band around the box is not much darker than the source
+             0.12 of full black), and the band around the box is not much darker than the source
              (with --no-pictures, for formats that carry none, the box is left out of this);
   rules      every long straight line of the rendering (15 mm or more) lies on a line of the
              source page or inside a picture, so a grid drawn away from its table fails;
@@ -302,7 +302,7 @@ def judge(page, tif, pdf, label, review, ratio, with_pictures=True, read_words=N
             for name, q in (("top left", (l, t, mx, my)), ("top right", (mx, t, r, my)),
                             ("bottom left", (l, my, mx, b)), ("bottom right", (mx, my, r, b))):
                 want, seen = src.darkness(q), out.darkness(q)
-                if abs(want - seen) > 0.25:
+                if abs(want - seen) > 0.12:
                     fail(f"picture {k + 1}: its {name} quarter is {seen:.2f} dark, the source {want:.2f}")
             ring_out = [box_px(zone["box"], 10 * MM), box_px(zone["box"], 2 * MM)]
 

@@ -2,8 +2,9 @@
 # One page of the layout set through every layout-keeping format of the program, each output
 # rendered in its reader and judged against the page (run under tests/run-isolated):
 #
-#   layout_run.sh QUILLORA MAKE_JOB LAYOUT_PAGES PAGE REVIEW_DIR
+#   layout_run.sh QUILLORA MAKE_JOB LAYOUT_PAGES PAGE REVIEW_DIR [FORMAT...]
 #
+# With FORMATs (names below), only those are written and judged.
 # The page (layout_pages PAGE) is read by `quillora -auto` in its language and written as:
 #   fermata-rtf  code 28 with graphics (the formatting library's RTF, frames)
 #   fermata-html code 34 with graphics (the formatting library's HTML, placed blocks; a job of
@@ -23,6 +24,8 @@
 # recognition is not judged here, where the words it read stand is.
 set -uo pipefail
 q=$1 make_job=$2 draw=$3 page=$4 review=$5
+shift 5
+only=" $* "
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export QUILLORA_PROGRAM_DIR=$(dirname "$q")
 work=$(mktemp -d "$TMPDIR/layout-XXXXXX")
@@ -46,6 +49,12 @@ QUILLORA_SOFFICE=none "$q" -auto "$work/read.vbt" -input "$work/page.tif" >"$wor
   || { cat "$work/read.log" >&2; fail "read (code 52)"; }
 [ -s "$work/read.txt" ] || fail "read: no text"
 [ "$page" = greek ] && formats=${formats//pdf-53:53:pdf:g /} && formats=${formats//pdf-54:54:pdf: /}
+if [ "$only" != "  " ]; then
+  chosen=""
+  for f in $formats; do case "$only" in *" ${f%%:*} "*) chosen+="$f " ;; esac; done
+  formats=$chosen
+  [ -n "$formats" ] || fail "no format of$only for $page"
+fi
 
 # The office program seen by send-to WordPad: keeps a copy of the document it is given (the last
 # argument, a temporary file of the run) and hands its arguments through a pipe that the test

@@ -567,6 +567,17 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile h;
   h.write(wide);
   EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw11040 "), std::string::npos) << h.text();
+  // Beside a picture right of its print, the frame ends where the picture begins (frames are
+  // opaque): the print at 250 pixels, the picture at 1,350: 5,280 twips.
+  FakePage beside;
+  beside.zone(0, 300, 2480, 400);
+  beside.begin_line(250, 300);
+  beside.text("beside");
+  beside.end_line();
+  beside.zone(1350, 300, 2000, 600, true);
+  RtfFile k;
+  k.write(beside, patterned(320, 3300));
+  EXPECT_NE(k.text().find("\\posx480\\posy720 \\absw5280 "), std::string::npos) << k.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
