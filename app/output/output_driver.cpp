@@ -3,6 +3,7 @@
  *
  *   Row, row_of            the way and writer of a low code
  *   checked_count          the stream's word count, held inside its block
+ *   joins_number_groups    the languages whose pages get join_number_groups (note 6)
  *   open_output            step 6: create or empty, then open the output file
  *   line_writer_page       step 7: formatter and legacy writers
  *   direct_writer_page     step 8: the writers that read the stream
@@ -23,6 +24,8 @@
  *     Arabic kind, report there); the other writers get its text entries in reading order, each
  *     ending in a line feed, as byte text (the form of a Hebrew page), and the add-on's text
  *     blocks are freed at once.
+ *  6. Before any writer sees a page, the word space read inside a grouped number ("24, 700") is
+ *     taken out of the stream (number_groups.h), so every format writes the number whole.
  */
 #include "app/output/output_driver.h"
 
@@ -45,6 +48,7 @@
 #include "app/output/delimited_text.h"
 #include "app/output/format_library.h"
 #include "app/output/legacy/legacy_writers.h"
+#include "app/output/number_groups.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/output_tables.h"
@@ -103,6 +107,13 @@ Row row_of(int low) {
 }
 
 bool is_cjk(int language) { return language == 37 || (language >= 55 && language <= 57); }
+
+// The languages whose pages get join_number_groups (number_groups.h): not Arabic, Hebrew, the
+// Asian languages or the magnetic-ink fonts (93 E-13B, 104 CMC-7).
+bool joins_number_groups(int language) {
+  return !is_cjk(language) && language != LANGUAGE_ARABIC && language != LANGUAGE_HEBREW && language != 93 &&
+         language != 104;
+}
 
 std::string text_of(unsigned group, unsigned index, const char *fallback) {
   char buffer[256];
@@ -347,7 +358,12 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   load_output_code_tables(s->language);
   if (s->language == LANGUAGE_ARABIC && !arabic_addon_row(run_output_code & ~OUTPUT_DEST_MASK))
     code_stream = arabic_page_text(code_stream);  // note 5
-  const int32_t n = checked_count(code_stream);
+  int32_t n = checked_count(code_stream);
+  if (n > 0 && joins_number_groups(s->language)) {
+    join_number_groups(static_cast<uint16_t *>(global_lock(code_stream)), engine_read_one, engine_read_coordinates);
+    global_unlock(code_stream);
+    n = checked_count(code_stream);
+  }
   status_set_char_count(n, page_list.current_page);
   // 2. An empty page.
   if (n == 0) {

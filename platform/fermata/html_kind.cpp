@@ -23,10 +23,26 @@
  *     flags; the cell's lines joined by <br>. Placed tables give their columns' widths. Cells
  *     that do not fit the grid, and tables without a grid, keep their words as paragraphs after
  *     the table.
+ *  5. One face for a zone: its words are in the fixed-pitch face when the zone is
+ *     (zone_fixed_pitch), never word by word.
+ *  6. Placed pages ask for paper of the page's size without margins (@page); placed zones
+ *     stand where their print stood: a text zone's block starts at the left edge
+ *     of its words (the engine's zone may reach the page's edge); a placed table gives its
+ *     width, its columns' widths and its rows' heights, as attributes too, so that readers that
+ *     size tables by their content keep the grid's size.
+ *  7. Formatting (0x0008) gives a text zone's paragraphs the font size of their first lines
+ *     (line_font_points), so that titles stay large, but no more than the zone's line spacing
+ *     allows (1.2 times the size, the usual spacing of print), since sizes measured from the
+ *     print's height run large.
+ *     Kept lines (0x1000) are set at the distance of the zone's baselines (line-height).
+ *  8. A placed table (0x0002) is written as one positioned block a cell at page coordinates,
+ *     with the borders its flags name and its text where the cell's print stood: readers of
+ *     HTML documents size a <table> by its content, which would move its rows.
  */
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -127,20 +143,36 @@ std::string box_style(const PageBox &b, int32_t resolution) {
   return s;
 }
 
-void line_words(const FormatJob &job, const PageLine &line, std::string &out) {
-  const bool formatting = (job.flags & 0x0008) != 0;
+// Note 5.
+void line_words(const FormatJob &job, const PageZone &zone, const PageLine &line, std::string &out) {
+  const bool formatting = (job.flags & 0x0008) != 0, mono = formatting && zone_fixed_pitch(zone);
   for (size_t k = 0; k < line.words.size(); ++k) {
     const PageWord &w = line.words[k];
     if (k > 0) out.push_back(' ');
     std::string word = escaped_word(w);
     if (formatting) {
-      if (w.style & STYLE_FIXED) word = "<span class=\"mono\">" + word + "</span>";
+      if (mono) word = "<span class=\"mono\">" + word + "</span>";
       if (w.style & STYLE_UNDERLINE) word = "<u>" + word + "</u>";
       if (w.style & STYLE_ITALIC) word = "<i>" + word + "</i>";
       if (w.style & STYLE_BOLD) word = "<b>" + word + "</b>";
     }
     out += word;
   }
+}
+
+// Note 7: the distance of the baselines of the zone's neighbouring lines (the median; a blank
+// line between them leaves the pair out), or 0.
+int32_t zone_line_pitch(const PageZone &zone) {
+  std::vector<int32_t> steps;
+  for (size_t i = 1; i < zone.lines.size(); ++i) {
+    const PageLine &a = zone.lines[i - 1], &b = zone.lines[i];
+    if (a.words.empty() || b.words.empty() || b.blank_lines_before > 0) continue;
+    const int32_t step = line_baseline(b) - line_baseline(a);
+    if (step > 0) steps.push_back(step);
+  }
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
 }
 
 // The paragraphs of lines [first, first + count) of the zone.
@@ -155,12 +187,28 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
       open = false;
     }
     if (!open) {
-      out += "<p>";
+      // Note 7: with formatting, the paragraph's size is its first line's.
+      if ((job.flags & 0x0008) != 0 && zone.kind == 0) {
+        const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
+        // Note 7: the size of the print's height, at most the line spacing / 1.2.
+        const int32_t pitch = keep_lines ? zone_line_pitch(zone) : 0;
+        double points = line_font_points(line, resolution);
+        if (pitch > 0) points = std::min(points, std::max(4.0, std::round(pitch * 72.0 / resolution / 1.2 * 2) / 2));
+        char style[80];
+        if (pitch > 0)
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt;line-height:%dpx\">", points,
+                        css(pitch, resolution));
+        else
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt\">", points);
+        out += style;
+      } else {
+        out += "<p>";
+      }
       open = true;
     } else {
       out += keep_lines ? "<br>\n" : " ";
     }
-    line_words(job, line, out);
+    line_words(job, zone, line, out);
   }
   if (open) out += "</p>\n";
 }
@@ -178,6 +226,55 @@ std::string cell_style(uint8_t borders) {
   return style;
 }
 
+// Note 8: a placed table as one positioned block a cell, at page coordinates, its text (a
+// paragraph with margins) where the cell's print stood. Answers false (nothing written) for a table without a grid or with
+// lines before its first cell, which go the way of note 4.
+bool placed_cells(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
+  std::vector<int32_t> places, left_out;
+  if (!table_places(zone, &places, &left_out) || zone.cells.empty() || zone.cells[0].first_line > 0) return false;
+  const size_t columns = zone.columns.size() - 1;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const int32_t owner = places[k];
+    if (owner < 0) continue;
+    const PageCell &cell = zone.cells[static_cast<size_t>(owner)];
+    if (static_cast<size_t>(cell.top_row) != k / columns || static_cast<size_t>(cell.left_column) != k % columns) continue;
+    PageBox box{zone.box.left + zone.columns[static_cast<size_t>(cell.left_column)],
+                zone.box.top + zone.rows[static_cast<size_t>(cell.top_row)],
+                zone.box.left + zone.columns[static_cast<size_t>(cell.right_column)],
+                zone.box.top + zone.rows[static_cast<size_t>(cell.bottom_row)]};
+    PageBox print;
+    double points = 0;
+    for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+      const PageLine &line = zone.lines[static_cast<size_t>(i)];
+      for (const PageWord &w : line.words) print.add(w.box);
+      if (points == 0 && !line.words.empty()) points = line_font_points(line, resolution);
+    }
+    if (points == 0) points = 12;
+    // The text's first line box starts about a quarter of its size above the print's top.
+    const int32_t above = static_cast<int32_t>(points * resolution / 72.0 * 0.25);
+    const int32_t pad_left = print.empty() ? 0 : std::max(print.left - box.left, 0);
+    const int32_t pad_top = print.empty() ? 0 : std::max(print.top - box.top - above, 0);
+    char style[320];
+    std::snprintf(style, sizeof style,
+                  "<div style=\"position:absolute;left:%dpx;top:%dpx;width:%dpx;height:%dpx;%s\">"
+                  "<p style=\"margin:%dpx 0 0 %dpx;font-size:%.1fpt\">",
+                  css(box.left, resolution), css(box.top, resolution), css(box.right - box.left, resolution),
+                  css(box.bottom - box.top, resolution), cell_style(cell.borders).c_str(), css(pad_top, resolution),
+                  css(pad_left, resolution), points);
+    out += style;
+    bool first = true;
+    for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+      const PageLine &line = zone.lines[static_cast<size_t>(i)];
+      if (line.words.empty()) continue;
+      if (!first) out += "<br>";
+      first = false;
+      line_words(job, zone, line, out);
+    }
+    out += "</p></div>\n";
+  }
+  return true;
+}
+
 // Note 4.
 void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, std::string &out) {
   std::vector<int32_t> places, left_out;
@@ -187,19 +284,33 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
   }
   const size_t columns = zone.columns.size() - 1, rows = zone.rows.size() - 1;
   if (!zone.cells.empty()) text_lines(job, zone, 0, static_cast<size_t>(zone.cells[0].first_line), out);
-  out += "<table class=\"grid\">\n";
-  if ((job.flags & 0x0002) != 0) {
+  const bool placed = (job.flags & 0x0002) != 0;
+  if (placed) {
+    // Note 6: the grid's sizes as attributes as well, which readers of HTML documents honour.
+    char head[96];
+    std::snprintf(head, sizeof head, "<table class=\"grid\" width=\"%d\">\n",
+                  css(std::max(zone.columns.back() - zone.columns.front(), 0), resolution));
+    out += head;
     out += "<colgroup>";
     for (size_t c = 0; c < columns; ++c) {
-      char col[48];
-      std::snprintf(col, sizeof col, "<col style=\"width:%dpx\">",
-                    css(std::max(zone.columns[c + 1] - zone.columns[c], 0), resolution));
+      char col[80];
+      const int32_t width = css(std::max(zone.columns[c + 1] - zone.columns[c], 0), resolution);
+      std::snprintf(col, sizeof col, "<col width=\"%d\" style=\"width:%dpx\">", width, width);
       out += col;
     }
     out += "</colgroup>\n";
+  } else {
+    out += "<table class=\"grid\">\n";
   }
   for (size_t r = 0; r < rows; ++r) {
-    out += "<tr>";
+    if (placed) {
+      char row[48];
+      std::snprintf(row, sizeof row, "<tr style=\"height:%dpx\">",
+                    css(std::max(zone.rows[r + 1] - zone.rows[r], 0), resolution));
+      out += row;
+    } else {
+      out += "<tr>";
+    }
     for (size_t c = 0; c < columns; ++c) {
       const int32_t owner = places[r * columns + c];
       if (owner < 0) {
@@ -212,6 +323,12 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
       char span[64];
       if (cell.right_column - cell.left_column > 1) {
         std::snprintf(span, sizeof span, " colspan=\"%d\"", cell.right_column - cell.left_column);
+        out += span;
+      }
+      if (placed) {
+        std::snprintf(span, sizeof span, " height=\"%d\"",
+                      css(std::max(zone.rows[static_cast<size_t>(cell.bottom_row)] - zone.rows[static_cast<size_t>(cell.top_row)], 0),
+                          resolution));
         out += span;
       }
       if (cell.bottom_row - cell.top_row > 1) {
@@ -227,7 +344,7 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
         if (line.words.empty()) continue;
         if (!first) out += "<br>";
         first = false;
-        line_words(job, line, out);
+        line_words(job, zone, line, out);
       }
       out += "</td>";
     }
@@ -302,8 +419,13 @@ int write_html_page(FormatJob &job) {
     PageWord name;
     for (char c : base_name(job.output)) name.chars.push_back(PageChar{static_cast<uint8_t>(c), {}, false});
     title = escaped_word(name);
+    // Note 6: a placed page asks for paper of its size, without margins.
+    char paper[96] = "";
+    if ((job.flags & 0x0002) != 0)
+      std::snprintf(paper, sizeof paper, "@page{size:%.1fmm %.1fmm;margin:0}", job.width * 25.4 / resolution,
+                    job.height * 25.4 / resolution);
     out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
-          "</style></head><body>\n";
+          paper + "</style></head><body>\n";
   }
   const bool placed = (job.flags & 0x0002) != 0;
   if (job.progress != nullptr) job.progress(1, static_cast<int>(job.model.zones.size()) + 1);
@@ -322,13 +444,23 @@ int write_html_page(FormatJob &job) {
     if (zone.kind == 1) {
       if (job.graphics != 0) picture(job, zone, resolution, body);
     } else if (zone.kind == 2) {
+      if (placed && placed_cells(job, zone, resolution, out)) continue;  // note 8
       table_zone(job, zone, resolution, body);
     } else {
       text_zone(job, zone, body);
     }
     if (body.empty()) continue;
-    out += placed && !zone.box.empty() ? "<div style=\"" + box_style(zone.box, resolution) + "\">\n" + body + "</div>\n"
-                                       : body;
+    // Note 6: a text zone's block starts at its print's left edge.
+    PageBox block = zone.box;
+    if (zone.kind == 0) {
+      const PageBox print = zone_print_box(zone);
+      if (!print.empty() && print.left > block.left && print.left < block.right) block.left = print.left;
+      // Room for the reader's face: a tenth and a quarter inch more, on the page.
+      const int32_t resolution_px = resolution / 4;
+      block.right = std::min(block.right + (block.right - block.left) / 10 + resolution_px, std::max(job.width, block.right));
+    }
+    out += placed && !block.empty() ? "<div style=\"" + box_style(block, resolution) + "\">\n" + body + "</div>\n"
+                                    : body;
   }
   out += "</div>\n";
   out += kTrailer;

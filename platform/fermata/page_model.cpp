@@ -2,7 +2,7 @@
  * page_model.cpp: the page read from the code stream (see page_model.h).
  *
  *   PageBox::add, Reader (the walk over the stream), read_page_model, table_places,
- *   line_font_points, line_baseline
+ *   line_font_points, zone_print_box, zone_fixed_pitch, line_baseline
  *
  * Notes
  *  1. The stream carries no block size: word 0 is trusted and words 2 .. n + 1 only are read; a
@@ -18,6 +18,9 @@
  *  5. A table's grid: column lines 0 .. c, row lines 0 .. r make c x r places. Cells come from
  *     the stream and are checked before use: a span outside the grid, an empty span or a place
  *     taken by an earlier cell leaves the cell out of the grid (its lines are still the page's).
+ *  6. One face for a zone: the fixed-pitch mark is the engine's guess per run of characters, and
+ *     short runs (a table cell, a figure) are often marked by chance; a zone is written in the
+ *     fixed-pitch face only when more than half of its characters carry the mark.
  */
 #include "platform/fermata/page_model.h"
 
@@ -153,8 +156,8 @@ class Reader {
       line_open_ = false;
       word_open_ = false;
     } else if (tag == 0xA204 && length == 4) {
-      zone().box = PageBox{static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1]), static_cast<int16_t>(p[2]),
-                           static_cast<int16_t>(p[3])};
+      // Payload words carry their value in the low 15 bits (bit 15 marks them as payload).
+      zone().box = PageBox{p[0] & 0x7FFF, p[1] & 0x7FFF, p[2] & 0x7FFF, p[3] & 0x7FFF};
     } else if ((tag >> 8) == 0xA3) {
       PageZone &z = zone();
       for (int32_t k = 0; k + 3 <= length; k += 3) {
@@ -267,6 +270,24 @@ double line_font_points(const PageLine &line, int32_t resolution) {
   const double pixels = sizes.empty() ? 0.8 * (all.bottom - all.top) : median(sizes);
   const double points = std::round(pixels * 72.0 / resolution * 2.0) / 2.0;
   return std::clamp(points, 4.0, 96.0);
+}
+
+PageBox zone_print_box(const PageZone &zone) {
+  PageBox box;
+  for (const PageLine &line : zone.lines)
+    for (const PageWord &w : line.words) box.add(w.box);
+  return box;
+}
+
+// Note 6.
+bool zone_fixed_pitch(const PageZone &zone) {
+  size_t fixed = 0, all = 0;
+  for (const PageLine &line : zone.lines)
+    for (const PageWord &w : line.words) {
+      all += w.chars.size();
+      if (w.style & STYLE_FIXED) fixed += w.chars.size();
+    }
+  return 2 * fixed > all;
 }
 
 // Note 3.

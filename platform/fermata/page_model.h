@@ -8,6 +8,8 @@
  *                                             read)
  *   PageCell, table_places                    a table cell; the cells placed in their grid
  *   line_font_points, line_baseline           a line's font size (points) and baseline (pixels)
+ *   zone_fixed_pitch                          whether a zone's text takes the fixed-pitch face
+ *   zone_print_box                            the box of a zone's words
  *   CODE_REJECT                               the code of a rejected character
  *
  * The stream: word 0 the count n, word 1 a second count, then n words. Words below 0x8000 are
@@ -89,6 +91,11 @@ int read_page_model(const uint16_t *stream, const PageReaders &readers, PageMode
 // zone has no grid of at least one row and column, or no cell fits it.
 bool table_places(const PageZone &zone, std::vector<int32_t> *places, std::vector<int32_t> *left_out);
 double line_font_points(const PageLine &line, int32_t resolution);
+// Whether the zone is written in the fixed-pitch face: more than half of its characters carry
+// the fixed-pitch mark (one face for all the zone's text).
+bool zone_fixed_pitch(const PageZone &zone);
+// The box of the zone's words (empty when it has none).
+PageBox zone_print_box(const PageZone &zone);
 int32_t line_baseline(const PageLine &line);
 
 #endif

@@ -26,6 +26,8 @@
  *  6. Title records: a line of text zones whose font size is at least 1.3 times the (lower)
  *     median of the page's lines, tables' included, and that holds at most 12 words; its text
  *     through the code table, its box the words' box in 300-dpi units.
+ *  7. One face family for a zone's text: Courier for a zone written in fixed pitch
+ *     (zone_fixed_pitch), Times otherwise, so that a table's cells never mix the two.
  */
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -88,13 +90,13 @@ void text_items(const FormatJob &job, int32_t resolution, TextStore &store, Item
   int32_t number = 0;
   for (const PageZone &zone : job.model.zones) {
     if (zone.kind == 1) continue;
+    const bool fixed = zone_fixed_pitch(zone);  // one face for the zone's text
     for (const PageLine &line : zone.lines) {
       const double points = line_font_points(line, resolution);
       const int32_t baseline = to_300(line_baseline(line), resolution);
       for (size_t k = 0; k < line.words.size(); ++k) {
         const PageWord &word = line.words[k];
         if (word.chars.empty()) continue;
-        const bool fixed = (word.style & STYLE_FIXED) != 0;
         FormatPDFFontRef font{fixed ? &store.fixed : &store.serif, static_cast<uint16_t>(std::max(1.0, points + 0.5))};
         store.fonts.push_back(font);
         store.texts.push_back(job_text_bytes(word, table));

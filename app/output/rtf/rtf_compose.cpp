@@ -5,7 +5,8 @@
  *   rtf_font_sizes         every zone's size from its widest line, leaders and line spacing,
  *                          then the page's sizes harmonised
  *   rtf_harmonise_sizes    near sizes of the page's zones merged
- *   rtf_begin_paragraph    size, font, frame and justification of a paragraph
+ *   rtf_begin_paragraph    size, font, frame and justification of a paragraph (a table's row:
+ *                          its spacing and tab stops)
  *   rtf_write_pictures     the graphic zones as pictures, before any text
  *   rtf_write_text         the text pass: characters, spaces and tabs, styles, leader tabs, soft
  *                          hyphens, line breaks and paragraph ends
@@ -14,6 +15,26 @@
  *  1. Font sizes are half-points; the rules work on values normalised to 300 dpi.
  *  2. A line's arrays may be missing (the record after the zone's last line end) or shorter than
  *     its characters: every access is checked against length.
+ *  3. A text zone's frame starts at the left edge of its print, not of its zone: the engine's
+ *     text zones may reach across the whole page, and a frame as wide as the paper placed in
+ *     the margin would carry the text off its place. It is a tenth and a quarter inch wider
+ *     than the zone (room for a wider face), but ends before a zone beside it right of its
+ *     print (frames are opaque: it would hide a picture) and on the paper.
+ *  4. Tables: a table zone with a grid (its column and row lines) is written as rows, one
+ *     paragraph each, at the exact spacing of its row lines; each cell after a row's first
+ *     starts with a tab at its column's left tab stop (the column lines' distance from the
+ *     first), and the spaces between cells are not written. So the table keeps its rows and
+ *     columns as tab-aligned lines where it stood. Without a grid, or without tabs or with plain
+ *     flow, a table zone is written as text.
+ *  5. The faces of the document are not those of the page: a zone whose widest line, in the
+ *     document's face at the zone's chosen size, would be narrower or wider than on the page
+ *     gets \charscalex (70 to 150 per cent) so that its lines keep their length, and its words
+ *     their places. The size at which the widest line spans its width is that of step 2 of the
+ *     zone size, the estimates' widths taken as 113 per cent of the face's; the scale goes back
+ *     to 100 for the zones that need none (on an appended page the first framed zone writes
+ *     its scale, whatever the page before left in force). Mostly bold zones take the bold
+ *     face's width (107 per cent). Framed zones whose widest line is an inch and a half or
+ *     longer only: flowing text and table rows (held by their tab stops) keep the face's width.
  */
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +46,12 @@ namespace {
 const int kSnapSizes[] = {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 constexpr int kGraphicSize = 20;
 constexpr int kSizeSlots = 256;
+// Note 5: the width estimates are about an eighth wider than Times New Roman, the document's
+// face (measured on LibreOffice's metric-compatible face): print that spans a line at the
+// estimate's size needs 113 per cent of that face.
+constexpr int kEstimateToFace = 113;
+// Its bold face is about a twentieth wider again: 107 per cent for mostly bold zones.
+constexpr int kEstimateToBoldFace = 107;
 
 bool has(const LayoutRtfWriter *w, uint32_t bits) { return (w->flags & bits) != 0; }
 bool tagged(uint16_t w, int tag) { return (w >> 8) == tag; }
@@ -34,6 +61,40 @@ bool space_like(uint16_t w) {
 }
 
 int box_width(const RtfZone *z) { return rtf_box_right(z) - rtf_box_left(z); }
+
+// Note 4: a table zone with a grid is written as rows, one paragraph each.
+bool table_rows(const LayoutRtfWriter *w, const RtfZone *z) {
+  return z->kind == RTF_ZONE_TABLE && z->column_count >= 2 && z->row_count >= 2 &&
+         !has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_TABS);
+}
+
+// The exact line spacing of row r (the distance of its row lines), and the tab stops of the
+// columns after the first, counted from the first column's text.
+void put_row(LayoutRtfWriter *w, const RtfZone *z, int r, bool tabs) {
+  const int last = z->row_count - 1;
+  const int k = r < last ? r : last - 1;
+  rtf_put(w, "\\sl-%d\\slmult0 ", to_twips(w, z->grid_rows[k + 1] - z->grid_rows[k]));
+  if (!tabs) return;
+  for (int c = 1; c + 1 < z->column_count; ++c)
+    rtf_put(w, "\\tx%d ", to_twips(w, z->grid_columns[c] - z->grid_columns[0]));
+}
+// Note 5: the characters' width scaled so that the zone's widest line spans the width it had
+// on the page at the zone's font size.
+void put_char_scale(LayoutRtfWriter *w, const RtfZone *z, bool fixed) {
+  if (has(w, RTF_FLAG_PLAIN_FLOW)) return;
+  int scale = 100;
+  if (!fixed && z->kind != RTF_ZONE_GRAPHIC && !table_rows(w, z) && z->width_size > 0 && z->font_size > 0) {
+    const bool bold = 2 * z->bold_chars > z->all_chars;
+    scale = z->width_size * (bold ? kEstimateToBoldFace : kEstimateToFace) / z->font_size;
+    if (scale < 70) scale = 70;
+    if (scale > 150) scale = 150;
+    if (scale >= 96 && scale <= 104) scale = 100;
+  }
+  if (scale == w->char_scale) return;  // 0: an appended page, the scale in force unknown
+  rtf_put(w, "\\charscalex%d ", scale);
+  w->char_scale = scale;
+}
+
 int box_height(const RtfZone *z) { return rtf_box_bottom(z) - rtf_box_top(z); }
 
 RtfLine *current_line(RtfZone *z) {
@@ -85,7 +146,7 @@ bool leader_size(const LayoutRtfWriter *w, const RtfZone *z, int *size) {
   return true;
 }
 
-int zone_font_size(const LayoutRtfWriter *w, const RtfZone *z) {
+int zone_font_size(const LayoutRtfWriter *w, RtfZone *z) {
   if (z->widest_items == 0) return ((to_twips(w, box_width(z)) / 10) * 11 + 2) / 5;
   int a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
   if (z->widest_first >= 0) rtf_read_box(&w->services, z->widest_first, a);
@@ -97,6 +158,9 @@ int zone_font_size(const LayoutRtfWriter *w, const RtfZone *z) {
   if (s == 0) s = 24;
   if (s > 30) s &= ~1;
   s = to_300dpi(w, s);
+  // Note 5: lines shorter than an inch and a half keep the face's width (the drift is small).
+  const int resolution = w->resolution > 0 ? w->resolution : 300;
+  if (right - left >= resolution * 3 / 2 && !fixed) z->width_size = s;
   int leader = 0;
   if (leader_size(w, z, &leader)) {
     s = leader;
@@ -227,7 +291,7 @@ void start_zone(TextPass &t, RtfZone *zones) {
   if (t.skip_zone) return;
   if (z->line_count > 0) {
     rtf_begin_paragraph(w, t.style, z);
-    if (!has(w, RTF_FLAG_NO_TABS)) put_line_tabs(w, z, &z->lines[0]);
+    if (!has(w, RTF_FLAG_NO_TABS) && !table_rows(w, z)) put_line_tabs(w, z, &z->lines[0]);
   }
   if (t.style & RTF_STYLE_ITALIC) rtf_put_italic(w, 1);
   if (t.style & RTF_STYLE_BOLD) rtf_put_bold(w, 1, z->font_size);
@@ -324,6 +388,25 @@ void line_end(TextPass &t) {
   RtfLine *next = current_line(z);
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_TABS)) put_line_tabs(w, z, next);
   next->written = next->leaders_written = 0;
+}
+
+// Note 4: a cell after the first of its row starts at its column's tab stop; the spaces
+// between cells are not written.
+void table_cell(TextPass &t, const uint16_t *payload) {
+  if ((payload[0] & 0x7FFF) > 0) rtf_put(t.w, "\\tab ");
+  t.last_space = RTF_WORD_SPACE;
+}
+
+void row_end(TextPass &t) {
+  RtfZone *z = t.zone;
+  rtf_put(t.w, "\\par\n");
+  t.items++;
+  t.last_space = RTF_WORD_SPACE;
+  if (z->cursor < z->line_count) z->cursor++;
+  if (z->cursor < z->line_count) {
+    z->lines[z->cursor].written = z->lines[z->cursor].leaders_written = 0;
+    put_row(t.w, z, z->cursor, false);
+  }
 }
 
 void space_word(TextPass &t, uint16_t word) {
@@ -454,8 +537,31 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   rtf_put_font(w, font_class, fixed);
   z->current_font = font_class;
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) {
-    const int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, box_width(z));
-    rtf_put_frame(w, to_twips(w, rtf_box_left(z)), to_twips(w, rtf_box_top(z)), width);
+    // Note 3.
+    int left = rtf_box_left(z);
+    if (z->kind != RTF_ZONE_GRAPHIC && z->min_left < z->max_right && z->min_left > left) left = z->min_left;
+    const int right = rtf_box_left(z) + box_width(z);
+    int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
+    // Room for the document's face: a tenth and a quarter inch more, so that a line set a
+    // little wider than on the page does not wrap (rtf_put_frame keeps it on the paper).
+    if (width != 0 && !table_rows(w, z)) {
+      width += width / 10 + 360;
+      // ... but never over a zone beside it right of its print: a frame is opaque.
+      const int print_right = z->min_left < z->max_right ? z->max_right : right;
+      for (const RtfZone *o = w->zones; o != nullptr; o = o->next) {
+        if (o == z || rtf_box_left(o) < print_right || rtf_box_top(o) >= rtf_box_bottom(z) ||
+            rtf_box_bottom(o) <= rtf_box_top(z))
+          continue;
+        const int room = to_twips(w, rtf_box_left(o) - left);
+        if (room < width) width = room > 0 ? room : width;
+      }
+    }
+    rtf_put_frame(w, to_twips(w, left), to_twips(w, rtf_box_top(z)), width);
+    put_char_scale(w, z, fixed);
+  }
+  if (table_rows(w, z)) {
+    put_row(w, z, z->cursor, true);
+    return;
   }
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_KEEP_LINES) && z->justified) rtf_put(w, "\\qj ");
 }
@@ -513,7 +619,12 @@ extern "C" void rtf_write_text(LayoutRtfWriter *w, const uint16_t *words, int32_
     } else if (space_like(word) && word != RTF_WORD_BLANK) {
       space_word(t, word);
     } else if (word == RTF_WORD_LINE_END) {
-      line_end(t);
+      if (table_rows(w, t.zone)) row_end(t);
+      else line_end(t);
+    } else if (word == RTF_WORD_CELL && table_rows(w, t.zone)) {
+      table_cell(t, words + i + 1);
+    } else if (word == RTF_WORD_CELL_LINE_END && table_rows(w, t.zone)) {
+      t.last_space = RTF_WORD_SPACE;
     }
     t.previous = word;
     i += span;

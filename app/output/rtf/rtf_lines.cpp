@@ -508,6 +508,7 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
   *status = 0;
   if (s == nullptr || s->alloc == nullptr || words == nullptr || count <= 0) return nullptr;
   RtfZone *first = nullptr, *z = nullptr;
+  bool bold = false;  // the bold mark, for the zones' bold share
   ScanLine line;
   LineMetrics m;
   for (int32_t i = 0; i < count;) {
@@ -539,6 +540,10 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
       // Words before the first zone start belong to no zone.
     } else if (w < RTF_WORD_CHAR_LIMIT) {
       scan_character(s, z, line, m, w);
+      z->all_chars++;
+      if (bold) z->bold_chars++;
+    } else if (w == RTF_WORD_BOLD || w == RTF_WORD_LARGE_BOLD) {
+      bold = !bold;
     } else if (is_tagged(w, RTF_TAG_ZONE_KIND)) {
       z->kind = w & 0xFF;
     } else if (is_tagged(w, RTF_TAG_TAB_SEPARATED)) {
@@ -550,6 +555,15 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
         z->ys[z->point_count] = static_cast<int16_t>(words[i + 2 + k] & 0x7FFF);
         z->point_count++;
       }
+    } else if (is_tagged(w, RTF_TAG_COLUMNS) || is_tagged(w, RTF_TAG_ROWS)) {
+      // A table's grid lines (values in the low 15 bits); a grid of more lines than kept is
+      // left out, and the table is written as lines.
+      const bool columns = is_tagged(w, RTF_TAG_COLUMNS);
+      int16_t *lines = columns ? z->grid_columns : z->grid_rows;
+      const int length = w & 0xFF, n = length > 0 ? (words[i + 1] & 0x7FFF) : 0;
+      const int kept = n <= RTF_GRID_LINES && n < length ? n : 0;
+      for (int k = 0; k < kept; ++k) lines[k] = static_cast<int16_t>(words[i + 2 + k] & 0x7FFF);
+      (columns ? z->column_count : z->row_count) = kept;
     } else if (w == RTF_WORD_LINE_END) {
       scan_line_end(z, line, m);
     } else if (w == RTF_WORD_SPACE || is_tagged(w, RTF_TAG_SPACES)) {

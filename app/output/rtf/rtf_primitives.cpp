@@ -16,6 +16,9 @@
  *     that a reader skipping the fallback byte does not swallow the soft hyphen or "-" after it.
  *  3. A code that the code table has no byte for is not dropped: an internal code is written as
  *     the letter it stands for, any other code as \u with the reject byte as its fallback.
+ *  4. Frames stand where their zones stood on the page: \posx and \posy count from the margins
+ *     (\phmrg, \pvmrg), so the margins of the paper block are taken off the page position of
+ *     every frame, near the paper's edges or not; a frame's width ends at the paper's right edge.
  */
 #include <cstdarg>
 #include <cstdio>
@@ -174,15 +177,19 @@ extern "C" void rtf_put_tab_stop(LayoutRtfWriter *w, int twips, int right, int l
 }
 
 extern "C" void rtf_put_frame(LayoutRtfWriter *w, int x, int y, int width) {
+  // Note 4.
+  if (width != 0 && x + width > w->paper_width) {
+    width = w->paper_width - x;
+    if (width < RTF_MARGIN_TWIPS) width = RTF_MARGIN_TWIPS;
+  }
+  x -= RTF_MARGIN_TWIPS;
+  y -= RTF_MARGIN_TWIPS;
+  rtf_put(w, "\\pard\\pvmrg\\phmrg\\posx%d\\posy%d ", x, y);
   if (has(w, RTF_FLAG_RAW_FRAMES)) {
-    rtf_put(w, "\\pard\\pvmrg\\phmrg\\posx%d\\posy%d ", x, y);
     if (width != 0) rtf_put(w, "\\absw%d \\dxfrtext72 ", width);
     else rtf_put(w, "\\adjustright ");
     return;
   }
-  if (w->zones_right_twips + 1440 > w->paper_width) x -= RTF_MARGIN_TWIPS;
-  if (w->zones_bottom_twips + RTF_MARGIN_TWIPS > w->paper_height) y -= RTF_MARGIN_TWIPS;
-  rtf_put(w, "\\pard\\pvmrg\\phmrg\\posx%d\\posy%d ", x, y);
   if (width != 0) rtf_put(w, "\\absw%d ", width);
   else rtf_put(w, "\\adjustright ");
 }

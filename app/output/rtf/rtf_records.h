@@ -43,6 +43,8 @@ enum {
   RTF_WORD_FIXED_PITCH = 0x800C,
   RTF_WORD_LARGE_BOLD = 0x800D,
   RTF_WORD_LINE_END = 0x8100,
+  RTF_WORD_CELL_LINE_END = 0x8101,
+  RTF_WORD_CELL = 0xA705,          /* a table cell: left, right column line, top, bottom row line, borders */
   RTF_WORD_SPACE_LIKE = 0x81F9,
   RTF_WORD_SPACE = 0x81FE,
   RTF_WORD_REJECT = 0x81FF,
@@ -53,7 +55,11 @@ enum {
   RTF_TAG_ZONE_MARK = 0x97,
   RTF_TAG_ZONE_KIND = 0x9B,
   RTF_TAG_BOX = 0xA2,
+  RTF_TAG_COLUMNS = 0xA5,          /* a table's column lines: count, positions from the box's left */
+  RTF_TAG_ROWS = 0xA6,             /* its row lines: count, positions from the box's top */
   RTF_ZONE_GRAPHIC = 1,
+  RTF_ZONE_TABLE = 2,
+  RTF_GRID_LINES = 32,
   RTF_BOX_POINTS = 64,
   RTF_MAX_RUNS = 4,
   RTF_LEADER_MIN_DOTS = 8,
@@ -135,6 +141,10 @@ typedef struct RtfZone {
   int32_t pitch_pairs;
   int32_t justified;
   int32_t fixed_codes, proportional_codes;
+  int16_t grid_columns[RTF_GRID_LINES], grid_rows[RTF_GRID_LINES];  /* a table's grid lines */
+  int32_t column_count, row_count;
+  int32_t width_size;  /* the size at which the widest line spans its width (half-points, 300 dpi) */
+  int32_t bold_chars, all_chars;  /* characters under a bold mark, and all of the zone's */
 } RtfZone;
 
 /* The zone box edges (right and bottom exclusive). */

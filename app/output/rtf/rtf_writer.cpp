@@ -47,15 +47,18 @@ int rtf_compose_page(LayoutRtfWriter *w, const uint16_t *words, int32_t count) {
   w->seek(w->output, 0, 2);
   if (w->tell(w->output) <= 0) {
     rtf_put_header(w);
+    w->char_scale = 100;  // a new document: no scale in force
   } else {
     w->seek(w->output, -1, 2);   // note 2
     rtf_put_appended_page(w);
   }
+  w->zones = zones;
   rtf_font_sizes(w, zones);
   if (w->flags & RTF_FLAG_PICTURES) rtf_write_pictures(w, words, count, zones);
   int32_t items = 0;
   rtf_write_text(w, words, count, zones, &items);
   rtf_put_document_end(w);
+  w->zones = nullptr;
   rtf_free_zones(&w->services, zones);
   return items;
 }

@@ -74,6 +74,8 @@ struct LayoutRtfWriter {
   int32_t zones_right, zones_bottom;
   int32_t zones_right_twips, zones_bottom_twips;
   int32_t lcid;
+  int32_t char_scale;  /* \charscalex in force on the page, percent; 0 = none written (100) */
+  struct RtfZone *zones;  /* the page's zones while it is written, or null */
 };
 
 /* Style state of the text pass. */

@@ -53,7 +53,9 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 // toggle around the second word of the first line, and an optional graphic zone.
 std::vector<uint16_t> make_page(const std::vector<std::string> &lines, bool graphic = false) {
   g_chars.clear();
-  std::vector<uint16_t> words = {0x9600, 0x9B00, 0xA204, 100, 100, 2300, static_cast<uint16_t>(100 + 60 * lines.size())};
+  // Payload words carry their value in the low 15 bits, bit 15 set, as the engine writes them.
+  std::vector<uint16_t> words = {0x9600, 0x9B00, 0xA204, 0x8064, 0x8064, 0x8000 | 2300,
+                                 static_cast<uint16_t>(0x8000 | (100 + 60 * lines.size()))};
   int y = 100;
   for (size_t l = 0; l < lines.size(); ++l) {
     int x = 100, word = 0;
@@ -77,7 +79,8 @@ std::vector<uint16_t> make_page(const std::vector<std::string> &lines, bool grap
     y += 60;
   }
   if (graphic) {
-    for (uint16_t w : {0x9601, 0x9B01, 0xA204, 400, 1200, 1000, 1600, 0xA306, 400, 999, 1200, 999, 400, 1599})
+    for (uint16_t w : {0x9601, 0x9B01, 0xA204, 0x8000 | 400, 0x8000 | 1200, 0x8000 | 1000, 0x8000 | 1600, 0xA306,
+                       0x8000 | 400, 0x8000 | 999, 0x8000 | 1200, 0x8000 | 999, 0x8000 | 400, 0x8000 | 1599})
       words.push_back(w);
   }
   std::vector<uint16_t> stream = {static_cast<uint16_t>(words.size()), static_cast<uint16_t>(words.size())};
@@ -113,7 +116,7 @@ struct TestCell {
 // the cells given, in that order; a cell ends its row when the next starts a lower row.
 std::vector<uint16_t> make_table_page(const std::vector<TestCell> &cells) {
   g_chars.clear();
-  std::vector<uint16_t> w = {0x9600, 0x9B00, 0xA204, 300, 200, 2200, 600};
+  std::vector<uint16_t> w = {0x9600, 0x9B00, 0xA204, 0x8000 | 300, 0x8000 | 200, 0x8000 | 2200, 0x8000 | 600};
   add_word(w, "Harbour", 300, 300, 90);
   w.push_back(0x9501);
   add_word(w, "Report", 600, 300, 90);
@@ -122,7 +125,7 @@ std::vector<uint16_t> make_table_page(const std::vector<TestCell> &cells) {
   w.push_back(0x9501);
   add_word(w, "land", 520, 500, 40);
   w.push_back(0x8100);
-  for (uint16_t v : {0x9601, 0x9B02, 0xA204, 300, 800, 1305, 1105, 0xA504, 0x8003, 0x8000, 0x81F4, 0x83E8, 0xA604,
+  for (uint16_t v : {0x9601, 0x9B02, 0xA204, 0x8000 | 300, 0x8000 | 800, 0x8000 | 1305, 0x8000 | 1105, 0xA504, 0x8003, 0x8000, 0x81F4, 0x83E8, 0xA604,
                      0x8003, 0x8000, 0x8096, 0x812C})
     w.push_back(v);
   for (size_t k = 0; k < cells.size(); ++k) {
@@ -430,10 +433,19 @@ TEST_F(Fermata, HtmlTablesAreGridsOfRowsAndCells) {
   }
   // pandoc reads the grid as a table of two rows, the page's words in order.
   const std::string out = dir_ + "/ruled.htm";
-  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, out, 0, 0x117FE), 0);
+  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, out, 0, 0x11678), 0);
   EXPECT_EQ(words_of(run("pandoc -f html -t plain '" + out + "'")).find("Harbour Report Boats land"), 0u);
   const std::string markdown = words_of(run("pandoc -f html -t gfm '" + out + "'"));
   EXPECT_NE(markdown.find("| Boats | Twelve | | Crates | Ninety |"), std::string::npos) << markdown;
+  // Placed (recreate), each cell is a block at its place on the page, in CSS pixels (x 96 / 300):
+  // the zone at (300, 800), column lines 0, 500, 1000, row lines 0, 150, 300.
+  const std::string placed = dir_ + "/placed.htm";
+  EXPECT_GT(format(make_table_page(kRuledTable), FORMAT_KIND_HTML, placed, 0, 0x117FE), 0);
+  const std::string page = run("cat '" + placed + "'");
+  for (const char *at : {"left:96px;top:256px;width:160px;height:48px;", "left:256px;top:256px;width:160px;height:48px;",
+                         "left:96px;top:304px;width:160px;height:48px;", "left:256px;top:304px;width:160px;height:48px;"})
+    EXPECT_NE(page.find(std::string("position:absolute;") + at), std::string::npos) << at << "\n" << page;
+  EXPECT_EQ(words_of(run("pandoc -f html -t plain '" + placed + "'")), "Harbour Report Boats land Boats Twelve Crates Ninety");
   EXPECT_TRUE(g_reports.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ std::string body(const std::string &rtf) {
   const size_t a = rtf.find("\\absw");
   size_t start = rtf.find(' ', a) + 1;
   if (rtf.compare(start, 12, "\\dxfrtext72 ") == 0) start += 12;
+  if (rtf.compare(start, 11, "\\charscalex") == 0) start = rtf.find(' ', start) + 1;  // the width scale
   return rtf.substr(start, rtf.find("\\par ", start) - start);
 }
 
@@ -227,7 +229,7 @@ TEST_F(RtfWriter, StyleMarksBecomeCharacterFormatting) {
             std::string::npos);
   // Styles on at a zone change are closed before it and opened again after it.
   EXPECT_NE(rtf.find("\\ul0 \\i0 \\fs24 \\f4 \\pard"), std::string::npos);
-  EXPECT_NE(rtf.find("\\absw9120 \\i \\ul next zone\\i0 \\ul0 "), std::string::npos);
+  EXPECT_NE(rtf.find("\\absw10392 \\i \\ul next zone\\i0 \\ul0 "), std::string::npos);
 
   WriteOptions plain;
   plain.options = {{9, 0}};
@@ -456,7 +458,8 @@ TEST_F(RtfWriter, GraphicZoneIsAMetafilePicture) {
                      "\\piccropb0\n\\picw2438\\pich254\\picwgoal460\\pichgoal48\\wmetafile8"
                      "\\bliptag-1234\\blipupi309 "),
             std::string::npos);
-  EXPECT_NE(rtf.find("\\fs20 \\f14 \\pard\\pvmrg\\phmrg\\posx168\\posy480 \\adjustright {\\pict"),
+  // At 168, 480 twips on the page: 720 twips left of and above the margins.
+  EXPECT_NE(rtf.find("\\fs20 \\f14 \\pard\\pvmrg\\phmrg\\posx-552\\posy-240 \\adjustright {\\pict"),
             std::string::npos);
   const std::vector<unsigned char> b = picture_bytes(rtf);
   ASSERT_EQ(b.size(), 264u);         // 132 words
@@ -530,22 +533,51 @@ TEST_F(RtfWriter, WithoutFramesZonesAreParagraphsOneAfterAnother) {
   EXPECT_EQ(count_of(rtf, "\\sect"), 0);
 }
 
-TEST_F(RtfWriter, RawFramesUseThePageCoordinates) {
-  WriteOptions o;
-  o.options = {{10, 1}};
-  RtfFile f;
-  f.write(one_line("x"), PageImage(), o);
-  EXPECT_NE(f.text().find("\\pard\\pvmrg\\phmrg\\posx480\\posy480 \\absw9120 \\dxfrtext72 x"),
-            std::string::npos);
-  // Zones near the paper's edge move up and left by the margin.
+TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
+  // \posx and \posy count from the margins (720 twips): a zone at 480, 480 twips on the page
+  // is at -240, -240, with raw frames or without; a frame of 9,120 twips gets a tenth and a
+  // quarter inch more (10,392) for a wider face.
+  for (int raw : {0, 1}) {
+    WriteOptions o;
+    o.options = {{10, raw}};
+    RtfFile f;
+    f.write(one_line("x"), PageImage(), o);
+    EXPECT_NE(f.text().find(raw ? "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw10392 \\dxfrtext72 x"
+                                : "\\pard\\pvmrg\\phmrg\\posx-240\\posy-240 \\absw10392 x"),
+              std::string::npos)
+        << f.text();
+  }
+  // Zones near the paper's edge move by the margins as any other, and a frame ends at the
+  // paper's right edge.
   FakePage p;
-  p.zone(2400, 3200, 2500, 3290);
-  p.begin_line(2400, 3200);
+  p.zone(2300, 3200, 2600, 3290);  // 11,040 to 12,480 twips on Letter paper (12,240)
+  p.begin_line(2300, 3200);
   p.text("x");
   p.end_line();
   RtfFile g;
   g.write(p);
-  EXPECT_NE(g.text().find("\\posx10800\\posy14640 \\absw480 "), std::string::npos);
+  EXPECT_NE(g.text().find("\\posx10320\\posy14640 \\absw1200 "), std::string::npos) << g.text();
+  // A text zone reaching across the page: its frame starts at its print's left edge and, with
+  // room for a wider face, ends at the paper's edge.
+  FakePage wide;
+  wide.zone(0, 300, 2480, 400);
+  wide.begin_line(250, 300);
+  wide.text("wide");
+  wide.end_line();
+  RtfFile h;
+  h.write(wide);
+  EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw11040 "), std::string::npos) << h.text();
+  // Beside a picture right of its print, the frame ends where the picture begins (frames are
+  // opaque): the print at 250 pixels, the picture at 1,350: 5,280 twips.
+  FakePage beside;
+  beside.zone(0, 300, 2480, 400);
+  beside.begin_line(250, 300);
+  beside.text("beside");
+  beside.end_line();
+  beside.zone(1350, 300, 2000, 600, true);
+  RtfFile k;
+  k.write(beside, patterned(320, 3300));
+  EXPECT_NE(k.text().find("\\posx480\\posy720 \\absw5280 "), std::string::npos) << k.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
@@ -678,3 +710,79 @@ TEST_F(RtfWriter, APageOfSixtyFiveThousandWordsIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ruled 3 x 2 table zone at (300, 800): column lines 0, 500, 900, 1400 and row lines 0, 150,
+// 300 from the zone's corner; each cell holds one word, 60 pixels right of its column line.
+FakePage ruled_table(bool grid) {
+  FakePage p;
+  p.zone(300, 800, 1405, 1105);
+  p.word(0x9B02);
+  if (grid) {
+    for (uint16_t w : {0xA505, 0x8004, 0x8000, 0x81F4, 0x8384, 0x8578}) p.word(w);
+    for (uint16_t w : {0xA604, 0x8003, 0x8000, 0x8096, 0x812C}) p.word(w);
+  }
+  const char *cells[2][3] = {{"Quarter", "Vessels", "Tonnage"}, {"First", "31", "18,200"}};
+  const int xs[3] = {0, 500, 900};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      for (uint16_t w : {0xA705, 0x8000 | c, 0x8000 | (c + 1), 0x8000 | r, 0x8000 | (r + 1), 0x800F}) p.word(static_cast<uint16_t>(w));
+      p.begin_line(300 + xs[c] + 60, 800 + 150 * r + 70);
+      p.text(cells[r][c]);
+      p.word(0x8101);
+      if (c < 2) p.word(0x9501);
+    }
+    p.end_line();
+  }
+  return p;
+}
+
+}  // namespace
+
+// A table zone with a grid is written as rows: one paragraph a row at the row lines' spacing,
+// each cell after the first behind a tab at its column's stop; without a grid, as lines.
+TEST_F(RtfWriter, RuledTablesAreTabAlignedRows) {
+  RtfFile f;
+  f.write(ruled_table(true));
+  const std::string rtf = f.text();
+  // Row spacing 150 pixels = 720 twips; stops at 500 and 900 pixels from the first column.
+  EXPECT_NE(rtf.find("\\sl-720\\slmult0 \\tx2400 \\tx4320 "), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Quarter\\tab Vessels\\tab Tonnage\\par\n\\sl-720\\slmult0 First\\tab 31\\tab 18,200\\par"),
+            std::string::npos)
+      << rtf;
+  EXPECT_EQ(count_of(rtf, "\\line "), 0);
+
+  RtfFile g;
+  g.write(ruled_table(false));
+  const std::string lines = g.text();
+  EXPECT_EQ(count_of(lines, "\\tab"), 0) << lines;
+  EXPECT_NE(lines.find("Quarter Vessels Tonnage"), std::string::npos) << lines;
+}
+
+// Print wider than the document's face at the zone's size is scaled to keep its line length;
+// lines shorter than an inch and a half are not scaled.
+TEST_F(RtfWriter, WidePrintIsScaledToKeepItsLineLength) {
+  for (const char *text : {"The committee met on Tuesday morning to review the accounts", "Short line"}) {
+    const double width = 1.1;
+    FakePage p;
+    p.zone(100, 100, 2400, 220);  // two lines 60 pixels apart: the spacing caps the size
+    for (int l = 0; l < 2; ++l) {
+      p.begin_line(100, 100 + 60 * l);
+      p.text(text, width);
+      p.end_line();
+    }
+    RtfFile f;
+    f.write(p);
+    const std::string rtf = f.text();
+    const size_t at = rtf.find("\\charscalex");
+    if (std::string(text) == "Short line") {
+      EXPECT_EQ(at, std::string::npos) << rtf;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << rtf;
+    const int scale = std::atoi(rtf.c_str() + at + 11);
+    EXPECT_GE(scale, 115) << rtf;  // 1.1 x 1.13, within the size's rounding
+    EXPECT_LE(scale, 140) << rtf;
+  }
+}
