@@ -12,7 +12,8 @@
  *     unparked (cells and lines made when absent), the post-processor's page opened, the page
  *     converted and copied, the zones recognised (page_recognize), the post-processor's page
  *     closed, the layout code stream built from the result tables, the post-processor run over
- *     it into a new output block, and that block handed to the result holder. The word and
+ *     it into a new output block, the passes of line_passes.h over that stream (each within its
+ *     languages), and the block handed to the result holder. The word and
  *     character stores stay in the session (parked) for the result readers.
  *  2. Every failure reports (0x1800, 0xC0, code) and leaves every store parked; once the shape
  *     base's page or the post-processor's page has been begun it is ended again as well.
