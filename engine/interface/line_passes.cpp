@@ -362,21 +362,25 @@ bool sure_word(const PassRun &r, const Kept &k, size_t i, size_t e, std::u16stri
   return true;
 }
 
+// Note 3: a line of another language holds at least two words read surely that the dictionary
+// does not hold, and at least half as many as it holds (an English line with two words run
+// together, or a letter read with a mark, holds many more).
+bool foreign_count(int unheld, int held) { return unheld >= 2 && 2 * unheld >= held; }
+
 // Note 3: the lines of another language: the old stream's line of each position, and whether the
-// line holds at least two words read surely that the dictionary does not hold, or one such beside
-// a word with a letter with a mark read surely.
+// line is one (foreign_count).
 std::vector<bool> foreign_lines(const PassRun &r, const Kept &k, std::vector<size_t> *line_of) {
   const std::vector<uint16_t> &old = k.stream;
   std::vector<bool> foreign;
   line_of->assign(old.size(), 0);
-  int unheld = 0, marked = 0;
+  int unheld = 0, held = 0;
   size_t line = 0;
   for (size_t i = 0; i < old.size();) {
     if (old[i] >= 0x8000) {
       (*line_of)[i] = line;
       if (line_end(old[i])) {
-        foreign.push_back(unheld >= 2 || (unheld >= 1 && marked >= 1));
-        unheld = marked = 0;
+        foreign.push_back(foreign_count(unheld, held));
+        unheld = held = 0;
         ++line;
       }
       ++i;
@@ -388,13 +392,13 @@ std::vector<bool> foreign_lines(const PassRun &r, const Kept &k, std::vector<siz
     if (sure_word(r, k, i, e, &word)) {
       std::vector<uint16_t> codes(word.begin(), word.end());
       codes.push_back(0);
-      const int held = dictionary_word(r.s, codes.data());
-      if (held == 0) ++unheld;
-      if (std::any_of(word.begin(), word.end(), [](char16_t c) { return marked_letter(c); })) ++marked;
+      const int holds = dictionary_word(r.s, codes.data());
+      if (holds == 0) ++unheld;
+      if (holds == 1) ++held;
     }
     i = e;
   }
-  foreign.push_back(unheld >= 2 || (unheld >= 1 && marked >= 1));
+  foreign.push_back(foreign_count(unheld, held));
   return foreign;
 }
 
