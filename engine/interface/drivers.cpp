@@ -12,7 +12,8 @@
  *     unparked (cells and lines made when absent), the post-processor's page opened, the page
  *     converted and copied, the zones recognised (page_recognize), the post-processor's page
  *     closed, the layout code stream built from the result tables, the post-processor run over
- *     it into a new output block, and that block handed to the result holder. The word and
+ *     it into a new output block, the passes of line_passes.h over that stream (each within its
+ *     languages), and the block handed to the result holder. The word and
  *     character stores stay in the session (parked) for the result readers.
  *  2. Every failure reports (0x1800, 0xC0, code) and leaves every store parked; once the shape
  *     base's page or the post-processor's page has been begun it is ended again as well.
@@ -33,9 +34,7 @@
 #include "engine/interface/code_stream.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/entry_guard.h"
-#include "engine/interface/line_case.h"
-#include "engine/interface/line_marks.h"
-#include "engine/lexicon/lex_lookup.h"
+#include "engine/interface/line_passes.h"
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/interface/pp_binding.h"
@@ -45,32 +44,6 @@
 #include "engine/recognition/shape_base.h"
 
 namespace {
-
-// The result reader's alternatives of a character, for line_plain_letters.
-int char_alternative(void *session, int n, int k, uint16_t *codes, int *score) {
-  uint8_t confidence = 255;
-  if (char_result_alternative(static_cast<EngineSession *>(session), n, k, codes, &confidence) < 0) return -1;
-  *score = confidence;
-  return 0;
-}
-
-// The language's dictionary for the line passes (WordCheck): -1 when there is none to trust.
-int dictionary_word(void *session, const uint16_t *word) {
-  PpSession *language = static_cast<EngineSession *>(session)->language_session;
-  if (language == nullptr || lex_ready(language) != 1) return -1;
-  uint8_t score = 255;
-  int n = 0;
-  while (word[n] != 0) ++n;
-  const int matched = lex_lookup_word(language, word, &score);
-  if (matched != n) return matched < 0 ? -1 : 0;
-  const int refused = lex_lookup_small_refused(language, word);
-  return refused < 0 ? -1 : refused == 0 ? 1 : 2;
-}
-
-int word_value(void *session, const uint16_t *word) {
-  PpSession *language = static_cast<EngineSession *>(session)->language_session;
-  return language != nullptr ? lex_lookup_value(language, word) : 0;
-}
 
 constexpr int kCellGrowth = 256;
 constexpr int kLineGrowth = 1024;
@@ -278,64 +251,11 @@ int ocr_run(EngineSession *s) {
     s->mem.free(&output);
     return fail(pp == -1 ? OCR_RUN_POSTPROCESS : -1, true);
   }
-  // Rare letters inside plain words, then the case of letters alike in both cases from the
-  // heights of each line, hyphens at line ends read as other marks, full stops and commas read
-  // together with the letter before them, marks at word ends by where they stand on the
-  // baseline, commas read as full stops,
-  // rare characters in figures, letters shaped like figures inside numbers, "1.1" read as a
-  // letter and a stroke, item codes, postcodes, slashes between figures read as brackets, a
-  // percent sign's ring read apart, brackets paired with one of another kind and
-  // closing quotes read as letters or set apart, opening quotes, broken capital T and figures at
-  // word starts (line_marks.h), then a first figure read for a capital (line_marks.h), short
-  // words of figures read
-  // as letters, non-words that touching print explains, non-words that the characters' near
-  // alternatives make words, capitals inside sentences read for a stroke, and short words and
-  // capitals that the page's other words explain (line_case.h).
+  // The passes over the final stream, each within its languages (line_passes.h).
   if (auto *o = static_cast<uint16_t *>(s->mem.lock(&output))) {
-    const bool dictionary = s->language_session != nullptr && lex_ready(s->language_session) == 1;
-    line_plain_letters(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
-    line_case_by_height(session_store(s, STORE_CHARS), o + 2, o[0]);
-    line_end_hyphens(session_store(s, STORE_CHARS), o + 2, o[0]);
-    // Marks joined into the letter before them, found in the page's ink.
-    const auto joined_marks = [&] {
-      if (s->page_bits == nullptr) return;
-      const int scale = s->scale >= 1 ? s->scale : 1;
-      const PageInk ink{s->page_bits, s->width * scale, s->height * scale, s->bytes_per_row};
-      line_joined_marks(session_store(s, STORE_CHARS), o + 2, o[0], &ink);
-    };
-    joined_marks();
-    line_marks_by_position(session_store(s, STORE_CHARS), o + 2, o[0]);
-    word_marks_by_depth(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    word_plain_figures(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    word_figure_letters(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    word_figure_stops(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    word_item_codes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
-    word_postcodes(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), char_alternative, s);
     size_t count = o[0];
-    if (line_figure_slashes(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
-      o[0] = static_cast<uint16_t>(count);
-    if (line_percent_rings(session_store(s, STORE_CHARS), o + 2, &count) > 0) o[0] = static_cast<uint16_t>(count);
-    zone_bracket_pairs(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, s);
-    if (line_word_end_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, s) > 0)
-      o[0] = static_cast<uint16_t>(count);
-    if (!dictionary && line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, nullptr, s) > 0)
-      o[0] = static_cast<uint16_t>(count);
-    if (dictionary) {
-      word_figure_capitals(session_store(s, STORE_WORDS), session_store(s, STORE_CHARS), dictionary_word, s);
-      line_letter_readings(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-      if (line_dictionary_words(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word,
-                                word_value, s) > 0) {
-        o[0] = static_cast<uint16_t>(count);
-        // Letters the dictionary made of a rare character ("haŒ" made "hall") may hold the mark
-        // after them.
-        joined_marks();
-      }
-      if (line_word_start_marks(session_store(s, STORE_CHARS), o + 2, &count, char_alternative, dictionary_word, s) > 0)
-        o[0] = static_cast<uint16_t>(count);
-      line_alternative_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-      line_small_initials(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-      line_page_words(session_store(s, STORE_CHARS), o + 2, o[0], char_alternative, dictionary_word, s);
-    }
+    line_passes_run(s, o + 2, &count);
+    o[0] = static_cast<uint16_t>(count);
     s->mem.unlock(&output);
   }
   s->mem.free(&layout);

@@ -1,7 +1,7 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
+ *   line_marked_letter_case, line_case_by_height, line_plain_letters, line_dictionary_words, line_letter_readings,
  *   line_alternative_words, line_small_initials, line_page_words, line_end_hyphens,
  *   line_marks_by_position
  *
@@ -268,6 +268,14 @@
  *     or with two words alike in value, the word stays as read. Words of fewer than kValuedWord
  *     codes are left to the page's words (note 12): "iI" for "a" in small print ties "it" with
  *     "ii", and the page reads it right.
+ * 19. Letters with a mark above. The top of a small letter's mark (ü, é, й, ό) stands near the
+ *     capitals' height, so a case decided from the top of the ink reads it as a capital ("fÜr",
+ *     "большоЙ"). Its body, the ink below the blank rows that part it from the mark, tells the case:
+ *     a body no taller than a small letter (three tenths of the way from the x-height to the
+ *     capitals' height at most, half the x-height at least) is a small letter's. Where no blank row
+ *     parts mark and body (heavy print joins them), the letter keeps its reading. A line with too
+ *     few letters of either height takes the page's; a page without two capitals takes the
+ *     capitals' height as 3/2 of the x-height.
  */
 #include "engine/interface/line_case.h"
 
@@ -281,6 +289,8 @@
 #include <vector>
 
 #include "engine/interface/char_results.h"
+#include "engine/interface/line_marks.h"
+#include "engine/interface/session.h"
 #include "engine/interface/char_text.h"
 
 namespace {
@@ -2040,5 +2050,122 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       }
   }
   for (size_t i = 0; i < marks.size(); ++i) rewrite(marks[i].c, read[i]);
+  return changed;
+}
+
+// Note 19: the case of a letter with a mark above, by its body's height.
+namespace {
+
+constexpr int kCapitalShare = 150;  // a capital's height in hundredths of the x-height, unmeasured
+
+// The small letter of a capital whose mark stands above it, or 0.
+uint16_t marked_small_of(uint16_t c) {
+  if ((c >= 0xC0 && c <= 0xC5) || (c >= 0xC8 && c <= 0xCF) || (c >= 0xD1 && c <= 0xD6) || (c >= 0xD9 && c <= 0xDD))
+    return static_cast<uint16_t>(c + 0x20);
+  static const uint16_t kNextIsSmall[] = {0x100, 0x102, 0x106, 0x108, 0x10A, 0x10C, 0x112, 0x114, 0x116, 0x11A,
+                                          0x11C, 0x11E, 0x120, 0x128, 0x12A, 0x12C, 0x134, 0x143, 0x147, 0x14C,
+                                          0x14E, 0x150, 0x154, 0x158, 0x15A, 0x15C, 0x160, 0x168, 0x16A, 0x16C,
+                                          0x16E, 0x170, 0x174, 0x176, 0x179, 0x17B, 0x17D};
+  for (uint16_t k : kNextIsSmall)
+    if (c == k) return static_cast<uint16_t>(c + 1);
+  static const uint16_t kPairs[][2] = {{0x178, 0xFF},   {1049, 1081}, {1025, 1105}, {1031, 1111}, {1038, 1118},
+                                       {1027, 1107},   {1036, 1116}, {902, 940},   {904, 941},   {905, 942},
+                                       {906, 943},     {908, 972},   {910, 973},   {911, 974},   {938, 970},
+                                       {939, 971}};
+  for (const auto &p : kPairs)
+    if (c == p[0]) return p[1];
+  return 0;
+}
+
+// Small letters of the Latin, Cyrillic and Greek scripts that stand between the baseline and the
+// x-height, and capitals that stand between the baseline and the capital height.
+bool x_height_small(uint16_t c) {
+  if (c < 128) return x_height_letter(c) || is_small_twin(c);
+  if (c >= 1072 && c <= 1103)
+    return c != 1073 && c != 1076 && c != 1081 && c != 1088 && c != 1091 && c != 1092 && c != 1094 && c != 1097;
+  return c == 945 || c == 949 || c == 953 || c == 954 || c == 957 || c == 959 || c == 960 || c == 963 ||
+         c == 964 || c == 965 || c == 969;
+}
+bool plain_capital(uint16_t c) {
+  if (c < 128) return is_capital_letter(c) && c != 'J' && c != 'Q';
+  if (c >= 1040 && c <= 1071) return c != 1044 && c != 1049 && c != 1062 && c != 1065;
+  return c >= 913 && c <= 937 && c != 930;
+}
+
+// The heights of the single letters of the two kinds in `cells`.
+void letter_heights(RecordPool *chars, const std::vector<int> &items, std::vector<int> *small,
+                    std::vector<int> *tall) {
+  for (int n : items)
+    if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n)) {
+      const uint16_t code = single_code(c);
+      if (x_height_small(code)) small->push_back(c->bottom - c->top);
+      else if (plain_capital(code)) tall->push_back(c->bottom - c->top);
+    }
+}
+
+bool ink_in(const PageInk &page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+  return (page.bits[static_cast<size_t>(y) * static_cast<size_t>(page.bytes_per_row) + static_cast<size_t>(x / 8)] &
+          (0x80u >> (x % 8))) != 0;
+}
+
+// The height of a character's body: from its bottom up to the first row of its box without ink,
+// with ink above it again (the mark); -1 when no such row parts them.
+int body_height(const PageInk &page, const CharResult *c) {
+  if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->bottom - c->top < 4)
+    return -1;
+  for (int y = c->bottom - 1; y > c->top; --y) {
+    bool blank = true;
+    for (int x = c->left; blank && x < c->right; ++x) blank = !ink_in(page, x, y);
+    if (!blank) continue;
+    for (int above = y - 1; above >= c->top; --above)
+      for (int x = c->left; x < c->right; ++x)
+        if (ink_in(page, x, above)) return c->bottom - y - 1;
+    return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
+                                       const uint8_t *allowed) {
+  if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
+  // The page's heights stand in for a line too short to have its own.
+  std::vector<int> page_small, page_tall;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    letter_heights(chars, items, &page_small, &page_tall);
+  });
+  // Without two capitals the capitals' height is taken as the x-height's 3/2 (kCapitalShare).
+  const auto measures = [](std::vector<int> &small, std::vector<int> &tall, int *xh, int *cap) {
+    if (small.size() < 2) return false;
+    *xh = median(small);
+    *cap = tall.size() >= 2 ? median(tall) : *xh * kCapitalShare / 100;
+    return *cap - *xh >= std::max(2, *xh / 5);
+  };
+  int page_xh = 0, page_cap = 0;
+  const bool page_measured = measures(page_small, page_tall, &page_xh, &page_cap);
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    std::vector<int> small, tall;
+    letter_heights(chars, items, &small, &tall);
+    int xh = 0, cap = 0;
+    if (small.size() + tall.size() < 4 || !measures(small, tall, &xh, &cap)) {
+      if (!page_measured) return;
+      xh = page_xh, cap = page_cap;
+    }
+    for (int n : items) {
+      CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      const uint16_t code = c != nullptr ? single_code(c) : 0;
+      const uint16_t small_code = code != 0 ? marked_small_of(code) : 0;
+      if (small_code == 0 || (allowed != nullptr && (small_code >= ALLOWED_TABLE_SIZE || allowed[small_code] == 0)))
+        continue;
+      const int body = body_height(*page, c);
+      // A body no taller than three tenths of the way from the x-height to the capitals' height.
+      if (body < 0 || body > low_height(xh, cap) || body < xh / 2) continue;
+      c->text[0] = small_code;
+      ++changed;
+    }
+  });
   return changed;
 }

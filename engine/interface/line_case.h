@@ -1,6 +1,7 @@
 /*
  * line_case.h: the case of letters alike in both cases, decided from the line's heights.
  *
+ *   line_marked_letter_case a capital with a mark above whose body stands at the x-height is small
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
  *                         stands on the baseline, by their height (and a first C or O inside a
@@ -37,6 +38,15 @@ extern "C" {
 #endif
 
 int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count);
+
+/* Rewrites a capital with a mark above (diaeresis, acute, grave, circumflex, caron, breve, ring,
+ * dot; Cyrillic Й Ё Ї Ў Ѓ Ќ; Greek capitals with tonos or dialytika) as its small letter when the
+ * letter's body, the ink below the mark in the page's bits, stands no higher than the line's small
+ * letters would (the page's heights stand in for a line without its own). allowed (may be NULL)
+ * is the allowed-code table: a small letter it does not allow is not made. */
+struct PageInk;
+int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
+                            const uint8_t *allowed);
 
 /* Alternatives of a character by its number, as the result reader lyn7_read_alternative gives
  * them: codes (at least 16) and a score (lower is better); 0 when there is one, else -1. */

@@ -31,6 +31,7 @@
 #include "engine/postproc/pp_passes.h"
 #include "engine/postproc/pp_services.h"
 #include "engine/postproc/ustr.h"
+#include "engine/recognition/shape_base.h"
 
 namespace {
 
@@ -249,6 +250,9 @@ int pp_final_classes(PpSession *s) {
       case 5:
       case 33: cand_class_op(l, FOP_SET, 3); break;
       case 6:
+        pp_taught_shape_note(shapebase_current(), id);  // taught: kept for the passes after the run
+        cand_class_op(l, FOP_SET, 4);
+        break;
       case 129: cand_class_op(l, FOP_SET, 4); break;
       case 130:
       case 131: cand_class_op(l, FOP_SET, cand_shortlist_len(l) > 0 ? 10 : 2); break;

@@ -5,6 +5,8 @@
  *   pp_services           the table in force
  *   pp_services_install   replaces it (tests hand in their own shapes and characters); NULL
  *                         restores the engine's own
+ *   pp_taught_shape_note, pp_taught_shape, pp_taught_shapes_forget
+ *                         the shapes of a shape base that the user taught in interactive learning
  *
  * Contracts of the entries (the post-processor relies on exactly these):
  *   shapebase_count(&n) -> 0: n = shapes of the current shape base
@@ -66,6 +68,13 @@ const PpServices *pp_services(void);
 void pp_services_install(const PpServices *services);
 /* The engine's own table. */
 PpServices pp_engine_services(void);
+
+/* A taught shape's class is made the plain settled class when its run ends, so the run notes the
+ * shapes first: entry ids of the shape base `base` (any address naming the base). The passes after
+ * the post-processor ask whether a shape was taught; a base's notes are forgotten with it. */
+void pp_taught_shape_note(const void *base, int entry);
+int pp_taught_shape(const void *base, int entry);
+void pp_taught_shapes_forget(const void *base);
 
 #ifdef __cplusplus
 }

@@ -244,6 +244,9 @@
  *     quote of any form ("\u00ABIt's"), which the plain marks' core leaves in; other words keep
  *     the plain core, since with every word looked up so the quoted "We" at a line's end read
  *     "Wc'".
+ * 27. A word the dictionary holds is replaced by another held word only on its own shapes' say:
+ *     the chain's parts must read surely, at BROAD_MARKED_PART a letter or better, not merely make
+ *     another word the dictionary holds ("win" read "will" from a poor cut).
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -1204,6 +1207,8 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
         return a.cost * static_cast<int>(b.parts.size()) < b.cost * static_cast<int>(a.parts.size());
       });
       for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS && taken < 0; ++p) {
+        // Note 27: a held word gives way to another only for parts that read surely.
+        if (held && options[p].cost > BROAD_MARKED_PART * static_cast<int>(options[p].parts.size())) continue;
         // The word as read around the parts, then with its other cells' accents set aside, then
         // with their c's read e (note 24).
         for (const std::u16string *around : {&text, &plain, &e_text}) {

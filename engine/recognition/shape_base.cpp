@@ -36,6 +36,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/exports.h"
 #include "engine/interface/recognition_params.h"
+#include "engine/postproc/pp_services.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/shape_blocks.h"
 
@@ -778,6 +779,7 @@ ShapeBase *shapebase_create(const MemCallbacks *mem) {
 }
 
 int shapebase_destroy(const MemCallbacks *mem, ShapeBase *base) {
+  pp_taught_shapes_forget(base);
   if (mem == nullptr || base == nullptr) return -1;
   if (g_current == base) g_current = nullptr;
   tree_forget_base(base);

@@ -1024,7 +1024,9 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
     for (size_t k = 0; k < count; ++k)
       if (stream[k] < 0x8000) text += static_cast<char>(t.chr(stream[k])->text[0]);
     EXPECT_EQ(text, c.expected);
-    if (text == "of") EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the f takes the mark's box
+    if (text == "of") {
+      EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the f takes the mark's box
+    }
   }
 }
 

@@ -218,7 +218,7 @@ TEST_F(AltChoiceTest, StrokeSetKeepsTheStrokeBesideAnL) {
       e.score = c.rows[j].score;
       e.mean = 0;
       e.length = 1;
-      e.flags_a = c.rows[j].stroke ? ALTA_STROKES : 0;
+      e.flags_a = c.rows[j].stroke ? static_cast<uint32_t>(ALTA_STROKES) : 0u;
     }
     int32_t set[ALT_SET_MAX] = {};
     const int size = alts_stroke_set(s_, list_, &t, set, n, 0);

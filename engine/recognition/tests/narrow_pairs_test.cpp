@@ -690,6 +690,9 @@ TEST(PathSplitNarrowPairs, ACellNoReadingFitsInAHeldWordOfSmallPrintIsReadThroug
        {u"wry", u"very"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
       {"the parts make no held word", very(200, 15), 3, {u"wry"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
       {"a part reading too poorly", very(200, 111), 3, {u"wry", u"very"}, u"wry", 0, "000", LINE_MODE_SMALL_PRINT},
+      // Another held word on the dictionary's say alone: parts that do not read surely.
+      {"parts making a held word that read unsurely", very(200, 55), 3, {u"wry", u"very"}, u"wry", 0, "000",
+       LINE_MODE_SMALL_PRINT},
       {"a held word outside small print", very(200, 15), 3, {u"wry", u"very"}, u"wry", 0, "000"},
   };
   check_broad_cases(cases);
