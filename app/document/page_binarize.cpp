@@ -24,10 +24,24 @@
  *     failure (memory, shear) leaves the page with its image.
  *  5. The row counter of grey_row_reader is process-wide, as the converters pull rows in order
  *     through one reader at a time.
+ *  6. Small print. The classifier knows letters of the sizes that 10-point print has at 200 to
+ *     300 dpi; a screen image or a low-resolution scan has them 7 to 12 pixels high, too few to
+ *     read. A grey or colour page is therefore enlarged before it is converted: a page tagged
+ *     below 150 dpi by the smallest whole factor that brings it to 200 dpi or more (72 and 96
+ *     dpi: 3 times); a page without a resolution is converted once as it is and measured: when
+ *     the median height of its line bands (the runs of inked rows in 16 narrow strips, about a
+ *     tenth of the resolution for 10-point print) is under 14 pixels, it is enlarged to bands of
+ *     about 30 pixels and given the resolution that its bands tell (10 dpi per pixel of band).
+ *     The enlarged bitmap (bilinear, with the resolution times the factor) replaces the page's
+ *     bitmap as a straightened one does, so that the page, its zones and its saved image keep
+ *     one size; the engine is told the new resolution. At most 4 times, within the imaging
+ *     library's largest side and 64 M pixels. Camera pages are enlarged by their own option.
  */
 #include "app/document/page_binarize.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
@@ -48,6 +62,17 @@ constexpr unsigned kProgressTexts = 5120;
 enum { TEXT_CONVERTING = 0, TEXT_DETECTING_SKEW = 3, TEXT_DESKEWING = 4 };
 enum { PHASE_BINARISATION = 2, PHASE_SKEW_DETECTION = 3, PHASE_STRAIGHTENING = 4 };
 constexpr int kStraightLimit = 3;
+
+// Note 6.
+constexpr int32_t kSmallPrintResolution = 150;  // tagged pages below this are enlarged
+constexpr int32_t kReadingResolution = 200;     // ... to at least this resolution
+constexpr int32_t kSmallPrintBand = 14;         // untagged pages whose line bands are lower ...
+constexpr int32_t kReadingBand = 30;            // ... are enlarged to about this band height
+constexpr int32_t kBandResolution = 10;         // dots per inch per pixel of band height (10-point print)
+constexpr int32_t kLongestBand = 120;           // taller bands are pictures or rules, not lines
+constexpr size_t kFewestBands = 20;
+constexpr int32_t kLargestEnlargement = 4;
+constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -121,12 +146,125 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
   return out;
 }
 
+/* Median height of the bands of inked rows in narrow strips of a converted page: about the height
+ * of a line of print (ascenders to descenders) where the page holds text. 0 when too few bands
+ * were seen to tell. */
+int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t height) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t strip_bytes = std::max<int32_t>(4, row_bytes / 16);
+  std::vector<int32_t> bands;
+  for (int32_t s0 = 0; s0 < row_bytes; s0 += strip_bytes) {
+    const int32_t s1 = std::min(row_bytes, s0 + strip_bytes);
+    int32_t run = 0;
+    for (int32_t y = 0; y <= height; ++y) {
+      bool inked = false;
+      if (y < height) {
+        const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+        for (int32_t i = s0; i < s1 && !inked; ++i) inked = row[i] != 0;
+      }
+      if (inked) {
+        ++run;
+        continue;
+      }
+      if (run >= 3 && run <= kLongestBand) bands.push_back(run);
+      run = 0;
+    }
+  }
+  if (bands.size() < kFewestBands) return 0;
+  std::nth_element(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2), bands.end());
+  return bands[bands.size() / 2];
+}
+
+/* Note 6: how many times larger page n's grey or colour bitmap is read; 1 when as it is. A page
+ * without a resolution is measured by a first conversion of its own. */
+int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t *resolution) {
+  const Bitmap &b = page.bitmap;
+  int32_t factor = 1;
+  if (page.camera_enlarged) return 1;
+  if (b.x_res > 0) {
+    if (b.x_res < kSmallPrintResolution) factor = (kReadingResolution + b.x_res - 1) / b.x_res;
+    *resolution = b.x_res;
+  } else {
+    unsigned char *rows = convert_grey(page, n, smoothing, threshold);
+    if (rows == nullptr) return 1;
+    const int32_t band = median_line_band(rows, b.width, b.height);
+    mem_free(rows);
+    if (band > 0 && band < kSmallPrintBand) factor = (kReadingBand + band / 2) / band;
+    *resolution = band > 0 ? kBandResolution * band : 0;
+  }
+  factor = std::clamp<int32_t>(factor, 1, kLargestEnlargement);
+  while (factor > 1 && (static_cast<int64_t>(b.width) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.height) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.width) * b.height * factor * factor > kMostEnlargedPixels))
+    --factor;
+  return factor;
+}
+
+/* The bitmap `factor` times larger, each pixel interpolated between its four nearest source
+ * pixels (a smooth enlargement keeps the outlines of small print, where repeating pixels would
+ * give them steps). False when there is no memory for it. */
+bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
+  const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
+  bitmap_init(to);
+  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
+  if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
+  const int32_t w = from.width, h = from.height;
+  auto source_row = [&from](int32_t y) {
+    const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
+    return from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
+  };
+  for (int32_t y = 0; y < to->height; ++y) {
+    // Pixel centres: the new pixel y lies at (y + 0.5) / factor - 0.5 in the source, in units
+    // of 1 / (2 x factor) to stay in whole numbers.
+    const int32_t sy2 = 2 * y + 1 - factor;
+    const int32_t y0 = std::clamp<int32_t>(sy2 < 0 ? -1 : sy2 / (2 * factor), 0, h - 1);
+    const int32_t y1 = std::min(y0 + 1, h - 1);
+    const int32_t fy = std::clamp<int32_t>(sy2 - 2 * factor * y0, 0, 2 * factor);
+    const unsigned char *r0 = source_row(y0), *r1 = source_row(y1);
+    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
+    for (int32_t x = 0; x < to->width; ++x) {
+      const int32_t sx2 = 2 * x + 1 - factor;
+      const int32_t x0 = std::clamp<int32_t>(sx2 < 0 ? -1 : sx2 / (2 * factor), 0, w - 1);
+      const int32_t x1 = std::min(x0 + 1, w - 1);
+      const int32_t fx = std::clamp<int32_t>(sx2 - 2 * factor * x0, 0, 2 * factor);
+      const int32_t whole = 4 * factor * factor;
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t a = r0[x0 * channels + c], b = r0[x1 * channels + c];
+        const int32_t d = r1[x0 * channels + c], e = r1[x1 * channels + c];
+        const int32_t top = a * (2 * factor - fx) + b * fx, bottom = d * (2 * factor - fx) + e * fx;
+        out[x * channels + c] = static_cast<unsigned char>((top * (2 * factor - fy) + bottom * fy + whole / 2) / whole);
+      }
+    }
+  }
+  return true;
+}
+
+/* Note 6: page n's bitmap made `factor` times larger, its resolution with it; false (the page
+ * as it was) when there is no memory for it. */
+bool enlarge_page(PageRecord &page, int32_t n, int32_t factor, int32_t resolution) {
+  Bitmap larger;
+  if (!enlarge_bitmap(page.bitmap, factor, &larger)) {
+    bitmap_free_image(&larger);
+    return false;
+  }
+  larger.x_res = larger.y_res = resolution * factor;
+  bitmap_free_image(&page.bitmap);
+  page.bitmap = larger;
+  page.image_saved = 0;
+  page_free_gdi_bitmap(n);
+  if (resolution > 0) page.requested_resolution = resolution * factor;
+  return true;
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
-  Bitmap &b = page.bitmap;
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
+  int32_t resolution = 0;
+  const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
+  if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
+  Bitmap &b = page.bitmap;
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   bool ok = false;
   if (rows != nullptr) {
@@ -198,7 +336,7 @@ int engine_takes_working_raster() {
 }  // namespace
 
 extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smoothing) {
-  BinarizeParameters p{0, 40, 32, 128, 96, 127, 0};
+  BinarizeParameters p{0, 40, 32, 127, 96, 127, 0};
   const PageRecord *page = page_at(n);
   if (page != nullptr && page->camera_enlarged) {
     p.deviation_factor = 64;

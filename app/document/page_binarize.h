@@ -45,8 +45,10 @@ typedef struct BinarizeParameters {
 } BinarizeParameters;
 
 /*
- * Rebuilds the working raster from page n's bitmap: threshold < 0 converts grey and colour
- * adaptively (smoothing asked by a non-zero `smoothing`), 0 or more at that fixed level with
+ * Rebuilds the working raster from page n's bitmap: a grey or colour page of small print (below
+ * 150 dpi, or without a resolution and with low lines of print) is first enlarged in place (its
+ * bitmap, resolution and requested resolution; see page_binarize.cpp note 6); threshold < 0
+ * converts grey and colour adaptively (smoothing asked by a non-zero `smoothing`), 0 or more at that fixed level with
  * `smoothing` as the converter's smoothing flag; a bilevel bitmap is copied with bit 1 black.
  * Answers the engine's set_param answer (0 without an engine session), or -1 without handing
  * anything to the engine: index out of range, no bitmap, or no memory for the conversion or the
