@@ -36,6 +36,13 @@
  *     bitmap as a straightened one does, so that the page, its zones and its saved image keep
  *     one size; the engine is told the new resolution. At most 4 times, within the imaging
  *     library's largest side and 64 M pixels. Camera pages are enlarged by their own option.
+ *  7. Dark bars. A heading band or a table's header row printed in light letters on a dark
+ *     colour converts to a bar of black holding white letters, which the recogniser takes for a
+ *     picture. After conversion, regions of 8 x 8 tiles that are 55 % black or more are measured
+ *     by their solid edges (rows and columns 90 % black): a bar between 1/20 and 6/10 inch high,
+ *     at least four times as long, with paper above and below it, whose light print covers 3 to
+ *     60 % of it, is turned over inside its edges, so that its print is black on white. A solid
+ *     box (no print) and a dark picture (taller, or ragged edges) stay as they are.
  */
 #include "app/document/page_binarize.h"
 
@@ -73,6 +80,13 @@ constexpr int32_t kLongestBand = 120;           // taller bands are pictures or 
 constexpr size_t kFewestBands = 20;
 constexpr int32_t kLargestEnlargement = 4;
 constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
+
+// Note 7.
+constexpr int32_t kBandTile = 8;     // tile side in pixels
+constexpr int32_t kDenseTile = 55;   // % black of a tile that belongs to a bar
+constexpr int32_t kSolidEdge = 90;   // % black of a bar's edge rows and columns
+constexpr int32_t kLeastPrint = 3;   // % of a bar that its light print covers, at least ...
+constexpr int32_t kMostPrint = 60;   // ... and at most
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -256,6 +270,83 @@ bool enlarge_page(PageRecord &page, int32_t n, int32_t factor, int32_t resolutio
   return true;
 }
 
+/* Note 7: the dark bands of a converted page (bars of solid ink holding light print) turned over,
+ * so that their print is black on white like the rest of the page. `resolution` 0: 300 dpi. */
+void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  auto black = [&](int32_t x, int32_t y) {
+    return (rows[static_cast<size_t>(y) * row_bytes + x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  auto row_share = [&](int32_t y, int32_t x0, int32_t x1) {  // black share of row y in [x0, x1), in %
+    int32_t n = 0;
+    for (int32_t x = x0; x < x1; ++x) n += black(x, y) ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, x1 - x0);
+  };
+  auto column_share = [&](int32_t x, int32_t y0, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; ++y) n += black(x, y) ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, y1 - y0);
+  };
+  // Dense tiles: kBandTile pixels square, at least kDenseTile % black.
+  const int32_t tw = width / kBandTile, th = height / kBandTile;
+  if (tw < 4 || th < 2) return;
+  std::vector<uint8_t> dense(static_cast<size_t>(tw) * th, 0);
+  for (int32_t ty = 0; ty < th; ++ty)
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      int32_t n = 0;
+      for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y)
+        for (int32_t x = tx * kBandTile; x < (tx + 1) * kBandTile; ++x) n += black(x, y) ? 1 : 0;
+      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? 1 : 0;
+    }
+  std::vector<int32_t> stack;
+  for (int32_t start = 0; start < tw * th; ++start) {
+    if (dense[static_cast<size_t>(start)] != 1) continue;
+    // One region of dense tiles (4-connected) and its box in tiles.
+    int32_t l = tw, r = -1, t = th, b = -1;
+    stack.assign(1, start);
+    dense[static_cast<size_t>(start)] = 2;
+    while (!stack.empty()) {
+      const int32_t at = stack.back();
+      stack.pop_back();
+      const int32_t tx = at % tw, ty = at / tw;
+      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
+      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
+      for (const auto &n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
+        uint8_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
+        if (d == 1) d = 2, stack.push_back(n[1] * tw + n[0]);
+      }
+    }
+    // The bar's own edges: the outermost rows and columns near the tiles' box that are solid.
+    const int32_t x0 = std::max(0, (l - 1) * kBandTile), x1 = std::min(width, (r + 2) * kBandTile);
+    const int32_t y0 = std::max(0, (t - 1) * kBandTile), y1 = std::min(height, (b + 2) * kBandTile);
+    int32_t top = y0, bottom = y1 - 1;
+    while (top < y1 && row_share(top, x0, x1) < kSolidEdge / 2) ++top;
+    while (bottom > top && row_share(bottom, x0, x1) < kSolidEdge / 2) --bottom;
+    if (bottom - top + 1 < dpi / 20 || bottom - top + 1 > dpi * 6 / 10) continue;
+    int32_t left = x0, right = x1 - 1;
+    while (left < right && column_share(left, top, bottom + 1) < kSolidEdge) ++left;
+    while (right > left && column_share(right, top, bottom + 1) < kSolidEdge) --right;
+    const int32_t w = right - left + 1, h = bottom - top + 1;
+    if (w < 4 * h || row_share(top, left, right + 1) < kSolidEdge || row_share(bottom, left, right + 1) < kSolidEdge)
+      continue;
+    // Light print inside, paper around: a bar, not a solid box or a part of a dark picture.
+    int32_t white = 0;
+    for (int32_t y = top; y <= bottom; ++y) white += (100 - row_share(y, left, right + 1)) * w / 100;
+    const int64_t area = static_cast<int64_t>(w) * h;
+    if (100 * static_cast<int64_t>(white) < kLeastPrint * area || 100 * static_cast<int64_t>(white) > kMostPrint * area)
+      continue;
+    if ((top >= 2 && row_share(top - 2, left, right + 1) > 50) ||
+        (bottom + 2 < height && row_share(bottom + 2, left, right + 1) > 50))
+      continue;
+    for (int32_t y = top; y <= bottom; ++y) {
+      unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+      for (int32_t x = left; x <= right; ++x) row[x / 8] ^= static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+  }
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   progress(PROGRESS_CREATE_BAR, 0);
@@ -268,6 +359,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   bool ok = false;
   if (rows != nullptr) {
+    invert_dark_bands(rows, b.width, b.height, b.x_res);
     const int32_t row_bytes = bilevel_row_bytes(b.width);
     working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
     if (working_raster == nullptr) {

@@ -1,5 +1,5 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
-// and camera option (and their effect), small print enlarged before conversion and kept whole, the palette rule of bilevel bitmaps, the engine holding
+// and camera option (and their effect), small print enlarged before conversion and kept whole, light print on dark bars turned over, the palette rule of bilevel bitmaps, the engine holding
 // the new raster, the straight-enough colour page, straightening of grey and bilevel pages, and
 // despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -182,6 +182,52 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
       for (uint8_t byte : raster_bytes()) black += __builtin_popcount(byte);
       EXPECT_GT(black, print.ink * c.factor * c.factor * 90 / 100) << c.dpi;
       EXPECT_LT(black, print.ink * c.factor * c.factor * 5 / 2) << c.dpi;
+    }
+  }
+}
+
+// A bar of dark colour holding light print (a heading band, a table's header row) is turned over
+// after conversion, so that its print is black on white; a dark box without print, and a dark
+// area too tall to be a bar (a picture), stay as they are.
+TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
+  add_page();
+  const int width = 900, height = 400;
+  const struct {
+    const char *what;
+    int bar_height;
+    bool print, turned;
+  } cases[] = {
+      {"heading band", 70, true, true},
+      {"solid box", 70, false, false},
+      {"tall dark picture", 300, true, false},
+  };
+  for (const auto &c : cases) {
+    quillora_test::BilevelImage ink(width, height, 300);
+    quillora_test::TextRenderer r(quillora_test::font_file(), 40);
+    if (c.print) r.draw(ink, 60, 40 + c.bar_height / 2 + 14, "Quarterly sales by region");
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 235);
+    for (int y = 40; y < 40 + c.bar_height; ++y)
+      for (int x = 30; x < width - 30; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 245 : 50;
+    set_grey_bitmap(grey, width, height, 24, 300);
+    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
+    int black = 0, letters = 0, area = 0;
+    for (int y = 40; y < 40 + c.bar_height; ++y) {
+      const uint8_t *row = raster_row(working_raster, y);
+      for (int x = 30; x < width - 30; ++x) {
+        const bool b = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+        black += b ? 1 : 0;
+        letters += b && ink.pixel(x, y) ? 1 : 0;
+        ++area;
+      }
+    }
+    if (c.turned) {
+      EXPECT_LT(black, area / 4) << c.what;  // the bar is paper now ...
+      int ink_pixels = 0;
+      for (int y = 40; y < 40 + c.bar_height; ++y)
+        for (int x = 30; x < width - 30; ++x) ink_pixels += ink.pixel(x, y) ? 1 : 0;
+      EXPECT_GT(letters, ink_pixels * 8 / 10) << c.what;  // ... and its print black
+    } else {
+      EXPECT_GT(black, area * 6 / 10) << c.what;
     }
   }
 }
