@@ -27,8 +27,8 @@
  *  6. Small print. The classifier knows letters of the sizes that 10-point print has at 200 to
  *     300 dpi; a screen image or a low-resolution scan has them 7 to 12 pixels high, too few to
  *     read. A grey or colour page is therefore enlarged before it is converted: a page tagged
- *     below 150 dpi by the smallest whole factor that brings it to 200 dpi or more (72 and 96
- *     dpi: 3 times); a page without a resolution is converted once as it is and measured: when
+ *     below 150 dpi by the smallest whole factor that brings it to 250 dpi or more (72 dpi: 4
+ *     times, 96 dpi: 3 times); a page without a resolution is converted once as it is and measured: when
  *     the median height of its line bands (the runs of inked rows in 16 narrow strips, about a
  *     tenth of the resolution for 10-point print) is under 14 pixels, it is enlarged to bands of
  *     about 30 pixels and given the resolution that its bands tell (10 dpi per pixel of band).
@@ -72,7 +72,7 @@ constexpr int kStraightLimit = 3;
 
 // Note 6.
 constexpr int32_t kSmallPrintResolution = 150;  // tagged pages below this are enlarged
-constexpr int32_t kReadingResolution = 200;     // ... to at least this resolution
+constexpr int32_t kReadingResolution = 250;     // ... to at least this resolution
 constexpr int32_t kSmallPrintBand = 14;         // untagged pages whose line bands are lower ...
 constexpr int32_t kReadingBand = 30;            // ... are enlarged to about this band height
 constexpr int32_t kBandResolution = 10;         // dots per inch per pixel of band height (10-point print)

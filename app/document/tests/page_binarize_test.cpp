@@ -145,7 +145,7 @@ SoftPrint soft_print(int width, int height, int em) {
   return p;
 }
 
-// Small print is enlarged before it is converted: pages tagged below 150 dpi to 200 dpi or more,
+// Small print is enlarged before it is converted: pages tagged below 150 dpi to 250 dpi or more,
 // pages without a resolution when their lines of print are low; the page's bitmap, resolution and
 // requested resolution follow, so that the raster, the page and the engine agree. The thresholds
 // lie between ink and paper, so that the enlarged strokes stay whole (a threshold moved towards
@@ -155,7 +155,7 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
   const struct {
     int dpi, em, bits, factor, resolution;  // resolution 0: the page's requested one is kept
   } cases[] = {
-      {96, 12, 8, 3, 288},  {72, 10, 24, 3, 216}, {120, 12, 8, 2, 240}, {150, 14, 8, 1, 0},
+      {96, 12, 8, 3, 288},  {72, 10, 24, 4, 288}, {120, 12, 8, 3, 360}, {150, 14, 8, 1, 0},
       {300, 12, 8, 1, 0},   {0, 13, 8, 3, -1},    {0, 40, 24, 1, 0},
   };
   for (const auto &c : cases) {
