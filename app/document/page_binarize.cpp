@@ -24,10 +24,31 @@
  *     failure (memory, shear) leaves the page with its image.
  *  5. The row counter of grey_row_reader is process-wide, as the converters pull rows in order
  *     through one reader at a time.
+ *  6. Small print. The classifier knows letters of the sizes that 10-point print has at 200 to
+ *     300 dpi; a screen image or a low-resolution scan has them 7 to 12 pixels high, too few to
+ *     read. A grey or colour page is therefore enlarged before it is converted: a page tagged
+ *     below 150 dpi by the smallest whole factor that brings it to 250 dpi or more (72 dpi: 4
+ *     times, 96 dpi: 3 times); a page without a resolution is converted once as it is and measured: when
+ *     the median height of its line bands (the runs of inked rows in 16 narrow strips, about a
+ *     tenth of the resolution for 10-point print) is under 14 pixels, it is enlarged to bands of
+ *     about 30 pixels and given the resolution that its bands tell (10 dpi per pixel of band).
+ *     The enlarged bitmap (bilinear, with the resolution times the factor) replaces the page's
+ *     bitmap as a straightened one does, so that the page, its zones and its saved image keep
+ *     one size; the engine is told the new resolution. At most 4 times, within the imaging
+ *     library's largest side and 64 M pixels. Camera pages are enlarged by their own option.
+ *  7. Dark bars. A heading band or a table's header row printed in light letters on a dark
+ *     colour converts to a bar of black holding white letters, which the recogniser takes for a
+ *     picture. After conversion, regions of 8 x 8 tiles that are 55 % black or more are measured
+ *     by their solid edges (rows and columns 90 % black): a bar between 1/20 and 6/10 inch high,
+ *     at least four times as long, with paper above and below it, whose light print covers 3 to
+ *     60 % of it, is turned over inside its edges, so that its print is black on white. A solid
+ *     box (no print) and a dark picture (taller, or ragged edges) stay as they are.
  */
 #include "app/document/page_binarize.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
@@ -48,6 +69,24 @@ constexpr unsigned kProgressTexts = 5120;
 enum { TEXT_CONVERTING = 0, TEXT_DETECTING_SKEW = 3, TEXT_DESKEWING = 4 };
 enum { PHASE_BINARISATION = 2, PHASE_SKEW_DETECTION = 3, PHASE_STRAIGHTENING = 4 };
 constexpr int kStraightLimit = 3;
+
+// Note 6.
+constexpr int32_t kSmallPrintResolution = 150;  // tagged pages below this are enlarged
+constexpr int32_t kReadingResolution = 250;     // ... to at least this resolution
+constexpr int32_t kSmallPrintBand = 14;         // untagged pages whose line bands are lower ...
+constexpr int32_t kReadingBand = 30;            // ... are enlarged to about this band height
+constexpr int32_t kBandResolution = 10;         // dots per inch per pixel of band height (10-point print)
+constexpr int32_t kLongestBand = 120;           // taller bands are pictures or rules, not lines
+constexpr size_t kFewestBands = 20;
+constexpr int32_t kLargestEnlargement = 4;
+constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
+
+// Note 7.
+constexpr int32_t kBandTile = 8;     // tile side in pixels
+constexpr int32_t kDenseTile = 55;   // % black of a tile that belongs to a bar
+constexpr int32_t kSolidEdge = 90;   // % black of a bar's edge rows and columns
+constexpr int32_t kLeastPrint = 3;   // % of a bar that its light print covers, at least ...
+constexpr int32_t kMostPrint = 60;   // ... and at most
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -121,15 +160,206 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
   return out;
 }
 
+/* Median height of the bands of inked rows in narrow strips of a converted page: about the height
+ * of a line of print (ascenders to descenders) where the page holds text. 0 when too few bands
+ * were seen to tell. */
+int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t height) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t strip_bytes = std::max<int32_t>(4, row_bytes / 16);
+  std::vector<int32_t> bands;
+  for (int32_t s0 = 0; s0 < row_bytes; s0 += strip_bytes) {
+    const int32_t s1 = std::min(row_bytes, s0 + strip_bytes);
+    int32_t run = 0;
+    for (int32_t y = 0; y <= height; ++y) {
+      bool inked = false;
+      if (y < height) {
+        const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+        for (int32_t i = s0; i < s1 && !inked; ++i) inked = row[i] != 0;
+      }
+      if (inked) {
+        ++run;
+        continue;
+      }
+      if (run >= 3 && run <= kLongestBand) bands.push_back(run);
+      run = 0;
+    }
+  }
+  if (bands.size() < kFewestBands) return 0;
+  std::nth_element(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2), bands.end());
+  return bands[bands.size() / 2];
+}
+
+/* Note 6: how many times larger page n's grey or colour bitmap is read; 1 when as it is. A page
+ * without a resolution is measured by a first conversion of its own. */
+int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t *resolution) {
+  const Bitmap &b = page.bitmap;
+  int32_t factor = 1;
+  if (page.camera_enlarged) return 1;
+  if (b.x_res > 0) {
+    if (b.x_res < kSmallPrintResolution) factor = (kReadingResolution + b.x_res - 1) / b.x_res;
+    *resolution = b.x_res;
+  } else {
+    unsigned char *rows = convert_grey(page, n, smoothing, threshold);
+    if (rows == nullptr) return 1;
+    const int32_t band = median_line_band(rows, b.width, b.height);
+    mem_free(rows);
+    if (band > 0 && band < kSmallPrintBand) factor = (kReadingBand + band / 2) / band;
+    *resolution = band > 0 ? kBandResolution * band : 0;
+  }
+  factor = std::clamp<int32_t>(factor, 1, kLargestEnlargement);
+  while (factor > 1 && (static_cast<int64_t>(b.width) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.height) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.width) * b.height * factor * factor > kMostEnlargedPixels))
+    --factor;
+  return factor;
+}
+
+/* The bitmap `factor` times larger, each pixel interpolated between its four nearest source
+ * pixels (a smooth enlargement keeps the outlines of small print, where repeating pixels would
+ * give them steps). False when there is no memory for it. */
+bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
+  const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
+  bitmap_init(to);
+  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
+  if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
+  const int32_t w = from.width, h = from.height;
+  auto source_row = [&from](int32_t y) {
+    const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
+    return from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
+  };
+  for (int32_t y = 0; y < to->height; ++y) {
+    // Pixel centres: the new pixel y lies at (y + 0.5) / factor - 0.5 in the source, in units
+    // of 1 / (2 x factor) to stay in whole numbers.
+    const int32_t sy2 = 2 * y + 1 - factor;
+    const int32_t y0 = std::clamp<int32_t>(sy2 < 0 ? -1 : sy2 / (2 * factor), 0, h - 1);
+    const int32_t y1 = std::min(y0 + 1, h - 1);
+    const int32_t fy = std::clamp<int32_t>(sy2 - 2 * factor * y0, 0, 2 * factor);
+    const unsigned char *r0 = source_row(y0), *r1 = source_row(y1);
+    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
+    for (int32_t x = 0; x < to->width; ++x) {
+      const int32_t sx2 = 2 * x + 1 - factor;
+      const int32_t x0 = std::clamp<int32_t>(sx2 < 0 ? -1 : sx2 / (2 * factor), 0, w - 1);
+      const int32_t x1 = std::min(x0 + 1, w - 1);
+      const int32_t fx = std::clamp<int32_t>(sx2 - 2 * factor * x0, 0, 2 * factor);
+      const int32_t whole = 4 * factor * factor;
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t a = r0[x0 * channels + c], b = r0[x1 * channels + c];
+        const int32_t d = r1[x0 * channels + c], e = r1[x1 * channels + c];
+        const int32_t top = a * (2 * factor - fx) + b * fx, bottom = d * (2 * factor - fx) + e * fx;
+        out[x * channels + c] = static_cast<unsigned char>((top * (2 * factor - fy) + bottom * fy + whole / 2) / whole);
+      }
+    }
+  }
+  return true;
+}
+
+/* Note 6: page n's bitmap made `factor` times larger, its resolution with it; false (the page
+ * as it was) when there is no memory for it. */
+bool enlarge_page(PageRecord &page, int32_t n, int32_t factor, int32_t resolution) {
+  Bitmap larger;
+  if (!enlarge_bitmap(page.bitmap, factor, &larger)) {
+    bitmap_free_image(&larger);
+    return false;
+  }
+  larger.x_res = larger.y_res = resolution * factor;
+  bitmap_free_image(&page.bitmap);
+  page.bitmap = larger;
+  page.image_saved = 0;
+  page_free_gdi_bitmap(n);
+  if (resolution > 0) page.requested_resolution = resolution * factor;
+  return true;
+}
+
+/* Note 7: the dark bands of a converted page (bars of solid ink holding light print) turned over,
+ * so that their print is black on white like the rest of the page. `resolution` 0: 300 dpi. */
+void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  auto black = [&](int32_t x, int32_t y) {
+    return (rows[static_cast<size_t>(y) * row_bytes + x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  auto row_share = [&](int32_t y, int32_t x0, int32_t x1) {  // black share of row y in [x0, x1), in %
+    int32_t n = 0;
+    for (int32_t x = x0; x < x1; ++x) n += black(x, y) ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, x1 - x0);
+  };
+  auto column_share = [&](int32_t x, int32_t y0, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; ++y) n += black(x, y) ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, y1 - y0);
+  };
+  // Dense tiles: kBandTile pixels square, at least kDenseTile % black.
+  const int32_t tw = width / kBandTile, th = height / kBandTile;
+  if (tw < 4 || th < 2) return;
+  std::vector<uint8_t> dense(static_cast<size_t>(tw) * th, 0);
+  for (int32_t ty = 0; ty < th; ++ty)
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      int32_t n = 0;
+      for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y)
+        for (int32_t x = tx * kBandTile; x < (tx + 1) * kBandTile; ++x) n += black(x, y) ? 1 : 0;
+      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? 1 : 0;
+    }
+  std::vector<int32_t> stack;
+  for (int32_t start = 0; start < tw * th; ++start) {
+    if (dense[static_cast<size_t>(start)] != 1) continue;
+    // One region of dense tiles (4-connected) and its box in tiles.
+    int32_t l = tw, r = -1, t = th, b = -1;
+    stack.assign(1, start);
+    dense[static_cast<size_t>(start)] = 2;
+    while (!stack.empty()) {
+      const int32_t at = stack.back();
+      stack.pop_back();
+      const int32_t tx = at % tw, ty = at / tw;
+      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
+      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
+      for (const auto &n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
+        uint8_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
+        if (d == 1) d = 2, stack.push_back(n[1] * tw + n[0]);
+      }
+    }
+    // The bar's own edges: the outermost rows and columns near the tiles' box that are solid.
+    const int32_t x0 = std::max(0, (l - 1) * kBandTile), x1 = std::min(width, (r + 2) * kBandTile);
+    const int32_t y0 = std::max(0, (t - 1) * kBandTile), y1 = std::min(height, (b + 2) * kBandTile);
+    int32_t top = y0, bottom = y1 - 1;
+    while (top < y1 && row_share(top, x0, x1) < kSolidEdge / 2) ++top;
+    while (bottom > top && row_share(bottom, x0, x1) < kSolidEdge / 2) --bottom;
+    if (bottom - top + 1 < dpi / 20 || bottom - top + 1 > dpi * 6 / 10) continue;
+    int32_t left = x0, right = x1 - 1;
+    while (left < right && column_share(left, top, bottom + 1) < kSolidEdge) ++left;
+    while (right > left && column_share(right, top, bottom + 1) < kSolidEdge) --right;
+    const int32_t w = right - left + 1, h = bottom - top + 1;
+    if (w < 4 * h || row_share(top, left, right + 1) < kSolidEdge || row_share(bottom, left, right + 1) < kSolidEdge)
+      continue;
+    // Light print inside, paper around: a bar, not a solid box or a part of a dark picture.
+    int32_t white = 0;
+    for (int32_t y = top; y <= bottom; ++y) white += (100 - row_share(y, left, right + 1)) * w / 100;
+    const int64_t area = static_cast<int64_t>(w) * h;
+    if (100 * static_cast<int64_t>(white) < kLeastPrint * area || 100 * static_cast<int64_t>(white) > kMostPrint * area)
+      continue;
+    if ((top >= 2 && row_share(top - 2, left, right + 1) > 50) ||
+        (bottom + 2 < height && row_share(bottom + 2, left, right + 1) > 50))
+      continue;
+    for (int32_t y = top; y <= bottom; ++y) {
+      unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+      for (int32_t x = left; x <= right; ++x) row[x / 8] ^= static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+  }
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
-  Bitmap &b = page.bitmap;
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
+  int32_t resolution = 0;
+  const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
+  if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
+  Bitmap &b = page.bitmap;
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   bool ok = false;
   if (rows != nullptr) {
+    invert_dark_bands(rows, b.width, b.height, b.x_res);
     const int32_t row_bytes = bilevel_row_bytes(b.width);
     working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
     if (working_raster == nullptr) {
@@ -198,7 +428,7 @@ int engine_takes_working_raster() {
 }  // namespace
 
 extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smoothing) {
-  BinarizeParameters p{0, 40, 32, 128, 96, 127, 0};
+  BinarizeParameters p{0, 40, 32, 127, 96, 127, 0};
   const PageRecord *page = page_at(n);
   if (page != nullptr && page->camera_enlarged) {
     p.deviation_factor = 64;

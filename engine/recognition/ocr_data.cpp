@@ -38,6 +38,9 @@
  *     151 is followed by 99, a record's 0x1A31 code by 35), and everything built is freed.
  *  5. Loading fills every enable array with 1, so that a group the page preparation skips (the
  *     accent groups) stays usable, and every score array with 1.
+ *  6. A script's tens of thousands of records share a few hundred texts: each text is parsed
+ *     once, and its string in a group is searched for once, per section (the searches were a
+ *     tenth of a language's start).
  *  6. Loading makes every tree's walk order (tree_walk.cpp); the page preparation makes it again,
  *     and gives the group a new serial, only when the enabled nodes changed, so that a run of
  *     pages in one language orders its trees once and the scorer's recent answers outlive a page.
@@ -45,9 +48,11 @@
 #include "engine/recognition/ocr_data.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
@@ -441,6 +446,69 @@ bool load_trailer(Reader &in, OcrData *set) {
 }
 
 // Reads one section (note 3, 4).
+// group_shape_add with the index of the shape's string when the caller knows it (`known`, found
+// for the same codes in this group before), or -1 to search the group's strings.
+int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte, int known) {
+  const int length = wstr_len(codes);
+  if (group == nullptr || group->shapes == nullptr || group->strings == nullptr || rows == nullptr ||
+      height != group->height || length < 0 || length > OCR_STRING_CODES - 1) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_ENTRY);
+    return -1;
+  }
+  GroupStrings *strings = group->strings;
+  // The strings of a group are distinct, so a string known for these codes, or the string of the
+  // shape added last when it is the same, is the one the search from the first would find.
+  int string_index = 0;
+  const ShapeEntry *last = group->last_shape >= 0 ? group_shape(group, group->last_shape) : nullptr;
+  if (known >= 0 && known < strings->count) {
+    string_index = known;
+  } else if (last != nullptr && last->string_index >= 0 && last->string_index < strings->count &&
+             wstr_cmp(strings->codes[last->string_index], codes) == 0) {
+    string_index = last->string_index;
+  } else {
+    while (string_index < strings->count && wstr_cmp(strings->codes[string_index], codes) != 0) ++string_index;
+  }
+  if (string_index == strings->count && strings->count == OCR_MAX_STRINGS) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_FORMAT);  // more distinct strings than a group holds
+    return -1;
+  }
+  if (varray_count(group->shapes) >= kMaxShapes) {
+    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
+    return -1;
+  }
+  int index = varray_add(group->shapes);
+  if (index < 0) {
+    // Half as many records again (at least one step): loading a group of n shapes then copies
+    // O(n) records in all instead of n * n / 256 (under the sanitizers these copies were more
+    // than half of a language's start).
+    VArray *grown = varray_grow_by(group->shapes, std::max<int>(VARRAY_STEP, group->shapes->capacity / 2));
+    if (grown == nullptr) {
+      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_TABLE_FULL);
+      return -1;
+    }
+    group->shapes = grown;
+    group->shapes_handle = hblock_handle(grown);
+    index = varray_add(grown);
+    if (index < 0) {
+      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
+      return -1;
+    }
+  }
+  auto *entry = static_cast<ShapeEntry *>(varray_item(group->shapes, index));
+  std::memset(entry, 0, OCR_SHAPE_HEAD);
+  if (string_index == strings->count) wstr_copy(strings->codes[strings->count++], codes);
+  entry->string_index = static_cast<int16_t>(string_index);
+  wstr_copy(entry->codes, codes);
+  entry->next = -1;
+  entry->class_byte = static_cast<uint8_t>(class_byte);
+  std::memcpy(shape_rows(entry), rows, sizeof(uint32_t) * 2 * height);
+  if (group->first_shape < 0) group->first_shape = index;
+  else group_shape(group, group->last_shape)->next = static_cast<int16_t>(index);
+  group->last_shape = index;
+  group->serial = ocrdata_new_serial();
+  return index;
+}
+
 bool load_section(Reader &in, OcrData *set) {
   const uint8_t *tag = in.take(12);
   if (tag == nullptr || std::memcmp(tag, "velafbt", 7) != 0) return fail(OCR_ERR_FORMAT);
@@ -454,6 +522,9 @@ bool load_section(Reader &in, OcrData *set) {
   const int first_group = set->group_count;
 
   Record rec, second;
+  // Note 6: the codes of each record text, and each text's string in each group, found once.
+  std::unordered_map<uint32_t, std::array<uint16_t, OCR_STRING_CODES>> parsed;
+  std::unordered_map<uint64_t, int> string_of;
   for (int i = 0; i < shapes; ++i) {
     if (!read_record(in, rec)) return false;
     if (paired) {
@@ -466,14 +537,26 @@ bool load_section(Reader &in, OcrData *set) {
       if (set->group_count == OCR_MAX_GROUPS) return fail(OCR_ERR_FORMAT);
       if (!create_group(set, flags, group_byte, rec.height, rec.width)) return fail(OCR_ERR_GROUP);
     }
-    uint16_t codes[OCR_STRING_CODES];
-    if (notation_parse(rec.text, NOTATION_TEXT_BYTES, codes, OCR_STRING_CODES) < 0) return fail(OCR_ERR_TEXT);
+    uint32_t text = 0;
+    std::memcpy(&text, rec.text, NOTATION_TEXT_BYTES);
+    auto known_codes = parsed.find(text);
+    if (known_codes == parsed.end()) {
+      std::array<uint16_t, OCR_STRING_CODES> codes{};
+      if (notation_parse(rec.text, NOTATION_TEXT_BYTES, codes.data(), OCR_STRING_CODES) < 0) return fail(OCR_ERR_TEXT);
+      known_codes = parsed.emplace(text, codes).first;
+    }
+    const uint16_t *codes = known_codes->second.data();
     uint32_t rows[2 * OCR_MAX_HEIGHT];
     std::memcpy(rows, rec.rows, sizeof(uint32_t) * rec.height);
     if (paired) std::memcpy(rows + rec.height, second.rows, sizeof(uint32_t) * rec.height);
     else if ((flags & OCR_GROUP_DEGRADED_PLANE) != 0) plane_second_degraded(rec.rows, rec.height, rec.width, rows + rec.height);
     else plane_second(rec.rows, rec.height, rec.width, rows + rec.height);
-    if (group_shape_add(set->groups[g].data, rows, rec.height, codes, rec.class_byte) < 0) return fail(OCR_ERR_ADD_SHAPE);
+    const uint64_t group_text = (static_cast<uint64_t>(g) << 32) | text;
+    const auto known_string = string_of.find(group_text);
+    const int index = shape_add(set->groups[g].data, rows, rec.height, codes, rec.class_byte,
+                                known_string == string_of.end() ? -1 : known_string->second);
+    if (index < 0) return fail(OCR_ERR_ADD_SHAPE);
+    if (known_string == string_of.end()) string_of.emplace(group_text, group_shape(set->groups[g].data, index)->string_index);
   }
   for (int g = first_group; g < set->group_count; ++g)
     if (!load_tree(in, set, g)) return fail(OCR_ERR_TREE);
@@ -732,54 +815,7 @@ GroupTree *group_tree(GroupData *group) {
 }
 
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {
-  const int length = wstr_len(codes);
-  if (group == nullptr || group->shapes == nullptr || group->strings == nullptr || rows == nullptr ||
-      height != group->height || length < 0 || length > OCR_STRING_CODES - 1) {
-    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_ENTRY);
-    return -1;
-  }
-  GroupStrings *strings = group->strings;
-  int string_index = 0;
-  while (string_index < strings->count && wstr_cmp(strings->codes[string_index], codes) != 0) ++string_index;
-  if (string_index == strings->count && strings->count == OCR_MAX_STRINGS) {
-    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_FORMAT);  // more distinct strings than a group holds
-    return -1;
-  }
-  if (varray_count(group->shapes) >= kMaxShapes) {
-    engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
-    return -1;
-  }
-  int index = varray_add(group->shapes);
-  if (index < 0) {
-    // Half as many records again (at least one step): loading a group of n shapes then copies
-    // O(n) records in all instead of n * n / 256 (under the sanitizers these copies were more
-    // than half of a language's start).
-    VArray *grown = varray_grow_by(group->shapes, std::max<int>(VARRAY_STEP, group->shapes->capacity / 2));
-    if (grown == nullptr) {
-      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_TABLE_FULL);
-      return -1;
-    }
-    group->shapes = grown;
-    group->shapes_handle = hblock_handle(grown);
-    index = varray_add(grown);
-    if (index < 0) {
-      engine_error(MOD_OCRDATA, SEV_ERROR, OCR_ERR_NO_INDEX);
-      return -1;
-    }
-  }
-  auto *entry = static_cast<ShapeEntry *>(varray_item(group->shapes, index));
-  std::memset(entry, 0, OCR_SHAPE_HEAD);
-  if (string_index == strings->count) wstr_copy(strings->codes[strings->count++], codes);
-  entry->string_index = static_cast<int16_t>(string_index);
-  wstr_copy(entry->codes, codes);
-  entry->next = -1;
-  entry->class_byte = static_cast<uint8_t>(class_byte);
-  std::memcpy(shape_rows(entry), rows, sizeof(uint32_t) * 2 * height);
-  if (group->first_shape < 0) group->first_shape = index;
-  else group_shape(group, group->last_shape)->next = static_cast<int16_t>(index);
-  group->last_shape = index;
-  group->serial = ocrdata_new_serial();
-  return index;
+  return shape_add(group, rows, height, codes, class_byte, -1);
 }
 
 uint64_t ocrdata_new_serial(void) {

@@ -1,5 +1,5 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
-// and camera option (and their effect), the palette rule of bilevel bitmaps, the engine holding
+// and camera option (and their effect), small print enlarged before conversion and kept whole, light print on dark bars turned over, the palette rule of bilevel bitmaps, the engine holding
 // the new raster, the straight-enough colour page, straightening of grey and bilevel pages, and
 // despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -86,9 +86,9 @@ TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
     int dpi, camera, smoothing_asked;
     BinarizeParameters want;
   } cases[] = {
-      {150, 0, 1, {0, 40, 32, 128, 96, 127, 0}},
-      {200, 0, 1, {252, 40, 32, 128, 96, 127, 0}},
-      {200, 0, 0, {0, 40, 32, 128, 96, 127, 0}},
+      {150, 0, 1, {0, 40, 32, 127, 96, 127, 0}},
+      {200, 0, 1, {252, 40, 32, 127, 96, 127, 0}},
+      {200, 0, 0, {0, 40, 32, 127, 96, 127, 0}},
       {300, 1, 1, {0, 40, 32, 64, 48, 0, 0}},
   };
   for (const auto &c : cases) {
@@ -114,6 +114,122 @@ TEST_F(PageBinarizeTest, SmoothingIsDroppedAt150DpiAndUsedAt200) {
   ASSERT_EQ(page_binarize(page_list.current_page, 0, 100), 0);  // fixed level
   EXPECT_EQ(page().colour_class, 3u);
   EXPECT_EQ(raster_width(working_raster), 600);
+}
+
+// Print as a rasteriser draws it: black ink with grey, anti-aliased edges on white (the ink of
+// a 4 x larger drawing averaged over 4 x 4 blocks), `em` pixels to the em, lines 1.5 em apart;
+// and the amount of that ink at full size.
+struct SoftPrint {
+  std::vector<uint8_t> grey;
+  int ink = 0;
+};
+
+SoftPrint soft_print(int width, int height, int em) {
+  quillora_test::BilevelImage big(4 * width, 4 * height, 600);
+  quillora_test::TextRenderer r(quillora_test::font_file(), 4 * em);
+  const char *const lines[] = {"The committee met on Tuesday morning to review", "the annual budget of 1994 and",
+                               "agreed that the library should receive a grant"};
+  for (int k = 0; 3 * em / 2 * (k + 1) < height; ++k) r.draw(big, 8, 4 * (3 * em / 2 * (k + 1)), lines[k % 3]);
+  SoftPrint p;
+  p.grey.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int black = 0;
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx) black += big.pixel(4 * x + dx, 4 * y + dy) ? 1 : 0;
+      p.grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(255 - black * 255 / 16);
+      p.ink += black;
+    }
+  }
+  p.ink /= 16;
+  return p;
+}
+
+// Small print is enlarged before it is converted: pages tagged below 150 dpi to 250 dpi or more,
+// pages without a resolution when their lines of print are low; the page's bitmap, resolution and
+// requested resolution follow, so that the raster, the page and the engine agree. The thresholds
+// lie between ink and paper, so that the enlarged strokes stay whole (a threshold moved towards
+// the ink thins the letters and breaks their thin strokes apart).
+TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
+  add_page();
+  const struct {
+    int dpi, em, bits, factor, resolution;  // resolution 0: the page's requested one is kept
+  } cases[] = {
+      {96, 12, 8, 3, 288},  {72, 10, 24, 4, 288}, {120, 12, 8, 3, 360}, {150, 14, 8, 1, 0},
+      {300, 12, 8, 1, 0},   {0, 13, 8, 3, -1},    {0, 40, 24, 1, 0},
+  };
+  for (const auto &c : cases) {
+    const int width = 360, height = c.em * 12;
+    const SoftPrint print = soft_print(width, height, c.em);
+    set_grey_bitmap(print.grey, width, height, c.bits, c.dpi);
+    page().requested_resolution = 300;
+    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.dpi << " " << c.em;
+    EXPECT_EQ(raster_width(working_raster), width * c.factor) << c.dpi << " " << c.em;
+    EXPECT_EQ(raster_height(working_raster), height * c.factor) << c.dpi << " " << c.em;
+    EXPECT_EQ(page().bitmap.width, width * c.factor);
+    EXPECT_EQ(page().bitmap.bits_per_pixel, c.bits);
+    if (c.resolution > 0) {
+      EXPECT_EQ(page().requested_resolution, c.resolution) << c.dpi;
+    } else if (c.resolution == 0) {
+      EXPECT_EQ(page().requested_resolution, 300) << c.dpi << " " << c.em;
+    } else {  // told by the height of the lines: about 10-point print at 80 to 120 dpi
+      EXPECT_GE(page().requested_resolution, 3 * 80);
+      EXPECT_LE(page().requested_resolution, 3 * 120);
+    }
+    EXPECT_EQ(page().bitmap.x_res, c.factor > 1 ? page().requested_resolution : c.dpi);
+    if (c.factor > 1) {  // the strokes stay whole and the letters open: factor^2 times the ink or more
+      int black = 0;
+      for (uint8_t byte : raster_bytes()) black += __builtin_popcount(byte);
+      EXPECT_GT(black, print.ink * c.factor * c.factor * 90 / 100) << c.dpi;
+      EXPECT_LT(black, print.ink * c.factor * c.factor * 5 / 2) << c.dpi;
+    }
+  }
+}
+
+// A bar of dark colour holding light print (a heading band, a table's header row) is turned over
+// after conversion, so that its print is black on white; a dark box without print, and a dark
+// area too tall to be a bar (a picture), stay as they are.
+TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
+  add_page();
+  const int width = 900, height = 400;
+  const struct {
+    const char *what;
+    int bar_height;
+    bool print, turned;
+  } cases[] = {
+      {"heading band", 70, true, true},
+      {"solid box", 70, false, false},
+      {"tall dark picture", 300, true, false},
+  };
+  for (const auto &c : cases) {
+    quillora_test::BilevelImage ink(width, height, 300);
+    quillora_test::TextRenderer r(quillora_test::font_file(), 40);
+    if (c.print) r.draw(ink, 60, 40 + c.bar_height / 2 + 14, "Quarterly sales by region");
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 235);
+    for (int y = 40; y < 40 + c.bar_height; ++y)
+      for (int x = 30; x < width - 30; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 245 : 50;
+    set_grey_bitmap(grey, width, height, 24, 300);
+    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
+    int black = 0, letters = 0, area = 0;
+    for (int y = 40; y < 40 + c.bar_height; ++y) {
+      const uint8_t *row = raster_row(working_raster, y);
+      for (int x = 30; x < width - 30; ++x) {
+        const bool b = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+        black += b ? 1 : 0;
+        letters += b && ink.pixel(x, y) ? 1 : 0;
+        ++area;
+      }
+    }
+    if (c.turned) {
+      EXPECT_LT(black, area / 4) << c.what;  // the bar is paper now ...
+      int ink_pixels = 0;
+      for (int y = 40; y < 40 + c.bar_height; ++y)
+        for (int x = 30; x < width - 30; ++x) ink_pixels += ink.pixel(x, y) ? 1 : 0;
+      EXPECT_GT(letters, ink_pixels * 8 / 10) << c.what;  // ... and its print black
+    } else {
+      EXPECT_GT(black, area * 6 / 10) << c.what;
+    }
+  }
 }
 
 TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {

@@ -1,0 +1,803 @@
+// realdocs_bench: the real-document set: typeset pages nobody here drew, read through an
+// unattended run of the program, through the engine alone and through Tesseract, in one run.
+//
+//   realdocs_bench --make DIR
+//   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
+//                  [--only TEXT] DIR
+//
+// --make writes the set into DIR: pages of the PDF manuals and articles of Debian's TeX
+// documentation packages (columns, tables, coloured tables, numbered lines, small print), and
+// pages laid out by LibreOffice from HTML written here (a newspaper and a magazine page with
+// photographs from Debian's desktop backgrounds beside and around the text, two tables with
+// coloured header bands and striped rows). Every source page is rasterised by pdftoppm in two of
+// the variants of kVariants (colour or grey, 72 to 300 dpi, PNG or JPEG of quality 60 to 90, the
+// resolution tagged or not, some worn as scans: skew, uneven lighting, blur, noise, thresholding)
+// as <source>-<variant>.png|jpg with its truth <source>-<variant>.txt (pdftotext of the page).
+// Nothing of the set is kept in the repository: it is made at bench time.
+//
+// Reading a folder prints, page by page and by group (kind of document, resolution, colour,
+// wear), the characters, words and words in any order found by:
+//   program  "quillora -auto JOB -input PAGE" (Unicode text), one run per page, timed from start
+//            to exit: the program's own road (its image reading, binarisation and zoning);
+//   engine   the page loaded, made bilevel by the engine's adaptive converter and read with the
+//            engine's own zones (do_zones), timed from handing over the page;
+//   tess     Tesseract 5 (psm 3, one thread), all pages in one run, its time divided by the pages.
+// and the speed ratios of the three.
+//
+// Notes
+//  1. Texts are compared after folding: runs of blanks made one space, ligatures spelled out,
+//     curly quotes and dashes made plain, soft hyphens dropped. Words in any order: the share of
+//     the truth's words found in the result, each result word used once; reading order in columns
+//     and tables counts only in the character and word figures.
+//  2. The truth is pdftotext's text of the page (its reading order, headers and page numbers
+//     included). Pictures' own text (none on these pages' photographs) is not in the truth.
+//  3. The set's source files come from the packages in scripts/deps/bench/realdocs.list; a source that
+//     is missing is reported and the set is not made.
+#include <png.h>
+#include <jpeglib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/document/settings/settings.h"
+#include "imaging/binarize.h"
+#include "platform/imaging/bitmap.h"
+#include "tests/engine_e2e/page_reader.h"
+
+namespace fs = std::filesystem;
+using quillora_e2e::BilevelImage;
+
+namespace {
+
+// ---- sources and variants ----
+
+enum class Kind { kArticle, kManual, kTable, kNumbered, kPhoto };
+
+const char *kind_name(Kind k) {
+  switch (k) {
+    case Kind::kArticle: return "columns";
+    case Kind::kManual: return "manual";
+    case Kind::kTable: return "table";
+    case Kind::kNumbered: return "numbered";
+    case Kind::kPhoto: return "photo";
+  }
+  return "?";
+}
+
+struct Source {
+  const char *name;
+  const char *pdf;  // under kTexDocs, or an HTML document of this file (html_documents) when null
+  int page;
+  Kind kind;
+};
+
+constexpr const char *kTexDocs = "/usr/share/doc/texlive-doc/";
+constexpr const char *kPhotos = "/usr/share/backgrounds/mate/nature/";
+
+const Source kSources[] = {
+    {"tugboat", "bibtex/babelbib/tugboat-babelbib.pdf", 1, Kind::kArticle},
+    {"ltnews", "latex/base/ltnews01.pdf", 1, Kind::kArticle},
+    {"multicol", "latex/tools/multicol.pdf", 2, Kind::kArticle},
+    {"usrguide", "latex/base/usrguide.pdf", 2, Kind::kManual},
+    {"btxdoc", "bibtex/base/btxdoc.pdf", 2, Kind::kManual},
+    {"natbib", "latex/natbib/natbib.pdf", 3, Kind::kManual},
+    {"fancyhdr", "latex/fancyhdr/fancyhdr.pdf", 3, Kind::kManual},
+    {"paper", "latex/hyperref/paper.pdf", 1, Kind::kManual},
+    {"caption", "latex/caption/caption.pdf", 3, Kind::kManual},
+    {"booktabs", "latex/booktabs/booktabs.pdf", 4, Kind::kTable},
+    {"colortbl", "latex/colortbl/colortbl.pdf", 5, Kind::kTable},
+    {"xcolor", "latex/xcolor/xcolor.pdf", 4, Kind::kTable},
+    {"lineno", "latex/lineno/lineno.pdf", 2, Kind::kNumbered},
+    {"bands", nullptr, 1, Kind::kTable},
+    {"stripes", nullptr, 1, Kind::kTable},
+    {"newspaper", nullptr, 1, Kind::kPhoto},
+    {"magazine", nullptr, 1, Kind::kPhoto},
+    {"gallery", nullptr, 1, Kind::kPhoto},
+};
+
+enum class Wear { kNone, kScan, kThreshold };
+
+struct Variant {
+  const char *name;
+  int dpi;
+  bool colour;
+  int jpeg;  // JPEG quality, 0 for PNG
+  bool tagged;
+  Wear wear;
+};
+
+const Variant kVariants[] = {
+    {"c300", 300, true, 0, true, Wear::kNone},        {"g150j", 150, false, 75, true, Wear::kNone},
+    {"c96u", 96, true, 0, false, Wear::kNone},        {"c200j", 200, true, 85, true, Wear::kNone},
+    {"g300s", 300, false, 70, true, Wear::kScan},     {"c150", 150, true, 0, true, Wear::kNone},
+    {"g96j", 96, false, 90, true, Wear::kNone},       {"g200t", 200, false, 0, true, Wear::kThreshold},
+    {"c150su", 150, true, 60, false, Wear::kScan},    {"c72", 72, true, 0, true, Wear::kNone},
+    {"g200s", 200, false, 80, true, Wear::kScan},     {"c300j", 300, true, 65, true, Wear::kNone},
+};
+constexpr int kVariantCount = int(sizeof kVariants / sizeof kVariants[0]);
+
+// The two variants of source i: spread so that every variant meets every kind of source.
+std::vector<int> variants_of(int i) { return {(2 * i) % kVariantCount, (2 * i + 7) % kVariantCount}; }
+
+// ---- the HTML documents ----
+
+const char *const kProse[] = {
+    "The harbour authority announced on Monday that the old eastern pier will close for repairs at the end of "
+    "the month. Engineers who inspected the structure in the spring found that several of the wooden piles had "
+    "rotted below the waterline, and that the stone facing of the outer wall had shifted by almost four "
+    "centimetres since the last survey.",
+    "Fishing boats that normally land their catch at the pier will use the western quay while the work is "
+    "carried out. The market hall will stay open, but traders have been asked to move their stalls closer to "
+    "the car park so that lorries can reach the building site without crossing the square.",
+    "Local residents gave the plans a mixed welcome. Several people at the public meeting said that they had "
+    "been asking for the repairs for years, while others were worried about noise and about the loss of "
+    "parking spaces during the busy summer season. The council promised to publish a timetable of the work "
+    "before the first machines arrive.",
+    "The cost of the project is estimated at 2.4 million, of which about two thirds will come from the "
+    "regional development fund. The rest will be paid from the harbour's own reserves and from a small rise "
+    "in the mooring fees, which has already been agreed with the boat owners' association.",
+    "Visitors to the town can still walk along the northern wall, where the view across the bay is at its "
+    "best in the early evening. A temporary footbridge will link the two halves of the promenade, and the "
+    "lifeboat station will remain fully operational throughout the work.",
+    "Naturalists have welcomed one unexpected benefit of the closure. The sheltered water behind the pier is "
+    "a feeding ground for seabirds in the winter months, and a quieter harbour may encourage more of them to "
+    "stay. A local school has started a project to count the birds every week until the pier reopens.",
+};
+
+std::string prose_paragraphs(int first, int count, const char *style = "") {
+  std::string html;
+  for (int k = 0; k < count; ++k)
+    html += std::string("<p style=\"text-align: justify; ") + style + "\">" + kProse[(first + k) % 6] + "</p>\n";
+  return html;
+}
+
+// A photograph `width` by `height` pixels of 1/96 inch, floated to `align` when given.
+std::string photo(const char *file, int width, int height, const char *align) {
+  std::string html = "<img src=\"file://" + std::string(kPhotos) + file + "\" width=\"" + std::to_string(width) +
+                     "\" height=\"" + std::to_string(height) + "\"";
+  if (align != nullptr) html += std::string(" align=\"") + align + "\" hspace=\"12\" vspace=\"6\"";
+  return html + ">";
+}
+
+std::string table_html(const char *head, const char *head_ink, const char *stripe, bool rules) {
+  const char *const rows[][4] = {
+      {"Region", "Orders", "Revenue", "Change"},
+      {"North East", "1,204", "84,310", "+4.2%"},
+      {"North West", "986", "67,025", "-1.8%"},
+      {"Midlands", "1,577", "112,940", "+7.5%"},
+      {"South East", "2,318", "171,466", "+2.9%"},
+      {"South West", "842", "55,108", "-0.6%"},
+      {"Wales", "615", "39,870", "+1.1%"},
+      {"Scotland", "1,093", "76,554", "+3.4%"},
+      {"Northern Ireland", "402", "25,317", "-2.3%"},
+      {"Total", "9,037", "632,590", "+3.1%"},
+  };
+  std::string html = std::string("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\"") +
+                     (rules ? " border=\"1\"" : "") + " style=\"border-collapse: collapse\">\n";
+  for (int r = 0; r < 10; ++r) {
+    html += "<tr>";
+    for (int c = 0; c < 4; ++c) {
+      std::string cell = r == 0 ? "<th" : "<td";
+      cell += c == 0 ? " align=\"left\"" : " align=\"right\"";
+      if (r == 0) cell += std::string(" bgcolor=\"") + head + "\"";
+      else if (r % 2 == 0) cell += std::string(" bgcolor=\"") + stripe + "\"";
+      cell += ">";
+      if (r == 0) cell += std::string("<font color=\"") + head_ink + "\">" + rows[r][c] + "</font></th>";
+      else cell += std::string(r == 9 ? "<b>" : "") + rows[r][c] + (r == 9 ? "</b>" : "") + "</td>";
+      html += cell;
+    }
+    html += "</tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+std::string html_document(const std::string &name) {
+  std::string html = "<html><head><meta charset=\"utf-8\"></head><body style=\"font-family: 'Liberation Serif'; "
+                     "font-size: 10pt\">\n";
+  if (name == "bands") {
+    html += "<p style=\"font-size: 18pt; color: #ffffff; background: #1f4e79\"><b>Quarterly sales by region</b></p>\n";
+    html += prose_paragraphs(3, 1);
+    html += table_html("#1f4e79", "#ffffff", "#dbe7f3", false);
+    html += "<p style=\"font-size: 8pt\">Figures in thousands; change against the same quarter last year.</p>\n";
+    html += prose_paragraphs(1, 2);
+    html += table_html("#c00000", "#ffffff", "#fbe4d5", true);
+  } else if (name == "stripes") {
+    html += "<p style=\"font-size: 16pt; color: #375623\"><b>Annual report: operations</b></p>\n";
+    html += table_html("#70ad47", "#000000", "#e2efd9", false);
+    html += prose_paragraphs(4, 1, "background: #fff2cc");
+    html += table_html("#7f6000", "#ffe699", "#f2f2f2", true);
+    html += prose_paragraphs(5, 1);
+  } else if (name == "newspaper") {
+    html += "<p style=\"font-size: 26pt; font-family: 'Liberation Sans'\"><b>Old pier to close for repairs</b></p>\n";
+    html += "<p>" + photo("Storm.jpg", 600, 400, nullptr) + "</p>\n";
+    html += "<p style=\"font-size: 8pt\"><i>Storm clouds over the bay: the eastern pier has stood for a century.</i></p>\n";
+    html += "<multicol cols=\"3\" gutter=\"18\">\n" + prose_paragraphs(0, 6, "font-size: 9pt") + "</multicol>\n";
+  } else if (name == "magazine") {
+    html += "<p style=\"font-size: 20pt; color: #7030a0\"><b>Life on the water</b></p>\n";
+    html += "<p>" + photo("Dune.jpg", 300, 188, "right") + "</p>\n" + prose_paragraphs(0, 3);
+    html += "<p>" + photo("GreenMeadow.jpg", 260, 208, "left") + "</p>\n" + prose_paragraphs(3, 3);
+  } else {  // gallery: photographs around two columns of text
+    html += "<p style=\"font-size: 18pt\"><b>A week at the coast</b></p>\n";
+    html += "<table width=\"100%\"><tr><td>" + photo("Aqua.jpg", 200, 125, nullptr) + "</td><td>" +
+            photo("LadyBird.jpg", 200, 125, nullptr) + "</td><td>" + photo("RainDrops.jpg", 200, 125, nullptr) +
+            "</td></tr></table>\n";
+    html += "<multicol cols=\"2\" gutter=\"24\">\n" + prose_paragraphs(2, 4) + "</multicol>\n";
+    html += "<p>" + photo("YellowFlower.jpg", 560, 350, nullptr) + "</p>\n";
+  }
+  return html + "</body></html>\n";
+}
+
+// ---- running programs ----
+
+// Runs a program with its arguments (no shell), standard output into `out` when given; true when
+// it ended with 0.
+bool run(const std::vector<std::string> &argv, const std::string &out = "") {
+  std::vector<char *> args;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(stdout);  // the child must not write the parent's buffered output again
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (std::freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
+      _exit(127);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string find_program(const char *name) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return {};
+}
+
+// ---- pixels ----
+
+struct Pixels {
+  int width = 0, height = 0, channels = 1;
+  std::vector<unsigned char> data;
+  unsigned char &at(int x, int y, int c) { return data[(size_t(y) * width + x) * channels + c]; }
+};
+
+bool read_pnm(const std::string &path, Pixels *image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> image->width >> image->height >> maxval;
+  in.get();
+  if (!in || (magic != "P5" && magic != "P6") || maxval != 255 || image->width <= 0 || image->height <= 0 ||
+      image->width > 32767 || image->height > 32767)
+    return false;
+  image->channels = magic == "P5" ? 1 : 3;
+  image->data.resize(size_t(image->width) * image->height * image->channels);
+  return bool(in.read(reinterpret_cast<char *>(image->data.data()), std::streamsize(image->data.size())));
+}
+
+uint32_t g_seed = 2024;
+int noise(int amplitude) {
+  int sum = 0;
+  for (int k = 0; k < 4; ++k) {
+    g_seed = g_seed * 1103515245u + 12345u;
+    sum += int((g_seed >> 16) & 0xFF) - 128;
+  }
+  return sum * amplitude / 512;
+}
+
+// A scanner's wear: turned by `degrees` (bilinear, white outside), lit unevenly (the far corner
+// about a quarter darker), blurred by a 3 x 3 kernel, and noise of about `amplitude` levels.
+void wear_as_scan(Pixels &p, double degrees, int amplitude) {
+  const int w = p.width, h = p.height, n = p.channels;
+  Pixels out = p;
+  const double a = degrees * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a), cx = w / 2.0, cy = h / 2.0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double sx = ca * (x - cx) + sa * (y - cy) + cx, sy = -sa * (x - cx) + ca * (y - cy) + cy;
+      const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      for (int c = 0; c < n; ++c) {
+        auto px = [&](int u, int v) { return (u < 0 || v < 0 || u >= w || v >= h) ? 255.0 : double(p.at(u, v, c)); };
+        const double v = (1 - fy) * ((1 - fx) * px(x0, y0) + fx * px(x0 + 1, y0)) +
+                         fy * ((1 - fx) * px(x0, y0 + 1) + fx * px(x0 + 1, y0 + 1));
+        const double light = 1.0 - 0.24 * (0.6 * x / w + 0.4 * y / h);
+        out.at(x, y, c) = static_cast<unsigned char>(std::clamp(v * light, 0.0, 255.0));
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < n; ++c) {
+        int sum = 0, weight = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int u = std::clamp(x + dx, 0, w - 1), v = std::clamp(y + dy, 0, h - 1);
+            const int k = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
+            sum += out.at(u, v, c) * k, weight += k;
+          }
+        p.at(x, y, c) = static_cast<unsigned char>(std::clamp(sum / weight + noise(amplitude), 0, 255));
+      }
+}
+
+void threshold(Pixels &p, int level) {
+  for (unsigned char &v : p.data) v = v < level ? 0 : 255;
+}
+
+bool write_png(const std::string &path, const Pixels &p, int dpi) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (dpi > 0) {
+    const png_uint_32 per_metre = png_uint_32(std::lround(dpi / 0.0254));
+    png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < p.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(p.data.data() + size_t(y) * p.width * p.channels));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool write_jpeg(const std::string &path, const Pixels &p, int dpi, int quality) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(p.width);
+  cinfo.image_height = JDIMENSION(p.height);
+  cinfo.input_components = p.channels;
+  cinfo.in_color_space = p.channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.density_unit = dpi > 0 ? 1 : 0;
+  cinfo.X_density = cinfo.Y_density = UINT16(dpi > 0 ? dpi : 1);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(p.data.data() + size_t(cinfo.next_scanline) * p.width * p.channels);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(f) == 0;
+}
+
+// ---- make ----
+
+int make_set(const std::string &folder) {
+  const std::string src = folder + "/src";
+  std::error_code ec;
+  fs::create_directories(src, ec);
+  if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
+  std::vector<std::string> convert = {"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string() + "/lo-profile",
+                                      "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", src};
+  for (const Source &s : kSources) {
+    if (s.pdf != nullptr) {
+      if (!fs::exists(std::string(kTexDocs) + s.pdf))
+        return std::fprintf(stderr, "missing %s%s (install scripts/deps/bench/realdocs.list)\n", kTexDocs, s.pdf), 1;
+      continue;
+    }
+    std::ofstream(src + "/" + s.name + ".html") << html_document(s.name);
+    convert.push_back(src + "/" + s.name + ".html");
+  }
+  if (!fs::exists(std::string(kPhotos) + "Storm.jpg"))
+    return std::fprintf(stderr, "missing the photographs of %s (install scripts/deps/bench/realdocs.list)\n", kPhotos), 1;
+  if (!run(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
+  int written = 0;
+  for (int i = 0; i < int(sizeof kSources / sizeof kSources[0]); ++i) {
+    const Source &s = kSources[i];
+    const std::string pdf = s.pdf != nullptr ? std::string(kTexDocs) + s.pdf : src + "/" + s.name + ".pdf";
+    if (!fs::exists(pdf)) return std::fprintf(stderr, "no %s\n", pdf.c_str()), 1;
+    const std::string page = std::to_string(s.page);
+    std::string truth = src + "/" + s.name + ".txt";
+    if (!run({"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8", pdf, truth}))
+      return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
+    for (int v : variants_of(i)) {
+      const Variant &var = kVariants[v];
+      const std::string base = src + "/" + s.name + "-" + std::to_string(var.dpi) + (var.colour ? "c" : "g");
+      const std::string pnm = base + (var.colour ? ".ppm" : ".pgm");
+      if (!fs::exists(pnm)) {
+        std::vector<std::string> raster = {"pdftoppm", "-r", std::to_string(var.dpi), "-f", page, "-l", page, "-singlefile"};
+        if (!var.colour) raster.push_back("-gray");
+        raster.push_back(pdf);
+        raster.push_back(base);
+        if (!run(raster)) return std::fprintf(stderr, "pdftoppm failed on %s\n", pdf.c_str()), 1;
+      }
+      Pixels pixels;
+      if (!read_pnm(pnm, &pixels)) return std::fprintf(stderr, "cannot read %s\n", pnm.c_str()), 1;
+      g_seed = 2024u + uint32_t(i * 31 + v);
+      if (var.wear != Wear::kNone) wear_as_scan(pixels, (i % 2 ? -0.9 : 0.7) + 0.1 * v / kVariantCount, 10);
+      if (var.wear == Wear::kThreshold) threshold(pixels, 150);
+      const std::string name = folder + "/" + s.name + "-" + var.name;
+      const int dpi = var.tagged ? var.dpi : 0;
+      const bool ok = var.jpeg > 0 ? write_jpeg(name + ".jpg", pixels, dpi, var.jpeg) : write_png(name + ".png", pixels, dpi);
+      if (!ok) return std::fprintf(stderr, "cannot write %s\n", name.c_str()), 1;
+      fs::copy_file(truth, name + ".txt", fs::copy_options::overwrite_existing, ec);
+      if (ec) return std::fprintf(stderr, "cannot write %s.txt\n", name.c_str()), 1;
+      ++written;
+    }
+  }
+  std::printf("%d pages written into %s\n", written, folder.c_str());
+  return 0;
+}
+
+// ---- scores (note 1) ----
+
+std::u32string folded(std::u32string_view text) {
+  std::u32string out;
+  auto put = [&out](char32_t c) {
+    if (c == U' ') {
+      if (!out.empty() && out.back() != U' ') out += U' ';
+    } else {
+      out += c;
+    }
+  };
+  for (char32_t c : text) {
+    switch (c) {
+      case U'\n': case U'\r': case U'\t': case U'\f': case 0xA0: put(U' '); break;
+      case 0xAD: break;
+      case 0xFB00: put(U'f'), put(U'f'); break;
+      case 0xFB01: put(U'f'), put(U'i'); break;
+      case 0xFB02: put(U'f'), put(U'l'); break;
+      case 0xFB03: put(U'f'), put(U'f'), put(U'i'); break;
+      case 0xFB04: put(U'f'), put(U'f'), put(U'l'); break;
+      case 0x2018: case 0x2019: case 0x201A: case 0x2032: put(U'\''); break;
+      case 0x201C: case 0x201D: case 0x201E: case 0x2033: put(U'"'); break;
+      case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: put(U'-'); break;
+      default: put(c);
+    }
+  }
+  while (!out.empty() && out.back() == U' ') out.pop_back();
+  return out;
+}
+
+std::vector<std::u32string> words_of(const std::u32string &text) {
+  std::vector<std::u32string> words;
+  std::u32string w;
+  for (char32_t c : text + U' ') {
+    if (c == U' ') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return words;
+}
+
+struct Score {
+  size_t chars = 0, char_errors = 0, words = 0, word_errors = 0, bag_found = 0;
+  int pages = 0, lost = 0;
+  double seconds = 0;
+  void add(const Score &o) {
+    chars += o.chars, char_errors += o.char_errors, words += o.words, word_errors += o.word_errors;
+    bag_found += o.bag_found, pages += o.pages, lost += o.lost, seconds += o.seconds;
+  }
+  double char_pc() const { return chars == 0 ? 100 : 100.0 * (1.0 - double(std::min(char_errors, chars)) / double(chars)); }
+  double word_pc() const { return words == 0 ? 100 : 100.0 * (1.0 - double(std::min(word_errors, words)) / double(words)); }
+  double bag_pc() const { return words == 0 ? 100 : 100.0 * double(bag_found) / double(words); }
+};
+
+Score score(const std::u32string &truth_text, const std::u32string &result_text, double seconds) {
+  const std::u32string t = folded(truth_text), r = folded(result_text);
+  Score s;
+  s.pages = 1;
+  s.seconds = seconds;
+  s.lost = r.empty() ? 1 : 0;
+  s.chars = t.size();
+  s.char_errors = quillora_e2e::edit_distance(t, r);
+  const auto tw = words_of(t), rw = words_of(r);
+  s.words = tw.size();
+  s.word_errors = quillora_e2e::edit_distance(tw, rw);
+  std::map<std::u32string, int> pool;
+  for (const auto &w : rw) ++pool[w];
+  for (const auto &w : tw)
+    if (pool[w] > 0) --pool[w], ++s.bag_found;
+  return s;
+}
+
+// ---- the three readers ----
+
+// The page made bilevel by the engine's adaptive converter, at the file's resolution (300 dpi
+// when it gives none, as the engine assumes).
+struct RowSource {
+  const Bitmap *image;
+  int row;
+};
+
+int next_row(void *source, int next, unsigned char *row) {
+  RowSource *s = static_cast<RowSource *>(source);
+  s->row = next == 0 ? 0 : s->row + 1;
+  if (s->row >= s->image->height) return 0;
+  const unsigned char *in = s->image->data + size_t(s->image->bytes_per_line) * size_t(s->row);
+  for (int x = 0; x < s->image->width; ++x)  // blue, green, red to red, green, blue
+    row[3 * x] = in[3 * x + 2], row[3 * x + 1] = in[3 * x + 1], row[3 * x + 2] = in[3 * x];
+  return 0;
+}
+
+int free_block(void *block) {
+  std::free(block);
+  return 0;
+}
+
+bool load_bilevel(const std::string &path, BilevelImage *out) {
+  Bitmap b;
+  bitmap_init(&b);
+  ImagingLoadOptions options;
+  imaging_default_load_options(&options, 1);
+  if (imaging_load(path.c_str(), &b, 24, BITMAP_ORDER_TOP_DOWN, &options) != IMAGING_OK) return false;
+  const int dpi = b.x_res > 0 ? b.x_res : 300;
+  *out = BilevelImage(b.width, b.height, dpi);
+  RowSource source{&b, -1};
+  const size_t stride = size_t((b.width + 31) / 32) * 4;
+  std::vector<unsigned char> bits(stride * size_t(b.height));
+  const bool ok = binarize_adaptive(1, std::malloc, free_block, next_row, &source, BINARIZE_RGB, b.width, 0, b.width, 0,
+                                    b.height, bits.data()) == 0;
+  bitmap_free_image(&b);
+  if (!ok) return false;
+  for (int y = 0; y < out->height(); ++y) std::memcpy(out->row(y), bits.data() + stride * y, size_t(out->stride()));
+  return true;
+}
+
+// UTF-16 text with a byte-order mark (the program's Unicode text output) as UTF-32.
+std::u32string from_utf16(const std::string &bytes) {
+  std::u32string out;
+  size_t i = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE ? 2 : 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = char32_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+      const char32_t low = char32_t(uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8));
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// One unattended run of the program on one page; its text, and its time from start to exit.
+bool run_program(const std::string &program, const std::string &work, const std::string &page, std::u32string *text,
+                 double *seconds) {
+  SettingsRecord job;
+  default_settings(&job);
+  job.output_format_code = 52;
+  job.language = 1;
+  job.output_mode = 5569;
+  const std::string out = work + "/out.txt";
+  std::snprintf(job.output_file, sizeof job.output_file, "%s", out.c_str());
+  const std::string job_path = work + "/job.vbt";
+  if (save_boot_file(job_path.c_str(), &job) != 0) return false;
+  std::remove(out.c_str());
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QUILLORA_UI", "batch", 1);
+  setenv("QUILLORA_PROFILE", (work + "/win.ini").c_str(), 1);
+  setenv("QUILLORA_HOME", work.c_str(), 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ok = run({program, "-auto", job_path, "-input", page});
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  *text = from_utf16(read_file(out));
+  return ok || !text->empty();
+}
+
+bool run_tesseract(const std::string &program, const std::vector<std::string> &images, const std::string &work,
+                   std::vector<std::string> *texts, double *seconds) {
+  const std::string list = work + "/tesseract-pages.txt", base = work + "/tesseract-out";
+  {
+    std::ofstream out(list);
+    for (const std::string &image : images) out << image << '\n';
+  }
+  setenv("OMP_THREAD_LIMIT", "1", 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ok = run({program, list, base, "-l", "eng", "--psm", "3"});
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!ok) return false;
+  const std::string all = read_file(base + ".txt");
+  texts->clear();
+  size_t start = 0;
+  while (start <= all.size() && texts->size() < images.size()) {
+    size_t end = all.find('\f', start);
+    if (end == std::string::npos) end = all.size();
+    texts->push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  texts->resize(images.size());
+  return true;
+}
+
+// ---- the bench ----
+
+struct Options {
+  std::string folder, data = QUILLORA_DATA_DIR, program = QUILLORA_PROGRAM, only;
+  bool tesseract = true, use_program = true, show = false;
+};
+
+void print_row(const std::string &name, const Score *s[3]) {
+  std::printf("%-24s %6zu", name.c_str(), s[1]->chars);
+  for (int k = 0; k < 3; ++k) {
+    if (s[k] == nullptr) continue;
+    std::printf(" | %6.2f %6.2f %6.2f %6.3f", s[k]->char_pc(), s[k]->word_pc(), s[k]->bag_pc(),
+                s[k]->pages ? s[k]->seconds / s[k]->pages : 0.0);
+  }
+  for (int k = 0; k < 3; ++k)
+    if (s[k] != nullptr && s[k]->lost > 0) std::printf("  (%s lost %d)", k == 0 ? "program" : k == 1 ? "engine" : "tess", s[k]->lost);
+  std::printf("\n");
+}
+
+int bench(const Options &o) {
+  struct Page {
+    std::string path, name, source, variant;
+  };
+  std::vector<Page> pages;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(o.folder, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".png" && ext != ".jpg") continue;
+    fs::path truth = entry.path();
+    truth.replace_extension(".txt");
+    const std::string name = entry.path().stem().string();
+    const size_t dash = name.find('-');
+    if (!fs::exists(truth) || dash == std::string::npos) continue;
+    if (!o.only.empty() && name.find(o.only) == std::string::npos) continue;
+    pages.push_back({fs::absolute(entry.path()).string(), name, name.substr(0, dash), name.substr(dash + 1)});
+  }
+  std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.name < b.name; });
+  if (pages.empty()) return std::fprintf(stderr, "no page in %s (realdocs_bench --make DIR)\n", o.folder.c_str()), 1;
+  const std::string work = fs::absolute(o.folder).string() + "/work";
+  fs::create_directories(work, ec);
+
+  // Tesseract: all pages in one run.
+  std::vector<std::string> tess_text;
+  double tess_seconds = 0;
+  const std::string tess = o.tesseract ? find_program("tesseract") : std::string();
+  bool tess_ok = !tess.empty();
+  if (tess_ok) {
+    std::vector<std::string> list;
+    for (const Page &p : pages) list.push_back(p.path);
+    tess_ok = run_tesseract(tess, list, work, &tess_text, &tess_seconds);
+    if (!tess_ok) std::fprintf(stderr, "tesseract failed; its columns are left out\n");
+  }
+
+  quillora_e2e::EngineReader engine;
+  std::string why;
+  if (!engine.open(o.data, 1, &why)) return std::fprintf(stderr, "engine: %s\n", why.c_str()), 1;
+
+  std::printf("%-24s %6s", "page", "chars");
+  const char *heads[3] = {"program", "engine", "tesseract"};
+  for (int k = 0; k < 3; ++k)
+    if ((k != 0 || o.use_program) && (k != 2 || tess_ok)) std::printf(" | %-27s", heads[k]);
+  std::printf("\n%-31s", "");
+  for (int k = 0; k < 3; ++k)
+    if ((k != 0 || o.use_program) && (k != 2 || tess_ok)) std::printf(" | %6s %6s %6s %6s", "char%", "word%", "any%", "s/page");
+  std::printf("\n");
+
+  std::map<std::string, Score[3]> groups;
+  Score all[3];
+  auto kind_of = [](const std::string &source) {
+    for (const Source &s : kSources)
+      if (source == s.name) return std::string(kind_name(s.kind));
+    return std::string("?");
+  };
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const Page &p = pages[i];
+    const std::u32string truth = quillora_e2e::utf32_from_utf8(read_file(o.folder + "/" + p.name + ".txt"));
+    Score s[3];
+    std::u32string texts[3];
+    if (o.use_program) {
+      double seconds = 0;
+      run_program(o.program, work, p.path, &texts[0], &seconds);
+      s[0] = score(truth, texts[0], seconds);
+    }
+    BilevelImage image;
+    quillora_e2e::PageResult r;
+    if (load_bilevel(p.path, &image)) r = engine.read(image, true);
+    texts[1] = r.text;
+    s[1] = score(truth, r.text, r.seconds);
+    engine.clear_reports();
+    if (tess_ok) {
+      texts[2] = quillora_e2e::utf32_from_utf8(tess_text[i]);
+      s[2] = score(truth, texts[2], tess_seconds / double(pages.size()));
+    }
+    const Score *row[3] = {o.use_program ? &s[0] : nullptr, &s[1], tess_ok ? &s[2] : nullptr};
+    print_row(p.name, row);
+    if (o.show) {
+      std::printf("--- truth\n%s\n", quillora_e2e::utf8_from_utf32(folded(truth)).c_str());
+      for (int k = 0; k < 3; ++k)
+        if (row[k] != nullptr) std::printf("--- %s\n%s\n", heads[k], quillora_e2e::utf8_from_utf32(folded(texts[k])).c_str());
+    }
+    const std::string v = p.variant;
+    const std::string res = std::to_string(std::atoi(v.c_str() + 1)) + " dpi";
+    const std::string wear = v.find('s') != std::string::npos   ? "worn scan"
+                             : v.find('t') != std::string::npos ? "thresholded"
+                                                                : "clean";
+    for (const std::string &g : {"kind " + kind_of(p.source), res, std::string(v[0] == 'c' ? "colour" : "grey"),
+                                 std::string(v.find('j') != std::string::npos ? "jpeg" : "png"), wear,
+                                 std::string(v.find('u') != std::string::npos ? "untagged" : "tagged")})
+      for (int k = 0; k < 3; ++k) groups[g][k].add(s[k]);
+    for (int k = 0; k < 3; ++k) all[k].add(s[k]);
+  }
+  std::printf("\n%-24s %6s\n", "group", "chars");
+  for (const auto &[name, g] : groups) {
+    const Score *row[3] = {o.use_program ? &g[0] : nullptr, &g[1], tess_ok ? &g[2] : nullptr};
+    print_row(name, row);
+  }
+  const Score *row[3] = {o.use_program ? &all[0] : nullptr, &all[1], tess_ok ? &all[2] : nullptr};
+  print_row("all pages", row);
+  if (tess_ok) {
+    std::printf("speed (one thread, one run): the engine reads a page %.2f times as fast as Tesseract", all[2].seconds / all[1].seconds);
+    if (o.use_program) std::printf(", the program (start to exit) %.2f times", all[2].seconds / all[0].seconds);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  std::string make;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string *to) {
+      if (i + 1 >= argc) return false;
+      *to = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--make") ok = value(&make);
+    else if (a == "--data") ok = value(&o.data);
+    else if (a == "--program") ok = value(&o.program);
+    else if (a == "--only") ok = value(&o.only);
+    else if (a == "--no-tesseract") o.tesseract = false;
+    else if (a == "--no-program") o.use_program = false;
+    else if (a == "--show") o.show = true;
+    else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr,
+                   "usage: realdocs_bench --make DIR\n"
+                   "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
+                   "[--only TEXT] DIR\n");
+      return 2;
+    }
+  }
+  if (!make.empty()) return make_set(make);
+  if (o.folder.empty()) return std::fprintf(stderr, "realdocs_bench: no folder (--make DIR writes one)\n"), 2;
+  return bench(o);
+}
