@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""page_text.py: a page of running text in one language, made of the words of its word list.
+
+    page_text.py WORDLIST SEED [--words N] [--no-spaces]
+
+WORDLIST holds one word a line; a line of several fields separated by TABs gives its word in the
+last field (the program's kept lists, "<count>\\t<word>"). Words of letters only are kept (a
+word with a digit, a full stop or a space is left out). N words (default 110) are drawn with a
+fixed seed and set as sentences of 5 to 11 words, the first letter a capital and a full stop at
+the end, in two paragraphs separated by an empty line. With --no-spaces (Japanese, Chinese) the
+words of a sentence are written together and each sentence is a paragraph of its own, so that
+the page's lines break between sentences. Prints the text (UTF-8) on standard output.
+"""
+import random
+import sys
+
+
+def words_of(path):
+    words = []
+    with open(path, encoding="utf-8", errors="ignore") as f:
+        for line in f:
+            w = line.rstrip("\n").split("\t")[-1].strip()
+            if 2 <= len(w) <= 14 and all(c.isalpha() or c in "'-" for c in w) and w[0].isalpha():
+                words.append(w)
+    return sorted(set(words))
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) < 2:
+        sys.exit("usage: page_text.py WORDLIST SEED [--words N] [--no-spaces]")
+    path, seed = args[0], int(args[1])
+    count = int(args[args.index("--words") + 1]) if "--words" in args else 110
+    joined = "--no-spaces" in args
+    words = words_of(path)
+    if not words:
+        sys.exit("page_text.py: no words in " + path)
+    rng = random.Random(seed)
+    sentences, left = [], count
+    while left > 0:
+        n = min(left, rng.randint(5, 11))
+        left -= n
+        chosen = [rng.choice(words) for _ in range(n)]
+        chosen[0] = chosen[0][0].upper() + chosen[0][1:]
+        sentences.append(("" if joined else " ").join(chosen) + ("。" if joined else "."))
+    if joined:
+        print("\n\n".join(sentences[:8]))
+    else:
+        half = (len(sentences) + 1) // 2
+        print(" ".join(sentences[:half]) + "\n\n" + " ".join(sentences[half:]))
+
+
+if __name__ == "__main__":
+    main()
