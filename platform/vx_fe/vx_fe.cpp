@@ -41,6 +41,10 @@
  *     height between them in reading order.
  *  7. Scores: Tesseract's confidence c (0 to 100, higher is surer) becomes (100 - c) x 2.55 x 4096,
  *     so that the engine's confidence, score / 4096, runs from 0 (sure) to 255 (no idea).
+ *  9. Tesseract keeps the blocks of a layout analysis for the next recognition of the same image,
+ *     whatever segmentation mode is set after it: an area read across is handed over again after
+ *     the direction test, or it is read with the automatic layout's blocks (Korean lines came
+ *     back as fragments in the wrong order, some read as written down).
  */
 #include "platform/vx_fe/vx_fe.h"
 
@@ -322,6 +326,10 @@ int vx_fe_ocr_linesegment(int *kind, const unsigned char *bits, int width, int r
       api->SetSourceResolution(resolution > 0 ? resolution : 300);
     }
     *kind = VX_FE_VERTICAL;
+  } else {
+    // Note 9: the image again, so that the layout analysis made for the direction is dropped.
+    api->SetImage(grey.data(), gw, gh, 1, gw);
+    api->SetSourceResolution(resolution > 0 ? resolution : 300);
   }
   api->SetPageSegMode(vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
   if (api->Recognize(nullptr) != 0) return VX_FE_FAILED;
