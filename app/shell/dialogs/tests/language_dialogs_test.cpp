@@ -51,8 +51,11 @@ TEST_F(LanguageDialogsTest, TheLanguagesTheProgramReadsAreListedByName) {
   items = recognition_language_items(program_folder());
   for (int number : {37, 55, 56, 57, 79}) EXPECT_TRUE(has(items, number)) << number;
   EXPECT_FALSE(has(items, 58));
-  for (const LanguageItem &item : items)
-    if (item.number == 93) EXPECT_EQ(item.name, "E-13B");
+  for (const LanguageItem &item : items) {
+    if (item.number == 93) {
+      EXPECT_EQ(item.name, "E-13B");
+    }
+  }
   SettingsRecord *s = current_settings();
   s->language = 3;
   EXPECT_EQ(items[static_cast<size_t>(list_recognition_languages(s, &items))].number, 3);
