@@ -22,8 +22,9 @@
 # reader (two pages each); "-" where a reader does not read the language.
 #
 # Hebrew lines are set in the order they are seen and scored in reading order. Arabic pages are not
-# drawn (its joined letters need shaping that the page drawer does not do), nor are E-13B and
-# CMC-7 pages: the accuracy bench's cheque line set reads those (accuracy_bench --micr).
+# drawn: its joined letters need shaping that the page drawer does not do. E-13B and CMC-7 are read
+# as worn cheque lines of the accuracy bench's set (accuracy_bench --make-micr, from this build or
+# build/test), the first 12 lines of each font at 300 and 200 dpi, each through the program.
 #
 # Release build in build/rel (QUILLORA_BENCH_BUILD_DIR), made here if needed. The packages the bench
 # needs beyond the build's are in bench/languages/deps.list and are installed when missing.
@@ -117,12 +118,38 @@ faces_of() {  # faces_of NUMBER: two faces, one a line
 percent() { awk '{ cr += $2; cn += $3; wr += $5; wn += $6 }
   END { if (cn == 0) print "- -"; else printf "%.2f %.2f\n", 100 * cr / cn, 100 * wr / wn }'; }
 
+# The cheque lines of the accuracy bench's set in a magnetic-ink font, the first 12 of each
+# resolution, read through the program one line a run.
+micr_lines() {  # micr_lines NUMBER NAME DIR
+  local n=$1 name=$2 dir=$3 font dpi line
+  font=$([ "$n" -eq 93 ] && echo e13b || echo cmc7)
+  if [ -z "$micr" ]; then
+    printf '%-4s %-24s %4s  %s\n' "$n" "$name" "-" "no cheque line set (accuracy_bench)" > "$dir/rows"
+    return 0
+  fi
+  "$root/tests/run-isolated" env QUILLORA_PROGRAM_DIR="$stage" "$root/scripts/make-job.sh" "$dir/job.vbt" \
+    --output "$dir/out.txt" --format 52 --language "$n" >>"$dir/log" 2>&1 || { echo "$n: no job" >&2; return 1; }
+  : > "$dir/rows"
+  for dpi in 300 200; do
+    : > "$dir/program.$dpi"
+    for line in "$micr/$font-$dpi-"0[01]?.tif; do
+      [ -f "$line" ] && [ "$(basename "$line" .tif | cut -d- -f3)" -lt 12 ] || continue
+      rm -f "$dir/out.txt"
+      "$root/tests/run-isolated" "$stage/quillora" -auto "$dir/job.vbt" -input "$line" >>"$dir/log" 2>&1
+      [ -f "$dir/out.txt" ] || : > "$dir/out.txt"
+      "$draw" --score "${line%.tif}.txt" "$dir/out.txt" >> "$dir/program.$dpi"
+    done
+    printf '%-4s %-24s %4s  %-15s %-15s %-15s\n' "$n" "$name" "$dpi" "$(percent < "$dir/program.$dpi")" \
+      "- -" "- -" >> "$dir/rows"
+  done
+}
+
 one_language() {  # one_language NUMBER CODE NAME: writes the language's table rows to DIR/rows
   local n=$1 code=$2 name=$3 dir="$work/$1" words model flags="" face dpi f p
   mkdir -p "$dir"
   case "$n" in
     58) printf '%-4s %-24s %4s  %s\n' "$n" "$name" "-" "no page drawn (joined letters)" > "$dir/rows"; return 0 ;;
-    93|104) printf '%-4s %-24s %4s  %s\n' "$n" "$name" "-" "cheque lines: accuracy_bench --micr" > "$dir/rows"; return 0 ;;
+    93|104) micr_lines "$n" "$name" "$dir"; return ;;
   esac
   words=$(word_list "$code")
   if [ -z "$words" ]; then
@@ -162,10 +189,16 @@ one_language() {  # one_language NUMBER CODE NAME: writes the language's table r
   done
 }
 
+# The cheque line set, drawn by the accuracy bench of this build or of the test build.
+micr=""
+for tool in "$build/bench/accuracy/accuracy_bench" "$root/build/test/bench/accuracy/accuracy_bench"; do
+  if [ -x "$tool" ] && "$tool" --make-micr "$work/micr" >/dev/null 2>&1; then micr="$work/micr"; break; fi
+done
+
 echo "languages bench: $(date -u +%FT%TZ), build $build, pages in $work" >&2
 mapfile -t listed < <("$build/tests/program/list_languages" "$stage")
-export -f one_language word_list model_of has_model faces_of percent
-export root here stage data draw kept work tesseract tessdata
+export -f one_language micr_lines word_list model_of has_model faces_of percent
+export root here stage data draw kept work tesseract tessdata micr
 for line in "${listed[@]}"; do
   IFS=$'\t' read -r n code name <<< "$line"
   [ -z "$only" ] || [[ "$only" == *" $n "* ]] || continue
