@@ -29,6 +29,7 @@
 # Release build in build/rel (QUILLORA_BENCH_BUILD_DIR), made here if needed. The packages the bench
 # needs beyond the build's are in bench/languages/deps.list and are installed when missing.
 set -uo pipefail
+export OMP_THREAD_LIMIT=1  # Tesseract (the Asian library, the add-ons, the comparison) on one thread
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 here="$root/bench/languages"
 build=${QUILLORA_BENCH_BUILD_DIR:-$root/build/rel}
@@ -180,7 +181,7 @@ one_language() {  # one_language NUMBER CODE NAME: writes the language's table r
       "$draw" --score "$p.truth" "$p.program" >> "$dir/program.$dpi"
       [ ${#engine_args[@]} -eq 0 ] || "$draw" --score "$p.truth" "$p.engine" >> "$dir/engine.$dpi"
       if [ "$tesseract" -eq 1 ] && [ -n "$model" ]; then
-        OMP_THREAD_LIMIT=1 tesseract "$p.tif" "$p.tess" -l "$model" >/dev/null 2>&1 || : > "$p.tess.txt"
+        tesseract "$p.tif" "$p.tess" -l "$model" >/dev/null 2>&1 || : > "$p.tess.txt"
         "$draw" --score "$p.truth" "$p.tess.txt" >> "$dir/tesseract.$dpi"
       fi
     done < <(faces_of "$n")
