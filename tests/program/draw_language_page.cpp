@@ -10,8 +10,8 @@
 // P points (default 11) and D dots per inch (default 300) in lines of 6.5 inches. --noise flips
 // each pixel with probability R (fixed seed S, default 1); --turn turns the page by that many
 // degrees about its centre (nearest pixel). The printed lines go to --truth. With --engine-text
-// the engine alone (liblyn832, data folder DIR, recognition language N, its allowed characters,
-// the zones it finds itself) reads the drawn page and its text goes to that file in UTF-8.
+// the engine alone (liblyn832, data folder DIR, recognition language N as the program hands it
+// over: its engine number and its allowed characters; the zones it finds itself) reads the drawn page and its text goes to that file in UTF-8.
 //
 // --score compares a reading (UTF-8, or UTF-16 with its byte-order mark as the program writes its
 // Unicode text) with the truth, both normalised (blank runs one space, empty lines dropped), and
@@ -25,6 +25,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/document/recognition/code_tables.h"
+#include "app/foundation/languages.h"
 #include "tests/engine_e2e/page_reader.h"
 #include "tests/support/g4_tiff.h"
 #include "tests/support/render_text.h"
@@ -149,8 +151,11 @@ int main(int argc, char **argv) {
   if (!engine_file.empty()) {
     quillora_e2e::EngineReader reader;
     std::string why;
-    if (!reader.open(data_folder, language, &why)) {
-      fprintf(stderr, "draw_language_page: engine: %s\n", why.c_str());
+    // The engine is given the language's engine number (a two-script language reads with the
+    // data of its own script) and the program's allowed characters of the language itself.
+    if (!reader.open(data_folder, language_engine_language(language), &why) ||
+        (language_engine_language(language) != language && set_engine_charset(static_cast<EngineSession *>(reader.session()), language) != 0)) {
+      fprintf(stderr, "draw_language_page: engine: %s\n", why.empty() ? "no allowed characters" : why.c_str());
       return 1;
     }
     const quillora_e2e::PageResult r = reader.read(page.image, true);
