@@ -11,7 +11,8 @@
 // each pixel with probability R (fixed seed S, default 1); --turn turns the page by that many
 // degrees about its centre (nearest pixel). The printed lines go to --truth. With --engine-text
 // the engine alone (liblyn832, data folder DIR, recognition language N as the program hands it
-// over: its engine number and its allowed characters; the zones it finds itself) reads the drawn page and its text goes to that file in UTF-8.
+// over: its engine number and its allowed characters; the zones it finds itself) reads the drawn
+// page and its text goes to that file in UTF-8.
 //
 // --score compares a reading (UTF-8, or UTF-16 with its byte-order mark as the program writes its
 // Unicode text) with the truth, both normalised (blank runs one space, empty lines dropped), and
@@ -52,7 +53,8 @@ std::string as_utf8(const std::string &bytes) {
   if (!le && !be) return bytes;
   std::u32string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]), hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
+    const auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
     char32_t unit = static_cast<char32_t>(hi << 8 | lo);
     if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
       const auto lo2 = static_cast<unsigned char>(bytes[le ? i + 2 : i + 3]);
@@ -74,8 +76,8 @@ int score(const std::string &truth_path, const std::string &read_path) {
     fprintf(stderr, "draw_language_page: cannot read %s or %s\n", truth_path.c_str(), read_path.c_str());
     return 1;
   }
-  const quillora_e2e::TextScore s =
-      quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(as_utf8(truth)), quillora_e2e::utf32_from_utf8(as_utf8(read)));
+  const quillora_e2e::TextScore s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(as_utf8(truth)),
+                                                             quillora_e2e::utf32_from_utf8(as_utf8(read)));
   printf("characters %zu %zu words %zu %zu\n", s.chars - std::min(s.chars, s.char_errors), s.chars,
          s.words - std::min(s.words, s.word_errors), s.words);
   return 0;
@@ -153,8 +155,10 @@ int main(int argc, char **argv) {
     std::string why;
     // The engine is given the language's engine number (a two-script language reads with the
     // data of its own script) and the program's allowed characters of the language itself.
-    if (!reader.open(data_folder, language_engine_language(language), &why) ||
-        (language_engine_language(language) != language && set_engine_charset(static_cast<EngineSession *>(reader.session()), language) != 0)) {
+    const int engine_language = language_engine_language(language);
+    const bool opened = reader.open(data_folder, engine_language, &why);
+    if (!opened || (engine_language != language &&
+                    set_engine_charset(static_cast<EngineSession *>(reader.session()), language) != 0)) {
       fprintf(stderr, "draw_language_page: engine: %s\n", why.empty() ? "no allowed characters" : why.c_str());
       return 1;
     }
