@@ -9,8 +9,9 @@
 # Without IMAGE it draws a sample page of its own (printed English text, CCITT Group 4 TIFF at
 # 300 dpi) and reads that. IMAGE is a page image file the program opens (TIFF, BMP, PCX, DCX,
 # JPEG, PNG, Sun raster, GEM); every page of a multi-page file is read into one output file.
-#   --language LANG   recognition language: a name ("english", "greek", "russian", "german" ...),
-#                     its three-letter code or its number; default english. --languages lists them.
+#   --language LANG   recognition language: a name ("english", "greek", "russian", "korean",
+#                     "e-13b" ...), its code or its number; default english. --languages lists the
+#                     languages the program reads, as its window offers them.
 #   --format FORMAT   pdf    searchable PDF: the page image with the text under it (code 54;
 #                            default)
 #                     text   Unicode text, UTF-16 with a byte-order mark, CR LF (code 52)
@@ -43,7 +44,7 @@ while [ $# -gt 0 ]; do
     --format) [ $# -ge 2 ] || { echo "ocr: --format needs a value" >&2; exit 1; }; format=$2; shift 2 ;;
     --output) [ $# -ge 2 ] || { echo "ocr: --output needs a value" >&2; exit 1; }; output=$2; shift 2 ;;
     --languages) list=1; shift ;;
-    -h|--help) sed -n '2,33p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,34p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "ocr: unknown option $1" >&2; exit 1 ;;
     *)
       [ -z "$image" ] || { echo "ocr: one image at a time" >&2; exit 1; }
@@ -73,14 +74,16 @@ cmake --build "$build" --parallel "$jobs" --target quillora quillora-remote list
 quillora="$build/stage/quillora"
 draw="$build/tests/program/draw_pages"
 
-languages=$("$build/tests/program/list_languages")
+# The languages the staged program reads, asked of the program's own list (the window offers the
+# same): number, code and English name.
+languages=$("$build/tests/program/list_languages" "$build/stage")
 if [ "$list" -eq 1 ]; then
   printf '%s\n' "$languages" | awk -F'\t' '{printf "%-4s %-4s %s\n", $1, $2, $3}'
   exit 0
 fi
 number=$(printf '%s\n' "$languages" | awk -F'\t' -v want="${language,,}" '
-  { name = tolower($3) }
-  $1 == want || tolower($2) == want || name == want { print $1; exit }')
+  { name = tolower($3); bare = name; gsub(/-/, "", bare) }
+  $1 == want || tolower($2) == want || name == want || bare == want { print $1; exit }')
 if [ -z "$number" ]; then
   echo "ocr: unknown language $language (scripts/ocr.sh --languages lists them)" >&2
   exit 1

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/document/recognition/code_tables.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
@@ -211,6 +212,8 @@ void record_first_error(int code) {
 void document_bind_engine(EngineSetParam set_param, EngineSession *session) {
   g_set_param = set_param;
   g_session = session;
+  // The language's allowed characters reach the engine through the same entry.
+  code_tables_bind_engine(set_param);
 }
 
 EngineSetParam document_engine_set_param(void) { return g_set_param; }

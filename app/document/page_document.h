@@ -17,7 +17,8 @@
  *   page_is_grey_or_colour, colour_display_on, page_resolution, graphics_reduction,
  *   graphics_resolution               queries
  *   record_first_error                keep the first error code of an automation run
- *   document_bind_engine              the engine's set_param and session, bound at start-up
+ *   document_bind_engine              the engine's set_param and session, bound at start-up (the
+ *                                     code tables' allowed characters are sent through it too)
  *   document_engine_set_param, document_engine_session
  *
  * Temporary files follow their page's index: page n's files are named with the unique number

@@ -33,7 +33,8 @@
  *     separate, so the word ends are the library's own. Korean is written with spaces: a word
  *     ends where the white between two characters is wider than 3/10 of the line's median
  *     character height: in print of the Noto faces the white inside a word stays below a quarter
- *     of that height and a space gives a third or more. Japanese and
+ *     of that height and a space gives a third or more. A column of white may hold a speck or two
+ *     of noise (up to 1/16 of that height), which no stroke is as short as. Japanese and
  *     Chinese are written without spaces: a line is one word, except that a run of Latin letters
  *     or digits is a word of its own.
  *  8. Tesseract's character boxes of text written down do not lie on the image (its vertical
@@ -41,6 +42,10 @@
  *     height between them in reading order.
  *  7. Scores: Tesseract's confidence c (0 to 100, higher is surer) becomes (100 - c) x 2.55 x 4096,
  *     so that the engine's confidence, score / 4096, runs from 0 (sure) to 255 (no idea).
+ *  9. Tesseract keeps the blocks of a layout analysis for the next recognition of the same image,
+ *     whatever segmentation mode is set after it: an area read across is handed over again after
+ *     the direction test, or it is read with the automatic layout's blocks (Korean lines came
+ *     back as fragments in the wrong order, some read as written down).
  */
 #include "platform/vx_fe/vx_fe.h"
 
@@ -195,9 +200,12 @@ void words_by_white(std::vector<AsianResult> &line, const unsigned char *grey, i
   }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
   const int h = heights[heights.size() / 2];
+  // A column is white with a speck or two of noise in it: no stroke is that short.
+  const int specks = std::max(1, h / 16);
   auto white_column = [&](int x) {
+    int black = 0;
     for (int y = top; y < bottom; ++y)
-      if (grey[static_cast<size_t>(y + kBorder) * grey_width + x + kBorder] == 0) return false;
+      if (grey[static_cast<size_t>(y + kBorder) * grey_width + x + kBorder] == 0 && ++black > specks) return false;
     return true;
   };
   for (size_t i = 0; i + 1 < line.size(); ++i) {
@@ -322,6 +330,10 @@ int vx_fe_ocr_linesegment(int *kind, const unsigned char *bits, int width, int r
       api->SetSourceResolution(resolution > 0 ? resolution : 300);
     }
     *kind = VX_FE_VERTICAL;
+  } else {
+    // Note 9: the image again, so that the layout analysis made for the direction is dropped.
+    api->SetImage(grey.data(), gw, gh, 1, gw);
+    api->SetSourceResolution(resolution > 0 ? resolution : 300);
   }
   api->SetPageSegMode(vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_BLOCK);
   if (api->Recognize(nullptr) != 0) return VX_FE_FAILED;

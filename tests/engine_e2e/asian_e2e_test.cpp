@@ -95,6 +95,23 @@ TEST(AsianEndToEnd, PrintedLinesReadBackInEachLanguage) {
   }
 }
 
+// Korean print with specks of noise between its words (as a scanner leaves them) keeps its
+// spaces: a speck in the white between two words does not join them.
+TEST(AsianEndToEnd, KoreanWordsStaySpacedOnANoisyPage) {
+  const LanguageCase &c = kCases[2];
+  EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(QUILLORA_DATA_DIR, c.code, &why)) << why;
+  BilevelImage page = page_of(c.lines, quillora_test::pixel_size_for(11, 300));
+  quillora_e2e::add_noise(page, 0.002, 1);
+  const PageResult r = reader.read(page, false);
+  ASSERT_EQ(r.status, 0);
+  const auto s = quillora_e2e::score_text(quillora_e2e::utf32_from_utf8(joined(c.lines)), r.text);
+  EXPECT_GE(s.word_accuracy(), 0.85) << quillora_e2e::utf8_from_utf32(r.text);
+  std::printf("[ figures  ] Korean with noise: character accuracy %.4f, word accuracy %.4f\n", s.char_accuracy(),
+              s.word_accuracy());
+}
+
 // The zones do_zones finds on the Asian path (its layout analysis in Asian mode) read as well as
 // one zone over the page.
 TEST(AsianEndToEnd, ZonesFoundOnTheAsianPathRead) {

@@ -10,12 +10,15 @@
  *     code above 1,279 (a 0 byte would end the text early and lose the rest of it).
  *  2. The allowed-character list handed to the engine stays alive until the next call: the
  *     engine may keep its address.
+ *  3. The magnetic-ink fonts (E-13B, CMC-7) have no allowed-character resource: their sets are
+ *     the program's own (readable_languages.h).
  */
 #include "app/document/recognition/code_tables.h"
 
 #include <cstring>
 #include <vector>
 
+#include "app/document/recognition/readable_languages.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/resources.h"
@@ -46,6 +49,15 @@ extern "C" int load_code_table(int language) {
 
 extern "C" int set_engine_charset(EngineSession *session, int language) {
   if (!language_needs_chset(language)) return 0;
+  if (const uint16_t *micr = micr_allowed_codes(language)) {  // note 3
+    load_code_table(language);
+    g_allowed.clear();
+    for (const uint16_t *c = micr; *c != 0; ++c) g_allowed.push_back(*c);
+    g_allowed.push_back(0);
+    if (session != nullptr && g_set_param != nullptr)
+      g_set_param(session, PARAM_KEY_ALLOWED_CHARS, g_allowed.data(), 0);
+    return 0;
+  }
   const ProgramResource *r = find_resource_id("chset", language);
   if (r == nullptr) {
     report_error(ERROR_MODULE_ENGINE, 0xC0, ERROR_CHSET_MISSING);

@@ -15,7 +15,8 @@
  *   set_engine_charset     hand the language's allowed characters to the engine (set_param key
  *                          35); 0, or -1 when the language has no set (reported as
  *                          (0x1500, 0xC0, 0x3001)), -2 when the set cannot be read; nothing is
- *                          sent for 37 and 55 to 57 (0)
+ *                          sent for 37 and 55 to 57 (0); the magnetic-ink fonts 93 and 104 get
+ *                          their own sets
  *   chset_to_codes         allowed-character bytes to a zero-terminated list of codes; the count
  *   unicode_to_ansi        a zero-terminated code string to zero-terminated 8-bit text; the
  *                          number of bytes written before the terminating zero

@@ -7,8 +7,10 @@
  *   RecognitionLanguageDialog, InterfaceLanguageDialog and their runners
  *
  * Notes
- *  1. A language data file is named by three characters and ".ytr"; only its second byte is
- *     read (language_files.cpp): the language number. Shorter or unreadable files are skipped.
+ *  1. The recognition languages offered are the program's one list of the languages it reads
+ *     (readable_languages.h): the engine's Latin, Greek and Cyrillic languages, the Asian ones
+ *     and the add-on ones whose libraries are installed, and the magnetic-ink fonts; the same
+ *     list scripts/ocr.sh gives. Each is named in the interface language where it has a name.
  *  2. A refused language leaves the settings as they were: the language and the output format
  *     fields. The text format dialog opened for the new language has brought the format in
  *     line with that language (ASCII for a format it does not allow), and keeping that would
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/document/recognition/readable_languages.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -59,9 +62,10 @@ bool ends_with_nocase(const std::string &name, const char *suffix) {
   return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
 }
 
-std::string name_of_language(int language) {
+std::string name_of_language(int language, const std::string &fallback = std::string()) {
   if (language == 0) return "<internal_numbers>";
   char name[100];
+  if (!fallback.empty() && language_code(language) == nullptr) return fallback;  // no text of its own
   return language_name(language, name, sizeof name) != nullptr ? name : std::to_string(language);
 }
 
@@ -90,13 +94,10 @@ QComboBox *language_dialog_layout(QDialog *dialog) {
 /* ---- recognition languages --------------------------------------------------------------- */
 
 std::vector<LanguageItem> recognition_language_items(const std::string &folder) {
+  // Note 1.
   std::vector<LanguageItem> items;
-  for (const std::string &name : folder_files(folder)) {
-    // Note 1.
-    if (name.size() != 7 || !ends_with_nocase(name, ".ytr")) continue;
-    const int language = language_file_language((folder + name).c_str());
-    if (language > 0) items.push_back({name_of_language(language), language});
-  }
+  for (const ReadableLanguage &language : readable_languages(folder))
+    items.push_back({name_of_language(language.number, language.name), language.number});
   sort_by_name(&items);
   return items;
 }

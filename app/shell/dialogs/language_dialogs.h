@@ -4,10 +4,10 @@
  * wizard, the tool bar and the remote commands.
  *
  *   LanguageItem                  a list entry: shown name and language number
- *   recognition_language_items    the installed recognition languages: every "???.ytr" of the
- *                                 program folder whose second byte is not 0, sorted by name
+ *   recognition_language_items    the languages the program in a folder reads
+ *                                 (readable_languages.h), sorted by name
  *   list_recognition_languages    those items and the selected index; a settings language
- *                                 without its file is replaced by the first item
+ *                                 not among them is replaced by the first item
  *   apply_recognition_language    take a language; a format it does not allow goes through the
  *                                 text format dialog: 0 taken, -1 refused (old language kept)
  *   interface_language_items      "English" and one item per message library of the folder

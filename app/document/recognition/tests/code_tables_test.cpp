@@ -249,6 +249,19 @@ TEST_F(CodeTablesTest, AllowedCharactersGoToTheEngine) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Internal LYN error\r\n    1500:c0:3001");
   EXPECT_EQ(g_sent.calls, 1);
+  // The magnetic-ink fonts have no resource: their own sets, without a report.
+  const struct {
+    int language;
+    std::vector<uint16_t> codes;
+  } micr[] = {{93, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D'}},
+              {104, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '[', ']', '{', '|', '}'}}};
+  for (const auto &m : micr) {
+    EXPECT_EQ(set_engine_charset(session, m.language), 0);
+    EXPECT_EQ(g_sent.key, 35);
+    EXPECT_EQ(g_sent.codes, m.codes);
+  }
+  EXPECT_EQ(boxes.size(), 1u);
+  g_sent.calls = 1;
 
   ASSERT_EQ(register_resource(&kFrenchSet), 0);
   ASSERT_EQ(register_resource(&kRussianSet), 0);

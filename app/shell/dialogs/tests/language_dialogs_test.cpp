@@ -1,9 +1,10 @@
 /*
- * language_dialogs_test.cpp: the recognition and interface language dialogs over language data
- * files and message libraries written into the program folder.
+ * language_dialogs_test.cpp: the recognition and interface language dialogs over the program's
+ * list of the languages it reads and message libraries written into the program folder.
  */
 #include <QComboBox>
 #include <QMenuBar>
+#include <algorithm>
 #include <fstream>
 
 #include "app/document/settings/settings.h"
@@ -24,12 +25,6 @@ namespace {
 
 class LanguageDialogsTest : public DialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    write_language_file("grm", 2);
-    write_language_file("frn", 3);
-    write_language_file("eng", 1);
-  }
   void touch(const char *name) { std::ofstream(std::string(program_folder()) + name) << "x"; }
 };
 
@@ -39,34 +34,51 @@ std::vector<std::string> names(const std::vector<LanguageItem> &items) {
   return out;
 }
 
-TEST_F(LanguageDialogsTest, InstalledLanguagesAreListedByName) {
-  std::ofstream(std::string(program_folder()) + "nul.ytr", std::ios::binary) << 'Y' << '\0';
-  std::ofstream(std::string(program_folder()) + "one.ytr", std::ios::binary) << 'Y';
-  std::ofstream(std::string(program_folder()) + "long.ytr", std::ios::binary) << 'Y' << '\5';
-  EXPECT_EQ(names(recognition_language_items(program_folder())),
-            (std::vector<std::string>{"English", "French", "German"}));
+// The list is what the program reads: the engine's own languages and the magnetic-ink fonts
+// always, the Asian and add-on languages only when their libraries are in the program folder.
+TEST_F(LanguageDialogsTest, TheLanguagesTheProgramReadsAreListedByName) {
+  const auto has = [](const std::vector<LanguageItem> &items, int number) {
+    return std::any_of(items.begin(), items.end(), [number](const LanguageItem &i) { return i.number == number; });
+  };
+  std::vector<LanguageItem> items = recognition_language_items(program_folder());
+  for (int number : {1, 2, 17, 32, 36, 20, 93, 104}) EXPECT_TRUE(has(items, number)) << number;
+  for (int number : {14, 27, 37, 55, 56, 57, 58, 79}) EXPECT_FALSE(has(items, number)) << number;
+  EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](const LanguageItem &a, const LanguageItem &b) {
+    return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
+  }));
+  touch("libvx_fe.so");
+  touch("libocr.so");
+  items = recognition_language_items(program_folder());
+  for (int number : {37, 55, 56, 57, 79}) EXPECT_TRUE(has(items, number)) << number;
+  EXPECT_FALSE(has(items, 58));
+  for (const LanguageItem &item : items) {
+    if (item.number == 93) {
+      EXPECT_EQ(item.name, "E-13B");
+    }
+  }
   SettingsRecord *s = current_settings();
   s->language = 3;
-  std::vector<LanguageItem> items;
-  EXPECT_EQ(list_recognition_languages(s, &items), 1);
+  EXPECT_EQ(items[static_cast<size_t>(list_recognition_languages(s, &items))].number, 3);
   EXPECT_EQ(s->language, 3);
 }
 
-TEST_F(LanguageDialogsTest, ALanguageWithoutItsFileIsReplacedByTheFirst) {
+TEST_F(LanguageDialogsTest, ALanguageTheProgramCannotReadIsReplacedByTheFirst) {
   SettingsRecord *s = current_settings();
-  s->language = 9;
-  drive([](QDialog *d) {
+  s->language = 58;  // Arabic without its add-on
+  const std::vector<LanguageItem> items = recognition_language_items(program_folder());
+  ASSERT_FALSE(items.empty());
+  drive([&items](QDialog *d) {
     auto *list = ctl<QComboBox>(d, LANGUAGE_LIST);
-    EXPECT_EQ(list->count(), 3);
-    EXPECT_EQ(list->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(list->count(), static_cast<int>(items.size()));
+    EXPECT_EQ(list->currentData().toInt(), items[0].number);
     click(d, 2);
   });
   EXPECT_EQ(recognition_language_dialog(nullptr), 0);
-  EXPECT_EQ(s->language, 1);  // Cancel keeps the replacement
+  EXPECT_EQ(s->language, items[0].number);  // Cancel keeps the replacement
 }
 
 TEST_F(LanguageDialogsTest, JapaneseUnderRtfGoesThroughTheTextFormatDialog) {
-  write_language_file("jpn", 37);
+  touch("libvx_fe.so");
   SettingsRecord *s = current_settings();
   s->language = 1;
   s->output_format_code = 30;
