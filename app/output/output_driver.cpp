@@ -15,7 +15,10 @@
  *     reported on standard error: no writer reads past the block.
  *  2. A formatter failure counts 0 (nothing was written for the page); its dump goes to the state
  *     folder with mode 0600, not into the current folder.
- *  3. A page whose writes or close failed counts 0 and shows "Error writing to output file %s".
+ *  3. A page whose writes or close failed, whose writer answered below 0, or whose output file
+ *     could not be opened counts 0, shows "Error writing to output file %s" (or "Error opening
+ *     output file %s") and marks the run failed: delivery then leaves the destination as it was,
+ *     and an unattended run ends with its "not delivered" status.
  *  4. A header writer that refuses the output file (a damaged or foreign document) stops the
  *     page before the line writer runs; a refused or failed page counts 0.
  *  5. An Arabic page comes as the add-on's table of windows. The formatting library's Arabic
@@ -23,6 +26,9 @@
  *     Arabic kind, report there); the other writers get its text entries in reading order, each
  *     ending in a line feed, as byte text (the form of a Hebrew page), and the add-on's text
  *     blocks are freed at once.
+ *  6. The run writes a private file that delivery renames into place; the messages name the
+ *     destination when it is already known (one page, a remote client's or an unattended run's
+ *     named output), else the file written.
  */
 #include "app/output/output_driver.h"
 
@@ -40,6 +46,7 @@
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/delimited_text.h"
@@ -110,11 +117,18 @@ std::string text_of(unsigned group, unsigned index, const char *fallback) {
   return t != nullptr ? std::string(t) : std::string(fallback);
 }
 
+// Note 6: the file the user knows: the destination once it is known, else the file written.
+const char *shown_output_name() {
+  const char *destination = current_settings()->output_file;
+  const bool known = output_name_given || dpe_run_active || page_list.page_count == 1;
+  return known && destination[0] != '\0' ? destination : output_file_name;
+}
+
 void warn_with_file(unsigned index, const char *fallback) {
   const std::string format = text_of(kTextOutputErrors, index, fallback);
   std::string text;
   const size_t at = format.find("%s");
-  text = at == std::string::npos ? format : format.substr(0, at) + output_file_name + format.substr(at + 2);
+  text = at == std::string::npos ? format : format.substr(0, at) + shown_output_name() + format.substr(at + 2);
   warn_box(text.c_str(), 0);
 }
 
@@ -374,6 +388,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   if (!to_memory && !open_output()) {
     if (pseudo != nullptr) global_free(pseudo);
     free_stream(code_stream);
+    output_note_run_failure();  // note 3
     warn_with_file(53, "Error opening output file %s");
     return -1;
   }
@@ -395,8 +410,10 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     count = direct_writer_page(code, low, row, code_stream, text_block);
   }
   free_stream(code_stream);
+  if (count < 0 && !to_memory) output_note_write_error();
   if (count < 0) count = 0;
   if (output_write_failed()) {  // note 3
+    output_note_run_failure();
     warn_with_file(54, "Error writing to output file %s");
     count = 0;
   }

@@ -15,6 +15,8 @@
  *  3. Removal walks the tree through directory descriptors and never follows a symbolic link;
  *     the exit handler removes the folder only in the process that made it (not in a child that
  *     was forked and exits). A forked child that uses these functions makes a folder of its own.
+ *  4. The folder is known to the signal clean-up, which removes it when SIGTERM, SIGINT or
+ *     SIGHUP ends the process (the exit handler does not run then).
  */
 #include "platform/win32/temp_files.h"
 
@@ -31,6 +33,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/win32/signal_cleanup.h"
 
 namespace {
 
@@ -95,6 +99,7 @@ void forget_if_inherited() {
 void remove_locked() {
   forget_if_inherited();
   if (g_folder.empty()) return;
+  cleanup_set_folder(nullptr);
   remove_path(g_folder);
   if (g_lock_fd >= 0) close(g_lock_fd);
   g_lock_fd = -1;
@@ -145,6 +150,7 @@ bool make_folder() {
   g_lock_fd = fd;
   g_folder = tmpl + "/";
   g_owner_pid = getpid();
+  cleanup_set_folder(tmpl.c_str());  // note 4
   if (!g_exit_handler) {
     std::atexit(at_exit);
     g_exit_handler = true;
