@@ -100,8 +100,14 @@ if [ -n "${QUILLORA_OCR_PROGRAM_DIR:-}" ]; then
 else
   stage=$build/stage tools=$build/tests/program
   stamp=$(tree_stamp)
-  if [ ! -x "$stage/quillora" ] || [ ! -x "$tools/draw_pages" ] || [ "$(cat "$build/ocr-stamp" 2>/dev/null)" != "$stamp" ]; then
+  current() { [ -x "$stage/quillora" ] && [ -x "$tools/draw_pages" ] && [ "$(cat "$build/ocr-stamp" 2>/dev/null)" = "$stamp" ]; }
+  if ! current; then
+    # Calls side by side: one builds, the others wait for it and then find the build current.
     mkdir -p "$build"
+    exec 9>"$build/ocr.lock"
+    flock 9
+  fi
+  if ! current; then
     log=$build/ocr-build.log
     echo "ocr: building quillora (log: $log)" >&2
     if ! { "$root/scripts/install-deps.sh" &&
@@ -113,6 +119,7 @@ else
     fi
     echo "$stamp" >"$build/ocr-stamp"
   fi
+  exec 9>&-
 fi
 quillora=$stage/quillora
 [ -x "$quillora" ] || die 1 "no program in $stage"

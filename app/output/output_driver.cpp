@@ -61,6 +61,7 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/profile.h"
+#include "platform/win32/temp_files.h"
 
 namespace {
 
@@ -120,8 +121,10 @@ std::string text_of(unsigned group, unsigned index, const char *fallback) {
 // Note 6: the file the user knows: the destination once it is known, else the file written.
 const char *shown_output_name() {
   const char *destination = current_settings()->output_file;
+  const char *folder = temp_folder();
+  const bool private_file = folder != nullptr && std::strncmp(output_file_name, folder, std::strlen(folder)) == 0;
   const bool known = output_name_given || dpe_run_active || page_list.page_count == 1;
-  return known && destination[0] != '\0' ? destination : output_file_name;
+  return private_file && known && destination[0] != '\0' ? destination : output_file_name;
 }
 
 void warn_with_file(unsigned index, const char *fallback) {
@@ -207,7 +210,7 @@ void dump_formatter_block(const uint8_t *pseudo) {
   close(fd);
 }
 
-// Step 7; the page's count.
+// Step 7; the page's count, -1 when the page was not written (note 3).
 int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n, GlobalMem text_block,
                      bool has_file) {
   const SettingsRecord *s = current_settings();
@@ -216,18 +219,18 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
   const OutputLineWriters &writers = g_slots.codes[low];
   if (formatter == nullptr || writers.line == nullptr) {
     failed_writer(low, "legacy writer");
-    return 0;
+    return -1;
   }
   uint8_t table[WRITER_TABLE_SIZE];
   if (load_writer_char_table(table, row.table_kind, 0) == nullptr) {
     failed_writer(low, "character table");
-    return 0;
+    return -1;
   }
   // 7.1: the formatter's output buffer.
   int m = n < 16000 ? 2 * n : 32000;
   if (m < 20000) m = 20000;
   auto *buffer = static_cast<uint8_t *>(output_alloc(static_cast<size_t>(m) + 10));
-  if (buffer == nullptr) return 0;
+  if (buffer == nullptr) return -1;
   const uint16_t capacity = static_cast<uint16_t>(m);
   std::memcpy(buffer, &capacity, 2);
   auto *pseudo = static_cast<uint8_t *>(global_lock(pseudo_block));
@@ -236,6 +239,7 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
   if (formatter(pseudo, buffer, s->paragraph_mode, fourth) < 0) {
     message_box(nullptr, "fmt_par error ", nullptr, MB_OK);
     dump_formatter_block(pseudo);
+    count = -1;
   } else {
     void *file = nullptr;
     if (has_file) file = low == 15 || low == 17 ? nullptr : output_open_text(0, 0);
@@ -251,9 +255,9 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
       std::memcpy(pseudo, &work, 2);
     }
     if (refused || writers.line(buffer, pseudo, file, kReject, table, s->language, text_block) < 0) {
-      count = 0;
+      count = -1;
     } else if (writers.trailer != nullptr && file != nullptr && writers.trailer(file) < 0) {
-      count = 0;
+      count = -1;
     }
     set_wait_cursor(0);
     if (file != nullptr) output_close(file);

@@ -198,7 +198,8 @@ for round in $(seq 1 50); do
     pids+=($!)
   done
   for i in 1 2 3 4 5 6 7 8; do
-    wait "${pids[$((i - 1))]}" || { cat "$work/par/log$i" >&2; fail "parallel round $round run $i ended with $?"; }
+    wait "${pids[$((i - 1))]}"; got=$?
+    [ "$got" -eq 0 ] || { cat "$work/par/log$i" >&2; fail "parallel round $round run $i ended with $got"; }
     ! grep -q "Internal LYN error" "$work/par/log$i" || { cat "$work/par/log$i" >&2; fail "parallel round $round run $i: engine error"; }
   done
 done

@@ -292,7 +292,10 @@ TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   ASSERT_EQ(run().pages.size(), 1u);
   EXPECT_EQ(run().pages[0].text, U"OK !\n");
   EXPECT_EQ(count_named("lyn_save_shapes"), 1);
-  EXPECT_EQ(engine_double::calls_named("lyn_save_shapes")[0].text, current_settings()->dictionary_file);
+  // Saved under the process's own name beside the dictionary, then renamed over it.
+  char saved[200];
+  ASSERT_GT(learned_shapes_temp_name(current_settings()->dictionary_file, saved, sizeof saved), 0);
+  EXPECT_EQ(engine_double::calls_named("lyn_save_shapes")[0].text, saved);
   EXPECT_EQ(run().deliveries, 1);
 
   run() = RecordedRun{};
