@@ -60,7 +60,7 @@ while [ $# -gt 0 ]; do
     --format) [ $# -ge 2 ] || die 1 "--format needs a value"; format=$2; shift 2 ;;
     --output) [ $# -ge 2 ] || die 1 "--output needs a value"; output=$2; shift 2 ;;
     --languages) list=1; shift ;;
-    -h|--help) sed -n '2,47p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,48p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     --) shift; images+=("$@"); break ;;
     -*) die 1 "unknown option $1" ;;
     *) images+=("$1"); shift ;;

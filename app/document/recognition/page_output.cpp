@@ -28,6 +28,8 @@
  *     gave none (a picture zone alone) writes nothing over the output, as a blank page does.
  *     Arabic and Hebrew pages come from the add-ons in forms of their own and count by their
  *     first word.
+ *  7. The hand-off file of a Word or WordPad destination outlives the run only when it was
+ *     handed to the office program: a run that failed, stopped or read nothing removes it.
  */
 #include "app/document/recognition/page_output.h"
 
@@ -250,7 +252,10 @@ void format_page_result(PlatformWindow *) {
   }
   if (output_text_block != nullptr) global_free(output_text_block);
   output_text_block = nullptr;
-  if (output_is_temporary && output_file_name[0] != '\0') std::remove(output_file_name);
+  // Note 7.
+  const bool handed_off = is_office_destination(run_output_code) && any_text && !run_aborted && !output_run_failed();
+  if ((output_is_temporary || (is_office_destination(run_output_code) && !handed_off)) && output_file_name[0] != '\0')
+    std::remove(output_file_name);
 }
 
 }  // extern "C"
