@@ -28,7 +28,8 @@
 # of its own (settings, state and temporary folders in a private folder), so that it never meets
 # a running quillora. An output is replaced only once it is whole: a failed run leaves an older
 # file of that name as it was. The exit status is the program's (of the first image that
-# failed; the images after it are still read): 0 written, 1 bad command line or settings, 2 the
+# failed; the images after it are still read, except into one --output file, which is then left
+# as it was): 0 written, 1 bad command line or settings, 2 the
 # image could not be read, 3 recognition not run (for example a format the language does not
 # allow), 4 no characters found (nothing written), 5 the output could not be written. On failure
 # the program's message and "ocr: ..." go to standard error and no path is printed for that image.
@@ -60,7 +61,7 @@ while [ $# -gt 0 ]; do
     --format) [ $# -ge 2 ] || die 1 "--format needs a value"; format=$2; shift 2 ;;
     --output) [ $# -ge 2 ] || die 1 "--output needs a value"; output=$2; shift 2 ;;
     --languages) list=1; shift ;;
-    -h|--help) sed -n '2,48p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,49p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     --) shift; images+=("$@"); break ;;
     -*) die 1 "unknown option $1" ;;
     *) images+=("$1"); shift ;;

@@ -230,7 +230,8 @@ extern "C" void deliver_output(GlobalMem text_block) {
   // 6, 7 (note 1).
   if (!delivered && copy_output_file(output_file_name, s->output_file) != 0) {
     const std::string reason = std::strerror(errno);
-    warn_box((fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file) + ": " + reason).c_str(), 0);
+    const std::string text = fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file);
+    warn_box((text + ": " + reason).c_str(), 0);
     return;
   }
   status_set_output(display.c_str());

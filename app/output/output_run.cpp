@@ -4,7 +4,8 @@
  *   text_block_new, text_block_append, text_block_text
  *   output_open_text, output_open_binary, output_close, output_read, output_write_text,
  *   output_write_binary, output_seek, output_tell, output_write_failed, output_clear_write_error,
- *   output_note_write_error, output_run_begin, output_run_failed, output_note_run_failure, output_alloc, output_free, engine_read_one, engine_read_coordinates
+ *   output_note_write_error, output_run_begin, output_run_failed, output_note_run_failure,
+ *   output_alloc, output_free, engine_read_one, engine_read_coordinates
  *   memory_open, memory_close, memory_read, memory_write, memory_seek, memory_tell, memory_take
  *
  * Notes

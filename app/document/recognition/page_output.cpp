@@ -10,8 +10,9 @@
  *     is asked for now, several pages, a send-to destination) writes "<section>.tmp"
  *     ("<section>.rtf" for the Word conversions 43 to 45) in the process's private folder,
  *     which delivery renames into place or hands on and which is removed at the end of the
- *     run: the destination only ever holds a whole output; Word and WordPad destinations (156 to 158, 412 to 414) get an "ocrNNNNN.rtf" file in
- *     the hand-off folder, which outlives the run because the office program reads it later.
+ *     run: the destination only ever holds a whole output. Word and WordPad destinations (156
+ *     to 158, 412 to 414) get an "ocrNNNNN.rtf" file in the hand-off folder, which outlives the
+ *     run because the office program reads it later.
  *  2. The hand-off name is made with O_CREAT | O_EXCL: a name that exists, or a link planted
  *     under it, is never opened; another number is tried.
  *  3. The result block belongs to the driver once handed over (it frees it). A page that is not

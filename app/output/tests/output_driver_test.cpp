@@ -402,7 +402,8 @@ TEST_F(OutputDriverTest, EveryRunIsCopiedOntoTheDestinationAndAFailedRunIsNot) {
   boxes.clear();
   deliver_output(text_block_);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Error writing to output file " + path("no/such/folder.txt") + ": No such file or directory");
+  EXPECT_EQ(boxes[0].text,
+            "Error writing to output file " + path("no/such/folder.txt") + ": No such file or directory");
   EXPECT_EQ(access(path("no/such").c_str(), F_OK), -1);
 }
 
