@@ -126,10 +126,11 @@ extern "C" int copy_output_file(const char *from, const char *to) {
   // Note 5.
   struct stat old;
   const bool replaces = stat(to, &old) == 0;
-  if (replaces && (!S_ISREG(old.st_mode) || access(to, W_OK) != 0)) {
-    errno = S_ISDIR(old.st_mode) ? EISDIR : S_ISREG(old.st_mode) ? EACCES : EINVAL;
+  if (replaces && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
+  if (replaces && access(to, W_OK) != 0) return -1;  // errno says why (read-only file or disk)
   const int in = open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   std::string temp = std::string(to) + ".XXXXXX";
