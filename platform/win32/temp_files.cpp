@@ -11,7 +11,10 @@
  *  2. "owner.lock" is created exclusively and flocked (close-on-exec, so that programs the
  *     process starts do not hold it). A folder whose lock can be taken belongs to a process that
  *     has ended, however it ended. A folder without "owner.lock" may belong to a process that is
- *     just making it, and is left alone.
+ *     just making it, and is left alone. The lock file is made and locked as "owner.lock.new"
+ *     and only then renamed to "owner.lock" (the lock stays with the file): a process starting
+ *     beside it never finds an "owner.lock" not yet locked and takes the folder for a stale one
+ *     (with 8 runs started together, a run's folder was removed under it).
  *  3. Removal walks the tree through directory descriptors and never follows a symbolic link;
  *     the exit handler removes the folder only in the process that made it (not in a child that
  *     was forked and exits). A forked child that uses these functions makes a folder of its own.
@@ -140,9 +143,10 @@ bool make_folder() {
                  std::strerror(errno));
     return false;
   }
-  std::string lock = tmpl + "/owner.lock";
-  int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Note 2: locked under another name first, then renamed to the name the sweep looks for.
+  const std::string lock = tmpl + "/owner.lock", making = lock + ".new";
+  int fd = open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), lock.c_str()) != 0) {
     if (fd >= 0) close(fd);
     remove_path(tmpl);
     return false;
