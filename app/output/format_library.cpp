@@ -12,8 +12,9 @@
  *     library reads (stream, paths, raster rows, page bitmap, readers) stays valid until
  *     Format_CloseAPI has returned.
  *  2. The library reports its failures through the error callback; a write answering below 0
- *     means the page was not written, and the page then counts 0, so that a run that wrote
- *     nothing does not end as if it had.
+ *     means the page was not written (so does a library that does not load): the page then
+ *     counts 0 and its write error is noted, so that the run is not delivered as if it had
+ *     been written.
  */
 #include "app/output/format_library.h"
 
@@ -189,7 +190,10 @@ extern "C" int format_library_check(void) {
 
 extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, int append) {
   Library lib;
-  if (!load_library(lib) || code_stream == nullptr) return 0;
+  if (!load_library(lib) || code_stream == nullptr) {
+    output_note_write_error();  // note 2
+    return 0;
+  }
   const SettingsRecord *s = current_settings();
   const int32_t code = run_output_code;
   const int low = code & ~OUTPUT_DEST_MASK;
@@ -228,7 +232,8 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   lib.close(job);
   global_unlock(code_stream);
   formatting_end(raster);
-  return written < 0 ? 0 : code_stream_char_count(code_stream);  // note 2
+  if (written < 0) output_note_write_error();  // note 2
+  return written < 0 ? 0 : code_stream_char_count(code_stream);
 }
 
 namespace {
@@ -248,6 +253,7 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   Library lib;
   if (!load_library(lib) || result == nullptr || global_size(result) < 8) {
     addon_arabic_release(result);
+    output_note_write_error();  // note 2
     return 0;
   }
   const SettingsRecord *s = current_settings();
@@ -301,5 +307,6 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   const int written = lib.write(job);
   lib.close(job);
   formatting_end(raster);
+  if (written < 0) output_note_write_error();  // note 2
   return written;
 }

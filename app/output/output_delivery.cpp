@@ -6,15 +6,21 @@
  *   deliver_output, start_wordpad, show_info_box, copy_output_file
  *
  * Notes
- *  1. The copy of a several-page run goes through a temporary file in the destination's folder
- *     renamed over the destination, so that a failed copy never leaves a cut destination; a
- *     failed copy is reported ("Error writing to output file %s") and the run records no
- *     status and shows no count message.
+ *  1. A run's file (one page or several) is copied through a temporary file in the
+ *     destination's folder renamed over the destination once written, synced and closed, so
+ *     that a failed copy never leaves a cut or empty destination; a failed copy is reported
+ *     ("Error writing to output file %s" and the system's reason) and the run records no status
+ *     and shows no count message. A run one of whose pages could not be written is not
+ *     delivered at all (its pages reported the failure).
  *  2. The WordPad stand-in is the office program started with an argument vector, never through
  *     a shell, detached from the program.
  *  4. A Word conversion that wrote no document (it failed, or there is no office program) keeps
  *     the run's RTF file at the destination's name with ".rtf" and says so; the run records no
  *     output, so that an unattended run ends "not delivered" instead of losing the text.
+ *  5. A destination that exists is replaced only when it is a plain file the user may write
+ *     (renaming over a read-only file would succeed where writing it would not); the copy keeps
+ *     its permissions. While the temporary file exists it is known to the signal clean-up, so
+ *     that a run ended by a signal leaves nothing in the destination's folder.
  *  3. The status file's "Done" becomes 1 once the output was delivered, on every road (an
  *     unattended run's exit status and a batch client rely on it); a failed copy leaves it 0.
  */
@@ -44,6 +50,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/office/office_program.h"
 #include "platform/office/office_run.h"
+#include "platform/win32/signal_cleanup.h"
 
 namespace {
 
@@ -111,46 +118,63 @@ extern "C" void start_wordpad(const char *file, unsigned) {
 }
 
 extern "C" int copy_output_file(const char *from, const char *to) {
-  if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return -1;
+  if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') {
+    errno = EINVAL;
+    return -1;
+  }
   if (std::strcmp(from, to) == 0) return 0;
+  // Note 5.
+  struct stat old;
+  const bool replaces = stat(to, &old) == 0;
+  if (replaces && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  if (replaces && access(to, W_OK) != 0) return -1;  // errno says why (read-only file or disk)
   const int in = open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   std::string temp = std::string(to) + ".XXXXXX";
   const int out = mkstemp(temp.data());
   if (out < 0) {
+    const int reason = errno;
     close(in);
+    errno = reason;
     return -1;
   }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(out, 0666 & ~mask);
-  bool ok = true;
+  const int slot = cleanup_path_add(temp.c_str());
+  if (replaces) {
+    fchmod(out, old.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(out, 0666 & ~mask);
+  }
+  int reason = 0;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(in, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      reason = errno;
       break;
     }
-    for (ssize_t done = 0; done < n;) {
+    for (ssize_t done = 0; done < n && reason == 0;) {
       const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
+      if (w <= 0) reason = w < 0 ? errno : ENOSPC;
+      else done += w;
     }
-    if (!ok) break;
+    if (reason != 0) break;
   }
   close(in);
-  ok = fsync(out) == 0 && ok;
-  ok = close(out) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), to) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok ? 0 : -1;
+  if (fsync(out) != 0 && reason == 0) reason = errno;
+  if (close(out) != 0 && reason == 0) reason = errno;
+  if (reason == 0 && std::rename(temp.c_str(), to) != 0) reason = errno;
+  if (reason != 0) unlink(temp.c_str());
+  cleanup_path_remove(slot);
+  errno = reason;
+  return reason == 0 ? 0 : -1;
 }
 
 extern "C" void deliver_output(GlobalMem text_block) {
@@ -159,6 +183,7 @@ extern "C" void deliver_output(GlobalMem text_block) {
   const int low = code & ~OUTPUT_DEST_MASK;
   const bool clipboard_kind = low == 15 || low == 17 || low == 46;
   bool delivered = false;
+  if (output_run_failed()) return;  // note 1
   // 1. Clipboard (a busy or missing clipboard counts as delivered all the same).
   if (clipboard_kind) {
     const std::string utf8 = clipboard_utf8(text_block_text(text_block), s->language);
@@ -203,10 +228,11 @@ extern "C" void deliver_output(GlobalMem text_block) {
   // 5. The display name (recorded after the copy, note 1).
   const bool to_clipboard = code == 15 || code == 17 || code == 46 || code == 302;
   const std::string display = to_clipboard ? text_of(5888, 186, "<Clipboard>") : std::string(s->output_file);
-  // 6, 7.
-  if (page_list.page_count == 1) delivered = true;
+  // 6, 7 (note 1).
   if (!delivered && copy_output_file(output_file_name, s->output_file) != 0) {
-    warn_box(fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file).c_str(), 0);
+    const std::string reason = std::strerror(errno);
+    const std::string text = fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file);
+    warn_box((text + ": " + reason).c_str(), 0);
     return;
   }
   status_set_output(display.c_str());

@@ -8,7 +8,8 @@
  *                    status file, then "%i characters in %s" unless the run is unattended
  *   start_wordpad    show a file in the WordPad stand-in; "Unable to load WORDPAD" on failure
  *   show_info_box    a box over the focus window, program caption, OK
- *   copy_output_file the copy of step 7; 0, or -1 (the destination is left as it was)
+ *   copy_output_file the copy of step 7 (a temporary file beside the destination, renamed over
+ *                    it); 0, or -1 with errno saying why (the destination is left as it was)
  */
 #ifndef QUILLORA_APP_OUTPUT_OUTPUT_DELIVERY_H
 #define QUILLORA_APP_OUTPUT_OUTPUT_DELIVERY_H

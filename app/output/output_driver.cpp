@@ -16,7 +16,10 @@
  *     reported on standard error: no writer reads past the block.
  *  2. A formatter failure counts 0 (nothing was written for the page); its dump goes to the state
  *     folder with mode 0600, not into the current folder.
- *  3. A page whose writes or close failed counts 0 and shows "Error writing to output file %s".
+ *  3. A page whose writes or close failed, whose writer answered below 0, or whose output file
+ *     could not be opened counts 0, shows "Error writing to output file %s" (or "Error opening
+ *     output file %s") and marks the run failed: delivery then leaves the destination as it was,
+ *     and an unattended run ends with its "not delivered" status.
  *  4. A header writer that refuses the output file (a damaged or foreign document) stops the
  *     page before the line writer runs; a refused or failed page counts 0.
  *  5. An Arabic page comes as the add-on's table of windows. The formatting library's Arabic
@@ -26,6 +29,9 @@
  *     blocks are freed at once.
  *  6. Before any writer sees a page, the word space read inside a grouped number ("24, 700") is
  *     taken out of the stream (number_groups.h), so every format writes the number whole.
+ *  7. The run writes a private file that delivery renames into place; the messages name the
+ *     destination when it is already known (one page, a remote client's or an unattended run's
+ *     named output), else the file written.
  */
 #include "app/output/output_driver.h"
 
@@ -43,6 +49,7 @@
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/delimited_text.h"
@@ -58,6 +65,7 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/profile.h"
+#include "platform/win32/temp_files.h"
 
 namespace {
 
@@ -121,11 +129,20 @@ std::string text_of(unsigned group, unsigned index, const char *fallback) {
   return t != nullptr ? std::string(t) : std::string(fallback);
 }
 
+// Note 7: the file the user knows: the destination once it is known, else the file written.
+const char *shown_output_name() {
+  const char *destination = current_settings()->output_file;
+  const char *folder = temp_folder();
+  const bool private_file = folder != nullptr && std::strncmp(output_file_name, folder, std::strlen(folder)) == 0;
+  const bool known = output_name_given || dpe_run_active || page_list.page_count == 1;
+  return private_file && known && destination[0] != '\0' ? destination : output_file_name;
+}
+
 void warn_with_file(unsigned index, const char *fallback) {
   const std::string format = text_of(kTextOutputErrors, index, fallback);
   std::string text;
   const size_t at = format.find("%s");
-  text = at == std::string::npos ? format : format.substr(0, at) + output_file_name + format.substr(at + 2);
+  text = at == std::string::npos ? format : format.substr(0, at) + shown_output_name() + format.substr(at + 2);
   warn_box(text.c_str(), 0);
 }
 
@@ -204,7 +221,7 @@ void dump_formatter_block(const uint8_t *pseudo) {
   close(fd);
 }
 
-// Step 7; the page's count.
+// Step 7; the page's count, -1 when the page was not written (note 3).
 int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n, GlobalMem text_block,
                      bool has_file) {
   const SettingsRecord *s = current_settings();
@@ -213,18 +230,18 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
   const OutputLineWriters &writers = g_slots.codes[low];
   if (formatter == nullptr || writers.line == nullptr) {
     failed_writer(low, "legacy writer");
-    return 0;
+    return -1;
   }
   uint8_t table[WRITER_TABLE_SIZE];
   if (load_writer_char_table(table, row.table_kind, 0) == nullptr) {
     failed_writer(low, "character table");
-    return 0;
+    return -1;
   }
   // 7.1: the formatter's output buffer.
   int m = n < 16000 ? 2 * n : 32000;
   if (m < 20000) m = 20000;
   auto *buffer = static_cast<uint8_t *>(output_alloc(static_cast<size_t>(m) + 10));
-  if (buffer == nullptr) return 0;
+  if (buffer == nullptr) return -1;
   const uint16_t capacity = static_cast<uint16_t>(m);
   std::memcpy(buffer, &capacity, 2);
   auto *pseudo = static_cast<uint8_t *>(global_lock(pseudo_block));
@@ -233,6 +250,7 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
   if (formatter(pseudo, buffer, s->paragraph_mode, fourth) < 0) {
     message_box(nullptr, "fmt_par error ", nullptr, MB_OK);
     dump_formatter_block(pseudo);
+    count = -1;
   } else {
     void *file = nullptr;
     if (has_file) file = low == 15 || low == 17 ? nullptr : output_open_text(0, 0);
@@ -248,9 +266,9 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
       std::memcpy(pseudo, &work, 2);
     }
     if (refused || writers.line(buffer, pseudo, file, kReject, table, s->language, text_block) < 0) {
-      count = 0;
+      count = -1;
     } else if (writers.trailer != nullptr && file != nullptr && writers.trailer(file) < 0) {
-      count = 0;
+      count = -1;
     }
     set_wait_cursor(0);
     if (file != nullptr) output_close(file);
@@ -390,6 +408,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   if (!to_memory && !open_output()) {
     if (pseudo != nullptr) global_free(pseudo);
     free_stream(code_stream);
+    output_note_run_failure();  // note 3
     warn_with_file(53, "Error opening output file %s");
     return -1;
   }
@@ -411,8 +430,10 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     count = direct_writer_page(code, low, row, code_stream, text_block);
   }
   free_stream(code_stream);
+  if (count < 0 && !to_memory) output_note_write_error();
   if (count < 0) count = 0;
   if (output_write_failed()) {  // note 3
+    output_note_run_failure();
     warn_with_file(54, "Error writing to output file %s");
     count = 0;
   }

@@ -9,7 +9,7 @@
  *   save_recognised_text   one page; takes over code_stream and frees it on every path. 0 when
  *                          the page was handled (a failed writer counts 0 characters), -1 for
  *                          an empty stream (the file untouched) or an output file that cannot be
- *                          opened ("Error opening output file %s")
+ *                          opened ("Error opening output file %s", the run failed)
  *   decimal_separator      the decimal separator of the table reflow: the remote command's while
  *                          one runs, else the answer of dialog 127 "Formatting a table"
  *   output_set_writer_slots    the writers built outside this folder (legacy formatter and
@@ -21,7 +21,9 @@
  *
  * Failures that count 0: a writer's negative answer, a formatter's negative answer ("fmt_par
  * error ", the block dumped to "fmtbug.int" in the state folder, mode 0600), a page whose writes
- * failed ("Error writing to output file %s").
+ * failed. A page for a file that failed so, or whose file could not be opened, shows "Error
+ * writing to output file %s" (or "Error opening output file %s") and marks the run failed
+ * (output_run_failed): the run is then not delivered and its destination stays as it was.
  */
 #ifndef QUILLORA_APP_OUTPUT_OUTPUT_DRIVER_H
 #define QUILLORA_APP_OUTPUT_OUTPUT_DRIVER_H

@@ -4,7 +4,8 @@
  *   text_block_new, text_block_append, text_block_text
  *   output_open_text, output_open_binary, output_close, output_read, output_write_text,
  *   output_write_binary, output_seek, output_tell, output_write_failed, output_clear_write_error,
- *   output_note_write_error, output_alloc, output_free, engine_read_one, engine_read_coordinates
+ *   output_note_write_error, output_run_begin, output_run_failed, output_note_run_failure,
+ *   output_alloc, output_free, engine_read_one, engine_read_coordinates
  *   memory_open, memory_close, memory_read, memory_write, memory_seek, memory_tell, memory_take
  *
  * Notes
@@ -33,6 +34,7 @@ int32_t run_char_total = 0;
 namespace {
 
 int g_write_failed = 0;
+int g_run_failed = 0;  // some page of the run failed: the run is not delivered
 
 struct MemoryTarget {
   unsigned char *data = nullptr;
@@ -131,6 +133,9 @@ extern "C" long output_tell(void *file) { return text_file_tell(file); }
 extern "C" int output_write_failed(void) { return g_write_failed; }
 extern "C" void output_clear_write_error(void) { g_write_failed = 0; }
 extern "C" void output_note_write_error(void) { g_write_failed = 1; }
+extern "C" void output_run_begin(void) { g_write_failed = g_run_failed = 0; }
+extern "C" int output_run_failed(void) { return g_run_failed || g_write_failed; }
+extern "C" void output_note_run_failure(void) { g_run_failed = 1; }
 extern "C" void *output_alloc(size_t size) { return mem_alloc(size); }
 extern "C" void output_free(void *address) {
   if (address != nullptr) mem_free(address);

@@ -22,6 +22,9 @@
  *   output_close, output_read, output_write_text, output_write_binary, output_seek, output_tell
  *   output_write_failed  1 when a write or close of the page's file failed since the last
  *                        output_clear_write_error (sticky: a failed page counts 0)
+ *   output_run_failed    1 when some page of the run could not be opened or written since the
+ *                        last output_run_begin (or output_note_run_failure): such a run is never
+ *                        delivered, its destination stays as it was
  *   output_alloc, output_free   the program's heap
  *   engine_read_one, engine_read_coordinates   the engine's per-character readers, the writers'
  *                        user value dropped
@@ -73,6 +76,9 @@ long output_tell(void *file);
 int output_write_failed(void);
 void output_clear_write_error(void);
 void output_note_write_error(void);
+void output_run_begin(void);
+int output_run_failed(void);
+void output_note_run_failure(void);
 void *output_alloc(size_t size);
 void output_free(void *address);
 int engine_read_one(int32_t user, int index, uint16_t *codes);

@@ -249,7 +249,10 @@ extern "C" int write_multibyte_text(const uint16_t *stream, uint8_t reject, cons
 extern "C" int write_byte_text(const uint16_t *stream, uint8_t, const char *path) {
   if (stream == nullptr || path == nullptr) return 0;
   FILE *f = std::fopen(path, "r+b");
-  if (f == nullptr) return 0;
+  if (f == nullptr) {
+    output_note_write_error();
+    return 0;
+  }
   const std::string bytes = byte_text_of(stream + 2, stream[0]);
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   ok = ok && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());

@@ -112,6 +112,8 @@ bool starts_ignoring_case(const std::string &text, const char *word, size_t lett
 bool store_full_path(const std::string &name, char *field) {
   char full[REMOTE_PATH_MAX + 1];
   if (full_path_of(name.c_str(), name.size(), full, sizeof full) != 0) return false;
+  // The whole field is written: the bytes after the name end up in saved settings files.
+  memset(field, 0, SETTINGS_PATH_CHARS);
   snprintf(field, SETTINGS_PATH_CHARS, "%s", full);
   return true;
 }

@@ -64,6 +64,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/platform_window.h"
+#include "platform/win32/signal_cleanup.h"
 
 namespace quillora::shell {
 
@@ -139,6 +140,7 @@ bool line_is_unattended(const std::string &line) { return has_switch(line.c_str(
 }  // namespace
 
 int run_program(int argc, char **argv) {
+  cleanup_install_signal_handlers();  // before any temporary file: a signal leaves none behind
   std::string line;
   if (!join_arguments(argc, argv, &line)) {
     fprintf(stderr, "quillora: an argument holding a double quote is refused\n");

@@ -16,6 +16,9 @@
  *     written.
  *  5. The output name is the settings' (no save dialog).
  *  6. When the run returns the window may close; the close is posted and the status kept.
+ *  7. A run that read no character ends with 4 whatever zones its pages had (a picture zone
+ *     alone writes nothing), and its old output stays as it was. A run whose output could not be
+ *     written or delivered ends with 5 and the old output stays as well.
  */
 #include "app/shell/unattended_run.h"
 
@@ -31,6 +34,7 @@
 
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
+#include "app/document/recognition/page_output.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/message_box.h"
@@ -81,7 +85,7 @@ void run() {
     finish(UNATTENDED_DELIVERED);
   } else if (run_aborted || !run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);
-  } else if (record->char_count == 0) {
+  } else if (record->char_count == 0 || !any_text) {  // step 7
     finish(UNATTENDED_NO_CHARACTERS);
   } else {
     finish(UNATTENDED_NOT_DELIVERED);

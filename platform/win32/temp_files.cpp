@@ -11,10 +11,15 @@
  *  2. "owner.lock" is created exclusively and flocked (close-on-exec, so that programs the
  *     process starts do not hold it). A folder whose lock can be taken belongs to a process that
  *     has ended, however it ended. A folder without "owner.lock" may belong to a process that is
- *     just making it, and is left alone.
+ *     just making it, and is left alone. The lock file is made and locked as "owner.lock.new"
+ *     and only then renamed to "owner.lock" (the lock stays with the file): a process starting
+ *     beside it never finds an "owner.lock" not yet locked and takes the folder for a stale one
+ *     (with 8 runs started together, a run's folder was removed under it).
  *  3. Removal walks the tree through directory descriptors and never follows a symbolic link;
  *     the exit handler removes the folder only in the process that made it (not in a child that
  *     was forked and exits). A forked child that uses these functions makes a folder of its own.
+ *  4. The folder is known to the signal clean-up, which removes it when SIGTERM, SIGINT or
+ *     SIGHUP ends the process (the exit handler does not run then).
  */
 #include "platform/win32/temp_files.h"
 
@@ -31,6 +36,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/win32/signal_cleanup.h"
 
 namespace {
 
@@ -95,6 +102,7 @@ void forget_if_inherited() {
 void remove_locked() {
   forget_if_inherited();
   if (g_folder.empty()) return;
+  cleanup_set_folder(nullptr);
   remove_path(g_folder);
   if (g_lock_fd >= 0) close(g_lock_fd);
   g_lock_fd = -1;
@@ -135,9 +143,10 @@ bool make_folder() {
                  std::strerror(errno));
     return false;
   }
-  std::string lock = tmpl + "/owner.lock";
-  int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Note 2: locked under another name first, then renamed to the name the sweep looks for.
+  const std::string lock = tmpl + "/owner.lock", making = lock + ".new";
+  int fd = open(making.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), lock.c_str()) != 0) {
     if (fd >= 0) close(fd);
     remove_path(tmpl);
     return false;
@@ -145,6 +154,7 @@ bool make_folder() {
   g_lock_fd = fd;
   g_folder = tmpl + "/";
   g_owner_pid = getpid();
+  cleanup_set_folder(tmpl.c_str());  // note 4
   if (!g_exit_handler) {
     std::atexit(at_exit);
     g_exit_handler = true;

@@ -187,7 +187,8 @@ TEST_F(PageRoad, OnePageFileIsPageZeroOfItsFile) {
   EXPECT_EQ(page_list.pages[0].page_in_file, 0);
   EXPECT_EQ(recognize_document(), 1);
   ASSERT_EQ(run().pages.size(), 1u);
-  EXPECT_EQ(run().pages[0].output_file, folder() + "/out.rtf");  // one page: the destination itself
+  // One page too is written into the private folder, and only delivery puts it in place.
+  EXPECT_EQ(run().pages[0].output_file, std::string(temp_folder()) + "Quillora.tmp");
   EXPECT_GE(accuracy(p.truth, run().pages[0].text), 0.99);
 }
 

@@ -2,15 +2,17 @@
  * page_output.cpp: each recognised page to the output driver; the run's output file and delivery.
  *
  *   output_text_block, output_is_temporary, any_text
+ *   choose_run_file, page_has_characters
  *   format_page_result, choose_output_file, handoff_output_name, page_output_set_driver
  *
  * Notes
- *  1. Where the run writes, chosen at page 0: one page to a plain file writes the destination
- *     itself (asked for now); several pages, a send-to destination or the Word conversions
- *     (43 to 45) write "<section>.tmp" ("<section>.rtf" for the conversions) in the process's
- *     private folder, which delivery copies or hands on and which is removed at the end of the
- *     run; Word and WordPad destinations (156 to 158, 412 to 414) get an "ocrNNNNN.rtf" file in
- *     the hand-off folder, which outlives the run because the office program reads it later.
+ *  1. Where the run writes, chosen at page 0: every file output (one page, whose destination
+ *     is asked for now, several pages, a send-to destination) writes "<section>.tmp"
+ *     ("<section>.rtf" for the Word conversions 43 to 45) in the process's private folder,
+ *     which delivery renames into place or hands on and which is removed at the end of the
+ *     run: the destination only ever holds a whole output. Word and WordPad destinations (156
+ *     to 158, 412 to 414) get an "ocrNNNNN.rtf" file in the hand-off folder, which outlives the
+ *     run because the office program reads it later.
  *  2. The hand-off name is made with O_CREAT | O_EXCL: a name that exists, or a link planted
  *     under it, is never opened; another number is tried.
  *  3. The result block belongs to the driver once handed over (it frees it). A page that is not
@@ -21,6 +23,14 @@
  *     by the writer, which knows its format; delivery then replaces the output by it. Without
  *     the copy the second document of such a run replaced the first instead of following it;
  *     a failed run leaves the output as it was.
+ *  5. An output that exists but cannot be copied for appending fails the run (its message
+ *     gives the system's reason): writing the pages alone would replace what it held.
+ *  6. A page counts as text for the run only when it holds a character: a page whose zones
+ *     gave none (a picture zone alone) writes nothing over the output, as a blank page does.
+ *     Arabic and Hebrew pages come from the add-ons in forms of their own and count by their
+ *     first word.
+ *  7. The hand-off file of a Word or WordPad destination outlives the run only when it was
+ *     handed to the office program: a run that failed, stopped or read nothing removes it.
  */
 #include "app/document/recognition/page_output.h"
 
@@ -37,6 +47,8 @@
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
+#include "app/foundation/languages.h"
+#include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
@@ -55,6 +67,7 @@ int any_text = 0;
 namespace {
 
 enum { PHASE_OUTPUT = 8, HANDOFF_ATTEMPTS = 1000 };
+constexpr unsigned TEXT_OUTPUT_ERRORS = 5376, TEXT_OPENING_OUTPUT = 53;
 
 int default_save(GlobalMem code_stream, GlobalMem text_block) { return save_recognised_text(code_stream, text_block); }
 void default_deliver(GlobalMem text_block) { deliver_output(text_block); }
@@ -90,34 +103,67 @@ void set_output_name(const char *name) { std::snprintf(output_file_name, sizeof 
 void choose_run_file(bool has_text) {
   output_is_temporary = 0;
   const int32_t code = run_output_code;
-  if (page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code)) {
-    output_mode = OUTPUT_MODE_NEW;
-    const char *extension = ".tmp";
-    output_is_temporary = 1;
-    if (is_office_destination(code)) extension = ".rtf", output_is_temporary = 0;
-    if (is_word_conversion(code)) extension = ".rtf";
-    char name[OUTPUT_FILE_NAME_SIZE];
-    if (output_is_temporary) {
-      char file[64];
-      std::snprintf(file, sizeof file, "%s%s", program_caption(), extension);
-      if (temp_file_path(file, name, sizeof name) < 0) name[0] = '\0';
-    } else if (handoff_output_name(name, sizeof name, extension) < 0) {
-      name[0] = '\0';
-    }
-    set_output_name(name);
-    // Note 4 (at page 0 the run's copy still holds the mode the run was asked for).
-    const char *named = current_settings()->output_file;
-    if (output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
-        (dpe_run_active || output_name_given) && run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
-        named[0] != '\0' && access(named, F_OK) == 0 && copy_output_file(named, name) == 0) {
-      output_mode = OUTPUT_MODE_APPEND;
-    }
-    return;
-  }
-  if (has_text && !run_aborted) {
+  const bool several = page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
+  if (!several) {
+    // One page: the destination is asked for now; the clipboard kinds write no file.
+    if (!has_text || run_aborted) return;
     choose_output_file();
     set_output_name(current_settings()->output_file);
+    if (run_aborted || is_clipboard_kind(code)) return;
   }
+  output_mode = OUTPUT_MODE_NEW;
+  const char *extension = ".tmp";
+  output_is_temporary = 1;
+  if (is_office_destination(code)) extension = ".rtf", output_is_temporary = 0;
+  if (is_word_conversion(code)) extension = ".rtf";
+  char name[OUTPUT_FILE_NAME_SIZE];
+  if (output_is_temporary) {
+    char file[64];
+    std::snprintf(file, sizeof file, "%s%s", program_caption(), extension);
+    if (temp_file_path(file, name, sizeof name) < 0) name[0] = '\0';
+  } else if (handoff_output_name(name, sizeof name, extension) < 0) {
+    name[0] = '\0';
+  }
+  set_output_name(name);
+  // Note 4 (at page 0 the run's copy still holds the mode the run was asked for).
+  const char *named = current_settings()->output_file;
+  if (output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
+      (!several || dpe_run_active || output_name_given) && run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
+      named[0] != '\0' && access(named, F_OK) == 0) {
+    if (copy_output_file(named, name) == 0) {
+      output_mode = OUTPUT_MODE_APPEND;
+    } else {
+      // Note 5.
+      const std::string reason = std::strerror(errno);
+      char format[256] = "Error opening output file %s";
+      load_text(TEXT_OUTPUT_ERRORS, TEXT_OPENING_OUTPUT, format, sizeof format);
+      std::string text = format;
+      const size_t at = text.find("%s");
+      if (at != std::string::npos) text.replace(at, 2, named);
+      output_note_run_failure();
+      warn_box((text + ": " + reason).c_str(), 0);
+    }
+  }
+}
+
+/* Note 6: a word below 0x8000 is a character read; the others are blanks, line and zone ends,
+ * and tags 0xAnnn followed by n words of their own. */
+bool page_has_characters(GlobalMem block, bool has_text) {
+  const int language = current_settings()->language;
+  if (!has_text || language == LANGUAGE_ARABIC || language == LANGUAGE_HEBREW) return has_text;
+  if (!global_is_block(block) || global_size(block) < 4) return false;
+  const auto *head = static_cast<const uint16_t *>(global_lock(block));
+  const int32_t room = static_cast<int32_t>((global_size(block) - 4) / 2);
+  const int32_t count = head[0] < room ? head[0] : room;
+  const uint16_t *words = head + 2;
+  bool found = false;
+  for (int32_t i = 0; i < count && !found;) {
+    const uint16_t w = words[i];
+    found = w < 0x8000;
+    i += (w >> 12) == 0xA ? 1 + (w & 0xFF) : 1;
+  }
+  global_unlock(block);
+  return found;
 }
 
 void no_characters_warning() {
@@ -182,12 +228,13 @@ void format_page_result(PlatformWindow *) {
     clear_text_length(output_text_block);
     run_output_code = current_settings()->output_format_code;
     run_char_total = 0;
+    output_run_begin();
   }
   const bool has_text = page_has_text(result_block);
-  if (has_text) any_text = 1;
   if (page == 0) choose_run_file(has_text);
 
   lyn6_prep_coords();
+  if (page_has_characters(result_block, has_text)) any_text = 1;
   if (has_text && !run_aborted) {
     dpe_set_phase(PHASE_OUTPUT);
     g_driver.save_recognised_text(result_block, output_text_block);
@@ -206,7 +253,10 @@ void format_page_result(PlatformWindow *) {
   }
   if (output_text_block != nullptr) global_free(output_text_block);
   output_text_block = nullptr;
-  if (output_is_temporary && output_file_name[0] != '\0') std::remove(output_file_name);
+  // Note 7.
+  const bool handed_off = is_office_destination(run_output_code) && any_text && !run_aborted && !output_run_failed();
+  if ((output_is_temporary || (is_office_destination(run_output_code) && !handed_off)) && output_file_name[0] != '\0')
+    std::remove(output_file_name);
 }
 
 }  // extern "C"

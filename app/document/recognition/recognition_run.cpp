@@ -14,18 +14,27 @@
  *     the engine's own zones) only gets its reading order (key 101).
  *  3. When do_ocr fails the block's word count is set back to 0, so that the page adds no text
  *     whatever the engine left in it, and no learned shapes are saved.
- *  4. The ".tm6" name replaces the extension of the dictionary's file name only: a dot in a
- *     folder name is not an extension. In append mode the saved shapes replace the dictionary
- *     by one rename, which is atomic: the dictionary is never missing, and when the rename
- *     fails the old dictionary is still there.
+ *  4. The ".<process id>.tm6" name replaces the extension of the dictionary's file name only:
+ *     a dot in a folder name is not an extension. The name is the process's own, so that runs
+ *     side by side that share a dictionary never write one file together. In new and append
+ *     mode the saved shapes replace the dictionary by one rename, which is atomic: the
+ *     dictionary is never missing nor half written, and when the rename fails the old
+ *     dictionary is still there. The rename is made while the process holds the flock of
+ *     "<dictionary>.lock" (the profile's convention), so that writers of one dictionary replace
+ *     it one after the other; the saved file and the engine's ".part" file beside it are known
+ *     to the signal clean-up while they exist.
  *  5. The resolution question is asked at most once while a remote command or automation call
  *     runs (the mark stays for the process); interactively it is asked for every page outside
  *     200 to 800 dpi.
  */
 #include "app/document/recognition/recognition_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +56,7 @@
 #include "app/output/output_run.h"
 #include "app/placeholders.h"
 #include "engine/interface/lyn832.h"
+#include "platform/win32/signal_cleanup.h"
 #include "platform/win32/temp_files.h"
 
 GlobalMem result_block = nullptr;
@@ -194,11 +204,18 @@ int ocr_page(GlobalMem block) {
     set_engine_charset(session, language);
     if (do_ocr(session, block) >= 0) {
       if (mode == DICTIONARY_NEW || mode == DICTIONARY_APPEND) {
-        char name[SETTINGS_PATH_CHARS + 8];
+        char name[SETTINGS_PATH_CHARS + 40];
         engine_query(ENGINE_QUERY_SAVE_SHAPES, name, sizeof name);
-        if (name[0] != '\0') lyn_save_shapes(session, name);
+        if (name[0] != '\0') {
+          // Note 4.
+          const int saved = cleanup_path_add(name);
+          const int part = cleanup_path_add((std::string(name) + ".part").c_str());
+          lyn_save_shapes(session, name);
+          rename_learned_shapes();
+          cleanup_path_remove(part);
+          cleanup_path_remove(saved);
+        }
       }
-      rename_learned_shapes();
     } else if (block != nullptr) {
       // Note 3.
       if (auto *words = static_cast<uint16_t *>(global_lock(block))) {
@@ -269,9 +286,14 @@ int learned_shapes_temp_name(const char *dictionary, char *out, size_t size) {
   char *slash = std::strrchr(out, '/');
   char *dot = std::strrchr(slash != nullptr ? slash : out, '.');
   const size_t keep = dot != nullptr ? static_cast<size_t>(dot - out) : std::strlen(out);
-  if (keep + sizeof ".tm6" > size) return -1;
-  std::memcpy(out + keep, ".tm6", sizeof ".tm6");
-  return static_cast<int>(keep + 4);
+  char own[32];
+  const int n = std::snprintf(own, sizeof own, ".%ld.tm6", static_cast<long>(getpid()));
+  if (n < 0 || keep + static_cast<size_t>(n) + 1 > size) {
+    out[0] = '\0';
+    return -1;
+  }
+  std::memcpy(out + keep, own, static_cast<size_t>(n) + 1);
+  return static_cast<int>(keep) + n;
 }
 
 int engine_query(int code, char *buffer, int size) {
@@ -285,20 +307,29 @@ int engine_query(int code, char *buffer, int size) {
   if (code == ENGINE_QUERY_LOAD_SHAPES) {
     if (mode != DICTIONARY_NEW) copy_text(buffer, static_cast<size_t>(size), dictionary);
   } else if (code == ENGINE_QUERY_SAVE_SHAPES) {
-    if (mode == DICTIONARY_NEW) copy_text(buffer, static_cast<size_t>(size), dictionary);
-    else if (mode == DICTIONARY_APPEND) learned_shapes_temp_name(dictionary, buffer, static_cast<size_t>(size));
+    if (mode == DICTIONARY_NEW || mode == DICTIONARY_APPEND)
+      learned_shapes_temp_name(dictionary, buffer, static_cast<size_t>(size));
     else if (temp_file_name("tm7", 1, buffer, static_cast<size_t>(size)) < 0) buffer[0] = '\0';
   }
   return 0;
 }
 
 int rename_learned_shapes(void) {
-  if (run_settings_copy.dictionary_mode != DICTIONARY_APPEND) return 0;
-  char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 8];
-  engine_query(ENGINE_QUERY_LOAD_SHAPES, dictionary, sizeof dictionary);
+  const int32_t mode = run_settings_copy.dictionary_mode;
+  if (mode != DICTIONARY_APPEND && mode != DICTIONARY_NEW) return 0;
+  char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 40];
+  copy_text(dictionary, sizeof dictionary, current_settings()->dictionary_file);
   engine_query(ENGINE_QUERY_SAVE_SHAPES, saved, sizeof saved);
   if (dictionary[0] == '\0' || saved[0] == '\0' || !file_exists(saved)) return -1;
-  return std::rename(saved, dictionary) == 0 ? 0 : -1;  // note 4
+  // Note 4.
+  const std::string lock_name = std::string(dictionary) + ".lock";
+  const int lock = open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  while (lock >= 0 && flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const int r = std::rename(saved, dictionary) == 0 ? 0 : -1;
+  if (r != 0) std::remove(saved);
+  if (lock >= 0) close(lock);  // closing releases the lock
+  return r;
 }
 
 int ocr_progress_callback(int phase, int done, int total) {

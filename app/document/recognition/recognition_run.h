@@ -18,8 +18,10 @@
  *   check_resolution       non-zero to go on at this resolution, 0 to stop
  *   engine_query           5: learned-shapes file to load; 6: file to save them to; 11: whether
  *                          start-up has finished
- *   learned_shapes_temp_name   the dictionary path with ".tm6" in place of its file extension
- *   rename_learned_shapes  in append mode the ".tm6" file replaces the dictionary
+ *   learned_shapes_temp_name   the dictionary path with ".<process id>.tm6" in place of its
+ *                          file extension: the process's own name for the shapes it saves
+ *   rename_learned_shapes  in new and append mode the process's ".tm6" file replaces the
+ *                          dictionary, under the dictionary's lock
  *   ocr_progress_callback  the engine's ProgressCallback
  *   show_engine_message    a warning box with an interface text; nothing for group 0
  *

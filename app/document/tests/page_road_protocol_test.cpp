@@ -292,7 +292,10 @@ TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   ASSERT_EQ(run().pages.size(), 1u);
   EXPECT_EQ(run().pages[0].text, U"OK !\n");
   EXPECT_EQ(count_named("lyn_save_shapes"), 1);
-  EXPECT_EQ(engine_double::calls_named("lyn_save_shapes")[0].text, current_settings()->dictionary_file);
+  // Saved under the process's own name beside the dictionary, then renamed over it.
+  char saved[200];
+  ASSERT_GT(learned_shapes_temp_name(current_settings()->dictionary_file, saved, sizeof saved), 0);
+  EXPECT_EQ(engine_double::calls_named("lyn_save_shapes")[0].text, saved);
   EXPECT_EQ(run().deliveries, 1);
 
   run() = RecordedRun{};
@@ -605,19 +608,22 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
   struct Case {
     const char *dictionary, *saved;
   };
+  // The process's own name beside the dictionary: runs side by side never share one.
+  const std::string own = "." + std::to_string(getpid()) + ".tm6";
   const Case cases[] = {
-      {"/home/a/shapes.dic", "/home/a/shapes.tm6"},
-      {"/home/a.b/shapes", "/home/a.b/shapes.tm6"},
-      {"/home/a.b/shapes.v2.dus", "/home/a.b/shapes.v2.tm6"},
-      {"shapes", "shapes.tm6"},
+      {"/home/a/shapes.dic", "/home/a/shapes"},
+      {"/home/a.b/shapes", "/home/a.b/shapes"},
+      {"/home/a.b/shapes.v2.dus", "/home/a.b/shapes.v2"},
+      {"shapes", "shapes"},
   };
   for (const Case &c : cases) {
     char out[200];
     ASSERT_GT(learned_shapes_temp_name(c.dictionary, out, sizeof out), 0);
-    EXPECT_STREQ(out, c.saved);
+    EXPECT_EQ(std::string(out), c.saved + own);
   }
-  char small[8];
+  char small[14];
   EXPECT_EQ(learned_shapes_temp_name("/a/shapes.dic", small, sizeof small), -1);
+  EXPECT_STREQ(small, "") << "a name that does not fit must not leave the dictionary's own name";
 
   SettingsRecord *s = current_settings();
   const std::string dictionary = folder() + "/d.ir/shapes.dic";
@@ -631,8 +637,8 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
   char temporary[200];
   ASSERT_GT(temp_file_name("tm7", 1, temporary, sizeof temporary), 0);
   const Query queries[] = {
-      {5569, 5, ""},         {5569, 6, dictionary},
-      {5570, 5, dictionary}, {5570, 6, folder() + "/d.ir/shapes.tm6"},
+      {5569, 5, ""},         {5569, 6, folder() + "/d.ir/shapes" + own},
+      {5570, 5, dictionary}, {5570, 6, folder() + "/d.ir/shapes" + own},
       {5571, 5, dictionary}, {5571, 6, temporary},
   };
   for (const Query &q : queries) {
@@ -648,10 +654,10 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
   s->dictionary_mode = 5570;
   run_settings_take();
   put_file(dictionary, "old");
-  put_file(folder() + "/d.ir/shapes.tm6", "new");
+  put_file(folder() + "/d.ir/shapes" + own, "new");
   EXPECT_EQ(rename_learned_shapes(), 0);
   EXPECT_EQ(file_text(dictionary), "new");
-  EXPECT_EQ(file_text(folder() + "/d.ir/shapes.tm6"), "<missing>");
+  EXPECT_EQ(file_text(folder() + "/d.ir/shapes" + own), "<missing>");
   // Nothing saved: the dictionary stays.
   EXPECT_EQ(rename_learned_shapes(), -1);
   EXPECT_EQ(file_text(dictionary), "new");

@@ -95,6 +95,7 @@ class FormatLibraryTest : public SettingsTest {
     output_mode = mode;
     std::snprintf(output_file_name, sizeof output_file_name, "%s", out_.c_str());
     run_char_total = 0;
+    output_run_begin();
     stand_in_set_document(1, 0, 0);
   }
   int page() {
@@ -216,22 +217,28 @@ TEST_F(FormatLibraryTest, LayoutFlags) {
 TEST_F(FormatLibraryTest, MissingLibraryOrEntryPointShowsTheMessagesAndCountsZero) {
   const std::string missing = "Can not load libfermata.so";
   const std::string entries = "entry points in libfermata.so not available";
+  // The page was not written: the run fails and is never delivered as written.
+  const std::string not_written = "Error writing to output file " + out_;
   format_library_set_folder(dir_.c_str());  // no library here
   start_run(28);
   boxes.clear();
   EXPECT_EQ(page(), 0);
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, missing);
   EXPECT_EQ(boxes[1].text, entries);
+  EXPECT_EQ(boxes[2].text, not_written);
   EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_failed(), 1);
   EXPECT_EQ(format_library_check(), -1);
 
   format_library_set_folder(QUILLORA_RECORDER_INCOMPLETE_DIR);
+  start_run(28);
   boxes.clear();
   g_calls.clear();
   EXPECT_EQ(page(), 0);
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, entries);
+  EXPECT_EQ(boxes[1].text, not_written);
   for (const Call &c : g_calls) EXPECT_EQ(c.entry, "unload");
   EXPECT_EQ(run_char_total, 0);
 
@@ -244,6 +251,7 @@ TEST_F(FormatLibraryTest, AFailedWriteCountsZero) {
   g_write_answer = -1;
   EXPECT_EQ(page(), 0);
   EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_failed(), 1) << "a page the library did not write fails the run";
   g_write_answer = 3;
   EXPECT_EQ(page(), 0);
   EXPECT_EQ(run_char_total, chars());

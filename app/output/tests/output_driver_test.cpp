@@ -106,6 +106,7 @@ class OutputDriverTest : public SettingsTest {
     output_mode = OUTPUT_MODE_NEW;
     std::snprintf(output_file_name, sizeof output_file_name, "%s", file.c_str());
     run_char_total = 0;
+    output_run_begin();
     stand_in_set_document(pages, 0, 0);
   }
 
@@ -361,7 +362,7 @@ TEST_F(OutputDriverTest, ClipboardRunPutsTextAndLocaleAndNamesTheClipboard) {
   EXPECT_EQ(clipboard_lcid(), -1);
 }
 
-TEST_F(OutputDriverTest, SeveralPagesAreCopiedOntoTheDestinationAndOnePageIsNot) {
+TEST_F(OutputDriverTest, EveryRunIsCopiedOntoTheDestinationAndAFailedRunIsNot) {
   const std::string temp = path("run.tmp");
   start_run(27, 1, temp, 3);
   for (const char *line : {"one", "two", "three"}) ASSERT_EQ(page(text_page({line})), 0);
@@ -373,13 +374,27 @@ TEST_F(OutputDriverTest, SeveralPagesAreCopiedOntoTheDestinationAndOnePageIsNot)
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, std::to_string(run_char_total) + " characters in " + out_);
 
+  // One page goes the same way: the destination only ever receives a whole file.
   unlink(out_.c_str());
   start_run(27, 1, temp, 1);
   page(text_page({"one"}));
   deliver_output(text_block_);
-  EXPECT_EQ(access(out_.c_str(), F_OK), -1);
+  run("cmp -s '" + temp + "' '" + out_ + "'", &status);
+  EXPECT_EQ(status, 0);
 
-  // A copy that cannot be made is reported, and there is no count message.
+  // A run one of whose pages could not be written is not delivered: the destination stays
+  // byte for byte, the status file records nothing done.
+  std::ofstream(out_, std::ios::binary) << "old output";
+  status_set_done(0);
+  start_run(27, 1, "/dev/full", 2);
+  page(text_page({"one"}));
+  boxes.clear();
+  deliver_output(text_block_);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(slurp(out_), "old output");
+  EXPECT_EQ(status_record()->done, 0);
+
+  // A copy that cannot be made is reported with its reason, and there is no count message.
   start_run(27, 1, temp, 2);
   std::snprintf(current_settings()->output_file, sizeof current_settings()->output_file, "%s",
                 path("no/such/folder.txt").c_str());
@@ -387,7 +402,9 @@ TEST_F(OutputDriverTest, SeveralPagesAreCopiedOntoTheDestinationAndOnePageIsNot)
   boxes.clear();
   deliver_output(text_block_);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Error writing to output file " + path("no/such/folder.txt"));
+  EXPECT_EQ(boxes[0].text,
+            "Error writing to output file " + path("no/such/folder.txt") + ": No such file or directory");
+  EXPECT_EQ(access(path("no/such").c_str(), F_OK), -1);
 }
 
 }  // namespace
@@ -475,6 +492,10 @@ TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOw
   }
   auto_run_flags = 0;
   // WordPad destination without an office program: its message, no count message.
+  // (The formatting library's page path is a stand-in that writes the page: none is built here.)
+  OutputWriterSlots rtf = {};
+  rtf.fermata_page = [](GlobalMem, int) { return 3; };
+  output_set_writer_slots(&rtf);
   start_run(412, 1, out_);
   page(text_page({"one"}));
   boxes.clear();
