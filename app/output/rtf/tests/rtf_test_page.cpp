@@ -239,15 +239,4 @@ void FailingHeap::free(void *p) {
 
 int FailingHeap::live() { return g_live; }
 
-int run_command(const std::string &command, std::string *output) {
-  output->clear();
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return -1;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) output->append(buf.data(), n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace rtftest
