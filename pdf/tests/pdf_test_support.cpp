@@ -5,7 +5,6 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 

@@ -4,7 +4,7 @@
  *   TestSequence, TestPage    a recognised page as the formatting library hands it over
  *   make_jpeg, make_g4        page images encoded by libjpeg and libtiff
  *   ImageSource, image_callback   a PDFImageCallback over fixed encodings
- *   run_command, read_file, write_file, test_folder
+ *   run_command (standard output and error), read_file, write_file (tests/support), test_folder
  *   PdfStructure, check_structure   the cross-reference sections of a file, each in-use entry
  *                                   checked to point at its object
  *   content_streams           the decompressed content streams of a file written by the plug-in

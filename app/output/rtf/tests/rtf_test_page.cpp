@@ -1,7 +1,6 @@
 // rtf_test_page.cpp: synthetic pages, reader doubles and output files for the RTF writer tests.
 #include "app/output/rtf/tests/rtf_test_page.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,12 +192,7 @@ int RtfFile::write(const FakePage &page, const PageImage &image, const WriteOpti
   return result;
 }
 
-std::string RtfFile::bytes() const {
-  std::ifstream in(path_, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string RtfFile::bytes() const { return quillora_test::slurp(path_); }
 
 std::string RtfFile::text() const {
   std::string b = bytes(), out;
