@@ -43,6 +43,7 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/excole/excole.h"
+#include "app/output/output_code_kinds.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/wordole/wordole.h"
@@ -180,8 +181,7 @@ extern "C" int copy_output_file(const char *from, const char *to) {
 extern "C" void deliver_output(GlobalMem text_block) {
   const SettingsRecord *s = current_settings();
   const int32_t code = run_output_code;
-  const int low = code & ~OUTPUT_DEST_MASK;
-  const bool clipboard_kind = low == 15 || low == 17 || low == 46;
+  const bool clipboard_kind = output_code_to_clipboard(code);
   bool delivered = false;
   if (output_run_failed()) return;  // note 1
   // 1. Clipboard (a busy or missing clipboard counts as delivered all the same).
@@ -226,7 +226,7 @@ extern "C" void deliver_output(GlobalMem text_block) {
     }
   }
   // 5. The display name (recorded after the copy, note 1).
-  const bool to_clipboard = code == 15 || code == 17 || code == 46 || code == 302;
+  const bool to_clipboard = output_code_in_text_block(code);
   const std::string display = to_clipboard ? text_of(5888, 186, "<Clipboard>") : std::string(s->output_file);
   // 6, 7 (note 1).
   if (!delivered && copy_output_file(output_file_name, s->output_file) != 0) {

@@ -5,7 +5,6 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -182,31 +181,10 @@ ImageSource jpeg_source(int width, int height, int components) {
 }
 
 std::string run_command(const std::string &command, int *status) {
-  std::string out;
-  FILE *p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = ::pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  return quillora_test::command_output(command + " 2>&1", status);
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+std::string read_file(const std::string &path) { return quillora_test::slurp(path); }
 
 bool file_exists(const std::string &path) { return std::filesystem::exists(path); }
 

@@ -4,7 +4,7 @@
  *   TestSequence, TestPage    a recognised page as the formatting library hands it over
  *   make_jpeg, make_g4        page images encoded by libjpeg and libtiff
  *   ImageSource, image_callback   a PDFImageCallback over fixed encodings
- *   run_command, read_file, write_file, test_folder
+ *   run_command (standard output and error), read_file, write_file (tests/support), test_folder
  *   PdfStructure, check_structure   the cross-reference sections of a file, each in-use entry
  *                                   checked to point at its object
  *   content_streams           the decompressed content streams of a file written by the plug-in
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/format_pdf.h"
+#include "tests/support/test_files.h"
 
 class TestSequence final : public FormatPDFTextSequence {
  public:
@@ -82,7 +83,7 @@ ImageSource jpeg_source(int width, int height, int components = 3);
 
 std::string run_command(const std::string &command, int *status = nullptr);
 std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &bytes);
+using quillora_test::write_file;
 bool file_exists(const std::string &path);
 // A fresh, empty folder for one test under the build folder.
 std::string test_folder(const std::string &name);

@@ -3,6 +3,7 @@
  * bus (notes in automation_server.h).
  *
  *   server_lock, server_unlock, server_lock_count, set_idle_handler, automation_object_existed
+ *   idle_round_ms      the round's length (QUILLORA_IDLE_ROUND_MS or IDLE_ROUND_MS)
  *   ClassObject        one class: a virtual object at the class path and every path under it
  *     handle_factory       CreateInstance, LockServer
  *     handle_instance      Release and the class interface, for the owner only
@@ -11,6 +12,8 @@
  */
 #include "platform/automation/automation_server.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 
 #include <QDBusConnectionInterface>
@@ -53,7 +56,7 @@ void start_idle_round() {
   if (idle_timer == nullptr) {
     idle_timer = new QTimer;
     idle_timer->setSingleShot(true);
-    idle_timer->setInterval(IDLE_ROUND_MS);
+    idle_timer->setInterval(idle_round_ms());
     QObject::connect(idle_timer, &QTimer::timeout, idle_round_ended);
   }
   idle_timer->start();  // restarts a running round
@@ -269,6 +272,19 @@ struct Registered {
 Registered *registered = nullptr;
 
 }  // namespace
+
+int idle_round_ms() {
+  static const int ms = [] {
+    const char *text = std::getenv("QUILLORA_IDLE_ROUND_MS");
+    if (text == nullptr || *text < '0' || *text > '9') return static_cast<int>(IDLE_ROUND_MS);
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 3600000) return static_cast<int>(IDLE_ROUND_MS);
+    return static_cast<int>(value);
+  }();
+  return ms;
+}
 
 int server_lock() {
   ever_locked = true;

@@ -5,7 +5,11 @@
  *   server_lock, server_unlock  take and give back one server lock; the release that brings the
  *                               count to 0 starts (or restarts) the idle round (note 3)
  *   server_lock_count           the locks now held
- *   set_idle_handler            what runs when a round of IDLE_ROUND_MS ends with no lock held
+ *   set_idle_handler            what runs when an idle round ends with no lock held
+ *   idle_round_ms               the length of the idle round: IDLE_ROUND_MS, or the whole number
+ *                               of milliseconds (1 to 3,600,000) in the environment variable
+ *                               QUILLORA_IDLE_ROUND_MS, read once at the first round (tests
+ *                               shorten the round with it; other values are ignored)
  *   automation_object_existed   whether any instance or call ever took a lock in this process
  *   AutomationCall, AutomationReply
  *                               one method call as the class sees it, and its answer
@@ -27,7 +31,7 @@
  *     its LockServer locks are released as if it had released them. A LockServer(false) without
  *     a lock of the caller's is refused (InvalidArgs), so no client can take another's lock away.
  *  3. No second thread: a single-shot timer. A release to 0 during a round restarts it, so the
- *     handler runs at least IDLE_ROUND_MS after the last release, and only when the count is
+ *     handler runs at least idle_round_ms() after the last release, and only when the count is
  *     still 0 then. The handler itself decides whether the process should end.
  *  4. Calls arrive on the main thread; a call that runs a nested event loop lets others in, so an
  *     instance is kept alive (shared ownership) by every call running on it, also after Release.
@@ -52,6 +56,8 @@ int server_unlock(void);
 namespace quillora::automation {
 
 enum { IDLE_ROUND_MS = 5000 };
+
+int idle_round_ms();
 
 int server_lock();
 int server_lock_count();

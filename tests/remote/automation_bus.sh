@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Automation over a private session bus (run as run-isolated dbus-run-session -- this script):
-# "-RegServer" files; an instance the bus starts for a call, which ends at least 5,000 ms after
-# the last release (a release during a round restarts it), also when its client left without
+# "-RegServer" files; an instance the bus starts for a call, which ends at least one idle round
+# after the last release (a release during a round restarts it), also when its client left without
 # releasing; the default objects from gdbus; a dpe instance's members and refusals, another
 # client refused; introspection in dispatch order; conversions of a 2-page TIFF into text with
 # their progress reports and the user's settings kept; refused formats writing nothing; a user's
 # instance that never ends when idle; "-RegServer" beside it and "-UnregServer".
 #   automation_bus.sh QUILLORA QUILLORA_REMOTE DRAW_PAGES PROBE DATA_FOLDER QUILLORALIB_XML
+#
+# Timing. The idle round is shortened to ROUND ms through QUILLORA_IDLE_ROUND_MS, put into the
+# bus's activation environment so that the instances the bus starts get it too. Every wait is a
+# bounded poll of a condition (a process gone, a line in a log), never a sleep for another
+# process; the only pauses are the client's own gaps between calls, a quarter round each, which
+# is what the restart check is about. The assertions keep wide margins against a busy machine:
+#  - restart: calls a quarter round apart for two rounds keep one process alive; without the
+#    restart it would end one round after the first release, a round before the last call (a
+#    gap would have to stretch past a whole round, four times its length, to fail falsely);
+#  - the end: the process is gone within 60 s and not sooner than half a round after the last
+#    release (an end on release, or a round that is not restarted, is caught; the half round
+#    absorbs the client's own latency);
+#  - the user's instance: its trace ("quillora.server" debug) says when a round ended after the
+#    last release; a call answered after that shows the instance kept running.
 set -uo pipefail
 q=$1 remote=$2 draw=$3 probe=$4 data=$5 xml=$6
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -15,7 +29,10 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/quillora.log" ] && tail -20 "$work/qui
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "not inside a private session bus"
 services="$XDG_DATA_HOME/dbus-1/services"
 names="Quillora.dpe Quillora.dpe.v1 Quillora.dpe2 Quillora.dpe2.v1 Quil70.dde Quil70.dde.v1"
+ROUND=1500
+export QUILLORA_IDLE_ROUND_MS=$ROUND
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+gap() { sleep "$(awk -v r="$ROUND" 'BEGIN { printf "%.3f", r / 4000 }')"; }  # a quarter round
 bus_call() {  # bus_call NAME PATH INTERFACE.MEMBER [ARG...]
   local name=$1 path=$2 member=$3; shift 3
   gdbus call --session --dest "$name" --object-path "$path" --method "$member" -- "$@"
@@ -24,8 +41,8 @@ owner_pid() {  # the process owning a bus name, or nothing
   bus_call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "$1" \
     2>/dev/null | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
 }
-# wait_gone PID SINCE_MS: waits (at most 60 s) until the process has ended; fails when it ended
-# less than 5,000 ms after SINCE_MS.
+# wait_gone PID SINCE_MS: polls (at most 60 s) until the process has ended; fails when it ended
+# less than half a round after SINCE_MS.
 wait_gone() {
   local pid=$1 since=$2 i
   for i in $(seq 1 600); do
@@ -34,9 +51,11 @@ wait_gone() {
   done
   kill -0 "$pid" 2>/dev/null && fail "the instance $pid did not end when idle"
   local idle=$(( $(now_ms) - since ))
-  [ "$idle" -ge 5000 ] || fail "the instance ended $idle ms after the last release"
+  [ "$idle" -ge $(( ROUND / 2 )) ] || fail "the instance ended $idle ms after the last release"
 }
 
+bus_call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.UpdateActivationEnvironment \
+  "{'QUILLORA_IDLE_ROUND_MS': '$ROUND'}" >/dev/null || fail "the bus's activation environment"
 "$draw" "$work/two.tif" --pages 2 --engine-text "$work/engine.txt" --data "$data" || fail "draw_pages"
 
 # Registration: a service file per bus name and the interface file, nothing else, no lock.
@@ -56,11 +75,13 @@ cmp "$XDG_DATA_HOME/dbus-1/interfaces/QUILLORALib.xml" "$xml" || fail "QUILLORAL
 pid=$(owner_pid Quillora.dpe2)
 [ -n "$pid" ] || fail "no process owns Quillora.dpe2"
 tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q -- "-Embedding" || fail "not started with -Embedding"
-sleep 3
-[ "$(bus_call Quillora.dpe2.v1 /QUILLORALib/dpe2 QUILLORALib.Idpe2.mth_inc2 -4)" = "(-1,)" ] || fail "mth_inc2(-4)"
+first_release=$(now_ms)
+while [ $(( $(now_ms) - first_release )) -lt $(( 2 * ROUND )) ]; do
+  gap
+  [ "$(bus_call Quillora.dpe2.v1 /QUILLORALib/dpe2 QUILLORALib.Idpe2.mth_inc2 -4)" = "(-1,)" ] || fail "mth_inc2(-4)"
+  [ "$(owner_pid Quillora.dpe2)" = "$pid" ] || fail "a call a quarter round after a release did not restart the idle round"
+done
 last=$(now_ms)
-sleep 4
-kill -0 "$pid" 2>/dev/null || fail "the second call did not restart the idle round"
 wait_gone "$pid" "$last"
 
 # A client that leaves the bus without releasing its instance.
@@ -72,7 +93,7 @@ wait_gone "$pid" "$left"
 
 # A user's instance: the default objects, instances, conversions.
 printf '[Quillora]\n' > "$QUILLORA_PROFILE"
-"$q" -nologo >"$work/quillora.log" 2>&1 & first=$!
+QT_LOGGING_RULES="quillora.server.debug=true" "$q" -nologo >"$work/quillora.log" 2>&1 & first=$!
 trap 'kill -TERM $first 2>/dev/null; wait $first 2>/dev/null' EXIT
 "$remote" wait --timeout 120000 || fail "the instance did not answer"
 dde() { bus_call Quil70.dde /QUILLORALib/dde "QUILLORALib.Idde.$@"; }
@@ -129,7 +150,15 @@ done <<EOF2
 EOF2
 
 # The user's instance never ends for being idle; registration beside it; unregistration.
-sleep 6
+rounds() { grep -c "Timed out" "$work/quillora.log"; }
+ended=$(rounds)
+for i in $(seq 1 600); do
+  [ "$(rounds)" -gt "$ended" ] && break
+  kill -0 "$first" 2>/dev/null || fail "the user's instance ended when idle"
+  sleep 0.1
+done
+[ "$(rounds)" -gt "$ended" ] || fail "no idle round ended in the user's instance"
+[ "$(dde goto_page 0)" = "(-1,)" ] || fail "the user's instance did not answer after an idle round"
 kill -0 "$first" 2>/dev/null || fail "the user's instance ended when idle"
 rm -rf "$XDG_DATA_HOME/dbus-1"
 "$q" -RegServer || fail "-RegServer beside a running instance exited $?"

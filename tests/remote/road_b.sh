@@ -44,11 +44,11 @@ python3 "$here/../support/same_words.py" "$work/out.utf8" "$work/engine.txt" 20 
 
 # A long file recognised while another connection is served; then a 5-page file, then a 3-page
 # one.
-python3 - "$here" "$work" <<'PY' || fail "a second connection was not served while [OCR] waited"
+python3 - "$here" "$work" "$status_log" <<'PY' || fail "a second connection was not served while [OCR] waited"
 import sys, threading, time
 sys.path.insert(0, sys.argv[1])
 import dde_wire
-work = sys.argv[2]
+work, status_log = sys.argv[2], sys.argv[3]
 a = dde_wire.Conversation(timeout=600)
 for text in ("[NEW_DOCUMENT]", f"[INPUT]({work}/long.tif)", f"[OUTPUT]({work}/long.txt,NEW)",
              "[SCAN_MULTIPAGE]"):
@@ -56,9 +56,20 @@ for text in ("[NEW_DOCUMENT]", f"[INPUT]({work}/long.tif)", f"[OUTPUT]({work}/lo
 order = []
 def ocr():
     order.append(("ocr", a.execute("[OCR]")))
+def page0_read():  # the status file's [Page0] has its nb_char once the run has read a page
+    try:
+        text = open(status_log, encoding="utf-8", errors="replace").read()
+    except FileNotFoundError:
+        return False
+    section = text.split("[Page0]", 1)
+    return len(section) == 2 and "nb_char=" in section[1].split("[", 1)[0]
 t = threading.Thread(target=ocr)
 t.start()
-time.sleep(0.5)
+deadline = time.monotonic() + 300
+while not page0_read():  # the second connection asks once the long run is under way
+    assert t.is_alive(), "the long run ended before a page's status was written"
+    assert time.monotonic() < deadline, "no page of the long run was read"
+    time.sleep(0.02)
 b = dde_wire.Conversation(timeout=600)
 order.append(("test", b.execute("[TEST]")))
 t.join()

@@ -52,6 +52,7 @@
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
+#include "app/output/output_code_kinds.h"
 #include "app/output/output_delivery.h"
 #include "app/output/output_driver.h"
 #include "app/output/output_run.h"
@@ -78,7 +79,6 @@ bool is_word_conversion(int32_t code) { return code >= 43 && code <= 45; }
 bool is_office_destination(int32_t code) {
   return (code >= 156 && code <= 158) || (code >= 412 && code <= 414);
 }
-bool is_clipboard_kind(int32_t code) { return code == 15 || code == 17 || code == 46; }
 
 bool page_has_text(GlobalMem block) {
   if (block == nullptr || global_size(block) < sizeof(uint16_t)) return false;
@@ -212,7 +212,7 @@ void choose_output_file(void) {
     return;
   }
   const int32_t code = settings->output_format_code;
-  if ((code & OUTPUT_DEST_MASK) != 0 || is_clipboard_kind(code)) return;
+  if ((code & OUTPUT_DEST_MASK) != 0 || output_code_in_text_block(code)) return;
   if (save_output_dialog())
     output_mode = run_settings_copy.output_mode;
   else

@@ -56,24 +56,10 @@ std::string DocumentTest::name_of(int (*namer)(char *, int32_t), int32_t page) {
   return namer(buffer, page) > 0 ? std::string(buffer) : std::string();
 }
 
-std::string file_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void put_file(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string run_output(const std::string &command, int *status) {
-  std::string text;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  const int raw = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return text;
+  return quillora_test::command_output(command + " 2>&1", status);
 }

@@ -10,6 +10,7 @@
 
 #include "app/document/page_document.h"
 #include "app/foundation/tests/foundation_test_support.h"
+#include "tests/support/test_files.h"
 
 class DocumentTest : public FoundationTest {
  protected:
@@ -22,7 +23,7 @@ class DocumentTest : public FoundationTest {
   static std::string name_of(int (*namer)(char *, int32_t), int32_t page);
 };
 
-std::string file_text(const std::string &path);  // "<missing>" when the file does not exist
+using quillora_test::file_text;  // "<missing>" when the file does not exist
 void put_file(const std::string &path, const std::string &text);
 std::string run_output(const std::string &command, int *status = nullptr);
 

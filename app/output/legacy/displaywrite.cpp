@@ -23,6 +23,7 @@
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/output_code_tables.h"
+#include "app/output/legacy/writer_errors.h"
 
 namespace legacy {
 bool ebcdic_tables(uint8_t *ebcdic, uint8_t reject, uint8_t *ebcdic_reject);
@@ -108,20 +109,20 @@ extern "C" int write_body_displaywrite(uint8_t *formatted, uint8_t *, void *file
   uint8_t ebcdic[WRITER_TABLE_SIZE];
   uint8_t e_reject = 0x7C;
   if (!ebcdic_tables(ebcdic, reject, &e_reject)) {
-    report_error(0x1400, 0xC0, 0x3630);
+    report_error(kWriters, kFailed, kDwTables);
     return -1;
   }
   size_t header_size = 0;
   const unsigned char *headers = load_header(146, &header_size);
   if (headers == nullptr || header_size < kFirstHeader + kFurtherHeader) {
-    report_error_cb(0x1400, 0xC0, 0x3603);
+    report_error_cb(kWriters, kFailed, kDwHeaders);
     return -1;
   }
   // 2. Block 0 and its directory (note 1).
   FileIo io{file};
   std::vector<uint8_t> doc;
   DisplayWriteLayout layout{};
-  if (!read_checked(io, doc, 0x3606, displaywrite_scan, &layout)) return -1;
+  if (!read_checked(io, doc, kDwUnreadable, displaywrite_scan, &layout)) return -1;
   const int page = layout.page;
   // 3 - 6. The chains: header template, then text; at most four blocks each, a chain that would
   // need a fifth cut after its last line end.
@@ -147,7 +148,7 @@ extern "C" int write_body_displaywrite(uint8_t *formatted, uint8_t *, void *file
   for (const Chain &c : chains) block_count += (c.content.size() + kBlockText - 1) / kBlockText;
   const size_t directory_end = static_cast<size_t>(layout.last_entry) + 7 * (chains.size() + 1);
   if (first_block + block_count > 256 || directory_end > 502) {
-    report_error(0x1400, 0xC0, 0x3621);
+    report_error(kWriters, kFailed, kDwDirectory);
     return -1;
   }
   // 7. Blocks, the text field lengths, the directory.
@@ -175,7 +176,7 @@ extern "C" int write_body_displaywrite(uint8_t *formatted, uint8_t *, void *file
       const size_t n = content.size() - from < kBlockText ? content.size() - from : kBlockText;
       std::memcpy(block + 2, content.data() + from, n);
       if (!io.write_at(static_cast<long>(block_number * kBlock), block, kBlock)) {
-        report_error_cb(0x1400, 0xC0, 0x3618);
+        report_error_cb(kWriters, kFailed, kDwWriteBlock);
         return -1;
       }
       ++block_number;
@@ -198,7 +199,7 @@ extern "C" int write_body_displaywrite(uint8_t *formatted, uint8_t *, void *file
   doc[80] = static_cast<uint8_t>(entry + 7 - 79);
   doc[85] = static_cast<uint8_t>((entry - 89) / 7);
   if (!io.write_at(0, doc.data(), kBlock)) {
-    report_error_cb(0x1400, 0xC0, 0x361c);
+    report_error_cb(kWriters, kFailed, kDwWriteDirectory);
     return -1;
   }
   return 0;

@@ -16,6 +16,7 @@
 
 #include "app/output/legacy/document_checks.h"
 #include "app/output/legacy/legacy_writers.h"
+#include "app/output/legacy/writer_errors.h"
 
 namespace legacy {
 
@@ -32,41 +33,41 @@ uint32_t le32(const uint8_t *p) {
 }
 
 int dca_scan(const uint8_t *bytes, size_t size, DcaEnd *end) {
-  if (size < 89) return 0x3740;
-  if (be16(bytes) < 4 || bytes[2] != 0xE1 || bytes[3] != 0x03) return 0x3741;
+  if (size < 89) return kDcaTooShort;
+  if (be16(bytes) < 4 || bytes[2] != 0xE1 || bytes[3] != 0x03) return kDcaNoIntroducer;
   size_t at = be16(bytes);
   int pages = 0;
   while (at + 4 <= size) {
     const size_t length = be16(bytes + at);
-    if (length < 4 || at + length > size) return 0x3743;  // a field that cannot be walked over
+    if (length < 4 || at + length > size) return kDcaNoEnd;  // a field that cannot be walked over
     if (bytes[at + 2] == 0xE1 && bytes[at + 3] == 0x04) ++pages;
     if (bytes[at + 2] == 0xE1 && bytes[at + 3] == 0x06) {
       const size_t next = at + length;
-      if (next + 2 > size || bytes[next] != 0x00 || bytes[next + 1] != 0x06) return 0x3742;
+      if (next + 2 > size || bytes[next] != 0x00 || bytes[next + 1] != 0x06) return kDcaBadEnd;
       end->at = at;
       end->pages = pages;
       return 0;
     }
     at += length;
   }
-  return 0x3743;
+  return kDcaNoEnd;
 }
 
 int fkp_check(const uint8_t *page, uint32_t text_end, int *free_start) {
   const int runs = page[127];
-  if (4 + 6 * runs > 127) return 0x3402;
+  if (4 + 6 * runs > 127) return kWordDosDamaged;
   int lowest = 127;
   uint32_t previous = le32(page);
-  if (previous > text_end) return 0x3402;
+  if (previous > text_end) return kWordDosDamaged;
   for (int r = 0; r < runs; ++r) {
     const uint8_t *run = page + 4 + 6 * r;
     const uint32_t limit = le32(run);
-    if (limit < previous || limit > text_end) return 0x3402;
+    if (limit < previous || limit > text_end) return kWordDosDamaged;
     previous = limit;
     const unsigned offset = le16(run + 4);
     if (offset == 0xFFFF) continue;
     const int at = 4 + static_cast<int>(offset);
-    if (at < 4 + 6 * runs || at >= 127 || at + 1 + page[at] > 127) return 0x3402;
+    if (at < 4 + 6 * runs || at >= 127 || at + 1 + page[at] > 127) return kWordDosDamaged;
     if (at < lowest) lowest = at;
   }
   *free_start = lowest;
@@ -74,18 +75,19 @@ int fkp_check(const uint8_t *page, uint32_t text_end, int *free_start) {
 }
 
 int word_dos_scan(const uint8_t *bytes, size_t size, WordDosLayout *layout) {
-  if (size < 128 || size % 128 != 0) return 0x3402;
-  if (bytes[0] != 0x31 || bytes[1] != 0xBE || bytes[2] != 0x00) return 0x3402;
+  if (size < 128 || size % 128 != 0) return kWordDosDamaged;
+  if (bytes[0] != 0x31 || bytes[1] != 0xBE || bytes[2] != 0x00) return kWordDosDamaged;
   const long pages = static_cast<long>(size / 128);
   const uint32_t fc = le32(bytes + 14);
-  if (fc < 128 || fc > 0x7FFFFFFF - 128) return 0x3402;
+  if (fc < 128 || fc > 0x7FFFFFFF - 128) return kWordDosDamaged;
   const long char_page = (static_cast<long>(fc) + 127) / 128;
   long numbers[6];
   for (int i = 0; i < 6; ++i) numbers[i] = le16(bytes + 18 + 2 * i);
   // Text pages, then at least one character and one paragraph property page, then the rest.
-  if (char_page < 1 || numbers[0] <= char_page || numbers[1] <= numbers[0] || numbers[1] > pages) return 0x3402;
+  if (char_page < 1 || numbers[0] <= char_page || numbers[1] <= numbers[0] || numbers[1] > pages)
+    return kWordDosDamaged;
   for (int i = 2; i < 6; ++i) {
-    if (numbers[i] < numbers[1] || numbers[i] > pages) return 0x3402;
+    if (numbers[i] < numbers[1] || numbers[i] > pages) return kWordDosDamaged;
   }
   layout->text_end = fc;
   layout->char_page = char_page;
@@ -93,32 +95,32 @@ int word_dos_scan(const uint8_t *bytes, size_t size, WordDosLayout *layout) {
   layout->pages = pages;
   // The last property page of each kind is appended to: it must hold together.
   int free_start = 0;
-  if (fkp_check(bytes + 128 * (numbers[0] - 1), fc, &free_start) != 0) return 0x3402;
-  if (fkp_check(bytes + 128 * (numbers[1] - 1), fc, &free_start) != 0) return 0x3402;
+  if (fkp_check(bytes + 128 * (numbers[0] - 1), fc, &free_start) != 0) return kWordDosDamaged;
+  if (fkp_check(bytes + 128 * (numbers[1] - 1), fc, &free_start) != 0) return kWordDosDamaged;
   return 0;
 }
 
 int multimate_scan(const uint8_t *bytes, size_t size, MultiMateLayout *layout) {
-  if (size % 512 != 0) return 0x3544;
+  if (size % 512 != 0) return kMmBlocks;
   const size_t blocks = size / 512;
-  if (blocks < 2) return 0x3505;
-  if (blocks > 255) return 0x3517;  // block numbers are bytes: no room for another block
+  if (blocks < 2) return kMmDamaged;
+  if (blocks > 255) return kMmFull;  // block numbers are bytes: no room for another block
   const unsigned pages = le16(bytes + 508);
-  if (pages > 255) return 0x3505;
+  if (pages > 255) return kMmDamaged;
   const uint8_t *table = bytes + 512, *map = bytes + 768;
   for (unsigned p = 0; p < pages; ++p) {
-    if (table[p] < 2 || table[p] >= blocks) return 0x3505;
+    if (table[p] < 2 || table[p] >= blocks) return kMmDamaged;
   }
-  if (blocks > 2 && map[0] >= blocks) return 0x3506;
+  if (blocks > 2 && map[0] >= blocks) return kMmBadMap;
   layout->blocks = static_cast<int>(blocks);
   layout->pages = static_cast<int>(pages);
   return 0;
 }
 
 int displaywrite_scan(const uint8_t *bytes, size_t size, DisplayWriteLayout *layout) {
-  if (size % 512 != 0) return 0x5643;
-  if (size < 512) return 0x3606;
-  if (size / 512 > 255) return 0x3606;  // block numbers are bytes
+  if (size % 512 != 0) return kDwLength;
+  if (size < 512) return kDwUnreadable;
+  if (size / 512 > 255) return kDwUnreadable;  // block numbers are bytes
   // 1. The last entry: the first 0xFF 0xFF pair from byte 88 on, before byte 502.
   int last = -1;
   for (int i = 88; i + 1 < 502; ++i) {
@@ -127,9 +129,9 @@ int displaywrite_scan(const uint8_t *bytes, size_t size, DisplayWriteLayout *lay
       break;
     }
   }
-  if (last < 0) return 0x3621;
+  if (last < 0) return kDwDirectory;
   const int entry_end = last - 4;  // start of the last entry: its bytes 4-5 are the pair
-  if (entry_end < 89 || (entry_end - 89) % 7 != 0 || entry_end + 7 > 502) return 0x3621;
+  if (entry_end < 89 || (entry_end - 89) % 7 != 0 || entry_end + 7 > 502) return kDwDirectory;
   // 2. Back over the entries of further chains to the page entry before them.
   int at = entry_end - 7;
   while (at >= 89 && bytes[at + 4] == 0xAA && bytes[at + 5] == 0xAA && bytes[at + 6] == 0xAA) at -= 7;
@@ -137,13 +139,13 @@ int displaywrite_scan(const uint8_t *bytes, size_t size, DisplayWriteLayout *lay
   if (at >= 89) {
     const uint8_t bcd = bytes[at + 5];
     page = (bcd >> 4) * 10 + (bcd & 0x0F);
-    if ((bcd >> 4) > 9 || (bcd & 0x0F) > 9) return 0x3622;
+    if ((bcd >> 4) > 9 || (bcd & 0x0F) > 9) return kDwPageNumber;
   } else {
-    return 0x3622;
+    return kDwPageNumber;
   }
   // Every entry names a block of the file.
   for (int e = 89; e < entry_end; e += 7) {
-    if (bytes[e + 1] >= size / 512) return 0x3621;
+    if (bytes[e + 1] >= size / 512) return kDwDirectory;
   }
   layout->last_entry = entry_end;
   layout->page = page + 1;
@@ -163,7 +165,7 @@ extern "C" int legacy_check_existing(int code, const uint8_t *bytes, size_t size
     case 2: {
       if (size >= 30 && size % 128 == 0) {
         for (int i = 22; i <= 28; i += 2) {
-          if (bytes[i] != bytes[20]) return 0x5441;
+          if (bytes[i] != bytes[20]) return kFmt2HasTables;
         }
       }
       WordDosLayout l{};

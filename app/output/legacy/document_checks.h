@@ -21,6 +21,7 @@
 
 #include "app/foundation/error_report.h"
 #include "app/output/legacy/legacy_internal.h"
+#include "app/output/legacy/writer_errors.h"
 
 namespace legacy {
 
@@ -57,11 +58,11 @@ template <typename Layout>
 bool read_checked(FileIo &io, std::vector<uint8_t> &doc, uint32_t read_failure,
                   int (*scan)(const uint8_t *, size_t, Layout *), Layout *layout) {
   if (!io.read_all(doc)) {
-    report_error_cb(0x1400, 0xC0, static_cast<int>(read_failure));
+    report_error_cb(kWriters, kFailed, static_cast<int>(read_failure));
     return false;
   }
   if (const int code = scan(doc.data(), doc.size(), layout); code != 0) {
-    report_error(0x1400, 0xC0, static_cast<uint32_t>(code));
+    report_error(kWriters, kFailed, static_cast<uint32_t>(code));
     return false;
   }
   return true;

@@ -29,6 +29,7 @@
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/output_code_tables.h"
+#include "app/output/legacy/writer_errors.h"
 #include "platform/win32/temp_files.h"
 
 using namespace legacy;
@@ -40,7 +41,7 @@ int write_template(FileIo &io, int number, size_t used, int missing, const char 
   size_t size = 0;
   const unsigned char *data = load_header(number, &size);
   if (data == nullptr || size < used) {
-    report_error_cb(0x1900, 0xC0, missing);
+    report_error_cb(kHeaders, kFailed, missing);
     return -1;
   }
   std::vector<uint8_t> bytes(data, data + used);
@@ -55,7 +56,7 @@ int write_template(FileIo &io, int number, size_t used, int missing, const char 
     std::memcpy(bytes.data(), base.data(), base.size() < 20 ? base.size() : 20);
   }
   if (!io.write_at(0, bytes.data(), bytes.size())) {
-    report_error(0x1400, 0xC0, 0x5217);
+    report_error(kWriters, kFailed, kHeaderWrite);
     return -1;
   }
   return 0;
@@ -68,7 +69,7 @@ int header_of(void *file, int number, size_t used, int missing, long block, int 
   const long size = io.size();
   if (size < 0) return -1;
   if (block > 0 && size % block != 0) {
-    report_error(0x1400, 0xC0, static_cast<uint32_t>(length_code));
+    report_error(kWriters, kFailed, static_cast<uint32_t>(length_code));
     return -1;
   }
   if (size > 0) return 0;
@@ -77,14 +78,18 @@ int header_of(void *file, int number, size_t used, int missing, long block, int 
 
 }  // namespace
 
-extern "C" int write_header_ws2000(void *file, const char *) { return header_of(file, 141, 315, 0x5206, 0, 0); }
+extern "C" int write_header_ws2000(void *file, const char *) {
+  return header_of(file, 141, 315, kTextTemplateMissing, 0, 0);
+}
 extern "C" int write_header_multimate(void *file, const char *name) {
-  return header_of(file, 142, 1024, 0x550B, 512, 0x5542, name != nullptr ? name : "");
+  return header_of(file, 142, 1024, kDocumentHeaderMissing, 512, kMmLength, name != nullptr ? name : "");
 }
 extern "C" int write_header_displaywrite(void *file, const char *) {
-  return header_of(file, 145, 2560, 0x550B, 512, 0x5643);
+  return header_of(file, 145, 2560, kDocumentHeaderMissing, 512, kDwLength);
 }
-extern "C" int write_header_dca(void *file, const char *) { return header_of(file, 144, 100, 0x550B, 0, 0); }
+extern "C" int write_header_dca(void *file, const char *) {
+  return header_of(file, 144, 100, kDocumentHeaderMissing, 0, 0);
+}
 
 extern "C" int write_header_fmt2(void *file, const char *) {
   if (file == nullptr) return -1;
@@ -92,19 +97,19 @@ extern "C" int write_header_fmt2(void *file, const char *) {
   const long size = io.size();
   if (size < 0) return -1;
   if (size % 128 != 0) {
-    report_error(0x1400, 0xC0, 0x5440);
+    report_error(kWriters, kFailed, kFmt2Pages);
     return -1;
   }
-  if (size == 0) return write_template(io, 143, 128, 0x5206);
+  if (size == 0) return write_template(io, 143, 128, kTextTemplateMissing);
   uint8_t head[30];
   if (size < 30 || !io.read(0, head, sizeof head)) {
-    report_error_cb(0x1400, 0xC0, 0x540A);
+    report_error_cb(kWriters, kFailed, kFmt2HeadRead);
     return -1;
   }
   // Equal page numbers: no font table, section or page table pages.
   for (int i = 22; i <= 28; i += 2) {
     if (head[i] != head[20]) {
-      report_error(0x1400, 0xC0, 0x5441);
+      report_error(kWriters, kFailed, kFmt2HasTables);
       return -1;
     }
   }
@@ -163,11 +168,11 @@ extern "C" int write_body_dca(uint8_t *formatted, uint8_t *, void *file, uint8_t
     while (probe.next(it)) {
       if (it.kind != Item::Escape || it.byte != kEscWidth) continue;
       if (it.value > 156) {
-        report_error(0x1400, 0xC0, 0x3724);
+        report_error(kWriters, kFailed, kDcaWidthTooLarge);
         return -1;
       }
       if (it.value > 75) {
-        report_error(0x1400, 0x40, 0x3725);
+        report_error(kWriters, kWarned, kDcaWideLine);
         return -1;
       }
     }
@@ -176,7 +181,7 @@ extern "C" int write_body_dca(uint8_t *formatted, uint8_t *, void *file, uint8_t
   FileIo io{file};
   std::vector<uint8_t> doc;
   DcaEnd end{};
-  if (!read_checked(io, doc, 0x3709, dca_scan, &end)) return -1;
+  if (!read_checked(io, doc, kDcaRead, dca_scan, &end)) return -1;
   // 3, 4. The text.
   std::string text;
   int left = 0, right = 70, alignment = 1;
@@ -217,7 +222,7 @@ extern "C" int write_body_dca(uint8_t *formatted, uint8_t *, void *file, uint8_t
           pending = true;
         } else if (it.byte == kEscRight) {
           if (it.value > 151) {
-            report_error(0x1400, 0xC0, 0x3726);
+            report_error(kWriters, kFailed, kDcaRightTooLarge);
             return -1;
           }
           if (it.value != right) pending = true;
@@ -257,7 +262,7 @@ extern "C" int write_body_dca(uint8_t *formatted, uint8_t *, void *file, uint8_t
   }
   out.append("\x00\x05\xE1\x06\x00\x00\x06\xE8\x07\x00\x0C", 11);
   if (!io.write_at(static_cast<long>(end.at), out.data(), out.size())) {
-    report_error_cb(0x1400, 0xC0, 0x3708);
+    report_error_cb(kWriters, kFailed, kDcaWrite);
     return -1;
   }
   return 0;
@@ -313,7 +318,7 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
   };
   auto set_right = [&](int r, uint32_t code) {
     if (r > 156) {
-      report_error(0x1400, 0xC0, code);
+      report_error(kWriters, kFailed, code);
       return false;
     }
     if (r != right) pending = true;
@@ -347,9 +352,9 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
         break;
       case Item::Escape:
         if (it.byte == kEscWidth && it.value > 74) {
-          if (!set_right(it.value, 0x3520)) return -1;
+          if (!set_right(it.value, kMmWidthTooLarge)) return -1;
         } else if (it.byte == kEscRight) {
-          if (!set_right(it.value, 0x3521)) return -1;
+          if (!set_right(it.value, kMmRightTooLarge)) return -1;
         } else if (it.byte == kEscIndent) {
           int l = it.value + 1;
           if (l < 3) l = 1;
@@ -357,7 +362,7 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
           left = l;
           if (in.peek(following) && following.kind == Item::Escape && following.byte == kEscRight) {
             in.next(following);
-            if (!set_right(following.value, 0x3522)) return -1;
+            if (!set_right(following.value, kMmIndentRightTooLarge)) return -1;
           }
         } else if (it.byte == kEscJustified || it.byte == kEscRagged) {
           if (inside && last_space != std::string::npos) {
@@ -373,7 +378,7 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
   FileIo io{file};
   std::vector<uint8_t> doc;
   MultiMateLayout layout{};
-  if (!read_checked(io, doc, 0x3505, multimate_scan, &layout)) return -1;
+  if (!read_checked(io, doc, kMmDamaged, multimate_scan, &layout)) return -1;
   uint8_t *summary = doc.data();
   mm_date(summary + 412);
   if (layout.blocks == 2) {
@@ -414,7 +419,7 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
   size_t chains = 0;
   for (bool s : chain_start) chains += s;
   if (first_block + blocks.size() > 255 || static_cast<size_t>(layout.pages) + chains > 255) {  // note 2
-    report_error_cb(0x1400, 0xC0, 0x3517);
+    report_error_cb(kWriters, kFailed, kMmFull);
     return -1;
   }
   uint8_t *page_table = doc.data() + 512, *map = doc.data() + 768;
@@ -428,7 +433,7 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
     if (chain_start[k]) page_table[pages++] = static_cast<uint8_t>(number);
     map[number] = block[0];
     if (!io.write_at(static_cast<long>(number * kMmBlock), block, kMmBlock)) {
-      report_error_cb(0x1400, 0xC0, 0x3517);
+      report_error_cb(kWriters, kFailed, kMmFull);
       return -1;
     }
   }
@@ -439,11 +444,11 @@ extern "C" int write_body_multimate(uint8_t *formatted, uint8_t *, void *file, u
   summary[511] = 0;
   map[0] = static_cast<uint8_t>(first_block + blocks.size() - 1);
   if (!io.write_at(0, doc.data(), 768)) {
-    report_error_cb(0x1400, 0xC0, 0x351a);
+    report_error_cb(kWriters, kFailed, kMmWriteHead);
     return -1;
   }
   if (!io.write_at(768, map, 256)) {
-    report_error_cb(0x1400, 0xC0, 0x351b);
+    report_error_cb(kWriters, kFailed, kMmWriteMap);
     return -1;
   }
   return 0;
@@ -569,13 +574,13 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
   // 1. Scratch files (note 3).
   Scratch chars, paras, rest;
   if (!chars.open() || !paras.open() || !rest.open()) {
-    report_error_cb(0x1400, 0xC0, 0x3400);
+    report_error_cb(kWriters, kFailed, kWordDosScratch);
     return word_dos_cleanup(-1);
   }
   FileIo io{file};
   std::vector<uint8_t> doc;
   if (!io.read_all(doc) || doc.size() < 128) {
-    report_error_cb(0x1400, 0xC0, 0x3402);
+    report_error_cb(kWriters, kFailed, kWordDosDamaged);
     return word_dos_cleanup(-1);
   }
   uint8_t header[128];
@@ -589,7 +594,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
   if (doc.size() <= 128) {
     // 2. A new document.
     if (header[0] != 0x31 || header[1] != 0xBE || header[2] != 0x00) {
-      report_error_cb(0x1400, 0xC0, 0x3402);
+      report_error_cb(kWriters, kFailed, kWordDosDamaged);
       return word_dos_cleanup(-1);
     }
     if (le16(header + 96) != 0) {
@@ -599,7 +604,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
       font[4] = 0x30;   // family
       std::memcpy(font + 5, "courier", 7);
       if (!rest.put(font)) {
-        report_error_cb(0x1400, 0xC0, 0x3416);
+        report_error_cb(kWriters, kFailed, kWordDosRestPages);
         return word_dos_cleanup(-1);
       }
       header[96] = 5;
@@ -611,7 +616,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
     // 3. An existing document, checked whole first (note 1).
     WordDosLayout layout{};
     if (word_dos_scan(doc.data(), doc.size(), &layout) != 0) {
-      report_error_cb(0x1400, 0xC0, 0x3402);
+      report_error_cb(kWriters, kFailed, kWordDosDamaged);
       return word_dos_cleanup(-1);
     }
     fc = layout.text_end;
@@ -619,19 +624,19 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
     auto page_at = [&](long n) { return doc.data() + 128 * n; };
     for (long p = layout.char_page; p < layout.numbers[0] - 1; ++p) {
       if (!chars.put(page_at(p))) {
-        report_error_cb(0x1400, 0xC0, 0x3414);
+        report_error_cb(kWriters, kFailed, kWordDosCharPages);
         return word_dos_cleanup(-1);
       }
     }
     for (long p = layout.numbers[0]; p < layout.numbers[1] - 1; ++p) {
       if (!paras.put(page_at(p))) {
-        report_error_cb(0x1400, 0xC0, 0x3414);
+        report_error_cb(kWriters, kFailed, kWordDosCharPages);
         return word_dos_cleanup(-1);
       }
     }
     for (long p = layout.numbers[1]; p < layout.pages; ++p) {
       if (!rest.put(page_at(p))) {
-        report_error_cb(0x1400, 0xC0, 0x3416);
+        report_error_cb(kWriters, kFailed, kWordDosRestPages);
         return word_dos_cleanup(-1);
       }
     }
@@ -681,7 +686,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
           put_byte(0x0A);
           const int n = word_dos_pap_diff(pap);
           if (!pfkp.fkp_add_run(fc, pap, n, paras)) {
-            report_error_cb(0x1400, 0xC0, 0x341a);
+            report_error_cb(kWriters, kFailed, kWordDosParaRun);
             return word_dos_cleanup(-1);
           }
         }
@@ -706,37 +711,37 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
     }
   }
   if (failed) {
-    report_error_cb(0x1400, 0xC0, 0x341b);
+    report_error_cb(kWriters, kFailed, kWordDosText);
     return word_dos_cleanup(-1);
   }
   // 8. The character run, the last pages, then the scratch files behind the text.
   uint8_t chp[kChp];
   word_dos_default_chp(chp);
   if (!cfkp.fkp_add_run(fc, chp, word_dos_chp_diff(chp), chars)) {
-    report_error_cb(0x1400, 0xC0, 0x3419);
+    report_error_cb(kWriters, kFailed, kWordDosCharRun);
     return word_dos_cleanup(-1);
   }
   std::memset(text_page + in_page, 0, 128 - in_page);
   if (!io.write_at(text_page_number * 128, text_page, 128) || !chars.put(cfkp.page) || !paras.put(pfkp.page)) {
-    report_error_cb(0x1400, 0xC0, 0x341c);
+    report_error_cb(kWriters, kFailed, kWordDosLastPage);
     return word_dos_cleanup(-1);
   }
   long position = (text_page_number + 1) * 128;
   for (Scratch *s : {&chars, &paras, &rest}) {
     if (std::fflush(s->file) != 0 || std::fseek(s->file, 0, SEEK_SET) != 0) {
-      report_error_cb(0x1400, 0xC0, 0x340d);
+      report_error_cb(kWriters, kFailed, kWordDosRewind);
       return word_dos_cleanup(-1);
     }
     uint8_t page[128];
     while (std::fread(page, 1, 128, s->file) == 128) {
       if (!io.write_at(position, page, 128)) {
-        report_error_cb(0x1400, 0xC0, 0x341d);
+        report_error_cb(kWriters, kFailed, kWordDosCopyBack);
         return word_dos_cleanup(-1);
       }
       position += 128;
     }
     if (std::ferror(s->file)) {
-      report_error_cb(0x1400, 0xC0, 0x340e);
+      report_error_cb(kWriters, kFailed, kWordDosScratchRead);
       return word_dos_cleanup(-1);
     }
   }
@@ -755,7 +760,7 @@ extern "C" int write_body_word_dos(uint8_t *formatted, uint8_t *, void *file, ui
     header[word_at + 1] = static_cast<uint8_t>(grown >> 8);
   }
   if (!io.write_at(0, header, 128)) {
-    report_error_cb(0x1400, 0xC0, 0x341f);
+    report_error_cb(kWriters, kFailed, kWordDosHeadWrite);
     return word_dos_cleanup(-1);
   }
   return word_dos_cleanup(0);

@@ -12,8 +12,8 @@
  *  1. Columns are counted in int, so a line of more than 255 columns is measured without
  *     wrapping; the escape values written from them stay capped at 250.
  *  2. Every write into the destination checks its capacity: output that would pass it stops with
- *     (0x1400, 0xC0, 0x2020) and -1 (the driver then shows "fmt_par error " and dumps the page),
- *     so no page is cut short without a word.
+ *     (kWriters, kFailed, kFmtOutputFull) and -1 (the driver then shows "fmt_par error " and
+ *     dumps the page), so no page is cut short without a word.
  *  3. A numeric cell is collected in a 256-byte buffer; a longer one is kept as it is.
  */
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include "app/foundation/error_report.h"
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
+#include "app/output/legacy/writer_errors.h"
 
 namespace legacy {
 
@@ -90,7 +91,7 @@ struct Out {
 
 int capacity_error(uint8_t *destination) {
   set_block_length(destination, 0);
-  report_error(0x1400, 0xC0, 0x2020);
+  report_error(kWriters, kFailed, kFmtOutputFull);
   return -1;
 }
 
@@ -391,7 +392,7 @@ extern "C" int fmt_par(uint8_t *source, uint8_t *destination, int paragraphs, in
   // 2.
   Lines lines;
   if (!fmt_scan_lines(text, length, lines)) {
-    report_error(0x1400, 0xC0, 0x2081);
+    report_error(kWriters, kFailed, kFmtLinesUnreadable);
     return -2;
   }
   // 3.
@@ -404,7 +405,7 @@ extern "C" int fmt_par(uint8_t *source, uint8_t *destination, int paragraphs, in
   // 4.
   std::vector<uint8_t> work;
   if (!fmt_shift_margin(text, length, margin, lines, work)) {
-    report_error(0x1400, 0xC0, 0x2082);
+    report_error(kWriters, kFailed, kFmtMarginShift);
     return -3;
   }
   widest = widest > margin ? widest - margin : 0;
@@ -430,7 +431,7 @@ extern "C" int fmt_par(uint8_t *source, uint8_t *destination, int paragraphs, in
   size_t result = out.length;
   int normalized_widest = 0;
   if (normalize_text_line(destination + 2, result, lines, mode == 7, &normalized_widest) < 0) {
-    report_error(0x1400, 0xC0, 0x2086);
+    report_error(kWriters, kFailed, kFmtLineNormalize);
     return -6;
   }
   destination[2 + 2] = static_cast<uint8_t>(normalized_widest < 60 ? 60 : cap250(normalized_widest));
@@ -560,7 +561,7 @@ extern "C" int reflow_table_columns(uint8_t *source, uint8_t *destination, int, 
   BlockColumn blocks[kBlocks];
   int columns = 1;
   if (!table_scan_lines(text, length, starts, blocks, &columns)) {
-    report_error(0x1400, 0xC0, 0x2081);
+    report_error(kWriters, kFailed, kFmtLinesUnreadable);
     return -2;
   }
   // 3, 4.

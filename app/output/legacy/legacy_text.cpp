@@ -24,6 +24,7 @@
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/text_file.h"
+#include "app/output/legacy/writer_errors.h"
 
 namespace legacy {
 
@@ -171,7 +172,7 @@ int plain_page(uint8_t *formatted, void *file, uint8_t reject, const uint8_t *ta
   FileIo io{file, text_mode};
   const long size = io.size();
   if (size < 0) {
-    report_error_cb(0x1400, 0xC0, 0x3011);
+    report_error_cb(kWriters, kFailed, kPlainFileSize);
     return -1;
   }
   PlainWriter w{table, reject, "\n"};
@@ -179,7 +180,7 @@ int plain_page(uint8_t *formatted, void *file, uint8_t reject, const uint8_t *ta
   w.line_start = w.out.size();
   w.page(formatted);
   if (!io.write(w.out.data(), w.out.size())) {
-    report_error_cb(0x1400, 0xC0, 0x3012);
+    report_error_cb(kWriters, kFailed, kPlainWrite);
     return -1;
   }
   return 0;

@@ -19,6 +19,7 @@
 #include "app/foundation/error_report.h"
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
+#include "app/output/legacy/writer_errors.h"
 
 using namespace legacy;
 
@@ -114,12 +115,12 @@ extern "C" int write_line_wp42(uint8_t *formatted, uint8_t *work, void *file, ui
   if (!justify) out += '\x81';
   out += '\x0C';
   if (out.size() > work_capacity(work)) {  // note 1
-    report_error(0x1400, 0xC0, 0x3321);
+    report_error(kWriters, kFailed, kWp42WorkFull);
     return -1;
   }
   FileIo io{file};
   if (io.size() < 0 || !io.write(out.data(), out.size())) {
-    report_error_cb(0x1400, 0xC0, 0x3313);
+    report_error_cb(kWriters, kFailed, kWp42Write);
     return -1;
   }
   return 0;
@@ -157,14 +158,14 @@ extern "C" int write_line_wordstar(uint8_t *formatted, uint8_t *, void *file, ui
   // 1. Continue at the previous page's fill.
   const long size = io.size();
   if (size < 0 || size % kRecord != 0) {
-    report_error(0x1900, 0xC0, 0x3140);
+    report_error(kHeaders, kFailed, kWordStarRecords);
     return -1;
   }
   long position = size;
   if (size > 0) {
     uint8_t record[kRecord];
     if (!io.read(size - kRecord, record, kRecord)) {
-      report_error_cb(0x1900, 0xC0, 0x3111);
+      report_error_cb(kHeaders, kFailed, kWordStarReadLast);
       return -1;
     }
     const void *fill = std::memchr(record, 0x1A, kRecord);
@@ -222,7 +223,7 @@ extern "C" int write_line_wordstar(uint8_t *formatted, uint8_t *, void *file, ui
   out.resize(line_start);
   out.append("\x0D\x0A\x2E\x50\x41\x0D\x8A", 7);
   if (!io.write_at(position, out.data(), out.size())) {
-    report_error_cb(0x1900, 0xC0, 0x3112);
+    report_error_cb(kHeaders, kFailed, kWordStarWrite);
     return -1;
   }
   return 0;
@@ -232,13 +233,13 @@ extern "C" int wordstar_pad_end(void *file) {
   FileIo io{file};
   const long size = io.size();
   if (size < 0) {
-    report_error_cb(0x1400, 0xC0, 0x4210);
+    report_error_cb(kWriters, kFailed, kWordStarPad);
     return -1;
   }
   if (size == 0) return 0;
   const std::string fill(static_cast<size_t>(kRecord - size % kRecord), '\x1A');
   if (!io.write(fill.data(), fill.size())) {
-    report_error_cb(0x1400, 0xC0, 0x4210);
+    report_error_cb(kWriters, kFailed, kWordStarPad);
     return -1;
   }
   return 0;
@@ -345,7 +346,7 @@ extern "C" int write_line_ws2000(uint8_t *formatted, uint8_t *, void *file, uint
   out += "\x47\x7F";
   FileIo io{file};
   if (io.size() < 0 || !io.write(out.data(), out.size())) {
-    report_error_cb(0x1400, 0xC0, 0x3212);
+    report_error_cb(kWriters, kFailed, kWs2000Write);
     return -1;
   }
   return 0;

@@ -13,26 +13,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace outputtest {
 
-inline std::string slurp(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using quillora_test::slurp;
 
 // Runs a command; its standard output, and its exit status in *status.
 inline std::string run(const std::string &command, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int r = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  return out;
+  return quillora_test::command_output(command, status);
 }
 
 // The process's offscreen QGuiApplication, made on the first call.

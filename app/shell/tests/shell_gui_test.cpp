@@ -458,7 +458,9 @@ TEST_F(ShellGuiTest, TheLinkRunsTheOpenerAndWritesTheShortcut) {
   const std::string opener = dir_ + "/opener.sh";
   {
     std::ofstream o(opener);
-    o << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\n";
+    // Written under a temporary name and renamed: the test never reads a half-written record.
+    o << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record << ".part' '" << record
+      << "'\n";
   }
   chmod(opener.c_str(), 0755);
   setenv("QUILLORA_OPENER", opener.c_str(), 1);
@@ -471,7 +473,7 @@ TEST_F(ShellGuiTest, TheLinkRunsTheOpenerAndWritesTheShortcut) {
   ASSERT_FALSE(link.isEmpty());
   QTest::mouseClick(screen, Qt::LeftButton, {}, link.center());
   EXPECT_NE(start_screen_widget(), nullptr);  // the link leaves it open
-  for (int i = 0; i < 100 && file_text(record) == "<missing>"; ++i) usleep(20000);
+  for (int i = 0; i < 500 && file_text(record) == "<missing>"; ++i) usleep(20000);
   EXPECT_EQ(file_text(record), std::string(maker_web_address()) + "\n");
   EXPECT_EQ(file_text(dir_ + "/state/vela.url"),
             std::string("[InternetShortcut]\nURL=") + maker_web_address() + "\n");

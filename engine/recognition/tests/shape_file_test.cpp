@@ -16,6 +16,7 @@
 #include "engine/recognition/shape_file.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/tests/shape_images.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ Bytes read_file(const std::string &path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_file(const std::string &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using quillora_test::write_file;
 
 uint32_t get32(const Bytes &b, size_t at) {
   uint32_t v = 0;

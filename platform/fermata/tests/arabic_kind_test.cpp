@@ -15,15 +15,11 @@
 #include <vector>
 
 #include "platform/fermata/format_api.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
-std::string slurp(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using quillora_test::slurp;
 
 std::vector<int> g_reports;
 int report(int, int, int code) {

@@ -164,17 +164,6 @@ std::vector<uint8_t> read_file(const std::string &path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
-
-int run_command(const std::string &command) {
-  const int status = std::system(("( " + command + " ) >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool have_program(const char *name) {
   return run_command(std::string("command -v ") + name) == 0;
 }

@@ -9,6 +9,7 @@
 
 #include "app/foundation/imagefiles/image_source.h"
 #include "app/foundation/tests/foundation_test_support.h"
+#include "tests/support/test_files.h"
 
 // A bilevel picture: rows of (width + 7) / 8 bytes, 1 = black, pixels past the width 0.
 struct Picture {
@@ -45,8 +46,8 @@ bool write_pbm(const std::string &path, const Picture &p);
 bool read_pbm(const std::string &path, Picture *out);
 
 std::vector<uint8_t> read_file(const std::string &path);
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
-int run_command(const std::string &command);
+using quillora_test::run_command;  // with no output: the output is thrown away
+using quillora_test::write_file;
 bool have_program(const char *name);
 
 // Reads every row of a file through the reader's ImageSource (page n of a TIFF when page >= 0).

@@ -16,6 +16,7 @@
 #include "app/output/legacy/tests/legacy_test_support.h"
 #include "app/output/output_code_tables.h"
 #include "platform/win32/temp_files.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ class LegacyWritersTest : public SettingsTest {
     boxes.clear();
   }
 
-  std::string slurp(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string slurp(const std::string &file) { return quillora_test::slurp(file); }
 
   // Runs header (may be null) and writer over a file holding `before`; the writer's result.
   int write(const std::string &file, Writer writer, const Bytes &text,

@@ -42,12 +42,6 @@ class OutsideReaders : public ::testing::Test {
     std::string ext = format.substr(0, format.find(':'));
     return f.dir() + "/page." + ext;
   }
-
-  static std::string file_text(const std::string &path) {
-    std::string out;
-    run_command("cat '" + path + "'", &out);
-    return out;
-  }
 };
 
 // Words without the line breaks and blanks between them; soft hyphens (U+00AD), which the
@@ -105,7 +99,7 @@ TEST_F(OutsideReaders, PandocAndLibreOfficeReadTheWordsInOrder) {
     RtfFile g;
     ASSERT_GT(g.write(two_zone_page(), PageImage(), o), 0);
     EXPECT_EQ(squeeze(pandoc_plain(g)), kTwoZoneWords) << option;
-    EXPECT_EQ(squeeze(file_text(soffice(g, "txt:Text"))), kTwoZoneWords) << option;
+    EXPECT_EQ(squeeze(quillora_test::slurp(soffice(g, "txt:Text"))), kTwoZoneWords) << option;
   }
   // With frames, LibreOffice keeps both zones, each in a frame of its own.
   const std::string odt = soffice(f, "odt");

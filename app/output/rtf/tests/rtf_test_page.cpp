@@ -1,7 +1,6 @@
 // rtf_test_page.cpp: synthetic pages, reader doubles and output files for the RTF writer tests.
 #include "app/output/rtf/tests/rtf_test_page.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,12 +192,7 @@ int RtfFile::write(const FakePage &page, const PageImage &image, const WriteOpti
   return result;
 }
 
-std::string RtfFile::bytes() const {
-  std::ifstream in(path_, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string RtfFile::bytes() const { return quillora_test::slurp(path_); }
 
 std::string RtfFile::text() const {
   std::string b = bytes(), out;
@@ -238,16 +232,5 @@ void FailingHeap::free(void *p) {
 }
 
 int FailingHeap::live() { return g_live; }
-
-int run_command(const std::string &command, std::string *output) {
-  output->clear();
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return -1;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) output->append(buf.data(), n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace rtftest

@@ -14,6 +14,7 @@
 
 #include "app/output/rtf/rtf_layout.h"
 #include "app/output/rtf/rtf_records.h"
+#include "tests/support/test_files.h"
 
 namespace rtftest {
 
@@ -108,8 +109,7 @@ struct FailingHeap {
   static int live();
 };
 
-// Runs a command, returns its exit status and its standard output.
-int run_command(const std::string &command, std::string *output);
+using quillora_test::run_command;
 
 }  // namespace rtftest
 
