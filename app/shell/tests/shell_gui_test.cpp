@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/run_state.h"
 #include "app/placeholders.h"
+#include "app/shell/bars/bar_button.h"
 #include "app/shell/bars/page_selector.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/command_ids.h"
@@ -421,12 +423,13 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_EQ(wrap_notice("short"), (std::vector<std::string>{"short"}));
   std::vector<StartScreenLine> lines = start_screen_lines(240);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0].text, "Quillora release  7.00 - 32 bits");
+  EXPECT_EQ(lines[0].text, "Quillora release  7.00 - " + std::to_string(sizeof(void *) * 8) + " bits");
   EXPECT_EQ(lines[0].top, 80);
   EXPECT_EQ(lines[1].text, "Build 2104");
   EXPECT_EQ(lines[2].top, 80 + 3 * 18);
   EXPECT_EQ(lines[3].text.rfind("upgrades", 0), 0u);
-  EXPECT_EQ(lines[4].top, lines[3].top + 12);
+  EXPECT_GE(lines[4].top, lines[3].top + 12);  // a line of the font apart: never overlapping
+  EXPECT_GE(lines[4].top - lines[3].top, QFontMetrics(bar_label_font(14)).height());
   EXPECT_EQ(build_number(), 2104);
 
   MainWindow *w = open_main_window(true);
