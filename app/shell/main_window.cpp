@@ -9,6 +9,7 @@
  *   install_accelerators    "app_acc"
  *   update_main_title, page_name, confirm_quit, layout_main_window
  *   place_main_window       the window's size and place at start (note 5)
+ *   shell_tell_result_place the status line naming where a run's result went
  *   send_command, post_command, main_window_platform, shell_post_close, shell_close_after_run,
  *   shell_repaint_main_window, shell_toggle_toolbar
  *   set_wait_cursor         the busy cursor over the program's windows; nested calls count, so
@@ -50,6 +51,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -474,6 +476,7 @@ MainWindow *create_main_window() {
   window->setMenuBar(build_menu_bar(window, window->menu_model()));
   set_main_menu_model(window->menu_model());
   install_accelerators(window);
+  window->statusBar()->setSizeGripEnabled(false);  // the status line: where a result went
   return window;
 }
 
@@ -536,6 +539,14 @@ extern "C" void shell_post_close(void) {
 extern "C" void shell_close_after_run(void) {
   close_pending = 0;
   shell_post_close();
+}
+
+extern "C" void shell_tell_result_place(const char *path) {
+  if (path == nullptr || path[0] == '\0') return;
+  fprintf(stderr, "quillora: result: %s\n", path);
+  if (the_window != nullptr) {
+    the_window->statusBar()->showMessage(QString("Result: %1").arg(QString::fromUtf8(path)));
+  }
 }
 
 extern "C" void shell_repaint_main_window(void) {

@@ -262,7 +262,18 @@ LearnDialog::~LearnDialog() {
 void LearnDialog::reject() {}
 
 void LearnDialog::begin() {
+  // Kept above its owner and the owner's progress window by the window manager (transient for
+  // the active one of them, though the child of none), raised and given the focus: it is where
+  // the user's answer is awaited.
+  QWidget *below = QApplication::activeWindow();
+  if (below == nullptr && owner_ != nullptr) below = owner_->window();
+  if (below != nullptr && below != this && below->windowHandle() != nullptr) {
+    winId();
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(below->windowHandle());
+  }
   show();
+  raise();
+  activateWindow();
   WaitCursor::show(cursor_waiting_);
 }
 
