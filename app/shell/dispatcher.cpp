@@ -227,7 +227,7 @@ std::string result_written_since(time_t since) {
     best_time = st.st_mtime;
   };
   char folder[4096];
-  if (platform_handoff_folder(folder, sizeof folder) == 0) {
+  if (platform_handoff_folder(folder, sizeof folder) > 0) {
     if (DIR *dir = opendir(folder)) {
       while (dirent *entry = readdir(dir)) {
         if (strncmp(entry->d_name, "ocr", 3) == 0) consider(std::string(folder) + entry->d_name);

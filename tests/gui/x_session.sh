@@ -20,6 +20,7 @@
 # Screenshots go to X_SHOTS (default: the working folder), the folder the tests register.
 
 X_SHOTS=${X_SHOTS:-$PWD}
+X_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 X_PIDS=()
 
 x_fail() {
@@ -39,11 +40,15 @@ x_wait_for() {  # x_wait_for SECONDS COMMAND...: polls the command until it succ
   return 0
 }
 
-x_stop() {
-  local i
+x_stop() {  # each process, newest first: TERM, a bounded wait, then KILL
+  local i pid end
   for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${X_PIDS[i]}" 2>/dev/null
-    wait "${X_PIDS[i]}" 2>/dev/null
+    pid=${X_PIDS[i]}
+    kill "$pid" 2>/dev/null || continue
+    end=$((SECONDS + 20))
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   X_PIDS=()
 }
@@ -58,6 +63,7 @@ x_start() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" 2>"$fdfile.log" &
   X_PIDS+=($!)
   trap x_stop EXIT
+  trap "exit 1" INT TERM
   x_wait_for 60 test -s "$fdfile" || x_fail "Xvfb did not start: $(cat "$fdfile.log")"
   export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
   x_wait_for 60 xdpyinfo || x_wait_for 60 xdotool getmouselocation || x_fail "display $DISPLAY does not answer"
@@ -67,6 +73,9 @@ x_start() {
   rm -f "$fdfile"
   export QT_QPA_PLATFORM=xcb
   unset QUILLORA_UI
+  # The X keyboard library hands strndup a counted name that has no terminating zero, which is
+  # sound; the sanitizer's strict string checks would read past it and stop the program.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/strict_string_checks=0}"; fi
 }
 
 x_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
@@ -96,13 +105,16 @@ x_geometry() {
   X_LEFT=0 X_TOP=0 X_WIDTH=0 X_HEIGHT=0
   while read -r line; do
     case $line in
-      X=*) X_LEFT=${line#X=} ;;
-      Y=*) X_TOP=${line#Y=} ;;
-      WIDTH=*) X_WIDTH=${line#WIDTH=} ;;
-      HEIGHT=*) X_HEIGHT=${line#HEIGHT=} ;;
+      "Absolute upper-left X:"*) X_LEFT=${line##* } ;;
+      "Absolute upper-left Y:"*) X_TOP=${line##* } ;;
+      "Width:"*) X_WIDTH=${line##* } ;;
+      "Height:"*) X_HEIGHT=${line##* } ;;
     esac
-  done < <(xdotool getwindowgeometry --shell "$1")
+  done < <(xwininfo -id "$1")
 }
+
+# x_top_windows: how many windows of the program are mapped (pop-up menus included)
+x_top_windows() { xwininfo -root -children | grep -c '"quillora"' || true; }
 
 x_activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
 
@@ -129,4 +141,38 @@ x_keys() {
 x_type() {
   x_activate "$1"
   xdotool type --clearmodifiers --delay 60 "$2"
+}
+
+# x_run_program OUT ERR PROGRAM [ARG...]: starts the program in the background, ended by x_stop.
+x_run_program() {
+  local out=$1 err=$2
+  shift 2
+  "$@" >"$out" 2>"$err" &
+  X_PIDS+=($!)
+}
+
+# x_band_count SHOT R,G,B [X0 Y0 X1 Y1]: pixels of that colour in a screenshot
+x_band_count() { python3 "$X_HERE/shot_pixels.py" count "$@"; }
+x_band_box() { python3 "$X_HERE/shot_pixels.py" bbox "$@"; }
+
+# x_wait_pixels NAME R,G,B MIN [X0 Y0 X1 Y1]: takes screenshots NAME until at least MIN pixels of
+# the colour show (in the box); fails after the bounded wait.
+x_wait_pixels() {
+  local name=$1 colour=$2 least=$3 end=$((SECONDS + 120))
+  shift 3
+  while :; do
+    x_shot "$name"
+    [ "$(x_band_count "$X_SHOTS/$name.png" "$colour" "$@")" -ge "$least" ] && return 0
+    [ $SECONDS -ge $end ] && x_fail "$name: fewer than $least pixels of $colour in ${*:-the screen}"
+    sleep 0.2
+  done
+}
+
+# x_fake_office FOLDER: an office program that notes the file it is asked to open and exits;
+# QUILLORA_SOFFICE points the program at it, so no real office program outlives the test.
+x_fake_office() {
+  mkdir -p "$1"
+  printf '#!/bin/sh\nfor a; do last=$a; done\nprintf "%%s\\n" "$last" >>"%s/opened"\n' "$1" >"$1/soffice"
+  chmod +x "$1/soffice"
+  export QUILLORA_SOFFICE="$1/soffice"
 }
