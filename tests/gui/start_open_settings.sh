@@ -16,7 +16,8 @@ x_start 1600x1000
 x_run_program "$TMPDIR/out1" "$TMPDIR/err1" "$quillora"
 first=${X_PIDS[-1]}
 x_wait_window '^Quillora$' 180 >/dev/null
-two_windows() { [ "$(xdotool search --onlyvisible --name '^Quillora$' | wc -l)" -ge 2 ]; }
+# The start screen: a frameless window of the program, 352 x 244, over the main window.
+two_windows() { xwininfo -root -tree | grep '"quillora"' | grep -q ' 352x244+'; }
 x_wait_for 60 two_windows || x_fail "no start screen over the main window"
 x_shot 01-start-screen
 main=$(xdotool search --onlyvisible --name '^Quillora$' | while read -r w; do

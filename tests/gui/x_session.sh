@@ -80,7 +80,7 @@ x_start() {
 
 x_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-x_find() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+x_find() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
 
 x_wait_window() {
   local regex=$1 limit=${2:-120} id=""

@@ -122,7 +122,14 @@ TEST_F(ShellGuiTest, ToolBarAsksForItsRoomAndPlacesItsButtons) {
   open_main_window(true);
   QWidget *bar = toolbar_widget();
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->property("WIDE").toInt(), 86 + 2 * 1);
+  // Every button is as wide as the widest label needs (at least its picture's 80 + 2), so the
+  // labels are never cut; the bar asks for the buttons' width and its margins.
+  QWidget *first = bar->findChild<QWidget *>("toolbar_button_5911");
+  ASSERT_NE(first, nullptr);
+  const int button_width = first->width();
+  EXPECT_GE(button_width, 82);
+  EXPECT_LE(QFontMetrics(bar_label_font(14)).horizontalAdvance("Page Analysis"), button_width - 2);
+  EXPECT_EQ(bar->property("WIDE").toInt(), button_width + 4 + 2 * 1);
   EXPECT_EQ(bar->property("TALL").toInt(), 440 + 3 * 1);
   const int expected_y[] = {4, 54, 96, 138, 188, 230, 272, 314, 356, 398};
   const int commands[] = {5911, 5550, 5665, 5549, 5406, 330, 340, 341, 5386, 5381};
@@ -131,7 +138,7 @@ TEST_F(ShellGuiTest, ToolBarAsksForItsRoomAndPlacesItsButtons) {
     ASSERT_NE(b, nullptr) << commands[i];
     EXPECT_EQ(b->y() - 1, expected_y[i]) << commands[i];
     EXPECT_EQ(b->x() - 1, 2) << commands[i];
-    EXPECT_EQ(b->size(), QSize(82, 42)) << commands[i];
+    EXPECT_EQ(b->size(), QSize(button_width, 42)) << commands[i];
   }
   EXPECT_EQ(toolbar_set_state(4711, BUTTON_DISABLED), 0);
 }
@@ -249,8 +256,9 @@ TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothi
   create_toolbar(w->platform());
   toolbar_widget()->show();
   layout_main_window();
-  EXPECT_EQ(view->x(), 88);
-  EXPECT_EQ(view->width(), w->client()->width() - 88);
+  const int wide = toolbar_widget()->property("WIDE").toInt();
+  EXPECT_EQ(view->x(), wide);
+  EXPECT_EQ(view->width(), w->client()->width() - wide);
 }
 
 /* ---- zoom and painting --------------------------------------------------------------------- */
@@ -300,6 +308,14 @@ TEST(RowScaling, DoubleHalveAndSample) {
   EXPECT_EQ(row_scale_down(sample, 32, 16), 2);  // every second pixel, starting at pixel 1
   EXPECT_EQ(sample[0], 0xFF);
   EXPECT_EQ(sample[1], 0xFF);
+  uint8_t even[4] = {0xAA, 0xAA, 0xAA, 0xAA};  // even pixels set: a sample of odd ones loses them
+  EXPECT_EQ(row_scale_down(even, 32, 16), 2);
+  EXPECT_EQ(even[0], 0xFF);
+  EXPECT_EQ(even[1], 0xFF);
+  uint8_t one[4] = {0x00, 0x00, 0x00, 0x01};  // a one-pixel stroke at the row's end stays
+  EXPECT_EQ(row_scale_down(one, 32, 16), 2);
+  EXPECT_EQ(one[0], 0x00);
+  EXPECT_EQ(one[1], 0x01);
   uint8_t same[2] = {0x12, 0x34};
   EXPECT_EQ(row_scale_down(same, 16, 8), 2);
   EXPECT_EQ(same[0], 0x12);
