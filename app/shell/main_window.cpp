@@ -341,7 +341,7 @@ const struct {
             {0, 0, nullptr}, {5494, 7097, nullptr}, {5550, 7098, nullptr}, {0, 0, nullptr},
             {5639, 6403, nullptr}, {5683, 6404, nullptr}, {5403, 6406, nullptr},
             {5402, 6405, nullptr}, {5407, 6407, nullptr}, {0, 0, nullptr},
-            {5548, 0, nullptr, "&Print..."}, {5551, 0, nullptr, "P&rinter Setup..."},
+            {5548, 0, nullptr, "P&rint..."}, {5551, 0, nullptr, "Printer Set&up..."},
             {0, 0, nullptr}, {5492, 6408, nullptr}}},
     {6409, {{5633, 6410, nullptr}, {5635, 6412, nullptr}, {5636, 6413, nullptr},
             {5637, 6414, nullptr}, {5634, 6415, nullptr}, {5680, 5161, nullptr},

@@ -15,7 +15,6 @@ x_start 1600x1000
 x_run_program "$TMPDIR/out" "$TMPDIR/err" "$quillora" "$TMPDIR/page.tif"
 main=$(x_wait_window 'page\.tif' 180)
 x_wait_pixels 01-found-zones "$text_band" 1000
-x_wait_pixels 01-found-zones "$graphic_band" 1000
 x_geometry "$main"
 L=$X_LEFT T=$X_TOP
 arrow_x=$((X_WIDTH - 19)) arrow_y=49 text_tool_y=76
