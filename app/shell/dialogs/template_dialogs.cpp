@@ -165,6 +165,10 @@ intptr_t run_template_dialog(void *, int template_id, PlatformWindow *owner, Dia
   dialog.adjustSize();
   if (proc != nullptr) proc(dialog.platform(), kInitDialog, 0, init);
   if (template_id == 127) check_separator_default(&dialog);
+  // The procedure set the texts: the dialog takes the room they need, keeping its centre.
+  const QPoint centre = dialog.geometry().center();
+  dialog.adjustSize();
+  if (dialog.testAttribute(Qt::WA_Moved)) dialog.move(centre - dialog.rect().center());
   ui::prompter().run_dialog(template_id, &dialog);  // note 2
   return dialog.answered() ? dialog.answer() : -1;
 }
