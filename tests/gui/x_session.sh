@@ -12,7 +12,16 @@
 #                         presses the left button at (X0, Y0), moves in steps and releases at (X1, Y1)
 #   x_keys WINDOW KEY...  activates the window and sends the keys; x_type WINDOW TEXT types
 #   x_geometry WINDOW     sets X_LEFT, X_TOP, X_WIDTH, X_HEIGHT (the window's inside, on screen)
-#   x_stop                ends what x_start began (also on exit)
+#   x_run_program OUT ERR PROGRAM [ARG...]
+#                         starts the program in the background (ended by x_stop)
+#   x_band_count, x_band_box SHOT R,G,B [box]
+#                         pixels of one colour in a screenshot, and their bounding box
+#   x_wait_pixels NAME R,G,B MIN [box]
+#                         screenshots until at least MIN pixels of the colour show
+#   x_fake_office FOLDER  an office program that notes the file it was given and exits
+#   x_top_windows         how many windows of the program exist (pop-up menus included)
+#   x_stop                ends what x_start began: TERM, a bounded wait, KILL (also on exit;
+#                         a failed test keeps the program's standard error beside its shots)
 #
 # The program runs with the real X platform and the interactive prompter: QT_QPA_PLATFORM and
 # QUILLORA_UI set by tests/run-isolated are replaced. Every wait polls a condition with a bound,
@@ -23,9 +32,10 @@ X_SHOTS=${X_SHOTS:-$PWD}
 X_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 X_PIDS=()
 
-x_fail() {
+x_fail() {  # also keeps the program's standard error files (err*) beside the screenshots
   echo "FAIL: $*" >&2
   [ -n "${DISPLAY:-}" ] && x_shot "failure-$(date +%s)" 2>/dev/null
+  x_keep_errors
   exit 1
 }
 
@@ -38,6 +48,18 @@ x_wait_for() {  # x_wait_for SECONDS COMMAND...: polls the command until it succ
     sleep 0.1
   done
   return 0
+}
+
+x_keep_errors() {
+  for f in "${TMPDIR:-/tmp}"/err*; do [ -f "$f" ] && cp "$f" "$X_SHOTS/program-$(basename "$f").txt"; done
+  return 0
+}
+
+x_on_exit() {  # a failed test keeps the program's standard error beside its screenshots
+  local status=$?
+  [ "$status" -ne 0 ] && x_keep_errors
+  x_stop
+  return "$status"
 }
 
 x_stop() {  # each process, newest first: TERM, a bounded wait, then KILL
@@ -62,7 +84,7 @@ x_start() {
   fdfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display-XXXXXX")
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fdfile" 2>"$fdfile.log" &
   X_PIDS+=($!)
-  trap x_stop EXIT
+  trap x_on_exit EXIT
   trap "exit 1" INT TERM
   x_wait_for 60 test -s "$fdfile" || x_fail "Xvfb did not start: $(cat "$fdfile.log")"
   export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
