@@ -46,6 +46,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -544,9 +545,16 @@ extern "C" void shell_close_after_run(void) {
 extern "C" void shell_tell_result_place(const char *path) {
   if (path == nullptr || path[0] == '\0') return;
   fprintf(stderr, "quillora: result: %s\n", path);
-  if (the_window != nullptr) {
-    the_window->statusBar()->showMessage(QString("Result: %1").arg(QString::fromUtf8(path)));
+  if (the_window == nullptr) return;
+  // A label of its own in the status line: a menu's hover does not wipe it as it does a message.
+  auto *label = the_window->statusBar()->findChild<QLabel *>("result_place");
+  if (label == nullptr) {
+    label = new QLabel(the_window->statusBar());
+    label->setObjectName("result_place");
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    the_window->statusBar()->addWidget(label, 1);
   }
+  label->setText(QString("Result: %1").arg(QString::fromUtf8(path)));
 }
 
 extern "C" void shell_repaint_main_window(void) {

@@ -57,4 +57,16 @@ x_wait_gone '^New Dictionary' 300
 x_wait_for 300 grep -q 'quillora: result: ' "$TMPDIR/err" || x_fail "the program never said where the result went"
 x_wait_file "$TMPDIR/office/opened" 60
 x_shot 08-result-named
+
+# The language dialog (Settings > Language, Ctrl+L) and the About box (Help > About), for review.
+main=$(x_wait_window 'page\.tif' 60)
+x_keys "$main" ctrl+l
+language=$(x_wait_window '^Language$' 60)
+x_shot 09-language-dialog
+x_keys "$language" Escape
+x_wait_gone '^Language$' 60
+x_keys "$main" alt+h
+x_keys "$main" b
+x_wait_for 60 start_screen || x_fail "no About box"
+x_shot 10-about
 echo "wizard: start screen, five steps in one place, Go, Open, Learn, result $(cat "$TMPDIR/office/opened")"
