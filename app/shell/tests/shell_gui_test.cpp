@@ -356,6 +356,51 @@ TEST_F(ShellGuiTest, ModeTwoDrawsEveryRowTwiceAndModeFiveOrsPairs) {
   EXPECT_FALSE(ink(picture, hx + 5, hy + 20));
 }
 
+TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
+  // A page four times the view's size: one-pixel rules at odd rows and columns (a sample of
+  // every fourth pixel from the first would miss them all) and a chessboard dither.
+  make_page(800, 800, {});
+  for (int y = 0; y < 800; ++y) {
+    uint8_t *row = raster_row(working_raster, y);
+    if (y == 201 || y == 403) std::memset(row, 0xFF, 100);  // horizontal rules
+    row[301 / 8] |= static_cast<uint8_t>(0x80 >> (301 % 8));  // a vertical rule at x = 301
+    if (y >= 600) {
+      for (int x = 400; x < 800; ++x) {
+        if ((x + y) % 2 == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+  view_state.image_width = 800;
+  view_state.image_height = 800;
+  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_set_client_size(200, 200);
+  view_set_aspect(8);
+  view_state.zoom_mode = 'w';
+  QImage picture(200, 200, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  paint_page_view(&picture, 0, 0, -1, -1);
+  const int mx = view_state.margin_x, my = view_state.margin_y;
+  const int shown = 800 * 8 / view_state.zoom_x;  // the page's shown width and height
+  ASSERT_GT(shown, 150);
+  auto dark = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) < 192; };
+  auto light = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) > 250; };
+  int rule_rows = 0;
+  for (int y = 0; y < shown - 1; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < shown - 1; ++x) longest = std::max(longest, run = dark(x, y) ? run + 1 : 0);
+    if (longest >= shown - 2) ++rule_rows;
+  }
+  EXPECT_EQ(rule_rows, 2);  // both horizontal rules, each on one shown row
+  const int rule_x = 301 * 8 / view_state.zoom_x;
+  int column_hits = 0;
+  for (int y = 0; y < shown - 1; ++y) column_hits += dark(rule_x, y) || dark(rule_x + 1, y) ? 1 : 0;
+  EXPECT_EQ(column_hits, shown - 1);  // the vertical rule, unbroken
+  EXPECT_TRUE(light(20, 20));          // paper stays white
+  const int dither = qGray(picture.pixel(mx + shown * 3 / 4, my + shown * 7 / 8));
+  EXPECT_GT(dither, 30);   // a half-black dither shows grey, neither black ...
+  EXPECT_LT(dither, 230);  // ... nor white
+}
+
 TEST_F(ShellGuiTest, AVeryWidePageShowsMessage21WithoutAnOverrun) {
   make_page(20000, 40, {QRect(0, 0, 20000, 30)});
   view_state.zoom_mode = '1';
