@@ -23,10 +23,19 @@
  *     the engine or the pages under the running page: it stops the run as Stop does and is
  *     carried out when the run has ended (main_window.cpp, close_pending).
  *  4. In an unattended run the open dialog of acquisition takes the run's one file instead.
+ *  5. After an interactive run the user is told where the result went: the newest file the run
+ *     wrote (the output file, or the file handed to the word processor or spreadsheet) is named
+ *     in the main window's status line, so it can be found even when the office program shows
+ *     no window.
  */
+#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <QWidget>
 
@@ -71,6 +80,7 @@
 #include "app/shell/shell_internal.h"
 #include "engine/interface/lyn832.h"
 #include "platform/ui/prompter.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/profile.h"
 
 namespace {
@@ -205,7 +215,34 @@ void acquire(PlatformWindow *window, int command) {
   finish_acquisition(window);
 }
 
+/* Note 5: the newest file the run wrote, among the output file and the files handed to the
+ * office programs; empty when none was written since the run began. */
+std::string result_written_since(time_t since) {
+  std::string best;
+  time_t best_time = since - 1;
+  auto consider = [&](const std::string &path) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime < best_time + 1) return;
+    best = path;
+    best_time = st.st_mtime;
+  };
+  char folder[4096];
+  if (platform_handoff_folder(folder, sizeof folder) > 0) {
+    if (DIR *dir = opendir(folder)) {
+      while (dirent *entry = readdir(dir)) {
+        if (strncmp(entry->d_name, "ocr", 3) == 0) consider(std::string(folder) + entry->d_name);
+      }
+      closedir(dir);
+    }
+  }
+  char output[SETTINGS_PATH_CHARS + 1];
+  snprintf(output, sizeof output, "%.*s", SETTINGS_PATH_CHARS, settings().output_file);
+  consider(output);
+  return best;
+}
+
 void recognize_all_pages(PlatformWindow *window) {
+  const time_t started = time(nullptr);
   set_run_aborted(0);
   run_settings_take();
   // Without a display the prompter answers every question itself and nobody can answer the
@@ -255,6 +292,10 @@ void recognize_all_pages(PlatformWindow *window) {
     }
   }
   recognition_running = 0;
+  if (!run_aborted && !shell_unattended()) {
+    const std::string result = result_written_since(started);  // note 5
+    if (!result.empty()) shell_tell_result_place(result.c_str());
+  }
   update_menus(1);
   set_run_ended(1);
   if (close_pending) shell_close_after_run();  // note 3

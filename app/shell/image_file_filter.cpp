@@ -8,7 +8,8 @@
  *     text is that separator, and every separator becomes a zero byte. A text that does not fit
  *     leaves the buffer empty, so that no extension is accepted rather than a cut list.
  *  2. A pattern is compared from its second character on (the text after "*"), without regard
- *     to ASCII case; the first match answers its place in its own group.
+ *     to ASCII case; the first match answers its place in its own group. The "All files"
+ *     group's "*" names no extension, so it makes no other file an accepted image file.
  */
 #include "app/shell/image_file_filter.h"
 
@@ -21,8 +22,10 @@
 namespace {
 
 constexpr const char kImageFilterFormat[] =
-    "%s|*.tif;*.tiff;*.bmp;*.pcx;*.jpg;*.jpeg|TIFF (*.tif)|*.tif;*.tiff|Windows Bitmap (*.bmp)|"
-    "*.bmp|Zsoft Paintbrush (*.pcx)|*.pcx|JPEG (*.jpg)|*.jpg;*.jpeg|";
+    "%s|*.tif;*.tiff;*.bmp;*.pcx;*.jpg;*.jpeg;*.png;*.dcx;*.ras;*.img|TIFF (*.tif)|*.tif;*.tiff|"
+    "Windows Bitmap (*.bmp)|*.bmp|Zsoft Paintbrush (*.pcx)|*.pcx|JPEG (*.jpg)|*.jpg;*.jpeg|"
+    "PNG (*.png)|*.png|Multi-page PCX (*.dcx)|*.dcx|Sun raster (*.ras)|*.ras|GEM image (*.img)|*.img|"
+    "All files (*)|*|";
 
 }  // namespace
 

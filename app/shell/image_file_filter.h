@@ -22,7 +22,7 @@
 extern "C" {
 #endif
 
-enum { IMAGE_FILTER_CAPACITY = 200, TEXT_ALL_IMAGE_FILES = 0x1413 };
+enum { IMAGE_FILTER_CAPACITY = 512, TEXT_ALL_IMAGE_FILES = 0x1413 };
 
 int build_image_file_filter(char *buffer, size_t capacity);
 /* The n-th group (from 0) of a list built above: its description and its patterns joined by

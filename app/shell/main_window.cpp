@@ -8,6 +8,8 @@
  *   build_menu_bar          seven menus in the order the command state enables them by position
  *   install_accelerators    "app_acc"
  *   update_main_title, page_name, confirm_quit, layout_main_window
+ *   place_main_window       the window's size and place at start (note 5)
+ *   shell_tell_result_place the status line naming where a run's result went
  *   send_command, post_command, main_window_platform, shell_post_close, shell_close_after_run,
  *   shell_repaint_main_window, shell_toggle_toolbar
  *   set_wait_cursor         the busy cursor over the program's windows; nested calls count, so
@@ -19,6 +21,15 @@
  *  2. A close while the pages are being recognised would free the engine session and the page
  *     buffers under the running page. It stops the run as Stop does (run_aborted, the progress
  *     display cancelled) and is carried out when the run has ended.
+ *  3. A menu command, key of the menus or posted command closes the start screen and is carried
+ *     out; only a click or key on the start screen itself opens the OCR wizard the start-up
+ *     asked for.
+ *  4. A user's close of the window writes the live settings record to the default settings
+ *     file, which the next start-up reads; an unattended run leaves the file alone.
+ *  5. The window is at least as wide as the tool bar's "WIDE", the tool palette and a page's
+ *     room, and as tall as the tool bar's "TALL"; it starts where the profile key "Placement"
+ *     ("x y width height", written at close) left it, when that still fits the screen, else at
+ *     three quarters of the screen's width and most of its height, centred.
  */
 #include "app/shell/main_window.h"
 
@@ -35,10 +46,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -73,6 +87,7 @@ namespace quillora::shell {
 namespace {
 
 constexpr uint32_t WM_COMMAND_MESSAGE = 0x0111;
+constexpr const char *kPlacementKey = "Placement";  // note 5
 constexpr int TEXT_PAGE_OF = 6643;
 constexpr int TEXT_UNSUPPORTED_FILE = 6529;
 constexpr int TEXT_QUIT_UNRECOGNISED = 7136;
@@ -175,7 +190,9 @@ bool MainWindow::event(QEvent *event) {
   if (event->type() == CommandEvent::kType) {
     auto *command = static_cast<CommandEvent *>(event);
     if (command->message == WM_COMMAND_MESSAGE) {
-      if (start_screen_window != 0) close_modeless_windows(1);
+      // A command closes the start screen without opening the wizard: the wizard would take
+      // the place of the command the user chose (note 3).
+      if (start_screen_window != 0) close_modeless_windows(0);
       route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
@@ -214,11 +231,26 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
+  // The choices of this session (output format, interactive learning, language ...) are what
+  // the next start begins with: the live settings go to the default settings file (note 4).
+  if (!shell_unattended()) {
+    save_settings_dialog(0);
+    if (!isMaximized() && !isMinimized()) {  // note 5
+      char placement[64];
+      const QRect r = geometry();
+      snprintf(placement, sizeof placement, "%d %d %d %d", r.x(), r.y(), r.width(), r.height());
+      app_profile_write(kPlacementKey, placement);
+    }
+  }
   release_program();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event) {
-  if (start_screen_window != 0) close_modeless_windows(1);
+  // A modifier alone is the start of a menu key or shortcut, not a key of its own (note 3).
+  const int key = event->key();
+  const bool modifier_only = key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
+                             key == Qt::Key_Meta || key == Qt::Key_AltGr;
+  if (start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
   int32_t count = page_list.page_count;
   if (count > 1) {
     switch (event->key()) {
@@ -296,9 +328,11 @@ struct MenuItem {
   int command;  // 0 separator, -1 a pop-up whose items follow until the next -2
   int text;
   const char *argument;  // formatted into the text, NULL when none
+  const char *own_text = nullptr;  // the item's text when it has no TextId (text 0)
 };
 
-// The seven menus in order; the command state enables them by position.
+// The seven menus in order; the command state enables them by position. Print and Printer
+// Setup sit in the File menu, where a user looks for them.
 const struct {
   int title;
   std::vector<MenuItem> items;
@@ -307,7 +341,9 @@ const struct {
             {5912, 6442, nullptr}, {362, 5122, nullptr}, {0, 0, nullptr}, {1296, 6402, nullptr},
             {0, 0, nullptr}, {5494, 7097, nullptr}, {5550, 7098, nullptr}, {0, 0, nullptr},
             {5639, 6403, nullptr}, {5683, 6404, nullptr}, {5403, 6406, nullptr},
-            {5402, 6405, nullptr}, {5407, 6407, nullptr}, {0, 0, nullptr}, {5492, 6408, nullptr}}},
+            {5402, 6405, nullptr}, {5407, 6407, nullptr}, {0, 0, nullptr},
+            {5548, 0, nullptr, "P&rint..."}, {5551, 0, nullptr, "Printer Set&up..."},
+            {0, 0, nullptr}, {5492, 6408, nullptr}}},
     {6409, {{5633, 6410, nullptr}, {5635, 6412, nullptr}, {5636, 6413, nullptr},
             {5637, 6414, nullptr}, {5634, 6415, nullptr}, {5680, 5161, nullptr},
             {5638, 6416, nullptr}, {0, 0, nullptr}, {351, 6642, nullptr}, {355, 6649, "1"},
@@ -349,7 +385,7 @@ QString menu_text(int text, const char *argument) {
 }
 
 void dispatch_from_menu(int command) {
-  if (start_screen_window != 0) close_modeless_windows(1);
+  if (start_screen_window != 0) close_modeless_windows(0);  // note 3
   route_command(command, 0);
 }
 
@@ -370,10 +406,9 @@ QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
       } else if (item.command == -2) {
         current = top;
       } else {
-        QAction *action = current->addAction(menu_text(item.text, item.argument));
+        QAction *action = current->addAction(item.own_text != nullptr ? QString::fromUtf8(item.own_text)
+                                                                     : menu_text(item.text, item.argument));
         action->setProperty("command", item.command);
-        action->setCheckable(true);
-        action->setChecked(false);
         if (model != nullptr) model->add_item(position, item.command, action->text().toStdString());
         if (item.command == CMD_ITEM_5494) {
           action->setEnabled(false);
@@ -398,6 +433,8 @@ QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
       for (QAction *a : bar->findChildren<QAction *>()) {
         if (a->property("command").toInt() != command) continue;
         a->setEnabled(item->enabled);
+        // Only a toggle that is on shows its mark; other items have no box in front of them.
+        a->setCheckable(item->checked);
         a->setChecked(item->checked);
         a->setText(QString::fromUtf8(item->text.c_str()));
       }
@@ -440,7 +477,7 @@ MainWindow *create_main_window() {
   window->setMenuBar(build_menu_bar(window, window->menu_model()));
   set_main_menu_model(window->menu_model());
   install_accelerators(window);
-  if (window->height() < 500) window->resize(window->width(), 500);
+  window->statusBar()->setSizeGripEnabled(false);  // the status line: where a result went
   return window;
 }
 
@@ -503,6 +540,21 @@ extern "C" void shell_post_close(void) {
 extern "C" void shell_close_after_run(void) {
   close_pending = 0;
   shell_post_close();
+}
+
+extern "C" void shell_tell_result_place(const char *path) {
+  if (path == nullptr || path[0] == '\0') return;
+  fprintf(stderr, "quillora: result: %s\n", path);
+  if (the_window == nullptr) return;
+  // A label of its own in the status line: a menu's hover does not wipe it as it does a message.
+  auto *label = the_window->statusBar()->findChild<QLabel *>("result_place");
+  if (label == nullptr) {
+    label = new QLabel(the_window->statusBar());
+    label->setObjectName("result_place");
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    the_window->statusBar()->addWidget(label, 1);
+  }
+  label->setText(QString("Result: %1").arg(QString::fromUtf8(path)));
 }
 
 extern "C" void shell_repaint_main_window(void) {
@@ -604,8 +656,37 @@ extern "C" int shell_create_main_window(int) {
   return quillora::shell::create_main_window() != nullptr ? 1 : 0;
 }
 
+/* Note 5: the size and place the window starts at. */
+static void place_main_window(QWidget *window) {
+  const QScreen *screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  int needed_width = 0, needed_height = 0;
+  if (QWidget *bar = quillora::shell::toolbar_widget()) {
+    needed_width += bar->property("WIDE").toInt();
+    needed_height = std::max(needed_height, bar->property("TALL").toInt());
+  }
+  needed_width += 180 + 320;  // the tool palette and a page a user can see
+  window->setMinimumSize(std::min(needed_width, area.width()), std::min(needed_height + 60, area.height()));
+  char saved[64] = "";
+  int x = 0, y = 0, w = 0, h = 0;
+  if (app_profile_string(quillora::shell::kPlacementKey, "", saved, sizeof saved) > 0 &&
+      sscanf(saved, "%d %d %d %d", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
+    const QRect r = QRect(x, y, w, h).intersected(area);
+    if (r.width() >= window->minimumWidth() && r.height() >= window->minimumHeight()) {
+      window->setGeometry(r);
+      return;
+    }
+  }
+  const QSize size(std::max(window->minimumWidth(), area.width() * 3 / 4),
+                   std::max(window->minimumHeight(), area.height() * 17 / 20));
+  window->resize(size.boundedTo(area.size()));
+  window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
 extern "C" void shell_show_main_window(int show_command) {
   if (the_window == nullptr) return;
+  place_main_window(the_window);
   if (show_command == 3) {
     the_window->showMaximized();
   } else {

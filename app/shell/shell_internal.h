@@ -6,6 +6,8 @@
  *   shell_post_close            a close request after the current event (command 5492)
  *   shell_close_after_run       carry out a close that waited for the recognition run's end
  *   shell_toggle_toolbar        command 5495
+ *   shell_tell_result_place     names where a run's result went, in the status line and on
+ *                               standard error
  *   shell_unattended_input      the unattended run's input file, NULL in any other run
  *   set_shell_unattended_input  set or clear it (NULL)
  *   shell_unattended, set_shell_unattended
@@ -42,6 +44,7 @@ void shell_repaint_main_window(void);
 void shell_post_close(void);
 void shell_close_after_run(void);
 void shell_toggle_toolbar(void);
+void shell_tell_result_place(const char *path);
 const char *shell_unattended_input(void);
 void set_shell_unattended_input(const char *path);
 int shell_unattended(void);

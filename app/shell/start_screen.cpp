@@ -13,9 +13,18 @@
  *     link (the address with a blank on each side, underlined, blue).
  *  2. A click on the link opens the web page and leaves the window open; a click anywhere else,
  *     a key or a close ends it (running the wizard when the start-up asked for it).
+ *  3. The release line names the build's word size ("- 64 bits" in a 64-bit build), and the
+ *     notice's lines stand one line of the font apart (at least 12 pixels), so they never
+ *     overlap whatever the font.
+ *  4. The screen sits over the centre of the main window and never takes the focus: the keys
+ *     reach the main window, where a modifier alone closes nothing and a menu key opens its
+ *     menu.
  */
 #include "app/shell/start_screen.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,6 +48,13 @@ enum { SCREEN_WIDTH = 352, SCREEN_HEIGHT = 244, LINE_STEP = 18, NOTICE_STEP = 12
 
 QRect g_link;
 
+/* Note 3 */
+std::string word_size_text(std::string t) {
+  const size_t at = t.find("32");
+  if (at != std::string::npos) t.replace(at, 2, std::to_string(sizeof(void *) * 8));
+  return t;
+}
+
 std::string text(int id) {
   char buffer[256];
   const char *t = load_text(static_cast<unsigned>(id) & 0xFF00u, static_cast<unsigned>(id) & 0xFFu,
@@ -50,6 +66,11 @@ QFont screen_font(bool underline) {
   QFont font = bar_label_font(14);
   font.setUnderline(underline);
   return font;
+}
+
+/* Note 3: the notice's lines are at least one line of the screen's font apart. */
+int notice_step() {
+  return std::max<int>(NOTICE_STEP, QFontMetrics(screen_font(false)).lineSpacing());
 }
 
 QRect link_rect(const StartScreenLine &link) {
@@ -65,8 +86,11 @@ class StartScreen : public QWidget {
     setObjectName("start_screen");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
+    // It takes no focus: a key goes to the main window, whose menus it reaches (note 4).
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     resize(SCREEN_WIDTH, SCREEN_HEIGHT);
-    QRect area = owner != nullptr ? owner->geometry()
+    QRect area = owner != nullptr ? owner->frameGeometry()
                                   : (QGuiApplication::primaryScreen() != nullptr
                                          ? QGuiApplication::primaryScreen()->availableGeometry()
                                          : QRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT));
@@ -143,16 +167,17 @@ std::vector<std::string> wrap_notice(const std::string &notice) {
 std::vector<StartScreenLine> start_screen_lines(int client_height) {
   std::vector<StartScreenLine> lines;
   int y = client_height / 3;
-  lines.push_back({std::string(program_caption()) + text(7138) + text(7139) + " " + text(5158), y});
+  lines.push_back({std::string(program_caption()) + text(7138) + text(7139) + " " + word_size_text(text(5158)), y});
   y += LINE_STEP;
   lines.push_back({"Build " + std::to_string(build_number()), y});
   y += 2 * LINE_STEP;
   std::vector<std::string> notice = wrap_notice(text(5137));
+  const int step = notice_step();
   for (size_t i = 0; i < notice.size(); ++i) {
-    if (i > 0) y += NOTICE_STEP;
+    if (i > 0) y += step;
     lines.push_back({notice[i], y});
   }
-  y += NOTICE_STEP;
+  y += step;
   lines.push_back({std::string(" ") + maker_web_address() + " ", y});
   return lines;
 }

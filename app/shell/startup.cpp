@@ -45,6 +45,7 @@
 #include "app/placeholders.h"
 #include "app/shell/bars/page_selector.h"
 #include "app/shell/command_ids.h"
+#include "app/shell/dialogs/template_dialogs.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/product_info.h"
 #include "app/shell/start_screen.h"
@@ -220,6 +221,9 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   if (format_library_check() != 0) return 0;  // note 4
   save_image_dialog_install();
   if (!shell_create_main_window(show_command)) return 0;
+  // The dialogs that the document and output layers run by number need the interface layer;
+  // an unattended run keeps none and takes their defaults.
+  if (!shell_unattended()) quillora::shell::install_interface_hooks();
   document_clear();
   int loaded = load_boot_file(auto_run_flags ? auto_settings_file : "");
   if (loaded < 0) auto_run_flags = 0;

@@ -3,7 +3,8 @@
  *
  *   code conversion     to_text, to_codes
  *   PictureArea         the character images of the line under review
- *   OwnMessagesFilter   keeps input away from other windows while the dialog waits
+ *   OwnMessagesFilter   keeps input away from other windows while the dialog waits; lets the
+ *                       dialog's own windows (its QWindow, its pop-ups) have theirs
  *   LearnDialog         commands 1 to 10, the procedure, the nested wait
  *   exports             learn_dialog_command, learn_dialog_proc
  *
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -108,16 +110,35 @@ class OwnMessagesFilter : public QObject {
   bool eventFilter(QObject *target, QEvent *event) override {
     switch (event->type()) {
       case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::Shortcut: {
-        auto *w = qobject_cast<QWidget *>(target);
-        return w == nullptr || (w != dialog_ && !dialog_->isAncestorOf(w));
-      }
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::Shortcut:
+        return !belongs_to_dialog(target);
       default:
         return false;
     }
   }
 
  private:
+  // The window system hands input to a top-level window's QWindow first, which passes it on to
+  // the widget under the pointer or with the focus: the dialog's own QWindow, and the windows of
+  // its own pop-ups (a field's context menu), are the dialog's as much as its widgets are.
+  bool belongs_to_dialog(QObject *target) const {
+    QWidget *w = qobject_cast<QWidget *>(target);
+    if (w == nullptr) {
+      auto *window = qobject_cast<QWindow *>(target);
+      if (window == nullptr) return false;
+      for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) {
+          w = top;
+          break;
+        }
+      }
+    }
+    for (; w != nullptr; w = w->parentWidget()) {
+      if (w == dialog_) return true;
+    }
+    return false;
+  }
+
   QWidget *dialog_;
 };
 
@@ -241,7 +262,18 @@ LearnDialog::~LearnDialog() {
 void LearnDialog::reject() {}
 
 void LearnDialog::begin() {
+  // Kept above its owner and the owner's progress window by the window manager (transient for
+  // the active one of them, though the child of none), raised and given the focus: it is where
+  // the user's answer is awaited.
+  QWidget *below = QApplication::activeWindow();
+  if (below == nullptr && owner_ != nullptr) below = owner_->window();
+  if (below != nullptr && below != this && below->windowHandle() != nullptr) {
+    winId();
+    if (windowHandle() != nullptr) windowHandle()->setTransientParent(below->windowHandle());
+  }
   show();
+  raise();
+  activateWindow();
   WaitCursor::show(cursor_waiting_);
 }
 

@@ -4,7 +4,8 @@
  *   ProgressDialog        message line, bar, Stop button, animation pictures; Stop, Enter and
  *                         Escape cancel
  *   ProgressBarWidget     paints the bar from the record (split and text: progress_bar_layout)
- *   window operations     create, destroy, pump, set_item_text, repaint_bar, remove_bar
+ *   window operations     create, destroy, pump (no socket is read meanwhile), set_item_text,
+ *                         repaint_bar, remove_bar
  *   install_progress_window
  *
  * The animation's pictures (a car and a keyboard per frame) are drawn with QPainter from the
@@ -129,8 +130,11 @@ void destroy_window(void *window) {
   progress_window_destroyed();
 }
 
+/* While the engine runs, the pump serves the progress window (its Stop button, repaints, its
+ * animation) but reads no socket: a remote command or automation call waiting on the program's
+ * sockets is taken up when the run has ended, not in the middle of it. */
 void pump_window(void *) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 void set_item_text(void *window, int item, const char *text) {

@@ -59,7 +59,10 @@ RowButton::RowButton(QWidget *parent, ToolBarButton *row, const QString &name) :
 bool RowButton::event(QEvent *e) {
   if (e->type() == QEvent::ToolTip) {
     auto *help = static_cast<QHelpEvent *>(e);
-    QToolTip::showText(help->globalPos(), QString::fromUtf8(tip().c_str()), this);
+    // A tip shows the command's name without its menu accelerator mark ("&&" stays one "&").
+    QString text = QString::fromUtf8(tip().c_str());
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    QToolTip::showText(help->globalPos(), text, this);
     return true;
   }
   return QWidget::event(e);

@@ -21,15 +21,19 @@
  *  3. The learning button is disabled while the recognition language is written right to left;
  *     its row cannot be disabled, so a click still completes and turns interactive learning
  *     off, and the refresh after it puts it back in state 3.
+ *  4. A button is as wide as its picture or the widest label of the bar (plus a small margin),
+ *     whichever is more, with its picture centred, so that no label ("Page Analysis") is cut.
  */
 #include "app/shell/bars/toolbar.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,9 +199,10 @@ class ToolBarButtonWidget : public RowButton {
     QPainter p(this);
     QImage picture = bitmap_resource(picture_of(*row_));
     p.fillRect(rect(), QColor(192, 192, 192));
-    if (!picture.isNull()) p.drawImage(0, 0, picture);
+    const int left = picture.isNull() ? 0 : std::max((width() - 2 - picture.width()) / 2, 0);  // note 4
+    if (!picture.isNull()) p.drawImage(left, 0, picture);
     if (row_->hover) {
-      QRect frame(0, 0, picture.isNull() ? width() : picture.width(),
+      QRect frame(left, 0, picture.isNull() ? width() : picture.width(),
                   picture.isNull() ? height() : picture.height());
       draw_bevel(p, frame, row_->state == BUTTON_UP, false);
     }
@@ -280,6 +285,14 @@ class ToolBarWidget : public BarWindow {
   /* Note 1 */
   void build() {
     int pen_x = 0, pen_y = 0, right = 0, bottom = 0;
+    // Every button is as wide as the widest label needs, so no label is cut (note 4).
+    const QFontMetrics label_metrics(bar_label_font(14));
+    int label_room = 0;
+    for (size_t i = 0; i < toolbar_button_count; ++i) {
+      if (toolbar_buttons[i].flags & TB_LAYOUT_ROW) continue;
+      const std::string label = label_of(toolbar_buttons[i].command);
+      label_room = std::max(label_room, label_metrics.horizontalAdvance(QString::fromUtf8(label.c_str())) + 6);
+    }
     for (size_t i = 0; i < toolbar_button_count; ++i) {
       ToolBarButton &row = toolbar_buttons[i];
       if (row.flags & TB_LAYOUT_ROW) {
@@ -294,7 +307,7 @@ class ToolBarWidget : public BarWindow {
       }
       row.hover = 0;
       QImage picture = bitmap_resource(row.normal_bitmap);
-      const int w = (picture.isNull() ? 80 : picture.width()) + 2;
+      const int w = std::max(picture.isNull() ? 80 : picture.width(), label_room) + 2;
       const int h = (picture.isNull() ? 40 : picture.height()) + 2;
       auto *b = new ToolBarButtonWidget(this, &row);
       b->setGeometry(pen_x + SYSTEM_BORDER, pen_y + SYSTEM_BORDER, w, h);

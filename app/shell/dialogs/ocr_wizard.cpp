@@ -14,6 +14,11 @@
  *  2. A step's explanation is joined from several texts and then used as a format with the
  *     program caption; the texts may come from a message library, so the format goes through
  *     format_text, which takes its arguments typed and cannot be led to read others.
+ *  3. Every step opens where the step before it was and at least as large, so the wizard stays
+ *     in one place and keeps its size while the user goes from page to page.
+ *  4. With image files as the source the scanner step is left out, and the steps after it show
+ *     the picture of their place (the fourth step the third picture ...), so the marks under
+ *     the picture count 1, 2, 3, 4, 5 without a gap.
  */
 #include "app/shell/dialogs/ocr_wizard.h"
 
@@ -22,6 +27,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QRect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -119,7 +125,9 @@ std::string build_wizard_text(unsigned first, unsigned last) {
 WizardStepDialog::WizardStepDialog(int step, QWidget *parent) : QDialog(parent), step_(step) {
   setWindowTitle(qtext_of(6551));
   auto *outer = new QHBoxLayout(this);
-  outer->addWidget(named(new StepPicture(step), WIZARD_PICTURE));
+  // Note 4: the picture's marks count the user's place among the steps shown.
+  const bool scanner_step_left_out = current_settings()->input_source == SETTING_CHOICE_SECOND;
+  outer->addWidget(named(new StepPicture(step > 3 && scanner_step_left_out ? step - 1 : step), WIZARD_PICTURE));
   auto *right = new QVBoxLayout;
   outer->addLayout(right);
   auto *text = named(new QLabel(qtext(build_wizard_text(kStepTexts[step - 1].first,
@@ -290,11 +298,18 @@ extern "C" int run_ocr_wizard(PlatformWindow *owner) {
   // Note 1.
   const SettingsRecord saved = *current_settings();
   int step = 1;
+  QRect place;  // note 3
   while (step >= 1 && step <= 6) {
     WizardStepDialog dialog(step, dialog_parent(owner));
     g_step_window = &dialog;
+    dialog.adjustSize();
+    if (place.isValid()) {
+      dialog.resize(dialog.size().expandedTo(place.size()));
+      dialog.move(place.topLeft());
+    }
     const int accepted = exec_dialog(WIZARD_FIRST_TEMPLATE + step - 1, &dialog);
     const int button = accepted == 1 ? dialog.ended_with() : WIZARD_CANCEL;
+    place = QRect(dialog.pos(), dialog.size());
     g_step_window = nullptr;
     step = wizard_next_step(step, button, current_settings()->input_source);
   }

@@ -249,7 +249,10 @@ TEST_F(DispatcherTest, MenuBarCarriesCommandNumbers) {
   EXPECT_EQ(by_command[CMD_MOVE_PAGE_UP]->text(), "&Move Page 1 Up");
   EXPECT_EQ(by_command[CMD_ABOUT]->text(), "A&bout Quillora...");
   EXPECT_TRUE(by_command.count(CMD_PITCH_PROPORTIONAL));  // inside the Character Pitch pop-up
-  EXPECT_EQ(by_command.size(), 67u);  // 68 items, Scan in two menus
+  EXPECT_EQ(by_command[CMD_PRINTER_SETUP]->text(), "Printer Set&up...");  // in the File menu
+  EXPECT_TRUE(by_command.count(5548));                                     // Print, beside it
+  EXPECT_FALSE(by_command[CMD_RECOGNIZE]->isCheckable());  // only toggles carry a check box
+  EXPECT_EQ(by_command.size(), 69u);  // 70 items, Scan in two menus
 }
 
 TEST_F(DispatcherTest, TitleNamesTheCurrentPage) {

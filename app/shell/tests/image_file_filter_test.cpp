@@ -13,19 +13,24 @@ TEST(ImageFileFilter, GroupsInOrder) {
   ASSERT_GT(build_image_file_filter(list, sizeof list), 0);
   const struct {
     const char *description, *patterns;
-  } expected[] = {{"All image files", "*.tif;*.tiff;*.bmp;*.pcx;*.jpg;*.jpeg"},
+  } expected[] = {{"All image files", "*.tif;*.tiff;*.bmp;*.pcx;*.jpg;*.jpeg;*.png;*.dcx;*.ras;*.img"},
                   {"TIFF (*.tif)", "*.tif;*.tiff"},
                   {"Windows Bitmap (*.bmp)", "*.bmp"},
                   {"Zsoft Paintbrush (*.pcx)", "*.pcx"},
-                  {"JPEG (*.jpg)", "*.jpg;*.jpeg"}};
+                  {"JPEG (*.jpg)", "*.jpg;*.jpeg"},
+                  {"PNG (*.png)", "*.png"},
+                  {"Multi-page PCX (*.dcx)", "*.dcx"},
+                  {"Sun raster (*.ras)", "*.ras"},
+                  {"GEM image (*.img)", "*.img"},
+                  {"All files (*)", "*"}};
   int n = 0;
   const char *description = nullptr, *patterns = nullptr;
   for (; image_filter_group(list, n, &description, &patterns) == 0; ++n) {
-    ASSERT_LT(n, 5);
+    ASSERT_LT(n, 10);
     EXPECT_STREQ(description, expected[n].description);
     EXPECT_STREQ(patterns, expected[n].patterns);
   }
-  EXPECT_EQ(n, 5);
+  EXPECT_EQ(n, 10);
 }
 
 TEST(ImageFileFilter, TooSmallBufferStaysEmpty) {
@@ -42,7 +47,8 @@ TEST(ImageFileFilter, AcceptedExtensions) {
   } cases[] = {{".tif", 1},  {".TIF", 1}, {".tiff", 2}, {".Bmp", 3},  {".pcx", 4},
                {".jpg", 5},  {".jpeg", 6}, {".JPEG", 6}, {".gif", 0}, {".txt", 0},
                {"", 0},      {".", 0},     {"tif", 0},   {".tif ", 0}, {".ti", 0},
-               {".png", 0}};
+               {".png", 7},  {".DCX", 8},  {".ras", 9},  {".img", 10},
+               {"*", 0},     {".*", 0}};  // "All files" makes no other file an image
   for (const auto &c : cases) {
     EXPECT_EQ(is_accepted_image_file(c.extension), c.place) << c.extension;
   }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/run_state.h"
 #include "app/placeholders.h"
+#include "app/shell/bars/bar_button.h"
 #include "app/shell/bars/page_selector.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/command_ids.h"
@@ -120,7 +122,14 @@ TEST_F(ShellGuiTest, ToolBarAsksForItsRoomAndPlacesItsButtons) {
   open_main_window(true);
   QWidget *bar = toolbar_widget();
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->property("WIDE").toInt(), 86 + 2 * 1);
+  // Every button is as wide as the widest label needs (at least its picture's 80 + 2), so the
+  // labels are never cut; the bar asks for the buttons' width and its margins.
+  QWidget *first = bar->findChild<QWidget *>("toolbar_button_5911");
+  ASSERT_NE(first, nullptr);
+  const int button_width = first->width();
+  EXPECT_GE(button_width, 82);
+  EXPECT_LE(QFontMetrics(bar_label_font(14)).horizontalAdvance("Page Analysis"), button_width - 2);
+  EXPECT_EQ(bar->property("WIDE").toInt(), button_width + 4 + 2 * 1);
   EXPECT_EQ(bar->property("TALL").toInt(), 440 + 3 * 1);
   const int expected_y[] = {4, 54, 96, 138, 188, 230, 272, 314, 356, 398};
   const int commands[] = {5911, 5550, 5665, 5549, 5406, 330, 340, 341, 5386, 5381};
@@ -129,7 +138,7 @@ TEST_F(ShellGuiTest, ToolBarAsksForItsRoomAndPlacesItsButtons) {
     ASSERT_NE(b, nullptr) << commands[i];
     EXPECT_EQ(b->y() - 1, expected_y[i]) << commands[i];
     EXPECT_EQ(b->x() - 1, 2) << commands[i];
-    EXPECT_EQ(b->size(), QSize(82, 42)) << commands[i];
+    EXPECT_EQ(b->size(), QSize(button_width, 42)) << commands[i];
   }
   EXPECT_EQ(toolbar_set_state(4711, BUTTON_DISABLED), 0);
 }
@@ -247,8 +256,9 @@ TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothi
   create_toolbar(w->platform());
   toolbar_widget()->show();
   layout_main_window();
-  EXPECT_EQ(view->x(), 88);
-  EXPECT_EQ(view->width(), w->client()->width() - 88);
+  const int wide = toolbar_widget()->property("WIDE").toInt();
+  EXPECT_EQ(view->x(), wide);
+  EXPECT_EQ(view->width(), w->client()->width() - wide);
 }
 
 /* ---- zoom and painting --------------------------------------------------------------------- */
@@ -298,6 +308,14 @@ TEST(RowScaling, DoubleHalveAndSample) {
   EXPECT_EQ(row_scale_down(sample, 32, 16), 2);  // every second pixel, starting at pixel 1
   EXPECT_EQ(sample[0], 0xFF);
   EXPECT_EQ(sample[1], 0xFF);
+  uint8_t even[4] = {0xAA, 0xAA, 0xAA, 0xAA};  // even pixels set: a sample of odd ones loses them
+  EXPECT_EQ(row_scale_down(even, 32, 16), 2);
+  EXPECT_EQ(even[0], 0xFF);
+  EXPECT_EQ(even[1], 0xFF);
+  uint8_t one[4] = {0x00, 0x00, 0x00, 0x01};  // a one-pixel stroke at the row's end stays
+  EXPECT_EQ(row_scale_down(one, 32, 16), 2);
+  EXPECT_EQ(one[0], 0x00);
+  EXPECT_EQ(one[1], 0x01);
   uint8_t same[2] = {0x12, 0x34};
   EXPECT_EQ(row_scale_down(same, 16, 8), 2);
   EXPECT_EQ(same[0], 0x12);
@@ -336,6 +354,51 @@ TEST_F(ShellGuiTest, ModeTwoDrawsEveryRowTwiceAndModeFiveOrsPairs) {
   for (int k = 0; k < 16; ++k) EXPECT_TRUE(ink(picture, hx + k, hy + k)) << k;
   EXPECT_TRUE(ink(picture, hx + 4, hy + 20));  // row 40, x = 9: pair 4
   EXPECT_FALSE(ink(picture, hx + 5, hy + 20));
+}
+
+TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
+  // A page four times the view's size: one-pixel rules at odd rows and columns (a sample of
+  // every fourth pixel from the first would miss them all) and a chessboard dither.
+  make_page(800, 800, {});
+  for (int y = 0; y < 800; ++y) {
+    uint8_t *row = raster_row(working_raster, y);
+    if (y == 201 || y == 403) std::memset(row, 0xFF, 100);  // horizontal rules
+    row[301 / 8] |= static_cast<uint8_t>(0x80 >> (301 % 8));  // a vertical rule at x = 301
+    if (y >= 600) {
+      for (int x = 400; x < 800; ++x) {
+        if ((x + y) % 2 == 0) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+  view_state.image_width = 800;
+  view_state.image_height = 800;
+  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_set_client_size(200, 200);
+  view_set_aspect(8);
+  view_state.zoom_mode = 'w';
+  QImage picture(200, 200, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  paint_page_view(&picture, 0, 0, -1, -1);
+  const int mx = view_state.margin_x, my = view_state.margin_y;
+  const int shown = 800 * 8 / view_state.zoom_x;  // the page's shown width and height
+  ASSERT_GT(shown, 150);
+  auto dark = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) < 192; };
+  auto light = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) > 250; };
+  int rule_rows = 0;
+  for (int y = 0; y < shown - 1; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < shown - 1; ++x) longest = std::max(longest, run = dark(x, y) ? run + 1 : 0);
+    if (longest >= shown - 2) ++rule_rows;
+  }
+  EXPECT_EQ(rule_rows, 2);  // both horizontal rules, each on one shown row
+  const int rule_x = 301 * 8 / view_state.zoom_x;
+  int column_hits = 0;
+  for (int y = 0; y < shown - 1; ++y) column_hits += dark(rule_x, y) || dark(rule_x + 1, y) ? 1 : 0;
+  EXPECT_EQ(column_hits, shown - 1);  // the vertical rule, unbroken
+  EXPECT_TRUE(light(20, 20));          // paper stays white
+  const int dither = qGray(picture.pixel(mx + shown * 3 / 4, my + shown * 7 / 8));
+  EXPECT_GT(dither, 30);   // a half-black dither shows grey, neither black ...
+  EXPECT_LT(dither, 230);  // ... nor white
 }
 
 TEST_F(ShellGuiTest, AVeryWidePageShowsMessage21WithoutAnOverrun) {
@@ -421,12 +484,13 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_EQ(wrap_notice("short"), (std::vector<std::string>{"short"}));
   std::vector<StartScreenLine> lines = start_screen_lines(240);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0].text, "Quillora release  7.00 - 32 bits");
+  EXPECT_EQ(lines[0].text, "Quillora release  7.00 - " + std::to_string(sizeof(void *) * 8) + " bits");
   EXPECT_EQ(lines[0].top, 80);
   EXPECT_EQ(lines[1].text, "Build 2104");
   EXPECT_EQ(lines[2].top, 80 + 3 * 18);
   EXPECT_EQ(lines[3].text.rfind("upgrades", 0), 0u);
-  EXPECT_EQ(lines[4].top, lines[3].top + 12);
+  EXPECT_GE(lines[4].top, lines[3].top + 12);  // a line of the font apart: never overlapping
+  EXPECT_GE(lines[4].top - lines[3].top, QFontMetrics(bar_label_font(14)).height());
   EXPECT_EQ(build_number(), 2104);
 
   MainWindow *w = open_main_window(true);

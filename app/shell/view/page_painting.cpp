@@ -18,7 +18,12 @@
  *     Each row is drawn one screen row lower ('2': on two screen rows); drawing stops at the
  *     first row below the client area.
  *  4. Rows are scaled horizontally by the mode: '1' as they are, '2' doubled, '5' halved (the
- *     OR of two pixels), 'l' and 'w' sampled (row_scale_down).
+ *     OR of two pixels), 'l' and 'w' reduced (row_scale_down: each shown pixel the OR of the
+ *     pixels it stands for). The page view shows a reduction in grey levels: each shown pixel
+ *     is as dark as the share of black among the pixels of the rows and columns it stands for
+ *     (the rows the reduction passes over included), and at least a quarter dark when any of
+ *     them is black. So a page shown smaller than its size keeps every stroke and table rule,
+ *     and a dithered picture stays grey instead of turning black.
  *  5. Grey and colour pages shown in colour are drawn from their bitmap, scaled into the target
  *     rectangle; without a page the background picture ("bitmap.bck" of the program folder,
  *     else the built-in "NULL_BCK" 1), else white.
@@ -98,6 +103,51 @@ void blit_row(QImage *target, const uint8_t *bits, int32_t pixels, int32_t x, in
   }
 }
 
+/* Note 4: a reduced row in grey levels. counts[k] gathers the black pixels of the source
+ * pixels that output pixel k stands for, over the rows that fall together; widths[k] is how many
+ * source columns it stands for. The columns are cut as row_scale_down cuts them. */
+int32_t grey_columns(int32_t length, int32_t z, uint16_t *widths, int32_t capacity) {
+  int32_t steps[8];
+  for (int k = 0; k < 8; ++k) steps[k] = ((k + 1) * z >> 3) - (k * z >> 3);
+  int32_t position = -1, n = 0;
+  while (position + 1 < length && n < capacity) {
+    const int32_t from = position + 1;
+    position += steps[n & 7];
+    widths[n++] = static_cast<uint16_t>(std::min(position, length - 1) - from + 1);
+  }
+  return n;
+}
+
+void grey_gather(const uint8_t *row, int32_t length, const uint16_t *widths, int32_t n, uint16_t *counts) {
+  int32_t x = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    uint16_t c = 0;
+    for (int32_t end = std::min(x + widths[k], length); x < end; ++x) {
+      if (row[x >> 3] & (0x80 >> (x & 7))) ++c;
+    }
+    counts[k] = static_cast<uint16_t>(counts[k] + c);
+  }
+}
+
+/* The share of black becomes the grey of the shown pixel; a pixel with any black in it is at
+ * least a quarter dark, so a one-pixel stroke or rule never fades into the paper. */
+void blit_grey_row(QImage *target, const uint16_t *counts, const uint16_t *widths, int32_t n, int32_t rows,
+                   int32_t x, int32_t y) {
+  const int32_t cy = y - view_state.scroll_y;
+  if (cy < 0 || cy >= target->height() || rows <= 0) return;
+  auto *line = reinterpret_cast<QRgb *>(target->scanLine(cy));
+  const int32_t cx = x - view_state.scroll_x;
+  const int32_t from = std::max<int32_t>(0, -cx);
+  const int32_t to = std::min<int32_t>(n, target->width() - cx);
+  for (int32_t i = from; i < to; ++i) {
+    const int32_t area = std::max<int32_t>(widths[i] * rows, 1);
+    int32_t dark = counts[i] * 255 / area;
+    if (counts[i] > 0) dark = std::max(dark, 64);
+    const int level = 255 - std::min(dark * 3 / 2, 255);
+    line[cx + i] = qRgb(level, level, level);
+  }
+}
+
 void show_once(bool *shown, int message) {
   if (*shown) return;
   *shown = true;
@@ -125,22 +175,31 @@ int row_scale_down(uint8_t *row, int32_t length, int32_t z) {
   if (z <= 8) return (length + 7) / 8;
   int32_t steps[8];
   for (int k = 0; k < 8; ++k) steps[k] = ((k + 1) * z >> 3) - (k * z >> 3);
+  // Note 4: an output pixel is black when any of the pixels it stands for is.
+  auto any_ink = [row, length](int32_t from, int32_t to) {
+    for (int32_t x = std::max(from, 0); x <= to && x < length; ++x) {
+      if (row[x >> 3] & (0x80 >> (x & 7))) return true;
+    }
+    return false;
+  };
   int32_t position = -1, out = 0;
   const int32_t whole = length / z;
   for (int32_t b = 0; b < whole; ++b) {
     uint8_t v = 0;
     for (int k = 0; k < 8; ++k) {
+      const int32_t from = position + 1;
       position += steps[k];
-      if (row[position >> 3] & (0x80 >> (position & 7))) v |= static_cast<uint8_t>(0x80 >> k);
+      if (any_ink(from, position)) v |= static_cast<uint8_t>(0x80 >> k);
     }
     row[out++] = v;
   }
   if (length % z != 0) {
     uint8_t v = 0;
     for (int k = 0; k < 8; ++k) {
+      const int32_t from = position + 1;
       position += steps[k];
-      if (position >= length) break;
-      if (row[position >> 3] & (0x80 >> (position & 7))) v |= static_cast<uint8_t>(0x80 >> k);
+      if (from >= length) break;
+      if (any_ink(from, position)) v |= static_cast<uint8_t>(0x80 >> k);
     }
     row[out++] = v;
   }
@@ -267,11 +326,35 @@ int paint_page_view(QImage *target, int32_t x, int32_t y, int32_t width, int32_t
     int32_t screen_y = image_to_screen_y(top);
     const int32_t screen_x = image_to_screen_x(left);
     int64_t threshold = 8 * static_cast<int64_t>(top) - 1;
+    // Note 4: a reduction ('w', 'l' above 8) shows grey levels of the rows and columns that fall
+    // together; the rows it passes over are gathered into the next row drawn.
+    const bool reduced = v.zoom_mode != '1' && v.zoom_mode != '2' && v.zoom_mode != '5' && v.zoom_x > 8;
+    static uint16_t widths[VIEW_ROW_BUFFER * 8], counts[VIEW_ROW_BUFFER * 8];
+    const int32_t columns = reduced ? grey_columns(visible, v.zoom_x, widths, VIEW_ROW_BUFFER * 8) : 0;
+    int32_t gathered = 0;
+    if (reduced) memset(counts, 0, sizeof(uint16_t) * static_cast<size_t>(columns));
     for (int32_t row = top; row < top + h && visible > 0; ++row) {
-      if (8 * static_cast<int64_t>(row) < threshold) continue;
+      if (8 * static_cast<int64_t>(row) < threshold) {
+        if (reduced) {
+          if (const uint8_t *skipped = raster_row(raster, row)) {
+            grey_gather(skipped + first_byte, visible, widths, columns, counts);
+            ++gathered;
+          }
+        }
+        continue;
+      }
       if (screen_y - v.scroll_y >= v.client_height) break;
       const uint8_t *source = raster_row(raster, row);
       if (source == nullptr) break;
+      if (reduced) {
+        grey_gather(source + first_byte, visible, widths, columns, counts);
+        blit_grey_row(target, counts, widths, columns, gathered + 1, image_to_screen_x(left), screen_y);
+        memset(counts, 0, sizeof(uint16_t) * static_cast<size_t>(columns));
+        gathered = 0;
+        ++screen_y;
+        threshold += v.zoom_y;
+        continue;
+      }
       memset(buffer, 0, sizeof buffer);
       memcpy(buffer, source + first_byte, static_cast<size_t>(row_bytes - first_byte));
       int32_t pixels = visible;

@@ -1,7 +1,7 @@
 /*
  * view_commands.cpp: the view's command handler, the type list and the Edit menu's states.
  *
- *   view_command            notes 1 to 4
+ *   view_command            notes 1 to 4, 6
  *   view_finish_pending, view_toggle_rubber_band
  *   view_reset, type_list_check, type_list_enforce, type_list_*, view_palette_button,
  *   view_set_zone_tool      note 5
@@ -22,10 +22,15 @@
  *     buffer and the undo snapshot.
  *  5. The type list holds the types offered for drawing (those not hidden), in type order; the
  *     first three are the palette's drawing buttons, whose tool tips carry "[count] name".
+ *  6. A rectangle is drawn either by a click at one corner and a click at the other (the rubber
+ *     band following the pointer between them), or by one press, drag and release: a release
+ *     more than 4 pixels from where the drawing's press went down finishes the rectangle there,
+ *     and a move with the button held stretches the band as a move without it does.
  */
 #include "app/shell/view/view_commands.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -294,6 +299,18 @@ void sort(PageView *view) {
   if (order_pick(view, 0, 0, 0) == 0) view_state.edit_state = PICKING;
 }
 
+/* Note 6: where the button went down to start the drawing, while it is held. */
+struct DrawingPress {
+  int32_t x, y;
+  bool held;
+} g_drawing_press = {0, 0, false};
+
+bool dragged_rectangle(int32_t x, int32_t y) {
+  constexpr int32_t kDragPixels = 4;
+  return view_state.tool == 'r' && g_drawing_press.held &&
+         (std::abs(x - g_drawing_press.x) > kDragPixels || std::abs(y - g_drawing_press.y) > kDragPixels);
+}
+
 void mouse_left_down(PageView *view, int32_t x, int32_t y, int shift, int control, int alt) {
   const int32_t ix = screen_to_image_x(x), iy = screen_to_image_y(y);
   int &state = view_state.edit_state;
@@ -320,8 +337,12 @@ void mouse_left_down(PageView *view, int32_t x, int32_t y, int shift, int contro
     return;
   }
   if (state == IDLE) {
-    if (layout_window_from_trace(view, TRACE_START, x, y) == 0) state = DRAWING;
+    if (layout_window_from_trace(view, TRACE_START, x, y) == 0) {
+      state = DRAWING;
+      g_drawing_press = {x, y, true};
+    }
   } else if (state == DRAWING) {
+    g_drawing_press.held = false;
     if (view_state.tool == 'r') {
       layout_window_from_trace(view, TRACE_FINISH, x, y);
       state = IDLE;
@@ -691,6 +712,11 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
       break;
     case C_LEFT_UP:
       view_note_mouse(x, y);
+      if (state == DRAWING && dragged_rectangle(x, y)) {  // note 6
+        layout_window_from_trace(view, TRACE_FINISH, x, y);
+        state = IDLE;
+      }
+      g_drawing_press.held = false;
       if (state == RESIZING || state == MOVING || state == PASTING) {
         drag_step(view, 2, x, y);
         state = IDLE;
@@ -699,6 +725,7 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
       break;
     case C_DRAG:
       view_note_mouse(x, y);
+      if (state == DRAWING) return layout_window_from_trace(view, TRACE_DRAG, x, y);  // note 6
       return drag_step(view, 1, x, y);
     case C_MOVE:
       view_note_mouse(x, y);

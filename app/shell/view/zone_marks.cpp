@@ -21,6 +21,10 @@
  *     to its own; its head sits at the middle of the line: u = (-dx - dy, dx - dy) scaled so
  *     that its larger component is 64, r the integer square root of |u|^2 (three Newton steps
  *     from |u|^2 / 64), barbs 8 u / r and 8 (-uy, ux) / r from the middle.
+ *  5. Each paint first brings the outline bits to the display filter: every window that passes
+ *     it is outlined, whoever added it (page analysis, a layout file, the remote layers or the
+ *     user), and a window that no longer passes loses its outline and selection. Selecting does
+ *     the same first, so Select All right after an analysis reaches the windows it found.
  */
 #include "app/shell/view/zone_marks.h"
 
@@ -162,6 +166,17 @@ void set_flag(LayoutWindow &w, uint16_t flag, bool on) {
   w.flags = static_cast<uint16_t>(on ? w.flags | flag : w.flags & ~flag);
 }
 
+/* Note 5: every window that passes the display filter has its outline on the page. */
+void refresh_outline_flags() {
+  Layout *l = layout();
+  if (l == nullptr) return;
+  for (int i = 0; i < l->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
+    LayoutWindow &w = l->windows[i];
+    set_flag(w, WINDOW_OUTLINE_DRAWN, passes_filter(w));
+    if (!passes_filter(w)) set_flag(w, WINDOW_SELECTED, false);
+  }
+}
+
 }  // namespace
 
 void marks_show_outlines(int mode, int window) {
@@ -171,6 +186,7 @@ void marks_show_outlines(int mode, int window) {
 }
 
 void marks_select(int window, int mode) {
+  refresh_outline_flags();  // note 5
   each_window(window, [mode](LayoutWindow &w) {
     const bool outlined = (w.flags & WINDOW_OUTLINE_DRAWN) != 0;
     const bool selected = (w.flags & WINDOW_SELECTED) != 0;
@@ -206,6 +222,7 @@ void marks_clear_lines() { g_lines.clear(); }
 /* Notes 1 to 3 */
 void paint_zone_marks(QImage *target) {
   if (target == nullptr || target->isNull()) return;
+  refresh_outline_flags();  // note 5
   QPainter p(target);
   p.setRenderHint(QPainter::Antialiasing, false);
   const Layout *l = layout();

@@ -30,13 +30,15 @@ class FileDialogsTest : public DialogTest {
   }
 };
 
-TEST_F(FileDialogsTest, TheImageFilterHasTheFiveGroups) {
+TEST_F(FileDialogsTest, TheImageFilterListsEveryTypeReadAndAllFiles) {
   const std::vector<FileFilterGroup> groups = image_file_filter();
-  ASSERT_EQ(groups.size(), 5u);
+  ASSERT_EQ(groups.size(), 10u);
   EXPECT_EQ(groups[0].description, "All image files");
-  EXPECT_EQ(groups[0].patterns,
-            (std::vector<std::string>{"*.tif", "*.tiff", "*.bmp", "*.pcx", "*.jpg", "*.jpeg"}));
+  EXPECT_EQ(groups[0].patterns, (std::vector<std::string>{"*.tif", "*.tiff", "*.bmp", "*.pcx", "*.jpg", "*.jpeg",
+                                                          "*.png", "*.dcx", "*.ras", "*.img"}));
   EXPECT_EQ(groups[4].description, "JPEG (*.jpg)");
+  EXPECT_EQ(groups[9].description, "All files (*)");
+  EXPECT_EQ(groups[9].patterns, (std::vector<std::string>{"*"}));
 }
 
 TEST_F(FileDialogsTest, MoreThan100FilesAreRefusedAndNothingIsAdded) {
