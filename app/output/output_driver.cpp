@@ -56,6 +56,7 @@
 #include "app/output/format_library.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/number_groups.h"
+#include "app/output/output_code_kinds.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/output_tables.h"
@@ -404,7 +405,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   }
   // 5, 6. The output file.
   std::snprintf(writer_file_name, sizeof writer_file_name, "%s", output_file_name);
-  const bool to_memory = code == 15 || code == 17 || code == 46 || code == 302;
+  const bool to_memory = output_code_in_text_block(code) != 0;
   if (!to_memory && !open_output()) {
     if (pseudo != nullptr) global_free(pseudo);
     free_stream(code_stream);

@@ -109,7 +109,7 @@ void choose_run_file(bool has_text) {
     if (!has_text || run_aborted) return;
     choose_output_file();
     set_output_name(current_settings()->output_file);
-    if (run_aborted || is_clipboard_kind(code)) return;
+    if (run_aborted || output_code_in_text_block(code)) return;
   }
   output_mode = OUTPUT_MODE_NEW;
   const char *extension = ".tmp";
