@@ -19,6 +19,8 @@
  *  4. Frames stand where their zones stood on the page: \posx and \posy count from the margins
  *     (\phmrg, \pvmrg), so the margins of the paper block are taken off the page position of
  *     every frame, near the paper's edges or not; a frame's width ends at the paper's right edge.
+ *  5. A \u written without a fallback byte (raw frames) says so with \uc0 before it: a reader
+ *     otherwise skips one character after every \u, the blank or figure that follows it.
  */
 #include <cstdarg>
 #include <cstdio>
@@ -210,7 +212,7 @@ extern "C" void rtf_put_character(LayoutRtfWriter *w, RtfZone *zone, int index, 
     return;
   }
   if (split_word && codes[n - 1] == '-') --n;
-  const bool raw = has(w, RTF_FLAG_RAW_FRAMES);
+  const bool raw = has(w, RTF_FLAG_RAW_FRAMES);  // note 5
   const RtfLine *line = zone != nullptr && zone->lines != nullptr ? &zone->lines[zone->cursor]
                                                                   : nullptr;
   const bool fixed = line != nullptr && rtf_line_pitch(line) == 1 && !has(w, RTF_FLAG_PLAIN_FLOW);
@@ -225,7 +227,7 @@ extern "C" void rtf_put_character(LayoutRtfWriter *w, RtfZone *zone, int index, 
     }
     if (code >= RTF_WIDTH_CODES && code != RTF_CODE_EURO) code = 31;
     if (code == RTF_CODE_EURO) {
-      if (raw) rtf_put(w, "\\u8364 ");
+      if (raw) rtf_put(w, "\\uc0\\u8364 ");
       else rtf_put(w, "\\u8364\\'%2x", w->reject_byte);
       continue;
     }
@@ -239,14 +241,14 @@ extern "C" void rtf_put_character(LayoutRtfWriter *w, RtfZone *zone, int index, 
       c = w->code_table[code];
     }
     if (c == 0 && code >= ' ') {
-      if (raw) rtf_put(w, "\\u%d ", code);
+      if (raw) rtf_put(w, "\\uc0\\u%d ", code);
       else rtf_put(w, "\\u%d\\'%2x", code, w->reject_byte);
       continue;
     }
     if (c == '{' || c == '}' || code == '\\') rtf_put(w, "\\");
     if (c >= 0x80) {
       // note 2: split words keep the fallback byte too
-      if (raw) rtf_put(w, "\\u%d ", code);
+      if (raw) rtf_put(w, "\\uc0\\u%d ", code);
       else rtf_put(w, "\\u%d\\'%02x", code, c);
     } else {
       rtf_put(w, "%c", static_cast<char>(c));

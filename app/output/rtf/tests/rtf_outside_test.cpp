@@ -111,23 +111,31 @@ TEST_F(OutsideReaders, PandocAndLibreOfficeReadTheWordsInOrder) {
   EXPECT_NE(content.find("ated word and ends here."), std::string::npos);
 }
 
+// The driver gives the writer the language's code page as option 10; for Greek (1253) and
+// Cyrillic (1251) its low bit asks for raw frames, whose \u escapes carry no fallback byte: the
+// blank or figure after a letter must still be read.
 TEST_F(OutsideReaders, GreekAndRussianPagesKeepTheirLetters) {
   struct Case {
     const char *table;
+    int code_page;  // option 10; 0 leaves it unset
     const char *text;
     const char *font;
   } cases[] = {
-      {"UCOD2GRK", "Καλημέρα κόσμε, ώρα για δουλειά.", "\\f21 "},
-      {"UCOD2CYR", "Съешь же ещё этих мягких булок.", "\\f23 "},
+      {"UCOD2GRK", 0, "Καλημέρα κόσμε, ώρα για δουλειά.", "\\f21 "},
+      {"UCOD2CYR", 0, "Съешь же ещё этих мягких булок.", "\\f23 "},
+      {"UCOD2GRK", 1253, "Πρώτο 31 Δεύτερο 35 πλοία.", "\\f21 "},
+      {"UCOD2CYR", 1251, "Первый 31 второй 35 судов.", "\\f23 "},
   };
   for (const Case &c : cases) {
     FakePage p = rtftest::text_zone(150, 200, 2000, 400, {c.text});
     WriteOptions o;
     o.table = c.table;
+    if (c.code_page != 0) o.options = {{10, c.code_page}};
     RtfFile f;
     ASSERT_GT(f.write(p, PageImage(), o), 0);
     EXPECT_NE(f.text().find(c.font), std::string::npos);
-    EXPECT_EQ(squeeze(pandoc_plain(f)), c.text);
+    EXPECT_EQ(squeeze(pandoc_plain(f)), c.text) << c.code_page;
+    if (c.code_page != 0) EXPECT_EQ(squeeze(quillora_test::slurp(soffice(f, "txt:Text"))), c.text);
   }
 }
 

@@ -143,20 +143,20 @@ TEST_F(RtfWriter, CharactersAreEscapedByTheCodeTable) {
     const char *written;
   } cases[] = {
       {{233}, "UCOD2LAT", false, "\\u233\\'e9"},
-      {{233}, "UCOD2LAT", true, "\\u233 "},
+      {{233}, "UCOD2LAT", true, "\\uc0\\u233 "},
       {{'{'}, "UCOD2LAT", false, "\\{"},
       {{'}'}, "UCOD2LAT", false, "\\}"},
       {{'\\'}, "UCOD2LAT", false, "\\\\"},
       {{}, "UCOD2LAT", false, "~"},
       {{8364}, "UCOD2LAT", false, "\\u8364\\'7e"},
-      {{8364}, "UCOD2LAT", true, "\\u8364 "},
+      {{8364}, "UCOD2LAT", true, "\\uc0\\u8364 "},
       {{2000}, "UCOD2LAT", false, "~"},
       {{31}, "UCOD2LAT", false, "~"},
       {{'f', 'i'}, "UCOD2LAT", false, "fi"},
       {{1}, "UCOD2LAT", false, "l"},                 // internal codes: their letters
       {{11}, "UCOD2LAT", false, "j"},
       {{0x3A9}, "UCOD2LAT", false, "\\u937\\'7e"},   // no byte in the code page
-      {{0x3A9}, "UCOD2LAT", true, "\\u937 "},
+      {{0x3A9}, "UCOD2LAT", true, "\\uc0\\u937 "},
       {{945}, "UCOD2GRK", false, "\\u945\\'e1"},
       {{1078}, "UCOD2CYR", false, "\\u1078\\'e6"},
       {{0x10D}, "UCOD2EAS", false, "\\u269\\'e8"},
