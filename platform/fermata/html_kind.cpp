@@ -5,6 +5,8 @@
  *   utf8, escaped_word      the words' codes as escaped UTF-8
  *   base64, png_of_bilevel  picture data: JPEG as it comes, the uncoded bilevel block as PNG
  *   line_words, text_zone   a line's words with their styles; a text zone's paragraphs
+ *   html_points, zone_points  the sizes of a zone's lines for the reader's face
+ *   placed_lines            a placed zone with kept lines, a block a line
  *   table_zone              a table zone as a grid of rows and cells
  *   picture                 a graphic zone
  *   write_html_page
@@ -34,16 +36,28 @@
  *     (line_font_points), so that titles stay large, but no more than the zone's line spacing
  *     allows (1.2 times the size, the usual spacing of print), since sizes measured from the
  *     print's height run large.
- *     Kept lines (0x1000) are set at the distance of the zone's baselines (line-height).
+ *     The size is the smaller of line_font_points and the one of the capitals, digits and
+ *     ascender letters alone (html_points). Kept lines (0x1000) are set at the distance of the
+ *     zone's baselines (line-height).
  *  8. A placed table (0x0002) is written as one positioned block a cell at page coordinates,
  *     with the borders its flags name and its text where the cell's print stood: readers of
  *     HTML documents size a <table> by its content, which would move its rows.
+ *  9. A placed text zone with kept lines (0x0002 and 0x1000) is written a positioned block a
+ *     line: the block starts at the line's left edge and 0.9 of the size (the face's ascent)
+ *     above its baseline, so each line stands where its print stood whatever line spacing the
+ *     reader gives the face (office readers take no line-height inside positioned blocks and
+ *     set the face's own spacing). Blocks are opaque there, so a line's block must not reach
+ *     into the next line's: the lines of zones with stacked lines name a wide face whose
+ *     spacing (1.16 of the size) fits the size's limit of the line spacing / 1.2
+ *     (kPlacedFaces); other readers' serif faces (Times and its like) are narrower and as
+ *     close set. A zone of one line (a title) keeps the page's face.
  */
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +70,11 @@ const char kStyle[] =
     "body{font-family:serif}div.page{margin:1em 0}p{margin:0 0 .6em 0}span.mono{font-family:monospace}"
     "hr.page-break{page-break-after:always}table.grid{border-collapse:collapse;margin:0 0 .6em 0}"
     "table.grid td{vertical-align:top;padding:2px 4px}";
+
+// Note 9: the lines of placed zones with stacked lines name wide faces of known line spacing
+// (1.16 of the size), which a line's block of the line spacing holds.
+const char kPlacedFaces[] =
+    "p.stacked{font-family:\"DejaVu Serif\",serif}p.stacked span.mono{font-family:\"DejaVu Sans Mono\",monospace}";
 
 void utf8(std::string &out, uint32_t c) {
   if (c < 0x80) {
@@ -175,9 +194,80 @@ int32_t zone_line_pitch(const PageZone &zone) {
   return steps[steps.size() / 2];
 }
 
+// Note 7: a line's size for the reader's face. Besides line_font_points, the capitals, digits and
+// letters with ascenders alone (about 0.72 of the size in most faces): x-height letters run
+// tall against the size in sans faces and in bold, which would set titles too large and wide.
+double html_points(const PageLine &line, int32_t resolution) {
+  const double points = line_font_points(line, resolution);
+  std::vector<double> tall;
+  for (const PageWord &w : line.words)
+    for (const PageChar &c : w.chars) {
+      const bool ascender = (c.code >= 'A' && c.code <= 'Z') || (c.code >= '0' && c.code <= '9') ||
+                            (c.code < 128 && c.code != 0 && std::strchr("bdfhklt", c.code) != nullptr);
+      if (c.has_box && ascender && c.box.bottom > c.box.top) tall.push_back((c.box.bottom - c.box.top) / 0.72);
+    }
+  if (tall.empty()) return points;
+  std::nth_element(tall.begin(), tall.begin() + static_cast<std::ptrdiff_t>(tall.size() / 2), tall.end());
+  const double by_tall = std::round(tall[tall.size() / 2] * 72.0 / resolution * 2.0) / 2.0;
+  return std::clamp(std::min(points, by_tall), 4.0, 96.0);
+}
+
+// Note 7: the size of each paragraph of the zone (its first line's, at most the line spacing /
+// 1.2), a line by line; 0 for lines without words and without formatting.
+std::vector<double> zone_points(const FormatJob &job, const PageZone &zone, int32_t resolution) {
+  std::vector<double> sizes(zone.lines.size(), 0.0);
+  if ((job.flags & 0x0008) == 0 || zone.kind != 0) return sizes;
+  const int32_t pitch = (job.flags & 0x1000) != 0 ? zone_line_pitch(zone) : 0;
+  double points = 0;
+  bool open = false;
+  for (size_t i = 0; i < zone.lines.size(); ++i) {
+    const PageLine &line = zone.lines[i];
+    if (line.words.empty()) continue;
+    if (!open || line.blank_lines_before > 0) {
+      points = html_points(line, resolution);
+      if (pitch > 0) points = std::min(points, std::max(4.0, std::round(pitch * 72.0 / resolution / 1.2 * 2) / 2));
+      open = true;
+    }
+    sizes[i] = points;
+  }
+  return sizes;
+}
+
+// Note 9: a placed zone with kept lines, a positioned block a line, its baseline where the
+// print's stood.
+void placed_lines(const FormatJob &job, const PageZone &zone, const PageBox &block, int32_t resolution, std::string &out) {
+  const std::vector<double> sizes = zone_points(job, zone, resolution);
+  const int32_t pitch = zone_line_pitch(zone);
+  for (size_t i = 0; i < zone.lines.size(); ++i) {
+    const PageLine &line = zone.lines[i];
+    if (line.words.empty()) continue;
+    const double points = sizes[i] > 0 ? sizes[i] : 12.0;
+    const int32_t size = static_cast<int32_t>(points * resolution / 72.0);
+    PageBox print;
+    for (const PageWord &w : line.words) print.add(w.box);
+    PageBox box = block;
+    if (!print.empty() && print.left > box.left && print.left < box.right) box.left = print.left;
+    box.top = std::max(line_baseline(line) - size * 9 / 10, 0);
+    box.bottom = box.top + std::max(pitch, size * 5 / 4);
+    out += "<div style=\"" + box_style(box, resolution) + "\">";
+    out += pitch > 0 ? "<p class=\"stacked\"" : "<p";
+    if (sizes[i] > 0) {
+      char style[48];
+      std::snprintf(style, sizeof style, " style=\"font-size:%.1fpt\"", points);
+      out += style;
+    }
+    out += ">";
+    line_words(job, zone, line, out);
+    out += "</p></div>\n";
+  }
+}
+
 // The paragraphs of lines [first, first + count) of the zone.
 void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t count, std::string &out) {
   const bool keep_lines = (job.flags & 0x1000) != 0;
+  const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
+  const std::vector<double> sizes = zone_points(job, zone, resolution);
+  const int32_t pitch = keep_lines ? zone_line_pitch(zone) : 0;
   bool open = false;
   for (size_t i = first; i < first + count && i < zone.lines.size(); ++i) {
     const PageLine &line = zone.lines[i];
@@ -188,18 +278,13 @@ void text_lines(const FormatJob &job, const PageZone &zone, size_t first, size_t
     }
     if (!open) {
       // Note 7: with formatting, the paragraph's size is its first line's.
-      if ((job.flags & 0x0008) != 0 && zone.kind == 0) {
-        const int32_t resolution = job.resolution > 0 ? job.resolution : 300;
-        // Note 7: the size of the print's height, at most the line spacing / 1.2.
-        const int32_t pitch = keep_lines ? zone_line_pitch(zone) : 0;
-        double points = line_font_points(line, resolution);
-        if (pitch > 0) points = std::min(points, std::max(4.0, std::round(pitch * 72.0 / resolution / 1.2 * 2) / 2));
+      if (sizes[i] > 0) {
         char style[80];
         if (pitch > 0)
-          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt;line-height:%dpx\">", points,
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt;line-height:%dpx\">", sizes[i],
                         css(pitch, resolution));
         else
-          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt\">", points);
+          std::snprintf(style, sizeof style, "<p style=\"font-size:%.1fpt\">", sizes[i]);
         out += style;
       } else {
         out += "<p>";
@@ -420,10 +505,10 @@ int write_html_page(FormatJob &job) {
     for (char c : base_name(job.output)) name.chars.push_back(PageChar{static_cast<uint8_t>(c), {}, false});
     title = escaped_word(name);
     // Note 6: a placed page asks for paper of its size, without margins.
-    char paper[96] = "";
+    char paper[256] = "";
     if ((job.flags & 0x0002) != 0)
-      std::snprintf(paper, sizeof paper, "@page{size:%.1fmm %.1fmm;margin:0}", job.width * 25.4 / resolution,
-                    job.height * 25.4 / resolution);
+      std::snprintf(paper, sizeof paper, "@page{size:%.1fmm %.1fmm;margin:0}%s", job.width * 25.4 / resolution,
+                    job.height * 25.4 / resolution, kPlacedFaces);
     out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
           paper + "</style></head><body>\n";
   }
@@ -446,10 +531,11 @@ int write_html_page(FormatJob &job) {
     } else if (zone.kind == 2) {
       if (placed && placed_cells(job, zone, resolution, out)) continue;  // note 8
       table_zone(job, zone, resolution, body);
-    } else {
+    } else if (!placed || (job.flags & 0x1000) == 0) {
       text_zone(job, zone, body);
     }
-    if (body.empty()) continue;
+    const bool line_blocks = placed && zone.kind == 0 && (job.flags & 0x1000) != 0;
+    if (body.empty() && !line_blocks) continue;
     // Note 6: a text zone's block starts at its print's left edge.
     PageBox block = zone.box;
     if (zone.kind == 0) {
@@ -458,6 +544,10 @@ int write_html_page(FormatJob &job) {
       // Room for the reader's face: a tenth and a quarter inch more, on the page.
       const int32_t resolution_px = resolution / 4;
       block.right = std::min(block.right + (block.right - block.left) / 10 + resolution_px, std::max(job.width, block.right));
+    }
+    if (line_blocks) {  // note 9
+      placed_lines(job, zone, block, resolution, out);
+      continue;
     }
     out += placed && !block.empty() ? "<div style=\"" + box_style(block, resolution) + "\">\n" + body + "</div>\n"
                                     : body;

@@ -511,6 +511,34 @@ TEST_F(Fermata, RefusalsReportAndWriteNothing) {
   EXPECT_EQ(Format_FmtmsmCheck(), 0);
 }
 
+// Placed with kept lines, each line is its own positioned block, one line spacing below the
+// last (office readers keep no line-height in positioned blocks), in a size whose line fits the
+// spacing: 60 pixels at 300 dpi are 19 CSS pixels and 14.4 points, room for 12 points at 1.2.
+TEST_F(Fermata, HtmlPlacedKeptLinesStandEachAtItsBaseline) {
+  const std::string out = dir_ + "/placed.htm";
+  ASSERT_GT(format(make_page({"Quick brown fox", "jumps over", "the lazy dog"}), FORMAT_KIND_HTML, out, 0, 0x117FE), 0);
+  const std::string blocks = run(
+      "python3 - '" + out + "' <<'PY'\n"
+      "import re, sys\n"
+      "s = open(sys.argv[1], encoding='utf-8').read()\n"
+      "for top, p, words in re.findall(r'<div style=\"position:absolute;left:\\d+px;top:(\\d+)px[^\"]*\">"
+      "<p([^>]*)>(.*?)</p></div>', s):\n"
+      "    size = re.search(r'font-size:([0-9.]+)pt', p)\n"
+      "    print(top, 'stacked' in p, size and float(size.group(1)) <= 12.0, re.sub('<[^>]*>', '', words))\n"
+      "PY");
+  std::vector<int> tops;
+  std::string rest;
+  std::istringstream lines(blocks);
+  for (std::string line; std::getline(lines, line);) {
+    tops.push_back(std::atoi(line.c_str()));
+    rest += line.substr(line.find(' ') + 1) + "\n";
+  }
+  EXPECT_EQ(rest, "True True Quick brown fox\nTrue True jumps over\nTrue True the lazy dog\n") << blocks;
+  ASSERT_EQ(tops.size(), 3u) << blocks;
+  for (size_t i = 1; i < tops.size(); ++i) EXPECT_NEAR(tops[i] - tops[i - 1], 19, 1) << blocks;
+  EXPECT_EQ(run("grep -c '<br>' '" + out + "'"), "0\n");
+}
+
 TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
   const std::string out = dir_ + "/page.htm";
   g_group4 = false;
