@@ -1,7 +1,7 @@
 /*
  * assemble.cpp: deduplication, placement table, geometry records and packing.
  *
- *   dedup_distance, select_shapes, PlacementTable, script_geometry, assemble_resource
+ *   dedup_distance, select_shapes, PlacementTable, put_on_frame, script_geometry, assemble_resource
  *
  * Notes
  *  1. Deduplication distances grow with the group's size class: 0 for groups of at most 12 x 12,
@@ -17,7 +17,19 @@
  *     label in one group are independent, so they are thinned in parallel and put back in
  *     candidate order.
  *  2. Geometry is measured on the unhinted outline in 1/100 em: E1 the top of the ink above the
- *     baseline, E2 the bottom below it (positive downward), W the ink width (at least 1).
+ *     baseline, E2 the bottom below it (positive downward), W the ink width (at least 1). The
+ *     post-processor turns the tops and bottoms into position classes on a frame of 16 units
+ *     spanning the largest top and the largest bottom of a record; the decision data's classes
+ *     lie on a frame whose unit is a ninth of the capital height, 12 units above the baseline
+ *     and 4 below it (capitals 3 at the top, the baseline 4 at the bottom). Each record is put
+ *     on that frame (put_on_frame): entry 0, which no code string holds and which has no width,
+ *     carries the frame's top and bottom, and no glyph reaches beyond them (a few accented
+ *     capitals lose a unit or two of their tops). Left alone, a record's frame runs from its
+ *     tallest accented capital to its deepest descender, so its baseline came a class above the
+ *     decision data's and the descenders and the comma a class off. The glyphs' own tops and
+ *     bottoms are kept as measured: the classifier's aspect, pair and case checks read them, and
+ *     moving the x-height letters, 't' or the full stop and comma onto the decision data's
+ *     classes cost it more than the post-processor gained.
  *  4. A group's cap is shared by its labels by weight: the plain letters and digits of the three
  *     scripts, which the classifier has to read from their whole images (a weak whole reading lets
  *     the accent decomposition compose an accented letter from their parts), get five shares,
@@ -418,6 +430,19 @@ std::vector<uint8_t> PlacementTable::bytes() const {
   return out;
 }
 
+// Note 2: one record put on the decision data's frame.
+void put_on_frame(GeometrySet &geo, int r, int cap_height) {
+  const double unit = cap_height / 9.0;
+  const int top = static_cast<int>(std::lround(12 * unit)), bottom = static_cast<int>(std::lround(4 * unit));
+  for (int code = 1; code < CODE_TABLE_SIZE; ++code) {
+    geo.e1(r, code) = static_cast<int8_t>(std::min<int>(geo.e1(r, code), top));
+    geo.e2(r, code) = static_cast<int8_t>(std::min<int>(geo.e2(r, code), bottom));
+  }
+  geo.e1(r, 0) = static_cast<int8_t>(top);
+  geo.e2(r, 0) = static_cast<int8_t>(bottom);
+  geo.width(r, 0) = 0;
+}
+
 GeometrySet script_geometry(int resource, const std::vector<FaceInfo> &faces, std::string *error) {
   static const char *const kRecordFamilies[7] = {"Liberation Serif", "Liberation Sans", "DejaVu Sans", "DejaVu Serif",
                                                  "Liberation Mono", "Nimbus Sans Narrow", "URW Bookman"};
@@ -479,6 +504,12 @@ GeometrySet script_geometry(int resource, const std::vector<FaceInfo> &faces, st
       geo.e2(r, code) = static_cast<int8_t>(b.e2);
       geo.width(r, code) = static_cast<int8_t>(b.w);
     }
+    const Box cap = measure(src, 'H');
+    if (!cap.ok || cap.e1 <= 0) {
+      if (error) *error = std::string("geometry face without H: ") + kRecordFamilies[r];
+      return GeometrySet();
+    }
+    put_on_frame(geo, r, cap.e1);
   }
   return geo;
 }

@@ -6,7 +6,7 @@
  *   shape_distance        the classifier's distance of an image to a reference shape
  *   select_shapes         the kept shapes of every group, in candidate order
  *   PlacementTable        the accent placement ranges (the common table) from measured renders
- *   GeometrySet           the CharGeometry records
+ *   GeometrySet           the CharGeometry records; put_on_frame: their class frame
  *   BuiltResource, assemble_resource   the packed resource and what it holds, for checks
  *
  * Deduplication works per group and label in candidate order: a candidate is dropped when a kept
@@ -87,6 +87,11 @@ struct GeometrySet {
   int8_t &e2(int r, int code) { return table[static_cast<size_t>(r) * 3840 + 1280 + code]; }
   int8_t &width(int r, int code) { return table[static_cast<size_t>(r) * 3840 + 2560 + code]; }
 };
+
+// Puts record r on the post-processor's frame of position classes (assemble.cpp note 2): entry 0
+// (no width) holds the frame's top, 12 ninths of the face's capital height (1/100 em), and its
+// bottom, 4 ninths below the baseline; no code's top or bottom reaches beyond them.
+void put_on_frame(GeometrySet &geo, int r, int cap_height);
 
 // The seven records of a script (1/100 em from the outlines of the record faces), with missing
 // codes of the repertoire filled from Liberation Serif, else DejaVu Sans. `faces` is the manifest.

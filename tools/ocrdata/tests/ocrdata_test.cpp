@@ -324,6 +324,69 @@ TEST(Geometry, EveryCodeHasExtentsAndUprightPrintPassesTheAspectCheck) {
   engine_set_error_handler(nullptr);
 }
 
+namespace {
+
+// The post-processor's position classes of a record: the tops and bottoms on a frame of 16 units
+// between the record's largest top and largest bottom, 0 at the frame's top and its bottom.
+struct Classes {
+  int top = 0, bottom = 0;
+};
+
+Classes record_classes(const CharGeometry *g, uint16_t code) {
+  int b = 0, h = 0;
+  for (int j = 0; j < OCR_TABLE_BYTES; ++j) {
+    b = std::max<int>(b, g->e1[j]);
+    h = std::max<int>(h, g->e2[j]);
+  }
+  const int s = b + h;
+  return Classes{((b - g->e1[code]) * 16 + s / 2) / s, ((h - g->e2[code]) * 16 + s / 2) / s};
+}
+
+}  // namespace
+
+TEST(Geometry, EveryRecordIsOnTheDecisionDataFrame) {
+  engine_set_error_handler(quiet);
+  // The decision data's frame: capitals and figures at the top class 3, letters and the full stop
+  // on the baseline class 4, the comma below it and the descenders lower still. The tops of the
+  // other letters stay as the faces draw them, so they may lie a class off the decision data's.
+  struct Case {
+    uint16_t code;
+    int top_low, top_high, bottom;  // bottom -1: checked apart
+  };
+  const Case cases[] = {{'H', 3, 3, 4},  {'A', 3, 3, 4},  {'E', 3, 3, 4},  {'0', 3, 3, 4},
+                        {'h', 2, 3, 4},  {'l', 2, 3, 4},  {'d', 2, 3, 4},  {'t', 3, 4, 4},
+                        {'x', 5, 6, 4},  {'a', 5, 6, 4},  {'e', 5, 6, 4},  {'n', 5, 6, 4},
+                        {'.', 10, 11, 4}, {',', 10, 11, -1}, {'p', 5, 6, -1}, {'q', 5, 6, -1}};
+  for (int resource : {RES_LATIN, RES_GREEK, RES_CYRILLIC}) {
+    OcrData *set = load_resource(resource_name(resource));
+    ASSERT_NE(set, nullptr);
+    for (int r = 0; r < 7; ++r) {
+      const CharGeometry *g = ocrdata_geom_record(set, r);
+      ASSERT_NE(g, nullptr);
+      // Entry 0 carries the frame: no width, and the largest top and bottom of the record.
+      EXPECT_EQ(g->width[0], 0);
+      EXPECT_EQ(*std::max_element(g->e1, g->e1 + OCR_TABLE_BYTES), g->e1[0]) << "record " << r;
+      EXPECT_EQ(*std::max_element(g->e2, g->e2 + OCR_TABLE_BYTES), g->e2[0]) << "record " << r;
+      for (const Case &c : cases) {
+        const Classes k = record_classes(g, c.code);
+        const std::string what =
+            std::string(resource_name(resource)) + " record " + std::to_string(r) + " '" + char(c.code) + "'";
+        EXPECT_GE(k.top, c.top_low) << what;
+        EXPECT_LE(k.top, c.top_high) << what;
+        if (c.bottom >= 0) {
+          EXPECT_EQ(k.bottom, c.bottom) << what;
+        }
+      }
+      const int comma = record_classes(g, ',').bottom;
+      EXPECT_LT(comma, 4) << "record " << r << ": the comma descends";
+      EXPECT_LT(record_classes(g, 'p').bottom, comma) << "record " << r;
+      EXPECT_LT(record_classes(g, 'q').bottom, comma) << "record " << r;
+    }
+    ocrdata_free(set);
+  }
+  engine_set_error_handler(nullptr);
+}
+
 // ---- Clustered against flat trees ------------------------------------------------------------
 
 TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
