@@ -202,9 +202,7 @@ double html_points(const PageLine &line, int32_t resolution) {
   std::vector<double> tall;
   for (const PageWord &w : line.words)
     for (const PageChar &c : w.chars) {
-      const bool ascender = (c.code >= 'A' && c.code <= 'Z') || (c.code >= '0' && c.code <= '9') ||
-                            (c.code < 128 && c.code != 0 && std::strchr("bdfhklt", c.code) != nullptr);
-      if (c.has_box && ascender && c.box.bottom > c.box.top) tall.push_back((c.box.bottom - c.box.top) / 0.72);
+      if (c.has_box && char_ascends(c.code) && c.box.bottom > c.box.top) tall.push_back((c.box.bottom - c.box.top) / 0.72);
     }
   if (tall.empty()) return points;
   std::nth_element(tall.begin(), tall.begin() + static_cast<std::ptrdiff_t>(tall.size() / 2), tall.end());

@@ -21,12 +21,18 @@
  *  6. One face for a zone: the fixed-pitch mark is the engine's guess per run of characters, and
  *     short runs (a table cell, a figure) are often marked by chance; a zone is written in the
  *     fixed-pitch face only when more than half of its characters carry the mark.
+ *  7. A line's size is measured on letters whose height in the face is known: capitals and
+ *     figures (about 0.69 of the size) and x-height small letters (about 0.48), of the Latin,
+ *     Greek and Cyrillic alphabets, so that Greek and Russian lines are not sized from their
+ *     whole ink (marks above, descenders) and set too small.
  */
 #include "platform/fermata/page_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 void PageBox::add(const PageBox &b) {
   if (b.empty()) return;
@@ -201,11 +207,30 @@ class Reader {
   uint8_t style_ = 0;
 };
 
-bool ascends(uint16_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("bdfhklt", c) != nullptr;
+// One of the letters in `set`: codes above 127 are never in it (strchr would take their low byte,
+// and finds the terminator for a code whose low byte is 0).
+bool in_ascii_set(uint16_t c, const char *set) { return c < 128 && c != 0 && std::strchr(set, c) != nullptr; }
+
+// Note 7: x-height small letters of the Greek and Cyrillic alphabets (no ascender, descender or
+// mark above), besides the Latin ones.
+bool greek_or_cyrillic_x_height(uint16_t c) {
+  static const char16_t kSmall[] = u"αεικνοπστυω"
+                                   u"авгежзиклмнопстхчшъыьэюя";
+  return c != 0 && std::char_traits<char16_t>::find(kSmall, std::size(kSmall) - 1, c) != nullptr;
 }
-bool x_height(uint16_t c) { return c < 128 && c != 0 && std::strchr("acemnorsuvwxz", c) != nullptr; }
-bool descends(uint16_t c) { return c < 128 && c != 0 && std::strchr("gjpqyQ,;", c) != nullptr; }
+
+bool x_height(uint16_t c) { return in_ascii_set(c, "acemnorsuvwxz") || greek_or_cyrillic_x_height(c); }
+bool descends(uint16_t c) { return in_ascii_set(c, "gjpqyQ,;"); }
+
+}  // namespace
+
+// Note 7: capitals (Latin, Greek, Cyrillic), figures and the Latin small letters with ascenders.
+bool char_ascends(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || in_ascii_set(c, "bdfhklt") ||
+         (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F);
+}
+
+namespace {
 
 template <typename T>
 T median(std::vector<T> &v) {
@@ -264,7 +289,7 @@ double line_font_points(const PageLine &line, int32_t resolution) {
       if (!c.has_box) continue;
       all.add(c.box);
       const double h = c.box.bottom - c.box.top;
-      if (ascends(c.code)) sizes.push_back(h / 0.69);
+      if (char_ascends(c.code)) sizes.push_back(h / 0.69);
       else if (x_height(c.code)) sizes.push_back(h / 0.48);
     }
   const double pixels = sizes.empty() ? 0.8 * (all.bottom - all.top) : median(sizes);

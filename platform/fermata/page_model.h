@@ -91,6 +91,9 @@ int read_page_model(const uint16_t *stream, const PageReaders &readers, PageMode
 // zone has no grid of at least one row and column, or no cell fits it.
 bool table_places(const PageZone &zone, std::vector<int32_t> *places, std::vector<int32_t> *left_out);
 double line_font_points(const PageLine &line, int32_t resolution);
+// Whether a character stands at the capitals' height: Latin, Greek and Cyrillic capitals, figures
+// and the Latin small letters with ascenders.
+bool char_ascends(uint16_t c);
 // Whether the zone is written in the fixed-pitch face: more than half of its characters carry
 // the fixed-pitch mark (one face for all the zone's text).
 bool zone_fixed_pitch(const PageZone &zone);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -251,6 +252,41 @@ class Fermata : public ::testing::Test {
 
   std::string dir_;
 };
+
+// A line of one word at 300 dpi, baseline 140: capitals and figures 40 pixels tall, x-height
+// letters 28, letters with a mark above 45, descenders reaching 12 below the baseline.
+PageLine sized_line(std::u16string_view text) {
+  PageLine line;
+  PageWord word;
+  int32_t x = 0;
+  for (char16_t c : text) {
+    PageChar ch;
+    ch.code = c;
+    ch.has_box = true;
+    const std::u16string_view capitals = u"ABCDEHKMNOPTXΑΒΓΔΕΗΘΛΜΝΞΟΠΣΤΥΦΩКМНОПРСТФШЭЮЯ0123";
+    const std::u16string_view marked = u"άέήίόύώёй";
+    const std::u16string_view descending = u"pqyγημρςφχψрдуфц";
+    int32_t top = 112, bottom = 140;
+    if (capitals.find(c) != std::u16string_view::npos) top = 100;
+    if (marked.find(c) != std::u16string_view::npos) top = 95;
+    if (descending.find(c) != std::u16string_view::npos) bottom = 152;
+    ch.box = PageBox{x, top, x + 20, bottom};
+    x += 22;
+    word.chars.push_back(ch);
+    word.box.add(ch.box);
+  }
+  line.words.push_back(word);
+  return line;
+}
+
+// Lines of every script with the same print are given the same size, whatever share of their
+// letters carry marks or descend.
+TEST(FermataPageModel, LineSizeIsTheSameInLatinGreekAndCyrillic) {
+  const char16_t *lines[] = {u"HARBOUR committee report", u"Η επιτροπή συνεδρίασε την Τρίτη",
+                             u"Отчёт комиссии порта Первый", u"Σύσκεψη ώρα καθώς άνοιξη"};
+  for (size_t i = 0; i < std::size(lines); ++i)
+    EXPECT_NEAR(line_font_points(sized_line(lines[i]), 300), 14.0, 0.6) << "line " << i;
+}
 
 TEST(FermataPageModel, ZonesLinesWordsStylesAndADamagedStream) {
   const std::vector<uint16_t> stream = make_page({"Quick brown fox", "jumps"}, true);
