@@ -3,6 +3,7 @@
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
+ *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -43,11 +44,24 @@
  *     at least four times as long, with paper above and below it, whose light print covers 3 to
  *     60 % of it, is turned over inside its edges, so that its print is black on white. A solid
  *     box (no print) and a dark picture (taller, or ragged edges) stay as they are.
+ *  8. Photographs. The adaptive converter turns a photograph's texture into specks and strokes
+ *     that zoning takes for print and recognition reads as rows of wrong letters. Before
+ *     conversion they are found on the grey values: tiles of about 1/8 inch that are less than
+ *     30 % paper (paper: within a fifth of the page's commonest light level) join into regions;
+ *     a region at least 0.8 inch each way that fills 60 % of its box and whose grey values spread
+ *     over 5 or more of 16 levels (2 % of its pixels each) is continuous tone, where print, a
+ *     coloured band or a striped row has two or three levels. The region's box is widened to the
+ *     photograph's own edge (its lines beside the box less than half paper) and, after
+ *     conversion, filled black: a solid block that zoning types as a picture zone and
+ *     recognition never reads (a photograph made bilevel at its own median grey still leaves
+ *     specks that zoning reads as text). Print beside the photograph is converted as before;
+ *     print on a photograph is part of the picture.
  */
 #include "app/document/page_binarize.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/document/page_document.h"
@@ -87,6 +101,15 @@ constexpr int32_t kDenseTile = 55;   // % black of a tile that belongs to a bar
 constexpr int32_t kSolidEdge = 90;   // % black of a bar's edge rows and columns
 constexpr int32_t kLeastPrint = 3;   // % of a bar that its light print covers, at least ...
 constexpr int32_t kMostPrint = 60;   // ... and at most
+
+// Note 8.
+constexpr int32_t kPhotoTileInches = 8;   // tile side: 1/8 inch
+constexpr int32_t kPaperShare = 30;       // % paper under which a tile is no paper
+constexpr int32_t kPhotoSide = 80;        // least side of a photograph, 1/100 inch
+constexpr int32_t kPhotoFill = 60;        // % of its box that a region's tiles cover
+constexpr int32_t kGreyBins = 16;
+constexpr int32_t kBinShare = 2;          // % of a region's pixels that make a level count
+constexpr int32_t kFewestLevels = 5;      // levels of continuous tone, at least
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -347,6 +370,128 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
   }
 }
 
+/* Note 8: a photograph's box on the page, right and bottom excluded. */
+struct PhotoBox {
+  int32_t left, top, right, bottom;
+};
+
+/* The grey values (black 0) of row y of a grey or colour page into `grey`. */
+void read_grey_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &grey) {
+  const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
+  const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
+  raw.resize(static_cast<size_t>(bytes));
+  grey.resize(static_cast<size_t>(b.width));
+  bitmap_get_row(&b, raw.data(), row, bytes);
+  if (b.bits_per_pixel == 24) {
+    for (int32_t x = 0; x < b.width; ++x) {
+      const uint8_t *p = &raw[3 * static_cast<size_t>(x)];  // blue, green, red
+      grey[static_cast<size_t>(x)] = static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
+    }
+  } else {
+    std::memcpy(grey.data(), raw.data(), grey.size());
+  }
+}
+
+/* Note 8: the photographs of a grey or colour page. `resolution` 0: 300 dpi. */
+std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
+  std::vector<PhotoBox> found;
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t side = std::max<int32_t>(8, dpi / kPhotoTileInches);
+  const int32_t tw = b.width / side, th = b.height / side;
+  const int32_t least = dpi * kPhotoSide / 100;
+  if (tw < 2 || th < 2 || b.width < least || b.height < least) return found;
+  // Grey image, and the page's paper level: the commonest level of the light half.
+  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
+  int64_t levels[256] = {};
+  bitmap_access_begin(&b);
+  for (int32_t y = 0; y < b.height; ++y) {
+    read_grey_row(b, y, raw, row);
+    std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
+    for (uint8_t v : row) ++levels[v];
+  }
+  bitmap_access_end(&b);
+  int32_t paper_level = 255;
+  for (int32_t v = 128; v < 256; ++v)
+    if (levels[v] > levels[paper_level]) paper_level = v;
+  const int32_t paper = paper_level * 4 / 5;
+  auto at = [&](int32_t x, int32_t y) { return grey[static_cast<size_t>(y) * b.width + x]; };
+  // Tiles: no paper (1) or paper (0), and their grey histograms.
+  std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
+  std::vector<int32_t> bins(static_cast<size_t>(tw) * th * kGreyBins, 0);
+  for (int32_t ty = 0; ty < th; ++ty)
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
+      int32_t light = 0;
+      for (int32_t y = ty * side; y < (ty + 1) * side; ++y)
+        for (int32_t x = tx * side; x < (tx + 1) * side; ++x) {
+          const int32_t v = at(x, y);
+          light += v >= paper ? 1 : 0;
+          ++h[v * kGreyBins / 256];
+        }
+      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light < kPaperShare * side * side ? 1 : 0;
+    }
+  // Share of paper in the pixels of one line of the page, in %.
+  auto row_paper = [&](int32_t y, int32_t x0, int32_t x1) {
+    int32_t n = 0;
+    for (int32_t x = x0; x < x1; ++x) n += at(x, y) >= paper ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, x1 - x0);
+  };
+  auto column_paper = [&](int32_t x, int32_t y0, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; ++y) n += at(x, y) >= paper ? 1 : 0;
+    return 100 * n / std::max<int32_t>(1, y1 - y0);
+  };
+  std::vector<int32_t> stack;
+  for (int32_t start = 0; start < tw * th; ++start) {
+    if (tile[static_cast<size_t>(start)] != 1) continue;
+    int32_t l = tw, r = -1, t = th, bt = -1, count = 0;
+    int64_t region[kGreyBins] = {};
+    stack.assign(1, start);
+    tile[static_cast<size_t>(start)] = 2;
+    while (!stack.empty()) {
+      const int32_t i = stack.back();
+      stack.pop_back();
+      const int32_t tx = i % tw, ty = i / tw;
+      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), bt = std::max(bt, ty);
+      ++count;
+      for (int32_t k = 0; k < kGreyBins; ++k) region[k] += bins[static_cast<size_t>(i) * kGreyBins + k];
+      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
+      for (const auto &n : next) {
+        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
+        uint8_t &d = tile[static_cast<size_t>(n[1]) * tw + n[0]];
+        if (d == 1) d = 2, stack.push_back(n[1] * tw + n[0]);
+      }
+    }
+    const int32_t bw = r - l + 1, bh = bt - t + 1;
+    if (bw * side < least || bh * side < least || 100 * count < kPhotoFill * bw * bh) continue;
+    const int64_t pixels = static_cast<int64_t>(count) * side * side;
+    int32_t spread = 0;
+    for (int64_t n : region) spread += 100 * n >= kBinShare * pixels ? 1 : 0;
+    if (spread < kFewestLevels) continue;
+    // Out to the photograph's own edges: the lines beside the box that are less than half paper.
+    PhotoBox box{l * side, t * side, (r + 1) * side, (bt + 1) * side};
+    for (int32_t k = 0; k < side && box.top > 0 && row_paper(box.top - 1, box.left, box.right) < 50; ++k) --box.top;
+    for (int32_t k = 0; k < side && box.bottom < b.height && row_paper(box.bottom, box.left, box.right) < 50; ++k)
+      ++box.bottom;
+    for (int32_t k = 0; k < side && box.left > 0 && column_paper(box.left - 1, box.top, box.bottom) < 50; ++k)
+      --box.left;
+    for (int32_t k = 0; k < side && box.right < b.width && column_paper(box.right, box.top, box.bottom) < 50; ++k)
+      ++box.right;
+    found.push_back(box);
+  }
+  return found;
+}
+
+/* Note 8: the photographs' boxes filled black in the converted rows. */
+void fill_photographs(int32_t width, const std::vector<PhotoBox> &boxes, unsigned char *rows) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  for (const PhotoBox &box : boxes)
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      unsigned char *out = rows + static_cast<size_t>(y) * row_bytes;
+      for (int32_t x = box.left; x < box.right; ++x) out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   progress(PROGRESS_CREATE_BAR, 0);
@@ -356,10 +501,17 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
   Bitmap &b = page.bitmap;
+  std::vector<PhotoBox> photographs;
+  try {
+    photographs = find_photographs(b, b.x_res);
+  } catch (const std::bad_alloc &) {
+    photographs.clear();  // without memory for the search, the page is converted as it is
+  }
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   bool ok = false;
   if (rows != nullptr) {
     invert_dark_bands(rows, b.width, b.height, b.x_res);
+    fill_photographs(b.width, photographs, rows);
     const int32_t row_bytes = bilevel_row_bytes(b.width);
     working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
     if (working_raster == nullptr) {
