@@ -238,7 +238,8 @@ TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon
 // band): the photograph becomes a solid block that zoning makes a picture zone, no text zone
 // reaches into it, and the engine reads the print beside it, with no letters made of the
-// photograph's grain. Colour and grey pages alike.
+// photograph's grain; colour and grey pages alike. A tinted panel of print in the same place (a
+// box of notices on a light colour with some grain) is print, not a photograph: it is read.
 class PagePhotographs : public DocumentTest {};
 
 TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) {
@@ -248,61 +249,87 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
   ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
   const char *lines[] = {"The harbour authority said", "that the old pier will close", "for repairs at the end of",
                          "the month. Fishing boats will", "use the western quay while", "the work is carried out."};
+  const char *notices[] = {"Tide tables for the week", "are posted at the quay.", "The ferry leaves at nine",
+                           "every morning in summer."};
   const int width = 1800, height = 900, dpi = 300;
-  const int px0 = 1000, px1 = 1720, py0 = 100, py1 = 800;  // the photograph
-  quillora_test::BilevelImage ink(width, height, dpi);
-  quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSerif.ttf"), 42);
-  std::string truth;
-  for (int i = 0; i < 6; ++i) {
-    r.draw(ink, 60, 160 + 100 * i, lines[i]);
-    truth += std::string(i == 0 ? "" : " ") + lines[i];
-  }
-  for (int bits : {8, 24}) {
+  const int px0 = 1000, px1 = 1720, py0 = 100, py1 = 800;  // the photograph or the panel
+  const struct {
+    const char *what;
+    int bits;
+    bool photograph;
+  } cases[] = {{"grey photograph", 8, true}, {"colour photograph", 24, true}, {"tinted panel", 24, false}};
+  for (const auto &c : cases) {
+    quillora_test::BilevelImage ink(width, height, dpi);
+    quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSerif.ttf"), 42);
+    std::string column, panel;
+    for (int i = 0; i < 6; ++i) {
+      r.draw(ink, 60, 160 + 100 * i, lines[i]);
+      column += std::string(i == 0 ? "" : " ") + lines[i];
+    }
+    if (!c.photograph)
+      for (int i = 0; i < 4; ++i) {
+        r.draw(ink, px0 + 30, py0 + 120 + 120 * i, notices[i]);
+        panel += std::string(i == 0 ? "" : " ") + notices[i];
+      }
     add_page();
     std::mt19937 rng(7);
     std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 240);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         int v = ink.pixel(x, y) ? 30 : 240;
-        if (x >= px0 && x < px1 && y >= py0 && y < py1) {
+        if (x >= px0 && x < px1 && y >= py0 && y < py1 && c.photograph) {
           const double sky = 90 + 100.0 * (x - px0) / (px1 - px0) + 30 * std::sin(y / 17.0 + x / 41.0);
           v = static_cast<int>(y > 520 && y < 560 ? 200 : y > 560 ? 45 + (y - 560) / 8 : sky);
           v = std::clamp(v + static_cast<int>(rng() % 41) - 20, 0, 255);
+        } else if (x >= px0 && x < px1 && y >= py0 && y < py1) {
+          v = (ink.pixel(x, y) ? 30 : 185) + static_cast<int>(rng() % 17) - 8;
         }
         grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
       }
     Bitmap &b = page_list.pages[page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, bits == 8 ? 0 : 24), IMAGING_OK);
+    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 24), IMAGING_OK);
     b.x_res = b.y_res = dpi;
     for (int y = 0; y < height; ++y) {
       uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
       for (int x = 0; x < width; ++x) {
         const uint8_t v = grey[static_cast<size_t>(y) * width + x];
-        if (bits == 8) row[x] = v;
+        if (c.bits == 8) row[x] = v;
         else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
       }
     }
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << bits;
+    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
     ASSERT_EQ(raster_width(working_raster), width);
     quillora_test::BilevelImage page(width, height, dpi);
     for (int y = 0; y < height; ++y)
       std::memcpy(page.row(y), raster_row(working_raster, y), static_cast<size_t>(page.stride()));
 
     const quillora_e2e::PageResult result = reader.read(page, true);
-    ASSERT_GE(result.status, 0) << bits;
+    ASSERT_GE(result.status, 0) << c.what;
+    const int area = (px1 - px0) * (py1 - py0);
     int picture = 0;
     for (const auto &z : result.found) {
       const int ox = std::max(0, std::min(z.right, px1) - std::max(z.left, px0));
       const int oy = std::max(0, std::min(z.bottom, py1) - std::max(z.top, py0));
-      if (z.kind == 1) picture = std::max(picture, ox * oy);
-      else EXPECT_LT(ox * oy, (px1 - px0) * (py1 - py0) / 50) << bits << ": text zone on the photograph";
+      if (z.kind == 1) {
+        picture = std::max(picture, ox * oy);
+      } else if (c.photograph) {
+        EXPECT_LT(ox * oy, area / 50) << c.what << ": text zone on the photograph";
+      }
     }
-    EXPECT_GT(picture, (px1 - px0) * (py1 - py0) * 8 / 10) << bits << ": no picture zone over the photograph";
-    const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(truth));
+    if (c.photograph) {
+      EXPECT_GT(picture, area * 8 / 10) << c.what << ": no picture zone over the photograph";
+    } else {
+      EXPECT_LT(picture, area / 10) << c.what << ": the panel taken for a picture";
+    }
+    // The column and the panel, in either order.
     std::u32string got = quillora_e2e::normalise_text(result.text);
-    for (char32_t &c : got) c = c == U'\n' ? U' ' : c;
-    const quillora_e2e::TextScore score = quillora_e2e::score_text(want, got);
-    EXPECT_GT(score.char_accuracy(), 0.95) << bits << ": " << quillora_e2e::utf8_from_utf32(got);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    double best = 0;
+    for (const std::string &truth : {column + (panel.empty() ? "" : " " + panel), panel + " " + column}) {
+      const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(truth));
+      best = std::max(best, quillora_e2e::score_text(want, got).char_accuracy());
+    }
+    EXPECT_GT(best, 0.95) << c.what << ": " << quillora_e2e::utf8_from_utf32(got);
   }
 }
 
