@@ -4,6 +4,7 @@
 # dialog run by number through the interface hooks), and its OK lets the run go on.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
+. "$(dirname "$0")/user_steps.sh"
 quillora=$1 draw_pages=$2
 X_SHOTS=$3/print_and_resolution
 export HOME="$TMPDIR/home"
@@ -18,12 +19,7 @@ x_run_program "$TMPDIR/out" "$TMPDIR/err" "$quillora" "$TMPDIR/page.tif"
 main=$(x_wait_window 'page\.tif' 180)
 x_wait_pixels 01-page 255,255,128 1000
 
-x_keys "$main" alt+f
-x_shot 02-file-menu
-x_keys "$main" r  # P&rint...
-x_wait_file "$TMPDIR/printed.pdf" 120
-printed_pages() { pdfinfo "$TMPDIR/printed.pdf" 2>/dev/null | grep -q '^Pages: *1$'; }
-x_wait_for 60 printed_pages || x_fail "the printed file is not a one-page PDF"
+U_PREFIX=02- u_print_pdf "$main" "$TMPDIR/printed.pdf"
 pdfimages -list "$TMPDIR/printed.pdf" | awk 'NR > 2 && $4 > 1000 && $5 > 1000 { found = 1 } END { exit !found }' ||
   x_fail "the printed page holds no page-sized picture"
 

@@ -6,6 +6,11 @@
                                                   ends), or nothing when there is none
   shot_pixels.py rows FILE R,G,B MIN              the first row holding at least MIN of them,
                                                   with the middle of that row's run: "x y"
+  shot_pixels.py component FILE R,G,B X Y         the bounding box "x0 y0 x1 y1" of the pixels
+                                                  of that colour joined (8 ways) to (X, Y)
+  shot_pixels.py sides FILE R,G,B X0 Y0 X1 Y1     the share in percent of each side of the box
+                                                  (top, bottom, left, right: the outermost rows
+                                                  and columns inside it) that has the colour
 
 The screenshot is read through ImageMagick's convert as a binary PPM, so no imaging module of
 Python is needed.
@@ -41,6 +46,27 @@ def box(args, width, height):
     return 0, 0, width, height
 
 
+def at(pixels, width, x, y):
+    return pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
+
+
+def component(pixels, width, height, colour, x, y):
+    if at(pixels, width, x, y) != colour:
+        sys.exit("shot_pixels: (%d, %d) does not have that colour" % (x, y))
+    seen, todo = {(x, y)}, [(x, y)]
+    x0, y0, x1, y1 = x, y, x + 1, y + 1
+    while todo:
+        px, py = todo.pop()
+        x0, y0, x1, y1 = min(x0, px), min(y0, py), max(x1, px + 1), max(y1, py + 1)
+        for nx in (px - 1, px, px + 1):
+            for ny in (py - 1, py, py + 1):
+                if (0 <= nx < width and 0 <= ny < height and (nx, ny) not in seen and
+                        at(pixels, width, nx, ny) == colour):
+                    seen.add((nx, ny))
+                    todo.append((nx, ny))
+    return x0, y0, x1, y1
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -56,7 +82,18 @@ def main():
                 print(xs[0] + (xs[-1] - xs[0]) // 2, y)
                 return
         return
+    if command == "component":
+        print(*component(pixels, width, height, colour, int(sys.argv[4]), int(sys.argv[5])))
+        return
     x0, y0, x1, y1 = box(sys.argv[4:], width, height)
+    if command == "sides":
+        def share(points):
+            points = list(points)
+            hits = sum(1 for x, y in points if at(pixels, width, x, y) == colour)
+            return hits * 100 // max(len(points), 1)
+        print(share((x, y0) for x in range(x0, x1)), share((x, y1 - 1) for x in range(x0, x1)),
+              share((x0, y) for y in range(y0, y1)), share((x1 - 1, y) for y in range(y0, y1)))
+        return
     count, found = 0, None
     for y in range(y0, y1):
         row = pixels[y * width * 3:(y + 1) * width * 3]

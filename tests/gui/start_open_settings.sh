@@ -5,6 +5,7 @@
 # the next Recognize reads without the Learn dialog and names where its result went.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
+. "$(dirname "$0")/user_steps.sh"
 quillora=$1 draw_pages=$2
 X_SHOTS=$3/start_open_settings
 export HOME="$TMPDIR/home"
@@ -23,14 +24,7 @@ x_shot 01-start-screen
 main=$(xdotool search --onlyvisible --name '^Quillora$' | while read -r w; do
   x_geometry "$w"; [ "$X_WIDTH" -gt 600 ] && echo "$w"; done | head -n 1)
 [ -n "$main" ] || x_fail "no main window"
-x_keys "$main" alt+f
-x_keys "$main" o
-open=$(x_wait_window '^Input$' 60)
-[ -z "$(x_find 'OCR Wizard')" ] || x_fail "the wizard opened in place of File > Open"
-x_shot 02-open-dialog
-x_type "$open" "$TMPDIR/page.tif"
-x_keys "$open" Return
-main=$(x_wait_window 'page\.tif' 180)
+main=$(U_PREFIX=02- u_open_dialog "$main" "$TMPDIR/page.tif")
 x_wait_pixels 03-page-open 255,255,128 1000
 
 # Learn > Interactive Learning off, then File > Exit.

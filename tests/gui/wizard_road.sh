@@ -5,6 +5,7 @@
 # interactive learning (the Learn dialog finished by a click) and the program names the result.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
+. "$(dirname "$0")/user_steps.sh"
 quillora=$1 draw_pages=$2
 X_SHOTS=$3/wizard_road
 export HOME="$TMPDIR/home"
@@ -20,41 +21,11 @@ x_shot 01-start-screen
 read -r sx sy < <(xwininfo -root -tree | grep '"quillora"' | grep ' 352x244+' | head -n 1 |
                   sed 's/.*352x244+[-0-9]*+[-0-9]*  *+\([0-9]*\)+\([0-9]*\).*/\1 \2/')
 xdotool mousemove --sync $((sx + 300)) $((sy + 40)) click 1  # on the picture, away from the link
-wizard=$(x_wait_window '^OCR Wizard$' 120)
-x_geometry "$wizard"
-place="$X_LEFT $X_TOP $X_WIDTH $X_HEIGHT"
-x_shot 02-wizard-welcome
-newest_wizard() { { xdotool search --onlyvisible --name '^OCR Wizard$' 2>/dev/null || true; } | sort -n | tail -n 1; }
-step() {  # step NAME KEY...: keys to the wizard, then the next step stays where the first was
-  local name=$1 before=$wizard
-  shift
-  local key
-  for key; do x_keys "$wizard" "$key"; done
-  same_place() {  # each step is a window of its own: wait for the next one
-    wizard=$(newest_wizard)
-    [ -n "$wizard" ] && [ "$wizard" != "$before" ] || return 1
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$wizard" ] || return 1
-    x_geometry "$wizard"
-    [ "$X_LEFT $X_TOP $X_WIDTH $X_HEIGHT" = "$place" ]
-  }
-  x_wait_for 60 same_place || x_fail "the wizard moved or changed size at $name: $X_LEFT $X_TOP $X_WIDTH $X_HEIGHT, not $place"
-  x_shot "$name"
-}
-step 03-wizard-source Return
-step 04-wizard-language alt+i Return
-step 05-wizard-output Return
-step 06-wizard-go Return
-x_keys "$(newest_wizard)" alt+g  # &Go
-open=$(x_wait_window '^Input$' 120)
-x_type "$open" "$TMPDIR/page.tif"
-x_keys "$open" Return
-learn=$(x_wait_window '^New Dictionary' 300)
-x_activate "$learn"
-x_shot 07-learn-dialog
-x_geometry "$learn"
-x_click "$learn" $((X_WIDTH - 52)) 147  # finish
-x_wait_gone '^New Dictionary' 300
-x_wait_for 300 grep -q 'quillora: result: ' "$TMPDIR/err" || x_fail "the program never said where the result went"
+u_wizard_steps 02-
+x_keys "$U_WIZARD" alt+g  # &Go
+u_open_typed "$TMPDIR/page.tif"
+U_PREFIX=07- u_learn_finish
+u_result "$TMPDIR/err" >/dev/null
 x_wait_file "$TMPDIR/office/opened" 60
 x_shot 08-result-named
 
