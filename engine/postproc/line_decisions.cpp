@@ -26,6 +26,13 @@
  *  4. Line modes: 5 consistent without twins, 1 consistent with twins and anchors, 6 consistent
  *     with twins only; 0 not consistent without twins, 3 with twins and anchors, 4 with twins
  *     only. Only the modes with twins and a misfit (3, 4, 6) go to the position fitting.
+ *  5. A geometry record says which codes its face has (a code it lacks has no class) and how far
+ *     the face's Greek and Cyrillic letters reach below the baseline. Its tops, and the bottoms
+ *     of its Latin codes, are the face's own measures, not the classes the decision rules were
+ *     written for: x-height letters, "t", the full stop and the comma land a class or two off,
+ *     which read "s.collins" as "s,collins", "fee" as "tee" and "SONS" as "Sons". So under a
+ *     record a code it has takes the decision data's top class, and a Latin code the decision
+ *     data's bottom class too; a code the decision data gives no class keeps the record's.
  */
 #include "engine/postproc/line_decisions.h"
 
@@ -63,7 +70,11 @@ const uint8_t *geometry_record(PpSession *s, int g) {
   return table != nullptr ? table + static_cast<size_t>(g) * PP_GEOMETRY_BYTES : nullptr;
 }
 
-// The byte of code c in the top (kind 0) or bottom (kind 1) table of source g.
+// The last Latin code (note 5).
+constexpr uint16_t kLastLatin = 383;
+
+// The byte of code c in the top (kind 0) or bottom (kind 1) table of source g; under a record,
+// the decision data's class where note 5 takes it.
 int class_byte(PpSession *s, int g, uint16_t c, int kind, bool *own) {
   *own = true;
   const PpSessionRecord *r = rec_of(s);
@@ -72,7 +83,10 @@ int class_byte(PpSession *s, int g, uint16_t c, int kind, bool *own) {
   if (g >= 0 && g < n) {
     const uint8_t *rec = geometry_record(s, g);
     *own = false;
-    return rec != nullptr ? static_cast<int>(rec[kind * PP_CODES + c]) : static_cast<int>(POSCLASS_NONE);
+    const int b = rec != nullptr ? static_cast<int>(rec[kind * PP_CODES + c]) : static_cast<int>(POSCLASS_NONE);
+    if (b == POSCLASS_NONE || r->codes == nullptr || (kind == 1 && c > kLastLatin)) return b;
+    const int decision = kind == 0 ? r->codes->top[c] : r->codes->bottom[c];
+    return decision != POSCLASS_NONE ? decision & 0x0F : b;
   }
   if (r->codes == nullptr) return POSCLASS_NONE;
   return kind == 0 ? r->codes->top[c] : r->codes->bottom[c];

@@ -120,16 +120,18 @@ TEST_F(LineDecisionsTest, GeometryChoice) {
   EXPECT_EQ(line_choose_geometry(s_, line_.get()), 0) << "no geometry records: the session's own tables";
   EXPECT_EQ(line_->jitter, 4) << "the o misses by two class units on both sides";
 
-  // Two records with the same classes: the lower index wins the tie; a record that puts o at
-  // the capitals' top explains the line and wins.
+  // Two records with the same classes: the lower index wins the tie; a record whose Cyrillic
+  // "р" stays on the baseline explains a line whose "р" has the capitals' bottom and wins.
   auto own = own_record();
-  auto tall_o = own;
-  tall_o['o'] = tall_o['H'];
-  geometry({own, own, tall_o});
+  auto short_er = own;
+  short_er[PP_CODES + 1088] = short_er[PP_CODES + 'H'];
+  cell(1, u"р", 0, 0);
+  geometry({own, own, short_er});
   EXPECT_EQ(line_choose_geometry(s_, line_.get()), 2);
-  EXPECT_EQ(line_->jitter, 0);
+  EXPECT_EQ(line_->jitter, 4) << "the tops still miss by two class units on both sides";
   geometry({own, own});
   EXPECT_EQ(line_choose_geometry(s_, line_.get()), 0);
+  cell(1, u"o", 0, 0);
 
   // A record without a class for a code of the line is not used.
   auto missing = own;
@@ -139,10 +141,54 @@ TEST_F(LineDecisionsTest, GeometryChoice) {
 
   // A Greek session skips a record without classes for alpha.
   r()->language = 17;
-  auto no_alpha = tall_o;
+  auto no_alpha = short_er;
   no_alpha[945] = 255;
   geometry({own, no_alpha});
   EXPECT_EQ(line_choose_geometry(s_, line_.get()), 0);
+}
+
+// Under a geometry record a code the record has reads the decision data's top class, and a Latin
+// code its bottom class too: the record's own values for them are the face's measures, a class
+// or two off the classes the rules were written for. A code the record lacks, a Greek or
+// Cyrillic bottom and a code without a decision class keep the record's value.
+TEST_F(LineDecisionsTest, RecordsGiveTheDecisionClassesOfLatinCodes) {
+  int unclassed = 0;  // a code the decision data gives no class
+  for (int c = 33; c < PP_CODES && unclassed == 0; ++c)
+    if (posclass_top(s_, r()->geometry_count, static_cast<uint16_t>(c)) == POSCLASS_NONE) unclassed = c;
+  ASSERT_NE(unclassed, 0);
+  const int er_bottom = posclass_bottom(s_, r()->geometry_count, 1088);
+  const int rho_bottom = posclass_bottom(s_, r()->geometry_count, 961);
+  auto face = own_record();
+  const auto shift = [&face](int at, int by) { face[at] = static_cast<uint8_t>(face[at] + by); };
+  for (const int c : {int{'a'}, int{'e'}, int{'s'}, int{'S'}, int{'t'}, int{'f'}, int{'.'}, int{','}, 1086, 945}) shift(c, 1);
+  for (const int c : {int{'g'}, int{','}, int{'p'}, 1088, 961}) shift(PP_CODES + c, -1);
+  face['x'] = 255;
+  face[unclassed] = 7;
+  face[PP_CODES + unclassed] = 9;
+  geometry({face});
+  const int own = r()->geometry_count;
+
+  struct Case {
+    int code, top, bottom;  // kDecision: the decision data's class
+  };
+  const int kDecision = -1;
+  const Case cases[] = {
+      {'a', kDecision, kDecision},  {'s', kDecision, kDecision}, {'S', kDecision, kDecision},
+      {'t', kDecision, kDecision},  {'f', kDecision, kDecision}, {'.', kDecision, kDecision},
+      {',', kDecision, kDecision},  {'g', kDecision, kDecision}, {'p', kDecision, kDecision},
+      {1086, kDecision, kDecision},                // Cyrillic o: its top from the decision data
+      {1088, kDecision, er_bottom - 1},            // Cyrillic er: the record's bottom
+      {961, kDecision, rho_bottom - 1},            // Greek rho: the record's bottom
+      {'x', POSCLASS_NONE, kDecision},             // a code the face lacks has no top class
+      {unclassed, 7, 9},
+  };
+  for (const Case &k : cases) {
+    const auto c = static_cast<uint16_t>(k.code);
+    EXPECT_EQ(posclass_top(s_, 0, c), k.top == kDecision ? posclass_top(s_, own, c) : k.top) << "top of " << k.code;
+    EXPECT_EQ(posclass_bottom(s_, 0, c), k.bottom == kDecision ? posclass_bottom(s_, own, c) : k.bottom)
+        << "bottom of " << k.code;
+  }
+  EXPECT_EQ(posclass_extra(s_, 0, ',', 0), 0) << "extra values belong to the decision data alone";
 }
 
 TEST_F(LineDecisionsTest, LineModes) {
