@@ -179,6 +179,18 @@ void line_words(const FormatJob &job, const PageZone &zone, const PageLine &line
   }
 }
 
+// A table cell's lines, each after a line break but the first.
+void cell_lines(const FormatJob &job, const PageZone &zone, const PageCell &cell, std::string &out) {
+  bool first = true;
+  for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
+    const PageLine &line = zone.lines[static_cast<size_t>(i)];
+    if (line.words.empty()) continue;
+    if (!first) out += "<br>";
+    first = false;
+    line_words(job, zone, line, out);
+  }
+}
+
 // Note 7: the distance of the baselines of the zone's neighbouring lines (the median; a blank
 // line between them leaves the pair out), or 0.
 int32_t zone_line_pitch(const PageZone &zone) {
@@ -345,14 +357,7 @@ bool placed_cells(const FormatJob &job, const PageZone &zone, int32_t resolution
                   css(box.bottom - box.top, resolution), cell_style(cell.borders).c_str(), css(pad_top, resolution),
                   css(pad_left, resolution), points);
     out += style;
-    bool first = true;
-    for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
-      const PageLine &line = zone.lines[static_cast<size_t>(i)];
-      if (line.words.empty()) continue;
-      if (!first) out += "<br>";
-      first = false;
-      line_words(job, zone, line, out);
-    }
+    cell_lines(job, zone, cell, out);
     out += "</p></div>\n";
   }
   return true;
@@ -421,14 +426,7 @@ void table_zone(const FormatJob &job, const PageZone &zone, int32_t resolution, 
       const std::string style = cell_style(cell.borders);
       if (!style.empty()) out += " style=\"" + style + "\"";
       out += ">";
-      bool first = true;
-      for (int32_t i = cell.first_line; i < cell.first_line + cell.line_count; ++i) {
-        const PageLine &line = zone.lines[static_cast<size_t>(i)];
-        if (line.words.empty()) continue;
-        if (!first) out += "<br>";
-        first = false;
-        line_words(job, zone, line, out);
-      }
+      cell_lines(job, zone, cell, out);
       out += "</td>";
     }
     out += "</tr>\n";
