@@ -43,10 +43,13 @@
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
+#include "app/remote/status_file.h"
 
 AcquisitionState acquisition_state = {0, 1, 0};
 
@@ -151,8 +154,8 @@ void turn_for_automation() {
 
 /* The i-th zero-terminated string of the selection, or NULL past the end. */
 const char *selection_string(int i) {
-  const char *p = input_file_buffer;
-  const char *end = input_file_buffer + INPUT_FILE_BUFFER_SIZE;
+  const char *p = shell_file_selection();
+  const char *end = p + INPUT_FILE_BUFFER_SIZE;
   for (int k = 0; k < i; ++k) {
     const void *zero = std::memchr(p, '\0', static_cast<size_t>(end - p));
     if (zero == nullptr || *p == '\0') return nullptr;

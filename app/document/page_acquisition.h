@@ -19,7 +19,7 @@
  *   page_deskew_now        straighten the current page and show it again; 0, -1 with a beep
  *                          without a current page
  *
- * The selection is the dialog's multi-select form in input_file_buffer: one full path, or a
+ * The selection is the open dialog's multi-select form (shell_file_selection): one full path, or a
  * folder followed by file names, each zero-terminated, the whole ended by an empty string.
  * Main thread only; ready_flag is 0 while acquire_page runs.
  */

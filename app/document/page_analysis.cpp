@@ -40,9 +40,11 @@
 #include "app/document/zones/window_polygons.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/languages.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
 #include "engine/interface/lyn832.h"
 
 namespace {
@@ -112,18 +114,6 @@ void import_engine_zones(EngineSetParam set_param, EngineSession *session) {
 }  // namespace
 
 extern "C" {
-
-void zone_engine_release(int32_t zone) {
-  EngineSetParam set_param = document_engine_set_param();
-  EngineSession *session = document_engine_session();
-  if (set_param != nullptr && session != nullptr) set_param(session, KEY_ZONE_RELEASE, zone, 0);
-}
-
-void zone_engine_release_all(void) {
-  EngineSetParam set_param = document_engine_set_param();
-  EngineSession *session = document_engine_session();
-  if (set_param != nullptr && session != nullptr) set_param(session, KEY_ZONES_RELEASE_ALL, 0);
-}
 
 int analyse_page(int import_zones, int orientation) {
   if (working_raster == nullptr) return -1;

@@ -18,6 +18,7 @@
  *   rotate_progress        the imaging library's status callback while a page turns
  *   zone_engine_release, zone_engine_release_all
  *                          release one engine zone (key 103) or all (key 104), with a session
+ *                          (defined beside the engine's binding, page_document.cpp)
  *
  * The engine keeps its zones after do_zones; each window imported from it keeps its engine zone
  * number, so that recognition hands the same zones back. Main thread only.

@@ -67,15 +67,17 @@
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/foundation/error_report.h"
-#include "app/foundation/imageops/shear_rotation.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/imageops/skew_bilevel.h"
 #include "app/foundation/imageops/skew_grey.h"
 #include "app/foundation/memory.h"
+#include "app/foundation/progress.h"
 #include "app/foundation/raster_buffer.h"
+#include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 #include "imaging/binarize.h"
 #include "imaging/imaging_error.h"
+#include "imaging/shear_rotation.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
  *   page_delete, confirm_discard_document, page_free_gdi_bitmap, page_set_results_flag,
  *   page_get_results_flag, page_mark_zones_edited, page_mark_zones_found,
  *   page_is_grey_or_colour, colour_display_on, page_resolution, graphics_reduction,
- *   graphics_resolution, record_first_error, document_bind_engine,
+ *   graphics_resolution, record_first_error, zone_engine_release, zone_engine_release_all,
+ *   document_bind_engine,
  *   document_engine_set_param, document_engine_session
  *
  * Notes
@@ -22,16 +23,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/document/page_analysis.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/settings.h"
+#include "app/document/zones/zone_set.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/memory.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
 #include "platform/win32/temp_files.h"
 
 PageList page_list = {nullptr, 0, 0, -1};
@@ -160,7 +164,6 @@ int confirm_discard_document(PlatformWindow *owner) {
 void page_free_gdi_bitmap(int32_t n) {
   if (page_list.pages == nullptr || n < 0 || n >= page_list.page_count) return;
   PageRecord &page = page_list.pages[n];
-  if (page.display_bitmap != nullptr) display_bitmap_delete(page.display_bitmap);
   page.display_bitmap = nullptr;
 }
 
@@ -209,11 +212,24 @@ void record_first_error(int code) {
   if (dpe_error_code == 0) dpe_error_code = code;
 }
 
+void zone_engine_release(int32_t zone) {
+  if (g_set_param != nullptr && g_session != nullptr) g_set_param(g_session, KEY_ZONE_RELEASE, zone, 0);
+}
+
+void zone_engine_release_all(void) {
+  if (g_set_param != nullptr && g_session != nullptr) g_set_param(g_session, KEY_ZONES_RELEASE_ALL, 0);
+}
+
 void document_bind_engine(EngineSetParam set_param, EngineSession *session) {
   g_set_param = set_param;
   g_session = session;
   // The language's allowed characters reach the engine through the same entry.
   code_tables_bind_engine(set_param);
+  // The zone set marks the page's windows as edited and releases engine zones through the page
+  // document.
+  static const ZoneSetDocument kDocument = {page_mark_zones_edited, zone_engine_release,
+                                            zone_engine_release_all};
+  zone_set_bind_document(&kDocument);
 }
 
 EngineSetParam document_engine_set_param(void) { return g_set_param; }

@@ -18,7 +18,9 @@
  *   graphics_resolution               queries
  *   record_first_error                keep the first error code of an automation run
  *   document_bind_engine              the engine's set_param and session, bound at start-up (the
- *                                     code tables' allowed characters are sent through it too)
+ *                                     code tables' allowed characters are sent through it too),
+ *                                     and the page document's side of the zone set
+ *                                     (zone_set_bind_document); tests bind NULL, NULL
  *   document_engine_set_param, document_engine_session
  *
  * Temporary files follow their page's index: page n's files are named with the unique number

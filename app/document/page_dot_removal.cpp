@@ -11,7 +11,7 @@
 #include "app/foundation/imageops/dot_removal.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/document/page_analysis.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 
 extern "C" int despeckle_page(int32_t size, int32_t smoothing, int32_t threshold) {
   const int32_t n = page_list.current_page;

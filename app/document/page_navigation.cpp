@@ -26,9 +26,9 @@
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/memory.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 
 namespace {
 

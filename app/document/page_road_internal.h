@@ -13,7 +13,7 @@
 
 #include "app/document/page_document.h"
 #include "app/document/settings/profile_settings.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 
 namespace page_road {
 

@@ -21,7 +21,8 @@
 #include "app/document/settings/scanner_choice.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/message_box.h"
-#include "app/placeholders.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 
 ImageSource *scan_source = nullptr;
 void *scan_module = nullptr;

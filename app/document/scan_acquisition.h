@@ -20,8 +20,8 @@
 
 #include <stdint.h>
 
-#include "app/foundation/imagefiles/image_source.h"
 #include "app/document/page_acquisition.h"
+#include "imaging/image_source.h"
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
 
@@ -35,7 +35,7 @@ extern int32_t scan_image_type;
 extern int32_t scan_dib_mode;
 extern GlobalMem scan_dib;
 
-/* CMD_SCANNER_SETTINGS: app/shell/command_ids.h. */
+/* CMD_SCANNER_SETTINGS: app/foundation/command_ids.h. */
 enum {
   TEXT_NO_PAPER = 0x1763, /* "No paper in autofeeder" (5888 + 99) */
   INFO_SCAN_NO_SESSION = 8,

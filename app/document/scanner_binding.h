@@ -27,7 +27,7 @@
 
 #include <stdint.h>
 
-#include "app/foundation/imagefiles/image_source.h"
+#include "imaging/image_source.h"
 #include "platform/win32/platform_window.h"
 
 #ifdef __cplusplus

@@ -19,10 +19,12 @@
 #include "app/document/page_document.h"
 #include "app/foundation/imagefiles/image_reader.h"
 #include "app/foundation/memory.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
 #include "app/output/images/page_image.h"
-#include "app/placeholders.h"
 
 namespace {
 

@@ -31,23 +31,16 @@
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/progress.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/output/images/window_images.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/output_tables.h"
 #include "app/output/text_forms.h"
-#include "app/placeholders.h"
 #include "engine/interface/lyn832.h"
 #include "platform/fermata/format_api.h"
 #include "platform/win32/library_load.h"
-
-// The engine's readers are bound weakly: the program links the engine; a test of the page
-// document that links none hands over null readers.
-#pragma weak lyn7_read_one
-#pragma weak lyn7_read_coordinates
-#pragma weak lyn7_read_alternative
-#pragma weak lyn7_read_nbr_alternatives
 
 namespace {
 
@@ -223,10 +216,12 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   set(FORMAT_PARAM_ANSWER_ONE, function_value(format_answer_one));
   set(FORMAT_PARAM_ANSWER_ONE_TOO, function_value(format_answer_one));
   set(FORMAT_PARAM_ERROR, function_value(report_error_cb));
-  set(FORMAT_PARAM_ALTERNATIVE, function_value(lyn7_read_alternative));
-  set(FORMAT_PARAM_ALTERNATIVES, function_value(lyn7_read_nbr_alternatives));
-  set(FORMAT_PARAM_READ_ONE, function_value(lyn7_read_one));
-  set(FORMAT_PARAM_READ_BOX, function_value(lyn7_read_coordinates));
+  // The engine's readers as bound (output_bind_engine_readers); null ones when none are.
+  const EngineReaders *readers = output_engine_readers();
+  set(FORMAT_PARAM_ALTERNATIVE, function_value(readers->page_read_alternative));
+  set(FORMAT_PARAM_ALTERNATIVES, function_value(readers->page_read_alternatives));
+  set(FORMAT_PARAM_READ_ONE, function_value(readers->page_read_one));
+  set(FORMAT_PARAM_READ_BOX, function_value(readers->page_read_coordinates));
   lib.process(job);
   const int written = lib.write(job);
   lib.close(job);

@@ -141,19 +141,27 @@ extern "C" void output_free(void *address) {
   if (address != nullptr) mem_free(address);
 }
 
-// The engine's readers are bound weakly: the program links the engine; a test of the page
-// document that links none never reads characters, and answers -1 (no character) if it did.
-#pragma weak lyn6_read_one
-#pragma weak lyn6_read_coordinates
+// The engine's readers as bound by the program or a test; a program that binds none (a test of
+// the page document without an engine) never reads characters, and answers -1 (no character)
+// if it did.
+namespace {
+EngineReaders g_engine_readers = {};
+}  // namespace
+
+extern "C" void output_bind_engine_readers(const EngineReaders *readers) {
+  g_engine_readers = readers != nullptr ? *readers : EngineReaders{};
+}
+
+extern "C" const EngineReaders *output_engine_readers(void) { return &g_engine_readers; }
 
 extern "C" int engine_read_one(int32_t, int index, uint16_t *codes) {
-  if (lyn6_read_one == nullptr) return -1;
-  return lyn6_read_one(index, reinterpret_cast<unsigned short *>(codes));
+  if (g_engine_readers.read_one == nullptr) return -1;
+  return g_engine_readers.read_one(index, reinterpret_cast<unsigned short *>(codes));
 }
 
 extern "C" int engine_read_coordinates(int32_t, int index, int16_t *box) {
-  if (lyn6_read_coordinates == nullptr) return -1;
-  return lyn6_read_coordinates(index, reinterpret_cast<short *>(box));
+  if (g_engine_readers.read_coordinates == nullptr) return -1;
+  return g_engine_readers.read_coordinates(index, reinterpret_cast<short *>(box));
 }
 
 extern "C" void *memory_open(int, int) {

@@ -27,7 +27,11 @@
  *                        delivered, its destination stays as it was
  *   output_alloc, output_free   the program's heap
  *   engine_read_one, engine_read_coordinates   the engine's per-character readers, the writers'
- *                        user value dropped
+ *                        user value dropped; -1 (no character) while none are bound
+ * The engine's readers (EngineReaders: lyn6_read_one, lyn6_read_coordinates, and the lyn7_ forms
+ * the formatting library is handed) are bound by whoever links the engine or a double of it:
+ *   output_bind_engine_readers   copy a table (NULL: none bound); output_engine_readers: in use
+ *   lyn832_engine_readers        (engine_readers.h) the table of liblyn832's exports
  * Memory target (the Unicode text of the 8-bit outputs):
  *   memory_open, memory_close, memory_read, memory_write, memory_seek, memory_tell, memory_take
  *   (hands over the text written and resets the target; the caller frees it with output_free)
@@ -81,6 +85,16 @@ int output_run_failed(void);
 void output_note_run_failure(void);
 void *output_alloc(size_t size);
 void output_free(void *address);
+typedef struct EngineReaders {
+  int (*read_one)(int n, unsigned short *codes);                /* lyn6_read_one */
+  int (*read_coordinates)(int n, short *box);                   /* lyn6_read_coordinates */
+  int (*page_read_one)(int n, unsigned short *codes);           /* lyn7_read_one */
+  int (*page_read_coordinates)(int n, short *box);              /* lyn7_read_coordinates */
+  int (*page_read_alternatives)(int n);                         /* lyn7_read_nbr_alternatives */
+  int (*page_read_alternative)(int n, int k, short *codes, char *confidence); /* lyn7_ */
+} EngineReaders;
+void output_bind_engine_readers(const EngineReaders *readers);
+const EngineReaders *output_engine_readers(void);
 int engine_read_one(int32_t user, int index, uint16_t *codes);
 int engine_read_coordinates(int32_t user, int index, int16_t *box);
 

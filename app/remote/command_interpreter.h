@@ -4,8 +4,7 @@
  *   RemoteOperations            what the commands call of the program; the interpreter does no
  *                               work of its own
  *   remote_operations           the table in use; set_remote_operations puts another in place
- *                               (tests, fuzzing; NULL restores the program's)
- *   program_remote_operations   the program's table (remote_operations.cpp)
+ *                               (the program's own at start-up, tests, fuzzing; NULL: none)
  *   squeeze_command_spaces      drop blanks around the delimiters "(),[]" and at the ends
  *   parse_on_off                "ON..." 1, "OFF..." 0, else "1..." 1, "0..." 0, else -1
  *   image_format_listed         whether n is the format of one of the program's image formats
@@ -91,11 +90,14 @@ typedef struct RemoteOperations {
   void (*log_command)(const char *text);
   void (*reset_settings)(SettingsRecord *record); /* the defaults, output fields normalised */
   int (*build_number)(void);
+  /* The input file a command line names (the program's command-line reader), allocated with
+   * malloc for the caller to free; NULL when it names none. Used by the hand-over of a later
+   * start (dde_forward_command_line). */
+  char *(*command_line_input)(const char *command_line);
 } RemoteOperations;
 
 const RemoteOperations *remote_operations(void);
 void set_remote_operations(const RemoteOperations *operations);
-const RemoteOperations *program_remote_operations(void);
 
 void squeeze_command_spaces(char *text);
 int parse_on_off(const char *text);

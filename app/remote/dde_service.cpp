@@ -64,7 +64,6 @@ DdeResult dde_callback(DdeTransaction type, const std::string &topic, const std:
 /* Note 2 */
 extern "C" int dde_server_start(PlatformWindow *) {
   if (server != nullptr) return 1;
-  set_remote_operations(program_remote_operations());
   auto *candidate = new DdeServer(kService, dde_callback);
   std::string path = quillora::dde::dde_socket_path(kService);
   if (!candidate->listen(path)) {

@@ -8,7 +8,8 @@
  *     to 10 s. No answer: end without a message, answering 0 (the caller may then run as the
  *     first instance itself).
  *  2. "[RESTORE]" (10 s): the running window comes forward.
- *  3. The input file named on the command line, if any: when it does not exist, the box "Unable
+ *  3. The input file named on the command line, if any (found by the program's reader, the
+ *     operations' command_line_input): when it does not exist, the box "Unable
  *     to open input file %s (from the command line)" and nothing more.
  *  4. Otherwise "[INPUT](<absolute name>)" (1 s) and "[SCAN_MULTIPAGE]" (30 s): the running
  *     instance appends the file's pages and finishes the acquisition (note 1).
@@ -31,11 +32,10 @@
 
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 #include "app/remote/command_interpreter.h"
 #include "app/remote/remote_control.h"
-#include "app/shell/shell.h"
 #include "platform/dde/dde_client.h"
 
 namespace {
@@ -53,11 +53,13 @@ std::string missing_file_text(const std::string &name) {
 
 /* The input file of the command line, absolute, or "" (after the box when it is missing). */
 std::string input_of(const char *command_line) {
-  parse_command_line(command_line != nullptr ? command_line : "");
-  if (pending_input_file == nullptr) return "";
-  std::string name = pending_input_file;
-  free(pending_input_file);
-  pending_input_file = nullptr;
+  const RemoteOperations *operations = remote_operations();
+  char *input = operations != nullptr && operations->command_line_input != nullptr
+                    ? operations->command_line_input(command_line != nullptr ? command_line : "")
+                    : nullptr;
+  if (input == nullptr) return "";
+  std::string name = input;
+  free(input);
   struct stat st;
   char real[PATH_MAX];
   if (stat(name.c_str(), &st) != 0 || realpath(name.c_str(), real) == nullptr) {

@@ -64,17 +64,19 @@
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/progress.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
+#include "app/remote/remote_control.h"
 #include "app/shell/bars/page_selector.h"
 #include "app/shell/bars/toolbar.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/image_file_filter.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/view/page_view.h"
@@ -497,7 +499,7 @@ extern "C" PlatformWindow *main_window_platform(void) {
   return the_window != nullptr ? the_window->platform() : nullptr;
 }
 
-extern "C" void set_wait_cursor(int on) {
+extern "C" void shell_set_wait_cursor(int on) {
   static int depth = 0;
   // Only the interface thread may touch the cursor; a run in another thread shows none.
   if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr ||
@@ -511,7 +513,7 @@ extern "C" void set_wait_cursor(int on) {
   }
 }
 
-extern "C" intptr_t send_command(int command, intptr_t lparam) {
+extern "C" intptr_t shell_send_command(int command, intptr_t lparam) {
   return main_on_command(main_window_platform(), quillora::shell::WM_COMMAND_MESSAGE, command,
                          lparam);
 }
@@ -598,9 +600,9 @@ extern "C" void layout_main_window(void) {
   layout_page_selector();
 }
 
-extern "C" void arrange_main_children(void) { layout_main_window(); }
+extern "C" void shell_arrange_main_children(void) { layout_main_window(); }
 
-extern "C" void main_window_repaint(void) {
+extern "C" void shell_main_window_repaint(void) {
   if (the_window != nullptr) the_window->update();
 }
 
@@ -633,7 +635,7 @@ extern "C" void page_name(char *out, size_t capacity, int32_t page) {
   snprintf(out, capacity, "%s", name.c_str());
 }
 
-extern "C" void update_main_title(void) {
+extern "C" void shell_update_main_title(void) {
   using quillora::shell::text_of;
   std::string title = title_prefix();
   if (page_list.current_page >= 0) {

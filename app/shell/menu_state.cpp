@@ -24,11 +24,12 @@
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/texts.h"
 #include "app/output/output_tables.h"
 #include "app/shell/bars/toolbar.h"
-#include "app/shell/command_ids.h"
+#include "app/shell/services.h"
 #include "app/shell/view/tool_palette.h"
 
 namespace quillora::shell {
@@ -110,27 +111,27 @@ int toolbar_state_for(bool usable) { return usable ? BUTTON_UP : BUTTON_DISABLED
 
 }  // namespace
 
-extern "C" MainMenu *main_menu(void) {
+extern "C" MainMenu *shell_main_menu(void) {
   return reinterpret_cast<MainMenu *>(quillora::shell::main_menu_model());
 }
 
 /* The zoom items are mirrored on the tool palette's buttons (down while checked). */
-extern "C" void menu_check(MainMenu *menu, int command, int checked) {
+extern "C" void shell_menu_check(MainMenu *menu, int command, int checked) {
   if (menu != nullptr) model_of(menu)->check(command, checked != 0);
   if (command == 5649 || command == 5651 || command == 5652) {
     palette_set_state(command, checked ? BUTTON_DOWN : BUTTON_UP);
   }
 }
 
-extern "C" void menu_enable(MainMenu *menu, int command, int disabled) {
+extern "C" void shell_menu_enable(MainMenu *menu, int command, int disabled) {
   item_enable(menu, command, disabled == 0);
 }
 
-extern "C" void menu_set_text(MainMenu *menu, int command, const char *text) {
+extern "C" void shell_menu_set_text(MainMenu *menu, int command, const char *text) {
   if (menu != nullptr) model_of(menu)->set_text(command, text != nullptr ? text : "");
 }
 
-extern "C" void menu_bar_redraw(void) {
+extern "C" void shell_menu_bar_redraw(void) {
   if (MenuModel *m = quillora::shell::main_menu_model()) m->redraw();
 }
 
@@ -165,7 +166,7 @@ extern "C" void count_zones_by_kind(int *text_count, int *graphic_count) {
 }
 
 /* Notes 2 and 3 */
-extern "C" void update_ocr_commands(int enable) {
+extern "C" void shell_update_ocr_commands(int enable) {
   int text = 0, graphic = 0;
   count_zones_by_kind(&text, &graphic);
   const int32_t pages = page_list.page_count;
@@ -222,7 +223,7 @@ extern "C" void set_popup_state(MainMenu *menu, int position, int grey) {
 }
 
 /* Note 1 */
-extern "C" void update_menus(int mode) {
+extern "C" void shell_update_menus(int mode) {
   if (mode < MENUS_STARTUP || mode > MENUS_RECOGNISING) return;
   MainMenu *menu = main_menu();
   struct Step {

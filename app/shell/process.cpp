@@ -49,18 +49,22 @@
 #include <QTimer>
 
 #include "app/document/scanner_binding.h"
-#include "app/document/settings/scanner_dialogs.h"
+#include "app/foundation/progress.h"
+#include "app/remote/remote_control.h"
+#include "app/shell/dialogs/scanner_dialogs.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 #include "app/remote/automation/automation_service.h"
-#include "app/shell/command_ids.h"
+#include "app/shell/dialogs/progress_window.h"
 #include "app/shell/main_window.h"
+#include "app/shell/remote_operations.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/unattended_run.h"
-#include "platform/ui/progress_window.h"
 #include "platform/ui/prompter.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/platform_window.h"
@@ -155,6 +159,8 @@ int run_program(int argc, char **argv) {
   if (sw == Switch::embedding) line.clear();
   const bool unattended = line_is_unattended(line);
   QApplication app(argc, argv);
+  install_shell_services();  // what the document, output and remote layers ask of the shell
+  set_remote_operations(program_remote_operations());  // what the remote commands call
   InstanceLock lock;
   if (!unattended) {
     int first = lock.acquire();

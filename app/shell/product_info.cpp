@@ -23,6 +23,7 @@
 #include "app/foundation/help.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 #include "platform/win32/folders.h"
 
@@ -36,7 +37,7 @@ InfoEntry g_entry = nullptr;
 }  // namespace
 
 /* Notes 1 and 2 */
-extern "C" int info_library_call(int code, void *data) {
+extern "C" int shell_info_library_call(int code, void *data) {
   if (code == INFO_START && g_library == nullptr) {
     const std::string path = std::string(program_folder()) + INFO_LIBRARY_FILE;
     struct stat st;

@@ -35,16 +35,19 @@
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
+#include "app/output/engine_readers.h"
 #include "app/output/format_library.h"
-#include "app/output/images/save_image_dialog.h"
-#include "app/placeholders.h"
+#include "app/remote/remote_control.h"
+#include "app/remote/status_file.h"
+#include "app/shell/dialogs/save_image_dialog.h"
 #include "app/shell/bars/page_selector.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/dialogs/template_dialogs.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/product_info.h"
@@ -256,6 +259,8 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   engine_session = lyn6_init(ocr_progress_callback, data_folder.c_str(), engine_text_callback,
                              engine_report_error, main_window_platform());
   document_bind_engine(set_param, static_cast<EngineSession *>(engine_session));
+  const EngineReaders readers = lyn832_engine_readers();
+  output_bind_engine_readers(&readers);
   info_library_call(1, nullptr);
   update_main_title();
   clean_hand_off_folder();

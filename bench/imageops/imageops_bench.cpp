@@ -15,8 +15,8 @@
 
 #include "app/foundation/imageops/dot_removal.h"
 #include "app/foundation/imageops/skew_bilevel.h"
-#include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_grey.h"
+#include "imaging/shear_rotation.h"
 #include "tests/support/render_text.h"
 
 namespace {

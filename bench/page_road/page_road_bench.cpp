@@ -27,9 +27,10 @@
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
+#include "app/output/engine_readers.h"
 #include "app/output/output_run.h"
-#include "app/placeholders.h"
 #include "engine/interface/lyn832.h"
 #include "platform/imaging/bitmap.h"
 #include "tests/engine_e2e/page_reader.h"
@@ -164,6 +165,8 @@ int main(int argc, char **argv) {
   }
   document_bind_engine(set_param, session);
   code_tables_bind_engine(set_param);
+  const EngineReaders readers = lyn832_engine_readers();
+  output_bind_engine_readers(&readers);
   document_clear();
   SettingsRecord *s = current_settings();
   default_settings(s);

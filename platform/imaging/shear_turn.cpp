@@ -6,7 +6,7 @@
  * Notes
  *  1. The angle (hundredths of a degree, positive clockwise) is split into the nearest quarter
  *     turn and a rest of at most 45 degrees. The rest is done first, by the program's rotation
- *     by three shears (app/foundation/imageops/shear_rotation.h) with the slope
+ *     by three shears (imaging/shear_rotation.h) with the slope
  *     round(512 tan(rest)) over 512: a positive slope turns clockwise. Slopes beyond 64 (about
  *     7.1 degrees) cannot be sheared and answer IMAGING_ERROR_UNSUPPORTED. The quarter turn
  *     follows on the result.
@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/foundation/imageops/shear_rotation.h"
+#include "imaging/shear_rotation.h"
 #include "platform/imaging/imaging_internal.h"
 
 namespace {

@@ -27,8 +27,9 @@
 #include "app/document/zones/layout_text_file.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/error_report.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
+#include "app/output/engine_readers.h"
 #include "engine/interface/lyn832.h"
 #include "tests/engine_e2e/page_reader.h"
 #include "platform/win32/temp_files.h"
@@ -104,6 +105,8 @@ class PageRoad : public PageRoadTest {
     ASSERT_NE(session_, nullptr) << "lyn6_init failed";
     document_bind_engine(set_param, session_);
     code_tables_bind_engine(set_param);
+    const EngineReaders readers = lyn832_engine_readers();
+    output_bind_engine_readers(&readers);
   }
 
   // A TIFF of the printed pages: page k with the k-th of the ImageMagick options given.

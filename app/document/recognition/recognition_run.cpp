@@ -50,11 +50,14 @@
 #include "app/foundation/help.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/output_run.h"
-#include "app/placeholders.h"
+#include "app/remote/remote_control.h"
+#include "app/remote/status_file.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/signal_cleanup.h"
 #include "platform/win32/temp_files.h"
@@ -297,7 +300,7 @@ int learned_shapes_temp_name(const char *dictionary, char *out, size_t size) {
 }
 
 int engine_query(int code, char *buffer, int size) {
-  if (code == ENGINE_QUERY_STARTUP_FINISHED) return startup_finished;
+  if (code == ENGINE_QUERY_STARTUP_FINISHED) return shell_startup_finished();
   if (buffer == nullptr || size <= 0) return 0;
   const SettingsRecord *settings = current_settings();
   const int32_t mode = run_settings_copy.dictionary_mode;

@@ -22,7 +22,7 @@
 #define QUILLORA_APP_DOCUMENT_SETTINGS_PROFILE_SETTINGS_H
 
 #include "app/document/settings/settings_record.h"
-#include "app/shell/command_ids.h"
+#include "app/foundation/command_ids.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,7 +39,7 @@ void write_wizard_settings(void);
 void update_menu_from_settings(void);
 
 /* The menu commands whose states follow the settings are the program's command numbers
- * (app/shell/command_ids.h). */
+ * (app/foundation/command_ids.h). */
 enum {
   TEXT_MOVE_PAGE_UP = 0x19F9,   /* "&Move Page %i Up" (6649) */
   TEXT_MOVE_PAGE_DOWN = 0x19FA  /* "M&ove Page %i Down" (6650) */

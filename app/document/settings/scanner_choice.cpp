@@ -22,7 +22,7 @@
 #include "app/document/settings/settings.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 #include "platform/win32/profile.h"
 
 const int32_t scan_offered_resolutions[SCAN_OFFERED_RESOLUTIONS] = {

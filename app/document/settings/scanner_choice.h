@@ -28,7 +28,7 @@
 #include <stdint.h>
 
 #include "app/document/settings/settings_record.h"
-#include "app/foundation/imagefiles/image_source.h"
+#include "imaging/image_source.h"
 #include "platform/win32/platform_window.h"
 
 #ifdef __cplusplus

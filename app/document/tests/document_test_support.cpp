@@ -9,7 +9,8 @@
 #include <sys/wait.h>
 
 #include "app/document/page_document.h"
-#include "app/placeholders.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 
 void DocumentTest::SetUp() {
   FoundationTest::SetUp();

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/foundation/imagefiles/image_source.h"
+#include "imaging/image_source.h"
 #include "platform/win32/platform_window.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))

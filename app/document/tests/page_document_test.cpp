@@ -8,8 +8,9 @@
 #include "app/document/page_document.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
 #include "platform/win32/temp_files.h"
 
 namespace {

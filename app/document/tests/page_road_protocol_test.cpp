@@ -22,7 +22,8 @@
 #include "app/document/working_image.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/message_box.h"
-#include "app/placeholders.h"
+#include "app/foundation/progress.h"
+#include "app/foundation/shell_services.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/temp_files.h"
 #include "tests/support/engine_double.h"
@@ -67,9 +68,20 @@ class PageRoadProtocol : public PageRoadTest {
     code_tables_bind_engine(set_param);
   }
   void TearDown() override {
+    shell_install_services(nullptr);
     progress_stand_in(nullptr);
     automation_busy = 0;
     PageRoadTest::TearDown();
+  }
+
+  // A shell whose open dialog holds `selection` and whose start-up is over when `started`.
+  static char selection[INPUT_FILE_BUFFER_SIZE];
+  static int started;
+  static void install_shell() {
+    ShellServices services{};
+    services.file_selection = [] { return static_cast<const char *>(selection); };
+    services.startup_finished = [] { return started; };
+    shell_install_services(&services);
   }
 
   // A current page with a bilevel bitmap, its working raster and "mlt" file, in zone state
@@ -101,6 +113,9 @@ class PageRoadProtocol : public PageRoadTest {
 
   EngineSession *session_ = nullptr;
 };
+
+char PageRoadProtocol::selection[INPUT_FILE_BUFFER_SIZE] = {};
+int PageRoadProtocol::started = 1;
 
 TEST_F(PageRoadProtocol, AnalysisSendsPageKeysAndFindsZonesOnce) {
   bilevel_page();
@@ -570,14 +585,16 @@ TEST_F(PageRoadProtocol, UnwritablePageFileKeepsTheBitmap) {
 
 TEST_F(PageRoadProtocol, SelectionBuffer) {
   auto select = [](const std::vector<std::string> &strings) {
-    std::fill(std::begin(input_file_buffer), std::end(input_file_buffer), '\0');
+    std::fill(std::begin(selection), std::end(selection), '\0');
     size_t at = 0;
     for (const std::string &s : strings) {
-      std::copy(s.begin(), s.end(), input_file_buffer + at);
+      std::copy(s.begin(), s.end(), selection + at);
       at += s.size() + 1;
     }
   };
   char path[300];
+  EXPECT_EQ(selected_file_count(), 0) << "without a shell nothing is selected";
+  install_shell();
   select({"/data/scan.tif"});
   EXPECT_EQ(selected_file_count(), 1);
   EXPECT_EQ(selected_file_path(path, sizeof path, 0), 14);
@@ -647,7 +664,11 @@ TEST_F(PageRoadProtocol, LearnedShapesFileNames) {
     EXPECT_EQ(engine_query(q.code, buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer), q.answer) << q.mode << " " << q.code;
   }
-  startup_finished = 1;
+  EXPECT_EQ(engine_query(11, nullptr, 0), 1) << "without a shell nothing is starting";
+  install_shell();
+  started = 0;
+  EXPECT_EQ(engine_query(11, nullptr, 0), 0);
+  started = 1;
   EXPECT_EQ(engine_query(11, nullptr, 0), 1);
 
   // Append mode: the saved shapes replace the dictionary by one rename.

@@ -11,10 +11,10 @@
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/output_run.h"
-#include "app/placeholders.h"
 #include "engine/interface/lyn832.h"
 #include "tests/support/code_stream_text.h"
 
@@ -66,6 +66,14 @@ RecordedRun &PageRoadTest::run() { return g_run; }
 
 void PageRoadTest::SetUp() {
   DocumentTest::SetUp();
+  // The readers the engine and its recording double both export (the double has no
+  // alternatives).
+  EngineReaders readers{};
+  readers.read_one = lyn6_read_one;
+  readers.read_coordinates = lyn6_read_coordinates;
+  readers.page_read_one = lyn7_read_one;
+  readers.page_read_coordinates = lyn7_read_coordinates;
+  output_bind_engine_readers(&readers);
   g_run = RecordedRun{};
   dialog_answer = 1;
   SettingsRecord *s = current_settings();
@@ -90,6 +98,7 @@ void PageRoadTest::SetUp() {
 }
 
 void PageRoadTest::TearDown() {
+  output_bind_engine_readers(nullptr);
   page_output_set_driver(nullptr);
   output_name_given = 0;
   if (result_block != nullptr) global_free(result_block);

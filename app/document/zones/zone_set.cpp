@@ -34,8 +34,8 @@
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/window_polygons.h"
 #include "app/foundation/memory.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the zone set's records are stored as they are in memory, little-endian");
@@ -76,6 +76,21 @@ const ZoneTableInfo zone_tables[ZONE_TABLE_COUNT] = {
 };
 
 namespace {
+
+// The page document's side (zone_set_bind_document); empty until the document binds it.
+ZoneSetDocument g_document = {};
+
+void document_zones_edited() {
+  if (g_document.zones_edited != nullptr) g_document.zones_edited();
+}
+
+void document_engine_release(int32_t zone) {
+  if (g_document.engine_release != nullptr) g_document.engine_release(zone);
+}
+
+void document_engine_release_all() {
+  if (g_document.engine_release_all != nullptr) g_document.engine_release_all();
+}
 
 constexpr int32_t kWorkValues = ZONE_WORK_BUFFER_SIZE / 2;  // 2,048 coordinates
 
@@ -140,6 +155,10 @@ void remove_markup(Layout *layout, uint16_t offset) {
 
 }  // namespace
 
+extern "C" void zone_set_bind_document(const ZoneSetDocument *document) {
+  g_document = document != nullptr ? *document : ZoneSetDocument{};
+}
+
 extern "C" Layout *current_layout(void) {
   return zone_set.block != nullptr ? &zone_set.block->layout : nullptr;
 }
@@ -158,7 +177,7 @@ extern "C" int32_t alloc_zone_set(int32_t release_engine) {
     zone_set.prompt_text = work + 3 * ZONE_WORK_BUFFER_SIZE;
   }
   std::memset(&zone_set.block->layout, 0, sizeof(Layout));
-  if (release_engine) zone_engine_release_all();
+  if (release_engine) document_engine_release_all();
   return 0;
 }
 
@@ -268,7 +287,7 @@ extern "C" LayoutWindow *layout_add_window_markup(PageView *view, const int16_t 
   w.flags = window_flags_of(type_of(type));
   std::memmove(layout->coordinates + layout->coordinates_used, coords, sizeof(int16_t) * count);
   layout->type_counts[type]++;
-  page_mark_zones_edited();
+  document_zones_edited();
   // 5. Mark-up strings, then the counts.
   w.start_markup = layout->markup_used;
   std::memcpy(layout->markup + layout->markup_used, start_markup, start_length);
@@ -559,10 +578,10 @@ extern "C" void layout_delete_window(PageView *view, int32_t n) {
   // 1, 2.
   if (layout->type_counts[w.type % LAYOUT_MAX_TYPES] > 0) layout->type_counts[w.type % LAYOUT_MAX_TYPES]--;
   if (w.engine_zone >= 0) {
-    zone_engine_release(w.engine_zone);
+    document_engine_release(w.engine_zone);
     layout->windows[n].engine_zone = -1;
   }
-  page_mark_zones_edited();
+  document_zones_edited();
   // 3. Coordinates of later windows move down.
   const int32_t used = std::min<int32_t>(layout->coordinates_used, LAYOUT_COORDINATE_SLOTS);
   const int32_t first = std::min<int32_t>(w.first_coordinate, used);
@@ -726,7 +745,7 @@ extern "C" int32_t layout_undo(PageView *view) {
   std::memcpy(layout, zone_set.snapshot, sizeof(Layout));
   for (LayoutWindow &w : layout->windows) w.engine_zone = -1;
   layout_snapshot_free();
-  page_mark_zones_edited();
+  document_zones_edited();
   return 0;
 }
 
@@ -798,7 +817,7 @@ extern "C" int32_t layout_set_window_type(PageView *view, int32_t n, int32_t typ
   w.type = static_cast<uint8_t>(type);
   const uint16_t view_bits = static_cast<uint16_t>(w.flags & (WINDOW_VIEW_FLAGS | 0x2000));
   w.flags = static_cast<uint16_t>((window_flags_of(type_of(type)) & ~WINDOW_ARROW_DRAWN) | view_bits);
-  page_mark_zones_edited();
+  document_zones_edited();
   relabel_zone_tool(view, old);
   relabel_zone_tool(view, type);
   return 0;

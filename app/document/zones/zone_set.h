@@ -25,6 +25,13 @@
  *   zone_set_consistent       whether counts, slots and offsets of the Layout agree
  *   layout_set_window_type    give a window another type (counts, type flags, tool texts)
  *   zone_bounds               a window's bounding box
+ *
+ * What the zone set asks of the page document it belongs to comes as a table, which the page
+ * document binds with its engine (document_bind_engine); without one no page is marked and no
+ * engine zone is released:
+ *   ZoneSetDocument, zone_set_bind_document (NULL removes the table)
+ *     zones_edited            the current page's windows were changed by hand
+ *     engine_release, engine_release_all    the engine's zone of a window, or all, freed
  */
 #ifndef QUILLORA_APP_DOCUMENT_ZONES_ZONE_SET_H
 #define QUILLORA_APP_DOCUMENT_ZONES_ZONE_SET_H
@@ -216,6 +223,13 @@ void layout_edit_error_message(PageView *view, int32_t code, const int32_t *info
 int32_t zone_set_consistent(const Layout *layout);
 int32_t layout_set_window_type(PageView *view, int32_t n, int32_t type);
 int32_t zone_bounds(int32_t n, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
+
+typedef struct ZoneSetDocument {
+  void (*zones_edited)(void);
+  void (*engine_release)(int32_t zone);
+  void (*engine_release_all)(void);
+} ZoneSetDocument;
+void zone_set_bind_document(const ZoneSetDocument *document);
 
 #ifdef __cplusplus
 }

@@ -40,7 +40,7 @@
 
 #include <stdint.h>
 
-#include "app/foundation/imagefiles/image_source.h"
+#include "imaging/image_source.h"
 
 #ifdef __cplusplus
 extern "C" {

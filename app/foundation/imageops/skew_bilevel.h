@@ -28,7 +28,7 @@
 
 #include <stdint.h>
 
-#include "app/foundation/imageops/shear_rotation.h"
+#include "imaging/shear_rotation.h"
 
 #ifdef __cplusplus
 extern "C" {

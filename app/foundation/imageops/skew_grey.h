@@ -13,9 +13,9 @@
 
 #include <stdint.h>
 
-#include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_bilevel.h"
 #include "imaging/row_reader.h"
+#include "imaging/shear_rotation.h"
 
 #ifdef __cplusplus
 extern "C" {

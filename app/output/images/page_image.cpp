@@ -30,9 +30,9 @@
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/resources.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 
 namespace {
 

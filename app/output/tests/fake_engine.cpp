@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "app/output/output_run.h"
+
 namespace {
 int g_free_calls = 0;
 }
@@ -24,3 +26,19 @@ extern "C" int lyn7_free_coords(void) {
   ++g_free_calls;
   return 0;
 }
+
+namespace {
+
+// The output reads through these readers in every program this file is linked into, as it
+// would through the engine's (the fake has no alternatives).
+const bool g_readers_bound = [] {
+  EngineReaders readers{};
+  readers.read_one = lyn6_read_one;
+  readers.read_coordinates = lyn6_read_coordinates;
+  readers.page_read_one = lyn7_read_one;
+  readers.page_read_coordinates = lyn7_read_coordinates;
+  output_bind_engine_readers(&readers);
+  return true;
+}();
+
+}  // namespace

@@ -35,7 +35,6 @@
 
 #include "app/remote/automation/automation_classes.h"
 #include "app/remote/command_interpreter.h"
-#include "app/shell/shell_internal.h"
 #include "quillora_automation.h"
 
 namespace quillora::automation {
@@ -143,7 +142,8 @@ AutomationReply dpe_call(void *instance, const AutomationCall &call) {
 /* Note 1 of the header */
 void idle_end() {
   if (!started_by_bus || user_input_seen) return;
-  shell_post_close();
+  const RemoteOperations *operations = remote_operations();
+  if (operations != nullptr && operations->post_close != nullptr) operations->post_close();
 }
 
 }  // namespace
@@ -185,7 +185,6 @@ using namespace quillora::automation;
 extern "C" int automation_server_start(int embedding) {
   started_by_bus = embedding != 0;
   set_idle_handler(idle_end);
-  if (remote_operations() == nullptr) set_remote_operations(program_remote_operations());
   return register_classes(QDBusConnection::sessionBus(), automation_classes());
 }
 

@@ -43,13 +43,14 @@
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/texts.h"
 #include "app/shell/bars/bar_button.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu_state.h"
 #include "app/shell/pictures.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 
 extern "C" {
@@ -378,7 +379,7 @@ extern "C" void set_toolbar_active(int flag) {
 extern "C" int toolbar_active(void) { return g_active; }
 
 /* Note 3 */
-extern "C" void toolbar_update(void) {
+extern "C" void shell_toolbar_update(void) {
   if (g_toolbar == nullptr) return;
   const SettingsRecord *s = current_settings();
   if (ToolBarButton *source = row_of(CMD_SOURCE_SCANNER)) {

@@ -31,8 +31,8 @@
 #include "app/document/working_image.h"
 #include "app/foundation/help.h"
 #include "app/foundation/program.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 #include "app/shell/dialogs/dialog_support.h"
 
 using namespace dialogs;

@@ -38,6 +38,7 @@
 #include "app/output/output_tables.h"
 #include "app/output/text_format_rule.h"
 #include "app/shell/dialogs/dialog_support.h"
+#include "app/shell/services.h"
 
 using namespace dialogs;
 
@@ -207,7 +208,7 @@ void ProgramFileDialog::accept() {
 
 char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
 
-extern "C" int save_output_dialog(void) {
+extern "C" int shell_save_output_dialog(void) {
   update_text_format_controls(nullptr);
   SettingsRecord *s = current_settings();
   std::vector<FileFilterGroup> groups;

@@ -13,8 +13,9 @@
  *   store_image_selection    a multiple selection into input_file_buffer: 0, or -1 with "No more
  *                            than 100 files can be selected" (nothing stored)
  *   ProgramFileDialog        QFileDialog without the native dialog, with an accept check
- *   save_output_dialog, font_dictionary_dialog, open_image_files_dialog (the selection goes
- *                            to input_file_buffer, read by page acquisition)
+ *   shell_save_output_dialog, font_dictionary_dialog, open_image_files_dialog (the selection
+ *                            goes to input_file_buffer, app/shell/services.h, which page
+ *                            acquisition reads through the shell's services)
  *   layout_file_name_dialog, open_layout_file_dialog     the layout file dialogs
  *   restore_settings_dialog, save_settings_file_dialog   Restore and Save Settings
  */
@@ -31,7 +32,7 @@
 
 #include "app/document/settings/settings_record.h"
 #include "app/document/zones/page_view_services.h"
-#include "app/placeholders.h"  // input_file_buffer and save_output_dialog, read by the document
+#include "app/shell/services.h"  // input_file_buffer
 #include "platform/win32/platform_window.h"
 
 enum {

@@ -40,7 +40,7 @@
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
-#include "app/document/settings/scanner_dialogs.h"
+#include "app/shell/dialogs/scanner_dialogs.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/program.h"
 #include "app/shell/dialogs/dialog_support.h"

@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 #include "app/document/settings/settings.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 #include "app/shell/dialogs/dialog_support.h"
 #include "app/shell/pictures.h"
 

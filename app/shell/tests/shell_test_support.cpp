@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include "app/document/page_document.h"
+#include "app/output/engine_readers.h"
 #include "app/output/output_run.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/run_state.h"
-#include "app/placeholders.h"
+#include "app/remote/status_file.h"
+#include "app/shell/services.h"
 #include "app/shell/shell_internal.h"
 #include "tests/support/qt_test_app.h"
 
@@ -59,6 +61,9 @@ const ShellPageRoad kRecordingRoad = {record_pages_add,  record_page_store,
 
 void ShellTest::SetUp() {
   DocumentTest::SetUp();
+  install_shell_services();
+  const EngineReaders readers = lyn832_engine_readers();
+  output_bind_engine_readers(&readers);
   run_state_reset();
   default_settings(current_settings());
   calls.clear();
@@ -70,6 +75,8 @@ void ShellTest::TearDown() {
   shell_set_page_road(nullptr);
   run_state_reset();
   calls.clear();
+  shell_install_services(nullptr);
+  output_bind_engine_readers(nullptr);
   DocumentTest::TearDown();
 }
 

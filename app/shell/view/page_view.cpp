@@ -49,17 +49,19 @@
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
+#include "app/remote/remote_control.h"
 #include "app/shell/bars/bar_button.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu_state.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 #include "app/shell/dialogs/printing.h"
 #include "app/shell/view/page_painting.h"
@@ -336,7 +338,7 @@ extern "C" void view_measure_client(void) {
   }
 }
 
-extern "C" void view_invalidate(void) { page_view_invalidate(); }
+extern "C" void shell_view_invalidate(void) { page_view_invalidate(); }
 
 extern "C" void page_view_popup_at_cursor(void) {
   if (g_view != nullptr) g_view->context_menu_show(g_view->viewport()->mapFromGlobal(QCursor::pos()));
@@ -392,7 +394,7 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
   return 0;
 }
 
-extern "C" void view_refresh_page_geometry(void) {
+extern "C" void shell_view_refresh_page_geometry(void) {
   ViewState &v = view_state;
   if (raster_is_valid(working_raster)) {
     v.image_width = raster_width(working_raster);

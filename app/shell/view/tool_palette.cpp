@@ -62,9 +62,9 @@
 
 #include "app/document/settings/settings.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/placeholders.h"
 #include "app/shell/bars/bar_button.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/dialogs/dialog_support.h"

@@ -41,15 +41,16 @@
 #include "app/document/zones/layout_text_file.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
-#include "app/placeholders.h"
 #include "app/shell/bars/toolbar.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/dialogs/file_dialogs.h"
 #include "app/shell/menu_state.h"
+#include "app/shell/services.h"
 #include "app/shell/shell.h"
 #include "app/shell/view/page_view.h"
 #include "app/shell/view/tool_palette.h"
@@ -430,7 +431,7 @@ extern "C" int32_t type_list_enforce(PageView *view) {
   return e;
 }
 
-extern "C" void view_reset(void) {
+extern "C" void shell_view_reset(void) {
   PageView *view = the_view();
   g_list.length = 0;
   if (zone_set.block == nullptr) return;
@@ -568,7 +569,7 @@ extern "C" void zoom_centre_on(int32_t, int32_t, char old_mode, char new_mode, i
 
 /* ---- pending edits ------------------------------------------------------------------------------ */
 
-extern "C" void view_finish_pending(void) {
+extern "C" void shell_view_finish_pending(void) {
   PageView *view = the_view();
   end_drawing_or_pick(view);
   if (view_state.edit_state == PASTE_WAITING) view_state.edit_state = IDLE;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/foundation/imageops/shear_rotation.h"
+#include "imaging/shear_rotation.h"
 #include "platform/imaging/tests/imaging_test_support.h"
 
 namespace {

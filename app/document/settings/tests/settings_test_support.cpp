@@ -5,12 +5,63 @@
 #include <fstream>
 #include <iterator>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "app/document/page_document.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/stand_ins.h"
+#include "app/foundation/shell_services.h"
+
+namespace {
+
+// The shell as the settings tests see it: no menu; each call on the menus is kept as one line of
+// text (the last 1,000), and the tool bar's refreshes are counted.
+struct ShellRecorder {
+  int toolbar_updates = 0;
+  std::vector<std::string> menu_calls;
+};
+
+ShellRecorder &recorder() {
+  static ShellRecorder state;
+  return state;
+}
+
+void record_menu_call(std::string call) {
+  std::vector<std::string> &calls = recorder().menu_calls;
+  if (calls.size() >= 1000) calls.erase(calls.begin());
+  calls.push_back(std::move(call));
+}
+
+void install_shell_recorder() {
+  ShellServices services{};
+  services.menu_check = [](MainMenu *, int command, int checked) {
+    record_menu_call("check " + std::to_string(command) + " " + std::to_string(checked != 0));
+  };
+  services.menu_enable = [](MainMenu *, int command, int disabled) {
+    record_menu_call("disable " + std::to_string(command) + " " + std::to_string(disabled != 0));
+  };
+  services.menu_set_text = [](MainMenu *, int command, const char *text) {
+    record_menu_call("text " + std::to_string(command) + " " + (text != nullptr ? text : ""));
+  };
+  services.menu_bar_redraw = [] { record_menu_call("redraw"); };
+  services.toolbar_update = [] { ++recorder().toolbar_updates; };
+  shell_install_services(&services);
+}
+
+}  // namespace
+
+int stand_in_toolbar_updates() { return recorder().toolbar_updates; }
+
+std::vector<std::string> stand_in_take_menu_calls() {
+  std::vector<std::string> calls;
+  calls.swap(recorder().menu_calls);
+  return calls;
+}
 
 // The page document the settings see: page_count empty pages, the current one grey when asked.
 void stand_in_set_document(int page_count, int current_page, int grey_or_colour) {
@@ -34,6 +85,7 @@ void SettingsTest::SetUp() {
   set_env("QUILLORA_SOFFICE", "none");
   set_env("QT_QPA_PLATFORM", "offscreen");
   stand_in_set_document(0, -1, 0);
+  install_shell_recorder();
   stand_in_take_menu_calls();
   wizard_on_startup = 1;
   autoiswizard = 1;
@@ -49,6 +101,7 @@ void SettingsTest::TearDown() {
       unsetenv(it->first.c_str());
   }
   saved_env_.clear();
+  shell_install_services(nullptr);
   FoundationTest::TearDown();
 }
 

@@ -1,5 +1,6 @@
-// Test controls: the page document the settings see (settings_test_support.cpp), and what they
-// asked of the menus and the tool bar (the stand-ins in app/placeholders.cpp).
+// Test controls (settings_test_support.cpp): the page document the settings see, and what they
+// asked of the menus and the tool bar through the shell's services (SettingsTest installs a
+// recording table).
 #ifndef QUILLORA_APP_DOCUMENT_SETTINGS_TESTS_STAND_INS_H
 #define QUILLORA_APP_DOCUMENT_SETTINGS_TESTS_STAND_INS_H
 

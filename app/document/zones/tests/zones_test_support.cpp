@@ -11,18 +11,20 @@
 #include <sstream>
 
 #include "app/document/zones/page_view_services.h"
-#include "app/placeholders.h"
+#include "app/foundation/shell_services.h"
 
 int32_t ZonesTest::zones_edited = 0;
 std::vector<int32_t> ZonesTest::released_zones;
 int32_t ZonesTest::released_all = 0;
 
-// The recorders replace the placeholders' stand-ins.
-extern "C" void page_mark_zones_edited(void) { ++ZonesTest::zones_edited; }
-extern "C" void zone_engine_release(int32_t zone) { ZonesTest::released_zones.push_back(zone); }
-extern "C" void zone_engine_release_all(void) { ++ZonesTest::released_all; }
-
 namespace {
+
+// The page document's side of the zone set, recorded (the zone set's tests link no document).
+const ZoneSetDocument kRecordingDocument = {
+    [] { ++ZonesTest::zones_edited; },
+    [](int32_t zone) { ZonesTest::released_zones.push_back(zone); },
+    [] { ++ZonesTest::released_all; },
+};
 
 RecordingView *rv(PageView *view) { return reinterpret_cast<RecordingView *>(view); }
 
@@ -55,11 +57,13 @@ void ZonesTest::SetUp() {
   released_zones.clear();
   released_all = 0;
   set_page_view_services(&kRecordingServices);
+  zone_set_bind_document(&kRecordingDocument);
   ASSERT_EQ(reset_zones(), 0);
 }
 
 void ZonesTest::TearDown() {
   free_zone_set();
+  zone_set_bind_document(nullptr);
   set_page_view_services(nullptr);
   FoundationTest::TearDown();
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/imagefiles/image_source.h"
 #include "app/foundation/tests/foundation_test_support.h"
+#include "imaging/image_source.h"
 #include "tests/support/test_files.h"
 
 // A bilevel picture: rows of (width + 7) / 8 bytes, 1 = black, pixels past the width 0.

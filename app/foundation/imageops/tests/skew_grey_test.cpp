@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/foundation/imageops/shear_rotation.h"
 #include "app/foundation/imageops/skew_grey.h"
 #include "app/foundation/imageops/tests/imageops_test_support.h"
+#include "imaging/shear_rotation.h"
 
 namespace {
 

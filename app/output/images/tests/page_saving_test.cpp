@@ -11,7 +11,7 @@
 #include "app/document/page_document.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/output/images/page_saving.h"
-#include "app/output/images/save_image_dialog.h"
+#include "app/shell/dialogs/save_image_dialog.h"
 #include "platform/ui/prompter.h"
 #include "tests/support/qt_test_app.h"
 

@@ -8,13 +8,13 @@
 #include <fstream>
 
 #include "app/document/settings/settings.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/shell/dialogs/language_dialogs.h"
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/dialogs/text_format_dialog.h"
 #include "app/shell/bars/toolbar.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/foundation/ui_services.h"

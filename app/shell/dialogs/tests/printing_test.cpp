@@ -17,9 +17,9 @@
 #include <QTimer>
 
 #include "app/document/zones/zone_set.h"
+#include "app/foundation/command_ids.h"
 #include "app/foundation/progress.h"
 #include "app/foundation/raster_buffer.h"
-#include "app/shell/command_ids.h"
 #include "app/shell/dialogs/printing.h"
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/main_window.h"

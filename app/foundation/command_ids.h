@@ -3,8 +3,8 @@
  * bar button and remote request arrives at the main window as one of these. Header only: the
  * settings' menu states use the same numbers.
  */
-#ifndef QUILLORA_APP_SHELL_COMMAND_IDS_H
-#define QUILLORA_APP_SHELL_COMMAND_IDS_H
+#ifndef QUILLORA_APP_FOUNDATION_COMMAND_IDS_H
+#define QUILLORA_APP_FOUNDATION_COMMAND_IDS_H
 
 enum CommandId {
   CMD_SOURCE_SCANNER = 330,

@@ -11,7 +11,7 @@
  * The animation's pictures (a car and a keyboard per frame) are drawn with QPainter from the
  * frame and sequence numbers.
  */
-#include "platform/ui/progress_window.h"
+#include "app/shell/dialogs/progress_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -10,8 +10,8 @@
  * Stop button. While it is open the dialog is application-modal, so that pumping it lets only
  * its own input through while the caller polls.
  */
-#ifndef QUILLORA_PLATFORM_UI_PROGRESS_WINDOW_H
-#define QUILLORA_PLATFORM_UI_PROGRESS_WINDOW_H
+#ifndef QUILLORA_APP_SHELL_DIALOGS_PROGRESS_WINDOW_H
+#define QUILLORA_APP_SHELL_DIALOGS_PROGRESS_WINDOW_H
 
 #include <QWidget>
 

@@ -27,8 +27,8 @@
  *   reset    (source): as each source defines it.
  * The caller allocates the record zeroed, frees it, and calls the source only through the table.
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEFILES_IMAGE_SOURCE_H
-#define QUILLORA_APP_FOUNDATION_IMAGEFILES_IMAGE_SOURCE_H
+#ifndef QUILLORA_IMAGING_IMAGE_SOURCE_H
+#define QUILLORA_IMAGING_IMAGE_SOURCE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -12,8 +12,8 @@
  * The dialogs work on the live settings record; what they learn of the device comes from
  * scanner_choice.h, so the dialogs hold no scanning logic of their own.
  */
-#ifndef QUILLORA_APP_DOCUMENT_SETTINGS_SCANNER_DIALOGS_H
-#define QUILLORA_APP_DOCUMENT_SETTINGS_SCANNER_DIALOGS_H
+#ifndef QUILLORA_APP_SHELL_DIALOGS_SCANNER_DIALOGS_H
+#define QUILLORA_APP_SHELL_DIALOGS_SCANNER_DIALOGS_H
 
 #include <QDialog>
 

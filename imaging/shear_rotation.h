@@ -19,8 +19,8 @@
  * Self-contained (the C heap for work memory), so that the program's imaging library can turn
  * bitmaps by any angle with it too.
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEOPS_SHEAR_ROTATION_H
-#define QUILLORA_APP_FOUNDATION_IMAGEOPS_SHEAR_ROTATION_H
+#ifndef QUILLORA_IMAGING_SHEAR_ROTATION_H
+#define QUILLORA_IMAGING_SHEAR_ROTATION_H
 
 #include <stdint.h>
 

@@ -4,7 +4,7 @@
  *   text_of, filters_for_mode, title_for_mode, save_image_dialog, save_image_dialog_install,
  *   save_image_dialog_set_fill
  */
-#include "app/output/images/save_image_dialog.h"
+#include "app/shell/dialogs/save_image_dialog.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,8 +1,10 @@
 /*
- * remote_operations.cpp: what the bracketed commands call of the program, and the two services
- * of the interpreter that need the event loop or the file system.
+ * remote_operations.cpp: what the bracketed commands and the automation classes call of the
+ * program, and the two services of the interpreter that need the event loop or the file system.
  *
- *   program_remote_operations   the table bound to the program's own operations
+ *   program_remote_operations   the table bound to the program's own operations, which the
+ *                               program hands to the remote control (set_remote_operations)
+ *                               before it starts serving
  *   wait_for_run_end            a nested event loop that ends when run_ended or run_aborted is
  *                               set (note 1)
  *   log_command                 "%i\t%s\n" lines in "dde.log" while the profile key "dde_log" is
@@ -38,10 +40,10 @@
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
+#include "app/foundation/shell_services.h"
 #include "app/output/images/page_image.h"
 #include "app/output/images/page_saving.h"
 #include "app/output/text_format_rule.h"
-#include "app/placeholders.h"
 #include "app/remote/command_interpreter.h"
 #include "app/remote/status_file.h"
 #include "app/shell/dialogs/language_dialogs.h"
@@ -49,6 +51,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/product_info.h"
 #include "app/shell/shell.h"
+#include "app/shell/remote_operations.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/view/page_view.h"
 #include "app/shell/view/view_commands.h"
@@ -142,6 +145,14 @@ int image_format_at(int index) {
   return list != nullptr && index >= 0 && index < count ? list[index].format : -1;
 }
 
+// The input file of a later start's command line, for the hand-over (parse_command_line).
+char *command_line_input(const char *line) {
+  parse_command_line(line);
+  char *name = pending_input_file;
+  pending_input_file = nullptr;
+  return name;
+}
+
 const RemoteOperations kProgram = {
     current_settings,
     send_command,
@@ -176,6 +187,7 @@ const RemoteOperations kProgram = {
     log_command,
     default_settings,
     build_number,
+    command_line_input,
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/profile_settings.h"
-#include "app/document/settings/scanner_dialogs.h"
+#include "app/shell/dialogs/scanner_dialogs.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/settings_test_support.h"
 #include "app/foundation/message_box.h"

@@ -12,8 +12,8 @@
  *   save_image_dialog_set_fill   a function that fills the dialog before it runs (tests fill it
  *                                as a user would; NULL: none)
  */
-#ifndef QUILLORA_APP_OUTPUT_IMAGES_SAVE_IMAGE_DIALOG_H
-#define QUILLORA_APP_OUTPUT_IMAGES_SAVE_IMAGE_DIALOG_H
+#ifndef QUILLORA_APP_SHELL_DIALOGS_SAVE_IMAGE_DIALOG_H
+#define QUILLORA_APP_SHELL_DIALOGS_SAVE_IMAGE_DIALOG_H
 
 #include <stdint.h>
 

@@ -17,7 +17,7 @@
  *  3. Work memory (one table of line moves per pass) comes from the C heap: this file is shared
  *     with the imaging library, which has no other memory services.
  */
-#include "app/foundation/imageops/shear_rotation.h"
+#include "imaging/shear_rotation.h"
 
 #include <climits>
 #include <cmath>

@@ -7,7 +7,7 @@
  *   ScannerListDialog      fill, automatic choice, OK
  *   one_page_notice_dialog, install_scanner_dialogs
  */
-#include "app/document/settings/scanner_dialogs.h"
+#include "app/shell/dialogs/scanner_dialogs.h"
 
 #include <strings.h>
 

@@ -10,7 +10,7 @@
 
 #include "app/foundation/progress.h"
 #include "app/foundation/run_state.h"
-#include "platform/ui/progress_window.h"
+#include "app/shell/dialogs/progress_window.h"
 #include "tests/support/qt_test_app.h"
 
 QUILLORA_QT_TEST_APP();
