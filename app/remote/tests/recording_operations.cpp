@@ -118,6 +118,11 @@ void reset_settings(SettingsRecord *out) {
 
 int build_number() { return 2104; }
 
+char *command_line_input(const char *line) {
+  record("command line " + text(line));
+  return nullptr;
+}
+
 const RemoteOperations kRecording = {
     settings, send_command, post_command, post_close, show_main_window, toolbar_exists,
     close_windows, page_count, set_current_page, current_page_window_count, pages_add,
@@ -125,7 +130,7 @@ const RemoteOperations kRecording = {
     update_text_formats, language_is_ltr, set_interface_language, view_command, load_boot_file,
     save_boot_file, read_layout_file, wdw_write, save_image_auto, save_page_image,
     image_format_count, image_format_at, set_status_file, wait_for_run_end, log_command,
-    reset_settings, build_number,
+    reset_settings, build_number, command_line_input,
 };
 
 }  // namespace
