@@ -38,7 +38,6 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/foundation/run_state.h"
-#include "app/output/output_run.h"
 #include "platform/addons/addon_api.h"
 #include "platform/win32/library_load.h"
 

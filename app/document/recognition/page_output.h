@@ -21,11 +21,8 @@
 
 #include <stddef.h>
 
-#include "app/output/output_run.h"
 #include "platform/win32/global_mem.h"
 #include "platform/win32/platform_window.h"
-
-#include "app/output/output_run.h"
 
 #ifdef __cplusplus
 extern "C" {

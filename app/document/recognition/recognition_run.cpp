@@ -55,7 +55,6 @@
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/output/output_run.h"
 #include "app/remote/remote_control.h"
 #include "app/remote/status_file.h"
 #include "engine/interface/lyn832.h"
