@@ -21,6 +21,10 @@
  *   language_is_ltr        0 while the recognition language is Arabic (58) or Hebrew (79)
  *                          (defined with the language dialogs)
  *   language_allows_zones  whether the recognition language allows zone editing (always)
+ *
+ * main_menu ... update_ocr_commands are the shell's services of those names
+ * (app/foundation/shell_services.h): this file defines them as shell_main_menu ...
+ * shell_update_ocr_commands, which app/shell/services.cpp installs.
  */
 #ifndef QUILLORA_APP_SHELL_MENU_STATE_H
 #define QUILLORA_APP_SHELL_MENU_STATE_H
