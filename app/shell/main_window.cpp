@@ -7,12 +7,13 @@
  *   release_program         what the window's destruction releases; ends the event loop
  *   build_menu_bar          seven menus in the order the command state enables them by position
  *   install_accelerators    "app_acc"
- *   update_main_title, page_name, confirm_quit, layout_main_window
+ *   shell_update_main_title, page_name, confirm_quit, layout_main_window
  *   place_main_window       the window's size and place at start (note 5)
  *   shell_tell_result_place the status line naming where a run's result went
- *   send_command, post_command, main_window_platform, shell_post_close, shell_close_after_run,
- *   shell_repaint_main_window, shell_toggle_toolbar
- *   set_wait_cursor         the busy cursor over the program's windows; nested calls count, so
+ *   shell_send_command, post_command, main_window_platform, shell_post_close,
+ *   shell_close_after_run, shell_repaint_main_window, shell_toggle_toolbar
+ *   shell_arrange_main_children, shell_main_window_repaint
+ *   shell_set_wait_cursor   the busy cursor over the program's windows; nested calls count, so
  *                           the cursor comes back only when the outermost wait ends
  *
  * Notes

@@ -3,14 +3,15 @@
  *
  *   MenuModel                       items and popups, with a listener
  *   set_main_menu_model, main_menu_model
- *   main_menu, menu_check (the zoom items also on the tool palette), menu_enable,
- *   menu_set_text, menu_bar_redraw
- *   update_menus, set_popup_state, update_ocr_commands, count_zones_by_kind, menu_item_plain_text
+ *   shell_main_menu, shell_menu_check (the zoom items also on the tool palette),
+ *   shell_menu_enable, shell_menu_set_text, shell_menu_bar_redraw
+ *   shell_update_menus, set_popup_state, shell_update_ocr_commands, count_zones_by_kind,
+ *   menu_item_plain_text
  *   language_allows_zones
  *
  * Notes
- *  1. update_menus walks the popups in a fixed order per mode (mode 0 sets Process twice); then
- *     the tool bar's active flag, the Learn popup, the OCR commands and the settings items.
+ *  1. shell_update_menus walks the popups in a fixed order per mode (mode 0 sets Process twice);
+ *     then the tool bar's active flag, the Learn popup, the OCR commands and the settings items.
  *  2. Recognize and Sort count the windows of the other pages from their stored counts, so that
  *     one text window on each of two pages enables Sort on either page.
  *  3. The Process popup and the Settings popup carry the tool bar's Scan (5550) and Scanner

@@ -1,5 +1,5 @@
 /*
- * product_info.cpp: info_library_call, open_maker_web_page, maker_web_address, build_number.
+ * product_info.cpp: shell_info_library_call, open_maker_web_page, maker_web_address, build_number.
  *
  * Notes
  *  1. The library is looked for only as "<program folder>libvelainfo.so", by an existence test

@@ -6,7 +6,7 @@
  *                           and "TALL", paints the two separators
  *   ToolBarButtonWidget     one button: picture, hover frame, label, tool tip on request,
  *                           press tracking and the button's action (note 2)
- *   create_toolbar, destroy_toolbar, toolbar_exists, toolbar_set_state, toolbar_update,
+ *   create_toolbar, destroy_toolbar, toolbar_exists, toolbar_set_state, shell_toolbar_update,
  *   set_toolbar_active, toolbar_active, toolbar_label, toolbar_tip, toolbar_widget
  *
  * Notes

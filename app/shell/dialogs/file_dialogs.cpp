@@ -3,7 +3,7 @@
  *
  *   image_file_filter, name_fits, output_file_accept, dictionary_accept, store_image_selection
  *   ProgramFileDialog
- *   save_output_dialog, font_dictionary_dialog, open_image_files_dialog, input_file_buffer
+ *   shell_save_output_dialog, font_dictionary_dialog, open_image_files_dialog, input_file_buffer
  *
  * Notes
  *  1. A file name goes into a settings field of fixed size. A longer name is refused with a

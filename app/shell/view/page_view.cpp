@@ -4,7 +4,7 @@
  *   PageViewWidget          scroll bars, painting into a client-sized picture, mouse and pop-up
  *   context_menu_show       the pop-up menu of the right button (note 3)
  *   page_view_command       the routing table (note 4)
- *   view_refresh_page_geometry, view_open_page, view_destroy_windows, view_invalidate,
+ *   shell_view_refresh_page_geometry, view_open_page, view_destroy_windows, shell_view_invalidate,
  *   view_measure_client, set_page_view_aspect, page_view_exists, page_view_zoom,
  *   page_view_message_box, page_view_capture_mouse, page_view_invalidate,
  *   page_view_background, page_view_grab, current_page_view, page_view_widget

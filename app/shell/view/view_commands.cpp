@@ -2,8 +2,8 @@
  * view_commands.cpp: the view's command handler, the type list and the Edit menu's states.
  *
  *   view_command            notes 1 to 4, 6
- *   view_finish_pending, view_toggle_rubber_band
- *   view_reset, type_list_check, type_list_enforce, type_list_*, view_palette_button,
+ *   shell_view_finish_pending, view_toggle_rubber_band
+ *   shell_view_reset, type_list_check, type_list_enforce, type_list_*, view_palette_button,
  *   view_set_zone_tool      note 5
  *   undo_restore, change_window_type, select_small_windows, layout_load_file, zoom_centre_on
  *
