@@ -293,7 +293,7 @@ bool gate_shut() { return call_gate && call_gate(); }
 void carry_out_held_calls() {
   while (!held_calls.empty()) {
     if (gate_shut()) {
-      held_call_timer->start();
+      if (held_call_timer != nullptr) held_call_timer->start();  // null once revoked
       return;
     }
     // Taken off the queue first: a call that runs a nested event loop lets this run again.

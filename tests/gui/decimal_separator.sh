@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # decimal_separator.sh QUILLORA QUILLORA_REMOTE DRAW_PAGES SHOTS: with the table text output
 # (code 19: no menu or format command offers it, a job's settings file loaded by "[LOADCONFIG]"
-# can hold it) Recognize asks which decimal separator the
-# document uses ("Formatting a table", centred over the page view), starting from the profile's
-# decimal mark (a comma here); the other choice, made once with the keyboard and once with the
-# mouse, is the answer the program goes on with (traced on standard error), and the run writes
-# the page's text and names the file.
+# can hold it) Recognize asks which decimal separator the document uses ("Formatting a table",
+# over the page view), starting from the profile's decimal mark (a comma here); the other
+# choice, made once with the keyboard and once with the mouse, is the answer the program goes on
+# with (traced on standard error), and the run writes the page's text and names the file.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
 . "$(dirname "$0")/user_steps.sh"
