@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# automation_during_run.sh QUILLORA QUILLORA_REMOTE DRAW_PAGES SHOTS (run as run-isolated
+# automation_during_run.sh QUILLORA QUILLORA_REMOTE DRAW_PAGES PROBE SHOTS (run as run-isolated
 # dbus-run-session -- this script): a windowed instance reads a long document started by a remote
 # "[OCR]", then one started by an automation call; an automation call (string_command on the bus)
 # sent once the first page is read is kept while the run goes and answered only after it has
 # ended, and the run ends normally (its output written, "Done" = 1, every page read). The times
-# from the call to its answer and to the run's end are printed.
+# from the call to its answer and to the run's end are printed. Calls kept behind each other are
+# answered in their order, and one that starts a run keeps those behind it waiting for that run.
 set -uo pipefail
 . "$(dirname "$0")/x_session.sh"
-q=$1 remote=$2 draw=$3
-X_SHOTS=$4/automation_during_run
+q=$1 remote=$2 draw=$3 probe=$4
+X_SHOTS=$5/automation_during_run
 [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || x_fail "not inside a private session bus"
 export HOME="$TMPDIR/home"
 mkdir -p "$HOME"
@@ -73,5 +74,24 @@ read_with_call() {
 }
 read_with_call remote
 read_with_call bus
+
+# Three calls sent at once on one connection while a run goes: the second run's output name, the
+# second run, a question. The name is carried out before that run writes anything; the question
+# only once the second run has written all of its output.
+answers=$("$remote" execute --timeout 120000 "[OUTPUT]($work/first.txt,NEW)") || x_fail "queued: $answers"
+( "$remote" execute --timeout 900000 "[OCR]" >/dev/null 2>&1 ) &
+runner=$!
+x_wait_for 600 page0_read || x_fail "queued: no page of the long run was read"
+"$probe" queue "$work/second.txt" "[OUTPUT]($work/second.txt,NEW)" "[OCR]" "[TEST]" >"$work/queue.out" ||
+  x_fail "queued: the probe failed"
+wait "$runner"
+final=$(stat -c %s "$work/second.txt") || x_fail "queued: the second run wrote nothing"
+cat "$work/queue.out"
+first_answer=$(head -n 1 "$work/queue.out")
+[ "$first_answer" = "[OUTPUT]($work/second.txt,NEW) 32768 -1" ] ||
+  x_fail "queued: the output name was not answered first, before the second run: $first_answer"
+grep -qx "\[OCR\] 32768 $final" "$work/queue.out" || x_fail "queued: the second run did not end normally"
+grep -qx "\[TEST\] 32768 $final" "$work/queue.out" ||
+  x_fail "queued: the question was answered before the second run had written its $final bytes"
 "$remote" execute "[ENDAPPLICATION]" >/dev/null || x_fail "[ENDAPPLICATION]"
 echo "an automation call during a run was answered after the run's end"
