@@ -8,12 +8,15 @@
  *     handle_factory       CreateInstance, LockServer
  *     handle_instance      Release and the class interface, for the owner only
  *     owner_left           releases what a departed owner held
- *   register_classes, revoke_classes
+ *   hold_call, carry_out_held_calls, drop_held_calls
+ *                      the calls kept while the gate is shut (note 5 of the header)
+ *   register_classes, revoke_classes, set_call_gate
  */
 #include "platform/automation/automation_server.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <map>
 
 #include <QDBusConnectionInterface>
@@ -62,6 +65,10 @@ void start_idle_round() {
   idle_timer->start();  // restarts a running round
 }
 
+class ClassObject;
+bool hold_call(ClassObject *object, const QDBusMessage &message, const QDBusConnection &connection);
+void drop_held_calls(const ClassObject *object);
+
 struct Instance {
   QString owner;
   std::shared_ptr<void> object;
@@ -77,7 +84,10 @@ class ClassObject : public QDBusVirtualObject {
                      [this](const QString &name) { owner_left(name); });
   }
 
-  ~ClassObject() override { release_everything(); }
+  ~ClassObject() override {
+    drop_held_calls(this);
+    release_everything();
+  }
 
   const AutomationClass &entry() const { return entry_; }
 
@@ -113,12 +123,21 @@ class ClassObject : public QDBusVirtualObject {
       connection.send(message.createReply(xml));
       return true;
     }
+    if (!hold_call(this, message, connection)) dispatch(message, connection);
+    return true;
+  }
+
+  void dispatch(const QDBusMessage &message, const QDBusConnection &connection) {
     if (message.path() == entry_.path) {
       handle_factory(message, connection);
     } else {
       handle_instance(message, connection);
     }
-    return true;
+  }
+
+  static void error(const QDBusConnection &connection, const QDBusMessage &message,
+                    const char *name, const QString &text) {
+    connection.send(message.createErrorReply(QLatin1String(name), text));
   }
 
  private:
@@ -129,11 +148,6 @@ class ClassObject : public QDBusVirtualObject {
     bool ok = false;
     int n = path.mid(prefix.size()).toInt(&ok);
     return ok && n > 0 && QString::number(n) == path.mid(prefix.size()) ? n : 0;
-  }
-
-  static void error(const QDBusConnection &connection, const QDBusMessage &message,
-                    const char *name, const QString &text) {
-    connection.send(message.createErrorReply(QLatin1String(name), text));
   }
 
   bool is(const QDBusMessage &message, const char *interface) const {
@@ -264,6 +278,58 @@ class ClassObject : public QDBusVirtualObject {
   int last_number_ = 0;
 };
 
+/* Note 5 of the header */
+struct HeldCall {
+  ClassObject *object;
+  QDBusMessage message;
+  QDBusConnection connection;
+};
+std::deque<HeldCall> held_calls;
+std::function<bool()> call_gate;
+QTimer *held_call_timer = nullptr;
+
+bool gate_shut() { return call_gate && call_gate(); }
+
+void carry_out_held_calls() {
+  while (!held_calls.empty()) {
+    if (gate_shut()) {
+      if (held_call_timer != nullptr) held_call_timer->start();  // null once revoked
+      return;
+    }
+    // Taken off the queue first: a call that runs a nested event loop lets this run again.
+    HeldCall call = std::move(held_calls.front());
+    held_calls.pop_front();
+    call.object->dispatch(call.message, call.connection);
+    server_unlock();
+  }
+}
+
+bool hold_call(ClassObject *object, const QDBusMessage &message, const QDBusConnection &connection) {
+  if (held_calls.empty() && !gate_shut()) return false;
+  if (held_call_timer == nullptr) {
+    held_call_timer = new QTimer;
+    held_call_timer->setSingleShot(true);
+    held_call_timer->setInterval(HELD_CALL_POLL_MS);
+    QObject::connect(held_call_timer, &QTimer::timeout, carry_out_held_calls);
+  }
+  held_calls.push_back(HeldCall{object, message, connection});
+  server_lock();
+  if (!held_call_timer->isActive()) held_call_timer->start();
+  return true;
+}
+
+void drop_held_calls(const ClassObject *object) {
+  for (auto it = held_calls.begin(); it != held_calls.end();) {
+    if (it->object != object) {
+      ++it;
+      continue;
+    }
+    ClassObject::error(it->connection, it->message, kUnknownObject, "the server has ended");
+    it = held_calls.erase(it);
+    server_unlock();
+  }
+}
+
 struct Registered {
   QDBusConnection connection{QString()};
   std::vector<std::unique_ptr<ClassObject>> objects;
@@ -340,7 +406,11 @@ void revoke_classes() {
   registered = nullptr;
   delete idle_timer;
   idle_timer = nullptr;
+  delete held_call_timer;
+  held_call_timer = nullptr;
 }
+
+void set_call_gate(std::function<bool()> shut) { call_gate = std::move(shut); }
 
 }  // namespace quillora::automation
 

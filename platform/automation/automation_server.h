@@ -18,6 +18,8 @@
  *                               how to make an instance and how to carry out a call
  *   register_classes            export the class objects, then own every bus name (notes 1, 2)
  *   revoke_classes              give the names up, remove the objects and their instances
+ *   set_call_gate               while the gate answers true, calls are kept, not carried out
+ *                               (note 5)
  *
  * Notes
  *  1. Paths: the class object at its path implements QUILLORALib.ClassFactory (CreateInstance →
@@ -35,6 +37,15 @@
  *     still 0 then. The handler itself decides whether the process should end.
  *  4. Calls arrive on the main thread; a call that runs a nested event loop lets others in, so an
  *     instance is kept alive (shared ownership) by every call running on it, also after Release.
+ *  5. QtDBus hands calls to the main thread as posted events, and any nested event loop (the
+ *     progress window's pump during a recognition run) would carry them out in the middle of
+ *     whatever runs. While the gate is shut a call (other than introspection) is kept, holding a
+ *     server lock so that the idle round cannot end the process under it; once the gate is open
+ *     again the kept calls are carried out and answered in arrival order, and a call arriving
+ *     while others still wait queues behind them. The gate is looked at again every
+ *     HELD_CALL_POLL_MS while calls wait; the check runs only when the main thread serves
+ *     events, never from another thread. Calls still kept when the classes are revoked are
+ *     answered UnknownObject.
  */
 #ifndef QUILLORA_PLATFORM_AUTOMATION_AUTOMATION_SERVER_H
 #define QUILLORA_PLATFORM_AUTOMATION_AUTOMATION_SERVER_H
@@ -55,7 +66,7 @@ int server_unlock(void);
 
 namespace quillora::automation {
 
-enum { IDLE_ROUND_MS = 5000 };
+enum { IDLE_ROUND_MS = 5000, HELD_CALL_POLL_MS = 20 };
 
 int idle_round_ms();
 
@@ -92,6 +103,9 @@ struct AutomationClass {
 /* Answers how many bus names were obtained (failures are only traced). */
 int register_classes(QDBusConnection connection, const std::vector<AutomationClass> &classes);
 void revoke_classes();
+
+/* Note 5 of the header; an empty gate (the default) keeps no call. */
+void set_call_gate(std::function<bool()> shut);
 
 }  // namespace quillora::automation
 

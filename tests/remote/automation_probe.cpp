@@ -6,6 +6,11 @@
 //                               then the instance gone (UnknownObject)
 //   automation_probe leave      makes a dpe instance and ends without releasing it
 //   automation_probe introspect prints the introspection of an instance of its own
+//   automation_probe queue FILE TEXT...
+//                               sends every TEXT at once, in order on one connection, as a
+//                               string_command of the class dde; prints a line for each answer
+//                               as it arrives: "TEXT ANSWER SIZE", SIZE the bytes FILE holds at
+//                               that moment (-1: no such file)
 //
 // Prints "FAIL: ..." for each check that does not hold; exit status 1 then, else 0.
 #include <stdio.h>
@@ -15,6 +20,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,13 +54,42 @@ QString create(QDBusConnection bus) {
   return reply.arguments().isEmpty() ? QString() : qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
 }
 
+int queue(QDBusConnection bus, const QString &file, const QStringList &texts) {
+  int pending = static_cast<int>(texts.size());
+  for (const QString &text : texts) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("Quil70.dde"),
+                                                    QStringLiteral("/QUILLORALib/dde"),
+                                                    QStringLiteral("QUILLORALib.Idde"),
+                                                    QStringLiteral("string_command"));
+    m << text;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(m, 600000));
+    auto answered = [&pending, file, text](QDBusPendingCallWatcher *w) {
+      const QFileInfo info(file);
+      const long long size = info.exists() ? static_cast<long long>(info.size()) : -1;
+      printf("%s %d %lld\n", qPrintable(text), answer(w->reply()), size);
+      fflush(stdout);
+      w->deleteLater();
+      if (--pending == 0) QCoreApplication::quit();
+    };
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, answered);
+  }
+  QCoreApplication::exec();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QDBusConnection bus = QDBusConnection::sessionBus();
+  if (argc >= 4 && strcmp(argv[1], "queue") == 0 && bus.isConnected()) {
+    QStringList texts;
+    for (int i = 3; i < argc; ++i) texts << QString::fromLocal8Bit(argv[i]);
+    return queue(bus, QString::fromLocal8Bit(argv[2]), texts);
+  }
   if (argc != 2 || !bus.isConnected()) {
-    fprintf(stderr, "usage: automation_probe instance|leave|introspect (inside a session bus)\n");
+    fprintf(stderr, "usage: automation_probe instance|leave|introspect|queue FILE TEXT... "
+                    "(inside a session bus)\n");
     return 2;
   }
   const QString idpe = QStringLiteral("QUILLORALib.Idpe");

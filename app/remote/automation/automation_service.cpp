@@ -33,6 +33,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include "app/foundation/run_state.h"
 #include "app/remote/automation/automation_classes.h"
 #include "app/remote/command_interpreter.h"
 #include "quillora_automation.h"
@@ -185,12 +186,16 @@ using namespace quillora::automation;
 extern "C" int automation_server_start(int embedding) {
   started_by_bus = embedding != 0;
   set_idle_handler(idle_end);
+  // A call is answered between runs, never in the middle of one (the run's pumps serve the
+  // program's events, and QtDBus delivers calls as events).
+  set_call_gate([] { return recognition_running != 0; });
   return register_classes(QDBusConnection::sessionBus(), automation_classes());
 }
 
 extern "C" int automation_server_stop(void) {
   revoke_classes();
   set_idle_handler(nullptr);
+  set_call_gate(nullptr);
   return automation_object_existed() ? 1 : 0;
 }
 

@@ -3,7 +3,8 @@
  * document and output layers run by template number appear, and place_window moves windows.
  *
  *   install_interface_hooks   the table, installed by the start-up of an interactive run
- *   run_template_dialog       templates 127 (decimal separator) and 192 (resolution question)
+ *   run_template_dialog       templates 127 (decimal separator) and 192 (resolution question);
+ *                             the answer is traced (category "quillora.dialogs", debug)
  *   set_template_item_text, template_window_geometry, move_template_window
  *
  * Notes
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -39,6 +41,9 @@
 #include "app/shell/view/page_view.h"
 #include "platform/ui/prompter.h"
 #include "platform/win32/profile.h"
+
+// The answers of the dialogs, shown with QT_LOGGING_RULES="quillora.dialogs.debug=true".
+Q_LOGGING_CATEGORY(dialog_trace, "quillora.dialogs", QtWarningMsg)
 
 namespace quillora::shell {
 
@@ -170,7 +175,9 @@ intptr_t run_template_dialog(void *, int template_id, PlatformWindow *owner, Dia
   dialog.adjustSize();
   if (dialog.testAttribute(Qt::WA_Moved)) dialog.move(centre - dialog.rect().center());
   ui::prompter().run_dialog(template_id, &dialog);  // note 2
-  return dialog.answered() ? dialog.answer() : -1;
+  const intptr_t answer = dialog.answered() ? dialog.answer() : -1;
+  qCDebug(dialog_trace, "dialog %d answered %ld", template_id, static_cast<long>(answer));
+  return answer;
 }
 
 void set_template_item_text(void *dialog, int item, const char *text) {
