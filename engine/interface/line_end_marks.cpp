@@ -1,7 +1,11 @@
 /*
- * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's band.
+ * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's
+ * band.
  *
- *   line_word_end_marks
+ *   line_word_end_marks, in named steps: speck_before_word, then for each mark (end_mark)
+ *   quote_over_stop, speck_between_letters, apostrophe_read_as_stroke, stroke_cut_with_stop,
+ *   speck_ending_word, mark_read_as_letter, mark_lost_or_shallow, letter_read_as_mark,
+ *   letter_end_read_as_quote, closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -134,6 +138,263 @@ bool speck_before_word(const uint16_t *stream, const std::vector<size_t> &line, 
          2 * w <= stops.width && 3 * w * h <= stops.width * stops.height;
 }
 
+// One line of the stream as the word-end pass reads it, with its band, the page's full stops
+// (none with too few of them), the entries marked gone so far and the reader of alternatives.
+struct EndLine {
+  RecordPool *chars;
+  const uint16_t *stream;
+  const std::vector<size_t> &line;
+  std::vector<bool> &gone;
+  CharAlternative alternative;
+  void *context;
+  const Band &band;
+  const std::optional<StopSize> &stops;
+
+  CharResult *char_of(size_t i) const { return stream_char(chars, stream, i); }
+  // The character number of the line's entry k, as the reader of alternatives takes it.
+  int number(size_t k) const { return stream[line[k]]; }
+  bool high(size_t k) const { return k < line.size() && stands_high(char_of(line[k]), band); }
+  bool ends_word(size_t j) const { return j >= line.size() || stream_space(stream[line[j]]); }
+};
+
+// The mark the rules look at: the line's entry k (one at least), its character and single code,
+// whether it ends its word, the character before it and the one after it in its word.
+struct EndMark {
+  size_t k = 0;
+  CharResult *stop = nullptr;
+  uint16_t m = 0;
+  bool word_end = false;
+  const CharResult *letter = nullptr;
+  const CharResult *next = nullptr;
+  int w = 0, h = 0;  // the mark's width and height, 0 for none
+
+  bool after_letter() const { return letter != nullptr && ascii_letter(last_code(letter)); }
+};
+
+EndMark end_mark(const EndLine &ln, size_t k) {
+  EndMark e;
+  e.k = k;
+  e.stop = ln.char_of(ln.line[k]);
+  e.m = e.stop != nullptr ? single_code(e.stop) : 0;
+  e.word_end = k + 1 == ln.line.size() || stream_space(ln.stream[ln.line[k + 1]]);
+  e.letter = ln.char_of(ln.line[k - 1]);
+  e.next = e.word_end ? nullptr : ln.char_of(ln.line[k + 1]);
+  e.w = e.stop != nullptr ? e.stop->right - e.stop->left : 0;
+  e.h = e.stop != nullptr ? e.stop->bottom - e.stop->top : 0;
+  return e;
+}
+
+// Note 9: a quote over a full stop or comma read as ":" or ";" (or the quote's first stroke with
+// the mark, its second stroke apart after it, or the pair read "/"): read '."' or ',"', and the
+// second stroke leaves the stream (*k moves past it). Answers true when it reads the mark so.
+bool quote_over_stop(const EndLine &ln, const EndMark &e, size_t *k) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  // The quote's second stroke apart, standing high and ending the word.
+  const bool second = e.k + 1 < ln.line.size() && ln.high(e.k + 1) && ln.ends_word(e.k + 2);
+  const bool merged = e.m == ':' || e.m == ';' ||
+                      (e.m == '/' && second &&
+                       (offers_code(ln.alternative, ln.context, ln.number(e.k), ':') ||
+                        offers_code(ln.alternative, ln.context, ln.number(e.k), ';')));
+  if (!merged || !(ln.ends_word(e.k + 1) || second) || e.letter == nullptr || 4 * (top - e.stop->top) < x ||
+      e.stop->bottom < base - std::max(1, x / 8))
+    return false;
+  e.stop->text[0] = hangs_below(e.stop->bottom - base, x) ? ',' : '.';
+  e.stop->text[1] = '"';
+  e.stop->text[2] = 0;
+  if (!ln.ends_word(e.k + 1)) ln.gone[ln.line[++*k]] = true;
+  return true;
+}
+
+// Note 10: a speck inside the band between two letters, read as an apostrophe or a comma
+// ("adult's"): an apostrophe starts above the band, and a comma reaches the baseline and below
+// it; a speck on the baseline is no comma when a fifth of the band tall or less ("t,hrough"). It
+// leaves the stream; answers true when it does.
+bool speck_between_letters(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (e.next == nullptr || !e.after_letter() || !ascii_letter(e.next->text[0]) ||
+      !(e.m == '\'' || e.m == '`' || e.m == 0x2019 || e.m == ',') || 4 * (e.stop->top - top) < x ||
+      !(8 * (base - e.stop->bottom) >= x ||
+        (e.m == ',' && e.stop->bottom <= base && 5 * (e.stop->bottom - e.stop->top) <= x)))
+    return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
+// Note 10: an upright stroke between a letter and a small letter that stands where only an
+// apostrophe does ("Itls" for "It's") is "'": no letter or figure ends in the band's upper half.
+// Answers true when it reads it so.
+bool apostrophe_read_as_stroke(const EndLine &ln, const EndMark &e) {
+  if (e.next == nullptr || !e.after_letter() || e.next->text[0] < 'a' || e.next->text[0] > 'z' ||
+      stands_high(e.letter, ln.band) || !(e.m == 'l' || e.m == 'I' || e.m == '1' || e.m == '|') ||
+      !stands_high(e.stop, ln.band) || 2 * (e.stop->right - e.stop->left) > ln.band.x)
+    return false;
+  e.stop->text[0] = '\'';
+  return true;
+}
+
+// Note 10: a letter's last stroke cut off with the full stop after it and read "^" or "\"
+// ("day^"), within the band: a full stop. Answers true when it reads it so.
+bool stroke_cut_with_stop(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (!e.word_end || !e.after_letter() || (e.m != '^' && e.m != '\\') || 8 * (e.stop->top - top) < -x ||
+      std::abs(e.stop->bottom - base) > std::max(1, x / 8) || 8 * (e.stop->bottom - e.stop->top) > 9 * x)
+    return false;
+  e.stop->text[0] = '.';
+  return true;
+}
+
+// Note 10: a speck read "." or "," ending a word inside the band, where no mark stands
+// ("throughout." from a pixel), or against the letter's foot on the baseline, half a full stop of
+// the page wide and a third of its size ("didn't."). It leaves the stream; answers true when it
+// does.
+bool speck_ending_word(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  const bool in_band = e.word_end && e.after_letter() && (e.m == '.' || e.m == ',') &&
+                       4 * (base - e.stop->bottom) >= x && e.stop->top >= top &&
+                       5 * (e.stop->right - e.stop->left) <= x && 5 * (e.stop->bottom - e.stop->top) <= x;
+  const bool at_foot = !in_band && ln.stops &&
+                       stop_at(ln.stream, ln.line, e.k, ln.band, [&](size_t i) { return ln.char_of(i); }) &&
+                       e.stop->left <= e.letter->right + 1 && 2 * e.w <= ln.stops->width &&
+                       3 * e.w * e.h <= ln.stops->width * ln.stops->height;
+  if (!in_band && !at_foot) return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
+// Note 10: a comma or full stop read alone as a letter, figure or sign ("salt7"), lying wholly low
+// in the band: "," when it hangs, or when its readings offer a comma before a stop and no capital
+// starts the next word (a new sentence); else ".". Answers true when it reads it so.
+bool mark_read_as_letter(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (!e.word_end || e.letter == nullptr || e.letter->text[0] == 0 || mark_code(last_code(e.letter)) || e.m == 0 ||
+      mark_code(e.m) || 3 * (e.stop->top - top) < 2 * x || e.stop->top >= base ||
+      e.stop->bottom < base - std::max(1, x / 8) || 2 * e.h > x || 3 * e.w > 2 * x)
+    return false;
+  const int comma = offered_rank(ln.alternative, ln.context, ln.number(e.k), ',');
+  const int full_stop = offered_rank(ln.alternative, ln.context, ln.number(e.k), '.');
+  const CharResult *after = e.k + 2 < ln.line.size() ? ln.char_of(ln.line[e.k + 2]) : nullptr;
+  const bool sentence = after != nullptr && capital(after->text[0]);
+  e.stop->text[0] =
+      hangs_below(e.stop->bottom - base, x) || (!sentence && comma >= 0 && (full_stop < 0 || comma < full_stop))
+          ? ','
+          : '.';
+  return true;
+}
+
+// Note 10: letters and the comma or semicolon after them read as the letters alone ("t;" read
+// "t"), whose box hangs as the mark does and whose first reading holds the mark, take that
+// reading; a ":" a pixel below the baseline whose shape offers ";" near is ";". Answers true when
+// either reads the mark so.
+bool mark_lost_or_shallow(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (e.word_end && e.stop != nullptr && !mark_code(e.m) && hangs_below(e.stop->bottom - base, x) &&
+      mark_after_letters(ln.alternative, ln.context, ln.number(e.k), e.stop))
+    return true;
+  if (!e.word_end || e.letter == nullptr || e.m != ':' || e.stop->bottom - base != 1 || 4 * (e.stop->top - top) > x ||
+      !semicolon_near(ln.alternative, ln.context, ln.number(e.k)))
+    return false;
+  e.stop->text[0] = ';';
+  return true;
+}
+
+// Note 10: a small letter read as a quote or comma ending a word ("boat," for boats): no quote or
+// comma fills the band from its top to the baseline, half as wide as it is tall. It takes its first
+// reading of one small letter, if any. Answers false when the mark is no such letter; else true,
+// with *changed raised when it took a reading.
+bool letter_read_as_mark(const EndLine &ln, const EndMark &e, int *changed) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (!e.word_end || !e.after_letter() || !(e.m == '\'' || e.m == '`' || e.m == 0x2019 || e.m == ',') ||
+      8 * std::abs(e.stop->top - top) > x || std::abs(e.stop->bottom - base) > std::max(1, x / 8) || 2 * e.w < x)
+    return false;
+  for (int a = 0; a < kAlternatives; ++a) {
+    std::u16string reading;
+    int score = 0;
+    if (!alternative_text(ln.alternative, ln.context, ln.number(e.k), a, &reading, &score)) break;
+    if (reading.size() == 1 && reading[0] >= 'a' && reading[0] <= 'z') {
+      e.stop->text[0] = reading[0];
+      ++*changed;
+      break;
+    }
+  }
+  return true;
+}
+
+// Note 10: the right end of a letter's own ink cut off and read as a quote ("advise'"): it starts
+// at the band's top inside the letter's box, where a quote after a letter stands above the band.
+// It leaves the stream; answers true when it does.
+bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
+  const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
+  if (!e.word_end || !e.after_letter() || !(e.m == '\'' || e.m == '`' || e.m == 0x2019) ||
+      8 * (top - e.stop->top) > x || e.stop->left >= e.letter->right || 4 * (base - e.stop->bottom) < x)
+    return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
+// Note 9: one or two characters standing high that end a word after a letter, figure or mark
+// (across one space at most), or come before the closing marks that end it, are its closing
+// quote; the space before them and the second character leave the stream, and *k moves past
+// them. One alone joined to a letter at the band's top is a piece of that letter's ink (note 10)
+// and leaves the stream. *changed is raised for every character changed or dropped.
+void closing_quote(const EndLine &ln, size_t *k, int *changed) {
+  const std::vector<size_t> &line = ln.line;
+  const size_t at = *k;
+  if (!ln.high(at)) return;
+  const size_t n = ln.high(at + 1) ? 2 : 1;
+  // At a word's end, or before the closing bracket or marks that end it ('"Contract").').
+  size_t end = at + n;
+  while (end < line.size() && !stream_space(ln.stream[line[end]]) && !ln.high(end) &&
+         ln.char_of(line[end]) != nullptr &&
+         (closing_mark(single_code(ln.char_of(line[end]))) || single_code(ln.char_of(line[end])) == ']'))
+    ++end;
+  if (end < line.size() && !stream_space(ln.stream[line[end]])) return;
+  const bool spaced = stream_space(ln.stream[line[at - 1]]);
+  const size_t b = spaced ? at - 2 : at - 1;
+  const CharResult *before = at >= 2 || !spaced ? ln.char_of(line[b]) : nullptr;
+  if (before == nullptr || before->text[0] == 0 || ln.high(b)) return;
+  CharResult *c = ln.char_of(line[at]);
+  if (n == 1 && !spaced && ascii_letter(last_code(before)) && 8 * (ln.band.top - c->top) <= ln.band.x) {
+    // Note 10: a piece of the letter's own ink at the top of the band (the arm of a "y" or
+    // "w"), where a quote after a letter would stand above it.
+    ln.gone[line[at]] = true;
+    ++*changed;
+    return;
+  }
+  const uint16_t was = single_code(c);
+  const bool twin = n == 2 || was == '"' || was == 0x201C || was == 0x201D ||
+                    (was != '\'' && was != 0x2019 &&
+                     (4 * (c->right - c->left) >= 3 * (c->bottom - c->top) ||
+                      offers_code(ln.alternative, ln.context, ln.number(at), '"', kQuoteAlternatives)));
+  const uint16_t quote = twin ? (was == 0x201D || was == 0x201C ? was : '"') : was == 0x2019 ? was : '\'';
+  if (was != quote || spaced || n == 2) ++*changed;
+  set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
+  if (spaced) ln.gone[line[at - 1]] = true;
+  if (n == 2) ln.gone[line[at + 1]] = true;
+  *k += n;
+}
+
+// Notes 9 and 10 over the marks of a line after its first entry, in that order, the first rule
+// that reads a mark settling it. Answers the characters changed.
+int word_ends(const EndLine &ln) {
+  int changed = 0;
+  for (size_t k = 1; k < ln.line.size(); ++k) {
+    const EndMark e = end_mark(ln, k);
+    if (quote_over_stop(ln, e, &k) || speck_between_letters(ln, e) || apostrophe_read_as_stroke(ln, e) ||
+        stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || mark_read_as_letter(ln, e) ||
+        mark_lost_or_shallow(ln, e)) {
+      ++changed;
+      continue;
+    }
+    if (letter_read_as_mark(ln, e, &changed)) continue;
+    if (letter_end_read_as_quote(ln, e)) {
+      ++changed;
+      continue;
+    }
+    closing_quote(ln, &k, &changed);
+  }
+  return changed;
+}
+
 }  // namespace
 
 extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -147,174 +408,13 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
   walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
     Band band;
     if (!small_band(line, char_of, &band)) return;
-    const int top = band.top, base = band.base, x = band.x;
-    auto high = [&](size_t k) { return k < line.size() && stands_high(char_of(line[k]), band); };
-    auto ends_word = [&](size_t j) { return j >= line.size() || stream_space(stream[line[j]]); };
     if (stops)
       for (size_t k = 0; k + 1 < line.size(); ++k)
         if (speck_before_word(stream, line, k, band, *stops, char_of)) {
           gone[line[k]] = true;
           ++changed;
         }
-    for (size_t k = 1; k < line.size(); ++k) {
-      CharResult *stop = char_of(line[k]);
-      const uint16_t m = stop != nullptr ? single_code(stop) : 0;
-      // The quote's second stroke apart, standing high and ending the word.
-      const bool second = k + 1 < line.size() && high(k + 1) && ends_word(k + 2);
-      const bool merged = m == ':' || m == ';' ||
-                          (m == '/' && second &&
-                           (offers_code(alternative, context, stream[line[k]], ':') ||
-                            offers_code(alternative, context, stream[line[k]], ';')));
-      if (merged && (ends_word(k + 1) || second) && char_of(line[k - 1]) != nullptr && 4 * (top - stop->top) >= x &&
-          stop->bottom >= base - std::max(1, x / 8)) {
-        // A full stop or comma under the quote, read as one mark.
-        stop->text[0] = hangs_below(stop->bottom - base, x) ? ',' : '.';
-        stop->text[1] = '"';
-        stop->text[2] = 0;
-        ++changed;
-        if (!ends_word(k + 1)) gone[line[++k]] = true;
-        continue;
-      }
-      const bool word_end = k + 1 == line.size() || stream_space(stream[line[k + 1]]);
-      const CharResult *letter = char_of(line[k - 1]);
-      const CharResult *next = word_end ? nullptr : char_of(line[k + 1]);
-      if (letter != nullptr && next != nullptr && ascii_letter(last_code(letter)) && ascii_letter(next->text[0]) &&
-          (m == '\'' || m == '`' || m == 0x2019 || m == ',') && 4 * (stop->top - top) >= x &&
-          (8 * (base - stop->bottom) >= x ||
-           (m == ',' && stop->bottom <= base && 5 * (stop->bottom - stop->top) <= x))) {
-        // A speck inside the band between two letters, read as an apostrophe or a comma
-        // ("adult's"): an apostrophe starts above the band, and a comma reaches the baseline
-        // and below it; a speck on the baseline is no comma when a fifth of the band tall or less
-        // ("t,hrough").
-        gone[line[k]] = true;
-        ++changed;
-        continue;
-      }
-      if (letter != nullptr && next != nullptr && ascii_letter(last_code(letter)) && next->text[0] >= 'a' &&
-          next->text[0] <= 'z' && !stands_high(letter, band) && (m == 'l' || m == 'I' || m == '1' || m == '|') &&
-          stands_high(stop, band) && 2 * (stop->right - stop->left) <= x) {
-        // An upright stroke between two letters that stands where only an apostrophe does
-        // ("Itls" for "It's"): no letter or figure ends in the band's upper half.
-        stop->text[0] = '\'';
-        ++changed;
-        continue;
-      }
-      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
-          (m == '^' || m == '\\') && 8 * (stop->top - top) >= -x && std::abs(stop->bottom - base) <= std::max(1, x / 8) &&
-          8 * (stop->bottom - stop->top) <= 9 * x) {
-        // The letter's last stroke cut off with the full stop after it.
-        stop->text[0] = '.';
-        ++changed;
-        continue;
-      }
-      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) && (m == '.' || m == ',') &&
-          4 * (base - stop->bottom) >= x && stop->top >= top && 5 * (stop->right - stop->left) <= x &&
-          5 * (stop->bottom - stop->top) <= x) {
-        // A speck inside the band, where no mark stands.
-        gone[line[k]] = true;
-        ++changed;
-        continue;
-      }
-      const int stop_w = stop != nullptr ? stop->right - stop->left : 0;
-      const int stop_h = stop != nullptr ? stop->bottom - stop->top : 0;
-      if (stops && stop_at(stream, line, k, band, char_of) && stop->left <= letter->right + 1 &&
-          2 * stop_w <= stops->width && 3 * stop_w * stop_h <= stops->width * stops->height) {
-        // A speck against the letter's foot, half a full stop wide and a third of its size.
-        gone[line[k]] = true;
-        ++changed;
-        continue;
-      }
-      if (word_end && letter != nullptr && letter->text[0] != 0 && !mark_code(last_code(letter)) && m != 0 &&
-          !mark_code(m) &&
-          3 * (stop->top - top) >= 2 * x && stop->top < base && stop->bottom >= base - std::max(1, x / 8) &&
-          2 * stop_h <= x && 3 * stop_w <= 2 * x) {
-        // A mark read as a letter, figure or sign ("salt7"): nothing else lies wholly low in the band.
-        // One that does not hang is a comma still when its readings offer a comma before a stop,
-        // unless a capital starts the next word: a new sentence.
-        const int comma = offered_rank(alternative, context, stream[line[k]], ',');
-        const int full_stop = offered_rank(alternative, context, stream[line[k]], '.');
-        const CharResult *after = k + 2 < line.size() ? char_of(line[k + 2]) : nullptr;
-        const bool sentence = after != nullptr && capital(after->text[0]);
-        stop->text[0] = hangs_below(stop->bottom - base, x) ||
-                                (!sentence && comma >= 0 && (full_stop < 0 || comma < full_stop))
-                            ? ','
-                            : '.';
-        ++changed;
-        continue;
-      }
-      if (word_end && stop != nullptr && !mark_code(m) && hangs_below(stop->bottom - base, x) &&
-          mark_after_letters(alternative, context, stream[line[k]], stop)) {
-        // Letters and the comma or semicolon after them read as one character ("t;"): its first
-        // reading held the mark, and the box hangs as the mark does.
-        ++changed;
-        continue;
-      }
-      if (word_end && letter != nullptr && m == ':' && stop->bottom - base == 1 && 4 * (stop->top - top) <= x &&
-          semicolon_near(alternative, context, stream[line[k]])) {
-        stop->text[0] = ';';
-        ++changed;
-        continue;
-      }
-      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
-          (m == '\'' || m == '`' || m == 0x2019 || m == ',') && 8 * std::abs(stop->top - top) <= x &&
-          std::abs(stop->bottom - base) <= std::max(1, x / 8) && 2 * stop_w >= x) {
-        // A small letter read as a mark ("boat," for boats): no quote or comma fills the band
-        // from its top to the baseline, half as wide as it is tall. Its first reading of one
-        // small letter, if any, stands.
-        for (int a = 0; a < kAlternatives; ++a) {
-          std::u16string reading;
-          int score = 0;
-          if (!alternative_text(alternative, context, stream[line[k]], a, &reading, &score)) break;
-          if (reading.size() == 1 && reading[0] >= 'a' && reading[0] <= 'z') {
-            stop->text[0] = reading[0];
-            ++changed;
-            break;
-          }
-        }
-        continue;
-      }
-      if (word_end && letter != nullptr && ascii_letter(last_code(letter)) &&
-          (m == '\'' || m == '`' || m == 0x2019) && 8 * (top - stop->top) <= x && stop->left < letter->right &&
-          4 * (base - stop->bottom) >= x) {
-        // The right end of the letter's own ink cut off and read as a quote ("advise'"): it starts
-        // at the band's top inside the letter's box, where a quote after a letter stands above
-        // the band.
-        gone[line[k]] = true;
-        ++changed;
-        continue;
-      }
-      if (!high(k)) continue;
-      const size_t n = high(k + 1) ? 2 : 1;
-      // At a word's end, or before the closing bracket or marks that end it ('"Contract").').
-      size_t end = k + n;
-      while (end < line.size() && !stream_space(stream[line[end]]) && !high(end) && char_of(line[end]) != nullptr &&
-             (closing_mark(single_code(char_of(line[end]))) || single_code(char_of(line[end])) == ']'))
-        ++end;
-      if (end < line.size() && !stream_space(stream[line[end]])) continue;
-      const bool spaced = stream_space(stream[line[k - 1]]);
-      const size_t b = spaced ? k - 2 : k - 1;
-      const CharResult *before = k >= 2 || !spaced ? char_of(line[b]) : nullptr;
-      if (before == nullptr || before->text[0] == 0 || high(b)) continue;
-      CharResult *c = char_of(line[k]);
-      if (n == 1 && !spaced && ascii_letter(last_code(before)) && 8 * (top - c->top) <= x) {
-        // Note 10: a piece of the letter's own ink at the top of the band (the arm of a "y" or
-        // "w"), where a quote after a letter would stand above it.
-        gone[line[k]] = true;
-        ++changed;
-        continue;
-      }
-      const uint16_t was = single_code(c);
-      const bool twin = n == 2 || was == '"' || was == 0x201C || was == 0x201D ||
-                        (was != '\'' && was != 0x2019 &&
-                         (4 * (c->right - c->left) >= 3 * (c->bottom - c->top) ||
-                          offers_code(alternative, context, stream[line[k]], '"', kQuoteAlternatives)));
-      const uint16_t quote = twin ? (was == 0x201D || was == 0x201C ? was : '"') : was == 0x2019 ? was : '\'';
-      if (was != quote || spaced || n == 2) ++changed;
-      set_text(c, std::u16string(1, static_cast<char16_t>(quote)));
-      if (spaced) gone[line[k - 1]] = true;
-      if (n == 2) gone[line[k + 1]] = true;
-      k += n;
-    }
+    changed += word_ends(EndLine{chars, stream, line, gone, alternative, context, band, stops});
   });
   *count = drop_gone(stream, *count, gone);
   return changed;

@@ -1,5 +1,6 @@
 /*
- * line_figure_words.cpp: letters read inside a number, and a capital read as a figure at a word's start.
+ * line_figure_words.cpp: letters read inside a number, and a capital read as a figure at a word's
+ * start.
  *
  *   word_figure_letters, word_figure_capitals
  *

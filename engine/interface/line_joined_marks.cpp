@@ -1,5 +1,6 @@
 /*
- * line_joined_marks.cpp: full stops and commas joined into the letter before them, found in the page's ink.
+ * line_joined_marks.cpp: full stops and commas joined into the letter before them, found in the
+ * page's ink.
  *
  *   line_joined_marks
  *

@@ -1,5 +1,6 @@
 /*
- * line_small_initials.cpp: capitals starting words inside a sentence, and small letters starting one.
+ * line_small_initials.cpp: capitals starting words inside a sentence, and small letters starting
+ * one.
  *
  *   line_small_initials, in named steps: initial_word, capital_read_alone, capital_read_joined,
  *   capitals_at_x_height, sentence_t, sentence_i

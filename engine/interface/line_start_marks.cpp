@@ -1,6 +1,6 @@
 /*
- * line_start_marks.cpp: marks and figures starting a word: opening quotes, a broken T's bar, figures
- * set apart or read as letters, and the marks a word of small letters tells.
+ * line_start_marks.cpp: marks and figures starting a word: opening quotes, a broken T's bar,
+ * figures set apart or read as letters, and the marks a word of small letters tells.
  *
  *   line_word_start_marks, in named steps: double_quote_page, figures_read_as_letters (day_before_month,
  *   caption_number), word_starts (broken_t_joined, broken_t_apart, speck_before_letter, opening_quote,

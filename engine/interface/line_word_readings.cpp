@@ -1,6 +1,6 @@
 /*
- * line_word_readings.cpp: words that the characters' own readings make: letters made figures, and near
- * alternatives the dictionary confirms.
+ * line_word_readings.cpp: words that the characters' own readings make: letters made figures, and
+ * near alternatives the dictionary confirms.
  *
  *   line_letter_readings, line_alternative_words
  *

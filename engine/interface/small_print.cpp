@@ -1,6 +1,6 @@
 /*
- * small_print.cpp: small print: which zones are read at twice their size, how they are grown, and the
- * line images read so.
+ * small_print.cpp: small print: which zones are read at twice their size, how they are grown, and
+ * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_growth, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words

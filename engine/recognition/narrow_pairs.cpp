@@ -1,8 +1,10 @@
 /*
  * narrow_pairs.cpp: two touching narrow letters read as one letter, mended by the word.
  *
- *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs (notes 13 to 27, broad cells:
- *   broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
+ *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs
+ *   the pass in named steps: path_word, narrow_suspects, mend_suspect (choose_chain_reading,
+ *   word_with_parts, m_read_rn, tall_cell_again), inner_i_word, join_strokes, then broad_cells
+ *   (notes 13 to 27: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
  *
  * Notes
  *  1. The band of the small letters is where a line's ink is densest: every letter has ink
@@ -102,6 +104,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -594,52 +597,67 @@ int join_strokes(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells,
   return 0;
 }
 
-// The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
-int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
-  if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
-  if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
-  const UnmarkedContext parts_ctx(ctx);
-  const LexiconCalls *lex = word_path_lexicon();
-  // The chosen path, its text and the suspect cells.
+// The word of the chosen path as the pass reads it: its cells with their texts, the word's text,
+// the dictionary, and what the pass has measured or asked so far.
+struct PassWord {
+  const SegmentContext *ctx;
+  RecordPool *cuts, *cells;
+  const SegmentContext *parts;  // the context that reads new parts without the mark passes
+  const LexiconCalls *lex;
   std::vector<Step> steps;
   std::u16string text;
+  int depth = 0;
+  int band_top = 0, band_bottom = 0;
+  bool band = false;
+  int known = -2;  // whether the word's own text is a dictionary word; -2 not asked yet
+
+  bool small_print() const {
+    return ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
+  }
+  // Whether the word's own text is a dictionary word: 1, 0, -1 after a failed look-up. Note 18:
+  // a short word the word values call rare is none, outside small print.
+  int word_known(const PathWords &is_word) const {
+    const int held = is_word(text, false);
+    return held != 1 || small_print() ? held : lexicon_drop_rare_short(lex, ctx->lexicon, dictionary_core(text), held);
+  }
+};
+
+// The chosen path's cells that are no noise, each with where its text lies in the word's text;
+// false when a cut has no cell or a cell no reading.
+bool path_word(RecordPool *cuts, RecordPool *cells, std::vector<Step> *steps, std::u16string *text) {
   int guard = pool_count(cuts);
   for (int k = pool_first(cuts); k != -1 && guard-- >= 0;) {
     const int e = cut_at(cuts, k)->path_next;
     if (e == -1) break;
     const int cell = cell_to(cuts, cells, k, e);
-    if (cell == -1) return 0;
+    if (cell == -1) return false;
     const CharCell *c = cell_at(cells, cell);
     if (!cell_is_noise(c)) {
-      if (c->candidates.count <= 0) return 0;
+      if (c->candidates.count <= 0) return false;
       const std::u16string t = text_of(c, 0);
-      steps.push_back({k, e, cell, text.size(), t.size()});
-      text += t;
+      steps->push_back({k, e, cell, text->size(), t.size()});
+      *text += t;
     }
     k = e;
   }
-  if (steps.empty() || text.size() >= WORD_CHOICE_MAX_CODES) return 0;
-  if (!std::any_of(text.begin(), text.end(), [](char16_t x) { return small_letter(x); })) return 0;
-  const PathWords is_word{ctx, lex};
-  // Whether the word's own text is a dictionary word: 1, 0, -1 after a failed look-up. Note 18:
-  // a short word the word values call rare is none, outside small print.
-  auto word_known = [&]() {
-    const int held = is_word(text, false);
-    const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
-    return held != 1 || small_print ? held : lexicon_drop_rare_short(lex, ctx->lexicon, dictionary_core(text), held);
-  };
-  int band_top = 0, band_bottom = 0;
-  bool band = false;
-  int known = -2;  // whether the word's own text is a dictionary word; -2 not asked yet
-  // The cells of notes 2, 5 and 8 first, then those of note 10 (tall readings), each kind in the
-  // word's order.
-  std::vector<size_t> suspects, tall_suspects;
-  for (size_t i = 0; i < steps.size() && suspects.size() < NARROW_PAIR_CELLS; ++i) {
-    const CharCell *c = cell_at(cells, steps[i].cell);
+  return true;
+}
+
+// Notes 2, 5, 8, 10 and 23: the suspect cells of the word, those of notes 2, 5 and 8 first, then
+// those of note 10 (tall readings) from *tall_from on, each kind in the word's order (inside a tall
+// cell's own chain, note 12, the first kind only). Answers no value to go on, else what the pass
+// answers (0, or -1 after reporting).
+std::optional<int> narrow_suspects(PassWord &w, const PathWords &is_word, std::vector<size_t> *suspects,
+                                   size_t *tall_from) {
+  const SegmentContext *ctx = w.ctx;
+  const std::u16string &text = w.text;
+  std::vector<size_t> tall_suspects;
+  for (size_t i = 0; i < w.steps.size() && suspects->size() < NARROW_PAIR_CELLS; ++i) {
+    const CharCell *c = cell_at(w.cells, w.steps[i].cell);
     const int code = single_code(c);
     // Note 8: a capital after a small letter, where touching narrow letters often read B, H or U.
     // Note 9: or after an inner I ("wIB").
-    const size_t at = steps[i].at;
+    const size_t at = w.steps[i].at;
     const bool inner_capital = capital_letter(code) && at > 0 &&
                                (small_letter(text[at - 1]) ||
                                 (text[at - 1] == 'I' && inner_i(text, 0, at) != std::u16string::npos));
@@ -650,203 +668,268 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
     // Note 23: two strokes read as a double quote.
     const bool quoted = !small_only && !inner_capital && !tall && quote_strokes(c);
     if (!small_only && !inner_capital && !tall && !quoted) continue;
-    if (!band) {
-      if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0) return 0;
-      band = true;
+    if (!w.band) {
+      if (line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &w.band_top, &w.band_bottom) != 0) return 0;
+      w.band = true;
     }
-    bool suspect = small_only && narrow_pair_suspect(code, c->top, c->bottom, band_top, band_bottom) == 1;
-    const bool tall_reach = (tall && reaches_out(c->top, band_bottom, band_top, band_bottom)) ||
-                            (quoted && on_the_line(c, band_top, band_bottom));
+    bool suspect = small_only && narrow_pair_suspect(code, c->top, c->bottom, w.band_top, w.band_bottom) == 1;
+    const bool tall_reach = (tall && reaches_out(c->top, w.band_bottom, w.band_top, w.band_bottom)) ||
+                            (quoted && on_the_line(c, w.band_top, w.band_bottom));
     if (!suspect && (code == 'm' || inner_capital || tall_reach)) {
       // Notes 5, 8 and 10: in a word the dictionary does not hold.
-      if (known == -2) {
-        if (lex->ready(ctx->lexicon) != 1) return 0;
-        known = word_known();
-        if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+      if (w.known == -2) {
+        if (w.lex->ready(ctx->lexicon) != 1) return 0;
+        w.known = w.word_known(is_word);
+        if (w.known < 0) return fail(LR_ERR_DICT_LOOKUP);
       }
-      suspect = known == 0;
+      suspect = w.known == 0;
     }
-    if (suspect) (tall || quoted ? tall_suspects : suspects).push_back(i);
+    if (suspect) (tall || quoted ? tall_suspects : *suspects).push_back(i);
   }
   // Note 12: inside a tall cell's own chain only the cells of notes 2, 5 and 8 are tried.
-  if (depth > 0) tall_suspects.clear();
+  if (w.depth > 0) tall_suspects.clear();
   if (tall_suspects.size() > NARROW_PAIR_CELLS) tall_suspects.resize(NARROW_PAIR_CELLS);
-  const size_t tall_from = suspects.size();
-  suspects.insert(suspects.end(), tall_suspects.begin(), tall_suspects.end());
-  if (lex->ready(ctx->lexicon) != 1) return 0;
-  for (size_t n = 0; n < suspects.size(); ++n) {
-    const size_t i = suspects[n];
-    const Step &s = steps[i];
-    const bool tall_cell = n >= tall_from;
-    if (n == tall_from) {
-      // Note 10: the cells' own readings first, as the dictionary's choice takes them.
-      const int mode = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0
-                           ? PATH_MODE_SMALL_PRINT
-                           : 0;
-      const int chose = path_choose_dictionary_word(ctx->lexicon, cuts, cells, mode, WORD_CHOICE_MARGIN,
-                                                    WORD_CHOICE_SHORT_MARGIN);
-      if (chose != 0) return chose < 0 ? fail(LR_ERR_DICT_LOOKUP) : 1;
-    }
-    // Note 6: the chains the lattice holds already, and new cuts.
-    std::vector<Chain> chains;
-    lattice_chains(cuts, cells, s.from, s.to, s.cell, &chains);
-    std::vector<Split> splits;
-    // Note 2: the parts' readings, cheapest first; the index of the reading taken among `options`,
-    // -1 for none, -2 after a failed look-up.
-    std::vector<Option> options;
-    // Note 9: the step whose inner I the word taken needs read otherwise, and that reading.
-    size_t other = steps.size();
-    char16_t other_reading = 0;
-    auto word_with = [&](const std::u16string &parts) {
-      const std::u16string w = text.substr(0, s.at) + parts + text.substr(s.at + s.length);
-      int found = is_word(w);
-      for (size_t j = 0; found == 0 && j < steps.size(); ++j) {
-        if (j == i) continue;
-        const size_t from = j < i ? steps[j].at : steps[j].at + parts.size() - s.length;
-        if (tall_cell && stroke_l(cell_at(cells, steps[j].cell)) > 0) {
-          // Note 11: a stroke beside the parts read l.
-          found = is_word(w.substr(0, from) + u"l" + w.substr(from + steps[j].length));
-          if (found != 0) {
-            other = j;
-            other_reading = 0;
-            break;
-          }
-        }
-        const size_t x = inner_i(w, from, from + steps[j].length);
-        if (x == std::u16string::npos) continue;
-        for (char16_t r : kInnerIReadings) {
-          std::u16string v = w;
-          v[x] = r;
-          found = is_word(v);
-          if (found != 0) {
-            other = j;
-            other_reading = r;
-            break;
-          }
-        }
-      }
-      return found;
-    };
-    auto choose = [&](size_t first) {
-      options.clear();
-      // Note 10: a tall cell's chain reads its cells nearly as they read best.
-      const int margin = tall_cell ? NARROW_CHAIN_MARGIN : NARROW_PIECE_SCORE;
-      for (size_t x = first; x < chains.size(); ++x) chain_options(cells, chains[x], x, margin, tall_cell, &options);
-      std::stable_sort(options.begin(), options.end(),
-                       [](const Option &x, const Option &y) { return x.cost < y.cost; });
-      for (size_t p = 0; p < options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
-        std::u16string parts;
-        const Chain &chain = chains[options[p].chain];
-        for (size_t q = 0; q < chain.size(); ++q) {
-          const CharCell *part = cell_at(cells, chain[q]);
-          parts += tall_cell ? reading_text(part, options[p].reading[q]) : text_of(part, options[p].reading[q]);
-        }
-        if (tall_cell && !narrow_mend(text.substr(s.at, s.length), parts)) continue;
-        const int found = word_with(parts);
-        if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
-      }
-      return -1;
-    };
-    // The lattice's own chains first; new cuts only when they make no word.
-    const size_t held = chains.size();
-    int taken = choose(0);
-    if (taken == -1) {
-      if (split_cell(&parts_ctx.context, cuts, cells, s.from, s.to, &splits) != 0 ||
-          read_parts_in_full(ctx, cuts, cells, splits, 0, NARROW_PIECE_SCORE) != 0)
-        return -1;
-      for (const Split &x : splits) chains.push_back({x.left, x.right});
-      if (!splits.empty()) taken = choose(held);
-    }
-    if (taken == -2) return fail(LR_ERR_DICT_LOOKUP);
-    // Note 5: an m read as a whole "rn" where no cut shows the pair.
-    if (taken < 0 && single_code(cell_at(cells, s.cell)) == 'm' && rn_allowed()) {
-      const int found = is_word(text.substr(0, s.at) + u"rn" + text.substr(s.at + s.length));
-      if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
-      if (found == 1) {
-        static const uint16_t kM[] = {'m', 0}, kRn[] = {'r', 'n', 0};
-        CharCell *c = cell_at(cells, s.cell);
-        cell_add_rn_variant(&c->candidates, kM, kRn);
-        int rn = -1;
-        for (int k = 0; k < c->candidates.count && rn < 0; ++k)
-          if (text_of(c, k) == u"rn") rn = k;
-        if (rn > 0) {
-          for (size_t x = splits.size(); x-- > 0;) undo_split(cuts, cells, s.from, splits[x]);
-          put_first(c, rn);
-          return 1;
-        }
-      }
-    }
-    // Note 4: the new cuts not taken leave the lattice, newest first.
-    const size_t kept = taken < 0 ? chains.size() : options[taken].chain;
-    for (size_t x = splits.size(); x-- > 0;)
-      if (held + x != kept) undo_split(cuts, cells, s.from, splits[x]);
-    // Note 12: a tall cell of several letters whose chains and cuts made no word is read again
-    // through the chain that spells its own text, where each of its cells is a suspect itself.
-    if (taken < 0 && tall_cell && depth == 0 && s.length > 1) {
-      const std::u16string own = text.substr(s.at, s.length);
-      for (size_t x = 0; x < held; ++x) {
-        std::u16string spelt;
-        for (int c : chains[x]) spelt += text_of(cell_at(cells, c), 0);
-        if (spelt != own) continue;
-        std::vector<int16_t> saved;
-        for (int c : chains[x]) {
-          CutRecord *k = cut_at(cuts, cell_at(cells, c)->left_cut);
-          saved.push_back(k->path_next);
-          k->path_next = cell_at(cells, c)->right_cut;
-        }
-        const int again = split_pass(ctx, cuts, cells, depth + 1);
-        if (again != 0) return again;
-        for (size_t q = 0; q < saved.size(); ++q)
-          cut_at(cuts, cell_at(cells, chains[x][q])->left_cut)->path_next = saved[q];
+  *tall_from = suspects->size();
+  suspects->insert(suspects->end(), tall_suspects.begin(), tall_suspects.end());
+  return std::nullopt;
+}
+
+// One suspect cell read through the chains over it: the chains (the lattice's own, then those of
+// new cuts), the new cuts, the ways of reading the chains and the other cell the word taken needs
+// read otherwise (note 9: its inner I as other_reading; note 11: 0 for a stroke read l).
+struct SuspectRead {
+  size_t i = 0;
+  bool tall_cell = false;
+  std::vector<Chain> chains;
+  std::vector<Split> splits;
+  std::vector<Option> options;
+  size_t other = SIZE_MAX;
+  char16_t other_reading = 0;
+};
+
+// Notes 9 and 11: whether the word with the suspect's parts read `parts` is a dictionary word, as
+// it stands, with a stroke beside the parts read l (a tall cell's), or with an inner I of another
+// cell read l or i; the other cell is noted in r. 1, 0, or -1 after a failed look-up.
+int word_with_parts(const PassWord &w, const PathWords &is_word, SuspectRead &r, const std::u16string &parts) {
+  const Step &s = w.steps[r.i];
+  const std::u16string word = w.text.substr(0, s.at) + parts + w.text.substr(s.at + s.length);
+  int found = is_word(word);
+  for (size_t j = 0; found == 0 && j < w.steps.size(); ++j) {
+    if (j == r.i) continue;
+    const size_t from = j < r.i ? w.steps[j].at : w.steps[j].at + parts.size() - s.length;
+    if (r.tall_cell && stroke_l(cell_at(w.cells, w.steps[j].cell)) > 0) {
+      // Note 11: a stroke beside the parts read l.
+      found = is_word(word.substr(0, from) + u"l" + word.substr(from + w.steps[j].length));
+      if (found != 0) {
+        r.other = j;
+        r.other_reading = 0;
         break;
       }
     }
-    if (taken < 0) continue;
-    // The path goes through the chain taken, each part's reading first.
-    const Chain &chain = chains[kept];
-    for (size_t q = 0; q < chain.size(); ++q) {
-      CharCell *part = cell_at(cells, chain[q]);
-      const int k = options[taken].reading[q];
-      if (!tall_cell || k != stroke_l(part) || !read_stroke_l(part)) put_first(part, k);
-      cut_at(cuts, part->left_cut)->path_next = part->right_cut;
-    }
-    if (other < steps.size() && other_reading == 0) read_stroke_l(cell_at(cells, steps[other].cell));
-    else if (other < steps.size()) read_inner_i(cell_at(cells, steps[other].cell), other_reading);
-    return 1;
-  }
-  // Note 9: an inner I read l or i where that alone makes the word.
-  for (const Step &s : steps) {
-    const size_t x = inner_i(text, s.at, s.at + s.length);
+    const size_t x = inner_i(word, from, from + w.steps[j].length);
     if (x == std::u16string::npos) continue;
-    if (known == -2) {
-      known = word_known();
-      if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+    for (char16_t reading : kInnerIReadings) {
+      std::u16string v = word;
+      v[x] = reading;
+      found = is_word(v);
+      if (found != 0) {
+        r.other = j;
+        r.other_reading = reading;
+        break;
+      }
     }
-    if (known != 0) return 0;
+  }
+  return found;
+}
+
+// Note 2: the ways of reading the chains from `first` on, cheapest first (a tall cell's chain
+// reads its cells nearly as they read best, note 10), tried until one makes a dictionary word
+// (NARROW_PAIR_LOOKUPS at most). Answers the index of the reading taken among r.options, -1 for
+// none, -2 after a failed look-up.
+int choose_chain_reading(const PassWord &w, const PathWords &is_word, SuspectRead &r, size_t first) {
+  const Step &s = w.steps[r.i];
+  r.options.clear();
+  const int margin = r.tall_cell ? NARROW_CHAIN_MARGIN : NARROW_PIECE_SCORE;
+  for (size_t x = first; x < r.chains.size(); ++x)
+    chain_options(w.cells, r.chains[x], x, margin, r.tall_cell, &r.options);
+  std::stable_sort(r.options.begin(), r.options.end(),
+                   [](const Option &x, const Option &y) { return x.cost < y.cost; });
+  for (size_t p = 0; p < r.options.size() && p < NARROW_PAIR_LOOKUPS; ++p) {
+    std::u16string parts;
+    const Chain &chain = r.chains[r.options[p].chain];
+    for (size_t q = 0; q < chain.size(); ++q) {
+      const CharCell *part = cell_at(w.cells, chain[q]);
+      parts += r.tall_cell ? reading_text(part, r.options[p].reading[q]) : text_of(part, r.options[p].reading[q]);
+    }
+    if (r.tall_cell && !narrow_mend(w.text.substr(s.at, s.length), parts)) continue;
+    const int found = word_with_parts(w, is_word, r, parts);
+    if (found != 0) return found < 0 ? -2 : static_cast<int>(p);
+  }
+  return -1;
+}
+
+// Note 5: an m read as a whole "rn" where no cut shows the pair, when "rn" makes a dictionary
+// word: the cell reads "rn" first and the new cuts leave the lattice. Answers 1 when it does, 0,
+// or -1 after reporting.
+int m_read_rn(const PassWord &w, const PathWords &is_word, const SuspectRead &r) {
+  const Step &s = w.steps[r.i];
+  if (single_code(cell_at(w.cells, s.cell)) != 'm' || !rn_allowed()) return 0;
+  const int found = is_word(w.text.substr(0, s.at) + u"rn" + w.text.substr(s.at + s.length));
+  if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
+  if (found != 1) return 0;
+  static const uint16_t kM[] = {'m', 0}, kRn[] = {'r', 'n', 0};
+  CharCell *c = cell_at(w.cells, s.cell);
+  cell_add_rn_variant(&c->candidates, kM, kRn);
+  int rn = -1;
+  for (int k = 0; k < c->candidates.count && rn < 0; ++k)
+    if (text_of(c, k) == u"rn") rn = k;
+  if (rn <= 0) return 0;
+  for (size_t x = r.splits.size(); x-- > 0;) undo_split(w.cuts, w.cells, s.from, r.splits[x]);
+  put_first(c, rn);
+  return 1;
+}
+
+int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth);
+
+// Note 12: a tall cell of several letters whose chains and cuts made no word is read again through
+// the lattice's chain (among the first `held`) that spells its own text, where each of its cells is
+// a suspect itself; the path is put back when that reads nothing. Answers what the pass inside
+// answers when it changed the path or failed, else 0.
+int tall_cell_again(const PassWord &w, const SuspectRead &r, size_t held) {
+  const Step &s = w.steps[r.i];
+  const std::u16string own = w.text.substr(s.at, s.length);
+  for (size_t x = 0; x < held; ++x) {
+    std::u16string spelt;
+    for (int c : r.chains[x]) spelt += text_of(cell_at(w.cells, c), 0);
+    if (spelt != own) continue;
+    std::vector<int16_t> saved;
+    for (int c : r.chains[x]) {
+      CutRecord *k = cut_at(w.cuts, cell_at(w.cells, c)->left_cut);
+      saved.push_back(k->path_next);
+      k->path_next = cell_at(w.cells, c)->right_cut;
+    }
+    const int again = split_pass(w.ctx, w.cuts, w.cells, w.depth + 1);
+    if (again != 0) return again;
+    for (size_t q = 0; q < saved.size(); ++q)
+      cut_at(w.cuts, cell_at(w.cells, r.chains[x][q])->left_cut)->path_next = saved[q];
+    break;
+  }
+  return 0;
+}
+
+// Notes 2 to 12: suspect cell n (of steps i) read through the chains the lattice holds, then
+// through new cuts (note 6); a tall cell's own readings first go to the dictionary's choice
+// (note 10, at the first tall cell). The path goes through the chain taken, each part's reading
+// first. Answers 1 when the path changed, 0 to try the next suspect, or -1 after reporting.
+int mend_suspect(const PassWord &w, const PathWords &is_word, size_t i, bool tall_cell, bool first_tall) {
+  const SegmentContext *ctx = w.ctx;
+  const Step &s = w.steps[i];
+  if (first_tall) {
+    // Note 10: the cells' own readings first, as the dictionary's choice takes them.
+    const int mode = w.small_print() ? PATH_MODE_SMALL_PRINT : 0;
+    const int chose = path_choose_dictionary_word(ctx->lexicon, w.cuts, w.cells, mode, WORD_CHOICE_MARGIN,
+                                                  WORD_CHOICE_SHORT_MARGIN);
+    if (chose != 0) return chose < 0 ? fail(LR_ERR_DICT_LOOKUP) : 1;
+  }
+  SuspectRead r;
+  r.i = i;
+  r.tall_cell = tall_cell;
+  r.other = w.steps.size();
+  // Note 6: the chains the lattice holds already, and new cuts.
+  lattice_chains(w.cuts, w.cells, s.from, s.to, s.cell, &r.chains);
+  // The lattice's own chains first; new cuts only when they make no word.
+  const size_t held = r.chains.size();
+  int taken = choose_chain_reading(w, is_word, r, 0);
+  if (taken == -1) {
+    if (split_cell(w.parts, w.cuts, w.cells, s.from, s.to, &r.splits) != 0 ||
+        read_parts_in_full(ctx, w.cuts, w.cells, r.splits, 0, NARROW_PIECE_SCORE) != 0)
+      return -1;
+    for (const Split &x : r.splits) r.chains.push_back({x.left, x.right});
+    if (!r.splits.empty()) taken = choose_chain_reading(w, is_word, r, held);
+  }
+  if (taken == -2) return fail(LR_ERR_DICT_LOOKUP);
+  if (taken < 0) {
+    const int rn = m_read_rn(w, is_word, r);
+    if (rn != 0) return rn;
+  }
+  // Note 4: the new cuts not taken leave the lattice, newest first.
+  const size_t kept = taken < 0 ? r.chains.size() : r.options[taken].chain;
+  for (size_t x = r.splits.size(); x-- > 0;)
+    if (held + x != kept) undo_split(w.cuts, w.cells, s.from, r.splits[x]);
+  if (taken < 0 && tall_cell && w.depth == 0 && s.length > 1) {
+    const int again = tall_cell_again(w, r, held);
+    if (again != 0) return again;
+  }
+  if (taken < 0) return 0;
+  // The path goes through the chain taken, each part's reading first.
+  const Chain &chain = r.chains[kept];
+  for (size_t q = 0; q < chain.size(); ++q) {
+    CharCell *part = cell_at(w.cells, chain[q]);
+    const int k = r.options[taken].reading[q];
+    if (!tall_cell || k != stroke_l(part) || !read_stroke_l(part)) put_first(part, k);
+    cut_at(w.cuts, part->left_cut)->path_next = part->right_cut;
+  }
+  if (r.other < w.steps.size() && r.other_reading == 0) read_stroke_l(cell_at(w.cells, w.steps[r.other].cell));
+  else if (r.other < w.steps.size()) read_inner_i(cell_at(w.cells, w.steps[r.other].cell), r.other_reading);
+  return 1;
+}
+
+// Note 9: an inner I read l or i where that alone makes the word the dictionary does not hold.
+// Answers no value to go on, else what the pass answers.
+std::optional<int> inner_i_word(PassWord &w, const PathWords &is_word) {
+  for (const Step &s : w.steps) {
+    const size_t x = inner_i(w.text, s.at, s.at + s.length);
+    if (x == std::u16string::npos) continue;
+    if (w.known == -2) {
+      w.known = w.word_known(is_word);
+      if (w.known < 0) return fail(LR_ERR_DICT_LOOKUP);
+    }
+    if (w.known != 0) return 0;
     for (char16_t r : kInnerIReadings) {
-      std::u16string v = text;
+      std::u16string v = w.text;
       v[x] = r;
       const int found = is_word(v);
       if (found < 0) return fail(LR_ERR_DICT_LOOKUP);
-      if (found == 1) return read_inner_i(cell_at(cells, s.cell), r) ? 1 : 0;
+      if (found == 1) return read_inner_i(cell_at(w.cells, s.cell), r) ? 1 : 0;
     }
   }
+  return std::nullopt;
+}
+
+// The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
+int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  if (ctx->lexicon == nullptr || ctx->image == nullptr) return 0;
+  const UnmarkedContext parts_ctx(ctx);
+  PassWord w{ctx, cuts, cells, &parts_ctx.context, word_path_lexicon(), {}, {}, depth};
+  if (!path_word(cuts, cells, &w.steps, &w.text)) return 0;
+  if (w.steps.empty() || w.text.size() >= WORD_CHOICE_MAX_CODES) return 0;
+  if (!std::any_of(w.text.begin(), w.text.end(), [](char16_t x) { return small_letter(x); })) return 0;
+  const PathWords is_word{ctx, w.lex};
+  std::vector<size_t> suspects;
+  size_t tall_from = 0;
+  if (const std::optional<int> ends = narrow_suspects(w, is_word, &suspects, &tall_from)) return *ends;
+  if (w.lex->ready(ctx->lexicon) != 1) return 0;
+  for (size_t n = 0; n < suspects.size(); ++n) {
+    const int mended = mend_suspect(w, is_word, suspects[n], n >= tall_from, n == tall_from);
+    if (mended != 0) return mended;
+  }
+  if (const std::optional<int> ends = inner_i_word(w, is_word)) return *ends;
   if (depth > 0) return 0;
-  if (known == -2) {
-    known = word_known();
-    if (known < 0) return fail(LR_ERR_DICT_LOOKUP);
+  if (w.known == -2) {
+    w.known = w.word_known(is_word);
+    if (w.known < 0) return fail(LR_ERR_DICT_LOOKUP);
   }
   // Note 21: small print's held words with a cell no reading fits.
-  const bool small_print = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0;
-  if (known != 0 && !(known == 1 && small_print)) return 0;
-  if (!band && line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &band_top, &band_bottom) != 0)
-    band_top = band_bottom = 0;
-  const SmallLetters small = small_letters(cells, steps, band_top, band_bottom);
-  if (known == 1) return broad_cells(ctx, cuts, cells, steps, text, small, is_word, true);
+  if (w.known != 0 && !(w.known == 1 && w.small_print())) return 0;
+  if (!w.band && line_small_band(ctx->image, ctx->rows, ctx->words_per_row, &w.band_top, &w.band_bottom) != 0)
+    w.band_top = w.band_bottom = 0;
+  const SmallLetters small = small_letters(cells, w.steps, w.band_top, w.band_bottom);
+  if (w.known == 1) return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word, true);
   // Note 20: two strokes at the small letters' height read as one letter.
-  const int joined = join_strokes(ctx, cuts, cells, steps, text, small, is_word);
+  const int joined = join_strokes(ctx, cuts, cells, w.steps, w.text, small, is_word);
   if (joined != 0) return joined;
-  return broad_cells(ctx, cuts, cells, steps, text, small, is_word);
+  return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word);
 }
 
 }  // namespace
