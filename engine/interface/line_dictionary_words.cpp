@@ -1,7 +1,9 @@
 /*
- * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make dictionary words.
+ * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make
+ * dictionary words.
  *
- *   line_dictionary_words
+ *   line_dictionary_words, in named steps: dict_word, join_hook_end, join_split_word, mend_word
+ *   (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -236,6 +238,162 @@ bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, si
   return !core.empty() && a + core.size() == word.size() && dictionary_holds(core, check, context) == 1;
 }
 
+// A word of a line's items [start, end): its codes, each with the item it belongs to, and
+// whether every item names a character.
+struct DictWord {
+  size_t start = 0, end = 0;
+  std::u16string text;
+  std::vector<size_t> owner;
+  bool whole = true;
+};
+
+DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t start) {
+  DictWord w;
+  w.start = start;
+  w.end = start;
+  while (w.end < items.size() && items[w.end] != kSpace) ++w.end;
+  for (size_t i = start; i < w.end && w.whole; ++i) {
+    const CharResult *c = char_at(chars, items[i]);
+    if (c == nullptr) w.whole = false;
+    for (int k = 0; w.whole && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+      w.text += static_cast<char16_t>(c->text[k]), w.owner.push_back(i);
+  }
+  return w;
+}
+
+// Note 16: the end of an f's hook cut off and read as a mark joins the f again; the mark's entry
+// goes to *dropped. Answers 1 when it does.
+int join_hook_end(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at, const DictWord &w,
+                  WordCheck check, void *context, std::vector<size_t> *dropped) {
+  if (!w.whole || !hook_end(chars, items, w.start, w.end, check, context)) return 0;
+  CharResult *f = char_at(chars, items[w.end - 2]);
+  const CharResult *mark = char_at(chars, items[w.end - 1]);
+  f->right = std::max(f->right, mark->right);
+  f->top = std::min(f->top, mark->top);
+  dropped->push_back(at[w.end - 1]);
+  return 1;
+}
+
+// Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
+// its text) and the next word's are no words and together one the dictionary holds: the space
+// between leaves the line's items and the stream (*dropped). Answers 1 when it joins them.
+int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size_t> &at, const DictWord &w,
+                    const std::u16string &core, size_t a, WordCheck check, void *context,
+                    std::vector<size_t> *dropped) {
+  const size_t next = w.end + 1;
+  if (a + core.size() != w.text.size() || next >= items.size()) return 0;
+  size_t after = next;
+  std::u16string rest;
+  for (; after < items.size() && items[after] != kSpace; ++after) {
+    const CharResult *c = char_at(chars, items[after]);
+    if (c == nullptr) break;
+    rest += text_of(c);
+  }
+  size_t b = 0;
+  const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
+  if (rest_core.empty() || b != 0 || dictionary_holds(rest_core, check, context) != 0 ||
+      dictionary_holds(core + rest_core, check, context) != 1)
+    return 0;
+  dropped->push_back(at[w.end]);
+  items.erase(items.begin() + static_cast<long>(w.end));
+  at.erase(at.begin() + static_cast<long>(w.end));
+  return 1;
+}
+
+// Note 5: whether an edit puts a letter for one the recogniser reads surely (its first reading
+// within kSureReading) that is not among that character's readings within kBackedMargin of the
+// first, at the same place in a reading as long as the character's text. A capital made small
+// that the recogniser reads very badly alone tells nothing of its letter, unless the small letter
+// is among its readings. `a` is where the word's core starts in its text.
+bool edit_unbacked(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a, const Edit &e,
+                   CharAlternative alternative, void *context) {
+  if (e.length != 1 || e.to.size() != 1) return false;
+  const size_t p = a + e.at;
+  const std::vector<size_t> &owner = w.owner;
+  if (e.small) {
+    const int n = items[owner[p]];
+    const std::u16string own = text_of(char_at(chars, n));
+    if (own.size() != 1) return false;
+    std::u16string reading;
+    int score = 0, first = -1, own_score = -1;
+    bool small_read = false;
+    for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
+      if (first < 0) first = score;
+      if (reading == own && own_score < 0) own_score = score;
+      small_read = small_read || reading == e.to;
+    }
+    return !small_read && (own_score < 0 ? first : own_score) >= kWeakScore;
+  }
+  size_t place = 0, length = 0;
+  for (size_t k = 0; k < owner.size(); ++k) {
+    place += k < p && owner[k] == owner[p];
+    length += owner[k] == owner[p];
+  }
+  const int n = items[owner[p]];
+  std::u16string reading;
+  int first = 0, score = 0;
+  if (!alternative_text(alternative, context, n, 0, &reading, &first) || first > kSureReading) return false;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
+    if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
+  return true;
+}
+
+// Note 5: each edit rewrites the characters its codes lie in: the first takes their whole new
+// text, the others leave the stream (*dropped) and give their boxes to it. From the last edit
+// back, so that positions hold. Edits never share a code, but one may end in the character the
+// next starts in ("httIe", one character, is "little" by two edits): the later edit has
+// rewritten only codes past it. Answers 1 when the edits fit the characters' texts.
+int apply_word_edits(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at,
+                     const DictWord &w, size_t a, const std::vector<Edit> &edits, std::vector<size_t> *dropped) {
+  const std::vector<size_t> &owner = w.owner;
+  const size_t start = w.start;
+  std::vector<std::u16string> texts(w.end - start);
+  for (size_t k = 0; k < w.text.size(); ++k) texts[owner[k] - start] += w.text[k];
+  std::vector<bool> gone(w.end - start, false);
+  bool fits = !edits.empty();
+  for (auto e = edits.rbegin(); fits && e != edits.rend(); ++e) {
+    const size_t p = a + e->at, q = a + e->at + e->length - 1;
+    const size_t first = owner[p] - start, last = owner[q] - start;
+    size_t p_off = 0, q_off = 0;
+    for (size_t k = 0; k < p; ++k) p_off += owner[k] == owner[p];
+    for (size_t k = 0; k < q; ++k) q_off += owner[k] == owner[q];
+    std::u16string merged = texts[first].substr(0, p_off) + e->to + texts[last].substr(q_off + 1);
+    fits = fits && merged.size() < CHAR_TEXT_SLOTS;
+    texts[first] = merged;
+    for (size_t k = first + 1; k <= last; ++k) gone[k] = true;
+  }
+  if (!fits) return 0;
+  CharResult *head = nullptr;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    CharResult *c = char_at(chars, items[start + k]);
+    if (gone[k]) {
+      head->left = std::min(head->left, c->left);
+      head->right = std::max(head->right, c->right);
+      head->top = std::min(head->top, c->top);
+      head->bottom = std::max(head->bottom, c->bottom);
+      dropped->push_back(at[start + k]);
+      continue;
+    }
+    head = c;
+    set_text(c, texts[k]);
+  }
+  return 1;
+}
+
+// The stream without the entries of `dropped` (sorted here); answers its new length.
+size_t drop_entries(uint16_t *stream, size_t count, std::vector<size_t> &dropped) {
+  std::sort(dropped.begin(), dropped.end());
+  size_t out = 0, d = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (d < dropped.size() && dropped[d] == i) {
+      ++d;
+      continue;
+    }
+    stream[out++] = stream[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
@@ -250,147 +408,36 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     std::vector<size_t> at = line_at;
     size_t start = 0;
     while (start < items.size()) {
-      size_t end = start;
-      while (end < items.size() && items[end] != kSpace) ++end;
-      // The word's codes, each with the character it belongs to.
-      std::u16string text;
-      std::vector<size_t> owner;
-      bool whole = true;
-      for (size_t i = start; i < end && whole; ++i) {
-        const CharResult *c = char_at(chars, items[i]);
-        if (c == nullptr) whole = false;
-        for (int k = 0; whole && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
-          text += static_cast<char16_t>(c->text[k]), owner.push_back(i);
-      }
-      const size_t next = end + 1;
-      // Note 16: the end of an f's hook cut off and read as a mark joins the f again.
-      if (whole && hook_end(chars, items, start, end, check, context)) {
-        CharResult *f = char_at(chars, items[end - 2]);
-        const CharResult *mark = char_at(chars, items[end - 1]);
-        f->right = std::max(f->right, mark->right);
-        f->top = std::min(f->top, mark->top);
-        dropped.push_back(at[end - 1]);
+      const DictWord w = dict_word(chars, items, start);
+      const size_t next = w.end + 1;
+      if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
         ++changed;
         start = next;
         continue;
       }
       size_t a = 0;
-      const std::u16string core = whole ? word_core(text, &a) : std::u16string();
+      const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
       if (core.empty() || dictionary_holds(core, check, context) != 0) {
         start = next;
         continue;
       }
-      // Note 17: a word split by a wide gap between two of its letters.
-      if (a + core.size() == text.size() && next < items.size()) {
-        size_t after = next;
-        std::u16string rest;
-        for (; after < items.size() && items[after] != kSpace; ++after) {
-          const CharResult *c = char_at(chars, items[after]);
-          if (c == nullptr) break;
-          rest += text_of(c);
-        }
-        size_t b = 0;
-        const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
-        if (!rest_core.empty() && b == 0 && dictionary_holds(rest_core, check, context) == 0 &&
-            dictionary_holds(core + rest_core, check, context) == 1) {
-          dropped.push_back(at[end]);
-          items.erase(items.begin() + static_cast<long>(end));
-          at.erase(at.begin() + static_cast<long>(end));
-          ++changed;
-          continue;  // the joined word, which the dictionary holds, is left as it is
-        }
+      if (join_split_word(chars, items, at, w, core, a, check, context, &dropped) > 0) {
+        ++changed;
+        continue;  // the joined word, which the dictionary holds, is left as it is
       }
-      // Note 5: a letter put for one the recogniser reads surely (its first reading within
-      // kSureReading) must be among that character's readings within kBackedMargin of the first,
-      // at the same place in a reading as long as the character's text.
-      auto unbacked = [&](const Edit &e) {
-        if (e.length != 1 || e.to.size() != 1) return false;
-        const size_t p = a + e.at;
-        if (e.small) {
-          // A capital read alone that the recogniser reads very badly tells nothing of its letter,
-          // unless the small letter is among its readings.
-          const int n = items[owner[p]];
-          const std::u16string own = text_of(char_at(chars, n));
-          if (own.size() != 1) return false;
-          std::u16string reading;
-          int score = 0, first = -1, own_score = -1;
-          bool small_read = false;
-          for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
-            if (first < 0) first = score;
-            if (reading == own && own_score < 0) own_score = score;
-            small_read = small_read || reading == e.to;
-          }
-          return !small_read && (own_score < 0 ? first : own_score) >= kWeakScore;
-        }
-        size_t place = 0, length = 0;
-        for (size_t k = 0; k < owner.size(); ++k) {
-          place += k < p && owner[k] == owner[p];
-          length += owner[k] == owner[p];
-        }
-        const int n = items[owner[p]];
-        std::u16string reading;
-        int first = 0, score = 0;
-        if (!alternative_text(alternative, context, n, 0, &reading, &first) || first > kSureReading) return false;
-        for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
-          if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
-        return true;
-      };
+      auto unbacked = [&](const Edit &e) { return edit_unbacked(chars, items, w, a, e, alternative, context); };
       // An edit whose codes begin or end inside a character's reading.
       auto inside = [&](const Edit &e) {
         const size_t p = a + e.at, q = p + e.length;
-        return (p > 0 && owner[p - 1] == owner[p]) || (q < owner.size() && owner[q] == owner[q - 1]);
+        return (p > 0 && w.owner[p - 1] == w.owner[p]) || (q < w.owner.size() && w.owner[q] == w.owner[q - 1]);
       };
       std::vector<Edit> edits = mend_word(core, check, value, context, unbacked, inside);
-      if (edits.empty()) edits = weak_letter_edit(core, a, text, owner, items, check, context, alternative);
-      // Each edit rewrites the characters its codes lie in: the first takes their whole new text,
-      // the others leave the stream. From the last edit back, so that positions hold.
-      std::vector<std::u16string> texts(end - start);
-      for (size_t k = 0; k < text.size(); ++k) texts[owner[k] - start] += text[k];
-      std::vector<bool> gone(end - start, false);
-      bool fits = !edits.empty();
-      // Edits never share a code, but one may end in the character the next starts in ("httIe",
-      // one character, is "little" by two edits): the later edit has rewritten only codes past it.
-      for (auto e = edits.rbegin(); fits && e != edits.rend(); ++e) {
-        const size_t p = a + e->at, q = a + e->at + e->length - 1;
-        const size_t first = owner[p] - start, last = owner[q] - start;
-        size_t p_off = 0, q_off = 0;
-        for (size_t k = 0; k < p; ++k) p_off += owner[k] == owner[p];
-        for (size_t k = 0; k < q; ++k) q_off += owner[k] == owner[q];
-        std::u16string merged = texts[first].substr(0, p_off) + e->to + texts[last].substr(q_off + 1);
-        fits = fits && merged.size() < CHAR_TEXT_SLOTS;
-        texts[first] = merged;
-        for (size_t k = first + 1; k <= last; ++k) gone[k] = true;
-      }
-      if (fits) {
-        CharResult *head = nullptr;
-        for (size_t k = 0; k < texts.size(); ++k) {
-          CharResult *c = char_at(chars, items[start + k]);
-          if (gone[k]) {
-            head->left = std::min(head->left, c->left);
-            head->right = std::max(head->right, c->right);
-            head->top = std::min(head->top, c->top);
-            head->bottom = std::max(head->bottom, c->bottom);
-            dropped.push_back(at[start + k]);
-            continue;
-          }
-          head = c;
-          set_text(c, texts[k]);
-        }
-        ++changed;
-      }
+      if (edits.empty()) edits = weak_letter_edit(core, a, w.text, w.owner, items, check, context, alternative);
+      changed += apply_word_edits(chars, items, at, w, a, edits, &dropped);
       start = next;
     }
   });
   // The characters merged into others leave the stream.
-  std::sort(dropped.begin(), dropped.end());
-  size_t out = 0, d = 0;
-  for (size_t i = 0; i < *count; ++i) {
-    if (d < dropped.size() && dropped[d] == i) {
-      ++d;
-      continue;
-    }
-    stream[out++] = stream[i];
-  }
-  *count = out;
+  *count = drop_entries(stream, *count, dropped);
   return changed;
 }

@@ -1,7 +1,8 @@
 /*
  * line_mark_places.cpp: hyphens and marks ending words, by where they stand on the line.
  *
- *   line_end_hyphens, line_marks_by_position
+ *   line_end_hyphens, line_marks_by_position (in named steps: page_marks, page_mark_sizes,
+ *   mark_readings, readings_by_shape, readings_by_line)
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -82,13 +83,201 @@ using namespace line_case_tools;
 
 namespace {
 
-constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
-
+constexpr size_t kPageStops = 3;      // note 11: full stops a page needs to compare a mark with
 constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
-
 constexpr int kShapeMarks = 2;        // note 11: marks of one shape that tell another its reading
-
 constexpr int kLineStopDrop = 2;      // pixels a comma ends below a full stop of its own line
+
+// A small mark on the baseline at a word's end, measured against the band near it.
+struct Mark {
+  CharResult *c;
+  int x, w, h, depth;
+  bool hangs;
+  int line;             // the line's number on the page
+  bool before_capital;  // the next word on the line starts with a capital
+};
+
+// A character's one code rewritten; answers 1 when it changed.
+int rewrite(CharResult *c, uint16_t to) {
+  if (to == 0 || to == c->text[0]) return 0;
+  c->text[0] = to;
+  return 1;
+}
+
+// Note 10: a stop or comma read together with the letters before it ("wn." for "wn,") that ends
+// its word (items[i]): the character's bottom is the mark's when its letters stand on the
+// baseline. Answers 1 when the mark changed.
+int joined_mark_by_depth(RecordPool *chars, const std::vector<int> &items, size_t i) {
+  CharResult *c = char_at(chars, items[i]);
+  int n = 0;
+  while (n < CHAR_TEXT_SLOTS && c->text[n] != 0) ++n;
+  if (n < 2 || n == CHAR_TEXT_SLOTS || (c->text[n - 1] != '.' && c->text[n - 1] != ',')) return 0;
+  for (int k = 0; k + 1 < n; ++k)
+    if (!on_baseline(c->text[k])) return 0;
+  if (i + 1 < items.size() && items[i + 1] != kSpace) return 0;
+  int top = 0, base = 0;
+  if (!band_near(chars, items, items[i], &top, &base, true)) return 0;
+  const int x = base - top, depth = c->bottom - base;
+  uint16_t to = 0;
+  if (hangs_below(depth, x)) to = ',';
+  else if (depth <= 0) to = '.';
+  if (to == 0 || to == c->text[n - 1]) return 0;
+  c->text[n - 1] = to;
+  return 1;
+}
+
+// Note 10: the page's small marks ending a word after a letter or figure (closing quotes and
+// brackets after them), each against the band near it, in reading order. Marks read together
+// with their letters are judged by depth on the way (joined_mark_by_depth), and so is a colon or
+// semicolon lying wholly in the band's lower half, a single mark. Answers the characters those
+// changed.
+int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vector<Mark> *marks) {
+  auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
+  int line = -1;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    ++line;
+    for (size_t i = 1; i < items.size(); ++i) {
+      CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
+      if (c != nullptr && single_code(c) == 0) {
+        changed += joined_mark_by_depth(chars, items, i);
+        continue;
+      }
+      const uint16_t m = c != nullptr ? single_code(c) : 0;
+      if (m == 0) continue;
+      // Note 10: the word's end (closing quotes and brackets after it), a letter or figure before.
+      size_t j = i + 1;
+      while (j < items.size() && items[j] != kSpace && char_at(chars, items[j]) != nullptr &&
+             closing(single_code(char_at(chars, items[j]))))
+        ++j;
+      if (j < items.size() && items[j] != kSpace) continue;
+      // The character before: in the mark's word, or ending the word before it.
+      const int b = items[i - 1] != kSpace ? items[i - 1] : i >= 2 ? items[i - 2] : kSpace;
+      const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
+      if (before == nullptr || !word_code(last_code(before))) continue;
+      int top = 0, base = 0;
+      if (!band_near(chars, items, items[i], &top, &base, true)) continue;
+      const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
+      const bool hangs = hangs_below(depth, x);
+      // A colon's or semicolon's upper dot stands in the band's upper half: one read so that lies
+      // wholly in its lower half is a single mark, judged as the others are ("fourteen;" for a
+      // comma).
+      if ((m == ':' || m == ';') && 2 * (c->top - top) < x) {
+        if (4 * (c->top - top) <= x && 2 * h <= 3 * x) changed += rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
+      } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
+                 c->bottom >= base - std::max(1, x / 8)) {
+        const CharResult *after =
+            j + 1 < items.size() && items[j + 1] != kSpace ? char_at(chars, items[j + 1]) : nullptr;
+        marks->push_back({c, x, w, h, depth, hangs, line, after != nullptr && is_capital_letter(after->text[0])});
+      }
+    }
+  });
+  return changed;
+}
+
+// Note 11: the full stops of the page that end on the baseline or above, by size, and its commas
+// that hang, by height and depth: their medians, in parts of the band's height.
+struct PageMarkSizes {
+  bool stops_known = false;
+  double stop_height = 0, stop_width = 0, stop_area = 0, stop_depth = 0;
+  bool commas_known = false;
+  double comma_height = 0, comma_depth = 0;
+
+  // Note 11: a stop or comma that does not hang takes the class of the page's marks it is nearer
+  // to; 0 when neither is nearer by kClassMargin.
+  uint16_t nearer_class(const Mark &k) const {
+    if (!commas_known) return 0;
+    const double to_stop = std::abs(k.h - stop_height * k.x) + std::abs(k.depth - stop_depth * k.x);
+    const double to_comma = std::abs(k.h - comma_height * k.x) + std::abs(k.depth - comma_depth * k.x);
+    if (to_stop + kClassMargin <= to_comma) return '.';
+    if (to_comma + kClassMargin <= to_stop) return ',';
+    return 0;
+  }
+};
+
+PageMarkSizes page_mark_sizes(const std::vector<Mark> &marks) {
+  std::vector<double> stop_heights, stop_widths, stop_areas, stop_depths, comma_heights, comma_depths;
+  for (const Mark &k : marks) {
+    if (k.hangs) {
+      comma_heights.push_back(static_cast<double>(k.h) / k.x);
+      comma_depths.push_back(static_cast<double>(k.depth) / k.x);
+    }
+    if (k.depth > 0) continue;
+    stop_heights.push_back(static_cast<double>(k.h) / k.x);
+    stop_widths.push_back(static_cast<double>(k.w) / k.x);
+    stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
+    stop_depths.push_back(static_cast<double>(k.depth) / k.x);
+  }
+  PageMarkSizes p;
+  p.stops_known = stop_heights.size() >= kPageStops;
+  p.stop_height = p.stops_known ? median(stop_heights) : 0;
+  p.stop_width = p.stops_known ? median(stop_widths) : 0;
+  p.stop_area = p.stops_known ? median(stop_areas) : 0;
+  p.stop_depth = p.stops_known ? median(stop_depths) : 0;
+  p.commas_known = p.stops_known && comma_heights.size() >= kPageStops;
+  p.comma_height = p.commas_known ? median(comma_heights) : 0;
+  p.comma_depth = p.commas_known ? median(comma_depths) : 0;
+  return p;
+}
+
+// Notes 10 and 11: each mark's reading by its own place and size beside the page's marks.
+std::vector<uint16_t> mark_readings(const std::vector<Mark> &marks, const PageMarkSizes &page) {
+  std::vector<uint16_t> read(marks.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
+    const uint16_t m = single_code(k.c);
+    uint16_t to = 0;
+    if (k.hangs) to = ',';
+    else if (const uint16_t near = page.nearer_class(k); near != 0 && (m == '.' || m == ',')) to = near;
+    else if (k.depth <= 0) to = m == ',' && k.h > k.w ? ',' : '.';
+    else if (m == '.' && page.stops_known && k.h >= page.stop_height * k.x + 1 && k.w >= page.stop_width * k.x + 1 &&
+             10 * k.w * k.h >= 13 * page.stop_area * k.x * k.x)
+      to = ',';  // note 11: larger than the page's full stops
+    else if (m == ',' && k.before_capital) to = '.';  // no comma's depth, and a sentence follows
+    else if (m == '.' || m == ',') to = m;
+    else to = k.h <= k.w + 1 ? '.' : ',';
+    read[i] = to;
+  }
+  return read;
+}
+
+// Note 11: the page's marks of one shape are one mark. A mark that does not hang takes the
+// reading its shape's other marks took, when kShapeMarks of them at least, and all but a
+// quarter, agree on it ("closed," whose tail wore to the baseline, beside its shape's commas).
+void readings_by_shape(const std::vector<Mark> &marks, std::vector<uint16_t> &read) {
+  std::map<int, std::pair<int, int>> by_shape;  // shape: (stops, commas)
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (marks[i].c->shape >= 0 && (read[i] == '.' || read[i] == ','))
+      (read[i] == '.' ? by_shape[marks[i].c->shape].first : by_shape[marks[i].c->shape].second) += 1;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
+    if (k.hangs || k.c->shape < 0 || (read[i] != '.' && read[i] != ',')) continue;
+    auto [stops, commas] = by_shape[k.c->shape];
+    (read[i] == '.' ? stops : commas) -= 1;  // the others
+    const int others = stops + commas;
+    const int agree = read[i] == '.' ? commas : stops;
+    if (agree >= kShapeMarks && 4 * agree >= 3 * others) read[i] = read[i] == '.' ? ',' : '.';
+  }
+}
+
+// Note 11: a comma reaches lower than the full stops of its own line, even when its tail wore
+// away. A "." below the baseline is "," when a full stop of the same line ends kLineStopDrop
+// pixels higher and is shorter (a comma one pixel deep and six tall beside a stop one pixel
+// above the baseline and four tall). This decides after the shape step: the recogniser may
+// have put such a comma among the stops' shape.
+void readings_by_line(const std::vector<Mark> &marks, std::vector<uint16_t> &read) {
+  const std::vector<uint16_t> settled = read;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &k = marks[i];
+    if (settled[i] != '.' || k.hangs || k.depth < 1) continue;
+    for (size_t j = 0; j < marks.size(); ++j)
+      if (j != i && marks[j].line == k.line && settled[j] == '.' && !marks[j].hangs &&
+          marks[j].depth <= k.depth - kLineStopDrop && marks[j].h < k.h) {
+        read[i] = ',';
+        break;
+      }
+  }
+}
 
 }  // namespace
 
@@ -131,160 +320,12 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
 
 extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count) {
   if (chars == nullptr || stream == nullptr) return -1;
-  auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
-  // The small marks on the baseline at word ends, measured against the band near each.
-  struct Mark {
-    CharResult *c;
-    int x, w, h, depth;
-    bool hangs;
-    int line;  // the line's number on the page
-    bool before_capital;  // the next word on the line starts with a capital
-  };
   std::vector<Mark> marks;
-  int line = -1;
-  int changed = 0;
-  auto rewrite = [&](CharResult *c, uint16_t to) {
-    if (to == 0 || to == c->text[0]) return;
-    c->text[0] = to;
-    ++changed;
-  };
-  // Note 10: a stop or comma read together with the letters before it ("wn." for "wn,") that
-  // ends its word: the character's bottom is the mark's when its letters stand on the baseline.
-  auto joined_mark = [&](RecordPool *pool, const std::vector<int> &items, size_t i) {
-    CharResult *c = char_at(pool, items[i]);
-    int n = 0;
-    while (n < CHAR_TEXT_SLOTS && c->text[n] != 0) ++n;
-    if (n < 2 || n == CHAR_TEXT_SLOTS || (c->text[n - 1] != '.' && c->text[n - 1] != ',')) return;
-    for (int k = 0; k + 1 < n; ++k)
-      if (!on_baseline(c->text[k])) return;
-    if (i + 1 < items.size() && items[i + 1] != kSpace) return;
-    int top = 0, base = 0;
-    if (!band_near(pool, items, items[i], &top, &base, true)) return;
-    const int x = base - top, depth = c->bottom - base;
-    uint16_t to = 0;
-    if (hangs_below(depth, x)) to = ',';
-    else if (depth <= 0) to = '.';
-    if (to == 0 || to == c->text[n - 1]) return;
-    c->text[n - 1] = to;
-    ++changed;
-  };
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    ++line;
-    for (size_t i = 1; i < items.size(); ++i) {
-      CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
-      if (c != nullptr && single_code(c) == 0) {
-        joined_mark(chars, items, i);
-        continue;
-      }
-      const uint16_t m = c != nullptr ? single_code(c) : 0;
-      if (m == 0) continue;
-      // Note 10: the word's end (closing quotes and brackets after it), a letter or figure before.
-      size_t j = i + 1;
-      while (j < items.size() && items[j] != kSpace && char_at(chars, items[j]) != nullptr &&
-             closing(single_code(char_at(chars, items[j]))))
-        ++j;
-      if (j < items.size() && items[j] != kSpace) continue;
-      // The character before: in the mark's word, or ending the word before it.
-      const int b = items[i - 1] != kSpace ? items[i - 1] : i >= 2 ? items[i - 2] : kSpace;
-      const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
-      if (before == nullptr || !word_code(last_code(before))) continue;
-      int top = 0, base = 0;
-      if (!band_near(chars, items, items[i], &top, &base, true)) continue;
-      const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
-      const bool hangs = hangs_below(depth, x);
-      // A colon's or semicolon's upper dot stands in the band's upper half: one read so that lies
-      // wholly in its lower half is a single mark, judged as the others are ("fourteen;" for a
-      // comma).
-      if ((m == ':' || m == ';') && 2 * (c->top - top) < x) {
-        if (4 * (c->top - top) <= x && 2 * h <= 3 * x) rewrite(c, hangs ? ';' : depth <= 0 ? ':' : m);
-      } else if ((m < '0' || m > '9') && 3 * h <= 2 * x && 2 * w <= x && 2 * (c->top - top) >= x &&
-                 c->bottom >= base - std::max(1, x / 8)) {
-        const CharResult *after =
-            j + 1 < items.size() && items[j + 1] != kSpace ? char_at(chars, items[j + 1]) : nullptr;
-        marks.push_back({c, x, w, h, depth, hangs, line, after != nullptr && is_capital_letter(after->text[0])});
-      }
-    }
-  });
-  // Note 11: the full stops of the page that end on the baseline or above, by size, and its
-  // commas that hang, by height and depth.
-  std::vector<double> stop_heights, stop_widths, stop_areas, stop_depths, comma_heights, comma_depths;
-  for (const Mark &k : marks) {
-    if (k.hangs) {
-      comma_heights.push_back(static_cast<double>(k.h) / k.x);
-      comma_depths.push_back(static_cast<double>(k.depth) / k.x);
-    }
-    if (k.depth > 0) continue;
-    stop_heights.push_back(static_cast<double>(k.h) / k.x);
-    stop_widths.push_back(static_cast<double>(k.w) / k.x);
-    stop_areas.push_back(static_cast<double>(k.w * k.h) / (k.x * k.x));
-    stop_depths.push_back(static_cast<double>(k.depth) / k.x);
-  }
-  const bool stops_known = stop_heights.size() >= kPageStops;
-  const double stop_height = stops_known ? median(stop_heights) : 0;
-  const double stop_width = stops_known ? median(stop_widths) : 0;
-  const double stop_area = stops_known ? median(stop_areas) : 0;
-  const double stop_depth = stops_known ? median(stop_depths) : 0;
-  const bool commas_known = stops_known && comma_heights.size() >= kPageStops;
-  const double comma_height = commas_known ? median(comma_heights) : 0;
-  const double comma_depth = commas_known ? median(comma_depths) : 0;
-  // Note 11: a stop or comma that does not hang takes the class of the page's marks it is nearer to.
-  auto nearer_class = [&](const Mark &k) -> uint16_t {
-    if (!commas_known) return 0;
-    const double to_stop = std::abs(k.h - stop_height * k.x) + std::abs(k.depth - stop_depth * k.x);
-    const double to_comma = std::abs(k.h - comma_height * k.x) + std::abs(k.depth - comma_depth * k.x);
-    if (to_stop + kClassMargin <= to_comma) return '.';
-    if (to_comma + kClassMargin <= to_stop) return ',';
-    return 0;
-  };
-  std::vector<uint16_t> read(marks.size(), 0);
-  for (size_t i = 0; i < marks.size(); ++i) {
-    const Mark &k = marks[i];
-    const uint16_t m = single_code(k.c);
-    uint16_t to = 0;
-    if (k.hangs) to = ',';
-    else if (const uint16_t near = nearer_class(k); near != 0 && (m == '.' || m == ',')) to = near;
-    else if (k.depth <= 0) to = m == ',' && k.h > k.w ? ',' : '.';
-    else if (m == '.' && stops_known && k.h >= stop_height * k.x + 1 && k.w >= stop_width * k.x + 1 &&
-             10 * k.w * k.h >= 13 * stop_area * k.x * k.x)
-      to = ',';  // note 11: larger than the page's full stops
-    else if (m == ',' && k.before_capital) to = '.';  // no comma's depth, and a sentence follows
-    else if (m == '.' || m == ',') to = m;
-    else to = k.h <= k.w + 1 ? '.' : ',';
-    read[i] = to;
-  }
-  // Note 11: the page's marks of one shape are one mark. A mark that does not hang takes the
-  // reading its shape's other marks took, when kShapeMarks of them at least, and all but a
-  // quarter, agree on it ("closed," whose tail wore to the baseline, beside its shape's commas).
-  std::map<int, std::pair<int, int>> by_shape;  // shape: (stops, commas)
-  for (size_t i = 0; i < marks.size(); ++i)
-    if (marks[i].c->shape >= 0 && (read[i] == '.' || read[i] == ','))
-      (read[i] == '.' ? by_shape[marks[i].c->shape].first : by_shape[marks[i].c->shape].second) += 1;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    const Mark &k = marks[i];
-    if (k.hangs || k.c->shape < 0 || (read[i] != '.' && read[i] != ',')) continue;
-    auto [stops, commas] = by_shape[k.c->shape];
-    (read[i] == '.' ? stops : commas) -= 1;  // the others
-    const int others = stops + commas;
-    const int agree = read[i] == '.' ? commas : stops;
-    if (agree >= kShapeMarks && 4 * agree >= 3 * others) read[i] = read[i] == '.' ? ',' : '.';
-  }
-  // Note 11: a comma reaches lower than the full stops of its own line, even when its tail wore
-  // away. A "." below the baseline is "," when a full stop of the same line ends kLineStopDrop
-  // pixels higher and is shorter (a comma one pixel deep and six tall beside a stop one pixel
-  // above the baseline and four tall). This decides after the shape step: the recogniser may
-  // have put such a comma among the stops' shape.
-  const std::vector<uint16_t> settled = read;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    const Mark &k = marks[i];
-    if (settled[i] != '.' || k.hangs || k.depth < 1) continue;
-    for (size_t j = 0; j < marks.size(); ++j)
-      if (j != i && marks[j].line == k.line && settled[j] == '.' && !marks[j].hangs &&
-          marks[j].depth <= k.depth - kLineStopDrop && marks[j].h < k.h) {
-        read[i] = ',';
-        break;
-      }
-  }
-  for (size_t i = 0; i < marks.size(); ++i) rewrite(marks[i].c, read[i]);
+  int changed = page_marks(chars, stream, count, &marks);
+  std::vector<uint16_t> read = mark_readings(marks, page_mark_sizes(marks));
+  readings_by_shape(marks, read);
+  readings_by_line(marks, read);
+  for (size_t i = 0; i < marks.size(); ++i) changed += rewrite(marks[i].c, read[i]);
   return changed;
 }
 
