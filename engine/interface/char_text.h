@@ -1,7 +1,7 @@
 /*
  * char_text.h: small private helpers shared by the passes over recognised characters that run
- * after the post-processor (line_case.cpp, line_marks.cpp, page_pipeline.cpp); not a public
- * interface.
+ * after the post-processor (line_case.cpp, line_marks.cpp and page_pipeline.cpp, and the files
+ * beside each); not a public interface.
  *
  *   single_code   the one code of a character's text (0 for an empty text or several codes)
  *   text_of       a character's text as a string

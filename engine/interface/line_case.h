@@ -21,6 +21,11 @@
  *   line_marks_by_position a mark ending a word becomes ".", ",", ":" or ";" by where it stands
  *                         on the line's baseline
  *
+ * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
+ * line_marked_letter_case), line_dictionary_words.cpp, line_word_readings.cpp
+ * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
+ * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
+ *
  * Contract: chars is the page's character store; stream holds count words of a final code
  * stream (character numbers below 0x8000, tags above). Answers the number of characters changed,
  * or -1 for a null store or stream.

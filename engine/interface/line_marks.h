@@ -29,6 +29,11 @@
  *   line_joined_marks     a full stop or comma read together with the letter before it ("l."
  *                         read "L", "d," read "d", "ll," read "ll") is given back to the word
  *
+ * Where they live: line_marks.cpp (the word passes, brackets, slashes, percent rings),
+ * line_end_marks.cpp (line_word_end_marks), line_start_marks.cpp (line_word_start_marks),
+ * line_joined_marks.cpp (line_joined_marks), line_figure_words.cpp (word_figure_letters,
+ * word_figure_capitals).
+ *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
  * changed, or -1 for a null store or reader.

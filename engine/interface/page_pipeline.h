@@ -15,6 +15,9 @@
  *   zone_small_print, zone_growth, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
  *   line_spacing_estimate
  *
+ * page_pipeline.cpp holds the page and zone runs, line_images.cpp the line images, small_print.cpp
+ * the zones read at twice their size and word_gaps.cpp the measures and words of a line.
+ *
  * Errors are reported as (0x1AA0, 0xC0, code) and the functions answer -1; a negative answer of
  * the host's progress callback cancels the run (answer 1). Codes: 2 words of a zone, 20 line
  * spacing, 33 a store, 34 a record, 49 line recognition, 145 memory, 177 attached marks, 178 rule

@@ -1,0 +1,443 @@
+/*
+ * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make
+ * dictionary words.
+ *
+ *   line_dictionary_words, in named steps: dict_word, join_hook_end, join_split_word, mend_word
+ *   (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *
+ * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
+ * line_word_tools.h hold the helpers they share)
+ *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or u, "th"
+ *     as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy print an i as
+ *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
+ *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
+ *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
+ *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
+ *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely").
+ *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
+ *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
+ *     such print is read as, and what it may have been), an accented letter made plain or a capital
+ *     after the first letter made small,
+ *     then with two; the dictionary word that comes out at the fewer edits is taken when it is the only
+ *     one, or the only one whose edits change the fewest letters for others of the same count (a pair
+ *     read as one letter, or one letter read as two, is likelier in such print than one letter read for
+ *     another: "tumed" is "turned", not "fumed"); a word only the rarer confusions make yields to one
+ *     the common ones make at the same count. Among the rarer ones are the ligatures oe and ae read for
+ *     two touching small letters ("fœr" for "four"), the letters ffi and ffl of a ligature read for
+ *     "in" or "on" (only where they begin and end with characters: inside one character's longer
+ *     reading they are no ligature, and small print's "little" read "bffle" became "bone"), "ro"
+ *     or "ur" read as m, which rn read so outweighs ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
+ *     read as a bare stem, and li read as B. A plain i read for r (an arm that has run into the
+ *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
+ *     free, "Btde" tittle and little): those ties are decided by note 18.
+ *     Two edits that each put a letter for another make some word by chance where the image holds
+ *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
+ *     a character the recogniser reads surely (its first reading within kSureReading) is among that
+ *     character's readings within kBackedMargin of its first, at its place in a reading as long as
+ *     the character's text. One such edit alone, pairs and accents need no reading (heavy print's
+ *     f for i is rarely among the readings: "stfll"). A capital made small needs none either, unless
+ *     the character is that capital alone, read kWeakScore or worse, without the small letter among
+ *     its readings: such a reading tells nothing of the letter ("aDd", D read 208 behind "fl" at 104,
+ *     is "and" as much as "add"; note 12 then reads it by the page's words). The
+ *     characters an edit covers become one, the first, with their whole new text and their joint box;
+ *     the others leave the stream. A word no edit mends may hold a letter the recogniser reads very
+ *     badly (kWeakScore or worse, a character of that one letter: light print's a read "m:192" in
+ *     "hemrt"): any other small letter may stand there, when of all such letters exactly one
+ *     makes a dictionary word.
+ * 16. The end of an f's hook. A cut at an f's stem in light print may leave the end of its hook
+ *     a character of its own, read as a mark and written as a quote after the word ('of"'). A
+ *     word whose last character is a mark right after an f (touching it or a pixel apart), its
+ *     top at the f's top (within an eighth of the f's height) and no taller than a quarter of
+ *     the f, where the word before the mark is one the dictionary holds, loses the mark to the
+ *     f, which takes its box. A closing quote stands taller, an apostrophe too.
+ * 17. A word split by a gap. Uneven spacing may open a gap inside a word as wide as the spaces of
+ *     its line ("twel ve"), and each half then reads as a word of its own that the dictionary does
+ *     not hold. Before note 5 mends the first half, a word the dictionary does not hold, with no
+ *     mark after it, is joined to the next word of its line (one space apart) when that word has
+ *     no mark before it and the dictionary does not hold it either, and the two together make a
+ *     word the dictionary holds; the space leaves the stream.
+ * 18. Words tied by note 5. Where several dictionary words come out of a word at the least cost,
+ *     the one the language's word values (how common a word is: WordValue) rank above every other
+ *     is taken; a word the values do not know counts as rarer than any they know. Without values,
+ *     or with two words alike in value, the word stays as read. Words of fewer than kValuedWord
+ *     codes are left to the page's words (note 12): "iI" for "a" in small print ties "it" with
+ *     "ii", and the page reads it right.
+ */
+#include "engine/interface/line_case.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/interface/char_results.h"
+#include "engine/interface/char_text.h"
+#include "engine/interface/line_case_tools.h"
+#include "engine/interface/line_marks.h"
+#include "engine/interface/line_word_tools.h"
+#include "engine/interface/session.h"
+
+using namespace line_case_tools;
+
+namespace {
+
+// Note 18: shorter words are left to the page's words (note 12).
+constexpr size_t kValuedWord = 3;
+
+// Note 5: a character read this well or better backs only the letters its readings hold this
+// near its first, among its first kBackingReadings readings.
+constexpr int kSureReading = 20;
+
+constexpr int kBackedMargin = 30;
+
+constexpr int kBackingReadings = 8;
+
+// An edit of kConfusions that puts letters for as many others.
+bool substitutes(const Edit &e) { return e.confusion && e.length == e.to.size(); }
+
+// Note 5: the one dictionary word that one edit, else two, makes of the word; empty when none or
+// several do. Two edits that each put a letter for another are not tried together when the
+// image refuses one of them (unbacked).
+template <typename Unbacked, typename Inside>
+std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordValue value, void *context,
+                            Unbacked unbacked, Inside inside) {
+  std::vector<Edit> singles = word_edits(word);
+  // A rarer confusion that reads two letters as the three codes of a ligature (ffl for "on")
+  // stands for touching letters read as that one character; inside a longer reading of one
+  // character those codes are no such ligature ("bffle", one character, is not "bone").
+  singles.erase(std::remove_if(singles.begin(), singles.end(),
+                               [&](const Edit &e) { return e.rare && e.length > e.to.size() && inside(e); }),
+                singles.end());
+  auto is_word = [&](const std::u16string &w) { return dictionary_holds(w, check, context) == 1; };
+  // Each single edit's answer, asked once: -1 not yet, 0 backed, 1 refused.
+  std::vector<int> refused(singles.size(), -1);
+  auto refuses = [&](size_t k) {
+    if (refused[k] < 0) refused[k] = unbacked(singles[k]) ? 1 : 0;
+    return refused[k] == 1;
+  };
+  // re read as m is taken only as the word's one edit: with a second it makes words of any m
+  // ("fmmd" furred, "mmcdy" remedy).
+  auto alone_only = [&](const Edit &e) {
+    return e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0;
+  };
+  // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
+  // a rarer confusion 1 more.
+  auto cost = [](const std::vector<Edit> &edits) {
+    int c = 0;
+    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0);
+    return c;
+  };
+  for (int depth = 1; depth <= 2; ++depth) {
+    // Each word found, with the edits of least cost that make it.
+    std::vector<std::pair<std::u16string, std::vector<Edit>>> found;
+    for (size_t a = 0; a < singles.size(); ++a) {
+      if (singles[a].small && refuses(a)) continue;
+      for (size_t b = depth == 1 ? a : a + 1; b < singles.size(); ++b) {
+        std::vector<Edit> edits{singles[a]};
+        if (depth == 2) {
+          if (singles[b].at < singles[a].at + singles[a].length) continue;
+          if (substitutes(singles[a]) && substitutes(singles[b]) && (refuses(a) || refuses(b))) continue;
+          if (singles[b].small && refuses(b)) continue;
+          if (alone_only(singles[a]) || alone_only(singles[b])) continue;
+          edits.push_back(singles[b]);
+        }
+        const std::u16string w = apply_edits(word, edits);
+        if (is_word(w)) {
+          auto f = std::find_if(found.begin(), found.end(), [&](const auto &x) { return x.first == w; });
+          if (f == found.end()) found.emplace_back(w, edits);
+          else if (cost(edits) < cost(f->second)) f->second = edits;
+        }
+        if (depth == 1) break;
+      }
+    }
+    if (found.empty()) continue;
+    int least = cost(found[0].second), at_least = 0;
+    size_t best = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      const int c = cost(found[k].second);
+      if (c < least) least = c, best = k, at_least = 0;
+      at_least += c == least;
+    }
+    if (at_least == 1) return found[best].second;
+    // Note 18: of the words tied at the least cost, the one clearly commoner than the others.
+    if (value == nullptr || word.size() < kValuedWord) return {};
+    int top = 0, second = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (cost(found[k].second) != least) continue;
+      const int v = std::max(value(context, callback_codes(found[k].first).data()), 0);
+      if (v > top) second = top, top = v, best = k;
+      else second = std::max(second, v);
+    }
+    return top > second ? found[best].second : std::vector<Edit>{};
+  }
+  return {};
+}
+
+// Note 5, last: the edit that puts another small letter for one read worse than kWeakScore, one
+// character of one letter, when exactly one dictionary word comes out of all such edits.
+std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const std::u16string &text,
+                                   const std::vector<size_t> &owner, const std::vector<int> &items, WordCheck check,
+                                   void *context, CharAlternative alternative) {
+  std::vector<Edit> found;
+  std::u16string word;
+  for (size_t k = a; k < a + core.size(); ++k) {
+    const size_t i = owner[k];
+    const bool alone = (k == 0 || owner[k - 1] != i) && (k + 1 == owner.size() || owner[k + 1] != i);
+    if (!alone || !is_small_letter(text[k])) continue;
+    // Its own reading's score, else its first one's.
+    std::u16string reading;
+    int own = -1, score = 0;
+    for (int r = 0; r < kBackingReadings && alternative_text(alternative, context, items[i], r, &reading, &score);
+         ++r) {
+      if (own < 0) own = score;
+      if (reading == text.substr(k, 1)) {
+        own = score;
+        break;
+      }
+    }
+    if (own < kWeakScore) continue;
+    for (char16_t l = 'a'; l <= 'z'; ++l) {
+      if (l == text[k]) continue;
+      std::u16string w = core;
+      w[k - a] = l;
+      if (dictionary_holds(w, check, context) != 1 || w == word) continue;
+      if (!word.empty()) return {};
+      word = w;
+      found = {Edit{k - a, 1, std::u16string(1, l)}};
+    }
+  }
+  return found;
+}
+
+// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook: a
+// mark after a last f that the dictionary's word ends in, touching it or a pixel apart, its top at
+// the f's top (within an eighth of the f's height) and no taller than a quarter of it.
+bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, size_t end, WordCheck check,
+              void *context) {
+  if (end < start + 2) return false;
+  const CharResult *f = char_at(chars, items[end - 2]), *mark = char_at(chars, items[end - 1]);
+  if (f == nullptr || mark == nullptr || mark->text[0] == 0 || mark->text[1] != 0 || word_code(mark->text[0]))
+    return false;
+  if (last_code(f) != 'f') return false;
+  const int height = f->bottom - f->top;
+  if (mark->left - f->right > 1 || 8 * std::abs(mark->top - f->top) > height ||
+      4 * (mark->bottom - mark->top) > height)
+    return false;
+  std::u16string word;
+  for (size_t i = start; i + 1 < end; ++i) {
+    const CharResult *c = char_at(chars, items[i]);
+    if (c == nullptr) return false;
+    word += text_of(c);
+  }
+  size_t a = 0;
+  const std::u16string core = word_core(word, &a);
+  return !core.empty() && a + core.size() == word.size() && dictionary_holds(core, check, context) == 1;
+}
+
+// A word of a line's items [start, end): its codes, each with the item it belongs to, and
+// whether every item names a character.
+struct DictWord {
+  size_t start = 0, end = 0;
+  std::u16string text;
+  std::vector<size_t> owner;
+  bool whole = true;
+};
+
+DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t start) {
+  DictWord w;
+  w.start = start;
+  w.end = start;
+  while (w.end < items.size() && items[w.end] != kSpace) ++w.end;
+  for (size_t i = start; i < w.end && w.whole; ++i) {
+    const CharResult *c = char_at(chars, items[i]);
+    if (c == nullptr) w.whole = false;
+    for (int k = 0; w.whole && k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+      w.text += static_cast<char16_t>(c->text[k]), w.owner.push_back(i);
+  }
+  return w;
+}
+
+// Note 16: the end of an f's hook cut off and read as a mark joins the f again; the mark's entry
+// goes to *dropped. Answers 1 when it does.
+int join_hook_end(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at, const DictWord &w,
+                  WordCheck check, void *context, std::vector<size_t> *dropped) {
+  if (!w.whole || !hook_end(chars, items, w.start, w.end, check, context)) return 0;
+  CharResult *f = char_at(chars, items[w.end - 2]);
+  const CharResult *mark = char_at(chars, items[w.end - 1]);
+  f->right = std::max(f->right, mark->right);
+  f->top = std::min(f->top, mark->top);
+  dropped->push_back(at[w.end - 1]);
+  return 1;
+}
+
+// Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
+// its text) and the next word's are no words and together one the dictionary holds: the space
+// between leaves the line's items and the stream (*dropped). Answers 1 when it joins them.
+int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size_t> &at, const DictWord &w,
+                    const std::u16string &core, size_t a, WordCheck check, void *context,
+                    std::vector<size_t> *dropped) {
+  const size_t next = w.end + 1;
+  if (a + core.size() != w.text.size() || next >= items.size()) return 0;
+  size_t after = next;
+  std::u16string rest;
+  for (; after < items.size() && items[after] != kSpace; ++after) {
+    const CharResult *c = char_at(chars, items[after]);
+    if (c == nullptr) break;
+    rest += text_of(c);
+  }
+  size_t b = 0;
+  const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
+  if (rest_core.empty() || b != 0 || dictionary_holds(rest_core, check, context) != 0 ||
+      dictionary_holds(core + rest_core, check, context) != 1)
+    return 0;
+  dropped->push_back(at[w.end]);
+  items.erase(items.begin() + static_cast<long>(w.end));
+  at.erase(at.begin() + static_cast<long>(w.end));
+  return 1;
+}
+
+// Note 5: whether an edit puts a letter for one the recogniser reads surely (its first reading
+// within kSureReading) that is not among that character's readings within kBackedMargin of the
+// first, at the same place in a reading as long as the character's text. A capital made small
+// that the recogniser reads very badly alone tells nothing of its letter, unless the small letter
+// is among its readings. `a` is where the word's core starts in its text.
+bool edit_unbacked(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a, const Edit &e,
+                   CharAlternative alternative, void *context) {
+  if (e.length != 1 || e.to.size() != 1) return false;
+  const size_t p = a + e.at;
+  const std::vector<size_t> &owner = w.owner;
+  if (e.small) {
+    const int n = items[owner[p]];
+    const std::u16string own = text_of(char_at(chars, n));
+    if (own.size() != 1) return false;
+    std::u16string reading;
+    int score = 0, first = -1, own_score = -1;
+    bool small_read = false;
+    for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
+      if (first < 0) first = score;
+      if (reading == own && own_score < 0) own_score = score;
+      small_read = small_read || reading == e.to;
+    }
+    return !small_read && (own_score < 0 ? first : own_score) >= kWeakScore;
+  }
+  size_t place = 0, length = 0;
+  for (size_t k = 0; k < owner.size(); ++k) {
+    place += k < p && owner[k] == owner[p];
+    length += owner[k] == owner[p];
+  }
+  const int n = items[owner[p]];
+  std::u16string reading;
+  int first = 0, score = 0;
+  if (!alternative_text(alternative, context, n, 0, &reading, &first) || first > kSureReading) return false;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
+    if (score <= first + kBackedMargin && reading.size() == length && reading[place] == e.to[0]) return false;
+  return true;
+}
+
+// Note 5: each edit rewrites the characters its codes lie in: the first takes their whole new
+// text, the others leave the stream (*dropped) and give their boxes to it. From the last edit
+// back, so that positions hold. Edits never share a code, but one may end in the character the
+// next starts in ("httIe", one character, is "little" by two edits): the later edit has
+// rewritten only codes past it. Answers 1 when the edits fit the characters' texts.
+int apply_word_edits(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at,
+                     const DictWord &w, size_t a, const std::vector<Edit> &edits, std::vector<size_t> *dropped) {
+  const std::vector<size_t> &owner = w.owner;
+  const size_t start = w.start;
+  std::vector<std::u16string> texts(w.end - start);
+  for (size_t k = 0; k < w.text.size(); ++k) texts[owner[k] - start] += w.text[k];
+  std::vector<bool> gone(w.end - start, false);
+  bool fits = !edits.empty();
+  for (auto e = edits.rbegin(); fits && e != edits.rend(); ++e) {
+    const size_t p = a + e->at, q = a + e->at + e->length - 1;
+    const size_t first = owner[p] - start, last = owner[q] - start;
+    size_t p_off = 0, q_off = 0;
+    for (size_t k = 0; k < p; ++k) p_off += owner[k] == owner[p];
+    for (size_t k = 0; k < q; ++k) q_off += owner[k] == owner[q];
+    std::u16string merged = texts[first].substr(0, p_off) + e->to + texts[last].substr(q_off + 1);
+    fits = fits && merged.size() < CHAR_TEXT_SLOTS;
+    texts[first] = merged;
+    for (size_t k = first + 1; k <= last; ++k) gone[k] = true;
+  }
+  if (!fits) return 0;
+  CharResult *head = nullptr;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    CharResult *c = char_at(chars, items[start + k]);
+    if (gone[k]) {
+      head->left = std::min(head->left, c->left);
+      head->right = std::max(head->right, c->right);
+      head->top = std::min(head->top, c->top);
+      head->bottom = std::max(head->bottom, c->bottom);
+      dropped->push_back(at[start + k]);
+      continue;
+    }
+    head = c;
+    set_text(c, texts[k]);
+  }
+  return 1;
+}
+
+// The stream without the entries of `dropped` (sorted here); answers its new length.
+size_t drop_entries(uint16_t *stream, size_t count, std::vector<size_t> &dropped) {
+  std::sort(dropped.begin(), dropped.end());
+  size_t out = 0, d = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (d < dropped.size() && dropped[d] == i) {
+      ++d;
+      continue;
+    }
+    stream[out++] = stream[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                                     WordCheck check, WordValue value, void *context) {
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr || check == nullptr)
+    return -1;
+  int changed = 0;
+  std::vector<size_t> dropped;
+  for_each_line(stream, *count, [&](const std::vector<int> &line_items, const std::vector<size_t> &line_at) {
+    // Copies: a word split by a gap is joined by taking the space out (note 17).
+    std::vector<int> items = line_items;
+    std::vector<size_t> at = line_at;
+    size_t start = 0;
+    while (start < items.size()) {
+      const DictWord w = dict_word(chars, items, start);
+      const size_t next = w.end + 1;
+      if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
+        ++changed;
+        start = next;
+        continue;
+      }
+      size_t a = 0;
+      const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
+      if (core.empty() || dictionary_holds(core, check, context) != 0) {
+        start = next;
+        continue;
+      }
+      if (join_split_word(chars, items, at, w, core, a, check, context, &dropped) > 0) {
+        ++changed;
+        continue;  // the joined word, which the dictionary holds, is left as it is
+      }
+      auto unbacked = [&](const Edit &e) { return edit_unbacked(chars, items, w, a, e, alternative, context); };
+      // An edit whose codes begin or end inside a character's reading.
+      auto inside = [&](const Edit &e) {
+        const size_t p = a + e.at, q = p + e.length;
+        return (p > 0 && w.owner[p - 1] == w.owner[p]) || (q < w.owner.size() && w.owner[q] == w.owner[q - 1]);
+      };
+      std::vector<Edit> edits = mend_word(core, check, value, context, unbacked, inside);
+      if (edits.empty()) edits = weak_letter_edit(core, a, w.text, w.owner, items, check, context, alternative);
+      changed += apply_word_edits(chars, items, at, w, a, edits, &dropped);
+      start = next;
+    }
+  });
+  // The characters merged into others leave the stream.
+  *count = drop_entries(stream, *count, dropped);
+  return changed;
+}

@@ -1,0 +1,432 @@
+/*
+ * small_print.cpp: small print: which zones are read at twice their size, how they are grown, and
+ * the line images read so.
+ *
+ *   zone_core_height, zone_small_print, zone_run_counts, zone_growth, small_print_smooth_cuts,
+ *   recognise_line_scaled, thicken_words
+ *
+ * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
+ * the helpers they share)
+ *  9. Small print: the recognition data is drawn from print of ordinary sizes, and where a line's
+ *     core band (below) is under about 16 pixels strokes merge and the tree's pixel tests fall
+ *     between them. A zone whose lines' core bands have a median of 14 pixels or less is read at
+ *     twice its size, whatever resolution the page claims: each line image is doubled by Scale2x
+ *     and its characters' boxes halved back. At 15 and 16 pixels the zone is doubled unless its
+ *     letters stand well apart (fewer than 40 in 1,024 of its white runs between ink of one or two
+ *     pixels: light print, widely set, which reads better at its own size), and at 17 and 18 pixels
+ *     only where they stand close (103 in 1,024 or more: heavy print, whose touching letters are
+ *     cut better at twice the size; office print at 150 dpi stays just under). A line's core band
+ *     is not its x-height: line building centres it on the line's middle with the line's typical
+ *     piece height (letters alone or joined, ascenders among them) rounded down to an even count of
+ *     rows, a tenth to a third more than the x-height (10 points at 200 dpi in a wide face:
+ *     x-height 13 or 14 pixels, band 16); so the steps fall at 14, 16 and 18, and a band of 15 or
+ *     17 rows comes only where a line's box cuts it. A fixed pitch doubles with the zone (the
+ *     resolution handed down is doubled). Grey line images and halved pieces are read as they are.
+ *     Small print of thin strokes (at least 153 in 1,024 of the ink runs of one pixel on the zone's
+ *     even rows or on its odd rows: light toner, or a face whose hairlines the scanner keeps at one
+ *     pixel, which a page scanned below the resolution it was set for keeps on every other row
+ *     only) is grown by one pixel each way after doubling, half a pixel of the page, which gives
+ *     the strokes the weight of the data's print, unless its ink stands close (more than 170 in
+ *     1,024 of the white runs between ink of one or two pixels, 300 for the smallest print below:
+ *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
+ *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
+ *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
+ *     rows, as in note 12) loses its counters when grown that much; it is grown on one side only,
+ *     by one pixel rightwards and downwards after doubling, which makes its strokes half a pixel of
+ *     the page heavier. Clean small print (a page printed at 150 dpi) is read as doubled. The
+ *     smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and 8 points at
+ *     200) has lost its hairlines, and a pixel each way after doubling closes what is left of its
+ *     counters while joining few of its breaks: it is grown rightwards and downwards as rough print
+ *     is, and a character that reads weakly (no single letter within the noise score) and is light
+ *     (at most half ink) is classified again thickened by a pixel each way, both readings kept.
+ *     Growing it more, or reading it at four times its size, reads worse. Small print with rough
+ *     edges whose letters stand apart (at most 53 in 1,024 of the white runs between ink of one or
+ *     two pixels, as in note 12: light toner) has its weak characters read again thickened the same
+ *     way; where its letters stand close (heavy print) the thickened reading joins them. Small
+ *     print with rough edges whose letters do not stand close (fewer than 81 in 1,024 of those
+ *     white runs) is grown upwards as well after doubling, which closes the breaks of its hairlines
+ *     as note 12 does at ordinary sizes; heavy print, and print set tight, lose letters when grown
+ *     up. One growth for a whole zone still misreads words another growth reads right, so three
+ *     kinds of zone are also grown a second way, and a word the dictionary does not hold is read
+ *     again from that image (line_recognition.cpp note 5): print grown rightwards and downwards,
+ *     with or without its thickened second reading, is grown each way too, and light rough print
+ *     grown rightwards, up and down is also read as doubled. Each is the second growth that mended
+ *     most words of such zones; it costs about half again the reading time of those pages. A word
+ *     neither growth reads as a dictionary word is read a third time, from the line doubled smooth
+ *     (line_scale2x_smooth: the page's ink blurred and cut again at twice the size, in place of
+ *     Scale2x and growth), whose strokes keep their weight without the steps and pits that
+ *     doubling pixel by pixel and growing them one way leave at the letters' edges. For rough
+ *     print grown rightwards and downwards (strokes not thin, letters often touching: heavy toner)
+ *     the blurred ink is cut a little lighter (0.45 against 0.4), which joins less: the white of
+ *     one pixel between thin strokes stays open, and the fillets where touching letters meet come
+ *     out narrower. Thin print keeps the darker cut, which joins its broken hairlines (at 0.45 it
+ *     read "free" as "tree"); a word of thin print that none of its three images reads as a
+ *     dictionary word is read a fourth time, from the smooth doubling cut at 0.45, on the third
+ *     image's terms ("seven", "sun", "can" and "the" no other image read). The smallest thin print
+ *     (grown rightwards and downwards with its weak characters thickened) has lost its hairlines
+ *     to the scan: an o is two arcs, an n two stems. A word of it that none of its four images
+ *     reads as a dictionary word is read a fifth time, on the same terms, from the smooth
+ *     doubling cut darker (0.32), which keeps more of what is left: a stroke of one pixel keeps
+ *     its ends (at 0.4 it loses a doubled row at each), and a break of one row across it narrows
+ *     to one row of the doubled image (three at 0.4), while a lone pixel of noise still goes
+ *     ("have", "sense", "very"; cuts of 0.25 or 0.28 mend fewer, 0.3 and 0.33 about as many).
+ *     Rough print grown rightwards and downwards (heavy toner) reads a word that none of its
+ *     three images reads as a dictionary word a fourth time, on the same terms, from the smooth
+ *     doubling cut darker (0.35): its lighter cut keeps the white between touching letters but
+ *     breaks the thin joins of heavy letters, which the darker cut keeps ("Harris," read
+ *     "HIIL'tís,"). The cuts each growth reads are listed by small_print_smooth_cuts.
+ * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
+ *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
+ *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
+ *     already stand close (more than 53 in 1,024 of the white runs between ink of one or two
+ *     pixels, 45 for body print of 23 to 32 pixels, which growth each way joins sooner than a
+ *     heading: heavy toner, tight setting) growing would join them, so such a zone is read as it
+ *     is; clean print has few one-pixel runs and salt-and-pepper noise too many. The zone is
+ *     measured on all its rows, so that its box's first row, even or odd, does not change the
+ *     choice; small print (note 9) is not grown here. Such print at a core band of 18 pixels or
+ *     less (light print set wide, which note 9 leaves at its own size) is grown otherwise: its
+ *     letters stand only two or three pixels apart, and growth each way joins them ("rn" read "m",
+ *     "ra" "nfl") and fills the eyes of e and a. Its ink is grown by one pixel up and down only,
+ *     which closes the breaks of one or two pixels across its hairlines (the shoulders of h, m, n;
+ *     the tops of o and e), and a run of one pixel across a row (a thin stem) gains the pixel right
+ *     of it. From 19 to 22 pixels (10 points at 300 dpi) it is grown by a pixel up, down and
+ *     rightwards only: half the widening, which keeps more of its letters apart; larger print takes
+ *     the whole.
+ */
+#include "engine/interface/page_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/interface/char_text.h"
+#include "engine/interface/engine_error.h"
+#include "engine/interface/language_select.h"
+#include "engine/interface/pipeline_steps.h"
+#include "engine/interface/zone_measure.h"
+#include "engine/layout/layout_records.h"
+#include "engine/layout/line_structure.h"
+#include "engine/layout/pass_util.h"
+#include "engine/layout/pitch.h"
+#include "engine/layout/run_params.h"
+#include "engine/layout/zone_segment.h"
+#include "engine/recognition/line_scale.h"
+#include "engine/recognition/micr_line.h"
+#include "engine/recognition/shape_base.h"
+#include "imaging/components.h"
+#include "imaging/shear.h"
+#include "engine/interface/page_pipeline_tools.h"
+
+using namespace page_pipeline_tools;
+
+namespace {
+
+// Note 9: the core band of a zone's lines (median over the zone, in pixels) decides whether the
+// zone is read at twice its size, and near the edge so does how close its letters stand (of its
+// white runs between ink, those of one or two pixels, in 1,024): a zone is doubled up to
+// kSmallPrintSureCore; up to kSmallPrintCore unless its letters stand apart (fewer than
+// kSmallPrintApart); up to kSmallPrintHeavyCore where they stand close (kSmallPrintClose or more).
+constexpr int kSmallPrintSureCore = 14;
+
+constexpr int kSmallPrintCore = 16;
+
+constexpr int kSmallPrintHeavyCore = 18;
+
+constexpr int kSmallPrintApart = 40;
+
+constexpr int kSmallPrintClose = 103;
+
+constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
+
+// Rough-edged print (note 12): at most kRoughNarrowGaps in 1,024 of the zone's white runs between
+// ink are of one or two pixels (kRoughNarrowGapsBody for print grown each way up to a core band of
+// kHeadingCore), and its ink runs of one pixel are between kRoughOnes in 1,024.
+constexpr int kRoughNarrowGaps = 53;
+
+constexpr int kRoughNarrowGapsBody = 45;
+
+constexpr int kHeadingCore = 32;
+
+constexpr int kRoughOnes[2] = {48, 150};
+
+// Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
+// odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
+// are of one or two pixels (kThinNarrowGapsLarge above kSmallPrintSureCore).
+constexpr int kThinOnes = 153;
+
+constexpr int kThinNarrowGaps = 300;
+
+constexpr int kThinNarrowGapsLarge = 170;
+
+// A set of rows with fewer ink runs than kEitherRuns is not judged on its own.
+constexpr int kEitherRuns = 96;
+
+// Doubled print with rough edges is grown upwards too below kSmallRoughClose in 1,024 of its white
+// runs between ink of one or two pixels (note 9).
+constexpr int kSmallRoughClose = 81;
+
+// Rough print read at its own size (note 12) is grown up and down only up to kSmallPrintHeavyCore,
+// and rightwards, up and down up to kHalfGrowthCore; larger print each way.
+constexpr int kHalfGrowthCore = 22;
+
+// The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
+// downwards, whose fourth image is cut at kSmoothCutHeavy, and at kSmoothCutThin for thin print,
+// whose fourth image is cut at kSmoothCutRough; the smallest thin print has a fifth image cut at
+// kSmoothCutDark.
+constexpr float kSmoothCutRough = 0.45f;
+
+constexpr float kSmoothCutThin = 0.4f;
+
+constexpr float kSmoothCutHeavy = 0.35f;
+
+constexpr float kSmoothCutDark = 0.32f;
+
+constexpr int kSmoothImagesMost = 3;  // smooth doublings a line is read from at most
+
+// Characters of a line recognised at twice its size come back at the page's size.
+int char_result_add_halved(void *characters, int left, int top, int right, int bottom, int shape, int gap,
+                           int flag) {
+  return char_result_add(characters, left / 2, top / 2, right / 2, bottom / 2, shape, gap / 2, flag);
+}
+
+// Note 12: the line image's ink grown by one pixel left, right, up and down (rows 0 .. rows - 1;
+// word k of a row holds the columns from the right end, its top bit the leftmost).
+void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
+    uint32_t *o = out + static_cast<size_t>(y) * words;
+    for (int k = 0; k < words; ++k) {
+      uint32_t v = row[k] | row[k] >> 1 | row[k] << 1;
+      if (k + 1 < words) v |= row[k + 1] << 31;  // the column left of this word's leftmost
+      if (k > 0) v |= row[k - 1] >> 31;          // the column right of its rightmost
+      if (up != nullptr) v |= up[k];
+      if (down != nullptr) v |= down[k];
+      o[k] = v;
+    }
+  }
+}
+
+// Small print's doubled line image (rows2 rows of words2 words) grown as a ZoneGrowth asks, into
+// out (growth NONE copies it).
+void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_t *out) {
+  if (growth == ZONE_GROW_EACH_WAY) thicken_words(in, rows2, words2, out);
+  else if (growth == ZONE_GROW_RIGHT_UP_DOWN || growth == ZONE_GROW_LIGHT_SMALL_UP)
+    line_grow_right_up_down(in, rows2, words2, out);
+  else if (growth != ZONE_GROW_NONE) line_grow_right_down(in, rows2, words2, out);
+  else std::copy(in, in + static_cast<size_t>(rows2) * words2, out);
+}
+
+// Whether a small-print growth reads its weak light characters again thickened.
+bool reads_again(int growth) { return growth == ZONE_GROW_LIGHT_SMALL || growth == ZONE_GROW_LIGHT_SMALL_UP; }
+
+// The growth a small-print line is read at a second time for the words the dictionary does not
+// hold (line_recognition.cpp note 5): -1 none. Each is the growth that mends most words of the
+// zones grown so: rough print grown right and down (2) and the smallest thin print (3) grown each
+// way, rough light print grown right, up and down (6) read as it is. The others have no second.
+int second_growth(int growth) {
+  switch (growth) {
+    case ZONE_GROW_RIGHT_DOWN:
+    case ZONE_GROW_LIGHT_SMALL: return ZONE_GROW_EACH_WAY;
+    case ZONE_GROW_LIGHT_SMALL_UP: return ZONE_GROW_NONE;
+    default: return -1;
+  }
+}
+
+// Note 12: the ink runs of one pixel on the zone's even or odd rows, whichever holds more of
+// them, in 1,024 of those rows' ink runs under 12 pixels.
+int64_t ones_either(const ZoneRunCounts &m) {
+  int64_t most = -1;
+  for (int k = 0; k < 2; ++k)
+    if (m.runs[k] >= kEitherRuns) most = std::max(most, 1024 * m.ones[k] / m.runs[k]);
+  if (most >= 0) return most;
+  const int64_t runs = m.runs[0] + m.runs[1];
+  return runs > 0 ? 1024 * (m.ones[0] + m.ones[1]) / runs : 0;
+}
+
+}  // namespace
+
+namespace page_pipeline_tools {
+
+// Recognises the line image, at twice its size when it is small print (note 9; grown after
+// doubling, by a pixel each way when its strokes are thin, rightwards and downwards when its
+// edges are rough or it is the smallest thin print, whose weak characters are then classified
+// again thickened), thickened when its print has rough edges, less so near the small-print sizes
+// (note 12).
+int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char *grey, uint32_t *words) {
+  const MemCallbacks *ops = ops_of(run);
+  RecognitionParams *params = params_of(run);
+  const bool own_size_growth = run->rough_edges == ZONE_GROW_EACH_WAY || run->rough_edges == ZONE_GROW_UP_DOWN ||
+                               run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN;
+  if (own_size_growth && !run->small_print && grey == nullptr && im.factor == 1) {
+    const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
+    auto *thick = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
+    if (thick == nullptr) return -1;
+    std::memset(thick, 0, sizeof(uint32_t) * n);
+    if (run->rough_edges == ZONE_GROW_UP_DOWN) line_grow_light(words, im.height, im.words, thick);
+    else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN) line_grow_right_up_down(words, im.height, im.words, thick);
+    else thicken_words(words, im.height, im.words, thick);
+    const int r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
+                                 im.x_offset, im.width);
+    handle_free(ops, thick);
+    return r;
+  }
+  if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows)
+    return recognise_line(ops, char_result_add, run->characters, params, grey, words, im.height, im.words,
+                          im.x_offset, im.width);
+  const int rows = im.height + 1;
+  const size_t n = static_cast<size_t>(im.words) * 4 * rows;
+  auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
+  if (large == nullptr) return -1;
+  line_scale2x(words, rows, im.words, large);
+  const int second = second_growth(run->rough_edges);
+  std::vector<uint32_t> doubled, other;
+  if (run->rough_edges != ZONE_GROW_NONE || second != -1) doubled.assign(large, large + n);
+  if (second != -1) {
+    other.assign(n, 0);
+    grow_doubled(doubled.data(), 2 * rows, 2 * im.words, second, other.data());
+  }
+  if (run->rough_edges != ZONE_GROW_NONE) grow_doubled(doubled.data(), 2 * rows, 2 * im.words, run->rough_edges, large);
+  RecognitionParams twice = *params;
+  twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
+  twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
+  int r;
+  if (second != -1) {
+    // The words no growth reads as dictionary words are read once more from the line doubled
+    // smooth, and those that still read as no word from the smooth doublings cut otherwise, in
+    // turn (note 9).
+    float cuts[kSmoothImagesMost];
+    const int smooth_images = small_print_smooth_cuts(run->rough_edges, cuts);
+    std::vector<uint32_t> smooth[kSmoothImagesMost];
+    RecognitionParams again = twice, plain = twice;
+    again.small_print = reads_again(second) ? 2 : 1;
+    plain.small_print = 1;
+    RecognitionParams *other_params[1 + kSmoothImagesMost] = {&again};
+    const uint32_t *other_bits[1 + kSmoothImagesMost] = {other.data()};
+    for (int k = 0; k < smooth_images; ++k) {
+      smooth[k].assign(n, 0);
+      line_scale2x_smooth_cut(words, rows, im.words, cuts[k], smooth[k].data());
+      other_params[k + 1] = &plain;
+      other_bits[k + 1] = smooth[k].data();
+    }
+    r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
+                           1 + smooth_images, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+  } else {
+    r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
+                       2 * im.words, 2 * im.x_offset, 2 * im.width);
+  }
+  handle_free(ops, large);
+  return r;
+}
+
+// Note 9: the median core band of the zone's lines (a little more than their x-height); 0 for a
+// zone without one.
+int zone_core_height(PipelineRun *run, int zone) {
+  Work<int16_t> cores(ops_of(run));
+  for_each_chain(run, zone, [&](const Chain &c) {
+    Work<int16_t> lines(ops_of(run));
+    if (!chain_lines(run, c, lines)) return 1;
+    for (int i = 0; i < lines.size(); ++i) {
+      const TextLine *l = rec<TextLine>(run->lines, lines[i]);
+      if (l->core_bottom > l->core_top && !cores.push(static_cast<int16_t>(l->core_bottom - l->core_top))) return 1;
+    }
+    return 0;
+  });
+  if (cores.size() == 0) return 0;
+  std::nth_element(cores.data(), cores.data() + cores.size() / 2, cores.data() + cores.size());
+  return cores[cores.size() / 2];
+}
+
+}  // namespace page_pipeline_tools
+
+int zone_small_print(int core, int64_t gaps, int64_t narrow) {
+  if (core <= 0 || core > kSmallPrintHeavyCore) return 0;
+  if (core <= kSmallPrintSureCore) return 1;
+  if (core <= kSmallPrintCore) return 1024 * narrow >= kSmallPrintApart * gaps ? 1 : 0;
+  return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
+}
+
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, ZoneRunCounts *m) {
+  if (page == nullptr || z == nullptr || m == nullptr) return -1;
+  *m = ZoneRunCounts{};
+  const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
+  const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
+  for (int y = top; y < bottom; ++y) {
+    const unsigned char *row = page->rows + static_cast<size_t>(y) * page->stride;
+    const int k = y & 1;
+    int white = -1, black = 0;  // the white run since the last ink (-1 before the first), the ink run
+    for (int x = left; x <= right; ++x) {
+      // A white byte ends the ink run as its first pixel would, and adds eight to the white run.
+      if ((x & 7) == 0 && x + 8 <= right && row[x >> 3] == 0) {
+        if (black > 0 && black < 12) ++m->runs[k];
+        if (black == 1) ++m->ones[k];
+        black = 0;
+        if (white >= 0) white += 8;
+        x += 7;
+        continue;
+      }
+      if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
+        if (white > 0) {
+          ++m->gaps[k];
+          m->narrow[k] += white <= 2 ? 1 : 0;
+        }
+        white = 0;
+        ++black;
+      } else {
+        if (black > 0 && black < 12) ++m->runs[k];
+        if (black == 1) ++m->ones[k];
+        black = 0;
+        if (white >= 0) ++white;
+      }
+    }
+  }
+  return 0;
+}
+
+int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
+  if (m == nullptr) return ZONE_GROW_NONE;
+  const int64_t runs = m->runs[0] + m->runs[1], ones = m->ones[0] + m->ones[1];
+  const int64_t gaps = m->gaps[0] + m->gaps[1], narrow = m->narrow[0] + m->narrow[1];
+  const bool large = core <= 0 || core > kHalfGrowthCore;
+  if (small_print == 0) {
+    // Note 12: print with rough edges and letters apart.
+    const int apart = core > kHalfGrowthCore && core <= kHeadingCore ? kRoughNarrowGapsBody : kRoughNarrowGaps;
+    const bool rough = gaps >= 64 && 1024 * narrow <= apart * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
+                       1024 * ones <= kRoughOnes[1] * runs;
+    if (!rough) return ZONE_GROW_NONE;
+    if (large) return ZONE_GROW_EACH_WAY;
+    return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
+  }
+  // Note 9: small print of thin strokes. Scanning at a lower resolution than the print was set
+  // for can leave a hairline one pixel thick on every other row only, so either set of rows
+  // counts on its own.
+  if (runs < 64) return ZONE_GROW_NONE;
+  const int64_t either = ones_either(*m);
+  const int joined = core <= kSmallPrintSureCore ? kThinNarrowGaps : kThinNarrowGapsLarge;
+  if (either >= kThinOnes && 1024 * narrow <= joined * gaps)
+    return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
+  // Small print with rough edges, however close its letters stand.
+  if (either < kRoughOnes[0]) return ZONE_GROW_NONE;
+  // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
+  if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
+  return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
+}
+
+int small_print_smooth_cuts(int growth, float *cuts) {
+  if (cuts == nullptr) return 0;
+  int n = 0;
+  switch (growth) {
+    case ZONE_GROW_RIGHT_DOWN:
+      cuts[n++] = kSmoothCutRough;
+      cuts[n++] = kSmoothCutHeavy;
+      break;
+    case ZONE_GROW_LIGHT_SMALL:
+    case ZONE_GROW_LIGHT_SMALL_UP:
+      cuts[n++] = kSmoothCutThin;
+      cuts[n++] = kSmoothCutRough;
+      if (growth == ZONE_GROW_LIGHT_SMALL) cuts[n++] = kSmoothCutDark;
+      break;
+    default: break;
+  }
+  return n;
+}
