@@ -162,8 +162,14 @@
  *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
  *     band of the small letters is measured near the mark, as the medians of the tops and bottoms
  *     of the kBandLetters letters of note 1 nearest to it (two at least), so that a page set at a
- *     slant keeps its baseline along the line; a line of heavy print, whose letters touch and read
- *     together, may hold fewer: then characters holding only such letters ("rn", "ea") count. Round
+ *     slant keeps its baseline along the line; for the marks their tops and bottoms are carried
+ *     to the mark along the page's slant (the median over its longer lines of the least-squares
+ *     line through the bottoms of their letters without descenders and figures): at a line's end
+ *     they all stand on one side of it, and on a page turned by a third of a degree a paragraph's
+ *     last full stop ended two pixels below them, where a comma hangs ("it." read "it,"); a short
+ *     line's own fit is too loose ("nights." read "nights,"). A line of heavy print, whose letters
+ *     touch and read together, may hold fewer: then characters holding only such letters ("rn",
+ *     "ea") count. Round
  *     letters (o c s) reach below the baseline and would hide a worn comma's tail; only a line
  *     that holds fewer still (a paragraph's last line, "nights,") takes them, and u v w x z, to
  *     measure its marks. The character
@@ -281,6 +287,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -360,7 +368,8 @@ bool line_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
   return *cap - *xh >= std::max(2, *xh / 5);
 }
 
-bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round = false);
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round = false,
+               double slope = 0.0);
 
 // Whether a word ending in code c ends its sentence; with no word before (0), the page starts one.
 bool starts_sentence_after(uint16_t c) { return c == 0 || c == '.' || c == '!' || c == '?'; }
@@ -548,18 +557,63 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
   });
 }
 
+constexpr double kMaxBandSlope = 0.05;  // a page's slant at most (about 3 degrees)
+
+// The slant of a line's baseline in pixels down per pixel right: the least-squares line through
+// the bottoms of its characters that stand on the baseline (letters without descenders, figures);
+// *span receives how far apart the outermost of them stand (0 with fewer than four).
+double band_slope(RecordPool *chars, const std::vector<int> &items, int *span) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int left = INT_MAX, right = INT_MIN;
+  for (int i : items) {
+    const CharResult *c = i == kSpace ? nullptr : char_at(chars, i);
+    if (c == nullptr || !on_baseline(single_code(c))) continue;
+    const double cx = (c->left + c->right) / 2.0, cy = c->bottom;
+    n += 1, sx += cx, sy += cy, sxx += cx * cx, sxy += cx * cy;
+    left = std::min<int>(left, c->left), right = std::max<int>(right, c->right);
+  }
+  const double spread = n * sxx - sx * sx;
+  *span = 0;
+  if (n < 4 || spread <= 0) return 0.0;
+  *span = right - left;
+  return (n * sxy - sx * sy) / spread;
+}
+
+// Note 10: the page's slant, the median of its lines' slants (band_slope) over the lines whose
+// baseline characters span at least half the widest such span; 0 beyond kMaxBandSlope. A scanned
+// page is turned as a whole, and a short line's own fit (a paragraph's last) is too loose to use.
+double page_slope(const uint16_t *stream, size_t count, RecordPool *chars) {
+  std::vector<std::pair<int, double>> lines;  // (span, slope)
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    int span = 0;
+    const double slope = band_slope(chars, items, &span);
+    if (span > 0) lines.emplace_back(span, slope);
+  });
+  int widest = 0;
+  for (const auto &l : lines) widest = std::max(widest, l.first);
+  std::vector<double> slopes;
+  for (const auto &l : lines)
+    if (2 * l.first >= widest) slopes.push_back(l.second);
+  if (slopes.empty()) return 0.0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+  const double slope = slopes[slopes.size() / 2];
+  return std::abs(slope) <= kMaxBandSlope ? slope : 0.0;
+}
+
 // Notes 9 and 10: the top and bottom of the small letters' band near character `at`, the medians
 // of the kBandLetters letters of note 1 nearest to it (itself left out), or, on a line with fewer
 // than two, of the characters whose codes are all such letters; false when there are fewer than
 // two of those either. With `round`, a line that has still fewer (a paragraph's last line,
 // "nights.") takes the characters made of any small letters without ascenders or descenders, the
-// round ones too: they overshoot the band by a pixel, which leaves a mark's place plain.
+// round ones too: they overshoot the band by a pixel, which leaves a mark's place plain. The
+// letters are measured where the mark stands, along the slant `slope` (page_slope).
 constexpr size_t kBandLetters = 8;
 constexpr size_t kPageStops = 3;  // note 11: full stops a page needs to compare a mark with
 constexpr double kClassMargin = 2.0;  // note 11: pixels a mark must lie nearer one class
 constexpr int kShapeMarks = 2;        // note 11: marks of one shape that tell another its reading
 constexpr int kLineStopDrop = 2;      // pixels a comma ends below a full stop of its own line
-bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round) {
+bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round,
+               double slope) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
   const int x = (mark->left + mark->right) / 2;
@@ -588,8 +642,14 @@ bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *to
   const size_t k = std::min(near.size(), kBandLetters);
   std::partial_sort(near.begin(), near.begin() + static_cast<long>(k), near.end(),
                     [](const auto &a, const auto &b) { return a.first < b.first; });
+  // Each letter's top and bottom are carried to the mark along the slant `slope` (note 10): at a
+  // line's end the nearest letters all stand on one side of the mark.
   std::vector<int> tops, bottoms;
-  for (size_t i = 0; i < k; ++i) tops.push_back(near[i].second->top), bottoms.push_back(near[i].second->bottom);
+  for (size_t i = 0; i < k; ++i) {
+    const CharResult *c = near[i].second;
+    const int shift = static_cast<int>(std::lround(slope * (x - (c->left + c->right) / 2)));
+    tops.push_back(c->top + shift), bottoms.push_back(c->bottom + shift);
+  }
   *top = median(tops);
   *base = median(bottoms);
   return *base > *top;
@@ -1896,6 +1956,7 @@ extern "C" int line_end_hyphens(RecordPool *chars, const uint16_t *stream, size_
 
 extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream, size_t count) {
   if (chars == nullptr || stream == nullptr) return -1;
+  const double slope = page_slope(stream, count, chars);
   auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
   // The small marks on the baseline at word ends, measured against the band near each.
   struct Mark {
@@ -1924,7 +1985,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       if (!on_baseline(c->text[k])) return;
     if (i + 1 < items.size() && items[i + 1] != kSpace) return;
     int top = 0, base = 0;
-    if (!band_near(pool, items, items[i], &top, &base, true)) return;
+    if (!band_near(pool, items, items[i], &top, &base, true, slope)) return;
     const int x = base - top, depth = c->bottom - base;
     uint16_t to = 0;
     if (hangs_below(depth, x)) to = ',';
@@ -1954,7 +2015,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
       const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
       if (before == nullptr || !word_code(last_code(before))) continue;
       int top = 0, base = 0;
-      if (!band_near(chars, items, items[i], &top, &base, true)) continue;
+      if (!band_near(chars, items, items[i], &top, &base, true, slope)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = hangs_below(depth, x);
       // A colon's or semicolon's upper dot stands in the band's upper half: one read so that lies
