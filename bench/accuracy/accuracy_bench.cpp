@@ -27,7 +27,9 @@
 //                     or the page's zone file
 //   --no-tesseract    do not run Tesseract
 //   --show            print the engine's text of every page beside the truth
-//   --errors          print the words of every page that the engine read wrong (truth > read)
+//   --errors          print the words of every page that the engine read wrong (truth > read),
+//                     and at the end their tally by kind (joined words, split word, case, marks,
+//                     lost, extra, letters; see print_word_errors)
 //   --diagnose        for the built-in pages, clean and damaged apart: where each error comes from
 //                     (see note 3)
 //   --trace           the diagnosis with every wrong character and its alternatives
@@ -78,6 +80,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -511,7 +514,60 @@ std::vector<std::string> tesseract_inputs(const std::string &image_path, const s
   return out;
 }
 
-// --errors: the words the engine got wrong, truth against reading, aligned by edit distance.
+// --errors: the words the engine got wrong, truth against reading, aligned by edit distance, and
+// their tally by kind over the run (g_error_kinds, printed at the end):
+//   joined words    two printed words read as one (a lost space)
+//   split word      one printed word read as two (a space too many)
+//   case            the same letters in another case
+//   marks           the same word with other marks before or after it (stops, commas, quotes)
+//   lost, extra     a printed word with nothing read for it, a word read where nothing is printed
+//   letters         any other misreading (a wrong letter, a wrong dictionary word)
+std::map<std::string, int> g_error_kinds;
+
+std::u32string lower(std::u32string w) {
+  for (char32_t &c : w) c = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+  return w;
+}
+
+// A word without the marks before and after its letters and figures.
+std::u32string core(const std::u32string &w) {
+  auto inner = [](char32_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; };
+  const auto first = std::find_if(w.begin(), w.end(), inner);
+  const auto last = std::find_if(w.rbegin(), w.rend(), inner).base();
+  return first < last ? std::u32string(first, last) : std::u32string();
+}
+
+// Tallies the aligned pairs (truth word, read word; empty for none) by kind.
+void tally_error_kinds(const std::vector<std::pair<std::u32string, std::u32string>> &pairs) {
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const auto &[t, r] = pairs[k];
+    const auto *next = k + 1 < pairs.size() ? &pairs[k + 1] : nullptr;
+    const char *kind = "letters";
+    if (next != nullptr && !t.empty() && !r.empty() &&
+        ((next->second.empty() && r == t + next->first) || (next->first.empty() && t == r + next->second))) {
+      kind = next->second.empty() ? "joined words" : "split word";
+      ++k;
+    } else if (next != nullptr && t.empty() && !next->first.empty() && !next->second.empty() &&
+               next->first == r + next->second) {
+      kind = "split word";
+      ++k;
+    } else if (next != nullptr && r.empty() && !next->first.empty() && !next->second.empty() &&
+               next->second == t + next->first) {
+      kind = "joined words";
+      ++k;
+    } else if (t.empty()) {
+      kind = "extra";
+    } else if (r.empty()) {
+      kind = "lost";
+    } else if (core(t) == core(r) && !core(t).empty()) {
+      kind = "marks";
+    } else if (lower(core(t)) == lower(core(r)) && !core(t).empty()) {
+      kind = "case";
+    }
+    ++g_error_kinds[kind];
+  }
+}
+
 void print_word_errors(const std::string &name, const std::u32string &truth, const std::u32string &read) {
   auto words = [](const std::u32string &t) {
     std::vector<std::u32string> w;
@@ -533,24 +589,38 @@ void print_word_errors(const std::string &name, const std::u32string &truth, con
   for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j)
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-  std::vector<std::string> errors;
+  std::vector<std::pair<std::u32string, std::u32string>> pairs;
   size_t i = a.size(), j = b.size();
   while (i > 0 || j > 0) {
     if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
-      if (a[i - 1] != b[j - 1])
-        errors.push_back(quillora_e2e::utf8_from_utf32(a[i - 1]) + " > " + quillora_e2e::utf8_from_utf32(b[j - 1]));
+      if (a[i - 1] != b[j - 1]) pairs.emplace_back(a[i - 1], b[j - 1]);
       --i, --j;
     } else if (i > 0 && d[i][j] == d[i - 1][j] + 1) {
-      errors.push_back(quillora_e2e::utf8_from_utf32(a[i - 1]) + " > (none)");
+      pairs.emplace_back(a[i - 1], U"");
       --i;
     } else {
-      errors.push_back("(none) > " + quillora_e2e::utf8_from_utf32(b[j - 1]));
+      pairs.emplace_back(U"", b[j - 1]);
       --j;
     }
   }
-  std::reverse(errors.begin(), errors.end());
+  std::reverse(pairs.begin(), pairs.end());
+  tally_error_kinds(pairs);
   std::printf("  word errors of %s:", name.c_str());
-  for (const std::string &e : errors) std::printf(" [%s]", e.c_str());
+  for (const auto &[t, r] : pairs)
+    std::printf(" [%s > %s]", t.empty() ? "(none)" : quillora_e2e::utf8_from_utf32(t).c_str(),
+                r.empty() ? "(none)" : quillora_e2e::utf8_from_utf32(r).c_str());
+  std::printf("\n");
+}
+
+// The tally of --errors over the run, commonest kind first.
+void print_error_kinds() {
+  if (g_error_kinds.empty()) return;
+  std::vector<std::pair<int, std::string>> kinds;
+  int all = 0;
+  for (const auto &[kind, n] : g_error_kinds) kinds.emplace_back(n, kind), all += n;
+  std::sort(kinds.rbegin(), kinds.rend());
+  std::printf("word errors by kind (%d):", all);
+  for (size_t k = 0; k < kinds.size(); ++k) std::printf("%s %s %d", k == 0 ? "" : ",", kinds[k].second.c_str(), kinds[k].first);
   std::printf("\n");
 }
 
@@ -899,6 +969,7 @@ int main(int argc, char **argv) {
   if (groups.size() > 1)
     for (const std::string &group : groups) total_row(group + " pages", totals[group], tess_group_seconds[group]);
   total_row("all pages", all, tess_seconds);
+  if (errors) print_error_kinds();
   std::printf("engine start and language selection: %.3f s (once per run)\n", init_seconds);
   if (tess_ok) std::printf("Tesseract start: %.3f s (once per run; timed on a blank page, taken off its pages)\n", tess_start);
   if (tess_ok && all.seconds > 0) {

@@ -20,6 +20,7 @@
 #define QUILLORA_ENGINE_INTERFACE_LINE_CASE_TOOLS_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -96,7 +97,7 @@ inline bool line_heights(RecordPool *chars, const std::vector<int> &items, int *
 }
 
 inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base,
-                      bool round = false);
+                      bool round = false, double slope = 0.0);
 
 // Whether a word ending in code c ends its sentence; with no word before (0), the page starts one.
 inline bool starts_sentence_after(uint16_t c) { return c == 0 || c == '.' || c == '!' || c == '?'; }
@@ -139,10 +140,12 @@ void for_each_line(const uint16_t *stream, size_t count, Fn fn) {
 // than two, of the characters whose codes are all such letters; false when there are fewer than
 // two of those either. With `round`, a line that has still fewer (a paragraph's last line,
 // "nights.") takes the characters made of any small letters without ascenders or descenders, the
-// round ones too: they overshoot the band by a pixel, which leaves a mark's place plain.
+// round ones too: they overshoot the band by a pixel, which leaves a mark's place plain. The
+// letters are measured where the mark stands, along the slant `slope` (page_slope).
 constexpr size_t kBandLetters = 8;
 
-inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round) {
+inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, int *top, int *base, bool round,
+                      double slope) {
   const CharResult *mark = char_at(chars, at);
   if (mark == nullptr) return false;
   const int x = (mark->left + mark->right) / 2;
@@ -171,8 +174,14 @@ inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, 
   const size_t k = std::min(near.size(), kBandLetters);
   std::partial_sort(near.begin(), near.begin() + static_cast<long>(k), near.end(),
                     [](const auto &a, const auto &b) { return a.first < b.first; });
+  // Each letter's top and bottom are carried to the mark along the slant `slope` (note 10): at a
+  // line's end the nearest letters all stand on one side of the mark.
   std::vector<int> tops, bottoms;
-  for (size_t i = 0; i < k; ++i) tops.push_back(near[i].second->top), bottoms.push_back(near[i].second->bottom);
+  for (size_t i = 0; i < k; ++i) {
+    const CharResult *c = near[i].second;
+    const int shift = static_cast<int>(std::lround(slope * (x - (c->left + c->right) / 2)));
+    tops.push_back(c->top + shift), bottoms.push_back(c->bottom + shift);
+  }
   *top = median(tops);
   *base = median(bottoms);
   return *base > *top;

@@ -2,7 +2,7 @@
  * line_mark_places.cpp: hyphens and marks ending words, by where they stand on the line.
  *
  *   line_end_hyphens, line_marks_by_position (in named steps: page_marks, page_mark_sizes,
- *   mark_readings, readings_by_shape, readings_by_line)
+ *   mark_readings, readings_by_shape, readings_by_line; the page's slant: band_slope, page_slope)
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -20,8 +20,14 @@
  *     about as wide as tall, a comma's tail goes below it, a "+", "-" or "^" lies above it. The
  *     band of the small letters is measured near the mark, as the medians of the tops and bottoms
  *     of the kBandLetters letters of note 1 nearest to it (two at least), so that a page set at a
- *     slant keeps its baseline along the line; a line of heavy print, whose letters touch and read
- *     together, may hold fewer: then characters holding only such letters ("rn", "ea") count. Round
+ *     slant keeps its baseline along the line; for the marks their tops and bottoms are carried
+ *     to the mark along the page's slant (the median over its longer lines of the least-squares
+ *     line through the bottoms of their letters without descenders and figures): at a line's end
+ *     they all stand on one side of it, and on a page turned by a third of a degree a paragraph's
+ *     last full stop ended two pixels below them, where a comma hangs ("it." read "it,"); a short
+ *     line's own fit is too loose ("nights." read "nights,"). A line of heavy print, whose letters
+ *     touch and read together, may hold fewer: then characters holding only such letters ("rn",
+ *     "ea") count. Round
  *     letters (o c s) reach below the baseline and would hide a worn comma's tail; only a line
  *     that holds fewer still (a paragraph's last line, "nights,") takes them, and u v w x z, to
  *     measure its marks. The character
@@ -65,6 +71,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -104,10 +112,53 @@ int rewrite(CharResult *c, uint16_t to) {
   return 1;
 }
 
+constexpr double kMaxBandSlope = 0.05;  // a page's slant at most (about 3 degrees)
+
+// The slant of a line's baseline in pixels down per pixel right: the least-squares line through
+// the bottoms of its characters that stand on the baseline (letters without descenders, figures);
+// *span receives how far apart the outermost of them stand (0 with fewer than four).
+double band_slope(RecordPool *chars, const std::vector<int> &items, int *span) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int left = INT_MAX, right = INT_MIN;
+  for (int i : items) {
+    const CharResult *c = i == kSpace ? nullptr : char_at(chars, i);
+    if (c == nullptr || !on_baseline(single_code(c))) continue;
+    const double cx = (c->left + c->right) / 2.0, cy = c->bottom;
+    n += 1, sx += cx, sy += cy, sxx += cx * cx, sxy += cx * cy;
+    left = std::min<int>(left, c->left), right = std::max<int>(right, c->right);
+  }
+  const double spread = n * sxx - sx * sx;
+  *span = 0;
+  if (n < 4 || spread <= 0) return 0.0;
+  *span = right - left;
+  return (n * sxy - sx * sy) / spread;
+}
+
+// Note 10: the page's slant, the median of its lines' slants (band_slope) over the lines whose
+// baseline characters span at least half the widest such span; 0 beyond kMaxBandSlope. A scanned
+// page is turned as a whole, and a short line's own fit (a paragraph's last) is too loose to use.
+double page_slope(const uint16_t *stream, size_t count, RecordPool *chars) {
+  std::vector<std::pair<int, double>> lines;  // (span, slope)
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    int span = 0;
+    const double slope = band_slope(chars, items, &span);
+    if (span > 0) lines.emplace_back(span, slope);
+  });
+  int widest = 0;
+  for (const auto &l : lines) widest = std::max(widest, l.first);
+  std::vector<double> slopes;
+  for (const auto &l : lines)
+    if (2 * l.first >= widest) slopes.push_back(l.second);
+  if (slopes.empty()) return 0.0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+  const double slope = slopes[slopes.size() / 2];
+  return std::abs(slope) <= kMaxBandSlope ? slope : 0.0;
+}
+
 // Note 10: a stop or comma read together with the letters before it ("wn." for "wn,") that ends
 // its word (items[i]): the character's bottom is the mark's when its letters stand on the
 // baseline. Answers 1 when the mark changed.
-int joined_mark_by_depth(RecordPool *chars, const std::vector<int> &items, size_t i) {
+int joined_mark_by_depth(RecordPool *chars, const std::vector<int> &items, size_t i, double slope) {
   CharResult *c = char_at(chars, items[i]);
   int n = 0;
   while (n < CHAR_TEXT_SLOTS && c->text[n] != 0) ++n;
@@ -116,7 +167,7 @@ int joined_mark_by_depth(RecordPool *chars, const std::vector<int> &items, size_
     if (!on_baseline(c->text[k])) return 0;
   if (i + 1 < items.size() && items[i + 1] != kSpace) return 0;
   int top = 0, base = 0;
-  if (!band_near(chars, items, items[i], &top, &base, true)) return 0;
+  if (!band_near(chars, items, items[i], &top, &base, true, slope)) return 0;
   const int x = base - top, depth = c->bottom - base;
   uint16_t to = 0;
   if (hangs_below(depth, x)) to = ',';
@@ -132,6 +183,7 @@ int joined_mark_by_depth(RecordPool *chars, const std::vector<int> &items, size_
 // semicolon lying wholly in the band's lower half, a single mark. Answers the characters those
 // changed.
 int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vector<Mark> *marks) {
+  const double slope = page_slope(stream, count, chars);
   auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
   int line = -1;
   int changed = 0;
@@ -140,7 +192,7 @@ int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vec
     for (size_t i = 1; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
       if (c != nullptr && single_code(c) == 0) {
-        changed += joined_mark_by_depth(chars, items, i);
+        changed += joined_mark_by_depth(chars, items, i, slope);
         continue;
       }
       const uint16_t m = c != nullptr ? single_code(c) : 0;
@@ -156,7 +208,7 @@ int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vec
       const CharResult *before = b == kSpace ? nullptr : char_at(chars, b);
       if (before == nullptr || !word_code(last_code(before))) continue;
       int top = 0, base = 0;
-      if (!band_near(chars, items, items[i], &top, &base, true)) continue;
+      if (!band_near(chars, items, items[i], &top, &base, true, slope)) continue;
       const int x = base - top, w = c->right - c->left, h = c->bottom - c->top, depth = c->bottom - base;
       const bool hangs = hangs_below(depth, x);
       // A colon's or semicolon's upper dot stands in the band's upper half: one read so that lies

@@ -61,7 +61,12 @@
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
  *     reading order (a closing bracket with the last open one, across lines); a pair of two
  *     kinds is made round, each side that is not round taking "(" or ")" when its shape offers
- *     it among its first eight alternatives. Pairs of one kind and unpaired brackets stay.
+ *     it among its first eight alternatives. A square pair is made round when both its sides
+ *     offer the round side at a score as good as their own reading's: the shapes of a round and a
+ *     square bracket are often tied ("(:0 [:0 {:0"), and running text sets round ones far more
+ *     often ("(or" read "[or" throughout a page). Curly pairs stay: light print ties a brace with
+ *     a round bracket too, and braces come in runs where they are set at all (code). Other pairs
+ *     of one kind and unpaired brackets stay.
  *     The stream is read as in line_case.h: characters below 0x8000, zone tags 0x96xx, tags
  *     0x9FFF to 0xAFFE with their payload words skipped.
  *  6. Postcodes of an address ("S1 4HG", "LS2 7HB"): an outward code of one or two capitals and
@@ -173,6 +178,22 @@ int bracket_side(uint16_t c) {
 
 uint16_t bracket_kind(uint16_t c) { return c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c; }
 
+// Note 5: whether character n's alternatives offer `round` alone at a score no worse than the one
+// they give its own reading.
+bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
+  const uint16_t own = single_code(static_cast<const CharResult *>(pool_record(chars, n)));
+  int own_score = -1, round_score = -1;
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) break;
+    if (codes[1] != 0) continue;
+    if (codes[0] == own && own_score < 0) own_score = score;
+    if (codes[0] == round && round_score < 0) round_score = score;
+  }
+  return own_score >= 0 && round_score >= 0 && round_score <= own_score;
+}
+
 }  // namespace
 
 extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -197,8 +218,12 @@ extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, siz
     if (side != 2 || open.empty()) continue;
     const int opener = open.back();
     open.pop_back();
-    if (bracket_kind(single_code(static_cast<const CharResult *>(pool_record(chars, opener)))) == bracket_kind(code))
+    if (bracket_kind(single_code(static_cast<const CharResult *>(pool_record(chars, opener)))) == bracket_kind(code)) {
+      if (bracket_kind(code) == '[' && round_ties(chars, alternative, context, opener, '(') &&
+          round_ties(chars, alternative, context, w, ')'))
+        make_round(opener, '('), make_round(w, ')');
       continue;
+    }
     make_round(opener, '(');
     make_round(w, ')');
   }

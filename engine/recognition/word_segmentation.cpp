@@ -60,7 +60,11 @@
  *     only read pairs and triples of sound letters, and such a merge, read as one letter at a good
  *     score, now and then beat the letters on the word's path in clean print. The passes are left
  *     out for such a word (word_read_whole). A letter mark, a figure or a suspect letter (note 5)
- *     keeps them, since specks, broken strokes and touching pairs read as those.
+ *     keeps them, since specks, broken strokes and touching pairs read as those. So does a letter
+ *     that reaches the ascender line (b d f h k l t) read from a cell less than 3/4 as tall as the
+ *     word's tallest such cell (an i, a capital): in heavy worn print an n breaks into two
+ *     strokes of x-height that each read l, and "ill" for "in" is held, so the n was never
+ *     joined again ("in" read "ill" 48 times on the worn scan set).
  * 10. The shape base keeps, of a reading two like shapes share, the better score, so light e's and
  *     c's that look alike end with c and e tied in their shapes, c first ("c:0 e:0"), whatever a
  *     cell's own readings said: the e the classifier put first, or the one its eye's ink showed
@@ -155,6 +159,7 @@
 #include "engine/recognition/word_segmentation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -1434,6 +1439,8 @@ int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordP
   uint16_t word[WORD_CHOICE_MAX_CODES + 1] = {};
   int length = 0;
   auto letter = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto ascender = [](int c) { return c == 'b' || c == 'd' || c == 'f' || c == 'h' || c == 'k' || c == 'l' || c == 't'; };
+  int tallest = 0, shortest_ascender = INT_MAX;  // heights of the cells that reach the ascender line
   for (int k = first_cut; k != -1;) {
     const int e = pool_next(cuts, k);
     if (e == -1) break;
@@ -1445,9 +1452,13 @@ int word_read_whole(PpSession *lexicon, RecordPool *cuts, int first_cut, RecordP
     const bool inner_apostrophe = code == '\'' && length > 0 && pool_next(cuts, e) != -1;
     if (!letter(code) && !inner_apostrophe) return 0;
     word[length++] = static_cast<uint16_t>(code);
+    const int height = c->bottom - c->top;
+    if (ascender(code) || code == 'i' || (code >= 'A' && code <= 'Z')) tallest = std::max(tallest, height);
+    if (ascender(code)) shortest_ascender = std::min(shortest_ascender, height);
     k = e;
   }
   if (length == 0) return 0;
+  if (shortest_ascender != INT_MAX && 4 * shortest_ascender < 3 * tallest) return 0;  // note 9: a short "l"
   const int ready = lex->ready(lexicon);
   if (ready < 0) return fail(LR_ERR_DICT_STATE);
   if (ready != 1) return 0;

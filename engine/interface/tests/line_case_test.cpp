@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,72 @@ TEST(LineCaseTest, MarksAtWordEndsByWhereTheyStand) {
     EXPECT_EQ(text_of(t, stream), c.expected);
   }
   EXPECT_EQ(line_marks_by_position(nullptr, nullptr, 0), -1);
+}
+
+// A line's last mark has all its neighbours on one side: on a slanted line it is measured against
+// the baseline where it stands, not where the letters before it stand.
+TEST(LineCaseTest, MarksAtLineEndsFollowTheLinesSlant) {
+  struct Case {
+    const char *name;
+    double slope;       // pixels down per pixel right
+    char read;          // what the recogniser read the mark as
+    int top, bottom;    // the mark's box from the baseline under it (6 wide)
+    char expected;
+  };
+  const Case cases[] = {
+      {"a full stop at the end of a line falling right", 0.04, ',', -6, 0, '.'},
+      {"a full stop at the end of a line rising right", -0.04, '.', -6, 0, '.'},
+      {"a comma at the end of a line falling right", 0.04, '.', -6, 3, ','},
+      {"a comma at the end of a line rising right", -0.04, '.', -6, 3, ','},
+      {"a full stop at the end of a level line", 0.0, ',', -6, 0, '.'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::pair<std::string, std::vector<int>>> words = {
+        {"came", {20, 20, 20, 20}}, {"mean", {20, 20, 20, 20}}, {"name", {20, 20, 20, 20}},
+        {"mean#", {20, 20, 20, 20, 20}}};
+    words.back().first.back() = c.read;
+    std::vector<uint16_t> stream = line_of(t, words);
+    CharResult *mark = t.chr(stream[stream.size() - 2]);
+    for (uint16_t w : stream) {
+      if (w >= 0x8000) continue;
+      CharResult *r = t.chr(w);
+      const int base = 100 + static_cast<int>(std::lround(c.slope * (r->left + r->right) / 2));
+      if (r == mark) {
+        r->top = static_cast<int16_t>(base + c.top), r->bottom = static_cast<int16_t>(base + c.bottom);
+        r->right = static_cast<int16_t>(r->left + 6);
+      } else {
+        r->top = static_cast<int16_t>(base - 20), r->bottom = static_cast<int16_t>(base);
+      }
+    }
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(mark->text[0], c.expected);
+  }
+}
+
+// The slant is the page's: a paragraph's short last line, whose own letters happen to fit a
+// slant (two pixels higher towards its end), measures its full stop on the level baseline of the
+// page's long lines.
+TEST(LineCaseTest, AShortLineTakesThePagesSlant) {
+  PageTables t;
+  std::vector<uint16_t> stream = line_of(t, {{"came", {20, 20, 20, 20}}, {"mean", {20, 20, 20, 20}},
+                                             {"name", {20, 20, 20, 20}}, {"came", {20, 20, 20, 20}},
+                                             {"mean", {20, 20, 20, 20}}, {"name", {20, 20, 20, 20}}});
+  const size_t first_short = stream.size();
+  const std::vector<uint16_t> last = line_of(t, {{"came", {20, 20, 20, 20}}, {"mean.", {20, 20, 20, 20, 20}}});
+  stream.insert(stream.end(), last.begin(), last.end());
+  CharResult *mark = t.chr(stream[stream.size() - 2]);
+  int letter = 0;
+  for (size_t i = first_short; i + 2 < stream.size(); ++i) {
+    if (stream[i] >= 0x8000) continue;
+    CharResult *c = t.chr(stream[i]);
+    const int base = letter++ < 4 ? 102 : 100;  // the short line's letters: higher towards its end
+    c->top = static_cast<int16_t>(base - 20), c->bottom = static_cast<int16_t>(base);
+  }
+  mark->top = 95, mark->bottom = 101, mark->right = static_cast<int16_t>(mark->left + 6);
+  ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+  EXPECT_EQ(mark->text[0], '.');
 }
 
 // A full stop one pixel below the baseline is a comma whose tail wore away when it is larger

@@ -483,6 +483,32 @@ TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
+// A square pair is made round when both sides' shapes rate the round bracket as well as their
+// own reading (tied shapes); a curly pair, a pair whose round reading scores worse, and an
+// unpaired bracket stay.
+TEST(LineMarksTest, TiedSquarePairsAreMadeRound) {
+  struct Case {
+    const char *what;
+    std::u16string text, offered;
+    int step;  // score between one alternative and the next
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a square pair tied with round", u"[or] and", u"([{)]}", 0, u"(or) and"},
+      {"a curly pair tied with round", u"{c}", u"({)}", 0, u"{c}"},
+      {"a square pair rated above round", u"[a]", u"[(])", 10, u"[a]"},
+      {"an unpaired tied bracket", u"[a", u"([", 0, u"[a"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<uint16_t> stream = stream_of(t, c.text);
+    Offered o{c.offered, c.step};
+    EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
+    EXPECT_EQ(text_of(t, stream, stream.size()), c.expected);
+  }
+}
+
 TEST(LineMarksTest, BracketsBetweenFiguresBecomeSlashes) {
   run_stream_cases(
       {

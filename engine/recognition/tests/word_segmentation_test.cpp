@@ -706,13 +706,14 @@ TEST_F(SegmentationTest, CellsInsideTheBandReadWithoutMarksUnlessTheyReadBeyondA
 
 // A word whose pieces each read well whole as plain letters spelling a dictionary word gets no
 // merges; anything a merge might mend (a piece read poorly, split, read as a mark, a figure, a
-// suspect letter or several letters, or specks) keeps them.
+// suspect letter or several letters, specks, or a tall letter read from a short piece) keeps them.
 TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
   struct Case {
     const char *name;
     std::vector<Reading> pieces;  // one cell a piece, in order
     bool split;                   // the second piece also holds a cut part's cell
     int answer;
+    std::vector<int> tops = {};   // each piece's top (bottom 10) when given, else 0
   };
   const Case cases[] = {
       {"every letter reads well", {{u"t", 0}, {u"h", 10}, {u"e", 56}}, false, 1},
@@ -727,9 +728,11 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
       {"a piece read as two letters", {{u"th", 0}, {u"e", 5}}, false, 0},
       {"a figure", {{u"t", 0}, {u"w", 0}, {u"0", 0}}, false, 0},
       {"specks between letters", {{u"t", 0}, {u"", NOISE_SCORE}, {u"o", 0}}, false, 0},
+      {"l's as tall as the i", {{u"i", 0}, {u"l", 0}, {u"l", 0}}, false, 1, {0, 0, 1}},
+      {"l's of x-height beside an i: a broken n", {{u"i", 0}, {u"l", 0}, {u"l", 0}}, false, 0, {0, 4, 4}},
   };
   // The dictionary also holds what the refused readings spell, so that the rules refuse them.
-  linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"the.", u"do", u"tw0", u"to"};
+  linetest::HeldWords::held() = {u"the", u"The", u"it's", u"its'", u"the.", u"do", u"tw0", u"to", u"ill"};
   const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&calls);
   long storage = 0;
@@ -739,7 +742,8 @@ TEST_F(SegmentationTest, WordsReadWholeAsDictionaryWordsNeedNoMerges) {
     Lattice l(mem_, 20);
     std::vector<int> cuts = {l.add_cut(0, 0, 0)};
     for (size_t i = 1; i <= c.pieces.size(); ++i) cuts.push_back(l.add_cut(10 * static_cast<int>(i), 10 * static_cast<int>(i) + 2, 2));
-    for (size_t i = 0; i < c.pieces.size(); ++i) l.add_cell(cuts[i], cuts[i + 1], {c.pieces[i]});
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      l.add_cell(cuts[i], cuts[i + 1], {c.pieces[i]}, c.tops.empty() ? 0 : c.tops[i]);
     if (c.split) l.add_cell(cuts[1], cuts[2], {{u"l", 0}});
     EXPECT_EQ(word_read_whole(lexicon, l.cuts, cuts[0], l.cells), c.answer);
     EXPECT_EQ(word_read_whole(nullptr, l.cuts, cuts[0], l.cells), 0);
