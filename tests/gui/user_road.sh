@@ -71,7 +71,9 @@ x_geometry "$main"
 import -window root -crop "${X_WIDTH}x40+${X_LEFT}+$((X_TOP + X_HEIGHT - 40))" "$X_SHOTS/10-status-line.png"
 convert "$X_SHOTS/10-status-line.png" -resize 300% "$TMPDIR/status.png"
 tesseract "$TMPDIR/status.png" "$TMPDIR/status" >/dev/null 2>&1 || x_fail "tesseract could not read the status line"
-grep -q "Result: .*$(basename "$result" | cut -c1-6)" "$TMPDIR/status.txt" ||
+# Spaces are left out of what Tesseract read: it sets one now and then inside the file's name
+# ("ocr1 5177. rtf").
+tr -d ' ' <"$TMPDIR/status.txt" | grep -q "Result:.*$(basename "$result" | cut -c1-6)" ||
   x_fail "the status line does not name $result: $(cat "$TMPDIR/status.txt")"
 
 # The user's choices: Learn > Interactive Learning off; Settings > Text Format > External file.
