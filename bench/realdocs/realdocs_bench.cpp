@@ -3,7 +3,7 @@
 //
 //   realdocs_bench --make DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
-//                  [--only TEXT] DIR
+//                  [--zones] [--only TEXT] DIR
 //
 // --make writes the set into DIR: pages of the PDF manuals and articles of Debian's TeX
 // documentation packages (columns, tables, coloured tables, numbered lines, small print), and
@@ -22,13 +22,15 @@
 //   engine   the page loaded, made bilevel by the engine's adaptive converter and read with the
 //            engine's own zones (do_zones), timed from handing over the page;
 //   tess     Tesseract 5 (psm 3, one thread), all pages in one run, its time divided by the pages.
-// and the speed ratios of the three.
+// and the speed ratios of the three. --zones prints the zones that the engine found on each page
+// (reading-order number, kind, box) under its row.
 //
 // Notes
-//  1. Texts are compared after folding: runs of blanks made one space, ligatures spelled out,
-//     curly quotes and dashes made plain, soft hyphens dropped. Words in any order: the share of
-//     the truth's words found in the result, each result word used once; reading order in columns
-//     and tables counts only in the character and word figures.
+//  1. Texts are scored as every page bench scores them (bench/accuracy/text_score.h): after
+//     folding (runs of blanks made one space, ligatures spelled out, curly quotes and dashes made
+//     plain, soft hyphens dropped); words in any order are the share of the truth's words found in
+//     the result, each result word used once, so reading order in columns and tables counts only
+//     in the character and word figures.
 //  2. The truth is pdftotext's text of the page (its reading order, headers and page numbers
 //     included). Pictures' own text (none on these pages' photographs) is not in the truth.
 //  3. The set's source files come from the packages in scripts/deps/bench/realdocs.list; a source that
@@ -52,6 +54,7 @@
 #include <vector>
 
 #include "app/document/settings/settings.h"
+#include "bench/accuracy/text_score.h"
 #include "imaging/binarize.h"
 #include "platform/imaging/bitmap.h"
 #include "tests/engine_e2e/page_reader.h"
@@ -458,79 +461,13 @@ int make_set(const std::string &folder) {
   return 0;
 }
 
-// ---- scores (note 1) ----
+// ---- scores (note 1: text_score.h) ----
 
-std::u32string folded(std::u32string_view text) {
-  std::u32string out;
-  auto put = [&out](char32_t c) {
-    if (c == U' ') {
-      if (!out.empty() && out.back() != U' ') out += U' ';
-    } else {
-      out += c;
-    }
-  };
-  for (char32_t c : text) {
-    switch (c) {
-      case U'\n': case U'\r': case U'\t': case U'\f': case 0xA0: put(U' '); break;
-      case 0xAD: break;
-      case 0xFB00: put(U'f'), put(U'f'); break;
-      case 0xFB01: put(U'f'), put(U'i'); break;
-      case 0xFB02: put(U'f'), put(U'l'); break;
-      case 0xFB03: put(U'f'), put(U'f'), put(U'i'); break;
-      case 0xFB04: put(U'f'), put(U'f'), put(U'l'); break;
-      case 0x2018: case 0x2019: case 0x201A: case 0x2032: put(U'\''); break;
-      case 0x201C: case 0x201D: case 0x201E: case 0x2033: put(U'"'); break;
-      case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: put(U'-'); break;
-      default: put(c);
-    }
-  }
-  while (!out.empty() && out.back() == U' ') out.pop_back();
-  return out;
-}
+using text_score::folded;
+using Score = text_score::TextFigures;
 
-std::vector<std::u32string> words_of(const std::u32string &text) {
-  std::vector<std::u32string> words;
-  std::u32string w;
-  for (char32_t c : text + U' ') {
-    if (c == U' ') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  return words;
-}
-
-struct Score {
-  size_t chars = 0, char_errors = 0, words = 0, word_errors = 0, bag_found = 0;
-  int pages = 0, lost = 0;
-  double seconds = 0;
-  void add(const Score &o) {
-    chars += o.chars, char_errors += o.char_errors, words += o.words, word_errors += o.word_errors;
-    bag_found += o.bag_found, pages += o.pages, lost += o.lost, seconds += o.seconds;
-  }
-  double char_pc() const { return chars == 0 ? 100 : 100.0 * (1.0 - double(std::min(char_errors, chars)) / double(chars)); }
-  double word_pc() const { return words == 0 ? 100 : 100.0 * (1.0 - double(std::min(word_errors, words)) / double(words)); }
-  double bag_pc() const { return words == 0 ? 100 : 100.0 * double(bag_found) / double(words); }
-};
-
-Score score(const std::u32string &truth_text, const std::u32string &result_text, double seconds) {
-  const std::u32string t = folded(truth_text), r = folded(result_text);
-  Score s;
-  s.pages = 1;
-  s.seconds = seconds;
-  s.lost = r.empty() ? 1 : 0;
-  s.chars = t.size();
-  s.char_errors = quillora_e2e::edit_distance(t, r);
-  const auto tw = words_of(t), rw = words_of(r);
-  s.words = tw.size();
-  s.word_errors = quillora_e2e::edit_distance(tw, rw);
-  std::map<std::u32string, int> pool;
-  for (const auto &w : rw) ++pool[w];
-  for (const auto &w : tw)
-    if (pool[w] > 0) --pool[w], ++s.bag_found;
-  return s;
+Score score(const std::u32string &truth, const std::u32string &reading, double seconds) {
+  return text_score::score_page(truth, reading, seconds);
 }
 
 // ---- the three readers ----
@@ -645,7 +582,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
 
 struct Options {
   std::string folder, data = QUILLORA_DATA_DIR, program = QUILLORA_PROGRAM, only;
-  bool tesseract = true, use_program = true, show = false;
+  bool tesseract = true, use_program = true, show = false, zones = false;
 };
 
 void print_row(const std::string &name, const Score *s[3]) {
@@ -728,6 +665,10 @@ int bench(const Options &o) {
     quillora_e2e::PageResult r;
     if (load_bilevel(p.path, &image)) r = engine.read(image, true);
     texts[1] = r.text;
+    if (o.zones)
+      for (const auto &z : r.found)
+        std::printf("    zone %2d %s  x %5d-%5d  y %5d-%5d\n", z.attribute, z.kind == 0 ? "text   " : z.kind == 1 ? "graphic" : "table  ",
+                    z.left, z.right, z.top, z.bottom);
     s[1] = score(truth, r.text, r.seconds);
     engine.clear_reports();
     if (tess_ok) {
@@ -787,13 +728,14 @@ int main(int argc, char **argv) {
     else if (a == "--no-tesseract") o.tesseract = false;
     else if (a == "--no-program") o.use_program = false;
     else if (a == "--show") o.show = true;
+    else if (a == "--zones") o.zones = true;
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
                    "usage: realdocs_bench --make DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
-                   "[--only TEXT] DIR\n");
+                   "[--zones] [--only TEXT] DIR\n");
       return 2;
     }
   }
