@@ -31,8 +31,12 @@
 //     plain, soft hyphens dropped); words in any order are the share of the truth's words found in
 //     the result, each result word used once, so reading order in columns and tables counts only
 //     in the character and word figures.
-//  2. The truth is pdftotext's text of the page (its reading order, headers and page numbers
-//     included). Pictures' own text (none on these pages' photographs) is not in the truth.
+//  2. The truth is pdftotext's text of the page (headers and page numbers included). For the
+//     pages laid out by LibreOffice it is the text in the order of the page's content (-raw): the
+//     documents' own order, column after column and table rows left to right, where pdftotext's
+//     layout order takes paragraphs across the columns and bold cells out of their rows. TeX's
+//     pages keep the layout order (their content order splits words such as the TeX logos).
+//     Pictures' own text (none on these pages' photographs) is not in the truth.
 //  3. The set's source files come from the packages in scripts/deps/bench/realdocs.list; a source that
 //     is missing is reported and the set is not made.
 #include <png.h>
@@ -430,7 +434,12 @@ int make_set(const std::string &folder) {
     if (!fs::exists(pdf)) return std::fprintf(stderr, "no %s\n", pdf.c_str()), 1;
     const std::string page = std::to_string(s.page);
     std::string truth = src + "/" + s.name + ".txt";
-    if (!run({"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8", pdf, truth}))
+    // Note 2: LibreOffice's pages in the order of their content, TeX's as pdftotext lays them out.
+    std::vector<std::string> to_text = {"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8"};
+    if (s.pdf == nullptr) to_text.push_back("-raw");
+    to_text.push_back(pdf);
+    to_text.push_back(truth);
+    if (!run(to_text))
       return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
     for (int v : variants_of(i)) {
       const Variant &var = kVariants[v];
