@@ -41,9 +41,12 @@
  *     colour converts to a bar of black holding white letters, which the recogniser takes for a
  *     picture. After conversion, regions of 8 x 8 tiles that are 55 % black or more are measured
  *     by their solid edges (rows and columns 90 % black): a bar between 1/20 and 6/10 inch high,
- *     at least four times as long, with paper above and below it, whose light print covers 3 to
- *     60 % of it, is turned over inside its edges, so that its print is black on white. A solid
- *     box (no print) and a dark picture (taller, or ragged edges) stay as they are.
+ *     at least four times as long, with paper above and below it, whose light print covers 1 to
+ *     60 % of it (a few words of a header row across the page cover 2 to 3 %), is turned over
+ *     inside its edges, so that its print is black on white. A region taller than a bar is a bar
+ *     joined to the thick borders of its ruled table, or a picture: its runs of tile rows that
+ *     it covers at least half across are measured as bars each. A solid box (no print) and a
+ *     dark picture (taller, or ragged edges) stay as they are.
  *  8. Photographs. The adaptive converter turns a photograph's texture into specks and strokes
  *     that zoning takes for print and recognition reads as rows of wrong letters. Before
  *     conversion they are found on the grey values: tiles of about 1/8 inch that are less than
@@ -101,7 +104,7 @@ constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
 constexpr int32_t kBandTile = 8;     // tile side in pixels
 constexpr int32_t kDenseTile = 55;   // % black of a tile that belongs to a bar
 constexpr int32_t kSolidEdge = 90;   // % black of a bar's edge rows and columns
-constexpr int32_t kLeastPrint = 3;   // % of a bar that its light print covers, at least ...
+constexpr int32_t kLeastPrint = 1;   // % of a bar that its light print covers, at least ...
 constexpr int32_t kMostPrint = 60;   // ... and at most
 
 // Note 8.
@@ -313,24 +316,52 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     for (int32_t y = y0; y < y1; ++y) n += black(x, y) ? 1 : 0;
     return 100 * n / std::max<int32_t>(1, y1 - y0);
   };
-  // Dense tiles: kBandTile pixels square, at least kDenseTile % black.
+  // A bar inside [x0, x1) x [y0, y1): its own edges are the outermost rows and columns that are
+  // solid; turned over when its size, edges, print and the paper around it say it is one.
+  auto turn_bar = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    int32_t top = y0, bottom = y1 - 1;
+    while (top < y1 && row_share(top, x0, x1) < kSolidEdge / 2) ++top;
+    while (bottom > top && row_share(bottom, x0, x1) < kSolidEdge / 2) --bottom;
+    if (bottom - top + 1 < dpi / 20 || bottom - top + 1 > dpi * 6 / 10) return;
+    int32_t left = x0, right = x1 - 1;
+    while (left < right && column_share(left, top, bottom + 1) < kSolidEdge) ++left;
+    while (right > left && column_share(right, top, bottom + 1) < kSolidEdge) --right;
+    const int32_t w = right - left + 1, h = bottom - top + 1;
+    if (w < 4 * h || row_share(top, left, right + 1) < kSolidEdge || row_share(bottom, left, right + 1) < kSolidEdge)
+      return;
+    // Light print inside, paper around: a bar, not a solid box or a part of a dark picture.
+    int64_t white = 0;
+    for (int32_t y = top; y <= bottom; ++y) white += (100 - row_share(y, left, right + 1)) * w / 100;
+    const int64_t area = static_cast<int64_t>(w) * h;
+    if (100 * white < kLeastPrint * area || 100 * white > kMostPrint * area) return;
+    if ((top >= 2 && row_share(top - 2, left, right + 1) > 50) ||
+        (bottom + 2 < height && row_share(bottom + 2, left, right + 1) > 50))
+      return;
+    for (int32_t y = top; y <= bottom; ++y) {
+      unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+      for (int32_t x = left; x <= right; ++x) row[x / 8] ^= static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+  };
+  // Dense tiles: kBandTile pixels square, at least kDenseTile % black; -1 until given a region.
   const int32_t tw = width / kBandTile, th = height / kBandTile;
   if (tw < 4 || th < 2) return;
-  std::vector<uint8_t> dense(static_cast<size_t>(tw) * th, 0);
+  std::vector<int32_t> dense(static_cast<size_t>(tw) * th, 0);
   for (int32_t ty = 0; ty < th; ++ty)
     for (int32_t tx = 0; tx < tw; ++tx) {
       int32_t n = 0;
       for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y)
         for (int32_t x = tx * kBandTile; x < (tx + 1) * kBandTile; ++x) n += black(x, y) ? 1 : 0;
-      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? 1 : 0;
+      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? -1 : 0;
     }
   std::vector<int32_t> stack;
+  int32_t region = 0;
   for (int32_t start = 0; start < tw * th; ++start) {
-    if (dense[static_cast<size_t>(start)] != 1) continue;
-    // One region of dense tiles (4-connected) and its box in tiles.
+    if (dense[static_cast<size_t>(start)] != -1) continue;
+    // One region of dense tiles (4-connected), numbered, and its box in tiles.
+    ++region;
     int32_t l = tw, r = -1, t = th, b = -1;
     stack.assign(1, start);
-    dense[static_cast<size_t>(start)] = 2;
+    dense[static_cast<size_t>(start)] = region;
     while (!stack.empty()) {
       const int32_t at = stack.back();
       stack.pop_back();
@@ -339,35 +370,31 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
       const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
       for (const auto &n : next) {
         if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
-        uint8_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
-        if (d == 1) d = 2, stack.push_back(n[1] * tw + n[0]);
+        int32_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
+        if (d == -1) d = region, stack.push_back(n[1] * tw + n[0]);
       }
     }
-    // The bar's own edges: the outermost rows and columns near the tiles' box that are solid.
     const int32_t x0 = std::max(0, (l - 1) * kBandTile), x1 = std::min(width, (r + 2) * kBandTile);
-    const int32_t y0 = std::max(0, (t - 1) * kBandTile), y1 = std::min(height, (b + 2) * kBandTile);
-    int32_t top = y0, bottom = y1 - 1;
-    while (top < y1 && row_share(top, x0, x1) < kSolidEdge / 2) ++top;
-    while (bottom > top && row_share(bottom, x0, x1) < kSolidEdge / 2) --bottom;
-    if (bottom - top + 1 < dpi / 20 || bottom - top + 1 > dpi * 6 / 10) continue;
-    int32_t left = x0, right = x1 - 1;
-    while (left < right && column_share(left, top, bottom + 1) < kSolidEdge) ++left;
-    while (right > left && column_share(right, top, bottom + 1) < kSolidEdge) --right;
-    const int32_t w = right - left + 1, h = bottom - top + 1;
-    if (w < 4 * h || row_share(top, left, right + 1) < kSolidEdge || row_share(bottom, left, right + 1) < kSolidEdge)
+    if ((b - t + 1) * kBandTile <= dpi * 6 / 10) {
+      turn_bar(x0, x1, std::max(0, (t - 1) * kBandTile), std::min(height, (b + 2) * kBandTile));
       continue;
-    // Light print inside, paper around: a bar, not a solid box or a part of a dark picture.
-    int32_t white = 0;
-    for (int32_t y = top; y <= bottom; ++y) white += (100 - row_share(y, left, right + 1)) * w / 100;
-    const int64_t area = static_cast<int64_t>(w) * h;
-    if (100 * static_cast<int64_t>(white) < kLeastPrint * area || 100 * static_cast<int64_t>(white) > kMostPrint * area)
-      continue;
-    if ((top >= 2 && row_share(top - 2, left, right + 1) > 50) ||
-        (bottom + 2 < height && row_share(bottom + 2, left, right + 1) > 50))
-      continue;
-    for (int32_t y = top; y <= bottom; ++y) {
-      unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
-      for (int32_t x = left; x <= right; ++x) row[x / 8] ^= static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+    // Taller: a bar joined to the rules of its table (a ruled table's borders are dense where
+    // they are thick). Its bars are the runs of tile rows that the region covers at least half
+    // across.
+    for (int32_t ty = t; ty <= b;) {
+      auto wide = [&](int32_t row) {
+        int32_t n = 0;
+        for (int32_t tx = l; tx <= r; ++tx) n += dense[static_cast<size_t>(row) * tw + tx] == region ? 1 : 0;
+        return 2 * n >= r - l + 1;
+      };
+      if (!wide(ty)) {
+        ++ty;
+        continue;
+      }
+      const int32_t first = ty;
+      while (ty <= b && wide(ty)) ++ty;
+      turn_bar(x0, x1, std::max(0, (first - 1) * kBandTile), std::min(height, (ty + 1) * kBandTile));
     }
   }
 }

@@ -4,7 +4,7 @@
 //   documents                  the eight documents of the set
 //   render / binarise          soffice, pdftoppm, wear, the engine's adaptive converter
 //   office_make                the set into a folder
-//   scores                     characters, words, words in any order, numbers found
+//   scores                     characters, words, words in any order, numbers found (text_score.h)
 //   office_bench               the figures by page and by group, beside Tesseract
 //
 // Notes
@@ -16,9 +16,9 @@
 //  2. Page names are <document>-<dpi>-<grey|colour|worn>; worn pages are grey pages blurred a
 //     little, their ink lightened and noise added before binarisation, as a tired copier leaves
 //     them.
-//  3. Words in any order: the share of the truth's words found in the result, each result word
-//     used once. Numbers: the truth's words holding a digit (brackets and closing punctuation
-//     taken off), found the same way.
+//  3. Scores are text_score.h's: words in any order are the share of the truth's words found in
+//     the result, each result word used once; numbers are the truth's words holding a digit
+//     (brackets and closing punctuation taken off), found the same way.
 //  4. LibreOffice runs with a profile of its own under the set's folder, so that other runs of
 //     soffice on the machine neither block nor change it.
 #include "bench/accuracy/office_set.h"
@@ -36,6 +36,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/accuracy/text_score.h"
 #include "imaging/binarize.h"
 
 namespace fs = std::filesystem;
@@ -410,82 +411,12 @@ bool binarise(const GreyImage &g, int dpi, BilevelImage *out) {
   return true;
 }
 
-// ---- scores (note 3) ----
+// ---- scores (note 3: text_score.h) ----
 
-std::u32string folded(std::u32string_view text) {
-  std::u32string out;
-  for (char32_t c : text) {
-    const bool blank = c == U' ' || c == U'\n' || c == U'\r' || c == U'\t' || c == U'\f';
-    if (blank) {
-      if (!out.empty() && out.back() != U' ') out += U' ';
-    } else {
-      out += c;
-    }
-  }
-  while (!out.empty() && out.back() == U' ') out.pop_back();
-  return out;
-}
+using text_score::folded;
+using Score = text_score::TextFigures;
 
-std::vector<std::u32string> words_of(const std::u32string &text) {
-  std::vector<std::u32string> words;
-  std::u32string w;
-  for (char32_t c : text + U' ') {
-    if (c == U' ') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  return words;
-}
-
-std::u32string number_of(const std::u32string &word) {
-  if (std::none_of(word.begin(), word.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; })) return {};
-  size_t a = 0, b = word.size();
-  while (a < b && std::u32string_view(U"([{\"'").find(word[a]) != std::u32string_view::npos) ++a;
-  while (b > a && std::u32string_view(U".,;:)]}\"'").find(word[b - 1]) != std::u32string_view::npos) --b;
-  return word.substr(a, b - a);
-}
-
-struct Score {
-  size_t chars = 0, char_errors = 0, words = 0, word_errors = 0, bag_found = 0, numbers = 0, numbers_found = 0;
-  int pages = 0, lost = 0;
-  double seconds = 0;
-  void add(const Score &o) {
-    chars += o.chars, char_errors += o.char_errors, words += o.words, word_errors += o.word_errors;
-    bag_found += o.bag_found, numbers += o.numbers, numbers_found += o.numbers_found;
-    pages += o.pages, lost += o.lost, seconds += o.seconds;
-  }
-  static double pc(size_t n, size_t d) { return d == 0 ? 100.0 : 100.0 * double(n) / double(d); }
-  double char_pc() const { return chars == 0 ? 100 : 100.0 * (1.0 - double(char_errors) / double(chars)); }
-  double word_pc() const { return words == 0 ? 100 : 100.0 * (1.0 - double(word_errors) / double(words)); }
-};
-
-Score score(const std::u32string &truth_text, const std::u32string &result_text) {
-  const std::u32string t = folded(truth_text), r = folded(result_text);
-  Score s;
-  s.pages = 1;
-  s.chars = t.size();
-  s.char_errors = quillora_e2e::edit_distance(t, r);
-  const auto tw = words_of(t), rw = words_of(r);
-  s.words = tw.size();
-  s.word_errors = quillora_e2e::edit_distance(tw, rw);
-  std::map<std::u32string, int> pool, numbers;
-  for (const auto &w : rw) {
-    ++pool[w];
-    const std::u32string n = number_of(w);
-    if (!n.empty()) ++numbers[n];
-  }
-  for (const auto &w : tw) {
-    if (pool[w] > 0) --pool[w], ++s.bag_found;
-    const std::u32string n = number_of(w);
-    if (n.empty()) continue;
-    ++s.numbers;
-    if (numbers[n] > 0) --numbers[n], ++s.numbers_found;
-  }
-  return s;
-}
+Score score(const std::u32string &truth, const std::u32string &reading) { return text_score::score_page(truth, reading); }
 
 std::string read_text(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,9 +1,9 @@
 // realdocs_bench: the real-document set: typeset pages nobody here drew, read through an
 // unattended run of the program, through the engine alone and through Tesseract, in one run.
 //
-//   realdocs_bench --make DIR
+//   realdocs_bench --make DIR | --make-held-out DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
-//                  [--only TEXT] DIR
+//                  [--zones] [--rasters DIR] [--only TEXT] DIR
 //
 // --make writes the set into DIR: pages of the PDF manuals and articles of Debian's TeX
 // documentation packages (columns, tables, coloured tables, numbered lines, small print), and
@@ -13,7 +13,11 @@
 // the variants of kVariants (colour or grey, 72 to 300 dpi, PNG or JPEG of quality 60 to 90, the
 // resolution tagged or not, some worn as scans: skew, uneven lighting, blur, noise, thresholding)
 // as <source>-<variant>.png|jpg with its truth <source>-<variant>.txt (pdftotext of the page).
-// Nothing of the set is kept in the repository: it is made at bench time.
+// --make-held-out writes the held-out set the same way from other sources (two-column articles,
+// manuals and tables of the same packages, a coloured table page and a brochure with photographs)
+// in other variants (100 to 250 dpi): pages never looked at while the program is tuned, to check
+// that what was learnt on the set holds on pages never seen. Nothing of either set is kept in the
+// repository: they are made at bench time.
 //
 // Reading a folder prints, page by page and by group (kind of document, resolution, colour,
 // wear), the characters, words and words in any order found by:
@@ -22,15 +26,22 @@
 //   engine   the page loaded, made bilevel by the engine's adaptive converter and read with the
 //            engine's own zones (do_zones), timed from handing over the page;
 //   tess     Tesseract 5 (psm 3, one thread), all pages in one run, its time divided by the pages.
-// and the speed ratios of the three.
+// and the speed ratios of the three. --zones prints the zones that the engine found on each page
+// (reading-order number, kind, box) under its row; --rasters DIR writes each page as the program
+// makes it bilevel into DIR/<page>.pbm.
 //
 // Notes
-//  1. Texts are compared after folding: runs of blanks made one space, ligatures spelled out,
-//     curly quotes and dashes made plain, soft hyphens dropped. Words in any order: the share of
-//     the truth's words found in the result, each result word used once; reading order in columns
-//     and tables counts only in the character and word figures.
-//  2. The truth is pdftotext's text of the page (its reading order, headers and page numbers
-//     included). Pictures' own text (none on these pages' photographs) is not in the truth.
+//  1. Texts are scored as every page bench scores them (bench/accuracy/text_score.h): after
+//     folding (runs of blanks made one space, ligatures spelled out, curly quotes and dashes made
+//     plain, soft hyphens dropped); words in any order are the share of the truth's words found in
+//     the result, each result word used once, so reading order in columns and tables counts only
+//     in the character and word figures.
+//  2. The truth is pdftotext's text of the page (headers and page numbers included). For the
+//     pages laid out by LibreOffice it is the text in the order of the page's content (-raw): the
+//     documents' own order, column after column and table rows left to right, where pdftotext's
+//     layout order takes paragraphs across the columns and bold cells out of their rows. TeX's
+//     pages keep the layout order (their content order splits words such as the TeX logos).
+//     Pictures' own text (none on these pages' photographs) is not in the truth.
 //  3. The set's source files come from the packages in scripts/deps/bench/realdocs.list; a source that
 //     is missing is reported and the set is not made.
 #include <png.h>
@@ -46,12 +57,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/document/page_binarize.h"
+#include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
+#include "app/document/working_image.h"
+#include "app/foundation/raster_buffer.h"
+#include "bench/accuracy/text_score.h"
 #include "imaging/binarize.h"
 #include "platform/imaging/bitmap.h"
 #include "tests/engine_e2e/page_reader.h"
@@ -107,6 +124,19 @@ const Source kSources[] = {
     {"gallery", nullptr, 1, Kind::kPhoto},
 };
 
+// The held-out set (--make-held-out): other documents of the same packages and other
+// resolutions, never looked at while the program is tuned on the set above.
+const Source kHeldOutSources[] = {
+    {"ftnright", "latex/tools/ftnright.pdf", 2, Kind::kArticle},
+    {"fix2col", "latex/fix2col/fix2col.pdf", 1, Kind::kArticle},
+    {"geometry", "latex/geometry/geometry.pdf", 4, Kind::kManual},
+    {"microtype", "latex/microtype/microtype.pdf", 6, Kind::kManual},
+    {"ctable", "latex/ctable/ctable.pdf", 6, Kind::kTable},
+    {"dcolumn", "latex/tools/dcolumn.pdf", 2, Kind::kTable},
+    {"ledger", nullptr, 1, Kind::kTable},
+    {"brochure", nullptr, 1, Kind::kPhoto},
+};
+
 enum class Wear { kNone, kScan, kThreshold };
 
 struct Variant {
@@ -126,10 +156,27 @@ const Variant kVariants[] = {
     {"c150su", 150, true, 60, false, Wear::kScan},    {"c72", 72, true, 0, true, Wear::kNone},
     {"g200s", 200, false, 80, true, Wear::kScan},     {"c300j", 300, true, 65, true, Wear::kNone},
 };
-constexpr int kVariantCount = int(sizeof kVariants / sizeof kVariants[0]);
+
+const Variant kHeldOutVariants[] = {
+    {"c120u", 120, true, 0, false, Wear::kNone},    {"g250j", 250, false, 80, true, Wear::kNone},
+    {"c100j", 100, true, 85, true, Wear::kNone},    {"g180s", 180, false, 75, true, Wear::kScan},
+    {"c250", 250, true, 0, true, Wear::kNone},      {"g120t", 120, false, 0, true, Wear::kThreshold},
+    {"c180su", 180, true, 70, false, Wear::kScan},  {"g100", 100, false, 0, true, Wear::kNone},
+};
+
+struct SetPlan {
+  const Source *sources;
+  int source_count;
+  const Variant *variants;
+  int variant_count;
+};
+
+const SetPlan kSet = {kSources, int(std::size(kSources)), kVariants, int(std::size(kVariants))};
+const SetPlan kHeldOut = {kHeldOutSources, int(std::size(kHeldOutSources)), kHeldOutVariants,
+                          int(std::size(kHeldOutVariants))};
 
 // The two variants of source i: spread so that every variant meets every kind of source.
-std::vector<int> variants_of(int i) { return {(2 * i) % kVariantCount, (2 * i + 7) % kVariantCount}; }
+std::vector<int> variants_of(int i, int count) { return {(2 * i) % count, (2 * i + 7) % count}; }
 
 // ---- the HTML documents ----
 
@@ -228,6 +275,17 @@ std::string html_document(const std::string &name) {
     html += "<p style=\"font-size: 20pt; color: #7030a0\"><b>Life on the water</b></p>\n";
     html += "<p>" + photo("Dune.jpg", 300, 188, "right") + "</p>\n" + prose_paragraphs(0, 3);
     html += "<p>" + photo("GreenMeadow.jpg", 260, 208, "left") + "</p>\n" + prose_paragraphs(3, 3);
+  } else if (name == "ledger") {
+    html += "<p style=\"font-size: 16pt; color: #833c0b\"><b>Branch results</b></p>\n";
+    html += prose_paragraphs(2, 1);
+    html += table_html("#833c0b", "#ffffff", "#fce4d6", true);
+    html += prose_paragraphs(5, 1, "background: #deebf7");
+    html += table_html("#2e75b6", "#ffffff", "#ddebf7", false);
+  } else if (name == "brochure") {
+    html += "<p style=\"font-size: 22pt; font-family: 'Liberation Sans'; color: #385723\"><b>Gardens by the bay</b></p>\n";
+    html += "<p>" + photo("Garden.jpg", 280, 180, "left") + "</p>\n" + prose_paragraphs(1, 2);
+    html += "<multicol cols=\"2\" gutter=\"20\">\n" + prose_paragraphs(3, 3, "font-size: 9pt") + "</multicol>\n";
+    html += "<p>" + photo("TwoWings.jpg", 560, 300, nullptr) + "</p>\n";
   } else {  // gallery: photographs around two columns of text
     html += "<p style=\"font-size: 18pt\"><b>A week at the coast</b></p>\n";
     html += "<table width=\"100%\"><tr><td>" + photo("Aqua.jpg", 200, 125, nullptr) + "</td><td>" +
@@ -401,14 +459,15 @@ bool write_jpeg(const std::string &path, const Pixels &p, int dpi, int quality) 
 
 // ---- make ----
 
-int make_set(const std::string &folder) {
+int make_set(const std::string &folder, const SetPlan &plan) {
   const std::string src = folder + "/src";
   std::error_code ec;
   fs::create_directories(src, ec);
   if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
   std::vector<std::string> convert = {"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string() + "/lo-profile",
                                       "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", src};
-  for (const Source &s : kSources) {
+  for (int i = 0; i < plan.source_count; ++i) {
+    const Source &s = plan.sources[i];
     if (s.pdf != nullptr) {
       if (!fs::exists(std::string(kTexDocs) + s.pdf))
         return std::fprintf(stderr, "missing %s%s (install scripts/deps/bench/realdocs.list)\n", kTexDocs, s.pdf), 1;
@@ -421,16 +480,21 @@ int make_set(const std::string &folder) {
     return std::fprintf(stderr, "missing the photographs of %s (install scripts/deps/bench/realdocs.list)\n", kPhotos), 1;
   if (!run(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
   int written = 0;
-  for (int i = 0; i < int(sizeof kSources / sizeof kSources[0]); ++i) {
-    const Source &s = kSources[i];
+  for (int i = 0; i < plan.source_count; ++i) {
+    const Source &s = plan.sources[i];
     const std::string pdf = s.pdf != nullptr ? std::string(kTexDocs) + s.pdf : src + "/" + s.name + ".pdf";
     if (!fs::exists(pdf)) return std::fprintf(stderr, "no %s\n", pdf.c_str()), 1;
     const std::string page = std::to_string(s.page);
     std::string truth = src + "/" + s.name + ".txt";
-    if (!run({"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8", pdf, truth}))
+    // Note 2: LibreOffice's pages in the order of their content, TeX's as pdftotext lays them out.
+    std::vector<std::string> to_text = {"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8"};
+    if (s.pdf == nullptr) to_text.push_back("-raw");
+    to_text.push_back(pdf);
+    to_text.push_back(truth);
+    if (!run(to_text))
       return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
-    for (int v : variants_of(i)) {
-      const Variant &var = kVariants[v];
+    for (int v : variants_of(i, plan.variant_count)) {
+      const Variant &var = plan.variants[v];
       const std::string base = src + "/" + s.name + "-" + std::to_string(var.dpi) + (var.colour ? "c" : "g");
       const std::string pnm = base + (var.colour ? ".ppm" : ".pgm");
       if (!fs::exists(pnm)) {
@@ -443,7 +507,7 @@ int make_set(const std::string &folder) {
       Pixels pixels;
       if (!read_pnm(pnm, &pixels)) return std::fprintf(stderr, "cannot read %s\n", pnm.c_str()), 1;
       g_seed = 2024u + uint32_t(i * 31 + v);
-      if (var.wear != Wear::kNone) wear_as_scan(pixels, (i % 2 ? -0.9 : 0.7) + 0.1 * v / kVariantCount, 10);
+      if (var.wear != Wear::kNone) wear_as_scan(pixels, (i % 2 ? -0.9 : 0.7) + 0.1 * v / plan.variant_count, 10);
       if (var.wear == Wear::kThreshold) threshold(pixels, 150);
       const std::string name = folder + "/" + s.name + "-" + var.name;
       const int dpi = var.tagged ? var.dpi : 0;
@@ -458,79 +522,13 @@ int make_set(const std::string &folder) {
   return 0;
 }
 
-// ---- scores (note 1) ----
+// ---- scores (note 1: text_score.h) ----
 
-std::u32string folded(std::u32string_view text) {
-  std::u32string out;
-  auto put = [&out](char32_t c) {
-    if (c == U' ') {
-      if (!out.empty() && out.back() != U' ') out += U' ';
-    } else {
-      out += c;
-    }
-  };
-  for (char32_t c : text) {
-    switch (c) {
-      case U'\n': case U'\r': case U'\t': case U'\f': case 0xA0: put(U' '); break;
-      case 0xAD: break;
-      case 0xFB00: put(U'f'), put(U'f'); break;
-      case 0xFB01: put(U'f'), put(U'i'); break;
-      case 0xFB02: put(U'f'), put(U'l'); break;
-      case 0xFB03: put(U'f'), put(U'f'), put(U'i'); break;
-      case 0xFB04: put(U'f'), put(U'f'), put(U'l'); break;
-      case 0x2018: case 0x2019: case 0x201A: case 0x2032: put(U'\''); break;
-      case 0x201C: case 0x201D: case 0x201E: case 0x2033: put(U'"'); break;
-      case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: put(U'-'); break;
-      default: put(c);
-    }
-  }
-  while (!out.empty() && out.back() == U' ') out.pop_back();
-  return out;
-}
+using text_score::folded;
+using Score = text_score::TextFigures;
 
-std::vector<std::u32string> words_of(const std::u32string &text) {
-  std::vector<std::u32string> words;
-  std::u32string w;
-  for (char32_t c : text + U' ') {
-    if (c == U' ') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  return words;
-}
-
-struct Score {
-  size_t chars = 0, char_errors = 0, words = 0, word_errors = 0, bag_found = 0;
-  int pages = 0, lost = 0;
-  double seconds = 0;
-  void add(const Score &o) {
-    chars += o.chars, char_errors += o.char_errors, words += o.words, word_errors += o.word_errors;
-    bag_found += o.bag_found, pages += o.pages, lost += o.lost, seconds += o.seconds;
-  }
-  double char_pc() const { return chars == 0 ? 100 : 100.0 * (1.0 - double(std::min(char_errors, chars)) / double(chars)); }
-  double word_pc() const { return words == 0 ? 100 : 100.0 * (1.0 - double(std::min(word_errors, words)) / double(words)); }
-  double bag_pc() const { return words == 0 ? 100 : 100.0 * double(bag_found) / double(words); }
-};
-
-Score score(const std::u32string &truth_text, const std::u32string &result_text, double seconds) {
-  const std::u32string t = folded(truth_text), r = folded(result_text);
-  Score s;
-  s.pages = 1;
-  s.seconds = seconds;
-  s.lost = r.empty() ? 1 : 0;
-  s.chars = t.size();
-  s.char_errors = quillora_e2e::edit_distance(t, r);
-  const auto tw = words_of(t), rw = words_of(r);
-  s.words = tw.size();
-  s.word_errors = quillora_e2e::edit_distance(tw, rw);
-  std::map<std::u32string, int> pool;
-  for (const auto &w : rw) ++pool[w];
-  for (const auto &w : tw)
-    if (pool[w] > 0) --pool[w], ++s.bag_found;
-  return s;
+Score score(const std::u32string &truth, const std::u32string &reading, double seconds) {
+  return text_score::score_page(truth, reading, seconds);
 }
 
 // ---- the three readers ----
@@ -574,6 +572,29 @@ bool load_bilevel(const std::string &path, BilevelImage *out) {
   if (!ok) return false;
   for (int y = 0; y < out->height(); ++y) std::memcpy(out->row(y), bits.data() + stride * y, size_t(out->stride()));
   return true;
+}
+
+// --rasters: the page made bilevel as the program makes it (its image reading, enlargement of
+// small print, conversion, dark bars and photographs; no straightening), written as a PBM file.
+bool write_program_raster(const std::string &page, const std::string &pbm) {
+  document_clear();
+  const int32_t n = page_list_append();
+  if (n < 0) return false;
+  page_list.current_page = n;
+  PageRecord &record = page_list.pages[n];
+  bool ok = image_load(page.c_str(), &record.bitmap, 0, BITMAP_ORDER_TOP_DOWN, nullptr) == IMAGING_OK;
+  record.requested_resolution = record.bitmap.x_res;
+  ok = ok && page_binarize(n, 1, -1) >= 0 && working_raster != nullptr;
+  if (ok) {
+    const int32_t w = raster_width(working_raster), h = raster_height(working_raster);
+    std::ofstream out(pbm, std::ios::binary);
+    out << "P4\n" << w << " " << h << "\n";
+    for (int32_t y = 0; y < h; ++y)
+      out.write(reinterpret_cast<const char *>(raster_row(working_raster, y)), (w + 7) / 8);
+    ok = bool(out);
+  }
+  document_clear();
+  return ok;
 }
 
 // UTF-16 text with a byte-order mark (the program's Unicode text output) as UTF-32.
@@ -644,8 +665,8 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
 // ---- the bench ----
 
 struct Options {
-  std::string folder, data = QUILLORA_DATA_DIR, program = QUILLORA_PROGRAM, only;
-  bool tesseract = true, use_program = true, show = false;
+  std::string folder, data = QUILLORA_DATA_DIR, program = QUILLORA_PROGRAM, only, rasters;
+  bool tesseract = true, use_program = true, show = false, zones = false;
 };
 
 void print_row(const std::string &name, const Score *s[3]) {
@@ -710,8 +731,9 @@ int bench(const Options &o) {
   std::map<std::string, Score[3]> groups;
   Score all[3];
   auto kind_of = [](const std::string &source) {
-    for (const Source &s : kSources)
-      if (source == s.name) return std::string(kind_name(s.kind));
+    for (const SetPlan *plan : {&kSet, &kHeldOut})
+      for (int i = 0; i < plan->source_count; ++i)
+        if (source == plan->sources[i].name) return std::string(kind_name(plan->sources[i].kind));
     return std::string("?");
   };
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -724,10 +746,16 @@ int bench(const Options &o) {
       run_program(o.program, work, p.path, &texts[0], &seconds);
       s[0] = score(truth, texts[0], seconds);
     }
+    if (!o.rasters.empty() && !write_program_raster(p.path, o.rasters + "/" + p.name + ".pbm"))
+      std::fprintf(stderr, "%s: no raster\n", p.name.c_str());
     BilevelImage image;
     quillora_e2e::PageResult r;
     if (load_bilevel(p.path, &image)) r = engine.read(image, true);
     texts[1] = r.text;
+    if (o.zones)
+      for (const auto &z : r.found)
+        std::printf("    zone %2d %s  x %5d-%5d  y %5d-%5d\n", z.attribute, z.kind == 0 ? "text   " : z.kind == 1 ? "graphic" : "table  ",
+                    z.left, z.right, z.top, z.bottom);
     s[1] = score(truth, r.text, r.seconds);
     engine.clear_reports();
     if (tess_ok) {
@@ -772,6 +800,7 @@ int bench(const Options &o) {
 int main(int argc, char **argv) {
   Options o;
   std::string make;
+  bool held_out = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string *to) {
@@ -781,23 +810,26 @@ int main(int argc, char **argv) {
     };
     bool ok = true;
     if (a == "--make") ok = value(&make);
+    else if (a == "--make-held-out") ok = value(&make), held_out = true;
     else if (a == "--data") ok = value(&o.data);
     else if (a == "--program") ok = value(&o.program);
     else if (a == "--only") ok = value(&o.only);
     else if (a == "--no-tesseract") o.tesseract = false;
     else if (a == "--no-program") o.use_program = false;
     else if (a == "--show") o.show = true;
+    else if (a == "--zones") o.zones = true;
+    else if (a == "--rasters") ok = value(&o.rasters);
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: realdocs_bench --make DIR\n"
+                   "usage: realdocs_bench --make DIR | --make-held-out DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
-                   "[--only TEXT] DIR\n");
+                   "[--zones] [--rasters DIR] [--only TEXT] DIR\n");
       return 2;
     }
   }
-  if (!make.empty()) return make_set(make);
+  if (!make.empty()) return make_set(make, held_out ? kHeldOut : kSet);
   if (o.folder.empty()) return std::fprintf(stderr, "realdocs_bench: no folder (--make DIR writes one)\n"), 2;
   return bench(o);
 }

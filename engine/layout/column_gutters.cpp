@@ -27,6 +27,11 @@
  *     least one and a half times the upper quartile of the gaps in the text beside it that lie
  *     between a quarter of the size and the size (when eight or more were seen): the quartile,
  *     since the breaks inside light letters fill the lower half of those gaps.
+ *  5. Justified lines of a narrow column (a newspaper's) stretch their word spaces past the
+ *     character size, so that no line beside the gutter ran on for 12 sizes and two columns were
+ *     read as one, line across line. Beside a band of two character sizes or more, wider than any
+ *     word space of ordinary print, a line runs on across gaps below one and a half sizes. A band
+ *     narrower than that keeps the stricter rule: a row of word spaces lined up is not a gutter.
  */
 #include "engine/layout/column_gutters.h"
 
@@ -72,7 +77,8 @@ int follow(RecordPool *components, const WorkArray<int16_t> &order, bool up, int
 // The text beside the band [a, c) over [top, bottom), on its left side (left true) or its right
 // side, by rows of one character size (at most 64): `rows` marks the rows that hold text ending
 // (or starting) near the band, `prose` those where that text runs on for at least 12 character
-// sizes away from the band with no gap of a character size (a line of a column, not a cell).
+// sizes away from the band with no gap of a character size, or of one and a half beside a band
+// of two sizes or more (note 5): a line of a column, not a cell.
 struct SideText {
   uint64_t rows = 0, prose = 0;
 };
@@ -98,6 +104,8 @@ class WordGaps {
 bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int top, int bottom, bool left,
                SideText *out, WordGaps *gaps) {
   const int reach = 8 * size, run_least = 12 * size;
+  // Note 5: the widest gap a line of a column runs on across.
+  const int line_gap = c - a >= 2 * size ? 3 * size / 2 : size;
   struct Piece {
     int16_t near, far;  // edges toward and away from the band
     int8_t row;
@@ -128,7 +136,7 @@ bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a,
     size_t j = i;
     for (; j < pieces.size() && pieces[j].row == row; ++j) {
       const Piece &p = pieces[j];
-      if (left ? p.near <= end - size : p.near >= end + size) break;
+      if (left ? p.near <= end - line_gap : p.near >= end + line_gap) break;
       if (j > i && !gaps->add(left ? end - p.near : p.near - end, size)) return false;
       end = left ? std::min<int>(end, p.far) : std::max<int>(end, p.far);
     }

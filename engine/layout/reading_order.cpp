@@ -20,6 +20,9 @@
  *     little ink beyond it is a margin, not a gutter, and is dropped. Without any gutter the gap
  *     projection (mode 2) counts, row by row, the narrow gaps between zones that stand side by
  *     side; where such gaps pile up over more than half of the page's extent there is a gutter.
+ *     Graphic zones count in neither projection: a photograph set across the columns above or
+ *     below them would fill the gutter's valley, and one floated beside a column is no column of
+ *     text. They are placed and read as any other zone.
  *  4. Placement: a zone lies inside the last column that holds it with tolerance f on both
  *     sides; any other zone spans from the column of its left to the column of its right, each
  *     edge taken f inward (the middle of a zone narrower than 2f for both): a caption whose
@@ -82,6 +85,7 @@ enum State : int16_t { kInside = 1, kSpanning = -1, kReadWithLeft = 10, kEmitted
 
 struct ZoneBox {
   int left, right, top, bottom;
+  bool picture;  // a graphic zone: placed and numbered, but no part of the projections (note 3)
 };
 
 bool overlaps_vertically(const ZoneBox &a, const ZoneBox &b) { return a.top < b.bottom && b.top < a.bottom; }
@@ -157,7 +161,7 @@ int ReadingOrder::run() {
   for (int z = pool_first(zones_); z >= 0 && i < n_; z = pool_next(zones_, z), ++i) {
     const ZoneRecord *zr = rec<ZoneRecord>(zones_, z);
     index_[i] = static_cast<int16_t>(z);
-    boxes_[i] = ZoneBox{zr->left, zr->right, zr->top, zr->bottom};
+    boxes_[i] = ZoneBox{zr->left, zr->right, zr->top, zr->bottom, zr->kind == ZONE_GRAPHIC};
   }
   build_spans();
   if (!counters_.resize(static_cast<size_t>(std::max(width_, 1)))) return -1;
@@ -247,6 +251,7 @@ bool ReadingOrder::first_interval_at(int z, int y, Interval *out) const {
 void ReadingOrder::area_projection() {
   std::fill(counters_.begin(), counters_.end(), 0);
   for (int k = 0; k < n_; ++k) {
+    if (boxes_[k].picture) continue;
     const ZoneSpans &s = spans_[k];
     for (int b = 0; b + 1 < s.band_count; ++b) {
       const Band &band = bands_[s.first_band + b];
@@ -338,13 +343,14 @@ void ReadingOrder::gap_projection() {
   std::fill(counters_.begin(), counters_.end(), 0);
   for (int z = 0; z < n_; ++z) {
     const ZoneBox &zb = boxes_[z];
+    if (zb.picture) continue;
     bool have_left = false, have_right = false;
     int cl = 0, cr = 0;
     for (int y = zb.top; y < zb.bottom; ++y) {
       Interval own;
       if (!first_interval_at(z, y, &own)) continue;
       for (int o = 0; o < n_; ++o) {
-        if (o == z || !overlaps_vertically(zb, boxes_[o])) continue;
+        if (o == z || boxes_[o].picture || !overlaps_vertically(zb, boxes_[o])) continue;
         Interval other;
         if (!first_interval_at(o, y, &other)) continue;
         if (other.to <= own.from && (!have_left || other.to > cl)) {

@@ -3,7 +3,7 @@
  *
  *   zones_find_reading_order  every zone's attribute becomes its reading-order number
  *
- * The page's columns come from a projection of the zones onto the horizontal axis; each zone is
+ * The page's columns come from a projection of the text and table zones onto the horizontal axis; each zone is
  * placed in a column or spans a run of columns, zones that stand side by side are chained, and
  * the page is read column by column, a zone spanning several columns (a heading) interrupting
  * the reading of those columns. See reading_order.cpp for the steps.

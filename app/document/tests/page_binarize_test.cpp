@@ -190,27 +190,40 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
 }
 
 // A bar of dark colour holding light print (a heading band, a table's header row) is turned over
-// after conversion, so that its print is black on white; a dark box without print, and a dark
-// area too tall to be a bar (a picture), stay as they are.
+// after conversion, so that its print is black on white: also a header row whose few words cover
+// a small share of it, and one joined to the thick borders of its ruled table below it. A dark
+// box without print, and a dark area too tall to be a bar (a picture), stay as they are.
 TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
   add_page();
-  const int width = 900, height = 400;
+  const int width = 900, height = 400, border = 10, table = 200;
   const struct {
     const char *what;
     int bar_height;
-    bool print, turned;
+    const char *print;
+    bool ruled, turned;
   } cases[] = {
-      {"heading band", 70, true, true},
-      {"solid box", 70, false, false},
-      {"tall dark picture", 300, true, false},
+      {"heading band", 70, "Quarterly sales by region", false, true},
+      {"header row of few words", 70, "Region", false, true},
+      {"header row of a ruled table", 70, "Region    Orders    Revenue", true, true},
+      {"solid box", 70, nullptr, false, false},
+      {"tall dark picture", 300, "Quarterly sales by region", false, false},
   };
   for (const auto &c : cases) {
     quillora_test::BilevelImage ink(width, height, 300);
     quillora_test::TextRenderer r(quillora_test::font_file(), 40);
-    if (c.print) r.draw(ink, 60, 40 + c.bar_height / 2 + 14, "Quarterly sales by region");
+    if (c.print != nullptr) r.draw(ink, 60, 40 + c.bar_height / 2 + 14, c.print);
     std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 235);
+    auto put = [&](int x, int y, uint8_t v) { grey[static_cast<size_t>(y) * width + x] = v; };
     for (int y = 40; y < 40 + c.bar_height; ++y)
-      for (int x = 30; x < width - 30; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 245 : 50;
+      for (int x = 30; x < width - 30; ++x) put(x, y, ink.pixel(x, y) ? 245 : 50);
+    if (c.ruled) {  // the table's outer and middle borders below the bar, and its bottom rule
+      const int bottom = 40 + c.bar_height + table;
+      for (int y = 40 + c.bar_height; y < bottom; ++y)
+        for (int x0 : {30, width / 2, width - 30 - border})
+          for (int x = x0; x < x0 + border; ++x) put(x, y, 50);
+      for (int y = bottom - border; y < bottom; ++y)
+        for (int x = 30; x < width - 30; ++x) put(x, y, 50);
+    }
     set_grey_bitmap(grey, width, height, 24, 300);
     ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
     int black = 0, letters = 0, area = 0;

@@ -1,12 +1,13 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
 // apart (also one narrower than the character size, between lines of prose only and wider than
-// their word spaces; a caption at the top of a column stays out of a heading across the columns),
+// their word spaces; one beside justified lines whose word spaces pass the character size; a caption at the top of a column stays out of a heading across the columns),
 // paragraphs as blocks with components as members, leftover specks (a stop past a line's end
 // kept), and the cluster route of the Asian path with vertical writing.
 #include <algorithm>
 
 #include "engine/interface/engine_error.h"
 #include "engine/layout/area_components.h"
+#include "engine/layout/column_gutters.h"
 #include "engine/layout/layout_errors.h"
 #include "engine/layout/line_structure.h"
 #include "engine/layout/tests/layout_test_support.h"
@@ -112,6 +113,47 @@ TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordG
     }
     ASSERT_EQ(find_blocks(), 0);
     EXPECT_EQ(pool_count(blocks_), k.blocks);
+  }
+}
+
+TEST_F(BlockGroupingTest, GutterBesideJustifiedLinesWithWideWordSpaces) {
+  // Six rows, 45 apart, of two pieces of text side by side: lines of four words of four letters
+  // (size 30) or short cells of one word, the word spaces and the gap between the pieces as the
+  // case says. Justified narrow columns stretch their word spaces past the size.
+  struct Case {
+    const char *what;
+    int space;   // word spaces of the lines
+    int gutter;  // gap between the left and right pieces
+    bool cells;  // one word of three letters on each side instead of lines
+    int found;   // layout_column_gutter's answer
+  };
+  const Case cases[] = {
+      {"justified columns: word spaces 36, gutter 64", 36, 64, false, 1},
+      {"justified columns: word spaces 40, gutter 60", 40, 60, false, 1},
+      {"ordinary columns: word spaces 12, gutter 64", 12, 64, false, 1},
+      {"word spaces 36 lined up in a river of 40", 36, 40, false, 0},
+      {"a table of short cells, gap 64", 36, 64, true, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    pool_destroy(comps_);
+    comps_ = pool_create(Heap::ops(), 128, sizeof(AreaComponent));
+    auto line = [&](int x, int top) {
+      if (k.cells) return word(3, x, top);
+      for (int w = 0; w < 3; ++w) x = word(4, x, top) + k.space;
+      return word(4, x, top);
+    };
+    GutterBox left{}, right{};
+    for (int row = 0; row < 6; ++row) {
+      const int top = 100 + 45 * row;
+      const int end = line(10, top);
+      const int far = line(end + k.gutter, top);
+      if (row == 0) {
+        left = {10, end, top, top + 30};
+        right = {end + k.gutter, far, top, top + 30};
+      }
+    }
+    EXPECT_EQ(layout_column_gutter(Heap::ops(), comps_, 30, left, right), k.found);
   }
 }
 

@@ -1,7 +1,7 @@
 // Reading order of found zones: columns from the area projection, a heading across columns,
 // side-by-side zones of one column read left to right (and a zone only touching the one below is
-// not beside it), a caption widened across a gutter, the gap projection, and the fallbacks when
-// memory runs out.
+// not beside it), a caption widened across a gutter, photographs across the columns, the gap
+// projection, and the fallbacks when memory runs out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +65,26 @@ TEST_F(ReadingOrderTest, ACaptionReachingAcrossTheGutterIsReadInItsOwnColumns) {
   const int m2 = rect_zone(900, 1400, 500, 900);
   const int r2 = rect_zone(1500, 2000, 500, 900);
   EXPECT_EQ(order({l1, l2, m1, r1, caption, m2, r2}, 1000, 2100), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ReadingOrderTest, PhotographsAcrossTheGutterLeaveTheColumnsWhole) {
+  // A page at 150 dpi as zoning leaves it: a heading across the page, a row of photographs and a
+  // large photograph across the gutter, and between them two short columns (less than half of the
+  // page high) whose outlines reach the page's edges and leave a narrow gutter: the left one in
+  // two paragraphs, the right one whole. Each column is read whole, left first.
+  const int heading = rect_zone(0, 1241, 63, 99);
+  const int photo1 = rect_zone(116, 440, 124, 324, ZONE_GRAPHIC);
+  const int photo2 = rect_zone(472, 792, 124, 324, ZONE_GRAPHIC);
+  const int photo3 = rect_zone(824, 1144, 124, 324, ZONE_GRAPHIC);
+  const int l1 = rect_zone(0, 641, 324, 486);
+  const int right = rect_zone(657, 1241, 324, 643);
+  const int l2 = rect_zone(0, 641, 505, 643);
+  const int photo4 = rect_zone(116, 1000, 656, 1208, ZONE_GRAPHIC);
+  const std::vector<int> read = order({heading, photo1, photo2, photo3, l1, l2, right, photo4}, 1754, 1241, 150);
+  std::vector<int> text;
+  for (int k : read)
+    if (k == 0 || (k >= 4 && k <= 6)) text.push_back(k);
+  EXPECT_EQ(text, (std::vector<int>{0, 4, 5, 6}));
 }
 
 TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
