@@ -20,6 +20,9 @@
  *     to the cells only when a neighbouring row of the block gives a reference height (the case
  *     step); the cell that held the dropped stroke gives up one code.
  *  4. The Cyrillic fixed-word rule has no word here: it never changes a line.
+ *  5. The hyphen fix makes Latin the part of a word before its hyphen ("Web-сайт" read with
+ *     Cyrillic look-alikes). Each letter keeps the case of the one it replaces, except the capital
+ *     soft sign, which is the look-alike of a small b and becomes a small b.
  */
 #include "engine/postproc/script_rules.h"
 
@@ -482,7 +485,8 @@ void rec_cyrillic_hyphen_fix(PpSession *s, LineRecord *rec) {
   if (pp_services()->to_latin(3, part, latin) == 0 || ustr_len(latin) != n) return;
   for (int i = 0; i < n; ++i) {
     uint16_t c = latin[i];
-    if (is_lower(s, t[i])) c = allowed_lower(s, c);
+    if (t[i] == 1068) c = allowed_lower(s, c);  // note 5
+    else if (is_lower(s, t[i])) c = allowed_lower(s, c);
     else if (is_upper(s, t[i])) c = allowed_upper(s, c);
     t[i] = c;
   }

@@ -1,5 +1,6 @@
 // The post-processor end to end with the engine's own services (not stand-ins): the geometry
-// tables built from the recognition data, Latin words on a Cyrillic page rewritten into Latin,
+// tables built from the recognition data, Latin words on a Cyrillic page rewritten into Latin
+// (a Latin word before a hyphen on a page read in Russian mixed with English),
 // the case of small letters with a mark above, foreign words on a page read in English, and the
 // passes after the post-processor kept off the characters the user taught.
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using quillora_e2e::EngineReader;
 using quillora_e2e::PageResult;
 using quillora_e2e::TextPage;
 
-constexpr int kEnglish = 1, kGerman = 2, kRussian = 32;
+constexpr int kEnglish = 1, kGerman = 2, kRussian = 32, kRussianEnglish = 70;
 const char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -85,6 +86,35 @@ TEST_F(PostprocEndToEnd, ScriptRewritingIsTheCharacterTables) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(out)), u"coca");
   const uint16_t zhe[] = {1078, 0};  // no Latin look-alike
   EXPECT_EQ(pp_services()->to_latin(3, zhe, out), 0);
+}
+
+// A Russian page with a Latin word before a hyphen. Read in Russian mixed with English, the word is
+// taken for Cyrillic look-alikes ("Wеb", its b the soft sign), and the part before the hyphen is
+// written back in Latin by the character tables' rewriting: "Web-сайт", b small. Refused that
+// rewriting, the word keeps its look-alikes. Read in Russian alone, whose page allows no Latin
+// letter, nothing is written in Latin.
+TEST_F(PostprocEndToEnd, LatinBeforeAHyphenOnACyrillicPageIsWrittenInLatin) {
+  const std::string page =
+      "Новый Web-сайт компании работает круглосуточно и поддерживает рассылки для клиентов.";
+  open(kRussianEnglish);
+  const std::string mixed = read(page);
+  EXPECT_NE(mixed.find("Web-сайт"), std::string::npos) << mixed;
+  reader_.close();
+
+  PpServices refusing = pp_engine_services();
+  refusing.to_latin = [](int, const uint16_t *, uint16_t *) { return 0; };
+  pp_services_install(&refusing);
+  open(kRussianEnglish);
+  const std::string kept = read(page);
+  EXPECT_EQ(kept.find("Web-"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("-сайт"), std::string::npos) << kept;
+  reader_.close();
+  pp_services_install(nullptr);
+
+  open(kRussian);
+  const std::string russian = read(page);
+  EXPECT_NE(russian.find("-сайт"), std::string::npos) << russian;
+  for (char c : russian) EXPECT_FALSE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << russian;
 }
 
 // A small letter with a mark above is small by its body's height, not by the mark's top.
