@@ -5,7 +5,8 @@
  *   session_has_type137, session_cyrillic_current, rule_degree_slash, rec_bracket_balance,
  *   cell_swap_bracket, rule_137_apostrophe, rule_137_bracket, rule_137_digit, rule_137_hex,
  *   rule_137_semicolon, rule_cyrillic_fixed_word, rule_cyrillic_three, rule_cyrillic_capital_be,
- *   rule_cyrillic_yery, rec_cyrillic_hyphen_fix, cell_cyrillic_ge_fix, rec_cyrillic_de_test
+ *   rule_cyrillic_yery, rec_cyrillic_hyphen_fix, text_cyrillic_to_latin, cell_cyrillic_ge_fix,
+ *   rec_cyrillic_de_test
  *
  * Notes
  *  1. Brackets at the ends of a line: an opening bracket among the first three codes with only
@@ -474,15 +475,11 @@ int rule_cyrillic_yery(PpSession *s, LineRecord *rec, LineEntry *entry) {
   return 0;
 }
 
-void rec_cyrillic_hyphen_fix(PpSession *s, LineRecord *rec) {
-  if (rec == nullptr) return;
-  uint16_t *t = rec->line_text;
-  const uint16_t *hyphen = ustr_chr(t, 45);
-  if (hyphen == nullptr) return;
-  const int n = static_cast<int>(hyphen - t);
+int text_cyrillic_to_latin(PpSession *s, uint16_t *t, int n) {
+  if (t == nullptr || n < 0 || n >= PP_LINE_TEXT) return 0;
   uint16_t part[PP_LINE_TEXT] = {0}, latin[PP_LINE_TEXT] = {0};
   for (int i = 0; i < n; ++i) part[i] = t[i] == 1068 ? 98 : t[i];
-  if (pp_services()->to_latin(3, part, latin) == 0 || ustr_len(latin) != n) return;
+  if (pp_services()->to_latin(3, part, latin) == 0 || ustr_len(latin) != n) return 0;
   for (int i = 0; i < n; ++i) {
     uint16_t c = latin[i];
     if (t[i] == 1068) c = allowed_lower(s, c);  // note 5
@@ -490,7 +487,15 @@ void rec_cyrillic_hyphen_fix(PpSession *s, LineRecord *rec) {
     else if (is_upper(s, t[i])) c = allowed_upper(s, c);
     t[i] = c;
   }
-  cells_distribute_text(s, rec);
+  return 1;
+}
+
+void rec_cyrillic_hyphen_fix(PpSession *s, LineRecord *rec) {
+  if (rec == nullptr) return;
+  uint16_t *t = rec->line_text;
+  const uint16_t *hyphen = ustr_chr(t, 45);
+  if (hyphen == nullptr) return;
+  if (text_cyrillic_to_latin(s, t, static_cast<int>(hyphen - t)) != 0) cells_distribute_text(s, rec);
 }
 
 int cell_cyrillic_ge_fix(PpSession *s, LineRecord *rec) {
