@@ -22,8 +22,9 @@
  *     had preferred the Cyrillic one); the Latin reading stays when every Cyrillic letter found
  *     one. It is tried only on the evidence of two different Latin letters that no Cyrillic letter
  *     looks like, so that a damaged Cyrillic word read with stray Latin pieces ("АКТI,I",
- *     "ексгреbLПОbL") keeps its Cyrillic letters; a word of one such letter ("IТ") is left alone. The parts of a word with a hyphen are taken one by one: each part is of
- *     one script, but two parts may be of two ("Windows-сервер").
+ *     "ексгреbLПОbL") keeps its Cyrillic letters; a word of one such letter ("IТ") is left alone.
+ *     The parts of a word with a hyphen are taken one by one: each part is of one script, but two
+ *     parts may be of two ("Windows-сервер").
  */
 #include "engine/postproc/line_class.h"
 
@@ -93,9 +94,8 @@ bool latin_letter(uint16_t c) {
 bool cyrillic_letter(uint16_t c) { return (c >= 1024 && c < 1152) || (c >= 3 && c <= 10); }
 
 // Note 3: the parts of a word are its runs of cells between cells that hold a hyphen (or the low
-// line a hyphen is often first read as). Bit 0 of
-// the answer: the part from cell `first` holds a Latin letter, bit 1 a Cyrillic one; *end is the
-// cell after the part.
+// line a hyphen is often first read as). Bit 0 of the answer: the part from cell `first` holds a
+// Latin letter, bit 1 a Cyrillic one; *end is the cell after the part.
 int part_scripts(const LineRecord *line, int first, int *end) {
   int mask = 0, i = first;
   for (; i < cells_of(line); ++i) {
