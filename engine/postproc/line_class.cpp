@@ -14,8 +14,21 @@
  *     that explains them worse is undone.
  *  2. A cell's alternative is only changed when its recognition score stays close to that of the
  *     current alternative (parameters 11 and 12): a poor current reading may always change.
+ *  3. A word taken for Cyrillic for its Cyrillic-only letter, whose Cyrillic reading still keeps
+ *     Latin letters without a Cyrillic look-alike ("Руthоп", "Liлих" for Python and Linux on a page
+ *     that allows both alphabets), is a word of neither script. Its Cyrillic letters then take
+ *     their Latin look-alike, or else the best Latin alternative of their shape that the
+ *     recogniser scored no worse than the Cyrillic reading (the dictionary of the page's language
+ *     had preferred the Cyrillic one); the Latin reading stays when every Cyrillic letter found
+ *     one. It is tried only on the evidence of two different Latin letters that no Cyrillic letter
+ *     looks like, so that a damaged Cyrillic word read with stray Latin pieces ("АКТI,I",
+ *     "ексгреbLПОbL") keeps its Cyrillic letters; a word of one such letter ("IТ") is left alone.
+ *     The parts of a word with a hyphen are taken one by one: each part is of one script, but two
+ *     parts may be of two ("Windows-сервер").
  */
 #include "engine/postproc/line_class.h"
+
+#include <cstring>
 
 #include "engine/postproc/case_resolution.h"
 #include "engine/postproc/code_predicates.h"
@@ -24,6 +37,7 @@
 #include "engine/postproc/line_util.h"
 #include "engine/postproc/position_fit.h"
 #include "engine/postproc/pp_passes.h"
+#include "engine/postproc/script_rules.h"
 #include "engine/recognition/char_tables.h"
 
 using namespace lineutil;
@@ -72,6 +86,76 @@ void choose_alt(PpSession *s, LineRecord *line, CandidateList *l, int i) {
     if (k == 1 || k == 2 || k == 7 || k == 8) cell_set_kind(c, 4);
   }
   text_copy(c.text, t);
+}
+
+bool latin_letter(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 192 && c <= 383 && c != 215 && c != 247);
+}
+bool cyrillic_letter(uint16_t c) { return (c >= 1024 && c < 1152) || (c >= 3 && c <= 10); }
+
+// Note 3: the parts of a word are its runs of cells between cells that hold a hyphen (or the low
+// line a hyphen is often first read as). Bit 0 of the answer: the part from cell `first` holds a
+// Latin letter, bit 1 a Cyrillic one; *end is the cell after the part.
+int part_scripts(const LineRecord *line, int first, int *end) {
+  int mask = 0, i = first;
+  for (; i < cells_of(line); ++i) {
+    const uint16_t *t = line->cells[i].text;
+    if (ustr_chr(t, '-') != nullptr || ustr_chr(t, '_') != nullptr) break;
+    for (; *t != 0; ++t) mask |= (latin_letter(*t) ? 1 : 0) | (cyrillic_letter(*t) ? 2 : 0);
+  }
+  *end = i;
+  return mask;
+}
+
+bool mixes_scripts(const LineRecord *line) {
+  for (int i = 0, end = 0; i < cells_of(line); i = end + 1)
+    if (part_scripts(line, i, &end) == 3) return true;
+  return false;
+}
+
+// Note 3: a part is taken for Latin only on the evidence of two different Latin letters without
+// an allowed Cyrillic look-alike, each read alone in its cell. The pieces of a Cyrillic letter read
+// as several Latin ones ("ff", "bI" for "ы") are no evidence, nor are the letters that Cyrillic
+// print is often read as: the bars I and l, n for п, u for и, r for г, b for ь, m for т.
+bool latin_evidence(const LineRecord *line, int first, int end) {
+  uint16_t seen = 0;
+  for (int i = first; i < end; ++i) {
+    const uint16_t *t = line->cells[i].text;
+    if (t[0] == 0 || t[1] != 0 || !latin_letter(t[0]) || t[0] == seen) continue;
+    if (t[0] < 128 && std::strchr("Ilnurbm", t[0]) != nullptr) continue;
+    uint16_t cyrillic[2] = {0, 0};
+    if (ustr_to_script(3, t, cyrillic) != 0) continue;
+    if (seen != 0) return true;
+    seen = t[0];
+  }
+  return false;
+}
+
+// Note 3: in every part of both scripts, each Cyrillic cell to its Latin look-alike or to the best
+// Latin alternative of its shape that the recogniser scored no worse than the cell's reading;
+// false when one has neither.
+bool mixed_parts_to_latin(PpSession *s, LineRecord *line) {
+  for (int first = 0, end = 0; first < cells_of(line); first = end + 1) {
+    if (part_scripts(line, first, &end) != 3) continue;
+    if (!latin_evidence(line, first, end)) return false;
+    for (int i = first; i < end; ++i) {
+      LineCell &c = line->cells[i];
+      if (ustr_script(c.text) != 3 || text_cyrillic_to_latin(s, c.text, ustr_len(c.text)) != 0) continue;
+      CandidateList *l = list_of(c);
+      const int count = std::min(cand_count(l), static_cast<int>(CAND_MAX_ALTERNATIVES));
+      const int current = cand_score(l, c.chosen_alternative);
+      int best = -1;
+      for (int k = 0; k < count; ++k) {
+        const uint16_t *t = cand_text_of(s, l, k);
+        if (t == nullptr || ustr_script(t) != 1 || ustr_all_letters(s, t) == 0 || cand_score(l, k) > current) continue;
+        if (best < 0 || cand_score(l, k) < cand_score(l, best)) best = k;
+      }
+      if (best < 0) return false;
+      line->cur = static_cast<int16_t>(i);
+      choose_alt(s, line, l, best);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -281,6 +365,23 @@ int line_latin_cells_choose_script(PpSession *s, LineEntry *entry, LineRecord *l
   return all ? 1 : 0;
 }
 
+int line_mixed_parts_to_latin(PpSession *s, LineEntry *entry, LineRecord *line) {  // note 3
+  const PpSessionRecord *r = rec_of(s);
+  if (r == nullptr || entry == nullptr || line == nullptr || r->cyrillic_option == 0 || !mixes_scripts(line)) return 0;
+  line_save(s, line, LINE_SAVE_FIRST);
+  const uint32_t flag20 = entry->layout_flags & 0x20u;
+  if (mixed_parts_to_latin(s, line)) {
+    line_decide_all(s, entry, line);
+    if (!mixes_scripts(line)) {
+      restore_flag20(entry, flag20);
+      return 1;
+    }
+  }
+  line_restore(s, line, LINE_SAVE_FIRST);
+  restore_flag20(entry, flag20);
+  return 0;
+}
+
 void line_set_class(PpSession *s, LineEntry *entry, LineRecord *line, int, int accept) {  // note 1
   const PpSessionRecord *r = rec_of(s);
   if (r == nullptr || entry == nullptr || line == nullptr) return;
@@ -295,6 +396,12 @@ void line_set_class(PpSession *s, LineEntry *entry, LineRecord *line, int, int a
     entry->decision_flags |= kWholeText;
     line->jitter = line_try_class(s, entry, line, accept);
     line_tally_letters(s, line);
+    // Note 3.
+    if (v == 5 && line_mixed_parts_to_latin(s, entry, line) != 0) {
+      line_build_text(line);
+      if (ustr_script(line->line_text) == 1) entry_set_line_class(entry, 1);
+      line->jitter = line_box_jitter(s, line);
+    }
     return;
   }
   // 3.

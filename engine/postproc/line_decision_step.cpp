@@ -12,6 +12,8 @@
  *     pass may settle a line of three codes or more by one dictionary reading, unless the
  *     reading turns a "c" without "e" into a text with "e" or shortens the line; otherwise the
  *     line is loaded afresh with its neighbours' heights and decided word by word and by height.
+ *     After the Cyrillic hyphen fix, a part of a word that still holds letters of both scripts is
+ *     read in Latin where its Cyrillic letters allow it (line_mixed_parts_to_latin).
  *  2. The verification walks the loaded dictionaries one by one as the dictionary being
  *     searched, and always leaves the first one current.
  */
@@ -403,6 +405,8 @@ int line_decide_step(PpSession *s, LineEntry *entry, LineRecord *rec, int *redo,
     if (line_decide_words(s, entry, rec) < 0) return -1;
     rec_cyrillic_hyphen_fix(s, rec);
   }
+  // Note 1.
+  if (line_mixed_parts_to_latin(s, entry, rec) != 0) line_build_text(rec);
   // 9.
   line_decide_degree(s, entry, rec);
   line_decide_quote_mark(s, entry, rec);

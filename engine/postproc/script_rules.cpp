@@ -5,7 +5,8 @@
  *   session_has_type137, session_cyrillic_current, rule_degree_slash, rec_bracket_balance,
  *   cell_swap_bracket, rule_137_apostrophe, rule_137_bracket, rule_137_digit, rule_137_hex,
  *   rule_137_semicolon, rule_cyrillic_fixed_word, rule_cyrillic_three, rule_cyrillic_capital_be,
- *   rule_cyrillic_yery, rec_cyrillic_hyphen_fix, cell_cyrillic_ge_fix, rec_cyrillic_de_test
+ *   rule_cyrillic_yery, rec_cyrillic_hyphen_fix, text_cyrillic_to_latin, cell_cyrillic_ge_fix,
+ *   rec_cyrillic_de_test
  *
  * Notes
  *  1. Brackets at the ends of a line: an opening bracket among the first three codes with only
@@ -20,6 +21,9 @@
  *     to the cells only when a neighbouring row of the block gives a reference height (the case
  *     step); the cell that held the dropped stroke gives up one code.
  *  4. The Cyrillic fixed-word rule has no word here: it never changes a line.
+ *  5. The hyphen fix makes Latin the part of a word before its hyphen ("Web-сайт" read with
+ *     Cyrillic look-alikes). Each letter keeps the case of the one it replaces, except the capital
+ *     soft sign, which is the look-alike of a small b and becomes a small b.
  */
 #include "engine/postproc/script_rules.h"
 
@@ -471,22 +475,27 @@ int rule_cyrillic_yery(PpSession *s, LineRecord *rec, LineEntry *entry) {
   return 0;
 }
 
+int text_cyrillic_to_latin(PpSession *s, uint16_t *t, int n) {
+  if (t == nullptr || n < 0 || n >= PP_LINE_TEXT) return 0;
+  uint16_t part[PP_LINE_TEXT] = {0}, latin[PP_LINE_TEXT] = {0};
+  for (int i = 0; i < n; ++i) part[i] = t[i] == 1068 ? 98 : t[i];
+  if (pp_services()->to_latin(3, part, latin) == 0 || ustr_len(latin) != n) return 0;
+  for (int i = 0; i < n; ++i) {
+    uint16_t c = latin[i];
+    if (t[i] == 1068) c = allowed_lower(s, c);  // note 5
+    else if (is_lower(s, t[i])) c = allowed_lower(s, c);
+    else if (is_upper(s, t[i])) c = allowed_upper(s, c);
+    t[i] = c;
+  }
+  return 1;
+}
+
 void rec_cyrillic_hyphen_fix(PpSession *s, LineRecord *rec) {
   if (rec == nullptr) return;
   uint16_t *t = rec->line_text;
   const uint16_t *hyphen = ustr_chr(t, 45);
   if (hyphen == nullptr) return;
-  const int n = static_cast<int>(hyphen - t);
-  uint16_t part[PP_LINE_TEXT] = {0}, latin[PP_LINE_TEXT] = {0};
-  for (int i = 0; i < n; ++i) part[i] = t[i] == 1068 ? 98 : t[i];
-  if (pp_services()->to_latin(3, part, latin) == 0 || ustr_len(latin) != n) return;
-  for (int i = 0; i < n; ++i) {
-    uint16_t c = latin[i];
-    if (is_lower(s, t[i])) c = allowed_lower(s, c);
-    else if (is_upper(s, t[i])) c = allowed_upper(s, c);
-    t[i] = c;
-  }
-  cells_distribute_text(s, rec);
+  if (text_cyrillic_to_latin(s, t, static_cast<int>(hyphen - t)) != 0) cells_distribute_text(s, rec);
 }
 
 int cell_cyrillic_ge_fix(PpSession *s, LineRecord *rec) {

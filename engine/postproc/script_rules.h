@@ -8,7 +8,8 @@
  *                  rule_137_semicolon, session_has_type137
  *   Cyrillic:      rule_cyrillic_fixed_word, rule_cyrillic_three, rule_cyrillic_capital_be,
  *                  rule_cyrillic_yery, rec_case_from_neighbours, rec_cyrillic_hyphen_fix,
- *                  cell_cyrillic_ge_fix, rec_cyrillic_de_test, session_cyrillic_current
+ *                  text_cyrillic_to_latin, cell_cyrillic_ge_fix, rec_cyrillic_de_test,
+ *                  session_cyrillic_current
  *
  * Style flags written by rec_bracket_balance into bits 4-7 of the line entry's style flags: 0x5
  * the line opens a parenthesis it does not close, 0x6 it closes one it does not open, 0x9 and 0xA
@@ -56,6 +57,10 @@ int rule_cyrillic_three(PpSession *session, LineRecord *record);
 void rule_cyrillic_capital_be(PpSession *session, LineRecord *record);
 int rule_cyrillic_yery(PpSession *session, LineRecord *record, LineEntry *entry);
 void rec_cyrillic_hyphen_fix(PpSession *session, LineRecord *record);
+/* The first n codes of text rewritten into Latin by their allowed look-alikes, each keeping the
+ * case of the code it replaces (the capital soft sign becomes a small b): 1 when every code could
+ * be rewritten, else 0 with the text unchanged. */
+int text_cyrillic_to_latin(PpSession *session, uint16_t *text, int n);
 int cell_cyrillic_ge_fix(PpSession *session, LineRecord *record);
 int rec_cyrillic_de_test(PpSession *session, LineEntry *entry, LineRecord *record);
 

@@ -13,7 +13,9 @@
 //     rectangle.
 //  4. The allowed characters are the program's set of the language (resources "chset", through
 //     its code table); the engine keeps a copy, so they are set once per session, after the
-//     language, which is all the program's per-page sending amounts to for one language. The
+//     language, which is all the program's per-page sending amounts to for one language. A
+//     language mixed with English (Russian-English and its like) is selected in the engine as its
+//     own script's language and allowed the characters of the mixed language, as the program does. The
 //     magnetic-ink languages 93 (E-13B) and 104 (CMC-7), which the program does not offer, get
 //     their font's characters (digits and the symbols A B C D, or [ ] { | }).
 #include "tests/engine_e2e/page_reader.h"
@@ -23,6 +25,7 @@
 #include <random>
 
 #include "app/document/recognition/code_tables.h"
+#include "app/foundation/languages.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/global_mem.h"
 #include "tests/support/code_stream_text.h"
@@ -165,7 +168,8 @@ bool EngineReader::open(const std::string &data_folder, int language, std::strin
   if (s == nullptr) return fail("lyn7_init failed");
   session_ = s;
   if (set_external_func(s, 4, '~') != 0) return fail("reject byte refused");
-  const int selected = set_lyn_language(s, language);
+  // A two-script language reads with the engine language of its own script (note 4).
+  const int selected = set_lyn_language(s, language_engine_language(language));
   if (selected != 0) return fail("set_lyn_language answered " + std::to_string(selected));
   // Selecting a language turns learning on; a batch reader has nobody to ask.
   if (set_param(s, PARAM_LEARNING, 0, 0, PARAM_END) != 0) return fail("learning could not be switched off");

@@ -1,10 +1,14 @@
 // The post-processor end to end with the engine's own services (not stand-ins): the geometry
-// tables built from the recognition data, Latin words on a Cyrillic page rewritten into Latin,
+// tables built from the recognition data, Latin words on a Cyrillic page read in Latin (a word
+// before a hyphen rewritten by the character tables, words the dictionary would mix),
 // the case of small letters with a mark above, foreign words on a page read in English, and the
 // passes after the post-processor kept off the characters the user taught.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/interface/session.h"
 #include "engine/interface/set_param.h"
@@ -20,7 +24,7 @@ using quillora_e2e::EngineReader;
 using quillora_e2e::PageResult;
 using quillora_e2e::TextPage;
 
-constexpr int kEnglish = 1, kGerman = 2, kRussian = 32;
+constexpr int kEnglish = 1, kGerman = 2, kRussian = 32, kRussianEnglish = 70;
 const char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
 const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -85,6 +89,56 @@ TEST_F(PostprocEndToEnd, ScriptRewritingIsTheCharacterTables) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(out)), u"coca");
   const uint16_t zhe[] = {1078, 0};  // no Latin look-alike
   EXPECT_EQ(pp_services()->to_latin(3, zhe, out), 0);
+}
+
+// The character tables' rewriting into Latin, watched: every rewrite that succeeded, as source
+// and result.
+struct LatinRewrites {
+  static std::vector<std::pair<std::u16string, std::u16string>> done;
+  static int rewrite(int script, const uint16_t *source, uint16_t *out) {
+    const int r = pp_engine_services().to_latin(script, source, out);
+    if (r != 0)
+      done.emplace_back(reinterpret_cast<const char16_t *>(source), reinterpret_cast<const char16_t *>(out));
+    return r;
+  }
+};
+std::vector<std::pair<std::u16string, std::u16string>> LatinRewrites::done;
+
+// A Russian page with a Latin word before a hyphen, read in Russian mixed with English. The word
+// is taken for Cyrillic look-alikes ("Wеb", its b the capital soft sign) and the hyphen fix of the
+// word decisions writes the part before the hyphen back in Latin through the character tables:
+// "Web-сайт", b small.
+TEST_F(PostprocEndToEnd, LatinBeforeAHyphenOnACyrillicPageIsWrittenInLatin) {
+  PpServices watched = pp_engine_services();
+  watched.to_latin = LatinRewrites::rewrite;
+  LatinRewrites::done.clear();
+  pp_services_install(&watched);
+  open(kRussianEnglish);
+  const std::string text =
+      read("Новый Web-сайт компании работает круглосуточно и поддерживает рассылки для клиентов.");
+  EXPECT_NE(text.find("Web-сайт"), std::string::npos) << text;
+  // The soft sign is handed over as the b it stands for; the e is the Cyrillic one.
+  const std::pair<std::u16string, std::u16string> web{u"W\u0435b", u"Web"};
+  EXPECT_NE(std::find(LatinRewrites::done.begin(), LatinRewrites::done.end(), web), LatinRewrites::done.end());
+}
+
+// Latin words on a Russian page. Read in Russian mixed with English, each is read in Latin, also
+// beside a Cyrillic word after a hyphen, though the Russian dictionary would take its letters for
+// Cyrillic ones ("Liлих", "Руthоп"). Read in Russian alone, whose page allows no Latin letter,
+// nothing is written in Latin.
+TEST_F(PostprocEndToEnd, LatinWordsOnACyrillicPageAreReadInLatin) {
+  const std::string page =
+      "Новый сервер компании работает на Linux, а наш дизайнер пишет код на Python. Вчера "
+      "отдел установил новый Windows-сервер и обновил PDF-файлы для клиентов.";
+  open(kRussianEnglish);
+  const std::string mixed = read(page);
+  for (const char *w : {"Linux", "Python", "Windows-сервер", "PDF-файлы", "компании", "клиентов"})
+    EXPECT_NE(mixed.find(w), std::string::npos) << w << " in " << mixed;
+  reader_.close();
+  open(kRussian);
+  const std::string russian = read(page);
+  EXPECT_NE(russian.find("компании"), std::string::npos) << russian;
+  for (char c : russian) EXPECT_FALSE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) << russian;
 }
 
 // A small letter with a mark above is small by its body's height, not by the mark's top.
