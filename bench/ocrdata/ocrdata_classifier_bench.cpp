@@ -2,7 +2,9 @@
 // faces (fonts the data was not made from) at 22 to 58 pixels an em, classified with classify_char
 // as line recognition asks (mode 0x1D, budget 2, grid 30 x 24). Reported: images per second
 // (items_per_second), the share read right (top1), and the reference shapes the tree walks list
-// per image (the distance stage's work).
+// per image (the distance stage's work). The load benchmark times what a program's start pays for
+// the script: the LATIN data loaded (records decoded, trees read and ordered), locked and prepared
+// for English.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -66,6 +68,26 @@ void BM_ClassifyLatinHeldOut(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ClassifyLatinHeldOut)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLatin(benchmark::State &state) {
+  engine_set_error_handler(quiet);
+  std::vector<uint8_t> allowed = ocrdata::allowed_table(ocrdata::RES_LATIN);
+  long shapes = 0;
+  for (auto _ : state) {
+    OcrData *set = ocrdata_load("LATIN", host_open, host_close, host_read);
+    if (set == nullptr || ocrdata_lock(set) != 0 || !ocrdata::prepare_for(set, allowed)) {
+      if (set != nullptr) ocrdata_free(set);
+      state.SkipWithError("the LATIN data could not be loaded");
+      return;
+    }
+    shapes = 0;
+    for (int g = 0; g < ocrdata_group_count(set); ++g) shapes += group_shape_count(ocrdata_group(set, g)->data);
+    ocrdata_free(set);
+  }
+  state.counters["shapes"] = benchmark::Counter(static_cast<double>(shapes));
+}
+
+BENCHMARK(BM_LoadLatin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 //
 //   realdocs_bench --make DIR | --make-held-out DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
-//                  [--zones] [--rasters DIR] [--only TEXT] DIR
+//                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] DIR
 //
 // --make writes the set into DIR: pages of the PDF manuals and articles of Debian's TeX
 // documentation packages (columns, tables, coloured tables, numbered lines, small print), and
@@ -28,7 +28,10 @@
 //   tess     Tesseract 5 (psm 3, one thread), all pages in one run, its time divided by the pages.
 // and the speed ratios of the three. --zones prints the zones that the engine found on each page
 // (reading-order number, kind, box) under its row; --rasters DIR writes each page as the program
-// makes it bilevel into DIR/<page>.pbm.
+// makes it bilevel into DIR/<page>.pbm. The program starts once for each page (its data loading
+// and linking counted each time), Tesseract once for all: with --each-page Tesseract is also run
+// once for each page, timed from start to exit; its columns then give those runs, and the speed
+// line sets the program beside them and the engine (its data loaded once) beside the one run.
 //
 // Notes
 //  1. Texts are scored as every page bench scores them (bench/accuracy/text_score.h): after
@@ -646,7 +649,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   }
   setenv("OMP_THREAD_LIMIT", "1", 1);
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = run({program, list, base, "-l", "eng", "--psm", "3"});
+  const bool ok = run({program, images.size() == 1 ? images[0] : list, base, "-l", "eng", "--psm", "3"});
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!ok) return false;
   const std::string all = read_file(base + ".txt");
@@ -662,11 +665,28 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   return true;
 }
 
+// Tesseract started once for each page: each page's text and time from start to exit (a failed
+// run gives an empty text).
+bool run_tesseract_each(const std::string &program, const std::vector<std::string> &images, const std::string &work,
+                        std::vector<std::string> *texts, std::vector<double> *seconds) {
+  texts->assign(images.size(), std::string());
+  seconds->assign(images.size(), 0.0);
+  bool any = false;
+  for (size_t i = 0; i < images.size(); ++i) {
+    std::vector<std::string> one;
+    if (run_tesseract(program, {images[i]}, work, &one, &(*seconds)[i])) {
+      (*texts)[i] = one[0];
+      any = true;
+    }
+  }
+  return any;
+}
+
 // ---- the bench ----
 
 struct Options {
   std::string folder, data = QUILLORA_DATA_DIR, program = QUILLORA_PROGRAM, only, rasters;
-  bool tesseract = true, use_program = true, show = false, zones = false;
+  bool tesseract = true, use_program = true, show = false, zones = false, each_page = false;
 };
 
 void print_row(const std::string &name, const Score *s[3]) {
@@ -706,12 +726,14 @@ int bench(const Options &o) {
   // Tesseract: all pages in one run.
   std::vector<std::string> tess_text;
   double tess_seconds = 0;
+  std::vector<double> tess_each;  // with --each-page: each page's own run
   const std::string tess = o.tesseract ? find_program("tesseract") : std::string();
   bool tess_ok = !tess.empty();
   if (tess_ok) {
     std::vector<std::string> list;
     for (const Page &p : pages) list.push_back(p.path);
     tess_ok = run_tesseract(tess, list, work, &tess_text, &tess_seconds);
+    if (tess_ok && o.each_page) tess_ok = run_tesseract_each(tess, list, work, &tess_text, &tess_each);
     if (!tess_ok) std::fprintf(stderr, "tesseract failed; its columns are left out\n");
   }
 
@@ -760,7 +782,7 @@ int bench(const Options &o) {
     engine.clear_reports();
     if (tess_ok) {
       texts[2] = quillora_e2e::utf32_from_utf8(tess_text[i]);
-      s[2] = score(truth, texts[2], tess_seconds / double(pages.size()));
+      s[2] = score(truth, texts[2], o.each_page ? tess_each[i] : tess_seconds / double(pages.size()));
     }
     const Score *row[3] = {o.use_program ? &s[0] : nullptr, &s[1], tess_ok ? &s[2] : nullptr};
     print_row(p.name, row);
@@ -787,9 +809,17 @@ int bench(const Options &o) {
   }
   const Score *row[3] = {o.use_program ? &all[0] : nullptr, &all[1], tess_ok ? &all[2] : nullptr};
   print_row("all pages", row);
-  if (tess_ok) {
+  if (tess_ok && !o.each_page) {
     std::printf("speed (one thread, one run): the engine reads a page %.2f times as fast as Tesseract", all[2].seconds / all[1].seconds);
     if (o.use_program) std::printf(", the program (start to exit) %.2f times", all[2].seconds / all[0].seconds);
+    std::printf("\n");
+  } else if (tess_ok) {
+    std::printf("speed (one thread, one run): the engine reads a page %.2f times as fast as Tesseract run once for "
+                "all pages (%.3f s/page)",
+                tess_seconds / all[1].seconds, tess_seconds / double(pages.size()));
+    if (o.use_program)
+      std::printf(", the program (start to exit, each page) %.2f times as fast as Tesseract started for each page",
+                  all[2].seconds / all[0].seconds);
     std::printf("\n");
   }
   return 0;
@@ -819,13 +849,14 @@ int main(int argc, char **argv) {
     else if (a == "--show") o.show = true;
     else if (a == "--zones") o.zones = true;
     else if (a == "--rasters") ok = value(&o.rasters);
+    else if (a == "--each-page") o.each_page = true;
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
                    "usage: realdocs_bench --make DIR | --make-held-out DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
-                   "[--zones] [--rasters DIR] [--only TEXT] DIR\n");
+                   "[--zones] [--rasters DIR] [--only TEXT] [--each-page] DIR\n");
       return 2;
     }
   }

@@ -50,7 +50,9 @@
  *     and they read only words up to six character heights wide: a wider word seldom becomes a
  *     dictionary word when read a third time, and it costs most to read. From the third other
  *     image on, only words up to four character heights wide are read (the words it mends are
- *     short, and it meets the hardest words, which cost most).
+ *     short, and it meets the hardest words, which cost most). A first reading of more than
+ *     kLongestRereadCodes codes between its end marks is not read again at all: on pages of
+ *     real documents no other image made one of them a dictionary word.
  *     Where the dictionary has word values, a word of up to three letters that no value table
  *     holds (the pronoun I aside) counts as no word, read first or again: the lists hold every
  *     letter and many abbreviations and names ("m", "d", "K", "fl", "wt", "bot", "hem"), and a
@@ -256,6 +258,14 @@ int codes_apart(const std::u16string &a, const std::u16string &b) {
     }
   }
   return row[b.size()];
+}
+
+// Note 5: the most codes between its end marks of a first reading that is read again.
+constexpr size_t kLongestRereadCodes = 11;
+
+// Note 5: whether a first reading not held is short enough to be read from the other images.
+bool worth_reading_again(const std::u16string &text) {
+  return text_core(text).size() <= kLongestRereadCodes;
 }
 
 // Note 5: the widest word, in character heights, read again from the images after the first other
@@ -479,6 +489,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         if (folded != 0) held = folded == 1 ? 2 : folded;
       }
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
+      if (held == 0 && !worth_reading_again(text)) held = 2;
       Reading candidate;
       int nearest = 0;
       for (int k = 0; k < others && code == 0 && held == 0 && (taken == &first || nearest > kNearHeldWord); ++k) {

@@ -12,17 +12,20 @@
  *     refilled two bytes at a time once more than 16 of its bits have been used. Bytes past the
  *     permitted bit count are read as zero and never fetched, so a line that needs them fails on
  *     the bit count instead of reading outside the code.
- *  3. Runs are collected in a small array and painted whenever it fills (always after a black
- *     run, so that the next batch starts white again as the painter expects). A line may hold any
- *     number of empty runs; only the pixel count and the bit count bound the work.
+ *  3. Each run is painted as soon as its terminating code is read: its first and last words
+ *     through a mask, whole words between. A shape's line is some hundreds of short runs, and
+ *     collecting them to hand to a general painter, which checked them all again, took as long
+ *     as decoding them (a language's tens of thousands of shapes are decoded at every start).
+ *     A line may hold any number of empty runs; only the pixel count and the bit count bound
+ *     the work.
  */
 #include "engine/recognition/mh_codes.h"
 
 #include <array>
+#include <climits>
 #include <cstddef>
 
 #include "imaging/mh_code_list.h"
-#include "imaging/word_rows.h"
 
 namespace {
 
@@ -128,6 +131,35 @@ struct BitWindow {
   }
 };
 
+// Note 3: the bits of pixels p .. 31 of a word, and of pixels 0 .. p - 1.
+struct MaskTables {
+  uint32_t from[32];
+  uint32_t before[33];
+  constexpr MaskTables() : from(), before() {
+    for (int p = 0; p < 32; ++p) from[p] = 0xFFFFFFFFu >> p;
+    before[0] = 0;
+    for (int p = 1; p <= 32; ++p) before[p] = 0xFFFFFFFFu << (32 - p);
+  }
+};
+constexpr MaskTables kMasks;
+
+// Note 3: pixels [a, b) of the row set (black) or cleared, a word at a time.
+inline void paint(uint32_t *row, long a, long b, bool black) {
+  if (b <= a) return;
+  long wa = a >> 5;
+  const long wb = (b - 1) >> 5;
+  const uint32_t head = kMasks.from[a & 31];
+  const uint32_t tail = kMasks.before[((b - 1) & 31) + 1];
+  if (wa == wb) {
+    const uint32_t m = head & tail;
+    row[wa] = black ? (row[wa] | m) : (row[wa] & ~m);
+    return;
+  }
+  row[wa] = black ? (row[wa] | head) : (row[wa] & ~head);
+  for (++wa; wa < wb; ++wa) row[wa] = black ? 0xFFFFFFFFu : 0u;
+  row[wb] = black ? (row[wb] | tail) : (row[wb] & ~tail);
+}
+
 }  // namespace
 
 extern "C" {
@@ -160,14 +192,14 @@ int decode_run_bitmap(const uint8_t *code, long bit_position, long bit_count, ui
       destination_bit_offset < 0 || *pixels < 0)
     return -1;
   const long total = *pixels;
+  // Pixel positions are whole numbers: a line that would end past the largest one is refused.
+  if (static_cast<long long>(destination_bit_offset) + total > INT32_MAX) return -1;
   BitWindow in{code, bit_position / 8, (bit_position + bit_count + 7) / 8};
   in.fill();
   in.consume(static_cast<int>(bit_position % 8));
-  long bits = 0;           // bits used so far
-  long done = 0;           // pixels decoded so far
+  long bits = 0;  // bits used so far
+  long done = 0;  // pixels decoded so far
   int colour = MH_WHITE;
-  int32_t batch[64];
-  int batch_count = 0;
   long paint_at = destination_bit_offset;
   long run = 0;
 
@@ -185,18 +217,12 @@ int decode_run_bitmap(const uint8_t *code, long bit_position, long bit_count, ui
     run += e.value;
     if (done + run > total) return -1;  // more pixels than the line holds
     if (e.value >= 64) continue;        // make-up code: the run goes on
-    batch[batch_count++] = static_cast<int32_t>(run);
+    paint(destination, paint_at, paint_at + run, colour == MH_BLACK);
+    paint_at += run;
     done += run;
     run = 0;
     colour ^= 1;
-    if (batch_count == 64) {  // a full batch always ends with a black run (note 3)
-      const int end = runs_to_row(destination, static_cast<int>(paint_at), batch, batch_count);
-      if (end < 0) return -1;
-      paint_at = end;
-      batch_count = 0;
-    }
   }
-  if (batch_count > 0 && runs_to_row(destination, static_cast<int>(paint_at), batch, batch_count) < 0) return -1;
   return static_cast<int>(bits);
 }
 

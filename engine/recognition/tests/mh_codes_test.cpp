@@ -2,6 +2,7 @@
 // encoder on the other side.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -165,6 +166,12 @@ TEST(ModifiedHuffmanCodes, DamagedLinesFail) {
   EXPECT_EQ(decode_run_bitmap(coded.data(), 0, 8, words.data(), 0, &pixels), -1);
   pixels = 0;
   EXPECT_EQ(decode_run_bitmap(coded.data(), 0, 0, words.data(), 0, &pixels), 0) << "an empty line uses no bits";
+  // A line that would end past the largest pixel position is refused before anything is painted
+  // (painting it would run far past the words given).
+  pixels = 40;
+  EXPECT_EQ(decode_run_bitmap(coded.data(), 0, static_cast<long>(coded.size()) * 8, words.data(), INT32_MAX - 10,
+                              &pixels),
+            -1);
 }
 
 TEST(ModifiedHuffmanCodes, EndOfLineCodesAreSkipped) {
@@ -179,7 +186,7 @@ TEST(ModifiedHuffmanCodes, EndOfLineCodesAreSkipped) {
   EXPECT_EQ(words[0] >> 27, 0b00011u);
 }
 
-TEST(ModifiedHuffmanCodes, ManyEmptyRunsArePaintedInBatches) {
+TEST(ModifiedHuffmanCodes, ManyEmptyRunsAreAllPainted) {
   // 200 pairs of W0 B1 (00110101 010) fill 200 pixels with black one by one.
   std::string bits;
   for (int i = 0; i < 200; ++i) bits += "00110101010";
