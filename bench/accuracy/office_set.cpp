@@ -37,6 +37,7 @@
 #include <sstream>
 
 #include "bench/accuracy/text_score.h"
+#include "bench/support/bench_tools.h"
 #include "imaging/binarize.h"
 
 namespace fs = std::filesystem;
@@ -69,30 +70,20 @@ struct Doc {
     if (!truth.empty()) truth += '\n';
     truth += text;
   }
-  static std::string escaped(const std::string &t) {
-    std::string o;
-    for (char c : t) {
-      if (c == '&') o += "&amp;";
-      else if (c == '<') o += "&lt;";
-      else if (c == '>') o += "&gt;";
-      else o += c;
-    }
-    return o;
-  }
   // A title, in a band of `band` when given, its text in `ink`.
   void title(const std::string &t, int points, const char *band = nullptr, const char *ink = "#000000") {
     html += "<p style=\"font-size: " + std::to_string(points) + "pt; color: " + ink + ";";
     if (band != nullptr) html += " background: " + std::string(band) + ";";
-    html += "\"><b>" + escaped(t) + "</b></p>\n";
+    html += "\"><b>" + bench_tools::html_escaped(t) + "</b></p>\n";
     said(t);
   }
   void para(const std::string &t, const char *style = "") {
-    html += "<p style=\"" + std::string(style) + "\">" + escaped(t) + "</p>\n";
+    html += "<p style=\"" + std::string(style) + "\">" + bench_tools::html_escaped(t) + "</p>\n";
     said(t);
   }
   void lines(const std::vector<std::string> &ls) {
     html += "<p>";
-    for (size_t i = 0; i < ls.size(); ++i) html += (i ? "<br>" : "") + escaped(ls[i]);
+    for (size_t i = 0; i < ls.size(); ++i) html += (i ? "<br>" : "") + bench_tools::html_escaped(ls[i]);
     html += "</p>\n";
     for (const auto &l : ls) said(l);
   }
@@ -109,7 +100,7 @@ struct Doc {
   void figure(const std::string &caption, int height) {
     html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td bgcolor=\"#7f7f7f\" height=\"" +
             std::to_string(height) + "\">&nbsp;</td></tr></table>\n<p style=\"font-size: 8pt\"><i>" +
-            escaped(caption) + "</i></p>\n";
+            bench_tools::html_escaped(caption) + "</i></p>\n";
     said(caption);
   }
   void table(const Table &t) {
@@ -124,7 +115,7 @@ struct Doc {
         html += std::string(r == 0 ? "<th" : "<td") + ((c < t.right.size() && t.right[c]) ? " align=\"right\"" : " align=\"left\"");
         if (shade != nullptr) html += " bgcolor=\"" + std::string(shade) + "\"";
         if (t.rules == Rules::kDotted) html += " style=\"border-bottom: 1px dotted #000000\"";
-        html += ">" + (t.rows[r][c].empty() ? std::string("&nbsp;") : escaped(t.rows[r][c])) + (r == 0 ? "</th>" : "</td>");
+        html += ">" + (t.rows[r][c].empty() ? std::string("&nbsp;") : bench_tools::html_escaped(t.rows[r][c])) + (r == 0 ? "</th>" : "</td>");
         if (!t.rows[r][c].empty()) line += (line.empty() ? "" : " ") + t.rows[r][c];
       }
       html += "</tr>\n";

@@ -76,6 +76,8 @@
 #include "platform/imaging/bitmap.h"
 #include "tests/engine_e2e/page_reader.h"
 
+#include "bench/support/bench_tools.h"
+
 namespace fs = std::filesystem;
 using quillora_e2e::BilevelImage;
 
@@ -302,33 +304,7 @@ std::string html_document(const std::string &name) {
 
 // ---- running programs ----
 
-// Runs a program with its arguments (no shell), standard output into `out` when given; true when
-// it ended with 0.
-bool run(const std::vector<std::string> &argv, const std::string &out = "") {
-  std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);  // the child must not write the parent's buffered output again
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (std::freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) == nullptr ||
-        std::freopen("/dev/null", "w", stderr) == nullptr)
-      _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string find_program(const char *name) {
   const char *path = std::getenv("PATH");
@@ -361,16 +337,6 @@ bool read_pnm(const std::string &path, Pixels *image) {
   return bool(in.read(reinterpret_cast<char *>(image->data.data()), std::streamsize(image->data.size())));
 }
 
-uint32_t g_seed = 2024;
-int noise(int amplitude) {
-  int sum = 0;
-  for (int k = 0; k < 4; ++k) {
-    g_seed = g_seed * 1103515245u + 12345u;
-    sum += int((g_seed >> 16) & 0xFF) - 128;
-  }
-  return sum * amplitude / 512;
-}
-
 // A scanner's wear: turned by `degrees` (bilinear, white outside), lit unevenly (the far corner
 // about a quarter darker), blurred by a 3 x 3 kernel, and noise of about `amplitude` levels.
 void wear_as_scan(Pixels &p, double degrees, int amplitude) {
@@ -401,7 +367,7 @@ void wear_as_scan(Pixels &p, double degrees, int amplitude) {
             const int k = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
             sum += out.at(u, v, c) * k, weight += k;
           }
-        p.at(x, y, c) = static_cast<unsigned char>(std::clamp(sum / weight + noise(amplitude), 0, 255));
+        p.at(x, y, c) = static_cast<unsigned char>(std::clamp(sum / weight + bench_tools::scan_noise(amplitude), 0, 255));
       }
 }
 
@@ -481,7 +447,7 @@ int make_set(const std::string &folder, const SetPlan &plan) {
   }
   if (!fs::exists(std::string(kPhotos) + "Storm.jpg"))
     return std::fprintf(stderr, "missing the photographs of %s (install scripts/deps/bench/realdocs.list)\n", kPhotos), 1;
-  if (!run(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
+  if (!bench_tools::run_program(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
   int written = 0;
   for (int i = 0; i < plan.source_count; ++i) {
     const Source &s = plan.sources[i];
@@ -494,7 +460,7 @@ int make_set(const std::string &folder, const SetPlan &plan) {
     if (s.pdf == nullptr) to_text.push_back("-raw");
     to_text.push_back(pdf);
     to_text.push_back(truth);
-    if (!run(to_text))
+    if (!bench_tools::run_program(to_text))
       return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
     for (int v : variants_of(i, plan.variant_count)) {
       const Variant &var = plan.variants[v];
@@ -505,11 +471,11 @@ int make_set(const std::string &folder, const SetPlan &plan) {
         if (!var.colour) raster.push_back("-gray");
         raster.push_back(pdf);
         raster.push_back(base);
-        if (!run(raster)) return std::fprintf(stderr, "pdftoppm failed on %s\n", pdf.c_str()), 1;
+        if (!bench_tools::run_program(raster)) return std::fprintf(stderr, "pdftoppm failed on %s\n", pdf.c_str()), 1;
       }
       Pixels pixels;
       if (!read_pnm(pnm, &pixels)) return std::fprintf(stderr, "cannot read %s\n", pnm.c_str()), 1;
-      g_seed = 2024u + uint32_t(i * 31 + v);
+      bench_tools::seed_scan_noise(2024u + uint32_t(i * 31 + v));
       if (var.wear != Wear::kNone) wear_as_scan(pixels, (i % 2 ? -0.9 : 0.7) + 0.1 * v / plan.variant_count, 10);
       if (var.wear == Wear::kThreshold) threshold(pixels, 150);
       const std::string name = folder + "/" + s.name + "-" + var.name;
@@ -634,9 +600,9 @@ bool run_program(const std::string &program, const std::string &work, const std:
   setenv("QUILLORA_PROFILE", (work + "/win.ini").c_str(), 1);
   setenv("QUILLORA_HOME", work.c_str(), 1);
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = run({program, "-auto", job_path, "-input", page});
+  const bool ok = bench_tools::run_program({program, "-auto", job_path, "-input", page});
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  *text = from_utf16(read_file(out));
+  *text = from_utf16(bench_tools::read_file(out));
   return ok || !text->empty();
 }
 
@@ -649,10 +615,10 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   }
   setenv("OMP_THREAD_LIMIT", "1", 1);
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = run({program, images.size() == 1 ? images[0] : list, base, "-l", "eng", "--psm", "3"});
+  const bool ok = bench_tools::run_program({program, images.size() == 1 ? images[0] : list, base, "-l", "eng", "--psm", "3"});
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!ok) return false;
-  const std::string all = read_file(base + ".txt");
+  const std::string all = bench_tools::read_file(base + ".txt");
   texts->clear();
   size_t start = 0;
   while (start <= all.size() && texts->size() < images.size()) {
@@ -760,7 +726,7 @@ int bench(const Options &o) {
   };
   for (size_t i = 0; i < pages.size(); ++i) {
     const Page &p = pages[i];
-    const std::u32string truth = quillora_e2e::utf32_from_utf8(read_file(o.folder + "/" + p.name + ".txt"));
+    const std::u32string truth = quillora_e2e::utf32_from_utf8(bench_tools::read_file(o.folder + "/" + p.name + ".txt"));
     Score s[3];
     std::u32string texts[3];
     if (o.use_program) {

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_tools.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -77,38 +79,14 @@ const Wear kWears[] = {{"a", 0.35, 8, 140}, {"b", -0.6, 14, 175}};
 
 // ---- running programs ----
 
-bool run(const std::vector<std::string> &argv, const std::string &out = "") {
-  std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (std::freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) == nullptr ||
-        std::freopen("/dev/null", "w", stderr) == nullptr)
-      _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // ---- the magazine pages ----
 
 // The paragraphs of a licence text (blank-line separated, each of more than 200 characters, its
 // lines joined), from the `first`-th such paragraph on.
 std::vector<std::string> prose(const char *licence, size_t first, size_t count) {
-  std::stringstream in(read_file(std::string(kLicences) + licence));
+  std::stringstream in(bench_tools::read_file(std::string(kLicences) + licence));
   std::vector<std::string> paragraphs;
   std::string line, current;
   auto flush = [&] {
@@ -130,16 +108,6 @@ std::vector<std::string> prose(const char *licence, size_t first, size_t count) 
   return out;
 }
 
-std::string escaped(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
-  }
-  return out;
-}
 
 std::string magazine_html(const std::string &name) {
   const char *face = "Liberation Serif", *licence = "GPL-3", *heading = "Terms of the licence";
@@ -154,7 +122,7 @@ std::string magazine_html(const std::string &name) {
   html += std::string("<p style=\"font-size: 18pt\"><b>") + heading + "</b></p>\n";
   html += "<multicol cols=\"" + std::to_string(columns) + "\" gutter=\"20\">\n";
   for (const std::string &p : prose(licence, first, 24))
-    html += "<p style=\"text-align: justify\">" + escaped(p) + "</p>\n";
+    html += "<p style=\"text-align: justify\">" + bench_tools::html_escaped(p) + "</p>\n";
   return html + "</multicol>\n</body></html>\n";
 }
 
@@ -177,16 +145,6 @@ bool read_pgm(const std::string &path, Grey *image) {
     return false;
   image->data.resize(size_t(image->width) * image->height);
   return bool(in.read(reinterpret_cast<char *>(image->data.data()), std::streamsize(image->data.size())));
-}
-
-uint32_t g_seed = 2024;
-int noise(int amplitude) {
-  int sum = 0;
-  for (int k = 0; k < 4; ++k) {
-    g_seed = g_seed * 1103515245u + 12345u;
-    sum += int((g_seed >> 16) & 0xFF) - 128;
-  }
-  return sum * amplitude / 512;
 }
 
 // Where a point of the upright page lands on the page turned by `degrees` about its centre.
@@ -228,7 +186,7 @@ std::vector<unsigned char> worn(Grey &p, const Wear &wear) {
           const int k = (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
           sum += turned.at(u, v) * k, weight += k;
         }
-      bits[size_t(y) * w + x] = sum / weight + noise(wear.noise) < wear.level ? 1 : 0;
+      bits[size_t(y) * w + x] = sum / weight + bench_tools::scan_noise(wear.noise) < wear.level ? 1 : 0;
     }
   return bits;
 }
@@ -400,20 +358,20 @@ int make_set(const std::string &folder) {
   }
   if (!fs::exists(std::string(kLicences) + "GPL-3"))
     return std::fprintf(stderr, "missing the licence texts of %s\n", kLicences), 1;
-  if (!run(convert)) return std::fprintf(stderr, "soffice could not lay out the magazine pages\n"), 1;
+  if (!bench_tools::run_program(convert)) return std::fprintf(stderr, "soffice could not lay out the magazine pages\n"), 1;
   constexpr int kDpi = 300;
   int written = 0;
   for (const Source &s : kSources) {
     const std::string pdf = s.pdf != nullptr ? std::string(kTexDocs) + s.pdf : src + "/" + s.name + ".pdf";
     const std::string page = std::to_string(s.page), stem = src + "/" + s.name;
-    if (!run({"pdftoppm", "-f", page, "-l", page, "-r", std::to_string(kDpi), "-gray", "-singlefile", pdf, stem}) ||
-        !run({"pdftotext", "-f", page, "-l", page, "-bbox-layout", pdf, stem + ".xhtml"}))
+    if (!bench_tools::run_program({"pdftoppm", "-f", page, "-l", page, "-r", std::to_string(kDpi), "-gray", "-singlefile", pdf, stem}) ||
+        !bench_tools::run_program({"pdftotext", "-f", page, "-l", page, "-bbox-layout", pdf, stem + ".xhtml"}))
       return std::fprintf(stderr, "pdftoppm or pdftotext failed on %s\n", pdf.c_str()), 1;
     Grey grey;
     if (!read_pgm(stem + ".pgm", &grey)) return std::fprintf(stderr, "cannot read %s.pgm\n", stem.c_str()), 1;
-    const std::string xhtml = read_file(stem + ".xhtml");
+    const std::string xhtml = bench_tools::read_file(stem + ".xhtml");
     for (const Wear &wear : kWears) {
-      g_seed = 2024u + uint32_t(written * 31);
+      bench_tools::seed_scan_noise(2024u + uint32_t(written * 31));
       Grey page_grey = grey;
       const std::vector<unsigned char> bits = worn(page_grey, wear);
       const std::vector<Flow> flows = zones_of(xhtml, kDpi, Turn(wear.degrees, grey.width, grey.height), 12);
