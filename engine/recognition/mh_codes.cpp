@@ -26,6 +26,7 @@
 #include <cstddef>
 
 #include "imaging/mh_code_list.h"
+#include "imaging/word_span.h"
 
 namespace {
 
@@ -131,34 +132,6 @@ struct BitWindow {
   }
 };
 
-// Note 3: the bits of pixels p .. 31 of a word, and of pixels 0 .. p - 1.
-struct MaskTables {
-  uint32_t from[32];
-  uint32_t before[33];
-  constexpr MaskTables() : from(), before() {
-    for (int p = 0; p < 32; ++p) from[p] = 0xFFFFFFFFu >> p;
-    before[0] = 0;
-    for (int p = 1; p <= 32; ++p) before[p] = 0xFFFFFFFFu << (32 - p);
-  }
-};
-constexpr MaskTables kMasks;
-
-// Note 3: pixels [a, b) of the row set (black) or cleared, a word at a time.
-inline void paint(uint32_t *row, long a, long b, bool black) {
-  if (b <= a) return;
-  long wa = a >> 5;
-  const long wb = (b - 1) >> 5;
-  const uint32_t head = kMasks.from[a & 31];
-  const uint32_t tail = kMasks.before[((b - 1) & 31) + 1];
-  if (wa == wb) {
-    const uint32_t m = head & tail;
-    row[wa] = black ? (row[wa] | m) : (row[wa] & ~m);
-    return;
-  }
-  row[wa] = black ? (row[wa] | head) : (row[wa] & ~head);
-  for (++wa; wa < wb; ++wa) row[wa] = black ? 0xFFFFFFFFu : 0u;
-  row[wb] = black ? (row[wb] | tail) : (row[wb] & ~tail);
-}
 
 }  // namespace
 
@@ -217,7 +190,7 @@ int decode_run_bitmap(const uint8_t *code, long bit_position, long bit_count, ui
     run += e.value;
     if (done + run > total) return -1;  // more pixels than the line holds
     if (e.value >= 64) continue;        // make-up code: the run goes on
-    paint(destination, paint_at, paint_at + run, colour == MH_BLACK);
+    paint_word_span(destination, paint_at, paint_at + run, colour == MH_BLACK);
     paint_at += run;
     done += run;
     run = 0;
