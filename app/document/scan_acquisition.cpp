@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/neighbours.h"
@@ -55,9 +56,9 @@ void give_up_scan() {
  * answer of scan_page. */
 int32_t feeder_ready(PlatformWindow *owner) {
   const SettingsRecord *r = current_settings();
-  while (acquisition_state.feeder_on && scan_source != nullptr && scan_source->query != nullptr) {
+  while (document_state().acquisition_state.feeder_on && scan_source != nullptr && scan_source->query != nullptr) {
     if (query(scan_source, 9, 3) > 0 && query(scan_source, 9, 4) > 0) return 1;
-    if (acquisition_state.batch_size > 1) {
+    if (document_state().acquisition_state.batch_size > 1) {
       give_up_scan();
       return -1;
     }
@@ -122,14 +123,14 @@ int32_t scan_page(PlatformWindow *owner) {
   }
   set_wait_cursor(1);
   scan_set_parameters(scan_source);
-  if (acquisition_state.batch_index == 0) {
+  if (document_state().acquisition_state.batch_index == 0) {
     if (scanner_has_feeder(scan_source)) {
-      if (scanner_feeder_required()) acquisition_state.feeder_on = 1;
+      if (scanner_feeder_required()) document_state().acquisition_state.feeder_on = 1;
     } else {
-      acquisition_state.feeder_on = 0;
+      document_state().acquisition_state.feeder_on = 0;
     }
   }
-  control(scan_source, 9, acquisition_state.feeder_on);
+  control(scan_source, 9, document_state().acquisition_state.feeder_on);
   int32_t ready = feeder_ready(owner);
   if (ready != 1) {
     set_wait_cursor(0);
@@ -142,7 +143,7 @@ int32_t scan_page(PlatformWindow *owner) {
       set_wait_cursor(0);
       return 1;
     }
-    if (result == -803 && acquisition_state.feeder_on) {
+    if (result == -803 && document_state().acquisition_state.feeder_on) {
       if (no_paper_box(owner) == IDRETRY) continue;
       info_library_call(INFO_SCAN_FEEDER_CANCELLED, nullptr);
       give_up_scan();
@@ -158,13 +159,13 @@ int32_t scan_page(PlatformWindow *owner) {
 }
 
 int32_t scan_read_page(void) {
-  if (working_raster != nullptr) {
-    raster_destroy(working_raster);
-    working_raster = nullptr;
+  if (document_state().working_raster != nullptr) {
+    raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
   }
   if (scan_source == nullptr || scan_source->info->height == 0) return 0;
-  if (page_list.current_page < 0 || page_list.current_page >= page_list.page_count) return 0;
-  PageRecord &page = page_list.pages[page_list.current_page];
+  if (document_state().page_list.current_page < 0 || document_state().page_list.current_page >= document_state().page_list.page_count) return 0;
+  PageRecord &page = document_state().page_list.pages[document_state().page_list.current_page];
   ImageSourceInfo *info = scan_source->info;
   int32_t r = info->resolution != 0 ? info->resolution : 300;
   page.requested_resolution = r;
@@ -195,17 +196,17 @@ int32_t scan_read_page(void) {
     else if (rows < h) bitmap_crop_rows(&page.bitmap, rows);
     return rows;
   }
-  working_raster = raster_create(r, w, h, info->bytes_per_row);
-  if (working_raster == nullptr) return 0;
+  document_state().working_raster = raster_create(r, w, h, info->bytes_per_row);
+  if (document_state().working_raster == nullptr) return 0;
   set_wait_cursor(1);
   int32_t rows = 0;
   while (rows < h) {
-    unsigned char *row = raster_row(working_raster, rows);
+    unsigned char *row = raster_row(document_state().working_raster, rows);
     if (row == nullptr || scan_source->ops->get_row(scan_source, row, 1, 0) < 1) break;
     ++rows;
   }
   set_wait_cursor(0);
-  raster_truncate(working_raster, rows);
+  raster_truncate(document_state().working_raster, rows);
   return rows;
 }
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
@@ -105,7 +106,7 @@ intptr_t function_value(F *f) {
 // What both paths do before the library runs: the wait cursor, the working raster locked (null
 // when there is none) and the progress bar with its text.
 RasterBuffer *formatting_begin() {
-  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
+  RasterBuffer *raster = document_state().working_raster != nullptr && raster_is_valid(document_state().working_raster) ? document_state().working_raster : nullptr;
   set_wait_cursor(1);
   if (raster != nullptr) raster_lock(raster);
   progress(PROGRESS_CREATE_BAR, 0);
@@ -124,8 +125,8 @@ void formatting_end(RasterBuffer *raster) {
 }
 
 PageRecord *current_page_record() {
-  return page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-             ? &page_list.pages[page_list.current_page]
+  return document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count
+             ? &document_state().page_list.pages[document_state().page_list.current_page]
              : nullptr;
 }
 

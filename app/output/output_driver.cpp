@@ -43,6 +43,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
@@ -135,7 +136,7 @@ const char *shown_output_name() {
   const char *destination = current_settings()->output_file;
   const char *folder = temp_folder();
   const bool private_file = folder != nullptr && std::strncmp(output_file_name, folder, std::strlen(folder)) == 0;
-  const bool known = output_name_given || dpe_run_active || page_list.page_count == 1;
+  const bool known = output_name_given || dpe_run_active || document_state().page_list.page_count == 1;
   return private_file && known && destination[0] != '\0' ? destination : output_file_name;
 }
 
@@ -383,7 +384,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     global_unlock(code_stream);
     n = checked_count(code_stream);
   }
-  status_set_char_count(n, page_list.current_page);
+  status_set_char_count(n, document_state().page_list.current_page);
   // 2. An empty page.
   if (n == 0) {
     free_stream(code_stream);

@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QToolBar>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
@@ -116,11 +117,11 @@ void close_windows() {
   wizard_close();
 }
 
-int32_t page_count() { return page_list.page_count; }
-void set_current_page(int32_t page) { page_list.current_page = page; }
+int32_t page_count() { return document_state().page_list.page_count; }
+void set_current_page(int32_t page) { document_state().page_list.current_page = page; }
 
 int current_page_window_count() {
-  if (page_list.current_page < 0) return 0;
+  if (document_state().page_list.current_page < 0) return 0;
   const Layout *layout = current_layout();
   return layout != nullptr ? layout->window_count : 0;
 }

@@ -39,6 +39,7 @@
 
 #include <QWidget>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
@@ -94,8 +95,8 @@ const ShellPageRoad &road() { return *road_in_use; }
 
 SettingsRecord &settings() { return *current_settings(); }
 
-int32_t current_page() { return page_list.current_page; }
-int32_t page_count() { return page_list.page_count; }
+int32_t current_page() { return document_state().page_list.current_page; }
+int32_t page_count() { return document_state().page_list.page_count; }
 
 void beep() { message_beep(0); }
 
@@ -121,13 +122,13 @@ void new_document() {
 
 void delete_page(int32_t target, bool by_index) {
   if (target < 0 || target >= page_count()) return;
-  if (target == current_page()) page_list.pages[target].image_saved = 1;
+  if (target == current_page()) document_state().page_list.pages[target].image_saved = 1;
   road().page_store(current_page());
-  if (by_index && current_page() > target) --page_list.current_page;
+  if (by_index && current_page() > target) --document_state().page_list.current_page;
   page_delete(target);
-  if (page_list.current_page >= page_count()) --page_list.current_page;
-  if (page_list.current_page >= 0) road().page_show(page_list.current_page);
-  if (page_list.current_page < 0) send_command(CMD_NEW_DOCUMENT, 0);
+  if (document_state().page_list.current_page >= page_count()) --document_state().page_list.current_page;
+  if (document_state().page_list.current_page >= 0) road().page_show(document_state().page_list.current_page);
+  if (document_state().page_list.current_page < 0) send_command(CMD_NEW_DOCUMENT, 0);
 }
 
 /* Exchanges page i's and page j's file of one kind through the spare name. */
@@ -148,9 +149,9 @@ void move_page(int step) {
   exchange_files(temp_name_image, i, j);
   exchange_files(temp_name_working, i, j);
   exchange_files(temp_name_layout, i, j);
-  PageRecord spare = page_list.pages[i];
-  page_list.pages[i] = page_list.pages[j];
-  page_list.pages[j] = spare;
+  PageRecord spare = document_state().page_list.pages[i];
+  document_state().page_list.pages[i] = document_state().page_list.pages[j];
+  document_state().page_list.pages[j] = spare;
   road().page_show(j);
 }
 
@@ -158,14 +159,14 @@ void finish_acquisition(PlatformWindow *window) {
   close_modeless_windows(0);
   ready_flag = 0;
   status_set_done(0);
-  if (raster_is_valid(working_raster)) {
+  if (raster_is_valid(document_state().working_raster)) {
     EngineSetParam set = document_engine_set_param();
     if (set != nullptr) {
-      set(document_engine_session(), PARAM_IMAGE_BITS, raster_row(working_raster, 0),
-          static_cast<int>(raster_width(working_raster)),
-          static_cast<int>(raster_height(working_raster)),
-          static_cast<int>(static_cast<uint16_t>(raster_stride(working_raster))), PARAM_RESOLUTION,
-          static_cast<int>(page_resolution(working_raster)), PARAM_END);
+      set(document_engine_session(), PARAM_IMAGE_BITS, raster_row(document_state().working_raster, 0),
+          static_cast<int>(raster_width(document_state().working_raster)),
+          static_cast<int>(raster_height(document_state().working_raster)),
+          static_cast<int>(static_cast<uint16_t>(raster_stride(document_state().working_raster))), PARAM_RESOLUTION,
+          static_cast<int>(page_resolution(document_state().working_raster)), PARAM_END);
     }
     if (settings().page_analysis) {
       analyse_page(settings().page_analysis, 0);
@@ -193,9 +194,9 @@ void acquire(PlatformWindow *window, int command) {
       set_run_aborted(1);
       return;
     }
-    page_list.current_page = page_count() - 1;
-    acquisition_state.batch_size = 1;
-    acquisition_state.batch_index = 0;
+    document_state().page_list.current_page = page_count() - 1;
+    document_state().acquisition_state.batch_size = 1;
+    document_state().acquisition_state.batch_index = 0;
     for (int n = 0; n < files; ++n) {
       char *path = settings().input_file;
       if (unattended != nullptr) {
@@ -203,12 +204,12 @@ void acquire(PlatformWindow *window, int command) {
       } else {
         selected_file_path(path, sizeof settings().input_file, n);
       }
-      road().page_store(page_list.current_page);
+      road().page_store(document_state().page_list.current_page);
       if (road().pages_add(path) < 0) break;
     }
   } else {
-    page_list.current_page = page_count() - 1;
-    acquisition_state.feeder_on = settings().use_feeder;
+    document_state().page_list.current_page = page_count() - 1;
+    document_state().acquisition_state.feeder_on = settings().use_feeder;
     ready_flag = 0;
     road().pages_add(nullptr);
   }
@@ -265,10 +266,10 @@ void recognize_all_pages(PlatformWindow *window) {
   } else {
     road().page_store_zones(0);
   }
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
   for (int32_t page = 0; page < page_count(); ++page) {
     road().page_show(page);
-    if (!raster_is_valid(working_raster)) {
+    if (!raster_is_valid(document_state().working_raster)) {
       char text[256];
       load_text(0, TEXT_NO_DOCUMENT, text, sizeof text);
       message_box(window, text, program_caption(), MB_ICONWARNING);
@@ -286,9 +287,9 @@ void recognize_all_pages(PlatformWindow *window) {
   }
   if (!run_aborted) {
     bool any = false;
-    for (int32_t i = 0; i < page_count(); ++i) any = any || page_list.pages[i].has_results;
+    for (int32_t i = 0; i < page_count(); ++i) any = any || document_state().page_list.pages[i].has_results;
     if (any) {
-      for (int32_t i = 0; i < page_count(); ++i) page_list.pages[i].has_results = 1;
+      for (int32_t i = 0; i < page_count(); ++i) document_state().page_list.pages[i].has_results = 1;
     }
   }
   recognition_running = 0;
@@ -314,7 +315,7 @@ void automatic_ocr(PlatformWindow *window, int command) {
   }
   s.page_analysis = 1;
   set_run_aborted(0);
-  if (!raster_is_valid(working_raster) || page_get_results_flag(working_raster)) {
+  if (!raster_is_valid(document_state().working_raster) || page_get_results_flag(document_state().working_raster)) {
     send_command(CMD_SCAN, 0);
   }
   if (!run_aborted) send_command(CMD_RECOGNIZE, 0);
@@ -368,11 +369,11 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       break;
     case CMD_SAVE_ALL_PAGE_IMAGES:
       save_all_page_images(window);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       break;
     case CMD_SAVE_FULL_PAGE_IMAGE:
       save_current_page_image(window);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       break;
     case CMD_SAVE_GRAPHICS: save_graphic_zones(window); break;
     case CMD_ADJUST_IMAGE: adjust_image_dialog(window); break;
@@ -443,7 +444,7 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       break;
     case CMD_ANALYSE_PAGE:
       if (current_page() >= 0) {
-        page_list.pages[current_page()].zones_found = 0;
+        document_state().page_list.pages[current_page()].zones_found = 0;
         analyse_page(1, 0);
         view_invalidate();
       }

@@ -57,6 +57,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/page_navigation.h"
 #include "app/document/recognition/recognition_run.h"
@@ -251,7 +252,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
   const bool modifier_only = key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
   if (start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
-  int32_t count = page_list.page_count;
+  int32_t count = document_state().page_list.page_count;
   if (count > 1) {
     switch (event->key()) {
       case Qt::Key_PageUp: main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_PREVIOUS_PAGE, 0); return;
@@ -589,7 +590,7 @@ extern "C" void layout_main_window(void) {
   if (palette != nullptr) palette->setGeometry(W - p, 0, p, H);
   QWidget *selector = quillora::shell::page_selector_widget();
   int s = selector != nullptr ? selector->property("HEIGHT").toInt() : 0;
-  if (page_list.page_count <= 0 || s >= H) s = 0;
+  if (document_state().page_list.page_count <= 0 || s >= H) s = 0;
   if (QWidget *view = quillora::shell::page_view_widget()) {
     view->setGeometry(t, 0, std::max(W - t - p, 0), std::max(H - s, 0));
     view_measure_client();
@@ -606,7 +607,7 @@ extern "C" void main_window_repaint(void) {
 
 /* The close rules ask this only while the page view is open; without it the answer is 1. */
 extern "C" int confirm_quit(void) {
-  if (!raster_is_valid(working_raster) || page_get_results_flag(working_raster) ||
+  if (!raster_is_valid(document_state().working_raster) || page_get_results_flag(document_state().working_raster) ||
       !scanner_selected()) {
     return 1;
   }
@@ -621,8 +622,8 @@ extern "C" void page_name(char *out, size_t capacity, int32_t page) {
   using quillora::shell::text_of;
   if (out == nullptr || capacity == 0) return;
   out[0] = '\0';
-  if (page < 0 || page >= page_list.page_count) return;
-  const PageRecord &record = page_list.pages[page];
+  if (page < 0 || page >= document_state().page_list.page_count) return;
+  const PageRecord &record = document_state().page_list.pages[page];
   std::string name = record.source_file;
   if (record.rotation != 0) {
     name += " ";
@@ -636,17 +637,17 @@ extern "C" void page_name(char *out, size_t capacity, int32_t page) {
 extern "C" void update_main_title(void) {
   using quillora::shell::text_of;
   std::string title = title_prefix();
-  if (page_list.current_page >= 0) {
+  if (document_state().page_list.current_page >= 0) {
     char name[400];
-    page_name(name, sizeof name, page_list.current_page);
+    page_name(name, sizeof name, document_state().page_list.current_page);
     if (name[0] != '\0') title += std::string(" - ") + name;
   }
-  if (page_list.page_count >= 1) {
+  if (document_state().page_list.page_count >= 1) {
     std::string format = text_of(quillora::shell::TEXT_PAGE_OF);
     // The text may come from a translation file: it must hold exactly two integer conversions.
     if (!quillora::shell::two_integer_conversions(format)) format = " (page %i of %i) ";
     char part[128];
-    snprintf(part, sizeof part, format.c_str(), page_list.current_page + 1, page_list.page_count);
+    snprintf(part, sizeof part, format.c_str(), document_state().page_list.current_page + 1, document_state().page_list.page_count);
     title += part;
   }
   if (the_window != nullptr) the_window->setWindowTitle(QString::fromUtf8(title.c_str()));

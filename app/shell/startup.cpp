@@ -29,6 +29,7 @@
 
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
@@ -207,7 +208,7 @@ extern "C" void load_add_ons(void) {
 }
 
 extern "C" int init_instance(const char *command_line, int show_command) {
-  acquisition_state = AcquisitionState{0, 0, 0};
+  document_state().acquisition_state = AcquisitionState{0, 0, 0};
   std::string work = std::string(command_line != nullptr ? command_line : "")
                          .substr(0, COMMAND_LINE_CAPACITY - 1);
   start_screen_wanted = 1;
@@ -275,8 +276,8 @@ extern "C" void open_startup_file(void) {
   close_modeless_windows(0);
   document_clear();
   set_run_aborted(0);
-  acquisition_state.batch_size = 1;
-  acquisition_state.batch_index = 0;
+  document_state().acquisition_state.batch_size = 1;
+  document_state().acquisition_state.batch_index = 0;
   SettingsRecord *s = current_settings();
   s->input_source = SOURCE_FILE;
   snprintf(s->input_file, sizeof s->input_file, "%s", pending_input_file);

@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/page_output.h"
@@ -71,7 +72,7 @@ void finish(int result) {
 /* Steps 3 to 6, in the event loop. */
 void run() {
   send_command(CMD_SCAN, 0);
-  if (page_list.page_count <= 0 || run_aborted) {
+  if (document_state().page_list.page_count <= 0 || run_aborted) {
     finish(UNATTENDED_NO_PAGE);
     return;
   }
@@ -137,8 +138,8 @@ int unattended_run_start() {
   }
   s->input_source = SOURCE_FILE;
   snprintf(s->input_file, sizeof s->input_file, "%s", input_file.c_str());
-  acquisition_state.batch_size = 1;
-  acquisition_state.batch_index = 0;
+  document_state().acquisition_state.batch_size = 1;
+  document_state().acquisition_state.batch_index = 0;
   set_shell_unattended_input(s->input_file);
   QTimer::singleShot(0, run);
   return 0;

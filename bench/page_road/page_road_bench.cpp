@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_navigation.h"
 #include "app/document/page_document.h"
@@ -179,8 +180,8 @@ int main(int argc, char **argv) {
   std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", folder.c_str());
 
   const auto start = Clock::now();
-  if (pages_add(file.c_str()) != 0 || page_list.page_count != 3) {
-    std::fprintf(stderr, "pages_add failed (%d pages)\n", page_list.page_count);
+  if (pages_add(file.c_str()) != 0 || document_state().page_list.page_count != 3) {
+    std::fprintf(stderr, "pages_add failed (%d pages)\n", document_state().page_list.page_count);
     return 1;
   }
   const double acquired_at = seconds_since(start);
@@ -197,8 +198,8 @@ int main(int argc, char **argv) {
   run_aborted = 0;
   run_settings_take();
   output_mode = run_settings_copy.output_mode;
-  page_store(page_list.current_page);
-  for (int32_t p = 0; p < page_list.page_count; ++p) {
+  page_store(document_state().page_list.current_page);
+  for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
     const auto t = Clock::now();
     const double engine_before = g_engine_seconds;
     page_show(p);

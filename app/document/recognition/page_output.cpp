@@ -44,6 +44,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
@@ -103,7 +104,7 @@ void set_output_name(const char *name) { std::snprintf(output_file_name, sizeof 
 void choose_run_file(bool has_text) {
   output_is_temporary = 0;
   const int32_t code = run_output_code;
-  const bool several = page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
+  const bool several = document_state().page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
   if (!several) {
     // One page: the destination is asked for now; the clipboard kinds write no file.
     if (!has_text || run_aborted) return;
@@ -220,7 +221,7 @@ void choose_output_file(void) {
 }
 
 void format_page_result(PlatformWindow *) {
-  const int32_t page = page_list.current_page;
+  const int32_t page = document_state().page_list.current_page;
   if (output_text_block == nullptr)
     output_text_block = text_block_new(0);
   if (page == 0) {
@@ -244,9 +245,9 @@ void format_page_result(PlatformWindow *) {
   lyn6_free_coords();
   result_block = nullptr;
 
-  if (page < page_list.page_count - 1) return;
+  if (page < document_state().page_list.page_count - 1) return;
   if (any_text) {
-    if (page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
+    if (document_state().page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
     if (!run_aborted) g_driver.deliver_output(output_text_block);
   } else {
     no_characters_warning();

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/page_road_internal.h"
@@ -158,13 +159,13 @@ void ocr_current_page(void) {
 }
 
 int ocr_page(GlobalMem block) {
-  if (working_raster == nullptr) return -1;
+  if (document_state().working_raster == nullptr) return -1;
   const SettingsRecord *settings = current_settings();
   const int language = settings->language;
   if (language == LANGUAGE_ARABIC || language == LANGUAGE_HEBREW) {
     if (language == LANGUAGE_ARABIC) addon_ocr_arabic(block);
     else addon_ocr_hebrew(block);
-    page_set_results_flag(working_raster, 1);
+    page_set_results_flag(document_state().working_raster, 1);
     return 0;
   }
   EngineSetParam set_param = document_engine_set_param();
@@ -174,7 +175,7 @@ int ocr_page(GlobalMem block) {
     load_code_table(language);
     if (set_param == nullptr || session == nullptr) {
       show_engine_message(TEXT_LYN_NOT_INITIALIZED, 0);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       return 0;
     }
     // Note 1.
@@ -191,11 +192,11 @@ int ocr_page(GlobalMem block) {
   {
     WaitCursor wait;
     n = zones_to_engine(session);
-    status_set_zone_count(n, page_list.current_page);
+    status_set_zone_count(n, document_state().page_list.current_page);
   }
-  if (!no_text_window && !check_resolution(page_resolution(working_raster))) {
+  if (!no_text_window && !check_resolution(page_resolution(document_state().working_raster))) {
     run_aborted = 1;
-    page_set_results_flag(working_raster, 1);
+    page_set_results_flag(document_state().working_raster, 1);
     return 0;
   }
   const int32_t mode = run_settings_copy.dictionary_mode;
@@ -225,7 +226,7 @@ int ocr_page(GlobalMem block) {
     }
     progress(PROGRESS_CLOSE, 0);
   }
-  page_set_results_flag(working_raster, 1);
+  page_set_results_flag(document_state().working_raster, 1);
   return 0;
 }
 
@@ -238,7 +239,7 @@ int zones_to_engine(EngineSession *session) {
     message_box(nullptr, "No Layout", "To Lyn", MB_OK);
     return -1;
   }
-  if (layout->window_count == 0 && page_list.current_page == kFirstPage && !no_windows_warning_off) {
+  if (layout->window_count == 0 && document_state().page_list.current_page == kFirstPage && !no_windows_warning_off) {
     char text[256];
     if (load_text(TEXT_NO_WINDOWS_DEFINED, 0, text, sizeof text) != nullptr) warn_box(text, 0);
   }
@@ -248,7 +249,7 @@ int zones_to_engine(EngineSession *session) {
   for (int32_t i = 0; i < layout->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     LayoutWindow &w = layout->windows[i];
     if (w.type >= LAYOUT_MAX_TYPES || w.first_coordinate + w.coordinate_count > LAYOUT_COORDINATE_SLOTS) continue;
-    const WindowType &type = zone_set.block->types[w.type];
+    const WindowType &type = document_state().zone_set.block->types[w.type];
     int kind;
     if ((type.kind & TYPE_KIND_TEXT) != 0) {
       kind = type.subtype == SUBTYPE_TABLE ? ENGINE_ZONE_TABLE : ENGINE_ZONE_TEXT;
@@ -348,9 +349,9 @@ int ocr_progress_callback(int phase, int done, int total) {
     char text[300] = "", label[200] = "";
     load_text(TEXT_OCR_IN_PROGRESS, 0, label, sizeof label);
     size_t used = static_cast<size_t>(std::snprintf(text, sizeof text, "%s", label));
-    if (page_list.page_count > 0 && used < sizeof text)
+    if (document_state().page_list.page_count > 0 && used < sizeof text)
       used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, " (%i/%i)",
-                                                page_list.current_page + 1, page_list.page_count));
+                                                document_state().page_list.current_page + 1, document_state().page_list.page_count));
     for (int i = 0; i < phase && used + 1 < sizeof text; ++i) text[used++] = '.';
     text[used < sizeof text ? used : sizeof text - 1] = '\0';
     progress(PROGRESS_CREATE_ANIMATED, 0);

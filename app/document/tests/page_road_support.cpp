@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/document/document_state.h"
 #include "app/document/page_navigation.h"
 #include "app/document/recognition/page_output.h"
 #include "app/document/recognition/recognition_run.h"
@@ -26,7 +27,7 @@ RecordedRun g_run;
 
 int recording_save(GlobalMem code_stream, GlobalMem) {
   RecordedPage page;
-  page.page = page_list.current_page;
+  page.page = document_state().page_list.current_page;
   page.output_file = output_file_name;
   page.mode = output_mode;
   const auto *w = static_cast<const uint16_t *>(global_lock(code_stream));
@@ -104,11 +105,11 @@ int recognize_document() {
   run_aborted = 0;
   run_settings_take();
   output_mode = run_settings_copy.output_mode;
-  if (page_list.current_page >= 0) page_store(page_list.current_page);
+  if (document_state().page_list.current_page >= 0) page_store(document_state().page_list.current_page);
   int recognised = 0;
-  for (int32_t p = 0; p < page_list.page_count; ++p) {
+  for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
     page_show(p);
-    if (working_raster == nullptr) {
+    if (document_state().working_raster == nullptr) {
       char text[256];
       if (load_text(kTextNoWorkingImage, 0, text, sizeof text) != nullptr) warn_box(text, 0);
       break;

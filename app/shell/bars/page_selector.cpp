@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/foundation/run_state.h"
 #include "app/shell/bars/bar_button.h"
@@ -103,7 +104,7 @@ class SelectorButton : public QWidget {
     QPainter p(this);
     const char *name = id_ == SELPAGE_PREVIOUS ? "prevpage"
                        : id_ == SELPAGE_NEXT   ? "nextpage"
-                       : page() == page_list.current_page ? "selpagea"
+                       : page() == document_state().page_list.current_page ? "selpagea"
                                                           : "selpage";
     p.fillRect(rect(), QColor(192, 192, 192));
     QImage picture = bitmap_resource(name);
@@ -161,7 +162,7 @@ class SelectorButton : public QWidget {
   }
   void contextMenuEvent(QContextMenuEvent *e) override {
     if (!is_page()) return;
-    const int n = page(), current = page_list.current_page, count = page_list.page_count;
+    const int n = page(), current = document_state().page_list.current_page, count = document_state().page_list.page_count;
     QMenu menu(this);
     const struct {
       int command, text;
@@ -239,7 +240,7 @@ extern "C" void destroy_page_selector(void) {
 
 extern "C" int layout_page_selector(void) {
   if (g_selector == nullptr || g_selector->client_height() <= 0) return -1;
-  const int count = page_list.page_count, current = page_list.current_page;
+  const int count = document_state().page_list.page_count, current = document_state().page_list.current_page;
   SelectorPlan plan = plan_page_selector(g_selector->client_width(), count, current, first_shown_page);
   first_shown_page = plan.first;
   int x = 2;

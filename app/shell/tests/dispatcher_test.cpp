@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
@@ -48,12 +49,12 @@ TEST_F(DispatcherTest, GoingBeyondTheDocumentBeepsAndChangesNothing) {
       {1, CMD_PREVIOUS_PAGE, 0, 0, 0},
   };
   for (const Case &c : cases) {
-    page_list.current_page = c.current;
+    document_state().page_list.current_page = c.current;
     beeps = 0;
     take_calls();
     send_command(c.command, c.lparam);
     EXPECT_EQ(beeps, c.beeps) << c.command << " " << c.lparam;
-    EXPECT_EQ(page_list.current_page, c.after) << c.command << " " << c.lparam;
+    EXPECT_EQ(document_state().page_list.current_page, c.after) << c.command << " " << c.lparam;
     Calls expected;
     if (c.beeps == 0) {
       expected = {"page_store " + std::to_string(c.current), "page_show " + std::to_string(c.after)};
@@ -65,15 +66,15 @@ TEST_F(DispatcherTest, GoingBeyondTheDocumentBeepsAndChangesNothing) {
 TEST_F(DispatcherTest, DeletingTheOnlyPageEmptiesTheDocument) {
   add_pages(1);
   send_command(CMD_DELETE_PAGE, 0);
-  EXPECT_EQ(page_list.page_count, 0);
-  EXPECT_EQ(page_list.current_page, -1);
+  EXPECT_EQ(document_state().page_list.page_count, 0);
+  EXPECT_EQ(document_state().page_list.current_page, -1);
   // Deleting page 1 of 3 by index while page 2 is current keeps page 2 current.
   add_pages(3);
-  page_list.current_page = 1;
+  document_state().page_list.current_page = 1;
   send_command(CMD_DELETE_PAGE_AT, 0);
-  EXPECT_EQ(page_list.page_count, 2);
-  EXPECT_EQ(page_list.current_page, 0);
-  EXPECT_STREQ(page_list.pages[0].source_file, "page2.tif");
+  EXPECT_EQ(document_state().page_list.page_count, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 0);
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page2.tif");
 }
 
 TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
@@ -86,13 +87,13 @@ TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
       put_file(dir_ + "/was" + std::to_string(page) + labels[k], file_text(name_of(kinds[k], page)));
     }
   }
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
   send_command(CMD_MOVE_PAGE_UP, 0);  // the first page cannot move up
-  EXPECT_STREQ(page_list.pages[0].source_file, "page1.tif");
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page1.tif");
   send_command(CMD_MOVE_PAGE_DOWN, 0);
-  EXPECT_EQ(page_list.current_page, 1);
-  EXPECT_STREQ(page_list.pages[0].source_file, "page2.tif");
-  EXPECT_STREQ(page_list.pages[1].source_file, "page1.tif");
+  EXPECT_EQ(document_state().page_list.current_page, 1);
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page2.tif");
+  EXPECT_STREQ(document_state().page_list.pages[1].source_file, "page1.tif");
   for (int k = 0; k < 3; ++k) {
     std::string now1 = name_of(kinds[k], 1), now0 = name_of(kinds[k], 0);
     std::string was0 = dir_ + "/was0" + labels[k], was1 = dir_ + "/was1" + labels[k];
@@ -100,15 +101,15 @@ TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
     EXPECT_EQ(system(("cmp -s '" + now0 + "' '" + was1 + "'").c_str()), 0) << labels[k];
   }
   EXPECT_EQ(file_text(name_of(temp_name_image, -1)), "<missing>");  // no spare file is left
-  page_list.current_page = 2;
+  document_state().page_list.current_page = 2;
   send_command(CMD_MOVE_PAGE_DOWN, 0);  // nor the last one down
-  EXPECT_EQ(page_list.current_page, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
 }
 
 TEST_F(DispatcherTest, RecognizeReadsEveryPageAndAppendsAfterTheFirst) {
   add_pages(3);
   make_working_raster(64, 32, 1);
-  page_list.current_page = 1;
+  document_state().page_list.current_page = 1;
   SettingsRecord *s = current_settings();
   s->output_mode = MODE_NEW;
   take_calls();
@@ -119,7 +120,7 @@ TEST_F(DispatcherTest, RecognizeReadsEveryPageAndAppendsAfterTheFirst) {
                                  "page_show 1", "ocr_current_page 1", "format_page_result 1 mode 5570",
                                  "page_store 1",
                                  "page_show 2", "ocr_current_page 2", "format_page_result 2 mode 5570"}));
-  EXPECT_EQ(page_list.current_page, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
   EXPECT_EQ(run_ended, 1);
   EXPECT_EQ(recognition_running, 0);
   EXPECT_EQ(s->output_mode, MODE_NEW);  // the settings keep their own mode
@@ -149,7 +150,7 @@ TEST_F(DispatcherTest, CommandsAreDroppedWhileNotReadyAndADroppedRecognitionEnds
   ready_flag = 0;
   take_calls();
   send_command(CMD_NEXT_PAGE, 0);
-  EXPECT_EQ(page_list.current_page, 0);
+  EXPECT_EQ(document_state().page_list.current_page, 0);
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_TRUE(take_calls().empty());
   EXPECT_EQ(run_ended, 1);
@@ -218,11 +219,11 @@ TEST_F(DispatcherTest, LearningNoticesAndPostedCommands) {
   platform->post_message(platform, WM_USER_LEARN_NOTICE, LEARN_ABANDON, 0);
   add_pages(3);
   post_command(CMD_GO_TO_PAGE, 2);
-  EXPECT_EQ(page_list.current_page, 0);  // not before the event loop runs
+  EXPECT_EQ(document_state().page_list.current_page, 0);  // not before the event loop runs
   QApplication::processEvents();
   EXPECT_EQ(run_settings_copy.interactive_learning, 0);
   EXPECT_EQ(run_aborted, 1);
-  EXPECT_EQ(page_list.current_page, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
   (void)window;
   quillora::shell::destroy_main_window();
   EXPECT_EQ(main_window_platform(), nullptr);
@@ -260,7 +261,7 @@ TEST_F(DispatcherTest, TitleNamesTheCurrentPage) {
   update_main_title();
   EXPECT_EQ(window->windowTitle(), "Quillora");
   add_pages(2);
-  page_list.pages[0].rotation = 90;
+  document_state().page_list.pages[0].rotation = 90;
   update_main_title();
   EXPECT_EQ(window->windowTitle(), "Quillora - page1.tif (rotated right) (page 1 of 2) ");
   EXPECT_TRUE(quillora::shell::two_integer_conversions(" (page %i of %d) "));

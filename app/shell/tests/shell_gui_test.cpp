@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
@@ -94,13 +95,13 @@ class ShellGuiTest : public ShellTest {
   }
   // A white page with blocks of "words" inside the given boxes (image coordinates).
   void make_page(int32_t width, int32_t height, const std::vector<QRect> &blocks) {
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
-    ASSERT_NE(working_raster, nullptr);
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
+    ASSERT_NE(document_state().working_raster, nullptr);
     for (const QRect &b : blocks) {
       for (int y = b.top(); y <= b.bottom() && y < height; ++y) {
         if ((y - b.top()) % 16 >= 9) continue;  // lines of text 9 rows high
-        uint8_t *row = raster_row(working_raster, y);
+        uint8_t *row = raster_row(document_state().working_raster, y);
         for (int x = b.left(); x <= b.right() && x < width; ++x) {
           if ((x - b.left()) % 37 < 30) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
         }
@@ -211,7 +212,7 @@ TEST_F(ShellGuiTest, TwelvePagesInANarrowSelectorScrollWithTheCurrentPage) {
   view_refresh_page_geometry();  // the view exists: a click does not lay the window out again
   create_page_selector(main_window_platform());
   add_pages(12);
-  page_list.current_page = 11;
+  document_state().page_list.current_page = 11;
   QWidget *selector = page_selector_widget();
   selector->setGeometry(0, 0, 250 + 2, 31);
   ASSERT_EQ(layout_page_selector(), 0);
@@ -227,7 +228,7 @@ TEST_F(ShellGuiTest, TwelvePagesInANarrowSelectorScrollWithTheCurrentPage) {
   QWidget *page5 = selector->findChild<QWidget *>("selpage_button_1001");
   take_calls();
   QTest::mouseClick(page5, Qt::LeftButton);
-  EXPECT_EQ(page_list.current_page, 4);
+  EXPECT_EQ(document_state().page_list.current_page, 4);
 }
 
 TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothing) {
@@ -327,11 +328,11 @@ bool ink(const QImage &image, int x, int y) { return image.pixel(x, y) == qRgb(0
 TEST_F(ShellGuiTest, ModeTwoDrawsEveryRowTwiceAndModeFiveOrsPairs) {
   // Row y holds ink at x = y (a diagonal), and row 40 a lone pixel at x = 9.
   make_page(64, 48, {});
-  for (int y = 0; y < 32; ++y) raster_row(working_raster, y)[y / 8] |= static_cast<uint8_t>(0x80 >> (y & 7));
-  raster_row(working_raster, 40)[1] |= 0x40;
+  for (int y = 0; y < 32; ++y) raster_row(document_state().working_raster, y)[y / 8] |= static_cast<uint8_t>(0x80 >> (y & 7));
+  raster_row(document_state().working_raster, 40)[1] |= 0x40;
   view_state.image_width = 64;
   view_state.image_height = 48;
-  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_state.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
   view_state.scroll_x = view_state.scroll_y = 0;
@@ -361,7 +362,7 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
   // every fourth pixel from the first would miss them all) and a chessboard dither.
   make_page(800, 800, {});
   for (int y = 0; y < 800; ++y) {
-    uint8_t *row = raster_row(working_raster, y);
+    uint8_t *row = raster_row(document_state().working_raster, y);
     if (y == 201 || y == 403) std::memset(row, 0xFF, 100);  // horizontal rules
     row[301 / 8] |= static_cast<uint8_t>(0x80 >> (301 % 8));  // a vertical rule at x = 301
     if (y >= 600) {
@@ -372,7 +373,7 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
   }
   view_state.image_width = 800;
   view_state.image_height = 800;
-  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_state.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
   view_state.zoom_mode = 'w';
@@ -651,7 +652,7 @@ TEST_F(ShellGuiTest, DroppedFilesAddTheImagesAndReportTheOthersOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unsupported filetype");
   EXPECT_EQ(take_calls(), (std::vector<std::string>{"pages_add " + tif}));
-  EXPECT_EQ(page_list.page_count, 1);
+  EXPECT_EQ(document_state().page_list.page_count, 1);
   delete mime;
 }
 
@@ -664,7 +665,7 @@ void abandon_during_ocr() {
   QApplication::processEvents();
 }
 int show_page(int32_t page) {
-  page_list.current_page = page;
+  document_state().page_list.current_page = page;
   return 0;
 }
 int no_store(int32_t) { return 0; }

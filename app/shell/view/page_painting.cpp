@@ -38,6 +38,7 @@
 
 #include <QPainter>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/page_view_services.h"
 #include "app/foundation/program.h"
@@ -155,9 +156,9 @@ void show_once(bool *shown, int message) {
 }
 
 const Bitmap *colour_bitmap() {
-  const int32_t page = page_list.current_page;
-  if (page < 0 || page >= page_list.page_count || !colour_display_on()) return nullptr;
-  const Bitmap *b = &page_list.pages[page].bitmap;
+  const int32_t page = document_state().page_list.current_page;
+  if (page < 0 || page >= document_state().page_list.page_count || !colour_display_on()) return nullptr;
+  const Bitmap *b = &document_state().page_list.pages[page].bitmap;
   return b->allocated && b->bits_per_pixel > 1 ? b : nullptr;
 }
 
@@ -255,7 +256,7 @@ int paint_page_view(QImage *target, int32_t x, int32_t y, int32_t width, int32_t
   g_painting = true;
   ViewState &v = view_state;
   int message = 0;
-  RasterBuffer *raster = working_raster;
+  RasterBuffer *raster = document_state().working_raster;
   const bool live = raster_is_valid(raster) != 0;
   const Bitmap *colour = colour_bitmap();
   if (live) {

@@ -46,6 +46,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
@@ -158,14 +159,14 @@ class PageViewWidget : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() == Qt::LeftButton) {
       close_modeless_windows(1);
-      if (!raster_is_valid(working_raster) || right_timer_.isActive()) return;
+      if (!raster_is_valid(document_state().working_raster) || right_timer_.isActive()) return;
       forward_mouse(5884, e);
     } else if (e->button() == Qt::RightButton) {
       right_click(e->position().toPoint());
     }
   }
   void mouseReleaseEvent(QMouseEvent *e) override {
-    if (e->button() == Qt::LeftButton && raster_is_valid(working_raster)) forward_mouse(5878, e);
+    if (e->button() == Qt::LeftButton && raster_is_valid(document_state().working_raster)) forward_mouse(5878, e);
   }
   void mouseMoveEvent(QMouseEvent *e) override {
     forward_mouse((e->buttons() & Qt::LeftButton) ? 5881 : 5882, e);
@@ -190,7 +191,7 @@ class PageViewWidget : public QAbstractScrollArea {
   /* Note 3 */
   void right_click(QPoint client) {
     close_modeless_windows(1);
-    if (!raster_is_valid(working_raster)) return;
+    if (!raster_is_valid(document_state().working_raster)) return;
     if (right_timer_.isActive()) {
       right_timer_.stop();
       if (view_state.zoom_mode == 'w' && view_state.edit_state == 0) frame_.fill(page_view_background());
@@ -208,7 +209,7 @@ class PageViewWidget : public QAbstractScrollArea {
     const int32_t ix = screen_to_image_x(vx), iy = screen_to_image_y(vy);
     if (ix < 0 || iy < 0 || ix > view_state.image_width || iy > view_state.image_height) return;
     int window = -1;
-    const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
+    const Layout *l = document_state().zone_set.block != nullptr ? current_layout() : nullptr;
     for (int i = 0; l != nullptr && i < l->window_count && i < LAYOUT_MAX_WINDOWS && window < 0; ++i) {
       const LayoutWindow &w = l->windows[i];
       if ((w.flags & WINDOW_OUTLINE_DRAWN) != 0 && w.first_coordinate + w.coordinate_count <= LAYOUT_COORDINATE_SLOTS &&
@@ -226,7 +227,7 @@ class PageViewWidget : public QAbstractScrollArea {
     QMenu *windows = menu.addMenu(QString::fromUtf8(plain_text(5120 + 48).c_str()));
     QMenu *type = windows->addMenu(QString::fromUtf8(plain_text(5120 + 49).c_str()));
     type->setEnabled(window >= 0);
-    const WindowType *t = window >= 0 ? &zone_set.block->types[l->windows[window].type % LAYOUT_MAX_TYPES] : nullptr;
+    const WindowType *t = window >= 0 ? &document_state().zone_set.block->types[l->windows[window].type % LAYOUT_MAX_TYPES] : nullptr;
     const struct {
       int text, command;
       bool checked;
@@ -243,7 +244,7 @@ class PageViewWidget : public QAbstractScrollArea {
     del->setEnabled(window >= 0);
     del->setProperty("command", CMD_DELETE_WINDOW);
     QAction *undo = windows->addAction(QString::fromUtf8(plain_text(6400 + 10).c_str()));
-    undo->setEnabled(zone_set.snapshot != nullptr);
+    undo->setEnabled(document_state().zone_set.snapshot != nullptr);
     undo->setProperty("command", CMD_UNDO);
     view_set_context_window(window);
     QAction *chosen = menu.exec(viewport()->mapToGlobal(client));
@@ -394,16 +395,16 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
 
 extern "C" void view_refresh_page_geometry(void) {
   ViewState &v = view_state;
-  if (raster_is_valid(working_raster)) {
-    v.image_width = raster_width(working_raster);
-    v.image_height = raster_height(working_raster);
-    v.bytes_per_line = raster_bytes_per_line(working_raster);
-    const int32_t page = page_list.current_page;
-    v.resolution = page >= 0 && page < page_list.page_count ? page_list.pages[page].requested_resolution
-                                                            : page_resolution(working_raster);
-  } else if (page_list.current_page >= 0 && page_list.current_page < page_list.page_count &&
-             page_list.pages[page_list.current_page].bitmap.allocated) {
-    const Bitmap &b = page_list.pages[page_list.current_page].bitmap;
+  if (raster_is_valid(document_state().working_raster)) {
+    v.image_width = raster_width(document_state().working_raster);
+    v.image_height = raster_height(document_state().working_raster);
+    v.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
+    const int32_t page = document_state().page_list.current_page;
+    v.resolution = page >= 0 && page < document_state().page_list.page_count ? document_state().page_list.pages[page].requested_resolution
+                                                            : page_resolution(document_state().working_raster);
+  } else if (document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count &&
+             document_state().page_list.pages[document_state().page_list.current_page].bitmap.allocated) {
+    const Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
     v.image_width = b.width;
     v.image_height = b.height;
     v.resolution = b.x_res;
@@ -452,7 +453,7 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
       menu_enable(main_menu(), 5472, 1);
       return 0;
     case CMD_RECOGNIZE: {
-      const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
+      const Layout *l = document_state().zone_set.block != nullptr ? current_layout() : nullptr;
       if (l == nullptr || l->window_count == 0) {
         if (!no_windows_warning_off) {
           char text[256];

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/layout_text_file.h"
@@ -90,8 +91,8 @@ int32_t g_context_window = -1;
 
 PageView *the_view() { return quillora::shell::current_page_view(); }
 Layout *layout() { return current_layout(); }
-const WindowType &type_of(int32_t type) { return zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
-int32_t type_count() { return std::min<int32_t>(zone_set.table_counts[0], LAYOUT_MAX_TYPES); }
+const WindowType &type_of(int32_t type) { return document_state().zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
+int32_t type_count() { return std::min<int32_t>(document_state().zone_set.table_counts[0], LAYOUT_MAX_TYPES); }
 
 const int kPaletteButtons[3] = {PALETTE_BUTTON_FIRST, PALETTE_BUTTON_SECOND, PALETTE_BUTTON_THIRD};
 
@@ -108,8 +109,16 @@ void press_current_button() {
 void list_text(int32_t entry) {
   const int32_t type = g_list.types[entry];
   const Layout *l = layout();
+  // A large count with a long name is cut to the list's width.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
   snprintf(g_list.texts[entry], TYPE_LIST_TEXT, "[%d] %s", l != nullptr ? l->type_counts[type] : 0,
            type_of(type).display_name);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (entry < 3) palette_bind_zone_tool(entry, g_list.texts[entry]);
 }
 
@@ -133,16 +142,16 @@ void update_edit_menu() {
   const bool chosen = count_selected() > 0;
   menu_grey(C_CLEAR, !chosen);
   menu_grey(C_CUT, !chosen);
-  if (zone_set.copy_buffer != nullptr) {
+  if (document_state().zone_set.copy_buffer != nullptr) {
     menu_grey(C_COPY, !chosen);
-    menu_grey(C_PASTE, zone_set.copy_buffer->window_count == 0);
+    menu_grey(C_PASTE, document_state().zone_set.copy_buffer->window_count == 0);
   } else {
     menu_grey(C_COPY, true);
     menu_grey(C_PASTE, true);
   }
   menu_grey(C_SELECT_ALL, !any);
   menu_grey(C_SMALL_WINDOWS, !any);
-  menu_grey(C_UNDO, zone_set.snapshot == nullptr);
+  menu_grey(C_UNDO, document_state().zone_set.snapshot == nullptr);
 }
 
 void erase_marks(PageView *view) {
@@ -157,7 +166,7 @@ void draw_marks(PageView *view) {
 }
 
 void clear_copy_buffer() {
-  if (zone_set.copy_buffer != nullptr) memset(zone_set.copy_buffer, 0, sizeof(Layout));
+  if (document_state().zone_set.copy_buffer != nullptr) memset(document_state().zone_set.copy_buffer, 0, sizeof(Layout));
 }
 
 /* A drawing is closed and a pick ends; a waiting paste stays (note 2). */
@@ -254,7 +263,7 @@ void show_windows_switch(PageView *view, bool all) {
 void paste(PageView *view) {
   end_drawing_or_pick(view);
   const Layout *l = layout();
-  const Layout *b = zone_set.copy_buffer;
+  const Layout *b = document_state().zone_set.copy_buffer;
   if (l == nullptr || b == nullptr || b->window_count == 0) return;
   if (l->window_count + b->window_count > LAYOUT_MAX_WINDOWS ||
       l->coordinates_used + b->coordinates_used > LAYOUT_COORDINATE_SLOTS ||
@@ -433,7 +442,7 @@ extern "C" int32_t type_list_enforce(PageView *view) {
 extern "C" void view_reset(void) {
   PageView *view = the_view();
   g_list.length = 0;
-  if (zone_set.block == nullptr) return;
+  if (document_state().zone_set.block == nullptr) return;
   for (int32_t t = 0; t < type_count(); ++t) {
     if (type_of(t).reserved1 != 0) continue;  // the hidden byte: not offered for drawing
     g_list.types[g_list.length] = t;
@@ -477,7 +486,7 @@ extern "C" void view_set_context_window(int32_t window) { g_context_window = win
 
 extern "C" int32_t undo_restore(PageView *view) {
   Layout *l = layout();
-  if (l == nullptr || zone_set.snapshot == nullptr) return -1;
+  if (l == nullptr || document_state().zone_set.snapshot == nullptr) return -1;
   for (int32_t i = 0; i < l->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     if (l->windows[i].engine_zone >= 0) zone_engine_release(l->windows[i].engine_zone);
     l->windows[i].engine_zone = -1;
@@ -692,7 +701,7 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
       break;
     case C_SAVE_LAYOUT: save_layout(view); break;
     case C_TURN_90: case C_TURN_90 + 1: case C_TURN_270:
-      if (raster_is_valid(working_raster)) page_rotate(9000 * (command - C_TURN_90 + 1), 1);
+      if (raster_is_valid(document_state().working_raster)) page_rotate(9000 * (command - C_TURN_90 + 1), 1);
       break;
     case C_TYPE_TEXT: case C_TYPE_TEXT + 1: case C_TYPE_TABLE:
       view_finish_pending();

@@ -61,6 +61,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
@@ -99,7 +100,7 @@ int32_t count_of(const Layout *l, int32_t i) {
   return w.first_coordinate + w.coordinate_count <= LAYOUT_COORDINATE_SLOTS ? w.coordinate_count : 0;
 }
 
-const WindowType &type_of(int32_t type) { return zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
+const WindowType &type_of(int32_t type) { return document_state().zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
 
 /* A mark-up text of a layout, never read past the mark-up area. */
 std::string markup_at(const Layout *l, uint16_t offset) {
@@ -818,8 +819,8 @@ extern "C" int32_t windows_move(PageView *view, int32_t step, int32_t vx, int32_
 namespace {
 
 void toggle_buffer_outlines(PageView *view) {
-  Layout *b = zone_set.copy_buffer;
-  if (b == nullptr || zone_set.block == nullptr) return;
+  Layout *b = document_state().zone_set.copy_buffer;
+  if (b == nullptr || document_state().zone_set.block == nullptr) return;
   for (int32_t i = 0; i < b->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     const int32_t n = count_of(b, i);
     if (n < 4) continue;
@@ -828,7 +829,7 @@ void toggle_buffer_outlines(PageView *view) {
 }
 
 void shift_buffer(int32_t dx, int32_t dy) {
-  Layout *b = zone_set.copy_buffer;
+  Layout *b = document_state().zone_set.copy_buffer;
   for (int32_t i = 0; i < b->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     int16_t *c = coords(b, i);
     for (int32_t k = 0; k < count_of(b, i); ++k) c[k] = static_cast<int16_t>(c[k] + (k % 2 == 0 ? dx : dy));
@@ -839,7 +840,7 @@ void shift_buffer(int32_t dx, int32_t dy) {
 
 extern "C" int32_t paste_place(PageView *view, int32_t step, int32_t vx, int32_t vy) {
   Layout *l = layout();
-  Layout *b = zone_set.copy_buffer;
+  Layout *b = document_state().zone_set.copy_buffer;
   if (l == nullptr || b == nullptr) return -1;
   int32_t x = screen_to_image_x(vx), y = screen_to_image_y(vy);
   if (step == 0) {

@@ -37,6 +37,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
@@ -65,7 +66,7 @@ QColor xor_pen(int colour_index) {
   return from_colorref((colour_display ? zone_pen_colour(colour_index) : 0) ^ kPaperColour);
 }
 
-Layout *layout() { return zone_set.block != nullptr ? current_layout() : nullptr; }
+Layout *layout() { return document_state().zone_set.block != nullptr ? current_layout() : nullptr; }
 
 bool passes_filter(const LayoutWindow &w) {
   if (view_state.all_windows_shown) return true;
@@ -118,9 +119,9 @@ void paint_arrow(QPainter &p, QPoint from, QPoint to) {
 }
 
 bool page_in_colour_from_image() {
-  const int32_t page = page_list.current_page;
-  return page >= 0 && page < page_list.page_count && colour_display_on() &&
-         page_list.pages[page].bitmap.allocated && page_list.pages[page].bitmap.bits_per_pixel > 1;
+  const int32_t page = document_state().page_list.current_page;
+  return page >= 0 && page < document_state().page_list.page_count && colour_display_on() &&
+         document_state().page_list.pages[page].bitmap.allocated && document_state().page_list.pages[page].bitmap.bits_per_pixel > 1;
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ int zone_colour_index(int window) {
   const Layout *l = layout();
   if (l == nullptr || window < 0 || window >= l->window_count) return 0;
   const uint8_t type = l->windows[window].type;
-  return type < LAYOUT_MAX_TYPES ? zone_set.block->types[type].display >> 4 : 0;
+  return type < LAYOUT_MAX_TYPES ? document_state().zone_set.block->types[type].display >> 4 : 0;
 }
 
 namespace {

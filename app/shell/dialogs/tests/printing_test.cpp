@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/progress.h"
 #include "app/foundation/raster_buffer.h"
@@ -64,18 +65,18 @@ class PrintingTest : public DialogTest {
     progress_stand_in(nullptr);
     view_destroy_windows();
     destroy_main_window();
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = nullptr;
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
     DialogTest::TearDown();
   }
   // A white 300-dpi A4 page with black blocks, shown in the view.
   void show_page(const std::vector<QRect> &blocks) {
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = raster_create(300, 2480, 3508, 2480 / 8);
-    ASSERT_NE(working_raster, nullptr);
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = raster_create(300, 2480, 3508, 2480 / 8);
+    ASSERT_NE(document_state().working_raster, nullptr);
     for (const QRect &b : blocks) {
       for (int y = b.top(); y <= b.bottom(); ++y) {
-        uint8_t *row = raster_row(working_raster, y);
+        uint8_t *row = raster_row(document_state().working_raster, y);
         for (int x = b.left(); x <= b.right(); ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
       }
     }

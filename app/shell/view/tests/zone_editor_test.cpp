@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/raster_buffer.h"
@@ -54,9 +55,9 @@ class ZoneEditorTest : public DialogTest {
     QApplication::processEvents();
     layout_main_window();
     add_pages(1);
-    page_list.pages[0].requested_resolution = 300;
-    working_raster = raster_create(300, 640, 640, 80);
-    ASSERT_NE(working_raster, nullptr);
+    document_state().page_list.pages[0].requested_resolution = 300;
+    document_state().working_raster = raster_create(300, 640, 640, 80);
+    ASSERT_NE(document_state().working_raster, nullptr);
     view_refresh_page_geometry();
     layout_main_window();
     QApplication::processEvents();
@@ -70,8 +71,8 @@ class ZoneEditorTest : public DialogTest {
     markup_definition_set(nullptr);
     view_destroy_windows();
     destroy_main_window();
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = nullptr;
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
     DialogTest::TearDown();
   }
 
@@ -168,7 +169,7 @@ TEST_F(ZoneEditorTest, OverlappingWindowsControlGrowthAndUnselectableTypes) {
   EXPECT_TRUE(selected(inner));
   EXPECT_FALSE(selected(outside)) << "without Shift the selection starts again";
   // A type whose windows may not be selected: message 46 and no selection.
-  zone_set.block->types[text_].rule_flags |= RULE_NO_SELECT;
+  document_state().zone_set.block->types[text_].rule_flags |= RULE_NO_SELECT;
   const int locked = add(text_, {450, 50, 600, 150});
   boxes.clear();
   click(500, 100);
@@ -410,7 +411,7 @@ TEST_F(ZoneEditorTest, AWindowTypeWithMarkupAsksItsParameters) {
   code.widths[0] = 4;
   definition.parameter_count = 3;
   markup_definition_set(&definition);
-  WindowType &t = zone_set.block->types[text_];
+  WindowType &t = document_state().zone_set.block->types[text_];
   snprintf(t.start_name, sizeof t.start_name, "ART");
   snprintf(t.end_name, sizeof t.end_name, "ART");
   t.rule_flags |= RULE_START_MARKUP | RULE_END_MARKUP;
