@@ -8,10 +8,20 @@
 namespace {
 
 constinit DocumentState state = {
-    {nullptr, 0, 0, -1}, /* page_list: no pages, no current page */
-    nullptr,             /* working_raster */
-    {},                  /* zone_set: allocated by alloc_zone_set */
-    {0, 1, 0},           /* acquisition_state: a batch of one, no feeder */
+    .page_list = {nullptr, 0, 0, -1}, /* no pages, no current page */
+    .working_raster = nullptr,
+    .zone_set = {}, /* allocated by alloc_zone_set */
+    .acquisition_state = {0, 1, 0}, /* a batch of one, no feeder */
+    .scan_source = nullptr,
+    .scan_module = nullptr,
+    .scan_image_type = 0,
+    .scan_dib_mode = 0,
+    .scan_dib = nullptr,
+    .result_block = nullptr,
+    .no_text_window = 0,
+    .output_text_block = nullptr,
+    .output_is_temporary = 0,
+    .any_text = 0,
 };
 
 }  // namespace

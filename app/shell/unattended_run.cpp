@@ -86,7 +86,7 @@ void run() {
     finish(UNATTENDED_DELIVERED);
   } else if (run_aborted || !run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);
-  } else if (record->char_count == 0 || !any_text) {  // step 7
+  } else if (record->char_count == 0 || !document_state().any_text) {  // step 7
     finish(UNATTENDED_NO_CHARACTERS);
   } else {
     finish(UNATTENDED_NOT_DELIVERED);

@@ -1,7 +1,7 @@
 /*
  * recognition_run.cpp: one page through the engine, and the run state around it.
  *
- *   result_block, no_text_window, run_settings_take
+ *   run_settings_take
  *   ocr_current_page, ocr_page, zones_to_engine, check_resolution,
  *   engine_query, learned_shapes_temp_name, rename_learned_shapes, ocr_progress_callback,
  *   show_engine_message
@@ -59,9 +59,6 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/signal_cleanup.h"
 #include "platform/win32/temp_files.h"
-
-GlobalMem result_block = nullptr;
-int no_text_window = 0;
 
 namespace {
 
@@ -152,10 +149,10 @@ void run_settings_take(void) {
 }
 
 void ocr_current_page(void) {
-  if (result_block == nullptr) result_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, RESULT_BLOCK_INITIAL_SIZE);
+  if (document_state().result_block == nullptr) document_state().result_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, RESULT_BLOCK_INITIAL_SIZE);
   update_menus(2);
   dpe_set_phase(PHASE_RECOGNITION);
-  ocr_page(result_block);
+  ocr_page(document_state().result_block);
 }
 
 int ocr_page(GlobalMem block) {
@@ -194,7 +191,7 @@ int ocr_page(GlobalMem block) {
     n = zones_to_engine(session);
     status_set_zone_count(n, document_state().page_list.current_page);
   }
-  if (!no_text_window && !check_resolution(page_resolution(document_state().working_raster))) {
+  if (!document_state().no_text_window && !check_resolution(page_resolution(document_state().working_raster))) {
     run_aborted = 1;
     page_set_results_flag(document_state().working_raster, 1);
     return 0;
@@ -232,7 +229,7 @@ int ocr_page(GlobalMem block) {
 
 int zones_to_engine(EngineSession *session) {
   report_level_reset();
-  no_text_window = 1;
+  document_state().no_text_window = 1;
   if (current_layout() == nullptr) reset_zones();
   Layout *layout = current_layout();
   if (layout == nullptr) {
@@ -253,7 +250,7 @@ int zones_to_engine(EngineSession *session) {
     int kind;
     if ((type.kind & TYPE_KIND_TEXT) != 0) {
       kind = type.subtype == SUBTYPE_TABLE ? ENGINE_ZONE_TABLE : ENGINE_ZONE_TEXT;
-      no_text_window = 0;
+      document_state().no_text_window = 0;
     } else if ((type.kind & TYPE_KIND_GRAPHIC) != 0) {
       kind = ENGINE_ZONE_GRAPHIC;
     } else {

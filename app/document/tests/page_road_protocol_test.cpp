@@ -218,7 +218,7 @@ TEST_F(PageRoadProtocol, WindowsGoToTheEngineOnce) {
   ASSERT_EQ(v.size(), 8u);
   engine_double::clear_log();
   EXPECT_EQ(zones_to_engine(session_), 2);
-  EXPECT_EQ(no_text_window, 0);
+  EXPECT_EQ(document_state().no_text_window, 0);
   const auto orders = key_calls(101);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].args, (std::vector<long>{0, 0}));

@@ -93,10 +93,10 @@ void PageRoadTest::SetUp() {
 void PageRoadTest::TearDown() {
   page_output_set_driver(nullptr);
   output_name_given = 0;
-  if (result_block != nullptr) global_free(result_block);
-  result_block = nullptr;
-  if (output_text_block != nullptr) global_free(output_text_block);
-  output_text_block = nullptr;
+  if (document_state().result_block != nullptr) global_free(document_state().result_block);
+  document_state().result_block = nullptr;
+  if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
+  document_state().output_text_block = nullptr;
   free_work_buffers();
   DocumentTest::TearDown();
 }

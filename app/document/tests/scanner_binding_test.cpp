@@ -170,7 +170,7 @@ TEST_F(ScannerBindingTest, RefusedImageTypeReadsBilevelRows) {
   current_settings()->scan_resolution = 200;
   current_settings()->paper_size = 4;
   ASSERT_EQ(add_scanned_page(), 1);
-  EXPECT_EQ(scan_image_type, 0);
+  EXPECT_EQ(document_state().scan_image_type, 0);
   ASSERT_NE(document_state().working_raster, nullptr);
   EXPECT_EQ(raster_width(document_state().working_raster), 1653);
   EXPECT_GT(raster_height(document_state().working_raster), 2000);
