@@ -136,9 +136,9 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
 
 void turn_for_automation() {
   int quarter_turns = 0;
-  if (dpe_page_rotation == 2) quarter_turns = 3;
-  if (dpe_page_rotation == 3) quarter_turns = 2;
-  if (dpe_page_rotation == 4) quarter_turns = 1;
+  if (run_state().dpe_page_rotation == 2) quarter_turns = 3;
+  if (run_state().dpe_page_rotation == 3) quarter_turns = 2;
+  if (run_state().dpe_page_rotation == 4) quarter_turns = 1;
   if (quarter_turns == 0) return;
   char text[256];
   show_status_text(load_text(TEXT_ROTATION_IN_PROGRESS, 0, text, sizeof text));
@@ -229,7 +229,7 @@ int pages_add_damaged(void) { return damaged_pages; }
 int acquire_page(PlatformWindow *) {
   update_menus(MENUS_ACQUISITION);
   reset_zones();
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   PageRecord *page = page_road::current_page_record();
   const SettingsRecord *settings = current_settings();
   int result;
@@ -264,13 +264,13 @@ int acquire_page(PlatformWindow *) {
     view_refresh_page_geometry();
     main_window_repaint();
   }
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   if (result >= 0 && settings->auto_orientation) {
     analyse_page(0, 1);
     update_main_title();
     view_refresh_page_geometry();
     main_window_repaint();
-  } else if (result >= 0 && dpe_run_active) {
+  } else if (result >= 0 && run_state().dpe_run_active) {
     turn_for_automation();
   }
   return result;

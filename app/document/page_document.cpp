@@ -133,7 +133,7 @@ int page_delete(int32_t n) {
 }
 
 int confirm_discard_document(PlatformWindow *owner) {
-  if (automation_busy) {
+  if (run_state().automation_busy) {
     document_clear();
     return 0;
   }
@@ -203,7 +203,7 @@ int32_t graphics_resolution(RasterBuffer *raster) {
 }
 
 void record_first_error(int code) {
-  if (dpe_error_code == 0) dpe_error_code = code;
+  if (run_state().dpe_error_code == 0) run_state().dpe_error_code = code;
 }
 
 void document_bind_engine(EngineSetParam set_param, EngineSession *session) {

@@ -100,10 +100,10 @@ int32_t scan_page(PlatformWindow *owner) {
   if (!scanner_selected()) return -4;
   SettingsRecord *r = current_settings();
   if (read_scanner_settings(r, 0) != 0) {
-    int saved = ready_flag;
-    ready_flag = 1;
+    int saved = run_state().ready_flag;
+    run_state().ready_flag = 1;
     send_command(CMD_SCANNER_SETTINGS, 0);
-    ready_flag = saved;
+    run_state().ready_flag = saved;
     if (read_scanner_settings(r, 0) != 0) return -3;
   }
   document_state().scan_module = scanner_module_load(r->scanner_module, r->scanner_device, owner);

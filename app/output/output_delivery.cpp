@@ -238,8 +238,8 @@ extern "C" void deliver_output(GlobalMem text_block) {
   status_set_output(display.c_str());
   status_set_done(1);  // note 3
   // 8. The count message.
-  const bool unattended = auto_run_flags != 0 && (auto_run_flags & 4) == 0;
-  if (unattended || automation_busy || dpe_run_active || run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;
+  const bool unattended = run_state().auto_run_flags != 0 && (run_state().auto_run_flags & 4) == 0;
+  if (unattended || run_state().automation_busy || run_state().dpe_run_active || run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;
   const std::string format = text_of(6912, 145, "%i characters in %s");
   std::string message;
   const size_t at = format.find("%i");

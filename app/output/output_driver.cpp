@@ -136,7 +136,7 @@ const char *shown_output_name() {
   const char *destination = current_settings()->output_file;
   const char *folder = temp_folder();
   const bool private_file = folder != nullptr && std::strncmp(output_file_name, folder, std::strlen(folder)) == 0;
-  const bool known = output_name_given || dpe_run_active || document_state().page_list.page_count == 1;
+  const bool known = run_state().output_name_given || run_state().dpe_run_active || document_state().page_list.page_count == 1;
   return private_file && known && destination[0] != '\0' ? destination : output_file_name;
 }
 
@@ -363,7 +363,7 @@ extern "C" void output_set_writer_slots(const OutputWriterSlots *slots) {
 }
 
 extern "C" int decimal_separator(void) {
-  if (automation_busy && delimiter_char != 0) return static_cast<unsigned char>(delimiter_char);
+  if (run_state().automation_busy && delimiter_char != 0) return static_cast<unsigned char>(delimiter_char);
   const intptr_t r = run_dialog(nullptr, 127, nullptr, separator_dialog);
   if (r == ',' || r == '.') return static_cast<int>(r);
   // No dialog host (batch runs): the dialog's own first choice.

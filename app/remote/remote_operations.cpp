@@ -62,13 +62,13 @@ namespace {
 std::vector<QEventLoop *> waiting_loops;
 
 void quit_waits() {
-  if (run_ended || run_aborted) {
+  if (run_state().run_ended || run_state().run_aborted) {
     for (QEventLoop *loop : waiting_loops) loop->quit();
   }
 }
 
 void wait_for_run_end() {
-  if (run_ended || run_aborted) return;
+  if (run_state().run_ended || run_state().run_aborted) return;
   QEventLoop loop;
   if (waiting_loops.empty()) run_state_watch(quit_waits);
   waiting_loops.push_back(&loop);

@@ -171,20 +171,20 @@ extern "C" int parse_command_line(const char *line) {
 
 /* Notes 3 and 4 */
 extern "C" void parse_auto_switches(const char *line) {
-  auto_run_flags = 0;
+  run_state().auto_run_flags = 0;
   auto_settings_file[0] = '\0';
   if (line == nullptr) return;
   const std::string work = std::string(line).substr(0, COMMAND_LINE_CAPACITY - 1);
   const std::vector<Word> words = words_of(work);
   const int at = switch_index(words, "-auto");
   if (at < 0) return;
-  auto_run_flags = AUTO_RUN_AUTO;
+  run_state().auto_run_flags = AUTO_RUN_AUTO;
   if (static_cast<size_t>(at) + 1 >= words.size()) return;
   const Word &file = words[at + 1];
   if (file.unclosed) return;
   snprintf(auto_settings_file, sizeof auto_settings_file, "%s", file.text.c_str());
   for (size_t i = static_cast<size_t>(at) + 2; i < words.size(); ++i) {
-    if (word_is(words[i], "-learn")) auto_run_flags |= AUTO_RUN_LEARN;
-    if (word_is(words[i], "-next")) auto_run_flags |= AUTO_RUN_NEXT;
+    if (word_is(words[i], "-learn")) run_state().auto_run_flags |= AUTO_RUN_LEARN;
+    if (word_is(words[i], "-next")) run_state().auto_run_flags |= AUTO_RUN_NEXT;
   }
 }

@@ -157,7 +157,7 @@ void move_page(int step) {
 
 void finish_acquisition(PlatformWindow *window) {
   close_modeless_windows(0);
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   status_set_done(0);
   if (raster_is_valid(document_state().working_raster)) {
     EngineSetParam set = document_engine_set_param();
@@ -170,14 +170,14 @@ void finish_acquisition(PlatformWindow *window) {
     }
     if (settings().page_analysis) {
       analyse_page(settings().page_analysis, 0);
-    } else if (dpe_run_active) {
-      zones_whole_page(dpe_page_decomposition);
+    } else if (run_state().dpe_run_active) {
+      zones_whole_page(run_state().dpe_page_decomposition);
     }
-    if (dpe_run_active) zones_filter_by_region(dpe_region_selection);
+    if (run_state().dpe_run_active) zones_filter_by_region(run_state().dpe_region_selection);
   }
   update_menu_from_settings();
   (void)window;  // the page view's pop-up menu comes with the page view
-  ready_flag = 1;
+  run_state().ready_flag = 1;
 }
 
 void acquire(PlatformWindow *window, int command) {
@@ -210,7 +210,7 @@ void acquire(PlatformWindow *window, int command) {
   } else {
     document_state().page_list.current_page = page_count() - 1;
     document_state().acquisition_state.feeder_on = settings().use_feeder;
-    ready_flag = 0;
+    run_state().ready_flag = 0;
     road().pages_add(nullptr);
   }
   finish_acquisition(window);
@@ -250,9 +250,9 @@ void recognize_all_pages(PlatformWindow *window) {
   // Learn dialog, which would wait for ever: such a run reads without interactive learning (the
   // settings keep the user's choice).
   if (dynamic_cast<quillora::ui::QtPrompter *>(&quillora::ui::prompter()) == nullptr) {
-    run_settings_copy.interactive_learning = 0;
+    run_state().run_settings_copy.interactive_learning = 0;
   }
-  output_mode = run_settings_copy.output_mode;  // the output driver's copy
+  output_mode = run_state().run_settings_copy.output_mode;  // the output driver's copy
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
     if (text_format_dialog(window) != 1) {  // note 2
       set_run_aborted(1);
@@ -260,7 +260,7 @@ void recognize_all_pages(PlatformWindow *window) {
       return;
     }
   }
-  recognition_running = 1;
+  run_state().recognition_running = 1;
   if (current_page() != 0) {
     road().page_store(current_page());
   } else {
@@ -276,30 +276,30 @@ void recognize_all_pages(PlatformWindow *window) {
       break;
     }
     road().ocr_current_page();
-    if (run_aborted) break;
+    if (run_state().run_aborted) break;
     road().format_page_result(window);
     if (engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(engine_session));
-    run_settings_copy.dictionary_mode = MODE_APPEND;
-    run_settings_copy.output_mode = MODE_APPEND;
+    run_state().run_settings_copy.dictionary_mode = MODE_APPEND;
+    run_state().run_settings_copy.output_mode = MODE_APPEND;
     output_mode = MODE_APPEND;
     if (page == page_count() - 1) break;
     road().page_store(page);
   }
-  if (!run_aborted) {
+  if (!run_state().run_aborted) {
     bool any = false;
     for (int32_t i = 0; i < page_count(); ++i) any = any || document_state().page_list.pages[i].has_results;
     if (any) {
       for (int32_t i = 0; i < page_count(); ++i) document_state().page_list.pages[i].has_results = 1;
     }
   }
-  recognition_running = 0;
-  if (!run_aborted && !shell_unattended()) {
+  run_state().recognition_running = 0;
+  if (!run_state().run_aborted && !shell_unattended()) {
     const std::string result = result_written_since(started);  // note 5
     if (!result.empty()) shell_tell_result_place(result.c_str());
   }
   update_menus(1);
   set_run_ended(1);
-  if (close_pending) shell_close_after_run();  // note 3
+  if (run_state().close_pending) shell_close_after_run();  // note 3
 }
 
 void automatic_ocr(PlatformWindow *window, int command) {
@@ -318,7 +318,7 @@ void automatic_ocr(PlatformWindow *window, int command) {
   if (!raster_is_valid(document_state().working_raster) || page_get_results_flag(document_state().working_raster)) {
     send_command(CMD_SCAN, 0);
   }
-  if (!run_aborted) send_command(CMD_RECOGNIZE, 0);
+  if (!run_state().run_aborted) send_command(CMD_RECOGNIZE, 0);
   s.interactive_learning = learning;
   s.page_analysis = analysis;
   s.pitch = pitch;
@@ -328,10 +328,10 @@ void automatic_ocr(PlatformWindow *window, int command) {
 
 void scanner_settings(PlatformWindow *window) {
   if (scanner_check_pending()) return;
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   run_scan_settings_dialog(platform_is_window(window) ? static_cast<QWidget *>(window->native) : nullptr);
   scanner_module_unload();
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   toolbar_update();
   update_main_title();
 }
@@ -346,7 +346,7 @@ void toggle_setting(int32_t &field) {
 
 extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int command,
                                     intptr_t lparam) {
-  if (!ready_flag) {
+  if (!run_state().ready_flag) {
     if (command == CMD_RECOGNIZE) set_run_ended(1);  // note 1
     return 0;
   }

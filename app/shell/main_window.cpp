@@ -197,7 +197,7 @@ bool MainWindow::event(QEvent *event) {
       route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
-      if (button == LEARN_FINISH) run_settings_copy.interactive_learning = 0;
+      if (button == LEARN_FINISH) run_state().run_settings_copy.interactive_learning = 0;
       if (button == LEARN_ABANDON) set_run_aborted(1);
     }
     return true;
@@ -207,15 +207,15 @@ bool MainWindow::event(QEvent *event) {
 
 /* Notes 1 and 2 */
 bool MainWindow::close_may_proceed() {
-  if (!user_may_close) return false;
-  if (automation_busy) {
+  if (!run_state().user_may_close) return false;
+  if (run_state().automation_busy) {
     set_run_ended(1);
-    ready_flag = 1;
+    run_state().ready_flag = 1;
     return false;
   }
-  if (!ready_flag) return false;
-  if (recognition_running) {
-    close_pending = 1;
+  if (!run_state().ready_flag) return false;
+  if (run_state().recognition_running) {
+    run_state().close_pending = 1;
     set_run_aborted(1);
     progress_window_cancelled();
     return false;
@@ -539,7 +539,7 @@ extern "C" void shell_post_close(void) {
 }
 
 extern "C" void shell_close_after_run(void) {
-  close_pending = 0;
+  run_state().close_pending = 0;
   shell_post_close();
 }
 

@@ -226,10 +226,10 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   // an unattended run keeps none and takes their defaults.
   if (!shell_unattended()) quillora::shell::install_interface_hooks();
   document_clear();
-  int loaded = load_boot_file(auto_run_flags ? auto_settings_file : "");
-  if (loaded < 0) auto_run_flags = 0;
-  if (auto_run_flags) {
-    current_settings()->interactive_learning = (auto_run_flags & AUTO_RUN_LEARN) ? 1 : 0;
+  int loaded = load_boot_file(run_state().auto_run_flags ? auto_settings_file : "");
+  if (loaded < 0) run_state().auto_run_flags = 0;
+  if (run_state().auto_run_flags) {
+    current_settings()->interactive_learning = (run_state().auto_run_flags & AUTO_RUN_LEARN) ? 1 : 0;
   }
   send_command(CMD_TOOLBAR_TOGGLE, 0);
   create_page_selector(main_window_platform());
@@ -238,7 +238,7 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   update_menus(0);
   startup_finished = 1;
   bool list_line = work.size() > 4 && ends_with_ignoring_case(work.c_str(), ".lst");
-  if (!auto_run_flags && !list_line) {
+  if (!run_state().auto_run_flags && !list_line) {
     if (start_screen_wanted) {
       show_start_screen();
     } else {
@@ -285,7 +285,7 @@ extern "C" void open_startup_file(void) {
   if (shell_page_road()->pages_add(s->input_file) < 0) set_run_aborted(1);
   free(pending_input_file);
   pending_input_file = nullptr;
-  if (!run_aborted) post_command(CMD_FINISH_ACQUISITION, 0);
+  if (!run_state().run_aborted) post_command(CMD_FINISH_ACQUISITION, 0);
 }
 
 extern "C" void delete_temp_name(const char *prefix) {

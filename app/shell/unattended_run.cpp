@@ -63,7 +63,7 @@ bool has_display() {
 
 void finish(int result) {
   status = result;
-  user_may_close = 1;
+  run_state().user_may_close = 1;
   set_shell_unattended_input(nullptr);
   shell_post_close();
   QTimer::singleShot(0, [] { QCoreApplication::exit(status); });  // also when no window exists
@@ -72,19 +72,19 @@ void finish(int result) {
 /* Steps 3 to 6, in the event loop. */
 void run() {
   send_command(CMD_SCAN, 0);
-  if (document_state().page_list.page_count <= 0 || run_aborted) {
+  if (document_state().page_list.page_count <= 0 || run_state().run_aborted) {
     finish(UNATTENDED_NO_PAGE);
     return;
   }
-  output_name_given = 1;
-  send_command((auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
+  run_state().output_name_given = 1;
+  send_command((run_state().auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
                0);
   const StatusRecord *record = status_record();
   if (record->done == 1 && pages_add_damaged() > 0) {
     finish(UNATTENDED_NO_PAGE);  // step 4: the pages read were written, a damaged one was not
   } else if (record->done == 1) {
     finish(UNATTENDED_DELIVERED);
-  } else if (run_aborted || !run_ended) {
+  } else if (run_state().run_aborted || !run_state().run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);
   } else if (record->char_count == 0 || !document_state().any_text) {  // step 7
     finish(UNATTENDED_NO_CHARACTERS);
@@ -97,7 +97,7 @@ void run() {
 
 int unattended_run_start() {
   status = UNATTENDED_BAD_START;
-  if (auto_run_flags == 0) {  // step 1
+  if (run_state().auto_run_flags == 0) {  // step 1
     if (!has_display()) return -UNATTENDED_BAD_START;
     status = UNATTENDED_DELIVERED;
     open_startup_file();

@@ -299,7 +299,7 @@ TEST_F(PageRoad, LowResolutionQuestionCancelsTheRun) {
   dialog_answer = 2;  // Cancel
   EXPECT_EQ(recognize_document(), 1);
   EXPECT_EQ(run().resolution_dialogs, 1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
   EXPECT_TRUE(run().pages.empty());
   EXPECT_EQ(run().deliveries, 0);
 }

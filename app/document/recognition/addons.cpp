@@ -312,7 +312,7 @@ int addon_ocr_arabic(GlobalMem result) {
   const Layout *layout = layout_or_null();
   const int n = layout != nullptr ? layout->window_count : 0;
   if (n == 0 || result == nullptr) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     if (g_a.close != nullptr) g_a.close();
     return 0;
   }
@@ -339,7 +339,7 @@ int addon_ocr_arabic(GlobalMem result) {
       ++k;
       g_progress_base += kProgressStep;
       if ((answer = progress(PROGRESS_PUMP, 0)) != 0) {
-        run_aborted = 1;
+        run_state().run_aborted = 1;
         break;
       }
     }
@@ -486,7 +486,7 @@ int addon_ocr_hebrew(GlobalMem result) {
   const Layout *layout = layout_or_null();
   const std::vector<int> order = layout != nullptr ? windows_in_order(layout, true) : std::vector<int>();
   if (order.empty() || result == nullptr) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     return 0;
   }
   progress(PROGRESS_CREATE_ANIMATED, 0);
@@ -502,7 +502,7 @@ int addon_ocr_hebrew(GlobalMem result) {
     addon_hebrew_text_window(i, result);
     g_progress_base += kProgressStep;
     if (progress(PROGRESS_PUMP, 0) != 0) {
-      run_aborted = 1;
+      run_state().run_aborted = 1;
       break;
     }
   }

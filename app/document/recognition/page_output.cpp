@@ -102,10 +102,10 @@ void choose_run_file(bool has_text) {
   const bool several = document_state().page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
   if (!several) {
     // One page: the destination is asked for now; the clipboard kinds write no file.
-    if (!has_text || run_aborted) return;
+    if (!has_text || run_state().run_aborted) return;
     choose_output_file();
     set_output_name(current_settings()->output_file);
-    if (run_aborted || output_code_in_text_block(code)) return;
+    if (run_state().run_aborted || output_code_in_text_block(code)) return;
   }
   output_mode = OUTPUT_MODE_NEW;
   const char *extension = ".tmp";
@@ -124,7 +124,7 @@ void choose_run_file(bool has_text) {
   // Note 4 (at page 0 the run's copy still holds the mode the run was asked for).
   const char *named = current_settings()->output_file;
   if (document_state().output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
-      (!several || dpe_run_active || output_name_given) && run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
+      (!several || run_state().dpe_run_active || run_state().output_name_given) && run_state().run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
       named[0] != '\0' && access(named, F_OK) == 0) {
     if (copy_output_file(named, name) == 0) {
       output_mode = OUTPUT_MODE_APPEND;
@@ -163,7 +163,7 @@ bool page_has_characters(GlobalMem block, bool has_text) {
 }
 
 void no_characters_warning() {
-  if (automation_busy || dpe_run_active) return;
+  if (run_state().automation_busy || run_state().dpe_run_active) return;
   char first[256] = "", second[256] = "", text[NO_CHARACTERS_TEXT_MAX + 1];
   load_text(TEXT_NO_CHARACTERS, 0, first, sizeof first);
   load_text(TEXT_NO_CHARACTERS_HINT, 0, second, sizeof second);
@@ -203,16 +203,16 @@ int handoff_output_name(char *out, size_t capacity, const char *extension) {
 
 void choose_output_file(void) {
   const SettingsRecord *settings = current_settings();
-  if (dpe_run_active || output_name_given) {
-    output_mode = run_settings_copy.output_mode;
+  if (run_state().dpe_run_active || run_state().output_name_given) {
+    output_mode = run_state().run_settings_copy.output_mode;
     return;
   }
   const int32_t code = settings->output_format_code;
   if ((code & OUTPUT_DEST_MASK) != 0 || output_code_in_text_block(code)) return;
   if (save_output_dialog())
-    output_mode = run_settings_copy.output_mode;
+    output_mode = run_state().run_settings_copy.output_mode;
   else
-    run_aborted = 1;
+    run_state().run_aborted = 1;
 }
 
 void format_page_result(PlatformWindow *) {
@@ -231,7 +231,7 @@ void format_page_result(PlatformWindow *) {
 
   lyn6_prep_coords();
   if (page_has_characters(document_state().result_block, has_text)) document_state().any_text = 1;
-  if (has_text && !run_aborted) {
+  if (has_text && !run_state().run_aborted) {
     dpe_set_phase(PHASE_OUTPUT);
     g_driver.save_recognised_text(document_state().result_block, document_state().output_text_block);
   } else if (document_state().result_block != nullptr) {
@@ -243,14 +243,14 @@ void format_page_result(PlatformWindow *) {
   if (page < document_state().page_list.page_count - 1) return;
   if (document_state().any_text) {
     if (document_state().page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
-    if (!run_aborted) g_driver.deliver_output(document_state().output_text_block);
+    if (!run_state().run_aborted) g_driver.deliver_output(document_state().output_text_block);
   } else {
     no_characters_warning();
   }
   if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
   document_state().output_text_block = nullptr;
   // Note 7.
-  const bool handed_off = is_office_destination(run_output_code) && document_state().any_text && !run_aborted && !output_run_failed();
+  const bool handed_off = is_office_destination(run_output_code) && document_state().any_text && !run_state().run_aborted && !output_run_failed();
   if ((document_state().output_is_temporary || (is_office_destination(run_output_code) && !handed_off)) && output_file_name[0] != '\0')
     std::remove(output_file_name);
 }

@@ -122,7 +122,7 @@ bool window_to_engine(EngineSetParam set_param, EngineSession *session, LayoutWi
 /* What the engine's learning dialog shows of the run's learned shapes: mode and dictionary. */
 int run_learning_file(int *mode, char *file, int capacity) {
   if (mode == nullptr || file == nullptr || capacity <= 0) return -1;
-  *mode = run_settings_copy.dictionary_mode;
+  *mode = run_state().run_settings_copy.dictionary_mode;
   copy_text(file, static_cast<size_t>(capacity), current_settings()->dictionary_file);
   return 0;
 }
@@ -142,9 +142,9 @@ extern "C" {
 
 void run_settings_take(void) {
   const SettingsRecord *settings = current_settings();
-  run_settings_copy.dictionary_mode = settings->dictionary_mode;
-  run_settings_copy.output_mode = settings->output_mode;
-  run_settings_copy.interactive_learning = settings->interactive_learning;
+  run_state().run_settings_copy.dictionary_mode = settings->dictionary_mode;
+  run_state().run_settings_copy.output_mode = settings->output_mode;
+  run_state().run_settings_copy.interactive_learning = settings->interactive_learning;
   set_learning_file_source(run_learning_file);
 }
 
@@ -183,7 +183,7 @@ int ocr_page(GlobalMem block) {
     else if (settings->pitch == PITCH_PROPORTIONAL) set_param(session, KEY_PITCH, 1, 0);
     else set_param(session, KEY_PITCH, 2, 0);
     set_param(session, KEY_FONT_OPTION, settings->font_type == 1 ? 1 : 0, 0);
-    set_param(session, KEY_LEARNING, run_settings_copy.interactive_learning != 0 ? 1 : 0, 0, 0);
+    set_param(session, KEY_LEARNING, run_state().run_settings_copy.interactive_learning != 0 ? 1 : 0, 0, 0);
   }
   int n;
   {
@@ -192,11 +192,11 @@ int ocr_page(GlobalMem block) {
     status_set_zone_count(n, document_state().page_list.current_page);
   }
   if (!document_state().no_text_window && !check_resolution(page_resolution(document_state().working_raster))) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     page_set_results_flag(document_state().working_raster, 1);
     return 0;
   }
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   load_learned_shapes(session, mode);
   if (n > 0) {
     set_engine_charset(session, language);
@@ -264,7 +264,7 @@ int zones_to_engine(EngineSession *session) {
 
 int check_resolution(int32_t dpi) {
   if (dpi >= 200 && dpi <= 800) return 1;
-  if (automation_busy && g_resolution_asked) return 1;  // note 5
+  if (run_state().automation_busy && g_resolution_asked) return 1;  // note 5
   char first[256] = "", second[256] = "", joined[kResolutionTextMax + 1], text[kResolutionTextMax + 1];
   load_text(TEXT_RESOLUTION_MINIMUM, 0, first, sizeof first);
   load_text(TEXT_RESOLUTION_RESCAN, 0, second, sizeof second);
@@ -298,7 +298,7 @@ int engine_query(int code, char *buffer, int size) {
   if (code == ENGINE_QUERY_STARTUP_FINISHED) return startup_finished;
   if (buffer == nullptr || size <= 0) return 0;
   const SettingsRecord *settings = current_settings();
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   char dictionary[SETTINGS_PATH_CHARS + 1];
   copy_text(dictionary, sizeof dictionary, settings->dictionary_file);
   buffer[0] = '\0';
@@ -313,7 +313,7 @@ int engine_query(int code, char *buffer, int size) {
 }
 
 int rename_learned_shapes(void) {
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   if (mode != DICTIONARY_APPEND && mode != DICTIONARY_NEW) return 0;
   char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 40];
   copy_text(dictionary, sizeof dictionary, current_settings()->dictionary_file);
@@ -356,7 +356,7 @@ int ocr_progress_callback(int phase, int done, int total) {
     progress(PROGRESS_SET_RANGE, PROGRESS_SCALE);
   }
   if (progress(PROGRESS_PUMP, 0) != 0) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     return -1;
   }
   return 0;

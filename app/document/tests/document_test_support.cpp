@@ -14,8 +14,8 @@
 
 void DocumentTest::SetUp() {
   FoundationTest::SetUp();
-  automation_busy = 0;
-  dpe_error_code = 0;
+  run_state().automation_busy = 0;
+  run_state().dpe_error_code = 0;
   document_clear();
 }
 

@@ -149,7 +149,7 @@ TEST_F(PageDocument, ConfirmDiscardAsksOnlyWhenAPageHasResults) {
 
   // During a remote command the document is cleared without a question.
   boxes.clear();
-  automation_busy = 1;
+  run_state().automation_busy = 1;
   EXPECT_EQ(confirm_discard_document(nullptr), 0);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(document_state().page_list.page_count, 0);
@@ -197,10 +197,10 @@ TEST_F(PageDocument, FirstErrorCodeIsKept) {
     int first, second, kept;
   } cases[] = {{0, 5, 5}, {3, 5, 3}, {-12, 0, -12}};
   for (const Case &c : cases) {
-    dpe_error_code = 0;
+    run_state().dpe_error_code = 0;
     record_first_error(c.first);
     record_first_error(c.second);
-    EXPECT_EQ(dpe_error_code, c.kept);
+    EXPECT_EQ(run_state().dpe_error_code, c.kept);
   }
 }
 

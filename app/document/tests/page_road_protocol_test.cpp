@@ -69,7 +69,7 @@ class PageRoadProtocol : public PageRoadTest {
   }
   void TearDown() override {
     progress_stand_in(nullptr);
-    automation_busy = 0;
+    run_state().automation_busy = 0;
     PageRoadTest::TearDown();
   }
 
@@ -340,7 +340,7 @@ TEST_F(PageRoadProtocol, ResolutionQuestion) {
   dialog_answer = 2;
   EXPECT_EQ(check_resolution(801), 0);
   EXPECT_EQ(run().resolution_dialogs, 2);
-  automation_busy = 1;
+  run_state().automation_busy = 1;
   EXPECT_NE(check_resolution(150), 0);
   EXPECT_EQ(run().resolution_dialogs, 2);
 }
@@ -382,7 +382,7 @@ TEST_F(PageRoadProtocol, ProgressCallbackScalesPhasesAndCancels) {
   EXPECT_EQ(seen[2], (std::pair<int, intptr_t>{PROGRESS_SET_RANGE, 180}));
   cancel = 1;
   EXPECT_EQ(ocr_progress_callback(1, 1, 2), -1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
 }
 
 // Turning windows with the page: a half turn, and the quarter turns.

@@ -80,8 +80,8 @@ void PageRoadTest::SetUp() {
   s->dictionary_mode = 5569;
   std::snprintf(s->dictionary_file, sizeof s->dictionary_file, "%s/shapes.dus", dir_.c_str());
   std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", dir_.c_str());
-  run_aborted = 0;
-  output_name_given = 1;  // no save dialog: the settings' output file
+  run_state().run_aborted = 0;
+  run_state().output_name_given = 1;  // no save dialog: the settings' output file
   static const PageOutputDriver driver = {recording_save, recording_deliver};
   page_output_set_driver(&driver);
   UiHooks hooks{};
@@ -92,7 +92,7 @@ void PageRoadTest::SetUp() {
 
 void PageRoadTest::TearDown() {
   page_output_set_driver(nullptr);
-  output_name_given = 0;
+  run_state().output_name_given = 0;
   if (document_state().result_block != nullptr) global_free(document_state().result_block);
   document_state().result_block = nullptr;
   if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
@@ -102,9 +102,9 @@ void PageRoadTest::TearDown() {
 }
 
 int recognize_document() {
-  run_aborted = 0;
+  run_state().run_aborted = 0;
   run_settings_take();
-  output_mode = run_settings_copy.output_mode;
+  output_mode = run_state().run_settings_copy.output_mode;
   if (document_state().page_list.current_page >= 0) page_store(document_state().page_list.current_page);
   int recognised = 0;
   for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
@@ -116,7 +116,7 @@ int recognize_document() {
     }
     ocr_current_page();
     ++recognised;
-    if (run_aborted) break;
+    if (run_state().run_aborted) break;
     format_page_result(nullptr);
     if (document_engine_session() != nullptr) lyn_new_shapes(document_engine_session());
     output_mode = 5570;

@@ -468,10 +468,10 @@ TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
 namespace {
 
 TEST_F(OutputDriverTest, DecimalSeparatorComesFromTheRemoteCommandElseTheLocale) {
-  automation_busy = 1;
+  run_state().automation_busy = 1;
   delimiter_char = ';';
   EXPECT_EQ(decimal_separator(), ';');
-  automation_busy = 0;
+  run_state().automation_busy = 0;
   delimiter_char = 0;
   // No dialog host: the dialog's own first choice, from the locale's decimal sign.
   write_profile_string("intl", "sDecimal", ",");
@@ -485,12 +485,12 @@ TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOw
   for (const Case &c : cases) {
     start_run(27, 1, out_);
     page(text_page({"one"}));
-    auto_run_flags = c.flags;
+    run_state().auto_run_flags = c.flags;
     boxes.clear();
     deliver_output(text_block_);
     EXPECT_EQ(!boxes.empty(), c.shown) << c.flags;
   }
-  auto_run_flags = 0;
+  run_state().auto_run_flags = 0;
   // WordPad destination without an office program: its message, no count message.
   // (The formatting library's page path is a stand-in that writes the page: none is built here.)
   OutputWriterSlots rtf = {};

@@ -138,7 +138,7 @@ class SelectorButton : public QWidget {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
     close_modeless_windows(1);
-    if (!ready_flag || state_ == 1) return;
+    if (!run_state().ready_flag || state_ == 1) return;
     press_.begin(state_);
     set_state(1);
   }

@@ -219,7 +219,7 @@ class ToolBarButtonWidget : public RowButton {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
     close_modeless_windows(0);
-    if (!ready_flag || !g_active) return;
+    if (!run_state().ready_flag || !g_active) return;
     if ((row_->flags & TB_CAN_DISABLE) && row_->state == BUTTON_DISABLED) return;
     begin_press();
   }

@@ -89,7 +89,7 @@ TEST_F(CommandLineTest, UnattendedSwitchesInEitherOrder) {
   };
   for (const Case &c : cases) {
     parse_auto_switches(c.line);
-    EXPECT_EQ(auto_run_flags, c.flags) << c.line;
+    EXPECT_EQ(run_state().auto_run_flags, c.flags) << c.line;
     EXPECT_STREQ(auto_settings_file, c.file) << c.line;
   }
 }

@@ -121,8 +121,8 @@ TEST_F(DispatcherTest, RecognizeReadsEveryPageAndAppendsAfterTheFirst) {
                                  "page_store 1",
                                  "page_show 2", "ocr_current_page 2", "format_page_result 2 mode 5570"}));
   EXPECT_EQ(document_state().page_list.current_page, 2);
-  EXPECT_EQ(run_ended, 1);
-  EXPECT_EQ(recognition_running, 0);
+  EXPECT_EQ(run_state().run_ended, 1);
+  EXPECT_EQ(run_state().recognition_running, 0);
   EXPECT_EQ(s->output_mode, MODE_NEW);  // the settings keep their own mode
 }
 
@@ -133,8 +133,8 @@ TEST_F(DispatcherTest, RecognizeWithAForbiddenFormatAsksAndRecognisesNothingWhen
   take_calls();
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_TRUE(take_calls().empty());  // the format dialog was cancelled: no page was touched
-  EXPECT_EQ(run_aborted, 1);
-  EXPECT_EQ(run_ended, 1);  // a waiting remote command learns that the run is over
+  EXPECT_EQ(run_state().run_aborted, 1);
+  EXPECT_EQ(run_state().run_ended, 1);  // a waiting remote command learns that the run is over
 }
 
 TEST_F(DispatcherTest, RecognizeWithoutAPageImageSaysNoDocument) {
@@ -142,20 +142,20 @@ TEST_F(DispatcherTest, RecognizeWithoutAPageImageSaysNoDocument) {
   send_command(CMD_RECOGNIZE, 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "No document!");
-  EXPECT_EQ(run_ended, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
 }
 
 TEST_F(DispatcherTest, CommandsAreDroppedWhileNotReadyAndADroppedRecognitionEndsTheWait) {
   add_pages(3);
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   take_calls();
   send_command(CMD_NEXT_PAGE, 0);
   EXPECT_EQ(document_state().page_list.current_page, 0);
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_TRUE(take_calls().empty());
-  EXPECT_EQ(run_ended, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
   EXPECT_EQ(send_command(99, 0), 0);
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   EXPECT_EQ(send_command(99, 0), -1);  // not a command of the dispatcher
 }
 
@@ -174,18 +174,18 @@ TEST_F(DispatcherTest, CloseRules) {
   };
   for (const Case &c : cases) {
     run_state_reset();
-    user_may_close = c.user_may_close;
-    automation_busy = c.automation;
-    ready_flag = c.ready;
-    recognition_running = c.running;
+    run_state().user_may_close = c.user_may_close;
+    run_state().automation_busy = c.automation;
+    run_state().ready_flag = c.ready;
+    run_state().recognition_running = c.running;
     EXPECT_EQ(window.close_may_proceed(), c.closes);
-    EXPECT_EQ(run_ended, c.run_ended_after);
-    EXPECT_EQ(close_pending, c.close_pending_after);
+    EXPECT_EQ(run_state().run_ended, c.run_ended_after);
+    EXPECT_EQ(run_state().close_pending, c.close_pending_after);
     if (c.automation) {
-      EXPECT_EQ(ready_flag, 1);
+      EXPECT_EQ(run_state().ready_flag, 1);
     }
     if (c.running) {
-      EXPECT_EQ(run_aborted, 1);  // the run stops as by Stop
+      EXPECT_EQ(run_state().run_aborted, 1);  // the run stops as by Stop
     }
   }
   run_state_reset();
@@ -199,12 +199,12 @@ TEST_F(DispatcherTest, ACloseDuringRecognitionFollowsTheRunsEnd) {
   auto *window = quillora::shell::create_main_window();
   window->show();
   // The close arrives while page 1 is being read (as from the progress window's pump).
-  recognition_running = 1;
+  run_state().recognition_running = 1;
   EXPECT_FALSE(window->close());
-  EXPECT_EQ(close_pending, 1);
-  recognition_running = 0;
+  EXPECT_EQ(run_state().close_pending, 1);
+  run_state().recognition_running = 0;
   send_command(CMD_RECOGNIZE, 0);  // run_aborted was cleared at its start: it runs and ends
-  EXPECT_EQ(close_pending, 0);
+  EXPECT_EQ(run_state().close_pending, 0);
   QApplication::processEvents();   // the posted close
   EXPECT_FALSE(window->isVisible());
   quillora::shell::destroy_main_window();
@@ -214,15 +214,15 @@ TEST_F(DispatcherTest, LearningNoticesAndPostedCommands) {
   auto *window = quillora::shell::create_main_window();
   PlatformWindow *platform = main_window_platform();
   ASSERT_NE(platform, nullptr);
-  run_settings_copy.interactive_learning = 1;
+  run_state().run_settings_copy.interactive_learning = 1;
   platform->post_message(platform, WM_USER_LEARN_NOTICE, LEARN_FINISH, 0);
   platform->post_message(platform, WM_USER_LEARN_NOTICE, LEARN_ABANDON, 0);
   add_pages(3);
   post_command(CMD_GO_TO_PAGE, 2);
   EXPECT_EQ(document_state().page_list.current_page, 0);  // not before the event loop runs
   QApplication::processEvents();
-  EXPECT_EQ(run_settings_copy.interactive_learning, 0);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_settings_copy.interactive_learning, 0);
+  EXPECT_EQ(run_state().run_aborted, 1);
   EXPECT_EQ(document_state().page_list.current_page, 2);
   (void)window;
   quillora::shell::destroy_main_window();

@@ -681,7 +681,7 @@ TEST_F(ShellGuiTest, AbandonNoticeDuringARunStopsIt) {
   notices_page_count = 0;
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_EQ(notices_page_count, 1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
   shell_set_page_road(nullptr);
 }
 

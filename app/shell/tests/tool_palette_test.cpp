@@ -257,9 +257,9 @@ TEST_F(ToolPaletteTest, ClicksThatDoNothing) {
   EXPECT_TRUE(take_sent().empty());
   EXPECT_EQ(state_of(6149), BUTTON_DISABLED);
 
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   QTest::mouseClick(button(6151), Qt::LeftButton);
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   EXPECT_TRUE(take_sent().empty());
   EXPECT_EQ(state_of(6151), BUTTON_UP);
 

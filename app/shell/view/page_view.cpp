@@ -415,7 +415,7 @@ extern "C" void view_refresh_page_geometry(void) {
 
 /* Note 4 */
 extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
-  if (!ready_flag) return 0;
+  if (!run_state().ready_flag) return 0;
   PlatformWindow *window = main_window_platform();
   PageView *view = current_page_view();
   if (routed_without_position(command)) {

@@ -34,7 +34,7 @@ class AddonPageTest : public DocumentTest {
     add_page();
     reset_layout(0);
     addon_set_folder(QUILLORA_ADDON_DIR);
-    run_aborted = 0;
+    run_state().run_aborted = 0;
   }
   void TearDown() override {
     addon_set_folder(nullptr);
