@@ -196,7 +196,7 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
     return 0;
   }
   const SettingsRecord *s = current_settings();
-  const int32_t code = run_output_code;
+  const int32_t code = output_run_state().run_output_code;
   const int low = code & ~OUTPUT_DEST_MASK;
   const int flags = format_layout_flags(code);
   RasterBuffer *raster = formatting_begin();
@@ -208,11 +208,11 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   auto set = [&](int number, intptr_t value) { lib.set_param(job, number, value); };
   set(FORMAT_PARAM_PATH, 0);
   set(FORMAT_PARAM_STREAM, value_of(words));
-  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_run_state().output_file_name));
   set(FORMAT_PARAM_KIND, target_kind);
   set(FORMAT_PARAM_FLAGS, flags);
   set_page_geometry(set, raster, folder);
-  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
+  set(FORMAT_PARAM_APPEND, output_run_state().output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
   set(FORMAT_PARAM_CHARSET, language_charset(s->language));
@@ -269,10 +269,10 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   set(FORMAT_PARAM_PATH, 1);
   set(FORMAT_PARAM_KIND, arabic_kind(low));
   set(FORMAT_PARAM_FLAGS, format_layout_flags(code));
-  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_run_state().output_file_name));
   set(FORMAT_PARAM_FLAGS, 0);
   set_page_geometry(set, raster, folder);
-  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
+  set(FORMAT_PARAM_APPEND, output_run_state().output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
   set(FORMAT_PARAM_GRAPHICS, format_allows_graphics(code) ? s->include_graphics : 0);

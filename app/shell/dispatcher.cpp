@@ -252,7 +252,7 @@ void recognize_all_pages(PlatformWindow *window) {
   if (dynamic_cast<quillora::ui::QtPrompter *>(&quillora::ui::prompter()) == nullptr) {
     run_state().run_settings_copy.interactive_learning = 0;
   }
-  output_mode = run_state().run_settings_copy.output_mode;  // the output driver's copy
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;  // the output driver's copy
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
     if (text_format_dialog(window) != 1) {  // note 2
       set_run_aborted(1);
@@ -281,7 +281,7 @@ void recognize_all_pages(PlatformWindow *window) {
     if (engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(engine_session));
     run_state().run_settings_copy.dictionary_mode = MODE_APPEND;
     run_state().run_settings_copy.output_mode = MODE_APPEND;
-    output_mode = MODE_APPEND;
+    output_run_state().output_mode = MODE_APPEND;
     if (page == page_count() - 1) break;
     road().page_store(page);
   }

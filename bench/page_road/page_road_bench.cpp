@@ -197,7 +197,7 @@ int main(int argc, char **argv) {
 
   run_state().run_aborted = 0;
   run_settings_take();
-  output_mode = run_state().run_settings_copy.output_mode;
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;
   page_store(document_state().page_list.current_page);
   for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
     const auto t = Clock::now();
@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
     if (run_state().run_aborted) break;
     format_page_result(nullptr);
     lyn_new_shapes(session);
-    output_mode = 5570;
+    output_run_state().output_mode = 5570;
     page_total[static_cast<size_t>(p)] += seconds_since(t);
     page_engine[static_cast<size_t>(p)] += g_engine_seconds - engine_before;
   }

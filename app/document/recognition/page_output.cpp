@@ -93,12 +93,12 @@ void clear_text_length(GlobalMem block) {
   }
 }
 
-void set_output_name(const char *name) { std::snprintf(output_file_name, sizeof output_file_name, "%s", name); }
+void set_output_name(const char *name) { std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", name); }
 
 /* Note 1. */
 void choose_run_file(bool has_text) {
   document_state().output_is_temporary = 0;
-  const int32_t code = run_output_code;
+  const int32_t code = output_run_state().run_output_code;
   const bool several = document_state().page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
   if (!several) {
     // One page: the destination is asked for now; the clipboard kinds write no file.
@@ -107,7 +107,7 @@ void choose_run_file(bool has_text) {
     set_output_name(current_settings()->output_file);
     if (run_state().run_aborted || output_code_in_text_block(code)) return;
   }
-  output_mode = OUTPUT_MODE_NEW;
+  output_run_state().output_mode = OUTPUT_MODE_NEW;
   const char *extension = ".tmp";
   document_state().output_is_temporary = 1;
   if (is_office_destination(code)) extension = ".rtf", document_state().output_is_temporary = 0;
@@ -127,7 +127,7 @@ void choose_run_file(bool has_text) {
       (!several || run_state().dpe_run_active || run_state().output_name_given) && run_state().run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
       named[0] != '\0' && access(named, F_OK) == 0) {
     if (copy_output_file(named, name) == 0) {
-      output_mode = OUTPUT_MODE_APPEND;
+      output_run_state().output_mode = OUTPUT_MODE_APPEND;
     } else {
       // Note 5.
       const std::string reason = std::strerror(errno);
@@ -204,13 +204,13 @@ int handoff_output_name(char *out, size_t capacity, const char *extension) {
 void choose_output_file(void) {
   const SettingsRecord *settings = current_settings();
   if (run_state().dpe_run_active || run_state().output_name_given) {
-    output_mode = run_state().run_settings_copy.output_mode;
+    output_run_state().output_mode = run_state().run_settings_copy.output_mode;
     return;
   }
   const int32_t code = settings->output_format_code;
   if ((code & OUTPUT_DEST_MASK) != 0 || output_code_in_text_block(code)) return;
   if (save_output_dialog())
-    output_mode = run_state().run_settings_copy.output_mode;
+    output_run_state().output_mode = run_state().run_settings_copy.output_mode;
   else
     run_state().run_aborted = 1;
 }
@@ -222,8 +222,8 @@ void format_page_result(PlatformWindow *) {
   if (page == 0) {
     document_state().any_text = 0;
     clear_text_length(document_state().output_text_block);
-    run_output_code = current_settings()->output_format_code;
-    run_char_total = 0;
+    output_run_state().run_output_code = current_settings()->output_format_code;
+    output_run_state().run_char_total = 0;
     output_run_begin();
   }
   const bool has_text = page_has_text(document_state().result_block);
@@ -242,7 +242,7 @@ void format_page_result(PlatformWindow *) {
 
   if (page < document_state().page_list.page_count - 1) return;
   if (document_state().any_text) {
-    if (document_state().page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
+    if (document_state().page_list.page_count > 1 || is_word_conversion(output_run_state().run_output_code)) choose_output_file();
     if (!run_state().run_aborted) g_driver.deliver_output(document_state().output_text_block);
   } else {
     no_characters_warning();
@@ -250,9 +250,9 @@ void format_page_result(PlatformWindow *) {
   if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
   document_state().output_text_block = nullptr;
   // Note 7.
-  const bool handed_off = is_office_destination(run_output_code) && document_state().any_text && !run_state().run_aborted && !output_run_failed();
-  if ((document_state().output_is_temporary || (is_office_destination(run_output_code) && !handed_off)) && output_file_name[0] != '\0')
-    std::remove(output_file_name);
+  const bool handed_off = is_office_destination(output_run_state().run_output_code) && document_state().any_text && !run_state().run_aborted && !output_run_failed();
+  if ((document_state().output_is_temporary || (is_office_destination(output_run_state().run_output_code) && !handed_off)) && output_run_state().output_file_name[0] != '\0')
+    std::remove(output_run_state().output_file_name);
 }
 
 }  // extern "C"

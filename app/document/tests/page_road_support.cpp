@@ -28,8 +28,8 @@ RecordedRun g_run;
 int recording_save(GlobalMem code_stream, GlobalMem) {
   RecordedPage page;
   page.page = document_state().page_list.current_page;
-  page.output_file = output_file_name;
-  page.mode = output_mode;
+  page.output_file = output_run_state().output_file_name;
+  page.mode = output_run_state().output_mode;
   const auto *w = static_cast<const uint16_t *>(global_lock(code_stream));
   if (w != nullptr) {
     const size_t available = global_size(code_stream) / 2;
@@ -39,7 +39,7 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
   }
   page.text = quillora_test::code_stream_text(page.words, lyn6_read_one);
   // The page's text into the run's file: a new file, then appended, as the driver writes.
-  if (FILE *f = std::fopen(output_file_name, output_mode == 5570 ? "ab" : "wb")) {
+  if (FILE *f = std::fopen(output_run_state().output_file_name, output_run_state().output_mode == 5570 ? "ab" : "wb")) {
     for (char32_t c : page.text) std::fputc(c < 0x80 ? static_cast<int>(c) : '?', f);
     std::fclose(f);
   }
@@ -50,8 +50,8 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
 
 void recording_deliver(GlobalMem) {
   ++g_run.deliveries;
-  g_run.delivered_file = output_file_name;
-  g_run.delivered_text = file_text(output_file_name);
+  g_run.delivered_file = output_run_state().output_file_name;
+  g_run.delivered_text = file_text(output_run_state().output_file_name);
 }
 
 intptr_t answer_dialog(void *, int template_id, PlatformWindow *, DialogProc, intptr_t, int) {
@@ -104,7 +104,7 @@ void PageRoadTest::TearDown() {
 int recognize_document() {
   run_state().run_aborted = 0;
   run_settings_take();
-  output_mode = run_state().run_settings_copy.output_mode;
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;
   if (document_state().page_list.current_page >= 0) page_store(document_state().page_list.current_page);
   int recognised = 0;
   for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
@@ -119,7 +119,7 @@ int recognize_document() {
     if (run_state().run_aborted) break;
     format_page_result(nullptr);
     if (document_engine_session() != nullptr) lyn_new_shapes(document_engine_session());
-    output_mode = 5570;
+    output_run_state().output_mode = 5570;
   }
   return recognised;
 }

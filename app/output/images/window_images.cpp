@@ -110,7 +110,7 @@ extern "C" int extract_polygon_window_image(intptr_t, int count, const int16_t *
                                             void **data, int32_t *size, int32_t *height,
                                             int32_t *width) {
   free_window_image();
-  const int low = run_output_code & ~OUTPUT_DEST_MASK;
+  const int low = output_run_state().run_output_code & ~OUTPUT_DEST_MASK;
   PageSource source(low >= 40 && low <= 42);
   const int r = segments_image(source.bitmap, count, segments, false);
   answer(kind, data, size, height, width);

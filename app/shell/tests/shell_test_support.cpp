@@ -49,7 +49,7 @@ int record_page_show(int32_t page) {
 void record_ocr_current_page() { record("ocr_current_page " + std::to_string(document_state().page_list.current_page)); }
 void record_format_page_result(PlatformWindow *) {
   record("format_page_result " + std::to_string(document_state().page_list.current_page) + " mode " +
-         std::to_string(output_mode));
+         std::to_string(output_run_state().output_mode));
 }
 
 const ShellPageRoad kRecordingRoad = {record_pages_add,  record_page_store,
