@@ -54,10 +54,10 @@ std::string missing_file_text(const std::string &name) {
 /* The input file of the command line, absolute, or "" (after the box when it is missing). */
 std::string input_of(const char *command_line) {
   parse_command_line(command_line != nullptr ? command_line : "");
-  if (pending_input_file == nullptr) return "";
-  std::string name = pending_input_file;
-  free(pending_input_file);
-  pending_input_file = nullptr;
+  if (shell_state().pending_input_file == nullptr) return "";
+  std::string name = shell_state().pending_input_file;
+  free(shell_state().pending_input_file);
+  shell_state().pending_input_file = nullptr;
   struct stat st;
   char real[PATH_MAX];
   if (stat(name.c_str(), &st) != 0 || realpath(name.c_str(), real) == nullptr) {

@@ -278,7 +278,7 @@ void recognize_all_pages(PlatformWindow *window) {
     road().ocr_current_page();
     if (run_state().run_aborted) break;
     road().format_page_result(window);
-    if (engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(engine_session));
+    if (shell_state().engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(shell_state().engine_session));
     run_state().run_settings_copy.dictionary_mode = MODE_APPEND;
     run_state().run_settings_copy.output_mode = MODE_APPEND;
     output_run_state().output_mode = MODE_APPEND;
@@ -480,10 +480,10 @@ extern "C" void shell_set_page_road(const ShellPageRoad *r) {
 }
 
 extern "C" void close_modeless_windows(int open_wizard) {
-  if (!open_wizard) start_screen_wanted = 0;
-  if (start_screen_window != 0) {
+  if (!open_wizard) shell_state().start_screen_wanted = 0;
+  if (shell_state().start_screen_window != 0) {
     start_screen_close();
-    start_screen_window = 0;
+    shell_state().start_screen_window = 0;
     if (QWidget *bar = quillora::shell::toolbar_widget()) bar->update();
   }
   if (!page_view_exists()) view_refresh_page_geometry();

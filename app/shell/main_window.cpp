@@ -193,7 +193,7 @@ bool MainWindow::event(QEvent *event) {
     if (command->message == WM_COMMAND_MESSAGE) {
       // A command closes the start screen without opening the wizard: the wizard would take
       // the place of the command the user chose (note 3).
-      if (start_screen_window != 0) close_modeless_windows(0);
+      if (shell_state().start_screen_window != 0) close_modeless_windows(0);
       route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
@@ -222,7 +222,7 @@ bool MainWindow::close_may_proceed() {
   }
   if (!confirm_quit()) return false;
   lyn6_upset();
-  engine_session = nullptr;
+  shell_state().engine_session = nullptr;
   return true;
 }
 
@@ -251,7 +251,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
   const int key = event->key();
   const bool modifier_only = key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
-  if (start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
+  if (shell_state().start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
   int32_t count = document_state().page_list.page_count;
   if (count > 1) {
     switch (event->key()) {
@@ -386,7 +386,7 @@ QString menu_text(int text, const char *argument) {
 }
 
 void dispatch_from_menu(int command) {
-  if (start_screen_window != 0) close_modeless_windows(0);  // note 3
+  if (shell_state().start_screen_window != 0) close_modeless_windows(0);  // note 3
   route_command(command, 0);
 }
 

@@ -107,14 +107,14 @@ int unattended_run_start() {
   set_run_aborted(0);
   set_run_ended(0);
   status_set_done(0);
-  if (pending_input_file == nullptr && s->input_source == SOURCE_SCANNER && scanner_selected() &&
+  if (shell_state().pending_input_file == nullptr && s->input_source == SOURCE_SCANNER && scanner_selected() &&
       s->scanner_module[0] != '\0') {
     set_shell_unattended_input(nullptr);
     QTimer::singleShot(0, run);
     return 0;
   }
-  if (pending_input_file != nullptr) {
-    input_file = pending_input_file;
+  if (shell_state().pending_input_file != nullptr) {
+    input_file = shell_state().pending_input_file;
   } else if (s->input_source == SOURCE_FILE && s->input_file[0] != '\0') {
     input_file = s->input_file;
   } else {

@@ -37,10 +37,6 @@
 #include "app/shell/pictures.h"
 #include "app/shell/shell.h"
 
-extern "C" {
-int first_shown_page = 0;
-}
-
 namespace quillora::shell {
 
 /* Note 1 */
@@ -97,7 +93,7 @@ class SelectorButton : public QWidget {
     update();
   }
   bool is_page() const { return id_ >= SELPAGE_FIRST_BUTTON; }
-  int page() const { return first_shown_page + id_ - SELPAGE_FIRST_BUTTON; }
+  int page() const { return shell_state().first_shown_page + id_ - SELPAGE_FIRST_BUTTON; }
 
  protected:
   void paintEvent(QPaintEvent *) override {
@@ -241,8 +237,8 @@ extern "C" void destroy_page_selector(void) {
 extern "C" int layout_page_selector(void) {
   if (g_selector == nullptr || g_selector->client_height() <= 0) return -1;
   const int count = document_state().page_list.page_count, current = document_state().page_list.current_page;
-  SelectorPlan plan = plan_page_selector(g_selector->client_width(), count, current, first_shown_page);
-  first_shown_page = plan.first;
+  SelectorPlan plan = plan_page_selector(g_selector->client_width(), count, current, shell_state().first_shown_page);
+  shell_state().first_shown_page = plan.first;
   int x = 2;
   const int y = 2;
   auto place = [&](SelectorButton *b) {
@@ -258,7 +254,7 @@ extern "C" int layout_page_selector(void) {
     previous->hide();
   }
   for (int k = 0; k < plan.shown; ++k) place(g_selector->button(SELPAGE_FIRST_BUTTON + k));
-  const int current_button = current - first_shown_page;
+  const int current_button = current - shell_state().first_shown_page;
   if (current >= 0 && current_button >= 0 && current_button < plan.shown) {
     g_selector->button(SELPAGE_FIRST_BUTTON + current_button)->set_state(1);
   }

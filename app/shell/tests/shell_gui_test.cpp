@@ -70,7 +70,7 @@ class ShellGuiTest : public ShellTest {
   }
   void TearDown() override {
     start_screen_close();
-    start_screen_window = 0;
+    shell_state().start_screen_window = 0;
     view_destroy_windows();
     destroy_toolbar();
     destroy_page_selector();
@@ -216,7 +216,7 @@ TEST_F(ShellGuiTest, TwelvePagesInANarrowSelectorScrollWithTheCurrentPage) {
   QWidget *selector = page_selector_widget();
   selector->setGeometry(0, 0, 250 + 2, 31);
   ASSERT_EQ(layout_page_selector(), 0);
-  EXPECT_EQ(first_shown_page, 3);
+  EXPECT_EQ(shell_state().first_shown_page, 3);
   EXPECT_TRUE(selector->findChild<QWidget *>("selpage_button_350")->isVisibleTo(selector));
   EXPECT_TRUE(selector->findChild<QWidget *>("selpage_button_352")->isVisibleTo(selector));
   int shown = 0;
@@ -495,9 +495,9 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_EQ(build_number(), 2104);
 
   MainWindow *w = open_main_window(true);
-  start_screen_wanted = 1;
+  shell_state().start_screen_wanted = 1;
   show_start_screen();
-  EXPECT_EQ(start_screen_wanted, 0);
+  EXPECT_EQ(shell_state().start_screen_wanted, 0);
   QWidget *screen = start_screen_widget();
   ASSERT_NE(screen, nullptr);
   screen->repaint();
@@ -505,16 +505,16 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_FALSE(start_screen_link_rect().isEmpty());
   QTest::keyClick(screen, Qt::Key_Space);
   EXPECT_EQ(start_screen_widget(), nullptr);
-  EXPECT_EQ(start_screen_window, 0);
+  EXPECT_EQ(shell_state().start_screen_window, 0);
   // About from the menu opens the same window.
   send_command(CMD_ABOUT, 0);
   ASSERT_NE(start_screen_widget(), nullptr);
   QTest::mouseClick(start_screen_widget(), Qt::LeftButton, {}, QPoint(300, 10));
   EXPECT_EQ(start_screen_widget(), nullptr);
   // "-nologo" asks for none.
-  start_screen_wanted = 1;
+  shell_state().start_screen_wanted = 1;
   parse_command_line("-nologo");
-  EXPECT_EQ(start_screen_wanted, 0);
+  EXPECT_EQ(shell_state().start_screen_wanted, 0);
   (void)w;
 }
 

@@ -63,7 +63,7 @@ QColor from_colorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >
 constexpr uint32_t kPaperColour = 0xFFFFFF;
 
 QColor xor_pen(int colour_index) {
-  return from_colorref((colour_display ? zone_pen_colour(colour_index) : 0) ^ kPaperColour);
+  return from_colorref((shell_state().colour_display ? zone_pen_colour(colour_index) : 0) ^ kPaperColour);
 }
 
 Layout *layout() { return document_state().zone_set.block != nullptr ? current_layout() : nullptr; }
