@@ -363,7 +363,7 @@ extern "C" void output_set_writer_slots(const OutputWriterSlots *slots) {
 }
 
 extern "C" int decimal_separator(void) {
-  if (run_state().automation_busy && delimiter_char != 0) return static_cast<unsigned char>(delimiter_char);
+  if (run_state().automation_busy && remote_flags().delimiter_char != 0) return static_cast<unsigned char>(remote_flags().delimiter_char);
   const intptr_t r = run_dialog(nullptr, 127, nullptr, separator_dialog);
   if (r == ',' || r == '.') return static_cast<int>(r);
   // No dialog host (batch runs): the dialog's own first choice.

@@ -340,9 +340,9 @@ uint32_t user_close(const Argument &a, int) {
   return answer;
 }
 uint32_t no_window_warning(const Argument &a, int) {
-  int32_t value = no_windows_warning_off;
+  int32_t value = remote_flags().no_windows_warning_off;
   uint32_t answer = set_switch(a, &value, false, false);
-  no_windows_warning_off = value;
+  remote_flags().no_windows_warning_off = value;
   return answer;
 }
 uint32_t toolbar(const Argument &a, int) { return switch_of(a) >= 0 ? REMOTE_DONE : REMOTE_NOT_DONE; }
@@ -438,7 +438,7 @@ uint32_t input(const Argument &a, int) {
 uint32_t delimiter(const Argument &a, int) {
   int n = number_of(a);
   if (n < 1 || n > 255) return REMOTE_NOT_DONE;
-  delimiter_char = static_cast<char>(n & 0xFF);
+  remote_flags().delimiter_char = static_cast<char>(n & 0xFF);
   return REMOTE_DONE;
 }
 

@@ -440,7 +440,7 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
     case CMD_AUTOMATIC_OCR_LEARNING: automatic_ocr(window, command); break;
     case CMD_FINISH_ACQUISITION: finish_acquisition(window); break;
     case CMD_AUTOMATIC_BUTTON:
-      post_command(autoiswizard ? CMD_OCR_WIZARD : CMD_AUTOMATIC_OCR, 0);
+      post_command(wizard_flags().autoiswizard ? CMD_OCR_WIZARD : CMD_AUTOMATIC_OCR, 0);
       break;
     case CMD_ANALYSE_PAGE:
       if (current_page() >= 0) {
@@ -451,13 +451,13 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       break;
     case CMD_INTERFACE_LANGUAGE: interface_language_dialog(window); break;
     case CMD_WIZARD_ON_STARTUP:
-      wizard_on_startup = wizard_on_startup ? 0 : 1;
+      wizard_flags().wizard_on_startup = wizard_flags().wizard_on_startup ? 0 : 1;
       update_menu_from_settings();
       write_wizard_settings();
       break;
     case CMD_OCR_WIZARD: run_ocr_wizard(main_window_platform()); break;
     case CMD_WIZARD_ON_TOOLBAR:
-      autoiswizard = autoiswizard ? 0 : 1;
+      wizard_flags().autoiswizard = wizard_flags().autoiswizard ? 0 : 1;
       update_menu_from_settings();
       write_wizard_settings();
       break;
@@ -487,9 +487,9 @@ extern "C" void close_modeless_windows(int open_wizard) {
     if (QWidget *bar = quillora::shell::toolbar_widget()) bar->update();
   }
   if (!page_view_exists()) view_refresh_page_geometry();
-  if (open_wizard && wizard_pending_start) {
-    wizard_pending_start = 0;
+  if (open_wizard && wizard_flags().wizard_pending_start) {
+    wizard_flags().wizard_pending_start = 0;
     run_ocr_wizard(main_window_platform());
   }
-  wizard_pending_start = 0;
+  wizard_flags().wizard_pending_start = 0;
 }

@@ -236,7 +236,7 @@ extern "C" int init_instance(const char *command_line, int show_command) {
     if (shell_state().start_screen_wanted) {
       show_start_screen();
     } else {
-      wizard_pending_start = 0;
+      wizard_flags().wizard_pending_start = 0;
     }
   }
   if (get_lyn_version() != ENGINE_VERSION) {  // note 2

@@ -236,7 +236,7 @@ int zones_to_engine(EngineSession *session) {
     message_box(nullptr, "No Layout", "To Lyn", MB_OK);
     return -1;
   }
-  if (layout->window_count == 0 && document_state().page_list.current_page == kFirstPage && !no_windows_warning_off) {
+  if (layout->window_count == 0 && document_state().page_list.current_page == kFirstPage && !remote_flags().no_windows_warning_off) {
     char text[256];
     if (load_text(TEXT_NO_WINDOWS_DEFINED, 0, text, sizeof text) != nullptr) warn_box(text, 0);
   }

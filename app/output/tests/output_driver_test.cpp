@@ -469,10 +469,10 @@ namespace {
 
 TEST_F(OutputDriverTest, DecimalSeparatorComesFromTheRemoteCommandElseTheLocale) {
   run_state().automation_busy = 1;
-  delimiter_char = ';';
+  remote_flags().delimiter_char = ';';
   EXPECT_EQ(decimal_separator(), ';');
   run_state().automation_busy = 0;
-  delimiter_char = 0;
+  remote_flags().delimiter_char = 0;
   // No dialog host: the dialog's own first choice, from the locale's decimal sign.
   write_profile_string("intl", "sDecimal", ",");
   EXPECT_EQ(decimal_separator(), ',');

@@ -196,9 +196,9 @@ TEST(CommandInterpreter, SettingsChangedByCommands) {
   EXPECT_EQ(s.pdf_bookmarks, 1);
   EXPECT_EQ(s.pdf_thumbnails, -1);  // stored as parsed
   EXPECT_EQ(command_interpreter("[DELIMITOR](59)"), 0x8000u);
-  EXPECT_EQ(delimiter_char, ';');
+  EXPECT_EQ(remote_flags().delimiter_char, ';');
   EXPECT_EQ(command_interpreter("[DISABLEWNGNOWINDOW](on)"), 0x8000u);
-  EXPECT_EQ(no_windows_warning_off, 1);
+  EXPECT_EQ(remote_flags().no_windows_warning_off, 1);
   EXPECT_EQ(command_interpreter("[ENABLEUSERCLOSEAPP](off)"), 0x8000u);
   EXPECT_EQ(run_state().user_may_close, 0);
 }
@@ -218,12 +218,12 @@ TEST(CommandInterpreter, OutOfRangeArgumentsChangeNothing) {
                            "[DELIMITOR](-59)", "[LAYOUT](/l/empty.wdw)"};
   for (const char *text : refused) EXPECT_EQ(command_interpreter(text), 0u) << text;
   EXPECT_EQ(s.language, 7);
-  EXPECT_EQ(delimiter_char, '\t');
+  EXPECT_EQ(remote_flags().delimiter_char, '\t');
   EXPECT_STREQ(s.layout_file, "/l/good.wdw");
   // Only the refused layout was read; nothing reached the scanner settings or the menus.
   EXPECT_EQ(joined(recording_model().calls), "read layout /l/empty.wdw");
   EXPECT_EQ(command_interpreter("[DELIMITOR](255)"), 0x8000u);
-  EXPECT_EQ(delimiter_char, static_cast<char>(255));
+  EXPECT_EQ(remote_flags().delimiter_char, static_cast<char>(255));
 }
 
 TEST(CommandInterpreter, NamesAreRefusedNotCut) {

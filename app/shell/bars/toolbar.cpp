@@ -102,7 +102,7 @@ ToolBarButton *row_of(int command) {
 std::string label_of(int command) {
   std::string t;
   switch (command) {
-    case CMD_AUTOMATIC_BUTTON: t = text(autoiswizard ? 6551 : 6500); break;
+    case CMD_AUTOMATIC_BUTTON: t = text(wizard_flags().autoiswizard ? 6551 : 6500); break;
     case CMD_SCAN:
       if (scanner_selected()) {
         t = text(6497);
@@ -139,7 +139,7 @@ std::string label_of(int command) {
 std::string tip_of(int command) {
   const SettingsRecord *s = current_settings();
   switch (command) {
-    case CMD_AUTOMATIC_BUTTON: return text(autoiswizard ? 6552 : 6488);
+    case CMD_AUTOMATIC_BUTTON: return text(wizard_flags().autoiswizard ? 6552 : 6488);
     case CMD_SCAN: return text(6481);
     case CMD_SORT: return text(6482);
     case CMD_RECOGNIZE: {

@@ -455,7 +455,7 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
     case CMD_RECOGNIZE: {
       const Layout *l = document_state().zone_set.block != nullptr ? current_layout() : nullptr;
       if (l == nullptr || l->window_count == 0) {
-        if (!no_windows_warning_off) {
+        if (!remote_flags().no_windows_warning_off) {
           char text[256];
           if (load_text(0, TEXT_NO_WINDOWS, text, sizeof text) == nullptr) text[0] = '\0';
           warn_box(text, 0);

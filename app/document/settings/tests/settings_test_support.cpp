@@ -36,9 +36,9 @@ void SettingsTest::SetUp() {
   set_env("QT_QPA_PLATFORM", "offscreen");
   stand_in_set_document(0, -1, 0);
   stand_in_take_menu_calls();
-  wizard_on_startup = 1;
-  autoiswizard = 1;
-  wizard_pending_start = 0;
+  wizard_flags().wizard_on_startup = 1;
+  wizard_flags().autoiswizard = 1;
+  wizard_flags().wizard_pending_start = 0;
   default_settings(current_settings());
 }
 
