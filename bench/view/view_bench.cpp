@@ -39,11 +39,11 @@ void make_page() {
 
 void Repaint(benchmark::State &state, char mode) {
   make_page();
-  view_state.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(1000, 800);
   view_set_aspect(8);
-  view_state.zoom_mode = mode;
-  view_state.scroll_x = view_state.scroll_y = 0;
+  view_state().zoom_mode = mode;
+  view_state().scroll_x = view_state().scroll_y = 0;
   QImage picture(1000, 800, QImage::Format_RGB32);
   for (auto _ : state) {
     picture.fill(0x808080);

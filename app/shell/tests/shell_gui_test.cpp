@@ -65,7 +65,7 @@ class ShellGuiTest : public ShellTest {
     ShellTest::SetUp();
     reset_zones();
     set_page_view_aspect(8);
-    view_state.scroll_x = view_state.scroll_y = 0;
+    view_state().scroll_x = view_state().scroll_y = 0;
     setenv("QUILLORA_HOME", (dir_ + "/state/").c_str(), 1);
   }
   void TearDown() override {
@@ -265,8 +265,8 @@ TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothi
 /* ---- zoom and painting --------------------------------------------------------------------- */
 
 TEST_F(ShellGuiTest, ZoomValuesFollowTheAspect) {
-  view_state.image_width = 2480;
-  view_state.image_height = 3508;
+  view_state().image_width = 2480;
+  view_state().image_height = 3508;
   view_set_client_size(800, 600);
   struct Case {
     char mode;
@@ -276,22 +276,22 @@ TEST_F(ShellGuiTest, ZoomValuesFollowTheAspect) {
   for (const Case &c : cases) {
     view_set_aspect(c.aspect);
     set_zoom_mode(c.mode);
-    EXPECT_EQ(view_state.zoom_x, c.zx) << c.mode << c.aspect;
-    EXPECT_EQ(view_state.zoom_y, c.zy) << c.mode << c.aspect;
+    EXPECT_EQ(view_state().zoom_x, c.zx) << c.mode << c.aspect;
+    EXPECT_EQ(view_state().zoom_y, c.zy) << c.mode << c.aspect;
   }
   // A small page keeps zoom 8 and is centred.
   view_set_aspect(8);
-  view_state.image_width = 200;
-  view_state.image_height = 100;
+  view_state().image_width = 200;
+  view_state().image_height = 100;
   set_zoom_mode('w');
-  EXPECT_EQ(view_state.zoom_x, 8);
-  EXPECT_EQ(view_state.zoom_y, 8);
-  EXPECT_EQ(view_state.margin_x, 300);
-  EXPECT_EQ(view_state.margin_y, 250);
+  EXPECT_EQ(view_state().zoom_x, 8);
+  EXPECT_EQ(view_state().zoom_y, 8);
+  EXPECT_EQ(view_state().margin_x, 300);
+  EXPECT_EQ(view_state().margin_y, 250);
   // An aspect that would make a zoom value 0 gives 1 instead.
   view_set_aspect(1000);
   set_zoom_mode('5');
-  EXPECT_EQ(view_state.zoom_y, 1);
+  EXPECT_EQ(view_state().zoom_y, 1);
 }
 
 TEST(RowScaling, DoubleHalveAndSample) {
@@ -330,27 +330,27 @@ TEST_F(ShellGuiTest, ModeTwoDrawsEveryRowTwiceAndModeFiveOrsPairs) {
   make_page(64, 48, {});
   for (int y = 0; y < 32; ++y) raster_row(document_state().working_raster, y)[y / 8] |= static_cast<uint8_t>(0x80 >> (y & 7));
   raster_row(document_state().working_raster, 40)[1] |= 0x40;
-  view_state.image_width = 64;
-  view_state.image_height = 48;
-  view_state.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
+  view_state().image_width = 64;
+  view_state().image_height = 48;
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
-  view_state.scroll_x = view_state.scroll_y = 0;
+  view_state().scroll_x = view_state().scroll_y = 0;
   QImage picture(200, 200, QImage::Format_RGB32);
-  view_state.zoom_mode = '2';
+  view_state().zoom_mode = '2';
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int mx = view_state.margin_x, my = view_state.margin_y;
+  const int mx = view_state().margin_x, my = view_state().margin_y;
   for (int y = 0; y < 32; ++y) {
     for (int dy : {0, 1}) {
       for (int dx : {0, 1}) EXPECT_TRUE(ink(picture, mx + 2 * y + dx, my + 2 * y + dy)) << y;
       EXPECT_FALSE(ink(picture, mx + 2 * y + 2, my + 2 * y + dy)) << y;
     }
   }
-  view_state.zoom_mode = '5';
+  view_state().zoom_mode = '5';
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int hx = view_state.margin_x, hy = view_state.margin_y;
+  const int hx = view_state().margin_x, hy = view_state().margin_y;
   // Every second row is read (rows 0, 2, 4 ...); pixel pairs (2k, 2k + 1) become pixel k.
   for (int k = 0; k < 16; ++k) EXPECT_TRUE(ink(picture, hx + k, hy + k)) << k;
   EXPECT_TRUE(ink(picture, hx + 4, hy + 20));  // row 40, x = 9: pair 4
@@ -371,17 +371,17 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
       }
     }
   }
-  view_state.image_width = 800;
-  view_state.image_height = 800;
-  view_state.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
+  view_state().image_width = 800;
+  view_state().image_height = 800;
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
-  view_state.zoom_mode = 'w';
+  view_state().zoom_mode = 'w';
   QImage picture(200, 200, QImage::Format_RGB32);
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int mx = view_state.margin_x, my = view_state.margin_y;
-  const int shown = 800 * 8 / view_state.zoom_x;  // the page's shown width and height
+  const int mx = view_state().margin_x, my = view_state().margin_y;
+  const int shown = 800 * 8 / view_state().zoom_x;  // the page's shown width and height
   ASSERT_GT(shown, 150);
   auto dark = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) < 192; };
   auto light = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) > 250; };
@@ -392,7 +392,7 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
     if (longest >= shown - 2) ++rule_rows;
   }
   EXPECT_EQ(rule_rows, 2);  // both horizontal rules, each on one shown row
-  const int rule_x = 301 * 8 / view_state.zoom_x;
+  const int rule_x = 301 * 8 / view_state().zoom_x;
   int column_hits = 0;
   for (int y = 0; y < shown - 1; ++y) column_hits += dark(rule_x, y) || dark(rule_x + 1, y) ? 1 : 0;
   EXPECT_EQ(column_hits, shown - 1);  // the vertical rule, unbroken
@@ -404,17 +404,17 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
 
 TEST_F(ShellGuiTest, AVeryWidePageShowsMessage21WithoutAnOverrun) {
   make_page(20000, 40, {QRect(0, 0, 20000, 30)});
-  view_state.zoom_mode = '1';
+  view_state().zoom_mode = '1';
   view_set_client_size(300, 100);
   view_messages_reset();
   QImage picture(300, 100, QImage::Format_RGB32);
   EXPECT_EQ(paint_page_view(&picture, 0, 0, -1, -1), VIEW_MSG_ROWS_TOO_LONG);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Not enough memory to read page file");
-  EXPECT_TRUE(ink(picture, 0, view_state.margin_y));
-  EXPECT_TRUE(ink(picture, 299, view_state.margin_y));
+  EXPECT_TRUE(ink(picture, 0, view_state().margin_y));
+  EXPECT_TRUE(ink(picture, 299, view_state().margin_y));
   for (char mode : {'2', '5', 'w', 'l'}) {
-    view_state.zoom_mode = mode;
+    view_state().zoom_mode = mode;
     paint_page_view(&picture, 0, 0, -1, -1);
   }
   EXPECT_EQ(boxes.size(), 1u);  // once per page
@@ -442,7 +442,7 @@ TEST_F(ShellGuiTest, OutlinesOfTheZonesArePaintedInTheirColours) {
   view->repaint();
   QImage page = page_view_grab();
   ASSERT_FALSE(page.isNull());
-  ASSERT_EQ(view_state.zoom_x, 8);  // the page fits: actual size, centred
+  ASSERT_EQ(view_state().zoom_x, 8);  // the page fits: actual size, centred
   const std::string folder = screenshot_folder();
   EXPECT_TRUE(w->grab().save(QString::fromStdString(folder + "/main_window_zones.png")));
   EXPECT_TRUE(page.save(QString::fromStdString(folder + "/page_view_zones.png")));

@@ -169,7 +169,7 @@ int window_prompt_parameters_value(PageView *view, int level, const std::string 
                                    std::string *value) {
   value->clear();
   if (p.computed) {
-    markup_geometry_value(coords, count, bounded(p.name, MARKUP_NAME).c_str(), view_state.resolution, value);
+    markup_geometry_value(coords, count, bounded(p.name, MARKUP_NAME).c_str(), view_state().resolution, value);
     return 1;
   }
   if (p.format == FORMAT_NAME_ONLY || level >= MAX_LEVEL) return 0;

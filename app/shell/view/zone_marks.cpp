@@ -69,13 +69,13 @@ QColor xor_pen(int colour_index) {
 Layout *layout() { return document_state().zone_set.block != nullptr ? current_layout() : nullptr; }
 
 bool passes_filter(const LayoutWindow &w) {
-  if (view_state.all_windows_shown) return true;
-  if (view_state.selected_type_only) return w.type == view_state.current_type;
+  if (view_state().all_windows_shown) return true;
+  if (view_state().selected_type_only) return w.type == view_state().current_type;
   return false;
 }
 
 QPoint screen_point(int32_t x, int32_t y) {
-  return QPoint(image_to_screen_x(x) - view_state.scroll_x, image_to_screen_y(y) - view_state.scroll_y);
+  return QPoint(image_to_screen_x(x) - view_state().scroll_x, image_to_screen_y(y) - view_state().scroll_y);
 }
 
 std::vector<QPoint> window_vertices(const Layout &l, const LayoutWindow &w) {
@@ -201,7 +201,7 @@ void marks_arrows(int mode, int window) {
     return;
   }
   each_window(window, [mode](LayoutWindow &w) {
-    set_flag(w, WINDOW_ARROW_DRAWN, mode == 1 && view_state.arrows_shown);
+    set_flag(w, WINDOW_ARROW_DRAWN, mode == 1 && view_state().arrows_shown);
   });
 }
 
@@ -279,8 +279,8 @@ void paint_zone_marks(QImage *target) {
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   for (const BandLine &b : g_lines) {
     p.setPen(QPen(xor_pen(b.colour), 0));
-    p.drawLine(b.x1 - view_state.scroll_x, b.y1 - view_state.scroll_y, b.x2 - view_state.scroll_x,
-               b.y2 - view_state.scroll_y);
+    p.drawLine(b.x1 - view_state().scroll_x, b.y1 - view_state().scroll_y, b.x2 - view_state().scroll_x,
+               b.y2 - view_state().scroll_y);
   }
 }
 
@@ -310,13 +310,13 @@ void service_selection(PageView *, int32_t window, int32_t on) { marks_select(wi
 void service_capture(PageView *, int32_t on) { page_view_capture_mouse(on != 0); }
 int32_t service_to_image_x(PageView *, int32_t x) { return screen_to_image_x(x); }
 int32_t service_to_image_y(PageView *, int32_t y) { return screen_to_image_y(y); }
-int32_t service_window_type(PageView *) { return view_state.current_type; }
-int32_t service_rectangle_mode(PageView *) { return view_state.tool == 'r' ? 1 : 0; }
+int32_t service_window_type(PageView *) { return view_state().current_type; }
+int32_t service_rectangle_mode(PageView *) { return view_state().tool == 'r' ? 1 : 0; }
 void service_page_size(PageView *, int32_t *w, int32_t *h) {
-  if (w != nullptr) *w = view_state.image_width;
-  if (h != nullptr) *h = view_state.image_height;
+  if (w != nullptr) *w = view_state().image_width;
+  if (h != nullptr) *h = view_state().image_height;
 }
-int32_t service_shows_marks(PageView *) { return view_state.arrows_shown; }
+int32_t service_shows_marks(PageView *) { return view_state().arrows_shown; }
 void service_set_zone_tool(PageView *, int32_t type, const char *caption) {
   view_set_zone_tool(type, caption);
   markup_window_added();

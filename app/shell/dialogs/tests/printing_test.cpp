@@ -113,7 +113,7 @@ struct ViewRecord {
 };
 
 ViewRecord view_record() {
-  const ViewState &v = view_state;
+  const ViewState &v = view_state();
   return {v.client_width, v.client_height, v.aspect, v.scroll_x, v.scroll_y, v.margin_x, v.margin_y,
           v.zoom_x,       v.zoom_y,        v.zoom_mode};
 }
@@ -147,7 +147,7 @@ TEST_F(PrintingTest, FitToWindowPrintsTheWholePageWithItsWindowsFromTheTopLeft) 
   const int16_t zone[4] = {400, 600, 1600, 1800};
   ASSERT_NE(layout_add_window_markup(nullptr, zone, 4, find_zone_class(ZONE_CLASS_TEXT), 0, -1, "", ""), nullptr);
   marks_show_outlines(1, -1);
-  ASSERT_EQ(view_state.zoom_mode, 'w');
+  ASSERT_EQ(view_state().zoom_mode, 'w');
   const ViewRecord before = view_record();
   // Command 5548 goes through the page view.
   ASSERT_EQ(route_command(5548, 0), 0);
@@ -182,7 +182,7 @@ TEST_F(PrintingTest, FitToWindowPrintsTheWholePageWithItsWindowsFromTheTopLeft) 
 TEST_F(PrintingTest, ActualSizeStartsAtThePointAtTheViewsTopLeftAndTheViewComesBack) {
   show_page({QRect(1000, 1500, 100, 100), QRect(900, 1400, 50, 50)});
   route_command(5651, 0);  // actual size
-  ASSERT_EQ(view_state.zoom_mode, '1');
+  ASSERT_EQ(view_state().zoom_mode, '1');
   auto *view = static_cast<QAbstractScrollArea *>(page_view_widget());
   view->horizontalScrollBar()->setValue(1000);
   view->verticalScrollBar()->setValue(1500);
