@@ -2,7 +2,6 @@
  * page_acquisition.cpp: pages appended from image files (and, through the scanner binding,
  * from a scanner); the Deskew Now command.
  *
- *   acquisition_state
  *   pages_add, pages_add_damaged, acquire_page, load_file_page, selected_file_count,
  *   selected_file_path, page_deskew_now
  *   report_unreadable_page   the message of a page that cannot be read (note 5)
@@ -30,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
@@ -51,8 +51,6 @@
 #include "app/foundation/ui_services.h"
 #include "app/remote/status_file.h"
 
-AcquisitionState acquisition_state = {0, 1, 0};
-
 namespace {
 
 int damaged_pages = 0;     // pages of the last pages_add that could not be read (note 5)
@@ -70,7 +68,7 @@ PlatformWindow *main_window() {
 /* The page's bitmap again from its working-image file. */
 bool reload_bitmap_from_working_image(PageRecord &page) {
   char name[TEMP_NAME_CAPACITY];
-  if (temp_name_working(name, page_list.current_page) < 0) return false;
+  if (temp_name_working(name, document_state().page_list.current_page) < 0) return false;
   if (page.bitmap.allocated) bitmap_free_image(&page.bitmap);
   return image_load(name, &page.bitmap, 0, BITMAP_ORDER_TOP_DOWN, nullptr) == IMAGING_OK;
 }
@@ -119,8 +117,8 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
     deskew_colour_page();
     progress(PROGRESS_CLOSE, 0);
   }
-  if (!raster_ready && page_binarize(page_list.current_page, scanner_colour_smoothing(), -1) < 0 &&
-      working_raster == nullptr)
+  if (!raster_ready && page_binarize(document_state().page_list.current_page, scanner_colour_smoothing(), -1) < 0 &&
+      document_state().working_raster == nullptr)
     return false;
   if (settings.deskew && page.colour_class == 0) {
     view_refresh_page_geometry();
@@ -132,7 +130,7 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
       // Note 4.
       save_working_image();
       page.image_saved = 0;
-      page_free_gdi_bitmap(page_list.current_page);
+      page_free_gdi_bitmap(document_state().page_list.current_page);
       reload_bitmap_from_working_image(page);
     }
   }
@@ -141,9 +139,9 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
 
 void turn_for_automation() {
   int quarter_turns = 0;
-  if (dpe_page_rotation == 2) quarter_turns = 3;
-  if (dpe_page_rotation == 3) quarter_turns = 2;
-  if (dpe_page_rotation == 4) quarter_turns = 1;
+  if (run_state().dpe_page_rotation == 2) quarter_turns = 3;
+  if (run_state().dpe_page_rotation == 3) quarter_turns = 2;
+  if (run_state().dpe_page_rotation == 4) quarter_turns = 1;
   if (quarter_turns == 0) return;
   char text[256];
   show_status_text(load_text(TEXT_ROTATION_IN_PROGRESS, 0, text, sizeof text));
@@ -181,9 +179,9 @@ void report_unreadable_page(const char *file, int32_t result) {
   char text[1200];
   if (result == IMAGING_ERROR_NO_FILE && has_reason) {
     std::snprintf(text, sizeof text, "Unable to read input file %s: %s", file, reason);
-  } else if (acquisition_state.batch_size > 1) {
+  } else if (document_state().acquisition_state.batch_size > 1) {
     std::snprintf(text, sizeof text, "Page %d of %s cannot be read: %s",
-                  static_cast<int>(acquisition_state.batch_index + 1), file,
+                  static_cast<int>(document_state().acquisition_state.batch_index + 1), file,
                   has_reason ? reason : "damaged image data");
   } else {
     char format[200], line[600];
@@ -209,12 +207,12 @@ int load_file_page(void) {
   int32_t result = imaging_file_info(file, &info);
   if (result == IMAGING_OK) {
     const int32_t pages = info.pages > 0 ? info.pages : 1;
-    if (acquisition_state.batch_index == 0) {
-      acquisition_state.batch_size = pages;
+    if (document_state().acquisition_state.batch_index == 0) {
+      document_state().acquisition_state.batch_size = pages;
       status_set_document(file, pages);
     }
     ImagingLoadOptions options;
-    imaging_default_load_options(&options, acquisition_state.batch_index + 1);
+    imaging_default_load_options(&options, document_state().acquisition_state.batch_index + 1);
     Bitmap local;
     bitmap_init(&local);
     result = load_image_with_status(file, &local, 0, BITMAP_ORDER_TOP_DOWN, &options);
@@ -234,7 +232,7 @@ int pages_add_damaged(void) { return damaged_pages; }
 int acquire_page(PlatformWindow *) {
   update_menus(MENUS_ACQUISITION);
   reset_zones();
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   PageRecord *page = page_road::current_page_record();
   const SettingsRecord *settings = current_settings();
   int result;
@@ -254,7 +252,7 @@ int acquire_page(PlatformWindow *) {
   if (result >= 0 && !page->bitmap.allocated) {
     save_working_image();
     char name[TEMP_NAME_CAPACITY];
-    if (temp_name_working(name, page_list.current_page) > 0)
+    if (temp_name_working(name, document_state().page_list.current_page) > 0)
       image_load(name, &page->bitmap, 0, BITMAP_ORDER_TOP_DOWN, nullptr);
     raster_ready = true;
   }
@@ -269,13 +267,13 @@ int acquire_page(PlatformWindow *) {
     view_refresh_page_geometry();
     main_window_repaint();
   }
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   if (result >= 0 && settings->auto_orientation) {
     analyse_page(0, 1);
     update_main_title();
     view_refresh_page_geometry();
     main_window_repaint();
-  } else if (result >= 0 && dpe_run_active) {
+  } else if (result >= 0 && run_state().dpe_run_active) {
     turn_for_automation();
   }
   return result;
@@ -284,20 +282,20 @@ int acquire_page(PlatformWindow *) {
 int pages_add(const char *file_name) {
   const SettingsRecord *settings = current_settings();
   int32_t i = 0;
-  acquisition_state.batch_index = 0;
-  acquisition_state.batch_size = 1;
+  document_state().acquisition_state.batch_index = 0;
+  document_state().acquisition_state.batch_size = 1;
   damaged_pages = 0;
   int result = 0;
-  while (i < acquisition_state.batch_size) {
-    acquisition_state.batch_index = i;
-    if (page_list.current_page >= 0 && page_store(page_list.current_page) < 0) {
+  while (i < document_state().acquisition_state.batch_size) {
+    document_state().acquisition_state.batch_index = i;
+    if (document_state().page_list.current_page >= 0 && page_store(document_state().page_list.current_page) < 0) {
       result = -1;
       break;
     }
     const int32_t n = page_list_append();
     if (n < 0) break;
-    page_list.current_page = n;
-    PageRecord &page = page_list.pages[n];
+    document_state().page_list.current_page = n;
+    PageRecord &page = document_state().page_list.pages[n];
     page.colour_smoothing = scanner_colour_smoothing();
     page.adjust_threshold = -1;
     page.despeckle_size = 0;
@@ -308,33 +306,33 @@ int pages_add(const char *file_name) {
 
     if (acquire_page(main_window()) < 0) {
       if (page.bitmap.allocated) bitmap_free_image(&page.bitmap);
-      page_list.current_page -= 1;
-      page_list.page_count -= 1;
-      std::memset(&page_list.pages[n], 0, sizeof(PageRecord));
-      if (page_list.current_page >= 0) {
-        page_show(page_list.current_page);
+      document_state().page_list.current_page -= 1;
+      document_state().page_list.page_count -= 1;
+      std::memset(&document_state().page_list.pages[n], 0, sizeof(PageRecord));
+      if (document_state().page_list.current_page >= 0) {
+        page_show(document_state().page_list.current_page);
       } else {
-        if (working_raster != nullptr) raster_destroy(working_raster);
-        working_raster = nullptr;
+        if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+        document_state().working_raster = nullptr;
         update_main_title();
         view_refresh_page_geometry();
       }
       // Note 5: a damaged page of a file of several pages is passed over.
-      if (file_name != nullptr && acquisition_state.batch_size > 1 && !load_stopped) {
+      if (file_name != nullptr && document_state().acquisition_state.batch_size > 1 && !load_stopped) {
         ++damaged_pages;
         ++i;
         continue;
       }
       break;
     }
-    if (file_name == nullptr && acquisition_state.feeder_on) acquisition_state.batch_size += 1;
+    if (file_name == nullptr && document_state().acquisition_state.feeder_on) document_state().acquisition_state.batch_size += 1;
     save_working_image();
     if (!page.bitmap.allocated) {
       page_free_gdi_bitmap(n);
       reload_bitmap_from_working_image(page);
     }
     page.page_in_file = i + 1;  // note 1
-    if (i >= acquisition_state.batch_size - 1) break;
+    if (i >= document_state().acquisition_state.batch_size - 1) break;
     if (page_store(n) < 0) {
       result = -1;
       break;
@@ -344,7 +342,7 @@ int pages_add(const char *file_name) {
   scanner_module_unload();
   // The window showed the document as it stood when a damaged page was passed over.
   if (damaged_pages > 0) page_road::refresh_main_window();
-  if (acquisition_state.batch_size == 1 && page_road::current_page_record() != nullptr) page_road::current_page_record()->page_in_file = 0;
+  if (document_state().acquisition_state.batch_size == 1 && page_road::current_page_record() != nullptr) page_road::current_page_record()->page_in_file = 0;
   return result;
 }
 
@@ -390,21 +388,21 @@ int page_deskew_now(void) {
   bool changed = false;
   if (page->colour_class != 0) {
     if (deskew_colour_page() > 0) {
-      page_binarize(page_list.current_page, scanner_colour_smoothing(), -1);
+      page_binarize(document_state().page_list.current_page, scanner_colour_smoothing(), -1);
       save_working_image();
       changed = true;
     }
   } else if (deskew_bilevel_page() > 0) {
     save_working_image();
     page->image_saved = 0;
-    page_free_gdi_bitmap(page_list.current_page);
+    page_free_gdi_bitmap(document_state().page_list.current_page);
     reload_bitmap_from_working_image(*page);
     changed = true;
   }
   if (changed) {
     if (page->zone_state == ZONE_STATE_STORED) page->zone_state = ZONE_STATE_NONE;
     page->zones_found = 0;
-    page_show(page_list.current_page);
+    page_show(document_state().page_list.current_page);
   }
   progress(PROGRESS_CLOSE, 0);
   page_road::refresh_main_window();

@@ -2,7 +2,7 @@
  * page_acquisition.h: new pages at the end of the document, from image files (the scanner
  * branch goes through the scanner binding).
  *
- *   AcquisitionState, acquisition_state
+ *   AcquisitionState       (held as document_state().acquisition_state, document_state.h)
  *                          the page being acquired within one pages_add (batch_index), the pages
  *                          expected (batch_size: the file's page count, or growing while a
  *                          feeder delivers), and whether the feeder is used (feeder_on)
@@ -41,7 +41,6 @@ typedef struct AcquisitionState {
   int32_t feeder_on;
 } AcquisitionState;
 
-extern AcquisitionState acquisition_state;
 
 enum {
   SELECTED_FILES_MAX = 100,

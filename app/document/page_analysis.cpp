@@ -28,6 +28,7 @@
 
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
@@ -116,7 +117,7 @@ void import_engine_zones(EngineSetParam set_param, EngineSession *session) {
 extern "C" {
 
 int analyse_page(int import_zones, int orientation) {
-  if (working_raster == nullptr) return -1;
+  if (document_state().working_raster == nullptr) return -1;
   view_finish_pending();
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
@@ -150,9 +151,9 @@ int analyse_page(int import_zones, int orientation) {
     set_param(session, KEY_AUTO_ORIENTATION, 0, 0);
   }
   if (engine)
-    set_param(session, KEY_PAGE_IMAGE, raster_row(working_raster, 0), raster_width(working_raster),
-              raster_height(working_raster), raster_stride(working_raster), KEY_RESOLUTION,
-              page_resolution(working_raster), 0);
+    set_param(session, KEY_PAGE_IMAGE, raster_row(document_state().working_raster, 0), raster_width(document_state().working_raster),
+              raster_height(document_state().working_raster), raster_stride(document_state().working_raster), KEY_RESOLUTION,
+              page_resolution(document_state().working_raster), 0);
   // Note 3.
   if (page != nullptr && page->zones_found != 1) {
     if (engine) do_zones(session);
@@ -181,9 +182,9 @@ int analyse_page(int import_zones, int orientation) {
 
 int zones_whole_page(int kind) {
   reset_zones();
-  if (working_raster == nullptr) return -1;
-  const int16_t coords[4] = {0, 0, static_cast<int16_t>(raster_width(working_raster) - 1),
-                             static_cast<int16_t>(raster_height(working_raster) - 1)};
+  if (document_state().working_raster == nullptr) return -1;
+  const int16_t coords[4] = {0, 0, static_cast<int16_t>(raster_width(document_state().working_raster) - 1),
+                             static_cast<int16_t>(raster_height(document_state().working_raster) - 1)};
   int32_t type = 1;
   if (kind == 1) type = find_zone_class(ZONE_CLASS_GRAPHIC);
   if (kind == 2) type = find_zone_class(ZONE_CLASS_TEXT);
@@ -249,14 +250,14 @@ int page_rotate(int32_t angle, int rotate_zones) {
     if (turned != IMAGING_OK) return -1;
   }
   page->image_saved = 0;
-  page_free_gdi_bitmap(page_list.current_page);
+  page_free_gdi_bitmap(document_state().page_list.current_page);
   if (rotate_zones) {
     if (page->zone_state == ZONE_STATE_STORED) {
       const Layout *layout = current_layout();
       char name[TEMP_NAME_CAPACITY];
       if (layout != nullptr && layout->window_count > 0) {
         layout_rotate_windows(angle / 100, old_width, old_height);
-        if (temp_name_layout(name, page_list.current_page) > 0) wdw_write(name);
+        if (temp_name_layout(name, document_state().page_list.current_page) > 0) wdw_write(name);
       } else {
         page->zone_state = ZONE_STATE_NONE;
       }
@@ -264,9 +265,9 @@ int page_rotate(int32_t angle, int rotate_zones) {
       page->zones_found = 0;
     }
   }
-  page_binarize(page_list.current_page, scanner_colour_smoothing(), -1);
+  page_binarize(document_state().page_list.current_page, scanner_colour_smoothing(), -1);
   save_working_image();
-  page_show(page_list.current_page);
+  page_show(document_state().page_list.current_page);
   return 0;
 }
 

@@ -67,6 +67,7 @@
 #include <new>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/foundation/error_report.h"
@@ -119,11 +120,11 @@ constexpr int32_t kFewestLevels = 5;      // levels of continuous tone, at least
 int32_t g_row_counter = 0;  // note 5
 
 PageRecord *page_at(int32_t n) {
-  if (n < 0 || n >= page_list.page_count || page_list.pages == nullptr) return nullptr;
-  return &page_list.pages[n];
+  if (n < 0 || n >= document_state().page_list.page_count || document_state().page_list.pages == nullptr) return nullptr;
+  return &document_state().page_list.pages[n];
 }
 
-PageRecord *current_page() { return page_at(page_list.current_page); }
+PageRecord *current_page() { return page_at(document_state().page_list.current_page); }
 
 void progress_text(unsigned index) {
   char text[256];
@@ -542,11 +543,11 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     invert_dark_bands(rows, b.width, b.height, b.x_res);
     fill_photographs(b.width, photographs, rows);
     const int32_t row_bytes = bilevel_row_bytes(b.width);
-    working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
-    if (working_raster == nullptr) {
+    document_state().working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
+    if (document_state().working_raster == nullptr) {
       report_memory();
     } else {
-      for (int32_t y = 0; y < b.height; ++y) raster_put_row(working_raster, y, rows + static_cast<size_t>(y) * row_bytes);
+      for (int32_t y = 0; y < b.height; ++y) raster_put_row(document_state().working_raster, y, rows + static_cast<size_t>(y) * row_bytes);
       ok = true;
     }
     mem_free(rows);
@@ -572,8 +573,8 @@ bool copy_bilevel(PageRecord &page) {
     report_memory();
     return false;
   }
-  working_raster = raster_create(local.x_res, local.width, local.height, local.bytes_per_line);
-  if (working_raster == nullptr) {
+  document_state().working_raster = raster_create(local.x_res, local.width, local.height, local.bytes_per_line);
+  if (document_state().working_raster == nullptr) {
     bitmap_free_image(&local);
     report_memory();
     return false;
@@ -585,7 +586,7 @@ bool copy_bilevel(PageRecord &page) {
   const bool invert = dark0 < dark1;
   for (int32_t y = 0; y < local.height; ++y) {
     const int32_t from = local.order == BITMAP_ORDER_BOTTOM_UP ? local.height - 1 - y : y;
-    unsigned char *row = raster_row(working_raster, y);
+    unsigned char *row = raster_row(document_state().working_raster, y);
     std::memcpy(row, local.data + static_cast<size_t>(from) * local.bytes_per_line,
                 static_cast<size_t>(local.bytes_per_line));
     if (invert) {
@@ -601,9 +602,9 @@ int engine_takes_working_raster() {
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
   if (set_param == nullptr || session == nullptr) return 0;
-  return set_param(session, ENGINE_KEY_PAGE, raster_row(working_raster, 0), raster_width(working_raster),
-                   raster_height(working_raster), raster_stride(working_raster), ENGINE_KEY_RESOLUTION,
-                   page_resolution(working_raster), 0);
+  return set_param(session, ENGINE_KEY_PAGE, raster_row(document_state().working_raster, 0), raster_width(document_state().working_raster),
+                   raster_height(document_state().working_raster), raster_stride(document_state().working_raster), ENGINE_KEY_RESOLUTION,
+                   page_resolution(document_state().working_raster), 0);
 }
 
 }  // namespace
@@ -622,9 +623,9 @@ extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smooth
 }
 
 extern "C" int page_binarize(int32_t n, int32_t smoothing, int32_t threshold) {
-  if (working_raster != nullptr) {
-    raster_destroy(working_raster);
-    working_raster = nullptr;
+  if (document_state().working_raster != nullptr) {
+    raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
   }
   PageRecord *page = page_at(n);
   if (page == nullptr || !page->bitmap.allocated || page->bitmap.data == nullptr) return -1;
@@ -702,17 +703,17 @@ extern "C" int deskew_colour_page(void) {
   bitmap_free_image(&b);
   b = fresh;
   page->image_saved = 0;
-  page_free_gdi_bitmap(page_list.current_page);
+  page_free_gdi_bitmap(document_state().page_list.current_page);
   page->deskewed = 1;
   return 1;
 }
 
 extern "C" int deskew_bilevel_page(void) {
   PageRecord *page = current_page();
-  if (working_raster == nullptr || !raster_is_valid(working_raster)) return -1;
+  if (document_state().working_raster == nullptr || !raster_is_valid(document_state().working_raster)) return -1;
   progress_text(TEXT_DETECTING_SKEW);
   dpe_set_phase(PHASE_SKEW_DETECTION);
-  RasterBuffer *old = working_raster;
+  RasterBuffer *old = document_state().working_raster;
   int32_t slope = 0, scale = 0, height = 0, width = 0;
   if (detect_skew_bilevel(raster_row(old, 0), raster_height(old), raster_width(old), raster_stride(old), &slope,
                           &scale, &height, &width) != 0) {
@@ -728,7 +729,7 @@ extern "C" int deskew_bilevel_page(void) {
     return -3;
   }
   raster_destroy(old);
-  working_raster = straight;
+  document_state().working_raster = straight;
   if (page != nullptr) page->deskewed = 1;
   return 1;
 }

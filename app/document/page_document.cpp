@@ -1,7 +1,6 @@
 /*
  * page_document.cpp: the document of pages and the names of their temporary files.
  *
- *   page_list, working_raster
  *   temp_name_image, temp_name_working, temp_name_layout, page_list_append, document_clear,
  *   page_delete, confirm_discard_document, page_free_gdi_bitmap, page_set_results_flag,
  *   page_get_results_flag, page_mark_zones_edited, page_mark_zones_found,
@@ -24,6 +23,7 @@
 #include <cstring>
 
 #include "app/document/page_analysis.h"
+#include "app/document/document_state.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/settings.h"
@@ -37,9 +37,6 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "platform/win32/temp_files.h"
-
-PageList page_list = {nullptr, 0, 0, -1};
-RasterBuffer *working_raster = nullptr;
 
 namespace {
 
@@ -55,10 +52,10 @@ int temp_name(const char *prefix, char *buffer, int32_t page) {
 }
 
 PageRecord *current() {
-  if (page_list.pages == nullptr || page_list.current_page < 0 ||
-      page_list.current_page >= page_list.page_count)
+  if (document_state().page_list.pages == nullptr || document_state().page_list.current_page < 0 ||
+      document_state().page_list.current_page >= document_state().page_list.page_count)
     return nullptr;
-  return &page_list.pages[page_list.current_page];
+  return &document_state().page_list.pages[document_state().page_list.current_page];
 }
 
 // Note 1.
@@ -79,47 +76,47 @@ int temp_name_working(char *buffer, int32_t page) { return temp_name("mlt", buff
 int temp_name_layout(char *buffer, int32_t page) { return temp_name("lyt", buffer, page); }
 
 int32_t page_list_append(void) {
-  if (page_list.pages == nullptr) {  // before the first document_clear
-    page_list.pages = static_cast<PageRecord *>(mem_alloc(sizeof(PageRecord) * PAGE_LIST_GROWTH));
-    if (page_list.pages == nullptr) return -1;
-    page_list.page_capacity = PAGE_LIST_GROWTH;
-    page_list.page_count = 0;
+  if (document_state().page_list.pages == nullptr) {  // before the first document_clear
+    document_state().page_list.pages = static_cast<PageRecord *>(mem_alloc(sizeof(PageRecord) * PAGE_LIST_GROWTH));
+    if (document_state().page_list.pages == nullptr) return -1;
+    document_state().page_list.page_capacity = PAGE_LIST_GROWTH;
+    document_state().page_list.page_count = 0;
   }
-  if (page_list.page_count == page_list.page_capacity) {
-    const int32_t capacity = page_list.page_capacity + PAGE_LIST_GROWTH;
+  if (document_state().page_list.page_count == document_state().page_list.page_capacity) {
+    const int32_t capacity = document_state().page_list.page_capacity + PAGE_LIST_GROWTH;
     auto *grown = static_cast<PageRecord *>(
-        mem_realloc(page_list.pages, sizeof(PageRecord) * static_cast<size_t>(capacity)));
+        mem_realloc(document_state().page_list.pages, sizeof(PageRecord) * static_cast<size_t>(capacity)));
     if (grown == nullptr) return -1;
-    std::memset(grown + page_list.page_capacity, 0, sizeof(PageRecord) * PAGE_LIST_GROWTH);
-    page_list.pages = grown;
-    page_list.page_capacity = capacity;
+    std::memset(grown + document_state().page_list.page_capacity, 0, sizeof(PageRecord) * PAGE_LIST_GROWTH);
+    document_state().page_list.pages = grown;
+    document_state().page_list.page_capacity = capacity;
   }
-  const int32_t n = page_list.page_count++;
-  std::memset(&page_list.pages[n], 0, sizeof(PageRecord));
+  const int32_t n = document_state().page_list.page_count++;
+  std::memset(&document_state().page_list.pages[n], 0, sizeof(PageRecord));
   return n;
 }
 
 int document_clear(void) {
   char name[TEMP_NAME_CAPACITY];
-  for (int32_t n = 0; page_list.pages != nullptr && n < page_list.page_count; ++n) {
-    PageRecord &page = page_list.pages[n];
+  for (int32_t n = 0; document_state().page_list.pages != nullptr && n < document_state().page_list.page_count; ++n) {
+    PageRecord &page = document_state().page_list.pages[n];
     if (page.image_saved && temp_name_image(name, n) > 0) std::remove(name);
     if (page.bitmap.allocated) bitmap_free_image(&page.bitmap);
     page_free_gdi_bitmap(n);
   }
-  if (page_list.pages != nullptr) mem_free(page_list.pages);
-  page_list.pages = static_cast<PageRecord *>(mem_alloc(sizeof(PageRecord) * PAGE_LIST_GROWTH));
-  page_list.page_capacity = page_list.pages != nullptr ? PAGE_LIST_GROWTH : 0;
-  page_list.page_count = 0;
-  page_list.current_page = -1;
-  if (working_raster != nullptr) raster_destroy(working_raster);
-  working_raster = nullptr;
+  if (document_state().page_list.pages != nullptr) mem_free(document_state().page_list.pages);
+  document_state().page_list.pages = static_cast<PageRecord *>(mem_alloc(sizeof(PageRecord) * PAGE_LIST_GROWTH));
+  document_state().page_list.page_capacity = document_state().page_list.pages != nullptr ? PAGE_LIST_GROWTH : 0;
+  document_state().page_list.page_count = 0;
+  document_state().page_list.current_page = -1;
+  if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+  document_state().working_raster = nullptr;
   return 0;
 }
 
 int page_delete(int32_t n) {
-  if (page_list.pages == nullptr || page_list.page_count == 0 || n < 0 ||
-      n >= page_list.page_count) {
+  if (document_state().page_list.pages == nullptr || document_state().page_list.page_count == 0 || n < 0 ||
+      n >= document_state().page_list.page_count) {
     message_beep(0);
     return 0;
   }
@@ -128,25 +125,25 @@ int page_delete(int32_t n) {
   char from[TEMP_NAME_CAPACITY], to[TEMP_NAME_CAPACITY];
   for (NameFn name : names)
     if (name(to, n) > 0) std::remove(to);
-  page_list.page_count -= 1;
+  document_state().page_list.page_count -= 1;
   int result = 0;
-  for (int32_t k = n; k < page_list.page_count; ++k) {
+  for (int32_t k = n; k < document_state().page_list.page_count; ++k) {
     for (NameFn name : names)
       if (name(from, k + 1) > 0 && name(to, k) > 0 && !move_file(from, to)) result = -1;
-    page_list.pages[k] = page_list.pages[k + 1];
+    document_state().page_list.pages[k] = document_state().page_list.pages[k + 1];
   }
-  std::memset(&page_list.pages[page_list.page_count], 0, sizeof(PageRecord));
+  std::memset(&document_state().page_list.pages[document_state().page_list.page_count], 0, sizeof(PageRecord));
   return result;
 }
 
 int confirm_discard_document(PlatformWindow *owner) {
-  if (automation_busy) {
+  if (run_state().automation_busy) {
     document_clear();
     return 0;
   }
   bool results = false;
-  for (int32_t n = 0; page_list.pages != nullptr && n < page_list.page_count; ++n)
-    if (page_list.pages[n].has_results) results = true;
+  for (int32_t n = 0; document_state().page_list.pages != nullptr && n < document_state().page_list.page_count; ++n)
+    if (document_state().page_list.pages[n].has_results) results = true;
   if (!results) return 0;
   char text[256];
   if (load_text(TEXT_CONFIRM_DISCARD, 0, text, sizeof text) == nullptr) text[0] = '\0';
@@ -162,8 +159,8 @@ int confirm_discard_document(PlatformWindow *owner) {
 }
 
 void page_free_gdi_bitmap(int32_t n) {
-  if (page_list.pages == nullptr || n < 0 || n >= page_list.page_count) return;
-  PageRecord &page = page_list.pages[n];
+  if (document_state().page_list.pages == nullptr || n < 0 || n >= document_state().page_list.page_count) return;
+  PageRecord &page = document_state().page_list.pages[n];
   page.display_bitmap = nullptr;
 }
 
@@ -191,8 +188,8 @@ int page_is_grey_or_colour(void) {
 
 int colour_display_on(void) { return current_settings()->colour_display_off == 0; }
 
-int document_page_count(void) { return page_list.page_count; }
-int document_current_page(void) { return page_list.current_page; }
+int document_page_count(void) { return document_state().page_list.page_count; }
+int document_current_page(void) { return document_state().page_list.current_page; }
 
 int32_t page_resolution(RasterBuffer *) {
   const PageRecord *page = current();
@@ -209,7 +206,7 @@ int32_t graphics_resolution(RasterBuffer *raster) {
 }
 
 void record_first_error(int code) {
-  if (dpe_error_code == 0) dpe_error_code = code;
+  if (run_state().dpe_error_code == 0) run_state().dpe_error_code = code;
 }
 
 void zone_engine_release(int32_t zone) {

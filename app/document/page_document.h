@@ -1,8 +1,9 @@
 /*
  * page_document.h: the open document, a list of pages, and the page's temporary files.
  *
- *   PageRecord, PageList, page_list   one record per page; the process's one document
- *   working_raster                    the current page's bilevel working image, or NULL
+ *   PageRecord, PageList              one record per page; the process's one document is
+ *                                     document_state().page_list (document_state.h), its
+ *                                     working image document_state().working_raster
  *   ZONE_STATE_NONE, _FIND, _STORED   what to do with a page's zones when it is shown
  *   temp_name_image, temp_name_working, temp_name_layout
  *                                     the page's "cmp", "mlt" and "lyt" file names (index -1:
@@ -79,8 +80,6 @@ typedef struct PageList {
   int32_t current_page;  /* -1 when none */
 } PageList;
 
-extern PageList page_list;
-extern RasterBuffer *working_raster;
 
 int temp_name_image(char *buffer, int32_t page);
 int temp_name_working(char *buffer, int32_t page);

@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/page_road_internal.h"
@@ -46,7 +47,7 @@ int32_t text_window_count() {
   for (int32_t i = 0; layout != nullptr && i < layout->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     const LayoutWindow &w = layout->windows[i];
     if ((w.flags & WINDOW_SELECTED) != 0 || w.type >= LAYOUT_MAX_TYPES) continue;
-    if ((zone_set.block->types[w.type].kind & TYPE_KIND_TEXT) != 0) ++count;
+    if ((document_state().zone_set.block->types[w.type].kind & TYPE_KIND_TEXT) != 0) ++count;
   }
   return count;
 }
@@ -121,12 +122,12 @@ int page_show(int32_t n) {
   }
   load_working_image(n);
   // Note 2.
-  const PageRecord *shown = page_record(page_list.current_page);
+  const PageRecord *shown = page_record(document_state().page_list.current_page);
   if (shown != nullptr && shown->zones_found)
     reset_zones_keep_engine();
   else
     reset_zones();
-  page_list.current_page = n;
+  document_state().page_list.current_page = n;
   view_refresh_page_geometry();
   page_restore_zones(n);
   page_road::refresh_main_window();
@@ -135,7 +136,7 @@ int page_show(int32_t n) {
 
 void page_restore_zones(int32_t n) {
   const PageRecord *page = page_record(n);
-  if (page == nullptr || working_raster == nullptr) return;
+  if (page == nullptr || document_state().working_raster == nullptr) return;
   switch (page->zone_state) {
     case ZONE_STATE_NONE:
       reset_zones();
@@ -154,8 +155,8 @@ void page_restore_zones(int32_t n) {
 }
 
 int free_work_buffers(void) {
-  if (working_raster != nullptr) raster_destroy(working_raster);
-  working_raster = nullptr;
+  if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+  document_state().working_raster = nullptr;
   free_zone_set();
   return 0;
 }

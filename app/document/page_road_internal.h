@@ -11,6 +11,7 @@
 #ifndef QUILLORA_APP_DOCUMENT_PAGE_ROAD_INTERNAL_H
 #define QUILLORA_APP_DOCUMENT_PAGE_ROAD_INTERNAL_H
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/foundation/shell_services.h"
@@ -25,11 +26,11 @@ struct WaitCursor {
 };
 
 inline PageRecord *page_record(int32_t n) {
-  if (page_list.pages == nullptr || n < 0 || n >= page_list.page_count) return nullptr;
-  return &page_list.pages[n];
+  if (document_state().page_list.pages == nullptr || n < 0 || n >= document_state().page_list.page_count) return nullptr;
+  return &document_state().page_list.pages[n];
 }
 
-inline PageRecord *current_page_record() { return page_record(page_list.current_page); }
+inline PageRecord *current_page_record() { return page_record(document_state().page_list.current_page); }
 
 inline void refresh_main_window() {
   update_main_title();

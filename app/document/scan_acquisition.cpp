@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/neighbours.h"
@@ -23,12 +24,6 @@
 #include "app/foundation/message_box.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/shell_services.h"
-
-ImageSource *scan_source = nullptr;
-void *scan_module = nullptr;
-int32_t scan_image_type = 0;
-int32_t scan_dib_mode = 0;
-GlobalMem scan_dib = nullptr;
 
 namespace {
 
@@ -56,9 +51,9 @@ void give_up_scan() {
  * answer of scan_page. */
 int32_t feeder_ready(PlatformWindow *owner) {
   const SettingsRecord *r = current_settings();
-  while (acquisition_state.feeder_on && scan_source != nullptr && scan_source->query != nullptr) {
-    if (query(scan_source, 9, 3) > 0 && query(scan_source, 9, 4) > 0) return 1;
-    if (acquisition_state.batch_size > 1) {
+  while (document_state().acquisition_state.feeder_on && document_state().scan_source != nullptr && document_state().scan_source->query != nullptr) {
+    if (query(document_state().scan_source, 9, 3) > 0 && query(document_state().scan_source, 9, 4) > 0) return 1;
+    if (document_state().acquisition_state.batch_size > 1) {
       give_up_scan();
       return -1;
     }
@@ -67,16 +62,16 @@ int32_t feeder_ready(PlatformWindow *owner) {
       info_library_call(INFO_SCAN_FEEDER_CANCELLED, nullptr);
       return -1;
     }
-    scan_module = scanner_module_load(r->scanner_module, r->scanner_device, owner);
-    if (scan_module == nullptr) return -2;
-    scanner_query_name(scan_module, r->scanner_device);
-    scan_source = scanner_session_open(scan_module, owner);
-    if (scan_source == nullptr) {
+    document_state().scan_module = scanner_module_load(r->scanner_module, r->scanner_device, owner);
+    if (document_state().scan_module == nullptr) return -2;
+    scanner_query_name(document_state().scan_module, r->scanner_device);
+    document_state().scan_source = scanner_session_open(document_state().scan_module, owner);
+    if (document_state().scan_source == nullptr) {
       scanner_module_unload();
       return -1;
     }
-    scan_set_parameters(scan_source);
-    control(scan_source, 9, 1);
+    scan_set_parameters(document_state().scan_source);
+    control(document_state().scan_source, 9, 1);
   }
   return 1;
 }
@@ -90,14 +85,14 @@ void scan_set_parameters(ImageSource *source) {
   if (r->contrast != SCANNER_OWN_SETTING) control(source, 1, r->contrast);
   if (r->brightness != SCANNER_OWN_SETTING) control(source, 0, r->brightness);
   control(source, 7, r->paper_size | (r->landscape ? 0x8000 : 0));
-  scan_image_type = r->colour_mode;
-  if (control(source, 4, scan_image_type) < 0) {
-    scan_image_type = 0;
+  document_state().scan_image_type = r->colour_mode;
+  if (control(source, 4, document_state().scan_image_type) < 0) {
+    document_state().scan_image_type = 0;
     control(source, 4, 0);
   }
-  scan_dib_mode = 1;
+  document_state().scan_dib_mode = 1;
   if (control(source, 11, 1) < 0) {
-    scan_dib_mode = 0;
+    document_state().scan_dib_mode = 0;
     control(source, 11, 0);
   }
 }
@@ -106,44 +101,44 @@ int32_t scan_page(PlatformWindow *owner) {
   if (!scanner_selected()) return -4;
   SettingsRecord *r = current_settings();
   if (read_scanner_settings(r, 0) != 0) {
-    int saved = ready_flag;
-    ready_flag = 1;
+    int saved = run_state().ready_flag;
+    run_state().ready_flag = 1;
     send_command(CMD_SCANNER_SETTINGS, 0);
-    ready_flag = saved;
+    run_state().ready_flag = saved;
     if (read_scanner_settings(r, 0) != 0) return -3;
   }
-  scan_module = scanner_module_load(r->scanner_module, r->scanner_device, owner);
-  if (scan_module == nullptr) return -2;
-  scanner_query_name(scan_module, r->scanner_device);
-  if (scanner_one_page_notice(scan_module, r->scanner_device, owner) < 0) return 0;
-  scan_source = scanner_session_open(scan_module, owner);
-  if (scan_source == nullptr) {
+  document_state().scan_module = scanner_module_load(r->scanner_module, r->scanner_device, owner);
+  if (document_state().scan_module == nullptr) return -2;
+  scanner_query_name(document_state().scan_module, r->scanner_device);
+  if (scanner_one_page_notice(document_state().scan_module, r->scanner_device, owner) < 0) return 0;
+  document_state().scan_source = scanner_session_open(document_state().scan_module, owner);
+  if (document_state().scan_source == nullptr) {
     info_library_call(INFO_SCAN_NO_SESSION, nullptr);
     return -5;
   }
   set_wait_cursor(1);
-  scan_set_parameters(scan_source);
-  if (acquisition_state.batch_index == 0) {
-    if (scanner_has_feeder(scan_source)) {
-      if (scanner_feeder_required()) acquisition_state.feeder_on = 1;
+  scan_set_parameters(document_state().scan_source);
+  if (document_state().acquisition_state.batch_index == 0) {
+    if (scanner_has_feeder(document_state().scan_source)) {
+      if (scanner_feeder_required()) document_state().acquisition_state.feeder_on = 1;
     } else {
-      acquisition_state.feeder_on = 0;
+      document_state().acquisition_state.feeder_on = 0;
     }
   }
-  control(scan_source, 9, acquisition_state.feeder_on);
+  control(document_state().scan_source, 9, document_state().acquisition_state.feeder_on);
   int32_t ready = feeder_ready(owner);
   if (ready != 1) {
     set_wait_cursor(0);
     return ready;
   }
   for (;;) {
-    scan_dib = nullptr;
-    int32_t result = scan_source->ops->open(scan_source, &scan_dib);
+    document_state().scan_dib = nullptr;
+    int32_t result = document_state().scan_source->ops->open(document_state().scan_source, &document_state().scan_dib);
     if (result >= 0) {
       set_wait_cursor(0);
       return 1;
     }
-    if (result == -803 && acquisition_state.feeder_on) {
+    if (result == -803 && document_state().acquisition_state.feeder_on) {
       if (no_paper_box(owner) == IDRETRY) continue;
       info_library_call(INFO_SCAN_FEEDER_CANCELLED, nullptr);
       give_up_scan();
@@ -159,25 +154,25 @@ int32_t scan_page(PlatformWindow *owner) {
 }
 
 int32_t scan_read_page(void) {
-  if (working_raster != nullptr) {
-    raster_destroy(working_raster);
-    working_raster = nullptr;
+  if (document_state().working_raster != nullptr) {
+    raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
   }
-  if (scan_source == nullptr || scan_source->info->height == 0) return 0;
-  if (page_list.current_page < 0 || page_list.current_page >= page_list.page_count) return 0;
-  PageRecord &page = page_list.pages[page_list.current_page];
-  ImageSourceInfo *info = scan_source->info;
+  if (document_state().scan_source == nullptr || document_state().scan_source->info->height == 0) return 0;
+  if (document_state().page_list.current_page < 0 || document_state().page_list.current_page >= document_state().page_list.page_count) return 0;
+  PageRecord &page = document_state().page_list.pages[document_state().page_list.current_page];
+  ImageSourceInfo *info = document_state().scan_source->info;
   int32_t r = info->resolution != 0 ? info->resolution : 300;
   page.requested_resolution = r;
-  if (scan_dib != nullptr) {
-    if (bitmap_from_dib(&page.bitmap, scan_dib) != IMAGING_OK) return 0;
+  if (document_state().scan_dib != nullptr) {
+    if (bitmap_from_dib(&page.bitmap, document_state().scan_dib) != IMAGING_OK) return 0;
     page.bitmap.x_res = page.bitmap.y_res = r;
     return page.bitmap.height;
   }
   int32_t w = info->width, h = info->height;
   if (w <= 0 || h <= 0) return 0;
-  if (scan_image_type == 2 || scan_image_type == 3) {
-    bool colour = scan_image_type == 3;
+  if (document_state().scan_image_type == 2 || document_state().scan_image_type == 3) {
+    bool colour = document_state().scan_image_type == 3;
     if (bitmap_create(&page.bitmap, w, h, colour ? 24 : 0) != IMAGING_OK) return 0;
     page.bitmap.x_res = page.bitmap.y_res = r;
     /* The buffer holds a whole bitmap row and whatever the source says its rows are. */
@@ -185,7 +180,7 @@ int32_t scan_read_page(void) {
     std::vector<uint8_t> row(size, 0);
     bitmap_access_begin(&page.bitmap);
     int32_t rows = 0;
-    while (rows < h && scan_source->ops->get_row(scan_source, row.data(), 1, 0) > 0) {
+    while (rows < h && document_state().scan_source->ops->get_row(document_state().scan_source, row.data(), 1, 0) > 0) {
       if (colour)
         for (int32_t x = 0; x < w; ++x) std::swap(row[3 * static_cast<size_t>(x)], row[3 * static_cast<size_t>(x) + 2]);
       bitmap_put_row(&page.bitmap, row.data(), rows, page.bitmap.bytes_per_line);
@@ -196,28 +191,28 @@ int32_t scan_read_page(void) {
     else if (rows < h) bitmap_crop_rows(&page.bitmap, rows);
     return rows;
   }
-  working_raster = raster_create(r, w, h, info->bytes_per_row);
-  if (working_raster == nullptr) return 0;
+  document_state().working_raster = raster_create(r, w, h, info->bytes_per_row);
+  if (document_state().working_raster == nullptr) return 0;
   set_wait_cursor(1);
   int32_t rows = 0;
   while (rows < h) {
-    unsigned char *row = raster_row(working_raster, rows);
-    if (row == nullptr || scan_source->ops->get_row(scan_source, row, 1, 0) < 1) break;
+    unsigned char *row = raster_row(document_state().working_raster, rows);
+    if (row == nullptr || document_state().scan_source->ops->get_row(document_state().scan_source, row, 1, 0) < 1) break;
     ++rows;
   }
   set_wait_cursor(0);
-  raster_truncate(working_raster, rows);
+  raster_truncate(document_state().working_raster, rows);
   return rows;
 }
 
 void scan_session_close(void) {
   set_wait_cursor(1);
-  if (scan_source != nullptr) {
-    if (scan_source->ops != nullptr && scan_source->ops->close != nullptr) scan_source->ops->close(scan_source);
-    scanner_session_close(scan_module, scan_source);
+  if (document_state().scan_source != nullptr) {
+    if (document_state().scan_source->ops != nullptr && document_state().scan_source->ops->close != nullptr) document_state().scan_source->ops->close(document_state().scan_source);
+    scanner_session_close(document_state().scan_module, document_state().scan_source);
   }
-  scan_source = nullptr;
-  scan_module = nullptr;
-  scan_dib = nullptr;
+  document_state().scan_source = nullptr;
+  document_state().scan_module = nullptr;
+  document_state().scan_dib = nullptr;
   set_wait_cursor(0);
 }

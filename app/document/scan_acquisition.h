@@ -2,10 +2,9 @@
  * scan_acquisition.h: the scanner branch of page acquisition: one page from the scanner module
  * into the page bitmap or the working raster.
  *
- *   acquisition_state                        the batch of the current page addition
- *                                            (batch_index, batch_size, feeder_on)
- *   scan_source, scan_module, scan_image_type, scan_dib_mode, scan_dib
- *                                            the scan in progress
+ *   document_state().acquisition_state, .scan_source, .scan_module, .scan_image_type,
+ *   .scan_dib_mode, .scan_dib                the batch of the current page addition and the
+ *                                            scan in progress (app/document/document_state.h)
  *   scan_page            open the session and transfer one page: 1; 0 cancelled; -1 failure or
  *                        the silent end of a feeder batch; -2 module not loadable; -3 no scanner
  *                        configured; -4 input is not the scanner; -5 no session
@@ -28,12 +27,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-extern ImageSource *scan_source;
-extern void *scan_module;
-extern int32_t scan_image_type;
-extern int32_t scan_dib_mode;
-extern GlobalMem scan_dib;
 
 /* CMD_SCANNER_SETTINGS: app/foundation/command_ids.h. */
 enum {

@@ -16,6 +16,7 @@
 
 #include <utility>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/foundation/imagefiles/image_reader.h"
 #include "app/foundation/memory.h"
@@ -41,14 +42,14 @@ struct WaitCursor {
 extern "C" {
 
 int save_working_image(void) {
-  if (page_list.current_page < 0 || page_list.current_page >= page_list.page_count) return -2;
+  if (document_state().page_list.current_page < 0 || document_state().page_list.current_page >= document_state().page_list.page_count) return -2;
   char name[TEMP_NAME_CAPACITY];
-  if (temp_name_working(name, page_list.current_page) < 0) return -1;
+  if (temp_name_working(name, document_state().page_list.current_page) < 0) return -1;
   return save_page_image(name, WORKING_IMAGE_FORMAT);
 }
 
 int load_working_image(int32_t n) {
-  if (n < 0 || n >= page_list.page_count) return -1;
+  if (n < 0 || n >= document_state().page_list.page_count) return -1;
   char name[TEMP_NAME_CAPACITY];
   if (temp_name_working(name, n) < 0) return -2;
   WaitCursor wait;
@@ -60,11 +61,11 @@ int load_working_image(int32_t n) {
   }
   const ImageSourceInfo *info = source->info;
   auto *row = static_cast<uint8_t *>(mem_alloc(static_cast<size_t>(info->bytes_per_row) + 4));
-  if (working_raster != nullptr) raster_destroy(working_raster);
-  working_raster = row != nullptr ? raster_create(info->resolution, info->width, info->height,
+  if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+  document_state().working_raster = row != nullptr ? raster_create(info->resolution, info->width, info->height,
                                                   info->bytes_per_row)
                                   : nullptr;
-  if (working_raster == nullptr) {
+  if (document_state().working_raster == nullptr) {
     if (row != nullptr) mem_free(row);
     source->ops->close(source);
     image_file_destroy(source);
@@ -73,17 +74,17 @@ int load_working_image(int32_t n) {
   // Note 1.
   for (int32_t y = 0; y < info->height; ++y) {
     if (source->ops->get_row(source, row, 1, 0) < 1) {
-      raster_truncate(working_raster, y);
+      raster_truncate(document_state().working_raster, y);
       break;
     }
-    raster_put_row(working_raster, y, row);
+    raster_put_row(document_state().working_raster, y, row);
   }
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
   if (set_param != nullptr && session != nullptr)
-    set_param(session, ENGINE_KEY_PAGE, raster_row(working_raster, 0), raster_width(working_raster),
-              raster_height(working_raster), raster_stride(working_raster), ENGINE_KEY_RESOLUTION,
-              page_resolution(working_raster), 0);
+    set_param(session, ENGINE_KEY_PAGE, raster_row(document_state().working_raster, 0), raster_width(document_state().working_raster),
+              raster_height(document_state().working_raster), raster_stride(document_state().working_raster), ENGINE_KEY_RESOLUTION,
+              page_resolution(document_state().working_raster), 0);
   source->ops->close(source);
   image_file_destroy(source);
   mem_free(row);

@@ -65,7 +65,7 @@ int create_display(int code) {
                    : code == PROGRESS_CREATE_BAR    ? PROGRESS_TEMPLATE_BAR_ONLY
                                                     : PROGRESS_TEMPLATE_BAR;
   record = r;
-  if (dpe_run_active || !have_window_ops || window_ops.create == nullptr) return 0;
+  if (run_state().dpe_run_active || !have_window_ops || window_ops.create == nullptr) return 0;
   r->window = window_ops.create(r, r->template_id, colour_display);
   if (r->window != nullptr && r->animated) r->timer = 1;
   return 0;
@@ -73,7 +73,7 @@ int create_display(int code) {
 
 /* Note 3 */
 void report_or_repaint() {
-  if (dpe_run_active) {
+  if (run_state().dpe_run_active) {
     if (record->position != 0 && record->range != 0) {
       if (dpe_report_percent(record->position * 100 / record->range) < 0) record->cancelled = 1;
     }
@@ -85,7 +85,7 @@ void report_or_repaint() {
 }
 
 int pump() {
-  if (dpe_run_active) return record == nullptr ? 1 : record->cancelled;
+  if (run_state().dpe_run_active) return record == nullptr ? 1 : record->cancelled;
   if (record->window != nullptr && have_window_ops && window_ops.pump != nullptr) {
     window_ops.pump(record->window);
   }

@@ -4,7 +4,7 @@
  *
  * Nested event loops (the progress window's pump, remote commands that wait for a run, the
  * scanner's waits) let commands arrive while another one runs; these flags, not locks, keep them
- * apart. Main thread only.
+ * apart. Main thread only. The flags are the members of the one RunState, run_state():
  *
  *   ready_flag         commands accepted (1); 0 while an acquisition finishes or the scanner
  *                      settings are open: commands are dropped and the main window stays open
@@ -33,6 +33,8 @@
  *   RunSettingsCopy, run_settings_copy
  *                      the recognition run's copies of the dictionary mode and the
  *                      interactive-learning switch (append from the second page on)
+ *   RunState, run_state
+ *                      the flags above as one record, and the process's one record
  *   run_state_reset    every flag to its start value (tests)
  */
 #ifndef QUILLORA_APP_FOUNDATION_RUN_STATE_H
@@ -46,21 +48,6 @@ extern "C" {
 
 enum AutoRunFlags { AUTO_RUN_AUTO = 1, AUTO_RUN_LEARN = 2, AUTO_RUN_NEXT = 4 };
 
-extern int ready_flag;
-extern int user_may_close;
-extern int automation_busy;
-extern int run_aborted;
-extern int run_ended;
-extern int recognition_running;
-extern int close_pending;
-extern uint32_t auto_run_flags;
-extern int output_name_given;
-extern int dpe_run_active;
-extern int dpe_error_code;
-extern int dpe_page_rotation;
-extern int dpe_page_decomposition;
-extern int dpe_region_selection;
-
 /* The settings a recognition run works with, copied when it starts (run_settings_take of the
  * page road); the output driver's output_mode is set from output_mode. */
 typedef struct RunSettingsCopy {
@@ -68,7 +55,25 @@ typedef struct RunSettingsCopy {
   int32_t output_mode;          /* 5569 new, 5570 append */
   int32_t interactive_learning; /* 0 or 1 */
 } RunSettingsCopy;
-extern RunSettingsCopy run_settings_copy;
+
+/* The run flags, one per member (see the index above); reached through run_state(). */
+typedef struct RunState {
+  int ready_flag;
+  int user_may_close;
+  int automation_busy;
+  int run_aborted;
+  int run_ended;
+  int recognition_running;
+  int close_pending;
+  uint32_t auto_run_flags;
+  int output_name_given;
+  int dpe_run_active;
+  int dpe_error_code;
+  int dpe_page_rotation;
+  int dpe_page_decomposition;
+  int dpe_region_selection;
+  RunSettingsCopy run_settings_copy;
+} RunState;
 
 void set_run_aborted(int value);
 void set_run_ended(int value);
@@ -88,6 +93,8 @@ void run_state_reset(void);
 
 #ifdef __cplusplus
 }
+
+RunState &run_state();
 #endif
 
 #endif

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
@@ -98,7 +99,7 @@ intptr_t function_value(F *f) {
 // What both paths do before the library runs: the wait cursor, the working raster locked (null
 // when there is none) and the progress bar with its text.
 RasterBuffer *formatting_begin() {
-  RasterBuffer *raster = working_raster != nullptr && raster_is_valid(working_raster) ? working_raster : nullptr;
+  RasterBuffer *raster = document_state().working_raster != nullptr && raster_is_valid(document_state().working_raster) ? document_state().working_raster : nullptr;
   set_wait_cursor(1);
   if (raster != nullptr) raster_lock(raster);
   progress(PROGRESS_CREATE_BAR, 0);
@@ -117,8 +118,8 @@ void formatting_end(RasterBuffer *raster) {
 }
 
 PageRecord *current_page_record() {
-  return page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-             ? &page_list.pages[page_list.current_page]
+  return document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count
+             ? &document_state().page_list.pages[document_state().page_list.current_page]
              : nullptr;
 }
 
@@ -188,7 +189,7 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
     return 0;
   }
   const SettingsRecord *s = current_settings();
-  const int32_t code = run_output_code;
+  const int32_t code = output_run_state().run_output_code;
   const int low = code & ~OUTPUT_DEST_MASK;
   const int flags = format_layout_flags(code);
   RasterBuffer *raster = formatting_begin();
@@ -200,11 +201,11 @@ extern "C" int format_page_with_library(GlobalMem code_stream, int target_kind, 
   auto set = [&](int number, intptr_t value) { lib.set_param(job, number, value); };
   set(FORMAT_PARAM_PATH, 0);
   set(FORMAT_PARAM_STREAM, value_of(words));
-  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_run_state().output_file_name));
   set(FORMAT_PARAM_KIND, target_kind);
   set(FORMAT_PARAM_FLAGS, flags);
   set_page_geometry(set, raster, folder);
-  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
+  set(FORMAT_PARAM_APPEND, output_run_state().output_mode == OUTPUT_MODE_APPEND && append ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
   set(FORMAT_PARAM_CHARSET, language_charset(s->language));
@@ -263,10 +264,10 @@ extern "C" int addon_format_with_library(GlobalMem result, int32_t code, int app
   set(FORMAT_PARAM_PATH, 1);
   set(FORMAT_PARAM_KIND, arabic_kind(low));
   set(FORMAT_PARAM_FLAGS, format_layout_flags(code));
-  set(FORMAT_PARAM_OUTPUT, value_of(output_file_name));
+  set(FORMAT_PARAM_OUTPUT, value_of(output_run_state().output_file_name));
   set(FORMAT_PARAM_FLAGS, 0);
   set_page_geometry(set, raster, folder);
-  set(FORMAT_PARAM_APPEND, output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
+  set(FORMAT_PARAM_APPEND, output_run_state().output_mode == OUTPUT_MODE_APPEND && append_allowed ? 1 : 0);
   set(FORMAT_PARAM_PROGRESS, function_value(format_progress));
   set(FORMAT_PARAM_LCID, current_lcid() & 0xFFFF);
   set(FORMAT_PARAM_GRAPHICS, format_allows_graphics(code) ? s->include_graphics : 0);

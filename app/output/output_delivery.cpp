@@ -182,7 +182,7 @@ extern "C" int copy_output_file(const char *from, const char *to) {
 
 extern "C" void deliver_output(GlobalMem text_block) {
   const SettingsRecord *s = current_settings();
-  const int32_t code = run_output_code;
+  const int32_t code = output_run_state().run_output_code;
   const bool clipboard_kind = output_code_to_clipboard(code);
   bool delivered = false;
   if (output_run_failed()) return;  // note 1
@@ -201,26 +201,26 @@ extern "C" void deliver_output(GlobalMem text_block) {
     if (code == 302) {
       excel_paste_clipboard(name);
       clipboard_clear();
-      run_char_total = -1;
+      output_run_state().run_char_total = -1;
       delivered = true;
     } else if (code >= 156 && code <= 158) {
-      run_char_total = -1;
-      word_open_document(output_file_name, name);
+      output_run_state().run_char_total = -1;
+      word_open_document(output_run_state().output_file_name, name);
       delivered = true;
     } else if (code >= 412 && code <= 414) {
-      run_char_total = -1;
-      start_wordpad(output_file_name, name);
+      output_run_state().run_char_total = -1;
+      start_wordpad(output_run_state().output_file_name, name);
       delivered = true;
     }
     set_wait_cursor(0);
   }
   // 4. Word conversion.
   if (code >= 43 && code <= 45) {
-    word_convert_rtf_to_doc(output_file_name, s->output_file);
+    word_convert_rtf_to_doc(output_run_state().output_file_name, s->output_file);
     delivered = true;
     if (!word_conversion_done()) {  // note 4
       const std::string kept = kept_rtf_name(s->output_file);
-      if (copy_output_file(output_file_name, kept.c_str()) == 0)
+      if (copy_output_file(output_run_state().output_file_name, kept.c_str()) == 0)
         warn_box(("The document was not converted; the RTF file was kept as " + kept).c_str(), 0);
       else
         warn_box(fill(text_of(5376, 54, "Error writing to output file %s"), kept.c_str()).c_str(), 0);
@@ -231,7 +231,7 @@ extern "C" void deliver_output(GlobalMem text_block) {
   const bool to_clipboard = output_code_in_text_block(code);
   const std::string display = to_clipboard ? text_of(5888, 186, "<Clipboard>") : std::string(s->output_file);
   // 6, 7 (note 1).
-  if (!delivered && copy_output_file(output_file_name, s->output_file) != 0) {
+  if (!delivered && copy_output_file(output_run_state().output_file_name, s->output_file) != 0) {
     const std::string reason = std::strerror(errno);
     const std::string text = fill(text_of(5376, 54, "Error writing to output file %s"), s->output_file);
     warn_box((text + ": " + reason).c_str(), 0);
@@ -240,11 +240,11 @@ extern "C" void deliver_output(GlobalMem text_block) {
   status_set_output(display.c_str());
   status_set_done(1);  // note 3
   // 8. The count message.
-  const bool unattended = auto_run_flags != 0 && (auto_run_flags & 4) == 0;
-  if (unattended || automation_busy || dpe_run_active || run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;
+  const bool unattended = run_state().auto_run_flags != 0 && (run_state().auto_run_flags & 4) == 0;
+  if (unattended || run_state().automation_busy || run_state().dpe_run_active || output_run_state().run_char_total < 0 || (code & OUTPUT_DEST_MASK) != 0) return;
   const std::string format = text_of(6912, 145, "%i characters in %s");
   std::string message;
   const size_t at = format.find("%i");
-  message = at == std::string::npos ? format : format.substr(0, at) + std::to_string(run_char_total) + format.substr(at + 2);
+  message = at == std::string::npos ? format : format.substr(0, at) + std::to_string(output_run_state().run_char_total) + format.substr(at + 2);
   show_info_box(fill(message, display.c_str()).c_str());
 }

@@ -43,6 +43,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
@@ -136,9 +137,9 @@ std::string text_of(unsigned group, unsigned index, const char *fallback) {
 const char *shown_output_name() {
   const char *destination = current_settings()->output_file;
   const char *folder = temp_folder();
-  const bool private_file = folder != nullptr && std::strncmp(output_file_name, folder, std::strlen(folder)) == 0;
-  const bool known = output_name_given || dpe_run_active || page_list.page_count == 1;
-  return private_file && known && destination[0] != '\0' ? destination : output_file_name;
+  const bool private_file = folder != nullptr && std::strncmp(output_run_state().output_file_name, folder, std::strlen(folder)) == 0;
+  const bool known = run_state().output_name_given || run_state().dpe_run_active || document_state().page_list.page_count == 1;
+  return private_file && known && destination[0] != '\0' ? destination : output_run_state().output_file_name;
 }
 
 void warn_with_file(unsigned index, const char *fallback) {
@@ -200,9 +201,9 @@ void free_stream(GlobalMem &code_stream) {
 
 // Step 6: the output file exists afterwards, emptied for a new run's first page.
 bool open_output() {
-  const bool exists = access(output_file_name, F_OK) == 0;
+  const bool exists = access(output_run_state().output_file_name, F_OK) == 0;
   g_output_existed = exists;
-  void *f = text_file_open(output_file_name, output_mode != OUTPUT_MODE_APPEND || !exists ? 1 : 0);
+  void *f = text_file_open(output_run_state().output_file_name, output_run_state().output_mode != OUTPUT_MODE_APPEND || !exists ? 1 : 0);
   if (f == nullptr) return false;
   text_file_close(f);
   return true;
@@ -260,7 +261,7 @@ int line_writer_page(int low, const Row &row, GlobalMem pseudo_block, int32_t n,
     if (file != nullptr) output_seek(file, 0, 2);
     set_wait_cursor(1);
     // Note 4.
-    const bool refused = writers.header != nullptr && file != nullptr && writers.header(file, output_file_name) < 0;
+    const bool refused = writers.header != nullptr && file != nullptr && writers.header(file, output_run_state().output_file_name) < 0;
     uint16_t length;
     std::memcpy(&length, pseudo, 2);
     count = length;
@@ -292,7 +293,7 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
       code_stream = nullptr;
       return r;
     case Way::Delimited:
-      r = write_delimited_file(code_stream, writer_file_name, row.separator);
+      r = write_delimited_file(code_stream, output_run_state().writer_file_name, row.separator);
       code_stream = nullptr;
       return r;
     case Way::Fermata:
@@ -327,11 +328,11 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
       r = write_layout_rtf(words, 0, kReject, 0, s->paragraph_mode, code, graphics);
     }
   } else if (is_cjk(language)) {
-    r = write_multibyte_text(words, kReject, writer_file_name);
+    r = write_multibyte_text(words, kReject, output_run_state().writer_file_name);
   } else if (language == LANGUAGE_ARABIC || language == LANGUAGE_HEBREW) {
-    r = write_byte_text(words, kReject, writer_file_name);
+    r = write_byte_text(words, kReject, output_run_state().writer_file_name);
   } else {
-    r = write_codepage_text(words, kReject, writer_file_name);
+    r = write_codepage_text(words, kReject, output_run_state().writer_file_name);
   }
   global_unlock(code_stream);
   return r;
@@ -364,7 +365,7 @@ extern "C" void output_set_writer_slots(const OutputWriterSlots *slots) {
 }
 
 extern "C" int decimal_separator(void) {
-  if (automation_busy && delimiter_char != 0) return static_cast<unsigned char>(delimiter_char);
+  if (run_state().automation_busy && remote_flags().delimiter_char != 0) return static_cast<unsigned char>(remote_flags().delimiter_char);
   const intptr_t r = run_dialog(nullptr, 127, nullptr, separator_dialog);
   if (r == ',' || r == '.') return static_cast<int>(r);
   // No dialog host (batch runs): the dialog's own first choice.
@@ -377,7 +378,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   const SettingsRecord *s = current_settings();
   // 1. Tables and the page's word count.
   load_output_code_tables(s->language);
-  if (s->language == LANGUAGE_ARABIC && !arabic_addon_row(run_output_code & ~OUTPUT_DEST_MASK))
+  if (s->language == LANGUAGE_ARABIC && !arabic_addon_row(output_run_state().run_output_code & ~OUTPUT_DEST_MASK))
     code_stream = arabic_page_text(code_stream);  // note 5
   int32_t n = checked_count(code_stream);
   if (n > 0 && joins_number_groups(s->language)) {
@@ -385,7 +386,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     global_unlock(code_stream);
     n = checked_count(code_stream);
   }
-  status_set_char_count(n, page_list.current_page);
+  status_set_char_count(n, document_state().page_list.current_page);
   // 2. An empty page.
   if (n == 0) {
     free_stream(code_stream);
@@ -393,7 +394,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     return -1;
   }
   // 3. The row.
-  const int32_t code = run_output_code;
+  const int32_t code = output_run_state().run_output_code;
   const int low = code & ~OUTPUT_DEST_MASK;
   const Row row = row_of(low);
   if (row.not_implemented) message_box(nullptr, "WP not implemented -> ASCII", nullptr, MB_OK);
@@ -406,7 +407,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     free_stream(code_stream);
   }
   // 5, 6. The output file.
-  std::snprintf(writer_file_name, sizeof writer_file_name, "%s", output_file_name);
+  std::snprintf(output_run_state().writer_file_name, sizeof output_run_state().writer_file_name, "%s", output_run_state().output_file_name);
   const bool to_memory = output_code_in_text_block(code) != 0;
   if (!to_memory && !open_output()) {
     if (pseudo != nullptr) global_free(pseudo);
@@ -426,7 +427,7 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
       count = arabic_addon(code_stream, code);
     } else {
       const auto *words = static_cast<const uint16_t *>(global_lock(code_stream));
-      count = write_byte_text(words, kReject, writer_file_name);
+      count = write_byte_text(words, kReject, output_run_state().writer_file_name);
       global_unlock(code_stream);
     }
   } else {
@@ -441,6 +442,6 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
     count = 0;
   }
   // 10.
-  run_char_total += count;
+  output_run_state().run_char_total += count;
   return 0;
 }

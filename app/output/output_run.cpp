@@ -1,6 +1,7 @@
 /*
  * output_run.cpp: run state, OutputTextBlock and the writers' callbacks (see output_run.h).
  *
+ *   output_run_state
  *   text_block_new, text_block_append, text_block_text
  *   output_open_text, output_open_binary, output_close, output_read, output_write_text,
  *   output_write_binary, output_seek, output_tell, output_write_failed, output_clear_write_error,
@@ -25,11 +26,20 @@
 #include "app/output/text_file.h"
 #include "engine/interface/lyn832.h"
 
-int32_t run_output_code = 0;
-int32_t output_mode = OUTPUT_MODE_NEW;
-char output_file_name[OUTPUT_FILE_NAME_SIZE] = {};
-char writer_file_name[OUTPUT_FILE_NAME_SIZE] = {};
-int32_t run_char_total = 0;
+namespace {
+
+/* No run yet: a new output, no file names, nothing written. */
+constinit OutputRunState output_state = {
+    .run_output_code = 0,
+    .output_mode = OUTPUT_MODE_NEW,
+    .output_file_name = {},
+    .writer_file_name = {},
+    .run_char_total = 0,
+};
+
+}  // namespace
+
+OutputRunState &output_run_state() { return output_state; }
 
 namespace {
 
@@ -95,7 +105,7 @@ std::string text_block_text(GlobalMem block) {
 }
 
 extern "C" void *output_open_text(int, int) {
-  void *f = text_file_open(writer_file_name, 0);
+  void *f = text_file_open(output_run_state().writer_file_name, 0);
   if (f != nullptr) std::setvbuf(static_cast<FILE *>(f), nullptr, _IOFBF, 1 << 16);
   return f;
 }

@@ -5,6 +5,7 @@
  * OutputTextBlock) chosen at the first page; the page road sets the state, the driver and the
  * writers use it, delivery ends it.
  *
+ * The run's state is the one OutputRunState, output_run_state():
  *   run_output_code      OutputFormatCode of the run
  *   output_mode          5569 new output (the file is created or emptied), 5570 append
  *   output_file_name     the file the run writes (the destination or a temporary file)
@@ -60,11 +61,15 @@ enum {
   OUTPUT_DEST_WORDPAD = 0x180
 };
 
-extern int32_t run_output_code;
-extern int32_t output_mode;
-extern char output_file_name[OUTPUT_FILE_NAME_SIZE];
-extern char writer_file_name[OUTPUT_FILE_NAME_SIZE];
-extern int32_t run_char_total;
+/* The output run's state, one member per entry of the index above; reached through
+ * output_run_state(). */
+typedef struct OutputRunState {
+  int32_t run_output_code;
+  int32_t output_mode;
+  char output_file_name[OUTPUT_FILE_NAME_SIZE];
+  char writer_file_name[OUTPUT_FILE_NAME_SIZE];
+  int32_t run_char_total;
+} OutputRunState;
 
 GlobalMem text_block_new(uint32_t capacity);
 int text_block_append(GlobalMem block, const char *bytes, size_t n);
@@ -109,6 +114,7 @@ void *memory_take(size_t *length);
 #ifdef __cplusplus
 }
 std::string text_block_text(GlobalMem block);
+OutputRunState &output_run_state();
 #endif
 
 #endif

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/settings.h"
@@ -289,7 +290,7 @@ extern "C" int write_unicode_file(const uint16_t *stream, int, uint8_t reject, i
 
 extern "C" int write_layout_rtf(const uint16_t *stream, int, uint8_t reject, int, int merge_lines,
                                 int32_t code, int include_graphics) {
-  RasterBuffer *raster = working_raster;
+  RasterBuffer *raster = document_state().working_raster;
   const unsigned char *rows = nullptr;
   int stride = 0, height = 0;
   if (raster != nullptr && raster_is_valid(raster)) {

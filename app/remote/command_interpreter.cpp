@@ -123,7 +123,7 @@ bool store_full_path(const std::string &name, char *field) {
 using Command = uint32_t (*)(const Argument &a, int code);
 
 uint32_t end_application(const Argument &, int) {
-  user_may_close = 1;
+  run_state().user_may_close = 1;
   ops().post_close();
   return REMOTE_DONE;
 }
@@ -149,7 +149,7 @@ uint32_t scan_multipage(const Argument &, int) {
   ops().set_current_page(ops().page_count() - 1);
   set_run_aborted(0);
   acquire_input();
-  if (run_aborted) return REMOTE_REFUSED;
+  if (run_state().run_aborted) return REMOTE_REFUSED;
   ops().send_command(SEND_FINISH_ACQUISITION, 0);
   return REMOTE_DONE;
 }
@@ -158,15 +158,15 @@ uint32_t scan(const Argument &, int) {
   ops().document_clear();
   set_run_aborted(0);
   acquire_input();
-  if (run_aborted) return REMOTE_REFUSED;
+  if (run_state().run_aborted) return REMOTE_REFUSED;
   ops().send_command(SEND_FINISH_ACQUISITION, 0);
-  if (!run_aborted && !settings().view_after_scan) ops().send_command(SEND_RECOGNIZE, 0);
-  return run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
+  if (!run_state().run_aborted && !settings().view_after_scan) ops().send_command(SEND_RECOGNIZE, 0);
+  return run_state().run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
 }
 
 uint32_t ocr(const Argument &, int) {
   if (run_ocr_and_wait() != 0) return REMOTE_REFUSED;
-  return run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
+  return run_state().run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
 }
 
 /* Scan, then recognise as "[SCAN]" does, and wait until the run has ended. */
@@ -177,10 +177,10 @@ uint32_t scan_and_ocr(const Argument &, int) {
   ops().show_main_window(REMOTE_SHOW_RESTORE);
   if (!ops().toolbar_exists()) ops().send_command(SEND_TOOLBAR, 0);
   acquire_input();
-  if (!run_aborted) ops().send_command(SEND_FINISH_ACQUISITION, 0);
-  if (!run_aborted) ops().send_command(SEND_RECOGNIZE, 0);
-  if (!run_ended && !run_aborted) ops().wait_for_run_end();
-  return run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
+  if (!run_state().run_aborted) ops().send_command(SEND_FINISH_ACQUISITION, 0);
+  if (!run_state().run_aborted) ops().send_command(SEND_RECOGNIZE, 0);
+  if (!run_state().run_ended && !run_state().run_aborted) ops().wait_for_run_end();
+  return run_state().run_aborted ? REMOTE_REFUSED : REMOTE_DONE;
 }
 
 uint32_t go_to_page(const Argument &a, int) {
@@ -287,7 +287,7 @@ uint32_t output_file(const Argument &a, int) {
   SettingsRecord &s = settings();
   s.output_mode = mode;
   memcpy(s.output_file, path, sizeof path);
-  output_name_given = 1;
+  run_state().output_name_given = 1;
   return REMOTE_DONE;
 }
 
@@ -334,15 +334,15 @@ uint32_t view_after_scan(const Argument &a, int) {
   return set_switch(a, &settings().view_after_scan, true, false);
 }
 uint32_t user_close(const Argument &a, int) {
-  int32_t value = user_may_close;
+  int32_t value = run_state().user_may_close;
   uint32_t answer = set_switch(a, &value, false, false);
-  user_may_close = value;
+  run_state().user_may_close = value;
   return answer;
 }
 uint32_t no_window_warning(const Argument &a, int) {
-  int32_t value = no_windows_warning_off;
+  int32_t value = remote_flags().no_windows_warning_off;
   uint32_t answer = set_switch(a, &value, false, false);
-  no_windows_warning_off = value;
+  remote_flags().no_windows_warning_off = value;
   return answer;
 }
 uint32_t toolbar(const Argument &a, int) { return switch_of(a) >= 0 ? REMOTE_DONE : REMOTE_NOT_DONE; }
@@ -438,7 +438,7 @@ uint32_t input(const Argument &a, int) {
 uint32_t delimiter(const Argument &a, int) {
   int n = number_of(a);
   if (n < 1 || n > 255) return REMOTE_NOT_DONE;
-  delimiter_char = static_cast<char>(n & 0xFF);
+  remote_flags().delimiter_char = static_cast<char>(n & 0xFF);
   return REMOTE_DONE;
 }
 
@@ -585,7 +585,7 @@ extern "C" int run_ocr_and_wait(void) {
   if (ops().current_page_window_count() <= 0) return -1;
   set_run_ended(0);
   ops().post_command(SEND_RECOGNIZE, 0);
-  if (!run_ended && !run_aborted) ops().wait_for_run_end();
+  if (!run_state().run_ended && !run_state().run_aborted) ops().wait_for_run_end();
   return 0;
 }
 

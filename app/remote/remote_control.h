@@ -9,6 +9,7 @@
  *                               input file named on the command line; 1, or 0 when no running
  *                               instance answered
  *   command_interpreter         carry out one command text; 0x8000 done, 0 not done, 255 refused
+ *   RemoteFlags, remote_flags   the switches below, one record for the process:
  *   no_windows_warning_off      set by "[DISABLEWNGNOWINDOW]": no "No windows defined" warning
  *   delimiter_char              set by "[DELIMITOR]": the table-text column separator while a
  *                               remote command runs (0: the format's own)
@@ -28,8 +29,11 @@ extern "C" {
 
 enum { REMOTE_DONE = 0x8000, REMOTE_NOT_DONE = 0, REMOTE_REFUSED = 255 };
 
-extern int no_windows_warning_off;
-extern char delimiter_char;
+/* The switches remote commands set and the rest of the program reads; remote_flags(). */
+typedef struct RemoteFlags {
+  int no_windows_warning_off;
+  char delimiter_char;
+} RemoteFlags;
 
 int dde_server_start(PlatformWindow *main_window);
 void dde_server_stop(void);
@@ -38,6 +42,8 @@ uint32_t command_interpreter(const char *text);
 
 #ifdef __cplusplus
 }
+
+RemoteFlags &remote_flags();
 #endif
 
 #endif

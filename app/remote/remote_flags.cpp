@@ -1,11 +1,15 @@
 /*
  * remote_flags.cpp: the switches remote commands set and the rest of the program reads.
  *
- *   no_windows_warning_off, delimiter_char
+ *   remote_flags
  */
 #include "app/remote/remote_control.h"
 
-extern "C" {
-int no_windows_warning_off = 0;
-char delimiter_char = 0;
-}
+namespace {
+
+/* No command yet: the warning shown, the table formats' own separator. */
+constinit RemoteFlags flags = {.no_windows_warning_off = 0, .delimiter_char = 0};
+
+}  // namespace
+
+RemoteFlags &remote_flags() { return flags; }

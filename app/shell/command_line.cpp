@@ -29,12 +29,6 @@
 #include "app/shell/process.h"
 #include "app/shell/shell.h"
 
-extern "C" {
-char *pending_input_file = nullptr;
-int start_screen_wanted = 1;
-char auto_settings_file[AUTO_FILE_CAPACITY] = "";
-}
-
 namespace {
 
 bool ends_with_ignoring_case(const char *text, const char *suffix) {
@@ -143,7 +137,7 @@ extern "C" int parse_command_line(const char *line) {
   const std::string text(line);
   const std::vector<Word> words = words_of(text);
   const bool nologo = switch_index(words, "-nologo") >= 0;
-  if (nologo) start_screen_wanted = 0;
+  if (nologo) shell_state().start_screen_wanted = 0;
   std::string name;
   const int input = switch_index(words, "-input");
   if (input >= 0) {
@@ -164,27 +158,27 @@ extern "C" int parse_command_line(const char *line) {
     name = first.quoted ? first.text : text.substr(first.begin);
   }
   if (name.size() < 3) return -4;
-  free(pending_input_file);
-  pending_input_file = strdup(name.c_str());
-  return pending_input_file != nullptr ? 0 : -1;
+  free(shell_state().pending_input_file);
+  shell_state().pending_input_file = strdup(name.c_str());
+  return shell_state().pending_input_file != nullptr ? 0 : -1;
 }
 
 /* Notes 3 and 4 */
 extern "C" void parse_auto_switches(const char *line) {
-  auto_run_flags = 0;
-  auto_settings_file[0] = '\0';
+  run_state().auto_run_flags = 0;
+  shell_state().auto_settings_file[0] = '\0';
   if (line == nullptr) return;
   const std::string work = std::string(line).substr(0, COMMAND_LINE_CAPACITY - 1);
   const std::vector<Word> words = words_of(work);
   const int at = switch_index(words, "-auto");
   if (at < 0) return;
-  auto_run_flags = AUTO_RUN_AUTO;
+  run_state().auto_run_flags = AUTO_RUN_AUTO;
   if (static_cast<size_t>(at) + 1 >= words.size()) return;
   const Word &file = words[at + 1];
   if (file.unclosed) return;
-  snprintf(auto_settings_file, sizeof auto_settings_file, "%s", file.text.c_str());
+  snprintf(shell_state().auto_settings_file, sizeof shell_state().auto_settings_file, "%s", file.text.c_str());
   for (size_t i = static_cast<size_t>(at) + 2; i < words.size(); ++i) {
-    if (word_is(words[i], "-learn")) auto_run_flags |= AUTO_RUN_LEARN;
-    if (word_is(words[i], "-next")) auto_run_flags |= AUTO_RUN_NEXT;
+    if (word_is(words[i], "-learn")) run_state().auto_run_flags |= AUTO_RUN_LEARN;
+    if (word_is(words[i], "-next")) run_state().auto_run_flags |= AUTO_RUN_NEXT;
   }
 }

@@ -39,6 +39,7 @@
 
 #include <QWidget>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
@@ -95,8 +96,8 @@ const ShellPageRoad &road() { return *road_in_use; }
 
 SettingsRecord &settings() { return *current_settings(); }
 
-int32_t current_page() { return page_list.current_page; }
-int32_t page_count() { return page_list.page_count; }
+int32_t current_page() { return document_state().page_list.current_page; }
+int32_t page_count() { return document_state().page_list.page_count; }
 
 void beep() { message_beep(0); }
 
@@ -122,13 +123,13 @@ void new_document() {
 
 void delete_page(int32_t target, bool by_index) {
   if (target < 0 || target >= page_count()) return;
-  if (target == current_page()) page_list.pages[target].image_saved = 1;
+  if (target == current_page()) document_state().page_list.pages[target].image_saved = 1;
   road().page_store(current_page());
-  if (by_index && current_page() > target) --page_list.current_page;
+  if (by_index && current_page() > target) --document_state().page_list.current_page;
   page_delete(target);
-  if (page_list.current_page >= page_count()) --page_list.current_page;
-  if (page_list.current_page >= 0) road().page_show(page_list.current_page);
-  if (page_list.current_page < 0) send_command(CMD_NEW_DOCUMENT, 0);
+  if (document_state().page_list.current_page >= page_count()) --document_state().page_list.current_page;
+  if (document_state().page_list.current_page >= 0) road().page_show(document_state().page_list.current_page);
+  if (document_state().page_list.current_page < 0) send_command(CMD_NEW_DOCUMENT, 0);
 }
 
 /* Exchanges page i's and page j's file of one kind through the spare name. */
@@ -149,35 +150,35 @@ void move_page(int step) {
   exchange_files(temp_name_image, i, j);
   exchange_files(temp_name_working, i, j);
   exchange_files(temp_name_layout, i, j);
-  PageRecord spare = page_list.pages[i];
-  page_list.pages[i] = page_list.pages[j];
-  page_list.pages[j] = spare;
+  PageRecord spare = document_state().page_list.pages[i];
+  document_state().page_list.pages[i] = document_state().page_list.pages[j];
+  document_state().page_list.pages[j] = spare;
   road().page_show(j);
 }
 
 void finish_acquisition(PlatformWindow *window) {
   close_modeless_windows(0);
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   status_set_done(0);
-  if (raster_is_valid(working_raster)) {
+  if (raster_is_valid(document_state().working_raster)) {
     EngineSetParam set = document_engine_set_param();
     if (set != nullptr) {
-      set(document_engine_session(), PARAM_IMAGE_BITS, raster_row(working_raster, 0),
-          static_cast<int>(raster_width(working_raster)),
-          static_cast<int>(raster_height(working_raster)),
-          static_cast<int>(static_cast<uint16_t>(raster_stride(working_raster))), PARAM_RESOLUTION,
-          static_cast<int>(page_resolution(working_raster)), PARAM_END);
+      set(document_engine_session(), PARAM_IMAGE_BITS, raster_row(document_state().working_raster, 0),
+          static_cast<int>(raster_width(document_state().working_raster)),
+          static_cast<int>(raster_height(document_state().working_raster)),
+          static_cast<int>(static_cast<uint16_t>(raster_stride(document_state().working_raster))), PARAM_RESOLUTION,
+          static_cast<int>(page_resolution(document_state().working_raster)), PARAM_END);
     }
     if (settings().page_analysis) {
       analyse_page(settings().page_analysis, 0);
-    } else if (dpe_run_active) {
-      zones_whole_page(dpe_page_decomposition);
+    } else if (run_state().dpe_run_active) {
+      zones_whole_page(run_state().dpe_page_decomposition);
     }
-    if (dpe_run_active) zones_filter_by_region(dpe_region_selection);
+    if (run_state().dpe_run_active) zones_filter_by_region(run_state().dpe_region_selection);
   }
   update_menu_from_settings();
   (void)window;  // the page view's pop-up menu comes with the page view
-  ready_flag = 1;
+  run_state().ready_flag = 1;
 }
 
 void acquire(PlatformWindow *window, int command) {
@@ -194,9 +195,9 @@ void acquire(PlatformWindow *window, int command) {
       set_run_aborted(1);
       return;
     }
-    page_list.current_page = page_count() - 1;
-    acquisition_state.batch_size = 1;
-    acquisition_state.batch_index = 0;
+    document_state().page_list.current_page = page_count() - 1;
+    document_state().acquisition_state.batch_size = 1;
+    document_state().acquisition_state.batch_index = 0;
     for (int n = 0; n < files; ++n) {
       char *path = settings().input_file;
       if (unattended != nullptr) {
@@ -204,13 +205,13 @@ void acquire(PlatformWindow *window, int command) {
       } else {
         selected_file_path(path, sizeof settings().input_file, n);
       }
-      road().page_store(page_list.current_page);
+      road().page_store(document_state().page_list.current_page);
       if (road().pages_add(path) < 0) break;
     }
   } else {
-    page_list.current_page = page_count() - 1;
-    acquisition_state.feeder_on = settings().use_feeder;
-    ready_flag = 0;
+    document_state().page_list.current_page = page_count() - 1;
+    document_state().acquisition_state.feeder_on = settings().use_feeder;
+    run_state().ready_flag = 0;
     road().pages_add(nullptr);
   }
   finish_acquisition(window);
@@ -250,9 +251,9 @@ void recognize_all_pages(PlatformWindow *window) {
   // Learn dialog, which would wait for ever: such a run reads without interactive learning (the
   // settings keep the user's choice).
   if (dynamic_cast<quillora::ui::QtPrompter *>(&quillora::ui::prompter()) == nullptr) {
-    run_settings_copy.interactive_learning = 0;
+    run_state().run_settings_copy.interactive_learning = 0;
   }
-  output_mode = run_settings_copy.output_mode;  // the output driver's copy
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;  // the output driver's copy
   if (allowed_format_or_zero(static_cast<OutputFormatCode>(settings().output_format_code)) == 0) {
     if (text_format_dialog(window) != 1) {  // note 2
       set_run_aborted(1);
@@ -260,46 +261,46 @@ void recognize_all_pages(PlatformWindow *window) {
       return;
     }
   }
-  recognition_running = 1;
+  run_state().recognition_running = 1;
   if (current_page() != 0) {
     road().page_store(current_page());
   } else {
     road().page_store_zones(0);
   }
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
   for (int32_t page = 0; page < page_count(); ++page) {
     road().page_show(page);
-    if (!raster_is_valid(working_raster)) {
+    if (!raster_is_valid(document_state().working_raster)) {
       char text[256];
       load_text(0, TEXT_NO_DOCUMENT, text, sizeof text);
       message_box(window, text, program_caption(), MB_ICONWARNING);
       break;
     }
     road().ocr_current_page();
-    if (run_aborted) break;
+    if (run_state().run_aborted) break;
     road().format_page_result(window);
-    if (engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(engine_session));
-    run_settings_copy.dictionary_mode = MODE_APPEND;
-    run_settings_copy.output_mode = MODE_APPEND;
-    output_mode = MODE_APPEND;
+    if (shell_state().engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(shell_state().engine_session));
+    run_state().run_settings_copy.dictionary_mode = MODE_APPEND;
+    run_state().run_settings_copy.output_mode = MODE_APPEND;
+    output_run_state().output_mode = MODE_APPEND;
     if (page == page_count() - 1) break;
     road().page_store(page);
   }
-  if (!run_aborted) {
+  if (!run_state().run_aborted) {
     bool any = false;
-    for (int32_t i = 0; i < page_count(); ++i) any = any || page_list.pages[i].has_results;
+    for (int32_t i = 0; i < page_count(); ++i) any = any || document_state().page_list.pages[i].has_results;
     if (any) {
-      for (int32_t i = 0; i < page_count(); ++i) page_list.pages[i].has_results = 1;
+      for (int32_t i = 0; i < page_count(); ++i) document_state().page_list.pages[i].has_results = 1;
     }
   }
-  recognition_running = 0;
-  if (!run_aborted && !shell_unattended()) {
+  run_state().recognition_running = 0;
+  if (!run_state().run_aborted && !shell_unattended()) {
     const std::string result = result_written_since(started);  // note 5
     if (!result.empty()) shell_tell_result_place(result.c_str());
   }
   update_menus(1);
   set_run_ended(1);
-  if (close_pending) shell_close_after_run();  // note 3
+  if (run_state().close_pending) shell_close_after_run();  // note 3
 }
 
 void automatic_ocr(PlatformWindow *window, int command) {
@@ -315,10 +316,10 @@ void automatic_ocr(PlatformWindow *window, int command) {
   }
   s.page_analysis = 1;
   set_run_aborted(0);
-  if (!raster_is_valid(working_raster) || page_get_results_flag(working_raster)) {
+  if (!raster_is_valid(document_state().working_raster) || page_get_results_flag(document_state().working_raster)) {
     send_command(CMD_SCAN, 0);
   }
-  if (!run_aborted) send_command(CMD_RECOGNIZE, 0);
+  if (!run_state().run_aborted) send_command(CMD_RECOGNIZE, 0);
   s.interactive_learning = learning;
   s.page_analysis = analysis;
   s.pitch = pitch;
@@ -328,10 +329,10 @@ void automatic_ocr(PlatformWindow *window, int command) {
 
 void scanner_settings(PlatformWindow *window) {
   if (scanner_check_pending()) return;
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   run_scan_settings_dialog(platform_is_window(window) ? static_cast<QWidget *>(window->native) : nullptr);
   scanner_module_unload();
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   toolbar_update();
   update_main_title();
 }
@@ -346,7 +347,7 @@ void toggle_setting(int32_t &field) {
 
 extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int command,
                                     intptr_t lparam) {
-  if (!ready_flag) {
+  if (!run_state().ready_flag) {
     if (command == CMD_RECOGNIZE) set_run_ended(1);  // note 1
     return 0;
   }
@@ -369,11 +370,11 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
       break;
     case CMD_SAVE_ALL_PAGE_IMAGES:
       save_all_page_images(window);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       break;
     case CMD_SAVE_FULL_PAGE_IMAGE:
       save_current_page_image(window);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       break;
     case CMD_SAVE_GRAPHICS: save_graphic_zones(window); break;
     case CMD_ADJUST_IMAGE: adjust_image_dialog(window); break;
@@ -440,24 +441,24 @@ extern "C" intptr_t main_on_command(PlatformWindow *window, uint32_t, int comman
     case CMD_AUTOMATIC_OCR_LEARNING: automatic_ocr(window, command); break;
     case CMD_FINISH_ACQUISITION: finish_acquisition(window); break;
     case CMD_AUTOMATIC_BUTTON:
-      post_command(autoiswizard ? CMD_OCR_WIZARD : CMD_AUTOMATIC_OCR, 0);
+      post_command(wizard_flags().autoiswizard ? CMD_OCR_WIZARD : CMD_AUTOMATIC_OCR, 0);
       break;
     case CMD_ANALYSE_PAGE:
       if (current_page() >= 0) {
-        page_list.pages[current_page()].zones_found = 0;
+        document_state().page_list.pages[current_page()].zones_found = 0;
         analyse_page(1, 0);
         view_invalidate();
       }
       break;
     case CMD_INTERFACE_LANGUAGE: interface_language_dialog(window); break;
     case CMD_WIZARD_ON_STARTUP:
-      wizard_on_startup = wizard_on_startup ? 0 : 1;
+      wizard_flags().wizard_on_startup = wizard_flags().wizard_on_startup ? 0 : 1;
       update_menu_from_settings();
       write_wizard_settings();
       break;
     case CMD_OCR_WIZARD: run_ocr_wizard(main_window_platform()); break;
     case CMD_WIZARD_ON_TOOLBAR:
-      autoiswizard = autoiswizard ? 0 : 1;
+      wizard_flags().autoiswizard = wizard_flags().autoiswizard ? 0 : 1;
       update_menu_from_settings();
       write_wizard_settings();
       break;
@@ -480,16 +481,16 @@ extern "C" void shell_set_page_road(const ShellPageRoad *r) {
 }
 
 extern "C" void close_modeless_windows(int open_wizard) {
-  if (!open_wizard) start_screen_wanted = 0;
-  if (start_screen_window != 0) {
+  if (!open_wizard) shell_state().start_screen_wanted = 0;
+  if (shell_state().start_screen_window != 0) {
     start_screen_close();
-    start_screen_window = 0;
+    shell_state().start_screen_window = 0;
     if (QWidget *bar = quillora::shell::toolbar_widget()) bar->update();
   }
   if (!page_view_exists()) view_refresh_page_geometry();
-  if (open_wizard && wizard_pending_start) {
-    wizard_pending_start = 0;
+  if (open_wizard && wizard_flags().wizard_pending_start) {
+    wizard_flags().wizard_pending_start = 0;
     run_ocr_wizard(main_window_platform());
   }
-  wizard_pending_start = 0;
+  wizard_flags().wizard_pending_start = 0;
 }

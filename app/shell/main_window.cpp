@@ -58,6 +58,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/page_navigation.h"
 #include "app/document/recognition/recognition_run.h"
@@ -195,11 +196,11 @@ bool MainWindow::event(QEvent *event) {
     if (command->message == WM_COMMAND_MESSAGE) {
       // A command closes the start screen without opening the wizard: the wizard would take
       // the place of the command the user chose (note 3).
-      if (start_screen_window != 0) close_modeless_windows(0);
+      if (shell_state().start_screen_window != 0) close_modeless_windows(0);
       route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
       int button = static_cast<int>(command->wparam & 0xFFFF);
-      if (button == LEARN_FINISH) run_settings_copy.interactive_learning = 0;
+      if (button == LEARN_FINISH) run_state().run_settings_copy.interactive_learning = 0;
       if (button == LEARN_ABANDON) set_run_aborted(1);
     }
     return true;
@@ -209,22 +210,22 @@ bool MainWindow::event(QEvent *event) {
 
 /* Notes 1 and 2 */
 bool MainWindow::close_may_proceed() {
-  if (!user_may_close) return false;
-  if (automation_busy) {
+  if (!run_state().user_may_close) return false;
+  if (run_state().automation_busy) {
     set_run_ended(1);
-    ready_flag = 1;
+    run_state().ready_flag = 1;
     return false;
   }
-  if (!ready_flag) return false;
-  if (recognition_running) {
-    close_pending = 1;
+  if (!run_state().ready_flag) return false;
+  if (run_state().recognition_running) {
+    run_state().close_pending = 1;
     set_run_aborted(1);
     progress_window_cancelled();
     return false;
   }
   if (!confirm_quit()) return false;
   lyn6_upset();
-  engine_session = nullptr;
+  shell_state().engine_session = nullptr;
   return true;
 }
 
@@ -253,8 +254,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
   const int key = event->key();
   const bool modifier_only = key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
-  if (start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
-  int32_t count = page_list.page_count;
+  if (shell_state().start_screen_window != 0 && !modifier_only) close_modeless_windows(1);
+  int32_t count = document_state().page_list.page_count;
   if (count > 1) {
     switch (event->key()) {
       case Qt::Key_PageUp: main_on_command(&platform_, WM_COMMAND_MESSAGE, CMD_PREVIOUS_PAGE, 0); return;
@@ -388,7 +389,7 @@ QString menu_text(int text, const char *argument) {
 }
 
 void dispatch_from_menu(int command) {
-  if (start_screen_window != 0) close_modeless_windows(0);  // note 3
+  if (shell_state().start_screen_window != 0) close_modeless_windows(0);  // note 3
   route_command(command, 0);
 }
 
@@ -541,7 +542,7 @@ extern "C" void shell_post_close(void) {
 }
 
 extern "C" void shell_close_after_run(void) {
-  close_pending = 0;
+  run_state().close_pending = 0;
   shell_post_close();
 }
 
@@ -592,7 +593,7 @@ extern "C" void layout_main_window(void) {
   if (palette != nullptr) palette->setGeometry(W - p, 0, p, H);
   QWidget *selector = quillora::shell::page_selector_widget();
   int s = selector != nullptr ? selector->property("HEIGHT").toInt() : 0;
-  if (page_list.page_count <= 0 || s >= H) s = 0;
+  if (document_state().page_list.page_count <= 0 || s >= H) s = 0;
   if (QWidget *view = quillora::shell::page_view_widget()) {
     view->setGeometry(t, 0, std::max(W - t - p, 0), std::max(H - s, 0));
     view_measure_client();
@@ -609,7 +610,7 @@ extern "C" void shell_main_window_repaint(void) {
 
 /* The close rules ask this only while the page view is open; without it the answer is 1. */
 extern "C" int confirm_quit(void) {
-  if (!raster_is_valid(working_raster) || page_get_results_flag(working_raster) ||
+  if (!raster_is_valid(document_state().working_raster) || page_get_results_flag(document_state().working_raster) ||
       !scanner_selected()) {
     return 1;
   }
@@ -624,8 +625,8 @@ extern "C" void page_name(char *out, size_t capacity, int32_t page) {
   using quillora::shell::text_of;
   if (out == nullptr || capacity == 0) return;
   out[0] = '\0';
-  if (page < 0 || page >= page_list.page_count) return;
-  const PageRecord &record = page_list.pages[page];
+  if (page < 0 || page >= document_state().page_list.page_count) return;
+  const PageRecord &record = document_state().page_list.pages[page];
   std::string name = record.source_file;
   if (record.rotation != 0) {
     name += " ";
@@ -639,17 +640,17 @@ extern "C" void page_name(char *out, size_t capacity, int32_t page) {
 extern "C" void shell_update_main_title(void) {
   using quillora::shell::text_of;
   std::string title = title_prefix();
-  if (page_list.current_page >= 0) {
+  if (document_state().page_list.current_page >= 0) {
     char name[400];
-    page_name(name, sizeof name, page_list.current_page);
+    page_name(name, sizeof name, document_state().page_list.current_page);
     if (name[0] != '\0') title += std::string(" - ") + name;
   }
-  if (page_list.page_count >= 1) {
+  if (document_state().page_list.page_count >= 1) {
     std::string format = text_of(quillora::shell::TEXT_PAGE_OF);
     // The text may come from a translation file: it must hold exactly two integer conversions.
     if (!quillora::shell::two_integer_conversions(format)) format = " (page %i of %i) ";
     char part[128];
-    snprintf(part, sizeof part, format.c_str(), page_list.current_page + 1, page_list.page_count);
+    snprintf(part, sizeof part, format.c_str(), document_state().page_list.current_page + 1, document_state().page_list.page_count);
     title += part;
   }
   if (the_window != nullptr) the_window->setWindowTitle(QString::fromUtf8(title.c_str()));

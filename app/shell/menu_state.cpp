@@ -22,6 +22,7 @@
 
 #include <stdio.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
@@ -153,11 +154,11 @@ extern "C" int language_allows_zones(void) { return 1; }
 extern "C" void count_zones_by_kind(int *text_count, int *graphic_count) {
   int text = 0, graphic = 0;
   const Layout *layout = current_layout();
-  if (layout != nullptr && zone_set.block != nullptr) {
+  if (layout != nullptr && document_state().zone_set.block != nullptr) {
     for (int i = 0; i < layout->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
       const LayoutWindow &w = layout->windows[i];
       if ((w.flags & WINDOW_SELECTED) != 0 || w.type >= LAYOUT_MAX_TYPES) continue;
-      const uint8_t kind = zone_set.block->types[w.type].kind;
+      const uint8_t kind = document_state().zone_set.block->types[w.type].kind;
       if (kind == TYPE_KIND_TEXT) ++text;
       if (kind == TYPE_KIND_GRAPHIC) ++graphic;
     }
@@ -170,9 +171,9 @@ extern "C" void count_zones_by_kind(int *text_count, int *graphic_count) {
 extern "C" void shell_update_ocr_commands(int enable) {
   int text = 0, graphic = 0;
   count_zones_by_kind(&text, &graphic);
-  const int32_t pages = page_list.page_count;
+  const int32_t pages = document_state().page_list.page_count;
   for (int32_t i = 0; i < pages; ++i) {
-    if (i != page_list.current_page) text += page_list.pages[i].text_window_count;
+    if (i != document_state().page_list.current_page) text += document_state().page_list.pages[i].text_window_count;
   }
   const SettingsRecord *s = current_settings();
   const bool on = enable == 1;
@@ -187,7 +188,7 @@ extern "C" void shell_update_ocr_commands(int enable) {
   item_enable(menu, CMD_SORT, sort);
   toolbar_set_state(CMD_SORT, toolbar_state_for(sort));
   item_enable(menu, CMD_SAVE_GRAPHICS, on && graphic > 0);
-  item_enable(menu, CMD_SAVE_FULL_PAGE_IMAGE, raster_is_valid(working_raster) != 0);
+  item_enable(menu, CMD_SAVE_FULL_PAGE_IMAGE, raster_is_valid(document_state().working_raster) != 0);
   item_enable(menu, CMD_SAVE_ALL_PAGE_IMAGES, pages > 1);
   item_enable(menu, CMD_ADJUST_IMAGE, pages > 0);
   item_enable(menu, CMD_DESKEW_PAGE, pages > 0);

@@ -114,7 +114,7 @@ void install_interface(bool unattended) {
   set_beep_handler(prompter_beep);
   // An unattended run keeps a progress record without a window; a run with windows asks the
   // scanner's one-page notices in a dialog.
-  if (unattended) progress_install_window(nullptr, colour_display);
+  if (unattended) progress_install_window(nullptr, shell_state().colour_display);
   else install_scanner_dialogs();
 }
 
@@ -180,7 +180,7 @@ int run_program(int argc, char **argv) {
     destroy_main_window();
     return 0;
   }
-  if (!unattended) ui::install_progress_window(main_window_widget(), colour_display != 0);
+  if (!unattended) ui::install_progress_window(main_window_widget(), shell_state().colour_display != 0);
   auto *filter = new ScannerEventFilter;
   app.installEventFilter(filter);
   int status = 0;

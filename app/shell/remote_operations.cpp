@@ -30,6 +30,7 @@
 #include <QEventLoop>
 #include <QToolBar>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
@@ -64,13 +65,13 @@ namespace {
 std::vector<QEventLoop *> waiting_loops;
 
 void quit_waits() {
-  if (run_ended || run_aborted) {
+  if (run_state().run_ended || run_state().run_aborted) {
     for (QEventLoop *loop : waiting_loops) loop->quit();
   }
 }
 
 void wait_for_run_end() {
-  if (run_ended || run_aborted) return;
+  if (run_state().run_ended || run_state().run_aborted) return;
   QEventLoop loop;
   if (waiting_loops.empty()) run_state_watch(quit_waits);
   waiting_loops.push_back(&loop);
@@ -119,11 +120,11 @@ void close_windows() {
   wizard_close();
 }
 
-int32_t page_count() { return page_list.page_count; }
-void set_current_page(int32_t page) { page_list.current_page = page; }
+int32_t page_count() { return document_state().page_list.page_count; }
+void set_current_page(int32_t page) { document_state().page_list.current_page = page; }
 
 int current_page_window_count() {
-  if (page_list.current_page < 0) return 0;
+  if (document_state().page_list.current_page < 0) return 0;
   const Layout *layout = current_layout();
   return layout != nullptr ? layout->window_count : 0;
 }
@@ -148,8 +149,8 @@ int image_format_at(int index) {
 // The input file of a later start's command line, for the hand-over (parse_command_line).
 char *command_line_input(const char *line) {
   parse_command_line(line);
-  char *name = pending_input_file;
-  pending_input_file = nullptr;
+  char *name = shell_state().pending_input_file;
+  shell_state().pending_input_file = nullptr;
   return name;
 }
 

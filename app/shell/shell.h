@@ -2,6 +2,10 @@
  * shell.h: the program's start-up, main window and command dispatcher, as the rest of the
  * program and the remote layers reach them.
  *
+ * State (shell_state.cpp):
+ *   ShellState, shell_state  the command line's input and settings file, the start screen, the
+ *                          display, the installation folder, the add-ons, the engine's session
+ *                          and the page selector's first page
  * Start-up (startup.cpp):
  *   init_instance          turn the first instance into a running application; 1, or 0 to end
  *   parse_command_line     the input file of a command line into pending_input_file: 0, or -1
@@ -39,16 +43,21 @@ extern "C" {
 
 enum { COMMAND_LINE_CAPACITY = 251, AUTO_FILE_CAPACITY = 260, ADD_ON_COUNT = 5 };
 
-extern char *pending_input_file;
-extern int start_screen_wanted;
+/* The shell's state, reached through shell_state() (shell_state.cpp). */
+typedef struct ShellState {
+  char *pending_input_file;                     /* the command line's input file (malloc), or NULL */
+  int start_screen_wanted;                      /* the start screen opens at start-up */
+  int cache_dstream;
+  int colour_display;                           /* the display shows colour */
+  int start_screen_window;                      /* the start screen is open */
+  char *install_root;                           /* the installation folder, or NULL */
+  void *add_on_libraries[ADD_ON_COUNT];         /* the recognition add-ons loaded (absent: NULL) */
+  void *engine_session;                         /* the engine's session, or NULL */
+  char auto_settings_file[AUTO_FILE_CAPACITY];  /* the settings file of an "-auto" line */
+  int first_shown_page;                         /* the page of the selector's first button */
+} ShellState;
+
 extern int startup_finished;
-extern int cache_dstream;
-extern int colour_display;
-extern int start_screen_window;
-extern char *install_root;
-extern void *add_on_libraries[ADD_ON_COUNT];
-extern void *engine_session;
-extern char auto_settings_file[AUTO_FILE_CAPACITY];
 
 const char *short_name(void);
 const char *title_prefix(void);
@@ -76,6 +85,8 @@ void close_modeless_windows(int open_wizard);
 
 #ifdef __cplusplus
 }
+
+ShellState &shell_state();
 #endif
 
 #endif

@@ -134,12 +134,12 @@ class StartScreen : public QWidget {
 StartScreen *g_screen = nullptr;
 
 void open_screen() {
-  start_screen_window = 1;
+  shell_state().start_screen_window = 1;
   delete g_screen;
   g_screen = new StartScreen(main_window_widget());
   g_screen->show();
   g_link = link_rect(start_screen_lines(g_screen->height()).back());
-  start_screen_window = 2;
+  shell_state().start_screen_window = 2;
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ QRect start_screen_link_rect() { return g_link; }
 using namespace quillora::shell;
 
 extern "C" void show_start_screen(void) {
-  start_screen_wanted = 0;
+  shell_state().start_screen_wanted = 0;
   open_screen();
 }
 

@@ -29,6 +29,7 @@
 
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
@@ -61,12 +62,6 @@
 
 extern "C" {
 int startup_finished = 0;
-int cache_dstream = 0;
-int colour_display = 1;
-int start_screen_window = 0;
-char *install_root = nullptr;
-void *add_on_libraries[ADD_ON_COUNT] = {};
-void *engine_session = nullptr;
 }
 
 namespace {
@@ -191,8 +186,8 @@ extern "C" int find_program_folder(void) {
       root.resize(n - 4);
     }
   }
-  free(install_root);
-  install_root = strdup(root.c_str());
+  free(shell_state().install_root);
+  shell_state().install_root = strdup(root.c_str());
   return 1;
 }
 
@@ -202,18 +197,18 @@ extern "C" void load_add_ons(void) {
                                                     nullptr, nullptr};
   std::string folder = program_folder();
   for (int i = 0; i < ADD_ON_COUNT; ++i) {
-    if (add_on_libraries[i] != nullptr || kAddOns[i] == nullptr) continue;
+    if (shell_state().add_on_libraries[i] != nullptr || kAddOns[i] == nullptr) continue;
     std::string path = folder + kAddOns[i];
     if (path[0] != '/' || access(path.c_str(), R_OK) != 0) continue;
-    add_on_libraries[i] = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    shell_state().add_on_libraries[i] = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   }
 }
 
 extern "C" int init_instance(const char *command_line, int show_command) {
-  acquisition_state = AcquisitionState{0, 0, 0};
+  document_state().acquisition_state = AcquisitionState{0, 0, 0};
   std::string work = std::string(command_line != nullptr ? command_line : "")
                          .substr(0, COMMAND_LINE_CAPACITY - 1);
-  start_screen_wanted = 1;
+  shell_state().start_screen_wanted = 1;
   parse_command_line(work.c_str());
   parse_auto_switches(work.c_str());
   set_captions();
@@ -228,23 +223,23 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   // an unattended run keeps none and takes their defaults.
   if (!shell_unattended()) quillora::shell::install_interface_hooks();
   document_clear();
-  int loaded = load_boot_file(auto_run_flags ? auto_settings_file : "");
-  if (loaded < 0) auto_run_flags = 0;
-  if (auto_run_flags) {
-    current_settings()->interactive_learning = (auto_run_flags & AUTO_RUN_LEARN) ? 1 : 0;
+  int loaded = load_boot_file(run_state().auto_run_flags ? shell_state().auto_settings_file : "");
+  if (loaded < 0) run_state().auto_run_flags = 0;
+  if (run_state().auto_run_flags) {
+    current_settings()->interactive_learning = (run_state().auto_run_flags & AUTO_RUN_LEARN) ? 1 : 0;
   }
   send_command(CMD_TOOLBAR_TOGGLE, 0);
   create_page_selector(main_window_platform());
-  cache_dstream = app_profile_int("cache_dstream", 0);
+  shell_state().cache_dstream = app_profile_int("cache_dstream", 0);
   shell_show_main_window(show_command);
   update_menus(0);
   startup_finished = 1;
   bool list_line = work.size() > 4 && ends_with_ignoring_case(work.c_str(), ".lst");
-  if (!auto_run_flags && !list_line) {
-    if (start_screen_wanted) {
+  if (!run_state().auto_run_flags && !list_line) {
+    if (shell_state().start_screen_wanted) {
       show_start_screen();
     } else {
-      wizard_pending_start = 0;
+      wizard_flags().wizard_pending_start = 0;
     }
   }
   if (get_lyn_version() != ENGINE_VERSION) {  // note 2
@@ -256,9 +251,9 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   }
   if (!shell_unattended()) dde_server_start(main_window_platform());  // note 1
   std::string data_folder = engine_data_folder();
-  engine_session = lyn6_init(ocr_progress_callback, data_folder.c_str(), engine_text_callback,
+  shell_state().engine_session = lyn6_init(ocr_progress_callback, data_folder.c_str(), engine_text_callback,
                              engine_report_error, main_window_platform());
-  document_bind_engine(set_param, static_cast<EngineSession *>(engine_session));
+  document_bind_engine(set_param, static_cast<EngineSession *>(shell_state().engine_session));
   const EngineReaders readers = lyn832_engine_readers();
   output_bind_engine_readers(&readers);
   info_library_call(1, nullptr);
@@ -268,28 +263,28 @@ extern "C" int init_instance(const char *command_line, int show_command) {
 }
 
 extern "C" void open_startup_file(void) {
-  if (pending_input_file == nullptr) return;
+  if (shell_state().pending_input_file == nullptr) return;
   struct stat st;
-  if (stat(pending_input_file, &st) != 0) {
-    std::string text = with_name(text_of(TEXT_INPUT_MISSING), pending_input_file);
+  if (stat(shell_state().pending_input_file, &st) != 0) {
+    std::string text = with_name(text_of(TEXT_INPUT_MISSING), shell_state().pending_input_file);
     message_box(platform_focus_window(), text.c_str(), program_caption(), MB_ICONWARNING);
-    free(pending_input_file);
-    pending_input_file = nullptr;
+    free(shell_state().pending_input_file);
+    shell_state().pending_input_file = nullptr;
     return;
   }
   close_modeless_windows(0);
   document_clear();
   set_run_aborted(0);
-  acquisition_state.batch_size = 1;
-  acquisition_state.batch_index = 0;
+  document_state().acquisition_state.batch_size = 1;
+  document_state().acquisition_state.batch_index = 0;
   SettingsRecord *s = current_settings();
   s->input_source = SOURCE_FILE;
-  snprintf(s->input_file, sizeof s->input_file, "%s", pending_input_file);
+  snprintf(s->input_file, sizeof s->input_file, "%s", shell_state().pending_input_file);
   update_menu_from_settings();
   if (shell_page_road()->pages_add(s->input_file) < 0) set_run_aborted(1);
-  free(pending_input_file);
-  pending_input_file = nullptr;
-  if (!run_aborted) post_command(CMD_FINISH_ACQUISITION, 0);
+  free(shell_state().pending_input_file);
+  shell_state().pending_input_file = nullptr;
+  if (!run_state().run_aborted) post_command(CMD_FINISH_ACQUISITION, 0);
 }
 
 extern "C" void delete_temp_name(const char *prefix) {

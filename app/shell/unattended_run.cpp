@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/page_output.h"
@@ -64,7 +65,7 @@ bool has_display() {
 
 void finish(int result) {
   status = result;
-  user_may_close = 1;
+  run_state().user_may_close = 1;
   set_shell_unattended_input(nullptr);
   shell_post_close();
   QTimer::singleShot(0, [] { QCoreApplication::exit(status); });  // also when no window exists
@@ -73,21 +74,21 @@ void finish(int result) {
 /* Steps 3 to 6, in the event loop. */
 void run() {
   send_command(CMD_SCAN, 0);
-  if (page_list.page_count <= 0 || run_aborted) {
+  if (document_state().page_list.page_count <= 0 || run_state().run_aborted) {
     finish(UNATTENDED_NO_PAGE);
     return;
   }
-  output_name_given = 1;
-  send_command((auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
+  run_state().output_name_given = 1;
+  send_command((run_state().auto_run_flags & AUTO_RUN_LEARN) ? CMD_AUTOMATIC_OCR_LEARNING : CMD_AUTOMATIC_OCR,
                0);
   const StatusRecord *record = status_record();
   if (record->done == 1 && pages_add_damaged() > 0) {
     finish(UNATTENDED_NO_PAGE);  // step 4: the pages read were written, a damaged one was not
   } else if (record->done == 1) {
     finish(UNATTENDED_DELIVERED);
-  } else if (run_aborted || !run_ended) {
+  } else if (run_state().run_aborted || !run_state().run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);
-  } else if (record->char_count == 0 || !any_text) {  // step 7
+  } else if (record->char_count == 0 || !document_state().any_text) {  // step 7
     finish(UNATTENDED_NO_CHARACTERS);
   } else {
     finish(UNATTENDED_NOT_DELIVERED);
@@ -98,7 +99,7 @@ void run() {
 
 int unattended_run_start() {
   status = UNATTENDED_BAD_START;
-  if (auto_run_flags == 0) {  // step 1
+  if (run_state().auto_run_flags == 0) {  // step 1
     if (!has_display()) return -UNATTENDED_BAD_START;
     status = UNATTENDED_DELIVERED;
     open_startup_file();
@@ -108,14 +109,14 @@ int unattended_run_start() {
   set_run_aborted(0);
   set_run_ended(0);
   status_set_done(0);
-  if (pending_input_file == nullptr && s->input_source == SOURCE_SCANNER && scanner_selected() &&
+  if (shell_state().pending_input_file == nullptr && s->input_source == SOURCE_SCANNER && scanner_selected() &&
       s->scanner_module[0] != '\0') {
     set_shell_unattended_input(nullptr);
     QTimer::singleShot(0, run);
     return 0;
   }
-  if (pending_input_file != nullptr) {
-    input_file = pending_input_file;
+  if (shell_state().pending_input_file != nullptr) {
+    input_file = shell_state().pending_input_file;
   } else if (s->input_source == SOURCE_FILE && s->input_file[0] != '\0') {
     input_file = s->input_file;
   } else {
@@ -139,8 +140,8 @@ int unattended_run_start() {
   }
   s->input_source = SOURCE_FILE;
   snprintf(s->input_file, sizeof s->input_file, "%s", input_file.c_str());
-  acquisition_state.batch_size = 1;
-  acquisition_state.batch_index = 0;
+  document_state().acquisition_state.batch_size = 1;
+  document_state().acquisition_state.batch_index = 0;
   set_shell_unattended_input(s->input_file);
   QTimer::singleShot(0, run);
   return 0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/settings.h"
@@ -26,11 +27,11 @@ void make_page() {
   g_ready = true;
   current_settings()->language = LANGUAGE_HEBREW;
   const int n = page_list_append();
-  page_list.pages[n].requested_resolution = 300;
-  page_list.current_page = n;
+  document_state().page_list.pages[n].requested_resolution = 300;
+  document_state().page_list.current_page = n;
   reset_layout(0);
-  working_raster = raster_create(300, 2480, 3508, 312);
-  for (int y = 0; y < 3508; ++y) std::memset(raster_row(working_raster, y), 0, 312);
+  document_state().working_raster = raster_create(300, 2480, 3508, 312);
+  for (int y = 0; y < 3508; ++y) std::memset(raster_row(document_state().working_raster, y), 0, 312);
   const char *lines[] = {"ספר חדש", "בוקר טוב", "עיר גדולה", "שלום עולם", "יום יפה"};
   const std::string dir = quillora_test::make_temp_folder("quillora-addons-bench");
   if (dir.empty()) std::abort();
@@ -49,7 +50,7 @@ void make_page() {
     std::string row(stride, '\0');
     for (int y = 0; y < h; ++y) {
       in.read(row.data(), stride);
-      std::memcpy(raster_row(working_raster, top + y) + left / 8, row.data(), stride);
+      std::memcpy(raster_row(document_state().working_raster, top + y) + left / 8, row.data(), stride);
     }
     const int16_t coords[] = {static_cast<int16_t>(left - 16), static_cast<int16_t>(top - 16),
                               static_cast<int16_t>(left + w + 16), static_cast<int16_t>(top + h + 16)};

@@ -52,19 +52,19 @@ void write_page(benchmark::State &state, int32_t code) {
   s->language = 1;
   s->paragraph_mode = 1;
   s->output_format_code = code;
-  run_output_code = code;
-  std::snprintf(output_file_name, sizeof output_file_name, "%s", path);
+  output_run_state().run_output_code = code;
+  std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", path);
   GlobalMem text_block = text_block_new(64);
   for (auto _ : state) {
-    output_mode = OUTPUT_MODE_NEW;
-    run_char_total = 0;
+    output_run_state().output_mode = OUTPUT_MODE_NEW;
+    output_run_state().run_char_total = 0;
     GlobalMem block = global_alloc(GLOBAL_MOVABLE, stream.size() * 2);
     std::memcpy(global_lock(block), stream.data(), stream.size() * 2);
     global_unlock(block);
     save_recognised_text(block, text_block);
-    benchmark::DoNotOptimize(run_char_total);
+    benchmark::DoNotOptimize(output_run_state().run_char_total);
   }
-  state.counters["chars"] = run_char_total;
+  state.counters["chars"] = output_run_state().run_char_total;
   global_free(text_block);
   unlink(path);
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "platform/imaging/bitmap.h"
@@ -101,12 +102,12 @@ void BM_LoadColourJpeg(benchmark::State &state) {
 void make_working_page() {
   document_clear();
   const int32_t n = page_list_append();
-  page_list.current_page = n;
-  page_list.pages[n].requested_resolution = 300;
+  document_state().page_list.current_page = n;
+  document_state().page_list.pages[n].requested_resolution = 300;
   const Bitmap &b = page(1);
-  working_raster = raster_create(300, kWidth, kHeight, b.bytes_per_line);
+  document_state().working_raster = raster_create(300, kWidth, kHeight, b.bytes_per_line);
   for (int32_t y = 0; y < kHeight; ++y)
-    raster_put_row(working_raster, y, b.data + static_cast<size_t>(y) * b.bytes_per_line);
+    raster_put_row(document_state().working_raster, y, b.data + static_cast<size_t>(y) * b.bytes_per_line);
 }
 
 void BM_WorkingImageWrite(benchmark::State &state) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_navigation.h"
 #include "app/document/page_document.h"
@@ -178,12 +179,12 @@ int main(int argc, char **argv) {
   s->auto_orientation = orientation;
   s->dictionary_mode = 5571;  // read: no shapes file to load, none saved over the user's
   s->dictionary_file[0] = '\0';
-  output_name_given = 1;
+  run_state().output_name_given = 1;
   std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", folder.c_str());
 
   const auto start = Clock::now();
-  if (pages_add(file.c_str()) != 0 || page_list.page_count != 3) {
-    std::fprintf(stderr, "pages_add failed (%d pages)\n", page_list.page_count);
+  if (pages_add(file.c_str()) != 0 || document_state().page_list.page_count != 3) {
+    std::fprintf(stderr, "pages_add failed (%d pages)\n", document_state().page_list.page_count);
     return 1;
   }
   const double acquired_at = seconds_since(start);
@@ -197,19 +198,19 @@ int main(int argc, char **argv) {
     page_engine[k] = (k + 1 < g_engine_at_load.size() ? g_engine_at_load[k + 1] : engine_in_acquisition) - g_engine_at_load[k];
   }
 
-  run_aborted = 0;
+  run_state().run_aborted = 0;
   run_settings_take();
-  output_mode = run_settings_copy.output_mode;
-  page_store(page_list.current_page);
-  for (int32_t p = 0; p < page_list.page_count; ++p) {
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;
+  page_store(document_state().page_list.current_page);
+  for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
     const auto t = Clock::now();
     const double engine_before = g_engine_seconds;
     page_show(p);
     ocr_current_page();
-    if (run_aborted) break;
+    if (run_state().run_aborted) break;
     format_page_result(nullptr);
     lyn_new_shapes(session);
-    output_mode = 5570;
+    output_run_state().output_mode = 5570;
     page_total[static_cast<size_t>(p)] += seconds_since(t);
     page_engine[static_cast<size_t>(p)] += g_engine_seconds - engine_before;
   }

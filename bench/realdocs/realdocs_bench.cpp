@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
@@ -549,17 +550,18 @@ bool write_program_raster(const std::string &page, const std::string &pbm) {
   document_clear();
   const int32_t n = page_list_append();
   if (n < 0) return false;
-  page_list.current_page = n;
-  PageRecord &record = page_list.pages[n];
+  DocumentState &doc = document_state();
+  doc.page_list.current_page = n;
+  PageRecord &record = doc.page_list.pages[n];
   bool ok = image_load(page.c_str(), &record.bitmap, 0, BITMAP_ORDER_TOP_DOWN, nullptr) == IMAGING_OK;
   record.requested_resolution = record.bitmap.x_res;
-  ok = ok && page_binarize(n, 1, -1) >= 0 && working_raster != nullptr;
+  ok = ok && page_binarize(n, 1, -1) >= 0 && doc.working_raster != nullptr;
   if (ok) {
-    const int32_t w = raster_width(working_raster), h = raster_height(working_raster);
+    const int32_t w = raster_width(doc.working_raster), h = raster_height(doc.working_raster);
     std::ofstream out(pbm, std::ios::binary);
     out << "P4\n" << w << " " << h << "\n";
     for (int32_t y = 0; y < h; ++y)
-      out.write(reinterpret_cast<const char *>(raster_row(working_raster, y)), (w + 7) / 8);
+      out.write(reinterpret_cast<const char *>(raster_row(doc.working_raster, y)), (w + 7) / 8);
     ok = bool(out);
   }
   document_clear();

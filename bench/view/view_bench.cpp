@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/raster_buffer.h"
@@ -18,12 +19,12 @@
 namespace {
 
 void make_page() {
-  if (working_raster != nullptr) return;
+  if (document_state().working_raster != nullptr) return;
   const int32_t width = 2480, height = 3508;
-  working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
+  document_state().working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
   for (int32_t y = 200; y < height - 200; ++y) {
     if (y % 50 >= 30) continue;  // lines of text 30 rows high
-    uint8_t *row = raster_row(working_raster, y);
+    uint8_t *row = raster_row(document_state().working_raster, y);
     for (int32_t x = 200; x < width - 200; ++x) {
       if ((x * 7 + y * 3) % 23 < 9 && x % 160 < 140) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
@@ -38,11 +39,11 @@ void make_page() {
 
 void Repaint(benchmark::State &state, char mode) {
   make_page();
-  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(1000, 800);
   view_set_aspect(8);
-  view_state.zoom_mode = mode;
-  view_state.scroll_x = view_state.scroll_y = 0;
+  view_state().zoom_mode = mode;
+  view_state().scroll_x = view_state().scroll_y = 0;
   QImage picture(1000, 800, QImage::Format_RGB32);
   for (auto _ : state) {
     picture.fill(0x808080);

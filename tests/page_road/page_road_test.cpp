@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_navigation.h"
@@ -143,19 +144,19 @@ TEST_F(PageRoad, ThreePageTiffReadsEveryPage) {
   ASSERT_EQ(count_of(info, "TIFF Directory"), 3) << info;
 
   ASSERT_EQ(pages_add(file.c_str()), 0);
-  ASSERT_EQ(page_list.page_count, 3);
+  ASSERT_EQ(document_state().page_list.page_count, 3);
   const uint32_t classes[3] = {0, 1, 3};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(page_list.pages[k].page_in_file, k + 1);
-    EXPECT_EQ(page_list.pages[k].colour_class, classes[k]);
-    EXPECT_EQ(page_list.pages[k].requested_resolution, 300);
+    EXPECT_EQ(document_state().page_list.pages[k].page_in_file, k + 1);
+    EXPECT_EQ(document_state().page_list.pages[k].colour_class, classes[k]);
+    EXPECT_EQ(document_state().page_list.pages[k].requested_resolution, 300);
     const std::string mlt = name_of(temp_name_working, k);
     EXPECT_NE(shell("tiffinfo '" + mlt + "'").find("CCITT Group 4"), std::string::npos);
   }
-  EXPECT_EQ(page_list.current_page, 2);  // the last page stays current and in memory
-  EXPECT_TRUE(page_list.pages[2].bitmap.allocated);
-  EXPECT_FALSE(page_list.pages[0].bitmap.allocated);
+  EXPECT_EQ(document_state().page_list.current_page, 2);  // the last page stays current and in memory
+  EXPECT_TRUE(document_state().page_list.pages[2].bitmap.allocated);
+  EXPECT_FALSE(document_state().page_list.pages[0].bitmap.allocated);
 
   EXPECT_EQ(recognize_document(), 3);
   ASSERT_EQ(run().pages.size(), 3u);
@@ -166,7 +167,7 @@ TEST_F(PageRoad, ThreePageTiffReadsEveryPage) {
     const double a = accuracy(printed[k].truth, run().pages[k].text);
     EXPECT_GE(a, floors[k]) << quillora_e2e::utf8_from_utf32(run().pages[k].text);
     std::printf("page %d accuracy %.4f\n", k + 1, a);
-    EXPECT_TRUE(page_list.pages[k].has_results);
+    EXPECT_TRUE(document_state().page_list.pages[k].has_results);
   }
   // Several pages: one temporary file in the private folder, new then append, removed after
   // delivery.
@@ -186,8 +187,8 @@ TEST_F(PageRoad, OnePageFileIsPageZeroOfItsFile) {
   ASSERT_FALSE(p.pbm.empty());
   const std::string file = make_tiff("one", {p}, {kGroup4});
   ASSERT_EQ(pages_add(file.c_str()), 0);
-  ASSERT_EQ(page_list.page_count, 1);
-  EXPECT_EQ(page_list.pages[0].page_in_file, 0);
+  ASSERT_EQ(document_state().page_list.page_count, 1);
+  EXPECT_EQ(document_state().page_list.pages[0].page_in_file, 0);
   EXPECT_EQ(recognize_document(), 1);
   ASSERT_EQ(run().pages.size(), 1u);
   // One page too is written into the private folder, and only delivery puts it in place.
@@ -222,10 +223,10 @@ TEST_F(PageRoad, TurnedPagesReadLikeStraightOnes) {
     current_settings()->deskew = c.deskew;
     const std::string file = make_tiff(c.name, {p}, {c.options});
     ASSERT_EQ(pages_add(file.c_str()), 0);
-    ASSERT_EQ(page_list.page_count, 1);
-    EXPECT_EQ(page_list.pages[0].rotation, c.rotation);
+    ASSERT_EQ(document_state().page_list.page_count, 1);
+    EXPECT_EQ(document_state().page_list.pages[0].rotation, c.rotation);
     if (c.deskew) {
-      EXPECT_TRUE(page_list.pages[0].deskewed);
+      EXPECT_TRUE(document_state().page_list.pages[0].deskewed);
     }
     EXPECT_EQ(recognize_document(), 1);
     ASSERT_EQ(run().pages.size(), 1u);
@@ -243,14 +244,14 @@ TEST_F(PageRoad, NavigationKeepsEditedZonesAndColourPixels) {
   ASSERT_FALSE(a.pbm.empty());
   const std::string file = make_tiff("nav", {a, b}, {kColourLzw, kGroup4});
   ASSERT_EQ(pages_add(file.c_str()), 0);
-  ASSERT_EQ(page_list.page_count, 2);
+  ASSERT_EQ(document_state().page_list.page_count, 2);
 
   ASSERT_EQ(page_show(0), 0);
-  ASSERT_TRUE(page_list.pages[0].bitmap.allocated);
-  ASSERT_EQ(page_list.pages[0].bitmap.bits_per_pixel, 24);
+  ASSERT_TRUE(document_state().page_list.pages[0].bitmap.allocated);
+  ASSERT_EQ(document_state().page_list.pages[0].bitmap.bits_per_pixel, 24);
   Bitmap before;
   bitmap_init(&before);
-  ASSERT_EQ(bitmap_copy(&before, &page_list.pages[0].bitmap), IMAGING_OK);
+  ASSERT_EQ(bitmap_copy(&before, &document_state().page_list.pages[0].bitmap), IMAGING_OK);
 
   // The user edits the zones: one text window of their own.
   reset_zones();
@@ -265,7 +266,7 @@ TEST_F(PageRoad, NavigationKeepsEditedZonesAndColourPixels) {
   const std::string lyt = file_text(name_of(temp_name_layout, 0));
   EXPECT_EQ(lyt.rfind("WDW ASCII", 0), 0u) << lyt;
   EXPECT_NE(lyt.find("\r\n"), std::string::npos);
-  EXPECT_FALSE(page_list.pages[0].bitmap.allocated);
+  EXPECT_FALSE(document_state().page_list.pages[0].bitmap.allocated);
 
   ASSERT_EQ(page_store(1), 0);
   ASSERT_EQ(page_show(0), 0);
@@ -276,7 +277,7 @@ TEST_F(PageRoad, NavigationKeepsEditedZonesAndColourPixels) {
     EXPECT_EQ(back->coordinates[back->windows[0].first_coordinate + i],
               edited.coordinates[edited.windows[0].first_coordinate + i]);
 
-  const Bitmap &after = page_list.pages[0].bitmap;
+  const Bitmap &after = document_state().page_list.pages[0].bitmap;
   ASSERT_TRUE(after.allocated);
   ASSERT_EQ(after.bits_per_pixel, 24);
   ASSERT_EQ(after.width, before.width);
@@ -297,11 +298,11 @@ TEST_F(PageRoad, LowResolutionQuestionCancelsTheRun) {
   const std::string file = folder() + "/low.tif";
   shell("convert '" + p.pbm + "' -density 150 -units PixelsPerInch -compress Group4 '" + file + "'");
   ASSERT_EQ(pages_add(file.c_str()), 0);
-  EXPECT_EQ(page_list.pages[0].requested_resolution, 150);
+  EXPECT_EQ(document_state().page_list.pages[0].requested_resolution, 150);
   dialog_answer = 2;  // Cancel
   EXPECT_EQ(recognize_document(), 1);
   EXPECT_EQ(run().resolution_dialogs, 1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
   EXPECT_TRUE(run().pages.empty());
   EXPECT_EQ(run().deliveries, 0);
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
@@ -96,11 +97,11 @@ int bind(AddOn &addon, const char *name, T &slot) {
   return slot != nullptr ? 1 : 0;
 }
 
-Layout *layout_or_null() { return zone_set.block != nullptr ? current_layout() : nullptr; }
+Layout *layout_or_null() { return document_state().zone_set.block != nullptr ? current_layout() : nullptr; }
 
 bool is_text_window(const Layout *layout, int i) {
   const LayoutWindow &w = layout->windows[i];
-  return w.type < LAYOUT_MAX_TYPES && (zone_set.block->types[w.type].kind & TYPE_KIND_TEXT) != 0;
+  return w.type < LAYOUT_MAX_TYPES && (document_state().zone_set.block->types[w.type].kind & TYPE_KIND_TEXT) != 0;
 }
 
 // Note 1.
@@ -153,7 +154,7 @@ RasterBuffer *window_image_cut(int window, int32_t *left, int32_t *top, int32_t 
   const int16_t *c;
   int count;
   int32_t l, t, r, b;
-  RasterBuffer *page = working_raster;
+  RasterBuffer *page = document_state().working_raster;
   if (!polygon_of(window, c, count) || zone_bounds(window, &l, &t, &r, &b) < 0 || page == nullptr ||
       !raster_is_valid(page))
     return nullptr;
@@ -265,7 +266,7 @@ int addon_arabic_other_window(int i, GlobalMem result, int n, int k) {
 
 int addon_arabic_text_window(int i, GlobalMem result, int n, int k) {
   if (layout_or_null() == nullptr || k < 0 || k >= n) return -1;
-  if (working_raster == nullptr) return -2;
+  if (document_state().working_raster == nullptr) return -2;
   int32_t l, t, r, b;
   RasterBuffer *cut = window_image_cut(i, &l, &t, &r, &b);
   if (cut == nullptr) return -3;
@@ -310,7 +311,7 @@ int addon_ocr_arabic(GlobalMem result) {
   const Layout *layout = layout_or_null();
   const int n = layout != nullptr ? layout->window_count : 0;
   if (n == 0 || result == nullptr) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     if (g_a.close != nullptr) g_a.close();
     return 0;
   }
@@ -337,7 +338,7 @@ int addon_ocr_arabic(GlobalMem result) {
       ++k;
       g_progress_base += kProgressStep;
       if ((answer = progress(PROGRESS_PUMP, 0)) != 0) {
-        run_aborted = 1;
+        run_state().run_aborted = 1;
         break;
       }
     }
@@ -432,13 +433,13 @@ int addon_hebrew_append(GlobalMem result, const char *text, int length, int merg
 
 int addon_hebrew_text_window(int i, GlobalMem result) {
   if (layout_or_null() == nullptr) return -1;
-  if (working_raster == nullptr) return -2;
+  if (document_state().working_raster == nullptr) return -2;
   RasterBuffer *cut = window_image_cut(i, nullptr, nullptr, nullptr, nullptr);
   if (cut == nullptr) return -3;
-  int32_t resolution = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-                           ? page_list.pages[page_list.current_page].requested_resolution
+  int32_t resolution = document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count
+                           ? document_state().page_list.pages[document_state().page_list.current_page].requested_resolution
                            : 0;
-  if (resolution <= 0) resolution = page_resolution(working_raster);
+  if (resolution <= 0) resolution = page_resolution(document_state().working_raster);
   RasterBuffer *image = raster_add_margins(cut, resolution, resolution);
   raster_destroy(cut);
   if (image == nullptr) return -3;
@@ -484,7 +485,7 @@ int addon_ocr_hebrew(GlobalMem result) {
   const Layout *layout = layout_or_null();
   const std::vector<int> order = layout != nullptr ? windows_in_order(layout, true) : std::vector<int>();
   if (order.empty() || result == nullptr) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     return 0;
   }
   progress(PROGRESS_CREATE_ANIMATED, 0);
@@ -500,7 +501,7 @@ int addon_ocr_hebrew(GlobalMem result) {
     addon_hebrew_text_window(i, result);
     g_progress_base += kProgressStep;
     if (progress(PROGRESS_PUMP, 0) != 0) {
-      run_aborted = 1;
+      run_state().run_aborted = 1;
       break;
     }
   }

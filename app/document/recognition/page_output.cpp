@@ -1,7 +1,6 @@
 /*
  * page_output.cpp: each recognised page to the output driver; the run's output file and delivery.
  *
- *   output_text_block, output_is_temporary, any_text
  *   choose_run_file, page_has_characters
  *   format_page_result, choose_output_file, handoff_output_name, page_output_set_driver
  *
@@ -44,6 +43,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
@@ -60,10 +60,6 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/temp_files.h"
-
-GlobalMem output_text_block = nullptr;
-int output_is_temporary = 0;
-int any_text = 0;
 
 namespace {
 
@@ -97,27 +93,27 @@ void clear_text_length(GlobalMem block) {
   }
 }
 
-void set_output_name(const char *name) { std::snprintf(output_file_name, sizeof output_file_name, "%s", name); }
+void set_output_name(const char *name) { std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", name); }
 
 /* Note 1. */
 void choose_run_file(bool has_text) {
-  output_is_temporary = 0;
-  const int32_t code = run_output_code;
-  const bool several = page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
+  document_state().output_is_temporary = 0;
+  const int32_t code = output_run_state().run_output_code;
+  const bool several = document_state().page_list.page_count > 1 || (code & OUTPUT_DEST_MASK) != 0 || is_word_conversion(code);
   if (!several) {
     // One page: the destination is asked for now; the clipboard kinds write no file.
-    if (!has_text || run_aborted) return;
+    if (!has_text || run_state().run_aborted) return;
     choose_output_file();
     set_output_name(current_settings()->output_file);
-    if (run_aborted || output_code_in_text_block(code)) return;
+    if (run_state().run_aborted || output_code_in_text_block(code)) return;
   }
-  output_mode = OUTPUT_MODE_NEW;
+  output_run_state().output_mode = OUTPUT_MODE_NEW;
   const char *extension = ".tmp";
-  output_is_temporary = 1;
-  if (is_office_destination(code)) extension = ".rtf", output_is_temporary = 0;
+  document_state().output_is_temporary = 1;
+  if (is_office_destination(code)) extension = ".rtf", document_state().output_is_temporary = 0;
   if (is_word_conversion(code)) extension = ".rtf";
   char name[OUTPUT_FILE_NAME_SIZE];
-  if (output_is_temporary) {
+  if (document_state().output_is_temporary) {
     char file[64];
     std::snprintf(file, sizeof file, "%s%s", program_caption(), extension);
     if (temp_file_path(file, name, sizeof name) < 0) name[0] = '\0';
@@ -127,11 +123,11 @@ void choose_run_file(bool has_text) {
   set_output_name(name);
   // Note 4 (at page 0 the run's copy still holds the mode the run was asked for).
   const char *named = current_settings()->output_file;
-  if (output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
-      (!several || dpe_run_active || output_name_given) && run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
+  if (document_state().output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
+      (!several || run_state().dpe_run_active || run_state().output_name_given) && run_state().run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
       named[0] != '\0' && access(named, F_OK) == 0) {
     if (copy_output_file(named, name) == 0) {
-      output_mode = OUTPUT_MODE_APPEND;
+      output_run_state().output_mode = OUTPUT_MODE_APPEND;
     } else {
       // Note 5.
       const std::string reason = std::strerror(errno);
@@ -167,7 +163,7 @@ bool page_has_characters(GlobalMem block, bool has_text) {
 }
 
 void no_characters_warning() {
-  if (automation_busy || dpe_run_active) return;
+  if (run_state().automation_busy || run_state().dpe_run_active) return;
   char first[256] = "", second[256] = "", text[NO_CHARACTERS_TEXT_MAX + 1];
   load_text(TEXT_NO_CHARACTERS, 0, first, sizeof first);
   load_text(TEXT_NO_CHARACTERS_HINT, 0, second, sizeof second);
@@ -207,56 +203,56 @@ int handoff_output_name(char *out, size_t capacity, const char *extension) {
 
 void choose_output_file(void) {
   const SettingsRecord *settings = current_settings();
-  if (dpe_run_active || output_name_given) {
-    output_mode = run_settings_copy.output_mode;
+  if (run_state().dpe_run_active || run_state().output_name_given) {
+    output_run_state().output_mode = run_state().run_settings_copy.output_mode;
     return;
   }
   const int32_t code = settings->output_format_code;
   if ((code & OUTPUT_DEST_MASK) != 0 || output_code_in_text_block(code)) return;
   if (save_output_dialog())
-    output_mode = run_settings_copy.output_mode;
+    output_run_state().output_mode = run_state().run_settings_copy.output_mode;
   else
-    run_aborted = 1;
+    run_state().run_aborted = 1;
 }
 
 void format_page_result(PlatformWindow *) {
-  const int32_t page = page_list.current_page;
-  if (output_text_block == nullptr)
-    output_text_block = text_block_new(0);
+  const int32_t page = document_state().page_list.current_page;
+  if (document_state().output_text_block == nullptr)
+    document_state().output_text_block = text_block_new(0);
   if (page == 0) {
-    any_text = 0;
-    clear_text_length(output_text_block);
-    run_output_code = current_settings()->output_format_code;
-    run_char_total = 0;
+    document_state().any_text = 0;
+    clear_text_length(document_state().output_text_block);
+    output_run_state().run_output_code = current_settings()->output_format_code;
+    output_run_state().run_char_total = 0;
     output_run_begin();
   }
-  const bool has_text = page_has_text(result_block);
+  const bool has_text = page_has_text(document_state().result_block);
   if (page == 0) choose_run_file(has_text);
 
   lyn6_prep_coords();
-  if (page_has_characters(result_block, has_text)) any_text = 1;
-  if (has_text && !run_aborted) {
+  if (page_has_characters(document_state().result_block, has_text)) document_state().any_text = 1;
+  if (has_text && !run_state().run_aborted) {
     dpe_set_phase(PHASE_OUTPUT);
-    g_driver.save_recognised_text(result_block, output_text_block);
-  } else if (result_block != nullptr) {
-    global_free(result_block);  // note 3
+    g_driver.save_recognised_text(document_state().result_block, document_state().output_text_block);
+  } else if (document_state().result_block != nullptr) {
+    global_free(document_state().result_block);  // note 3
   }
   lyn6_free_coords();
-  result_block = nullptr;
+  document_state().result_block = nullptr;
 
-  if (page < page_list.page_count - 1) return;
-  if (any_text) {
-    if (page_list.page_count > 1 || is_word_conversion(run_output_code)) choose_output_file();
-    if (!run_aborted) g_driver.deliver_output(output_text_block);
+  if (page < document_state().page_list.page_count - 1) return;
+  if (document_state().any_text) {
+    if (document_state().page_list.page_count > 1 || is_word_conversion(output_run_state().run_output_code)) choose_output_file();
+    if (!run_state().run_aborted) g_driver.deliver_output(document_state().output_text_block);
   } else {
     no_characters_warning();
   }
-  if (output_text_block != nullptr) global_free(output_text_block);
-  output_text_block = nullptr;
+  if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
+  document_state().output_text_block = nullptr;
   // Note 7.
-  const bool handed_off = is_office_destination(run_output_code) && any_text && !run_aborted && !output_run_failed();
-  if ((output_is_temporary || (is_office_destination(run_output_code) && !handed_off)) && output_file_name[0] != '\0')
-    std::remove(output_file_name);
+  const bool handed_off = is_office_destination(output_run_state().run_output_code) && document_state().any_text && !run_state().run_aborted && !output_run_failed();
+  if ((document_state().output_is_temporary || (is_office_destination(output_run_state().run_output_code) && !handed_off)) && output_run_state().output_file_name[0] != '\0')
+    std::remove(output_run_state().output_file_name);
 }
 
 }  // extern "C"

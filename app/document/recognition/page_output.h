@@ -1,10 +1,9 @@
 /*
  * page_output.h: the recognised page handed to the output driver, and the run's delivery.
  *
- *   output_text_block      the run's clipboard text block (made at the first page formatted,
- *                          freed after the last)
- *   output_is_temporary    the run's output file is removed after delivery
- *   any_text               some page of the run produced characters
+ *   document_state().output_text_block, .output_is_temporary, .any_text
+ *                          the run's clipboard text, temporary output and whether any page had
+ *                          characters (app/document/document_state.h)
  *   format_page_result     after each page of a run: the output file chosen at page 0, the page's
  *                          result block to the driver, delivery after the last page
  *   choose_output_file     ask for the output file when the run needs to
@@ -39,10 +38,6 @@ typedef struct PageOutputDriver {
   int (*save_recognised_text)(GlobalMem code_stream, GlobalMem text_block);
   void (*deliver_output)(GlobalMem text_block);
 } PageOutputDriver;
-
-extern GlobalMem output_text_block;
-extern int output_is_temporary;
-extern int any_text;
 
 void format_page_result(PlatformWindow *owner);
 void choose_output_file(void);

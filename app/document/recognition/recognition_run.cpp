@@ -1,7 +1,7 @@
 /*
  * recognition_run.cpp: one page through the engine, and the run state around it.
  *
- *   result_block, no_text_window, run_settings_take
+ *   run_settings_take
  *   ocr_current_page, ocr_page, zones_to_engine, check_resolution,
  *   engine_query, learned_shapes_temp_name, rename_learned_shapes, ocr_progress_callback,
  *   show_engine_message
@@ -39,6 +39,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/page_road_internal.h"
@@ -60,9 +61,6 @@
 #include "engine/interface/lyn832.h"
 #include "platform/win32/signal_cleanup.h"
 #include "platform/win32/temp_files.h"
-
-GlobalMem result_block = nullptr;
-int no_text_window = 0;
 
 namespace {
 
@@ -126,7 +124,7 @@ bool window_to_engine(EngineSetParam set_param, EngineSession *session, LayoutWi
 /* What the engine's learning dialog shows of the run's learned shapes: mode and dictionary. */
 int run_learning_file(int *mode, char *file, int capacity) {
   if (mode == nullptr || file == nullptr || capacity <= 0) return -1;
-  *mode = run_settings_copy.dictionary_mode;
+  *mode = run_state().run_settings_copy.dictionary_mode;
   copy_text(file, static_cast<size_t>(capacity), current_settings()->dictionary_file);
   return 0;
 }
@@ -146,27 +144,27 @@ extern "C" {
 
 void run_settings_take(void) {
   const SettingsRecord *settings = current_settings();
-  run_settings_copy.dictionary_mode = settings->dictionary_mode;
-  run_settings_copy.output_mode = settings->output_mode;
-  run_settings_copy.interactive_learning = settings->interactive_learning;
+  run_state().run_settings_copy.dictionary_mode = settings->dictionary_mode;
+  run_state().run_settings_copy.output_mode = settings->output_mode;
+  run_state().run_settings_copy.interactive_learning = settings->interactive_learning;
   set_learning_file_source(run_learning_file);
 }
 
 void ocr_current_page(void) {
-  if (result_block == nullptr) result_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, RESULT_BLOCK_INITIAL_SIZE);
+  if (document_state().result_block == nullptr) document_state().result_block = global_alloc(GLOBAL_MOVABLE | GLOBAL_ZEROINIT, RESULT_BLOCK_INITIAL_SIZE);
   update_menus(2);
   dpe_set_phase(PHASE_RECOGNITION);
-  ocr_page(result_block);
+  ocr_page(document_state().result_block);
 }
 
 int ocr_page(GlobalMem block) {
-  if (working_raster == nullptr) return -1;
+  if (document_state().working_raster == nullptr) return -1;
   const SettingsRecord *settings = current_settings();
   const int language = settings->language;
   if (language == LANGUAGE_ARABIC || language == LANGUAGE_HEBREW) {
     if (language == LANGUAGE_ARABIC) addon_ocr_arabic(block);
     else addon_ocr_hebrew(block);
-    page_set_results_flag(working_raster, 1);
+    page_set_results_flag(document_state().working_raster, 1);
     return 0;
   }
   EngineSetParam set_param = document_engine_set_param();
@@ -176,7 +174,7 @@ int ocr_page(GlobalMem block) {
     load_code_table(language);
     if (set_param == nullptr || session == nullptr) {
       show_engine_message(TEXT_LYN_NOT_INITIALIZED, 0);
-      page_set_results_flag(working_raster, 1);
+      page_set_results_flag(document_state().working_raster, 1);
       return 0;
     }
     // Note 1.
@@ -187,20 +185,20 @@ int ocr_page(GlobalMem block) {
     else if (settings->pitch == PITCH_PROPORTIONAL) set_param(session, KEY_PITCH, 1, 0);
     else set_param(session, KEY_PITCH, 2, 0);
     set_param(session, KEY_FONT_OPTION, settings->font_type == 1 ? 1 : 0, 0);
-    set_param(session, KEY_LEARNING, run_settings_copy.interactive_learning != 0 ? 1 : 0, 0, 0);
+    set_param(session, KEY_LEARNING, run_state().run_settings_copy.interactive_learning != 0 ? 1 : 0, 0, 0);
   }
   int n;
   {
     WaitCursor wait;
     n = zones_to_engine(session);
-    status_set_zone_count(n, page_list.current_page);
+    status_set_zone_count(n, document_state().page_list.current_page);
   }
-  if (!no_text_window && !check_resolution(page_resolution(working_raster))) {
-    run_aborted = 1;
-    page_set_results_flag(working_raster, 1);
+  if (!document_state().no_text_window && !check_resolution(page_resolution(document_state().working_raster))) {
+    run_state().run_aborted = 1;
+    page_set_results_flag(document_state().working_raster, 1);
     return 0;
   }
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   load_learned_shapes(session, mode);
   if (n > 0) {
     set_engine_charset(session, language);
@@ -227,20 +225,20 @@ int ocr_page(GlobalMem block) {
     }
     progress(PROGRESS_CLOSE, 0);
   }
-  page_set_results_flag(working_raster, 1);
+  page_set_results_flag(document_state().working_raster, 1);
   return 0;
 }
 
 int zones_to_engine(EngineSession *session) {
   report_level_reset();
-  no_text_window = 1;
+  document_state().no_text_window = 1;
   if (current_layout() == nullptr) reset_zones();
   Layout *layout = current_layout();
   if (layout == nullptr) {
     message_box(nullptr, "No Layout", "To Lyn", MB_OK);
     return -1;
   }
-  if (layout->window_count == 0 && page_list.current_page == kFirstPage && !no_windows_warning_off) {
+  if (layout->window_count == 0 && document_state().page_list.current_page == kFirstPage && !remote_flags().no_windows_warning_off) {
     char text[256];
     if (load_text(TEXT_NO_WINDOWS_DEFINED, 0, text, sizeof text) != nullptr) warn_box(text, 0);
   }
@@ -250,11 +248,11 @@ int zones_to_engine(EngineSession *session) {
   for (int32_t i = 0; i < layout->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     LayoutWindow &w = layout->windows[i];
     if (w.type >= LAYOUT_MAX_TYPES || w.first_coordinate + w.coordinate_count > LAYOUT_COORDINATE_SLOTS) continue;
-    const WindowType &type = zone_set.block->types[w.type];
+    const WindowType &type = document_state().zone_set.block->types[w.type];
     int kind;
     if ((type.kind & TYPE_KIND_TEXT) != 0) {
       kind = type.subtype == SUBTYPE_TABLE ? ENGINE_ZONE_TABLE : ENGINE_ZONE_TEXT;
-      no_text_window = 0;
+      document_state().no_text_window = 0;
     } else if ((type.kind & TYPE_KIND_GRAPHIC) != 0) {
       kind = ENGINE_ZONE_GRAPHIC;
     } else {
@@ -268,7 +266,7 @@ int zones_to_engine(EngineSession *session) {
 
 int check_resolution(int32_t dpi) {
   if (dpi >= 200 && dpi <= 800) return 1;
-  if (automation_busy && g_resolution_asked) return 1;  // note 5
+  if (run_state().automation_busy && g_resolution_asked) return 1;  // note 5
   char first[256] = "", second[256] = "", joined[kResolutionTextMax + 1], text[kResolutionTextMax + 1];
   load_text(TEXT_RESOLUTION_MINIMUM, 0, first, sizeof first);
   load_text(TEXT_RESOLUTION_RESCAN, 0, second, sizeof second);
@@ -302,7 +300,7 @@ int engine_query(int code, char *buffer, int size) {
   if (code == ENGINE_QUERY_STARTUP_FINISHED) return shell_startup_finished();
   if (buffer == nullptr || size <= 0) return 0;
   const SettingsRecord *settings = current_settings();
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   char dictionary[SETTINGS_PATH_CHARS + 1];
   copy_text(dictionary, sizeof dictionary, settings->dictionary_file);
   buffer[0] = '\0';
@@ -317,7 +315,7 @@ int engine_query(int code, char *buffer, int size) {
 }
 
 int rename_learned_shapes(void) {
-  const int32_t mode = run_settings_copy.dictionary_mode;
+  const int32_t mode = run_state().run_settings_copy.dictionary_mode;
   if (mode != DICTIONARY_APPEND && mode != DICTIONARY_NEW) return 0;
   char dictionary[SETTINGS_PATH_CHARS + 8], saved[SETTINGS_PATH_CHARS + 40];
   copy_text(dictionary, sizeof dictionary, current_settings()->dictionary_file);
@@ -350,9 +348,9 @@ int ocr_progress_callback(int phase, int done, int total) {
     char text[300] = "", label[200] = "";
     load_text(TEXT_OCR_IN_PROGRESS, 0, label, sizeof label);
     size_t used = static_cast<size_t>(std::snprintf(text, sizeof text, "%s", label));
-    if (page_list.page_count > 0 && used < sizeof text)
+    if (document_state().page_list.page_count > 0 && used < sizeof text)
       used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, " (%i/%i)",
-                                                page_list.current_page + 1, page_list.page_count));
+                                                document_state().page_list.current_page + 1, document_state().page_list.page_count));
     for (int i = 0; i < phase && used + 1 < sizeof text; ++i) text[used++] = '.';
     text[used < sizeof text ? used : sizeof text - 1] = '\0';
     progress(PROGRESS_CREATE_ANIMATED, 0);
@@ -360,7 +358,7 @@ int ocr_progress_callback(int phase, int done, int total) {
     progress(PROGRESS_SET_RANGE, PROGRESS_SCALE);
   }
   if (progress(PROGRESS_PUMP, 0) != 0) {
-    run_aborted = 1;
+    run_state().run_aborted = 1;
     return -1;
   }
   return 0;

@@ -3,9 +3,8 @@
  *
  *   run_aborted            (app/foundation/run_state.h) set by Cancel, a refused resolution, a
  *                          cancelled output-file dialog; the shell's page loop stops when it is set
- *   result_block           the page's CodeStream block (movable, made zeroed with 10 bytes when
- *                          none exists); handed to the output after each page, then NULL
- *   no_text_window         the last zones_to_engine found no text window
+ *   document_state().result_block, .no_text_window (app/document/document_state.h)
+ *                          the page's CodeStream block and whether no text window was found
  *   run_settings_take      take the run's copies of the settings' dictionary mode, output mode
  *                          and interactive-learning switch (run_settings_copy,
  *                          app/foundation/run_state.h) when the Recognize command starts; the
@@ -63,9 +62,6 @@ enum {
 };
 
 void run_settings_take(void);
-
-extern GlobalMem result_block;
-extern int no_text_window;
 
 void ocr_current_page(void);
 int ocr_page(GlobalMem block);

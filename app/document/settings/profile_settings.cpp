@@ -4,7 +4,7 @@
  *
  *   read_scanner_settings, write_scanner_settings
  *   read_wizard_settings, write_wizard_settings
- *   wizard_on_startup, autoiswizard, wizard_pending_start
+ *   wizard_flags
  *   update_menu_from_settings
  *
  * Notes
@@ -29,13 +29,10 @@
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
 
-extern "C" {
-int wizard_on_startup = 1;
-int autoiswizard = 1;
-int wizard_pending_start = 0;
-}
-
 namespace {
+
+/* The wizard offered at start-up and opened by the automatic command; none pending yet. */
+constinit WizardFlags wizard = {.wizard_on_startup = 1, .autoiswizard = 1, .wizard_pending_start = 0};
 
 constexpr int kScannerTextChars = 130;
 int g_move_texts_page = -2;  // the page the move items were last labelled for (note 3)
@@ -82,13 +79,13 @@ extern "C" void write_scanner_settings(const SettingsRecord *record) {
 }
 
 extern "C" void read_wizard_settings(void) {
-  wizard_on_startup = app_profile_int("Wizard", 1);
-  autoiswizard = app_profile_int("autoiswizard", 1);
+  wizard_flags().wizard_on_startup = app_profile_int("Wizard", 1);
+  wizard_flags().autoiswizard = app_profile_int("autoiswizard", 1);
 }
 
 extern "C" void write_wizard_settings(void) {
-  app_profile_write("Wizard", wizard_on_startup != 0 ? "1" : "0");
-  app_profile_write("autoiswizard", autoiswizard != 0 ? "1" : "0");
+  app_profile_write("Wizard", wizard_flags().wizard_on_startup != 0 ? "1" : "0");
+  app_profile_write("autoiswizard", wizard_flags().autoiswizard != 0 ? "1" : "0");
 }
 
 namespace {
@@ -123,8 +120,8 @@ extern "C" void update_menu_from_settings(void) {
   menu_check(menu, CMD_DICTIONARY_APPEND, s->dictionary_mode == SETTING_CHOICE_SECOND);
   menu_check(menu, CMD_DICTIONARY_READ_ONLY, s->dictionary_mode == SETTING_CHOICE_THIRD);
   menu_enable(menu, CMD_ITEM_5494, 0);
-  menu_check(menu, CMD_WIZARD_ON_STARTUP, wizard_on_startup != 0);
-  menu_check(menu, CMD_WIZARD_ON_TOOLBAR, autoiswizard != 0);
+  menu_check(menu, CMD_WIZARD_ON_STARTUP, wizard_flags().wizard_on_startup != 0);
+  menu_check(menu, CMD_WIZARD_ON_TOOLBAR, wizard_flags().autoiswizard != 0);
 
   const int count = document_page_count();
   const int current = document_current_page();
@@ -144,3 +141,5 @@ extern "C" void update_menu_from_settings(void) {
   menu_check(menu, CMD_COLOUR_DISPLAY, s->colour_display_off == 0);
   toolbar_update();
 }
+
+WizardFlags &wizard_flags() { return wizard; }

@@ -13,6 +13,7 @@
  *   write_scanner_settings   "Language"; for a scanner input with a module also "Scanner32",
  *                            "Scanner", "Brightness" and "Contrast"
  *   read_wizard_settings, write_wizard_settings     "Wizard" and "autoiswizard"
+ *   WizardFlags, wizard_flags                       the switches below, one record
  *   wizard_on_startup, autoiswizard                 their process-wide copies (default 1)
  *   wizard_pending_start     set from "Wizard" when settings are loaded; the wizard clears it
  *   update_menu_from_settings   the main window's check marks and enable states from the live
@@ -28,9 +29,12 @@
 extern "C" {
 #endif
 
-extern int wizard_on_startup;
-extern int autoiswizard;
-extern int wizard_pending_start;
+/* The wizard's switches, one record for the process; wizard_flags(). */
+typedef struct WizardFlags {
+  int wizard_on_startup;
+  int autoiswizard;
+  int wizard_pending_start;
+} WizardFlags;
 
 int read_scanner_settings(SettingsRecord *record, int with_language);
 void write_scanner_settings(const SettingsRecord *record);
@@ -47,6 +51,8 @@ enum {
 
 #ifdef __cplusplus
 }
+
+WizardFlags &wizard_flags();
 #endif
 
 #endif

@@ -320,7 +320,7 @@ extern "C" int load_boot_file(const char *name) {
   reset_zones();
   read_scanner_settings(&g_live, 1);  // note 6
   read_wizard_settings();
-  wizard_pending_start = wizard_on_startup != 0;
+  wizard_flags().wizard_pending_start = wizard_flags().wizard_on_startup != 0;
   update_menu_from_settings();
   return answer;
 }

@@ -8,14 +8,15 @@
 
 #include <sys/wait.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/shell_services.h"
 
 void DocumentTest::SetUp() {
   FoundationTest::SetUp();
-  automation_busy = 0;
-  dpe_error_code = 0;
+  run_state().automation_busy = 0;
+  run_state().dpe_error_code = 0;
   document_clear();
 }
 
@@ -31,18 +32,18 @@ void DocumentTest::TearDown() {
 int32_t DocumentTest::add_page() {
   const int32_t n = page_list_append();
   EXPECT_GE(n, 0);
-  page_list.pages[n].requested_resolution = 300;
-  page_list.current_page = n;
+  document_state().page_list.pages[n].requested_resolution = 300;
+  document_state().page_list.current_page = n;
   return n;
 }
 
 void DocumentTest::make_working_raster(int32_t width, int32_t height, unsigned seed) {
-  if (working_raster != nullptr) raster_destroy(working_raster);
-  working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
-  ASSERT_NE(working_raster, nullptr);
+  if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+  document_state().working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
+  ASSERT_NE(document_state().working_raster, nullptr);
   unsigned state = seed + 1;
   for (int32_t y = 0; y < height; ++y) {
-    unsigned char *row = raster_row(working_raster, y);
+    unsigned char *row = raster_row(document_state().working_raster, y);
     for (int32_t x = 0; x < width; ++x) {
       state = state * 1103515245u + 12345u;
       const bool ink = ((x / 23 + y / 31 + seed) % 4 == 0 && (y % 31) < 20) || y % 97 == 5 ||

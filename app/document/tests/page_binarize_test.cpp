@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_binarize.h"
 #include "app/document/page_dot_removal.h"
 #include "app/document/tests/document_test_support.h"
@@ -36,7 +37,7 @@ class PageBinarizeTest : public DocumentTest {
     lyn6_upset();
     DocumentTest::TearDown();
   }
-  PageRecord &page() { return page_list.pages[page_list.current_page]; }
+  PageRecord &page() { return document_state().page_list.pages[document_state().page_list.current_page]; }
 
   // The current page's bitmap: 8-bit grey (black 0) or 24-bit (blue, green, red) from grey values.
   void set_grey_bitmap(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
@@ -56,9 +57,9 @@ class PageBinarizeTest : public DocumentTest {
 
   std::vector<uint8_t> raster_bytes() const {
     std::vector<uint8_t> out;
-    for (int y = 0; y < raster_height(working_raster); ++y) {
-      const uint8_t *row = raster_row(working_raster, y);
-      out.insert(out.end(), row, row + raster_bytes_per_line(working_raster));
+    for (int y = 0; y < raster_height(document_state().working_raster); ++y) {
+      const uint8_t *row = raster_row(document_state().working_raster, y);
+      out.insert(out.end(), row, row + raster_bytes_per_line(document_state().working_raster));
     }
     return out;
   }
@@ -97,7 +98,7 @@ TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
   for (const auto &c : cases) {
     set_grey_bitmap(std::vector<uint8_t>(64 * 8, 255), 64, 8, 8, c.dpi);
     page().camera_enlarged = static_cast<uint8_t>(c.camera);
-    const BinarizeParameters p = page_binarize_parameters(page_list.current_page, c.smoothing_asked);
+    const BinarizeParameters p = page_binarize_parameters(document_state().page_list.current_page, c.smoothing_asked);
     EXPECT_EQ(std::memcmp(&p, &c.want, sizeof p), 0) << c.dpi << " " << c.camera << " smoothing " << p.smoothing;
   }
 }
@@ -107,16 +108,16 @@ TEST_F(PageBinarizeTest, SmoothingIsDroppedAt150DpiAndUsedAt200) {
   const std::vector<uint8_t> grey = noisy_text(600, 300);
   for (int dpi : {150, 200}) {
     set_grey_bitmap(grey, 600, 300, 8, dpi);
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
     const std::vector<uint8_t> plain = raster_bytes();
-    ASSERT_EQ(page_binarize(page_list.current_page, 1, -1), 0);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0);
     EXPECT_EQ(raster_bytes() == plain, dpi == 150) << dpi;
     EXPECT_EQ(page().colour_class, 1u);
   }
   set_grey_bitmap(grey, 600, 300, 24, 200);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, 100), 0);  // fixed level
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, 100), 0);  // fixed level
   EXPECT_EQ(page().colour_class, 3u);
-  EXPECT_EQ(raster_width(working_raster), 600);
+  EXPECT_EQ(raster_width(document_state().working_raster), 600);
 }
 
 // Print as a rasteriser draws it: black ink with grey, anti-aliased edges on white (the ink of
@@ -166,9 +167,9 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
     const SoftPrint print = soft_print(width, height, c.em);
     set_grey_bitmap(print.grey, width, height, c.bits, c.dpi);
     page().requested_resolution = 300;
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.dpi << " " << c.em;
-    EXPECT_EQ(raster_width(working_raster), width * c.factor) << c.dpi << " " << c.em;
-    EXPECT_EQ(raster_height(working_raster), height * c.factor) << c.dpi << " " << c.em;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.dpi << " " << c.em;
+    EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.dpi << " " << c.em;
+    EXPECT_EQ(raster_height(document_state().working_raster), height * c.factor) << c.dpi << " " << c.em;
     EXPECT_EQ(page().bitmap.width, width * c.factor);
     EXPECT_EQ(page().bitmap.bits_per_pixel, c.bits);
     if (c.resolution > 0) {
@@ -225,10 +226,10 @@ TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
         for (int x = 30; x < width - 30; ++x) put(x, y, 50);
     }
     set_grey_bitmap(grey, width, height, 24, 300);
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
     int black = 0, letters = 0, area = 0;
     for (int y = 40; y < 40 + c.bar_height; ++y) {
-      const uint8_t *row = raster_row(working_raster, y);
+      const uint8_t *row = raster_row(document_state().working_raster, y);
       for (int x = 30; x < width - 30; ++x) {
         const bool b = (row[x / 8] & (0x80 >> (x % 8))) != 0;
         black += b ? 1 : 0;
@@ -299,7 +300,7 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
         }
         grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
       }
-    Bitmap &b = page_list.pages[page_list.current_page].bitmap;
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
     ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 24), IMAGING_OK);
     b.x_res = b.y_res = dpi;
     for (int y = 0; y < height; ++y) {
@@ -310,11 +311,11 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
         else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
       }
     }
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0) << c.what;
-    ASSERT_EQ(raster_width(working_raster), width);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
+    ASSERT_EQ(raster_width(document_state().working_raster), width);
     quillora_test::BilevelImage page(width, height, dpi);
     for (int y = 0; y < height; ++y)
-      std::memcpy(page.row(y), raster_row(working_raster, y), static_cast<size_t>(page.stride()));
+      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
 
     const quillora_e2e::PageResult result = reader.read(page, true);
     ASSERT_GE(result.status, 0) << c.what;
@@ -352,14 +353,14 @@ TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {
   ASSERT_EQ(bitmap_create(&b, 70, 20, 1), IMAGING_OK);  // palette {0 white, 1 black}
   b.x_res = b.y_res = 300;
   for (int x = 5; x < 40; ++x) b.data[5 * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
   const std::vector<uint8_t> white_first = raster_bytes();
-  EXPECT_EQ(white_first[5 * raster_bytes_per_line(working_raster)], 0x07);  // pixels 5, 6, 7
+  EXPECT_EQ(white_first[5 * raster_bytes_per_line(document_state().working_raster)], 0x07);  // pixels 5, 6, 7
 
   ASSERT_EQ(bitmap_invert(&b), IMAGING_OK);
   const BitmapRgb black_first[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   ASSERT_EQ(bitmap_set_palette(&b, 0, 2, black_first), IMAGING_OK);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
   EXPECT_EQ(raster_bytes(), white_first);  // bits past the width stay white
   EXPECT_EQ(page().colour_class, 0u);
 }
@@ -367,19 +368,19 @@ TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {
 TEST_F(PageBinarizeTest, TheEngineHoldsTheNewRaster) {
   add_page();
   set_grey_bitmap(noisy_text(600, 300), 600, 300, 8, 300);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
   void *bits = nullptr;
   int width = 0, height = 0, stride = 0;
   ASSERT_EQ(lyn_get_image(session_, &bits, &width, &height, &stride), 0);
-  EXPECT_EQ(bits, raster_row(working_raster, 0));
+  EXPECT_EQ(bits, raster_row(document_state().working_raster, 0));
   EXPECT_EQ(width, 600);
   EXPECT_EQ(height, 300);
-  EXPECT_EQ(stride, raster_stride(working_raster));
+  EXPECT_EQ(stride, raster_stride(document_state().working_raster));
 
   // A page without an image: nothing goes to the engine, which keeps the raster it had.
   const int32_t empty = add_page();
   EXPECT_EQ(page_binarize(empty, 0, -1), -1);
-  EXPECT_EQ(working_raster, nullptr);
+  EXPECT_EQ(document_state().working_raster, nullptr);
   EXPECT_EQ(page_binarize(17, 0, -1), -1);
 }
 
@@ -445,23 +446,23 @@ TEST_F(PageBinarizeTest, WorkingRasterIsStraightenedIntoALargerOne) {
   int w = 0, h = 0;
   const std::vector<uint8_t> grey = turned_text(1200, 900, 20, &w, &h);
   set_grey_bitmap(grey, w, h, 8, 300);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, 128), 0);
-  RasterBuffer *old = working_raster;
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, 128), 0);
+  RasterBuffer *old = document_state().working_raster;
   int32_t slope = 0, scale = 0, want_h = 0, want_w = 0;
   ASSERT_EQ(detect_skew_bilevel(raster_row(old, 0), raster_height(old), raster_width(old), raster_stride(old),
                                 &slope, &scale, &want_h, &want_w),
             0);
   EXPECT_NEAR(slope, -20, 1);
   EXPECT_EQ(deskew_bilevel_page(), 1);
-  EXPECT_NE(working_raster, old);
-  EXPECT_EQ(raster_width(working_raster), want_w);
-  EXPECT_EQ(raster_height(working_raster), want_h);
+  EXPECT_NE(document_state().working_raster, old);
+  EXPECT_EQ(raster_width(document_state().working_raster), want_w);
+  EXPECT_EQ(raster_height(document_state().working_raster), want_h);
   EXPECT_EQ(page().deskewed, 1);
 
   set_grey_bitmap(std::vector<uint8_t>(300 * 200, 255), 300, 200, 8, 300);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, 128), 0);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, 128), 0);
   EXPECT_EQ(deskew_bilevel_page(), 0);
-  EXPECT_EQ(raster_width(working_raster), 300);
+  EXPECT_EQ(raster_width(document_state().working_raster), 300);
 }
 
 TEST_F(PageBinarizeTest, DespeckleStartsFromTheAcquiredImageEachTime) {
@@ -469,7 +470,7 @@ TEST_F(PageBinarizeTest, DespeckleStartsFromTheAcquiredImageEachTime) {
   std::vector<uint8_t> grey = noisy_text(600, 300);
   for (int i = 0; i < 40; ++i) grey[static_cast<size_t>(10 + 7 * i) * 600 + 590] = 0;  // single black specks
   set_grey_bitmap(grey, 600, 300, 8, 300);
-  ASSERT_EQ(page_binarize(page_list.current_page, 0, 100), 0);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, 100), 0);
   const std::vector<uint8_t> acquired = raster_bytes();
   page().zones_found = 1;
   ASSERT_EQ(despeckle_page(3, 0, 100), 0);

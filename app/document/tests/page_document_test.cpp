@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/foundation/message_box.h"
@@ -35,17 +36,17 @@ TEST_F(PageDocument, TempNamesFollowThePageIndexInHex) {
 
 TEST_F(PageDocument, ClearKeepsWorkingAndLayoutFilesAndSavedImagesGo) {
   for (int i = 0; i < 7; ++i) add_page();  // grows past the first five records
-  EXPECT_EQ(page_list.page_capacity, 10);
-  page_list.pages[0].image_saved = 1;
-  ASSERT_EQ(bitmap_create(&page_list.pages[1].bitmap, 10, 10, 8), IMAGING_OK);
+  EXPECT_EQ(document_state().page_list.page_capacity, 10);
+  document_state().page_list.pages[0].image_saved = 1;
+  ASSERT_EQ(bitmap_create(&document_state().page_list.pages[1].bitmap, 10, 10, 8), IMAGING_OK);
   for (int32_t n : {0, 1})
     for (auto namer : {temp_name_image, temp_name_working, temp_name_layout})
       put_file(name_of(namer, n), "page " + std::to_string(n));
   EXPECT_EQ(document_clear(), 0);
-  EXPECT_EQ(page_list.page_count, 0);
-  EXPECT_EQ(page_list.page_capacity, 5);
-  EXPECT_EQ(page_list.current_page, -1);
-  EXPECT_EQ(working_raster, nullptr);
+  EXPECT_EQ(document_state().page_list.page_count, 0);
+  EXPECT_EQ(document_state().page_list.page_capacity, 5);
+  EXPECT_EQ(document_state().page_list.current_page, -1);
+  EXPECT_EQ(document_state().working_raster, nullptr);
   EXPECT_EQ(file_text(name_of(temp_name_image, 0)), "<missing>");
   EXPECT_EQ(file_text(name_of(temp_name_image, 1)), "page 1");  // its image was not saved
   EXPECT_EQ(file_text(name_of(temp_name_working, 0)), "page 0");
@@ -55,15 +56,15 @@ TEST_F(PageDocument, ClearKeepsWorkingAndLayoutFilesAndSavedImagesGo) {
 TEST_F(PageDocument, DeletingPageZeroMovesTheLaterPagesFilesDown) {
   for (int i = 0; i < 3; ++i) {
     add_page();
-    page_list.pages[i].rotation = 90 * i;
+    document_state().page_list.pages[i].rotation = 90 * i;
     for (auto namer : {temp_name_image, temp_name_working, temp_name_layout})
       put_file(name_of(namer, i), "page " + std::to_string(i));
   }
   std::remove(name_of(temp_name_layout, 1).c_str());  // page 1 has no zone file
   EXPECT_EQ(page_delete(0), 0);
-  ASSERT_EQ(page_list.page_count, 2);
-  EXPECT_EQ(page_list.pages[0].rotation, 90);
-  EXPECT_EQ(page_list.pages[1].rotation, 180);
+  ASSERT_EQ(document_state().page_list.page_count, 2);
+  EXPECT_EQ(document_state().page_list.pages[0].rotation, 90);
+  EXPECT_EQ(document_state().page_list.pages[1].rotation, 180);
   EXPECT_EQ(file_text(name_of(temp_name_working, 0)), "page 1");
   EXPECT_EQ(file_text(name_of(temp_name_image, 0)), "page 1");
   EXPECT_EQ(file_text(name_of(temp_name_layout, 0)), "<missing>");
@@ -78,7 +79,7 @@ TEST_F(PageDocument, DeleteOutOfRangeOnlyBeeps) {
   add_page();
   for (int32_t n : {-1, 1, 5}) EXPECT_EQ(page_delete(n), 0);
   EXPECT_EQ(beeps, 3);
-  EXPECT_EQ(page_list.page_count, 1);
+  EXPECT_EQ(document_state().page_list.page_count, 1);
   document_clear();
   EXPECT_EQ(page_delete(0), 0);
   EXPECT_EQ(beeps, 4);
@@ -98,7 +99,7 @@ TEST_F(PageDocument, FailedRenameIsReported) {
   put_file(blocked + "/x", "x");
   EXPECT_EQ(page_delete(0), -1);
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(page_list.page_count, 2);
+  EXPECT_EQ(document_state().page_list.page_count, 2);
   EXPECT_EQ(file_text(name_of(temp_name_working, 1)), "page 2");
   EXPECT_EQ(file_text(name_of(temp_name_working, 2)), "<missing>");
   std::remove((blocked + "/x").c_str());
@@ -131,7 +132,7 @@ TEST_F(PageDocument, ConfirmDiscardAsksOnlyWhenAPageHasResults) {
   add_page();
   EXPECT_EQ(confirm_discard_document(nullptr), 0);  // scanned, never recognised: no question
   EXPECT_TRUE(boxes.empty());
-  page_list.pages[1].has_results = 1;
+  document_state().page_list.pages[1].has_results = 1;
   struct Case {
     int box_answer, result;
   } cases[] = {{IDYES, IDYES}, {IDNO, IDNO}, {IDCANCEL, -1}};
@@ -145,14 +146,14 @@ TEST_F(PageDocument, ConfirmDiscardAsksOnlyWhenAPageHasResults) {
   }
   EXPECT_EQ(g_posted.count, 1);  // Yes sends the new-document command
   EXPECT_EQ(g_posted.wparam, static_cast<uintptr_t>(COMMAND_NEW_DOCUMENT));
-  EXPECT_EQ(page_list.page_count, 2);
+  EXPECT_EQ(document_state().page_list.page_count, 2);
 
   // During a remote command the document is cleared without a question.
   boxes.clear();
-  automation_busy = 1;
+  run_state().automation_busy = 1;
   EXPECT_EQ(confirm_discard_document(nullptr), 0);
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(page_list.page_count, 0);
+  EXPECT_EQ(document_state().page_list.page_count, 0);
   ui_install_hooks(nullptr);
 }
 
@@ -166,7 +167,7 @@ TEST_F(PageDocument, AccessorsAndQueries) {
   EXPECT_TRUE(colour_display_on());
 
   const int32_t n = add_page();
-  PageRecord &page = page_list.pages[n];
+  PageRecord &page = document_state().page_list.pages[n];
   page.requested_resolution = 400;
   page_set_results_flag(nullptr, 7);
   EXPECT_EQ(page.has_results, 1);
@@ -197,10 +198,10 @@ TEST_F(PageDocument, FirstErrorCodeIsKept) {
     int first, second, kept;
   } cases[] = {{0, 5, 5}, {3, 5, 3}, {-12, 0, -12}};
   for (const Case &c : cases) {
-    dpe_error_code = 0;
+    run_state().dpe_error_code = 0;
     record_first_error(c.first);
     record_first_error(c.second);
-    EXPECT_EQ(dpe_error_code, c.kept);
+    EXPECT_EQ(run_state().dpe_error_code, c.kept);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_navigation.h"
@@ -70,7 +71,7 @@ class PageRoadProtocol : public PageRoadTest {
   void TearDown() override {
     shell_install_services(nullptr);
     progress_stand_in(nullptr);
-    automation_busy = 0;
+    run_state().automation_busy = 0;
     PageRoadTest::TearDown();
   }
 
@@ -88,7 +89,7 @@ class PageRoadProtocol : public PageRoadTest {
   // FIND, as acquisition leaves it.
   int32_t bilevel_page(int32_t width = 800, int32_t height = 600) {
     const int32_t n = add_page();
-    PageRecord &page = page_list.pages[n];
+    PageRecord &page = document_state().page_list.pages[n];
     page.zone_state = ZONE_STATE_FIND;
     make_working_raster(width, height, static_cast<unsigned>(n));
     EXPECT_EQ(bitmap_create(&page.bitmap, width, height, 1), IMAGING_OK);
@@ -135,14 +136,14 @@ TEST_F(PageRoadProtocol, AnalysisSendsPageKeysAndFindsZonesOnce) {
 
   // Analysed again, and shown again before it is stored: the engine's zones are reused.
   ASSERT_EQ(analyse_page(1, 0), 0);
-  ASSERT_EQ(page_show(page_list.current_page), 0);
+  ASSERT_EQ(page_show(document_state().page_list.current_page), 0);
   EXPECT_EQ(count_named("do_zones"), 0);
   EXPECT_EQ(current_layout()->window_count, 1);
   EXPECT_EQ(key_calls(104).size(), 0u);  // the engine's zones were kept
 
   // Stored, the page is analysed again when shown.
-  ASSERT_EQ(page_store(page_list.current_page), 0);
-  ASSERT_EQ(page_show(page_list.current_page), 0);
+  ASSERT_EQ(page_store(document_state().page_list.current_page), 0);
+  ASSERT_EQ(page_show(document_state().page_list.current_page), 0);
   EXPECT_EQ(count_named("do_zones"), 1);
 }
 
@@ -167,8 +168,8 @@ TEST_F(PageRoadProtocol, FontTypeAndScriptClassDecideKeys) {
     SCOPED_TRACE(c.language);
     engine_double::reset();
     engine_double::script_orientation(2);
-    page_list.pages[page_list.current_page].zones_found = 0;
-    page_list.pages[page_list.current_page].rotation = 0;
+    document_state().page_list.pages[document_state().page_list.current_page].zones_found = 0;
+    document_state().page_list.pages[document_state().page_list.current_page].rotation = 0;
     current_settings()->font_type = c.font_type;
     current_settings()->language = c.language;
     ASSERT_EQ(analyse_page(0, 1), 0);
@@ -181,7 +182,7 @@ TEST_F(PageRoadProtocol, FontTypeAndScriptClassDecideKeys) {
     EXPECT_EQ(key_calls(49)[0].args, (std::vector<long>{c.orientation}));
     EXPECT_EQ(count_named("set_lyn_language") > 0, c.language_sent);
     // Orientation found 2 turns the page upside down, unless the language forbids it.
-    EXPECT_EQ(page_list.pages[page_list.current_page].rotation, c.orientation ? 180 : 0);
+    EXPECT_EQ(document_state().page_list.pages[document_state().page_list.current_page].rotation, c.orientation ? 180 : 0);
     EXPECT_EQ(count_named("lyn_rotate_zones"), c.orientation ? 1 : 0);
   }
 }
@@ -232,7 +233,7 @@ TEST_F(PageRoadProtocol, WindowsGoToTheEngineOnce) {
   ASSERT_EQ(v.size(), 8u);
   engine_double::clear_log();
   EXPECT_EQ(zones_to_engine(session_), 2);
-  EXPECT_EQ(no_text_window, 0);
+  EXPECT_EQ(document_state().no_text_window, 0);
   const auto orders = key_calls(101);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].args, (std::vector<long>{0, 0}));
@@ -300,7 +301,7 @@ TEST_F(PageRoadProtocol, PageOptionsBeforeRecognition) {
 // do_ocr fails: no shapes are saved and the page adds no text, whatever the block holds.
 TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   bilevel_page();
-  page_list.pages[0].zone_state = ZONE_STATE_FIND;
+  document_state().page_list.pages[0].zone_state = ZONE_STATE_FIND;
   engine_double::script_zones({rectangle_zone(0, 0, 50, 40, 400, 300)});
   engine_double::script_result(0, {0, 1, 0x81FE, 2, 0x8100}, {u"O", u"K", u"!"});
   EXPECT_EQ(recognize_document(), 1);
@@ -322,7 +323,7 @@ TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   EXPECT_EQ(count_named("lyn_save_shapes"), 0);
   EXPECT_TRUE(run().pages.empty());
   EXPECT_EQ(run().deliveries, 0);
-  EXPECT_TRUE(page_list.pages[0].has_results);
+  EXPECT_TRUE(document_state().page_list.pages[0].has_results);
 }
 
 TEST_F(PageRoadProtocol, NoEngineSessionRecognisesNothing) {
@@ -333,14 +334,14 @@ TEST_F(PageRoadProtocol, NoEngineSessionRecognisesNothing) {
   bool said = false;
   for (const ShownBox &b : boxes) said = said || b.text == "LYN not correctly initialized";
   EXPECT_TRUE(said);
-  EXPECT_TRUE(page_list.pages[0].has_results);
+  EXPECT_TRUE(document_state().page_list.pages[0].has_results);
 }
 
 // A page with only graphic windows goes to do_ocr without the resolution question; a text page
 // at 150 dpi asks it, and during remote commands it is asked once in the process.
 TEST_F(PageRoadProtocol, ResolutionQuestion) {
   const int32_t n = bilevel_page();
-  page_list.pages[n].requested_resolution = 150;
+  document_state().page_list.pages[n].requested_resolution = 150;
   engine_double::script_zones({rectangle_zone(1, 0, 50, 40, 400, 300)});
   EXPECT_EQ(recognize_document(), 1);
   EXPECT_EQ(run().resolution_dialogs, 0);
@@ -354,7 +355,7 @@ TEST_F(PageRoadProtocol, ResolutionQuestion) {
   dialog_answer = 2;
   EXPECT_EQ(check_resolution(801), 0);
   EXPECT_EQ(run().resolution_dialogs, 2);
-  automation_busy = 1;
+  run_state().automation_busy = 1;
   EXPECT_NE(check_resolution(150), 0);
   EXPECT_EQ(run().resolution_dialogs, 2);
 }
@@ -373,7 +374,7 @@ TEST_F(PageRoadProtocol, ProgressCallbackScalesPhasesAndCancels) {
   });
   add_page();
   add_page();
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
   struct Case {
     int phase, done, total;
     intptr_t position;
@@ -396,7 +397,7 @@ TEST_F(PageRoadProtocol, ProgressCallbackScalesPhasesAndCancels) {
   EXPECT_EQ(seen[2], (std::pair<int, intptr_t>{PROGRESS_SET_RANGE, 180}));
   cancel = 1;
   EXPECT_EQ(ocr_progress_callback(1, 1, 2), -1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
 }
 
 // Turning windows with the page: a half turn, and the quarter turns.
@@ -436,7 +437,7 @@ TEST_F(PageRoadProtocol, HalfTurnFromOrientationTurnsTheWindows) {
   engine_double::script_zones({rectangle_zone(0, 0, 100, 50, 300, 80)});
   engine_double::script_orientation(2);
   ASSERT_EQ(analyse_page(1, 1), 0);
-  EXPECT_EQ(page_list.pages[n].rotation, 180);
+  EXPECT_EQ(document_state().page_list.pages[n].rotation, 180);
   EXPECT_EQ(count_named("do_zones"), 1);
   const Layout *layout = current_layout();
   ASSERT_EQ(layout->window_count, 1);
@@ -451,21 +452,21 @@ TEST_F(PageRoadProtocol, HalfTurnFromOrientationTurnsTheWindows) {
 TEST_F(PageRoadProtocol, QuarterTurnsOfAPage) {
   const int32_t n = bilevel_page(1000, 2000);
   EXPECT_EQ(rotate_page_quarter(4), -1);
-  EXPECT_EQ(page_list.pages[n].rotation, 0);
+  EXPECT_EQ(document_state().page_list.pages[n].rotation, 0);
   ASSERT_EQ(rotate_page_quarter(1), 0);
-  EXPECT_EQ(page_list.pages[n].rotation, 270);
-  EXPECT_EQ(page_list.pages[n].bitmap.width, 2000);
-  EXPECT_EQ(raster_width(working_raster), 2000);
-  EXPECT_EQ(raster_height(working_raster), 1000);
+  EXPECT_EQ(document_state().page_list.pages[n].rotation, 270);
+  EXPECT_EQ(document_state().page_list.pages[n].bitmap.width, 2000);
+  EXPECT_EQ(raster_width(document_state().working_raster), 2000);
+  EXPECT_EQ(raster_height(document_state().working_raster), 1000);
   ASSERT_EQ(engine_double::calls_named("lyn_rotate_zones").size(), 1u);
   EXPECT_EQ(engine_double::calls_named("lyn_rotate_zones")[0].args[0], 1);
 
   // Edited zones turn with the page and go to its "lyt" file; an empty edited zone set gives
   // the page no zones, and no file.
-  page_list.pages[n].zone_state = ZONE_STATE_STORED;
+  document_state().page_list.pages[n].zone_state = ZONE_STATE_STORED;
   reset_zones();
   ASSERT_EQ(page_rotate(18000, 1), 0);
-  EXPECT_EQ(page_list.pages[n].zone_state, ZONE_STATE_NONE);
+  EXPECT_EQ(document_state().page_list.pages[n].zone_state, ZONE_STATE_NONE);
   EXPECT_EQ(file_text(name_of(temp_name_layout, n)), "<missing>");
 }
 
@@ -507,26 +508,26 @@ TEST_F(PageRoadProtocol, DeskewNow) {
   EXPECT_EQ(page_deskew_now(), -1);
   EXPECT_EQ(beeps, 1);
   const int32_t n = bilevel_page();
-  page_list.pages[n].zone_state = ZONE_STATE_STORED;
-  page_list.pages[n].zones_found = 1;
+  document_state().page_list.pages[n].zone_state = ZONE_STATE_STORED;
+  document_state().page_list.pages[n].zones_found = 1;
   // A blank page is straight: nothing changes.
-  raster_destroy(working_raster);
-  working_raster = raster_create(300, 800, 600, 100);
+  raster_destroy(document_state().working_raster);
+  document_state().working_raster = raster_create(300, 800, 600, 100);
   ASSERT_EQ(page_deskew_now(), 0);
-  EXPECT_EQ(page_list.pages[n].zone_state, ZONE_STATE_STORED);
-  EXPECT_EQ(page_list.pages[n].zones_found, 1);
+  EXPECT_EQ(document_state().page_list.pages[n].zone_state, ZONE_STATE_STORED);
+  EXPECT_EQ(document_state().page_list.pages[n].zones_found, 1);
   // Lines of ink sloping by 1 in 50: straightened.
   for (int line = 0; line < 8; ++line)
     for (int x = 20; x < 780; ++x)
       for (int k = 0; k < 6; ++k) {
         const int y = 60 + 60 * line + x / 50 + k;
-        raster_row(working_raster, y)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        raster_row(document_state().working_raster, y)[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
       }
   ASSERT_EQ(page_deskew_now(), 0);
-  EXPECT_TRUE(page_list.pages[n].deskewed);
-  EXPECT_EQ(page_list.pages[n].zone_state, ZONE_STATE_NONE);
-  EXPECT_TRUE(page_list.pages[n].bitmap.allocated);
-  EXPECT_EQ(page_list.pages[n].bitmap.width, raster_width(working_raster));
+  EXPECT_TRUE(document_state().page_list.pages[n].deskewed);
+  EXPECT_EQ(document_state().page_list.pages[n].zone_state, ZONE_STATE_NONE);
+  EXPECT_TRUE(document_state().page_list.pages[n].bitmap.allocated);
+  EXPECT_EQ(document_state().page_list.pages[n].bitmap.width, raster_width(document_state().working_raster));
 }
 
 TEST_F(PageRoadProtocol, RotatingWithoutAPageSaysSo) {
@@ -540,16 +541,16 @@ TEST_F(PageRoadProtocol, SixthPageGrowsTheDocument) {
   const std::string file = one_page_file("one.tif");
   for (int k = 0; k < 6; ++k) {
     ASSERT_EQ(pages_add(file.c_str()), 0);
-    page_list.pages[page_list.current_page].text_window_count = 0;
+    document_state().page_list.pages[document_state().page_list.current_page].text_window_count = 0;
   }
-  EXPECT_EQ(page_list.page_count, 6);
-  EXPECT_EQ(page_list.page_capacity, 10);
+  EXPECT_EQ(document_state().page_list.page_count, 6);
+  EXPECT_EQ(document_state().page_list.page_capacity, 10);
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(std::string(page_list.pages[k].source_file), file);
-    EXPECT_EQ(page_list.pages[k].page_in_file, 0);
-    EXPECT_EQ(page_list.pages[k].bitmap.allocated, k == 5);
-    EXPECT_EQ(page_list.pages[k].image_saved, k < 5 ? 1u : 0u);
+    EXPECT_EQ(std::string(document_state().page_list.pages[k].source_file), file);
+    EXPECT_EQ(document_state().page_list.pages[k].page_in_file, 0);
+    EXPECT_EQ(document_state().page_list.pages[k].bitmap.allocated, k == 5);
+    EXPECT_EQ(document_state().page_list.pages[k].image_saved, k < 5 ? 1u : 0u);
   }
 }
 
@@ -559,11 +560,11 @@ TEST_F(PageRoadProtocol, UnreadableFileAddsNoPage) {
   const std::string good = one_page_file("good.tif");
   ASSERT_EQ(pages_add(good.c_str()), 0);
   ASSERT_EQ(pages_add(bad.c_str()), 0);
-  EXPECT_EQ(page_list.page_count, 1);
-  EXPECT_EQ(page_list.current_page, 0);
+  EXPECT_EQ(document_state().page_list.page_count, 1);
+  EXPECT_EQ(document_state().page_list.current_page, 0);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, "File " + bad + " is not a valid image file");
-  EXPECT_NE(working_raster, nullptr);
+  EXPECT_NE(document_state().working_raster, nullptr);
 }
 
 // When the "cmp" file cannot be written and the user gives up, the page keeps its bitmap, and
@@ -574,9 +575,9 @@ TEST_F(PageRoadProtocol, UnwritablePageFileKeepsTheBitmap) {
   ASSERT_EQ(mkdir(name_of(temp_name_image, 0).c_str(), 0700), 0);  // the file cannot be made
   box_answers = {IDRETRY, IDCANCEL};
   EXPECT_EQ(pages_add(file.c_str()), -1);
-  EXPECT_EQ(page_list.page_count, 1);
-  EXPECT_TRUE(page_list.pages[0].bitmap.allocated);
-  EXPECT_EQ(page_list.pages[0].image_saved, 0u);
+  EXPECT_EQ(document_state().page_list.page_count, 1);
+  EXPECT_TRUE(document_state().page_list.pages[0].bitmap.allocated);
+  EXPECT_EQ(document_state().page_list.pages[0].image_saved, 0u);
   int asked = 0;
   for (const ShownBox &b : boxes) asked += b.text.rfind("Can not create temporary file", 0) == 0;
   EXPECT_EQ(asked, 2);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/document/document_state.h"
 #include "app/document/page_navigation.h"
 #include "app/document/recognition/page_output.h"
 #include "app/document/recognition/recognition_run.h"
@@ -26,9 +27,9 @@ RecordedRun g_run;
 
 int recording_save(GlobalMem code_stream, GlobalMem) {
   RecordedPage page;
-  page.page = page_list.current_page;
-  page.output_file = output_file_name;
-  page.mode = output_mode;
+  page.page = document_state().page_list.current_page;
+  page.output_file = output_run_state().output_file_name;
+  page.mode = output_run_state().output_mode;
   const auto *w = static_cast<const uint16_t *>(global_lock(code_stream));
   if (w != nullptr) {
     const size_t available = global_size(code_stream) / 2;
@@ -38,7 +39,7 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
   }
   page.text = quillora_test::code_stream_text(page.words, lyn6_read_one);
   // The page's text into the run's file: a new file, then appended, as the driver writes.
-  if (FILE *f = std::fopen(output_file_name, output_mode == 5570 ? "ab" : "wb")) {
+  if (FILE *f = std::fopen(output_run_state().output_file_name, output_run_state().output_mode == 5570 ? "ab" : "wb")) {
     for (char32_t c : page.text) std::fputc(c < 0x80 ? static_cast<int>(c) : '?', f);
     std::fclose(f);
   }
@@ -49,8 +50,8 @@ int recording_save(GlobalMem code_stream, GlobalMem) {
 
 void recording_deliver(GlobalMem) {
   ++g_run.deliveries;
-  g_run.delivered_file = output_file_name;
-  g_run.delivered_text = file_text(output_file_name);
+  g_run.delivered_file = output_run_state().output_file_name;
+  g_run.delivered_text = file_text(output_run_state().output_file_name);
 }
 
 intptr_t answer_dialog(void *, int template_id, PlatformWindow *, DialogProc, intptr_t, int) {
@@ -87,8 +88,8 @@ void PageRoadTest::SetUp() {
   s->dictionary_mode = 5569;
   std::snprintf(s->dictionary_file, sizeof s->dictionary_file, "%s/shapes.dus", dir_.c_str());
   std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", dir_.c_str());
-  run_aborted = 0;
-  output_name_given = 1;  // no save dialog: the settings' output file
+  run_state().run_aborted = 0;
+  run_state().output_name_given = 1;  // no save dialog: the settings' output file
   static const PageOutputDriver driver = {recording_save, recording_deliver};
   page_output_set_driver(&driver);
   UiHooks hooks{};
@@ -100,34 +101,34 @@ void PageRoadTest::SetUp() {
 void PageRoadTest::TearDown() {
   output_bind_engine_readers(nullptr);
   page_output_set_driver(nullptr);
-  output_name_given = 0;
-  if (result_block != nullptr) global_free(result_block);
-  result_block = nullptr;
-  if (output_text_block != nullptr) global_free(output_text_block);
-  output_text_block = nullptr;
+  run_state().output_name_given = 0;
+  if (document_state().result_block != nullptr) global_free(document_state().result_block);
+  document_state().result_block = nullptr;
+  if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
+  document_state().output_text_block = nullptr;
   free_work_buffers();
   DocumentTest::TearDown();
 }
 
 int recognize_document() {
-  run_aborted = 0;
+  run_state().run_aborted = 0;
   run_settings_take();
-  output_mode = run_settings_copy.output_mode;
-  if (page_list.current_page >= 0) page_store(page_list.current_page);
+  output_run_state().output_mode = run_state().run_settings_copy.output_mode;
+  if (document_state().page_list.current_page >= 0) page_store(document_state().page_list.current_page);
   int recognised = 0;
-  for (int32_t p = 0; p < page_list.page_count; ++p) {
+  for (int32_t p = 0; p < document_state().page_list.page_count; ++p) {
     page_show(p);
-    if (working_raster == nullptr) {
+    if (document_state().working_raster == nullptr) {
       char text[256];
       if (load_text(kTextNoWorkingImage, 0, text, sizeof text) != nullptr) warn_box(text, 0);
       break;
     }
     ocr_current_page();
     ++recognised;
-    if (run_aborted) break;
+    if (run_state().run_aborted) break;
     format_page_result(nullptr);
     if (document_engine_session() != nullptr) lyn_new_shapes(document_engine_session());
-    output_mode = 5570;
+    output_run_state().output_mode = 5570;
   }
   return recognised;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/document/document_state.h"
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
 #include "app/document/scan_acquisition.h"
@@ -66,14 +67,14 @@ class ScannerBindingTest : public SettingsTest {
   int32_t add_scanned_page() {
     int32_t index = page_list_append();
     if (index < 0) return -100;
-    page_list.current_page = index;
+    document_state().page_list.current_page = index;
     int32_t result = scan_page(nullptr);
     if (result >= 1 && scan_read_page() < 1) result = -1;
     scan_session_close();
     if (result < 1) {
-      bitmap_free_image(&page_list.pages[index].bitmap);
-      --page_list.page_count;
-      page_list.current_page = page_list.page_count - 1;
+      bitmap_free_image(&document_state().page_list.pages[index].bitmap);
+      --document_state().page_list.page_count;
+      document_state().page_list.current_page = document_state().page_list.page_count - 1;
     }
     return result;
   }
@@ -152,7 +153,7 @@ TEST_F(ScannerBindingTest, ColourScanHasRedAndBlueInPlace) {
   current_settings()->scan_resolution = 300;
   current_settings()->paper_size = 4;
   ASSERT_EQ(add_scanned_page(), 1);
-  Bitmap &b = page_list.pages[page_list.current_page].bitmap;
+  Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
   ASSERT_EQ(b.bits_per_pixel, 24);
   ASSERT_EQ(b.width, 4);
   /* The bitmap holds blue, green, red. */
@@ -169,19 +170,19 @@ TEST_F(ScannerBindingTest, RefusedImageTypeReadsBilevelRows) {
   current_settings()->scan_resolution = 200;
   current_settings()->paper_size = 4;
   ASSERT_EQ(add_scanned_page(), 1);
-  EXPECT_EQ(scan_image_type, 0);
-  ASSERT_NE(working_raster, nullptr);
-  EXPECT_EQ(raster_width(working_raster), 1653);
-  EXPECT_GT(raster_height(working_raster), 2000);
-  EXPECT_FALSE(page_list.pages[page_list.current_page].bitmap.allocated);
+  EXPECT_EQ(document_state().scan_image_type, 0);
+  ASSERT_NE(document_state().working_raster, nullptr);
+  EXPECT_EQ(raster_width(document_state().working_raster), 1653);
+  EXPECT_GT(raster_height(document_state().working_raster), 2000);
+  EXPECT_FALSE(document_state().page_list.pages[document_state().page_list.current_page].bitmap.allocated);
 }
 
 TEST_F(ScannerBindingTest, EmptyFeederAtOpenAsksRetryOrCancel) {
   copy(kTestModules + "fakescan.d32", path("fakescan.d32"));
   choose_scanner("fakescan", 0);
   current_settings()->use_feeder = 1;
-  acquisition_state.feeder_on = 1;
-  acquisition_state.batch_index = 0;
+  document_state().acquisition_state.feeder_on = 1;
+  document_state().acquisition_state.batch_index = 0;
   void *module = scanner_module_load("fakescan", 0, nullptr);
   auto set_empty = reinterpret_cast<void (*)(int)>(dlsym(module, "fake_module_set_empty_opens"));
   ASSERT_NE(set_empty, nullptr);
@@ -200,16 +201,16 @@ TEST_F(ScannerBindingTest, FeederOfTheTestDeviceGivesTenPages) {
   r->scan_resolution = 50;
   r->paper_size = 4;
   r->use_feeder = 1;
-  acquisition_state.feeder_on = r->use_feeder;
-  acquisition_state.batch_size = 1;
+  document_state().acquisition_state.feeder_on = r->use_feeder;
+  document_state().acquisition_state.batch_size = 1;
   int pages = 0;
-  for (acquisition_state.batch_index = 0; acquisition_state.batch_index < 20; ++acquisition_state.batch_index) {
+  for (document_state().acquisition_state.batch_index = 0; document_state().acquisition_state.batch_index < 20; ++document_state().acquisition_state.batch_index) {
     if (add_scanned_page() < 1) break;
     ++pages;
-    ++acquisition_state.batch_size;
+    ++document_state().acquisition_state.batch_size;
   }
   EXPECT_EQ(pages, 10);
-  EXPECT_EQ(page_list.page_count, 10) << "no eleventh, empty page";
+  EXPECT_EQ(document_state().page_list.page_count, 10) << "no eleventh, empty page";
   EXPECT_TRUE(boxes.empty()) << "the batch ends silently";
 }
 
@@ -226,19 +227,19 @@ TEST_F(ScannerBindingTest, FakeFeederOfThreeSheetsGivesThreePagesWithFreshSessio
   r->scan_resolution = 300;
   r->paper_size = 4;
   r->use_feeder = 1;
-  acquisition_state.feeder_on = 1;
-  acquisition_state.batch_size = 1;
+  document_state().acquisition_state.feeder_on = 1;
+  document_state().acquisition_state.batch_size = 1;
   int pages = 0;
-  for (acquisition_state.batch_index = 0; acquisition_state.batch_index < 10; ++acquisition_state.batch_index) {
+  for (document_state().acquisition_state.batch_index = 0; document_state().acquisition_state.batch_index < 10; ++document_state().acquisition_state.batch_index) {
     if (add_scanned_page() < 1) break;
     ++pages;
-    ++acquisition_state.batch_size;
+    ++document_state().acquisition_state.batch_size;
     EXPECT_EQ(scanner_session_current(), nullptr);
   }
   EXPECT_EQ(pages, 3);
   EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(page_list.page_count, 3);
-  EXPECT_EQ(page_list.pages[2].bitmap.width, 64) << "the whole-bitmap transfer of a bilevel page";
+  ASSERT_EQ(document_state().page_list.page_count, 3);
+  EXPECT_EQ(document_state().page_list.pages[2].bitmap.width, 64) << "the whole-bitmap transfer of a bilevel page";
 }
 
 TEST_F(ScannerBindingTest, PagesAddTakesTheTestDeviceFeederOfTenSheets) {
@@ -248,10 +249,10 @@ TEST_F(ScannerBindingTest, PagesAddTakesTheTestDeviceFeederOfTenSheets) {
   r->scan_resolution = 50;
   r->paper_size = 4;
   r->use_feeder = 1;
-  acquisition_state.feeder_on = 1;
+  document_state().acquisition_state.feeder_on = 1;
   EXPECT_EQ(pages_add(nullptr), 0);
-  EXPECT_EQ(page_list.page_count, 10) << "ten sheets, no eleventh empty page";
-  EXPECT_EQ(page_list.current_page, 9);
+  EXPECT_EQ(document_state().page_list.page_count, 10) << "ten sheets, no eleventh empty page";
+  EXPECT_EQ(document_state().page_list.current_page, 9);
   EXPECT_TRUE(boxes.empty()) << "the batch ends silently";
   EXPECT_EQ(scanner_module_loaded(), nullptr) << "the module is unloaded after the batch";
 }

@@ -9,6 +9,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "app/document/document_state.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/document/working_image.h"
 #include "app/output/images/page_image.h"
@@ -54,31 +55,31 @@ std::vector<uint8_t> raster_bytes(RasterBuffer *raster) {
 TEST_F(WorkingImage, SavedAndLoadedBackIdenticallyAndHandedToTheEngine) {
   add_page();
   const int32_t n = add_page();
-  page_list.pages[n].requested_resolution = 240;
+  document_state().page_list.pages[n].requested_resolution = 240;
   make_working_raster(333, 210, 4);
-  const std::vector<uint8_t> before = raster_bytes(working_raster);
+  const std::vector<uint8_t> before = raster_bytes(document_state().working_raster);
   ASSERT_EQ(save_working_image(), 0);
   const std::string mlt = std::string(temp_folder()) + "mlt2.tmp";
   ASSERT_EQ(name_of(temp_name_working, n), mlt);
   const std::string info = run_output("tiffinfo '" + mlt + "'");
   EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;
 
-  raster_destroy(working_raster);
-  working_raster = nullptr;
+  raster_destroy(document_state().working_raster);
+  document_state().working_raster = nullptr;
   EngineSession *session = reinterpret_cast<EngineSession *>(0x1234);
   document_bind_engine(fake_set_param, session);
   g_engine = EngineCall{};
   ASSERT_EQ(load_working_image(n), 0);
-  ASSERT_NE(working_raster, nullptr);
-  EXPECT_EQ(raster_width(working_raster), 333);
-  EXPECT_EQ(raster_height(working_raster), 210);
-  const std::vector<uint8_t> after = raster_bytes(working_raster);
+  ASSERT_NE(document_state().working_raster, nullptr);
+  EXPECT_EQ(raster_width(document_state().working_raster), 333);
+  EXPECT_EQ(raster_height(document_state().working_raster), 210);
+  const std::vector<uint8_t> after = raster_bytes(document_state().working_raster);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i]) << i;
   ASSERT_EQ(g_engine.count, 1);
   const std::vector<intptr_t> want = {ENGINE_KEY_PAGE,
-                                      reinterpret_cast<intptr_t>(raster_row(working_raster, 0)),
-                                      333, 210, raster_stride(working_raster),
+                                      reinterpret_cast<intptr_t>(raster_row(document_state().working_raster, 0)),
+                                      333, 210, raster_stride(document_state().working_raster),
                                       ENGINE_KEY_RESOLUTION, 240};
   EXPECT_EQ(g_engine.values, want);
 }
@@ -86,16 +87,16 @@ TEST_F(WorkingImage, SavedAndLoadedBackIdenticallyAndHandedToTheEngine) {
 TEST_F(WorkingImage, ShortFileGivesTheRowsRead) {
   const int32_t n = add_page();
   make_working_raster(200, 120, 2);
-  const std::vector<uint8_t> before = raster_bytes(working_raster);
+  const std::vector<uint8_t> before = raster_bytes(document_state().working_raster);
   ASSERT_EQ(save_working_image(), 0);
   const std::string mlt = name_of(temp_name_working, n);
   const std::string bytes = file_text(mlt);
   ASSERT_EQ(truncate(mlt.c_str(), static_cast<off_t>(bytes.size() * 2 / 3)), 0);
   ASSERT_EQ(load_working_image(n), 0);
-  const int32_t rows = raster_height(working_raster);
+  const int32_t rows = raster_height(document_state().working_raster);
   EXPECT_GT(rows, 10);
   EXPECT_LT(rows, 120);
-  const std::vector<uint8_t> after = raster_bytes(working_raster);
+  const std::vector<uint8_t> after = raster_bytes(document_state().working_raster);
   EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
 }
 

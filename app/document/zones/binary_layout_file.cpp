@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/foundation/imagefiles/byte_rle_codec.h"
 
 extern "C" const uint8_t binary_layout_definition_magic[4] = {0x36, 0xB2, 0xE6, 0xCA};
@@ -71,19 +72,19 @@ extern "C" int32_t definition_stream_put(const void *data, int32_t size, LayoutO
 }
 
 extern "C" int32_t layout_definition_write(LayoutOutput *file) {
-  if (file == nullptr || zone_set.block == nullptr) return -1;
+  if (file == nullptr || document_state().zone_set.block == nullptr) return -1;
   uint32_t length = DEFINITION_FIXED_LENGTH;
   for (int32_t t = 0; t < ZONE_TABLE_COUNT; ++t) {
-    length += std::min<uint32_t>(zone_set.table_counts[t], zone_tables[t].records) * zone_tables[t].record_size;
+    length += std::min<uint32_t>(document_state().zone_set.table_counts[t], zone_tables[t].records) * zone_tables[t].record_size;
   }
   if (layout_output_write(file, binary_layout_definition_magic, 4) != 0 || write_be16(file, length) != 0) return -1;
   uint8_t block[DEFINITION_BLOCK_SIZE];
-  int32_t fill = definition_stream_put(zone_set.header, LAYOUT_HEADER_SIZE, file, 0, block, 0);
-  fill = definition_stream_put(zone_set.name_area, LAYOUT_NAME_AREA_SIZE, file, 1, block, fill);
-  const uint8_t *base = reinterpret_cast<const uint8_t *>(zone_set.block);
+  int32_t fill = definition_stream_put(document_state().zone_set.header, LAYOUT_HEADER_SIZE, file, 0, block, 0);
+  fill = definition_stream_put(document_state().zone_set.name_area, LAYOUT_NAME_AREA_SIZE, file, 1, block, fill);
+  const uint8_t *base = reinterpret_cast<const uint8_t *>(document_state().zone_set.block);
   for (int32_t t = 0; t < ZONE_TABLE_COUNT && fill >= 0; ++t) {
     const ZoneTableInfo &table = zone_tables[t];
-    const uint16_t count = static_cast<uint16_t>(std::min<uint32_t>(zone_set.table_counts[t], table.records));
+    const uint16_t count = static_cast<uint16_t>(std::min<uint32_t>(document_state().zone_set.table_counts[t], table.records));
     const uint8_t head[6] = {static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count),
                              static_cast<uint8_t>(table.base), static_cast<uint8_t>(table.base >> 8),
                              static_cast<uint8_t>(table.base >> 16), static_cast<uint8_t>(table.base >> 24)};
@@ -97,18 +98,18 @@ extern "C" int32_t layout_definition_write(LayoutOutput *file) {
 }
 
 extern "C" int32_t zone_part_write(LayoutOutput *file) {
-  if (file == nullptr || zone_set.block == nullptr) return -1;
-  const uint32_t version = zone_set.header[0] | zone_set.header[1] << 8;
+  if (file == nullptr || document_state().zone_set.block == nullptr) return -1;
+  const uint32_t version = document_state().zone_set.header[0] | document_state().zone_set.header[1] << 8;
   if (layout_output_write(file, binary_layout_zone_magic, 4) != 0 || write_be16(file, version) != 0 ||
       write_be16(file, sizeof(Layout)) != 0 ||
-      layout_output_write(file, &zone_set.block->layout, sizeof(Layout)) != 0) {
+      layout_output_write(file, &document_state().zone_set.block->layout, sizeof(Layout)) != 0) {
     return -1;
   }
   return layout_output_write(file, binary_layout_zone_magic, 4);
 }
 
 extern "C" int32_t binary_layout_save(const char *file_name) {
-  if (file_name == nullptr || file_name[0] == '\0' || zone_set.block == nullptr) return -1;
+  if (file_name == nullptr || file_name[0] == '\0' || document_state().zone_set.block == nullptr) return -1;
   LayoutOutput *file = layout_output_open(file_name);
   if (file == nullptr) return -1;
   if (layout_definition_write(file) != 0 || zone_part_write(file) != 0) {

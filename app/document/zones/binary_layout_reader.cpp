@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/foundation/imagefiles/byte_rle_codec.h"
 
 namespace {
@@ -156,10 +157,10 @@ extern "C" int32_t binary_layout_apply(const BinaryLayout *decoded) {
     }
   }
   if (alloc_zone_set(0) != 0) return -1;
-  std::memcpy(zone_set.header, copy.header, LAYOUT_HEADER_SIZE);
-  std::memcpy(zone_set.name_area, copy.name_area, LAYOUT_NAME_AREA_SIZE);
-  std::memcpy(zone_set.table_counts, copy.table_counts, sizeof zone_set.table_counts);
-  std::memcpy(reinterpret_cast<uint8_t *>(zone_set.block) + sizeof(Layout), copy.tables, sizeof copy.tables);
-  std::memcpy(&zone_set.block->layout, &copy.layout, sizeof(Layout));
+  std::memcpy(document_state().zone_set.header, copy.header, LAYOUT_HEADER_SIZE);
+  std::memcpy(document_state().zone_set.name_area, copy.name_area, LAYOUT_NAME_AREA_SIZE);
+  std::memcpy(document_state().zone_set.table_counts, copy.table_counts, sizeof document_state().zone_set.table_counts);
+  std::memcpy(reinterpret_cast<uint8_t *>(document_state().zone_set.block) + sizeof(Layout), copy.tables, sizeof copy.tables);
+  std::memcpy(&document_state().zone_set.block->layout, &copy.layout, sizeof(Layout));
   return 0;
 }

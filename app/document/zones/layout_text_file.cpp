@@ -26,6 +26,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/layout_file_output.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/window_polygons.h"
@@ -82,11 +83,11 @@ void compose_special_markup(const WindowType &type, const char *value, char *out
   const uint32_t reference = window_type_reference(type.parameters[0]);
   const ZoneTableInfo &table = zone_tables[1];
   if (reference >= table.base && (reference - table.base) / table.record_size < table.records) {
-    const uint8_t *record = zone_set.block->parameters[(reference - table.base) / table.record_size];
+    const uint8_t *record = document_state().zone_set.block->parameters[(reference - table.base) / table.record_size];
     parameter = reinterpret_cast<const char *>(record);
     if (memchr(record, '\0', ZONE_PARAMETER_SIZE) == nullptr) parameter = "";
   }
-  const char *area = zone_set.name_area;
+  const char *area = document_state().zone_set.name_area;
   std::snprintf(out, capacity, "%.*s%s%.*s%s", 9, area + LAYOUT_NAME_SPECIAL_PREFIX, parameter, 9,
                 area + LAYOUT_NAME_SPECIAL_SEPARATOR, value);
 }
@@ -101,7 +102,7 @@ extern "C" int32_t wdw_write(const char *file_name) {
   int32_t count = 0;
   if (layout != nullptr) {
     for (int32_t i = 0; i < layout->window_count; ++i) {
-      if (keyword_of(zone_set.block->types[layout->windows[i].type % LAYOUT_MAX_TYPES]) != nullptr) {
+      if (keyword_of(document_state().zone_set.block->types[layout->windows[i].type % LAYOUT_MAX_TYPES]) != nullptr) {
         order_of[count++] = i;
       }
     }
@@ -115,7 +116,7 @@ extern "C" int32_t wdw_write(const char *file_name) {
   });
   for (int32_t k = 0; k < count; ++k) {
     const LayoutWindow &w = layout->windows[order_of[k]];
-    const WindowType &type = zone_set.block->types[w.type % LAYOUT_MAX_TYPES];
+    const WindowType &type = document_state().zone_set.block->types[w.type % LAYOUT_MAX_TYPES];
     const char *keyword = keyword_of(type);
     if (type.subtype == SUBTYPE_SPECIAL_TEXT) {
       text += " " + std::string(keyword) + " " + std::to_string(w.coordinate_count / 2) + " " +
@@ -182,7 +183,7 @@ extern "C" int32_t tokenize_layout_line(const char *line, char *keyword, int32_t
 
 extern "C" int32_t parse_layout_text(FILE *file) {
   Layout *layout = current_layout();
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   if (file == nullptr || layout == nullptr || work == nullptr) return 0;
   char line[LAYOUT_LINE_SIZE];
   char keyword[LAYOUT_LINE_SIZE];
@@ -249,7 +250,7 @@ extern "C" int32_t parse_layout_text(FILE *file) {
       n = united;
     }
     // 7, 8, 9.
-    const WindowType &window_type = zone_set.block->types[type];
+    const WindowType &window_type = document_state().zone_set.block->types[type];
     if (window_type.kind == 0) order = 0;
     for (int32_t i = windows - 1; i >= 0; --i) {
       if (result[i] == RELATION_ENCLOSES || result[i] == RELATION_OVERLAP) layout_delete_window(nullptr, i);
@@ -257,8 +258,8 @@ extern "C" int32_t parse_layout_text(FILE *file) {
     if (order > layout->window_count) order = layout->window_count + 1;
     // 10.
     if (zone_class == ZONE_CLASS_SPECIAL) {
-      compose_special_markup(window_type, extra, zone_set.start_markup, ZONE_WORK_BUFFER_SIZE);
-      layout_add_window_markup(nullptr, work, n, type, order, -1, zone_set.start_markup, "");
+      compose_special_markup(window_type, extra, document_state().zone_set.start_markup, ZONE_WORK_BUFFER_SIZE);
+      layout_add_window_markup(nullptr, work, n, type, order, -1, document_state().zone_set.start_markup, "");
     } else {
       layout_add_window(nullptr, work, n, type, order, -1, 0);
     }

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
 
@@ -99,7 +100,7 @@ extern "C" int32_t check_window_polygon(const int16_t *values, int32_t count, in
       count > POLYGON_MAX_VALUES || type < 0 || type >= LAYOUT_MAX_TYPES) {
     return CHECK_EMPTY;
   }
-  const WindowType *types = zone_set.block->types;
+  const WindowType *types = document_state().zone_set.block->types;
   const WindowType &own = types[type];
   const int32_t windows = std::min<int32_t>(layout->window_count, LAYOUT_MAX_WINDOWS);
   result[0] = type;

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/window_polygons.h"
 #include "app/foundation/memory.h"
@@ -63,8 +64,6 @@ static_assert(offsetof(WindowType, parameters) == 44);
 static_assert(sizeof(ZoneSetBlock) == 16858);
 static_assert(offsetof(ZoneSetBlock, types) == 10682);
 static_assert(offsetof(ZoneSetBlock, dates) == 16730);
-
-ZoneSet zone_set = {};
 
 const ZoneTableInfo zone_tables[ZONE_TABLE_COUNT] = {
     {offsetof(ZoneSetBlock, types), sizeof(WindowType), LAYOUT_MAX_TYPES, 0x00010000},
@@ -109,7 +108,7 @@ bool valid_window(const Layout *layout, int32_t n) {
   return layout != nullptr && n >= 0 && n < layout->window_count && n < LAYOUT_MAX_WINDOWS;
 }
 
-WindowType &type_of(int32_t type) { return zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
+WindowType &type_of(int32_t type) { return document_state().zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
 
 const int16_t *coordinates_of(const Layout *layout, int32_t i) {
   return layout->coordinates + layout->windows[i].first_coordinate;
@@ -160,42 +159,42 @@ extern "C" void zone_set_bind_document(const ZoneSetDocument *document) {
 }
 
 extern "C" Layout *current_layout(void) {
-  return zone_set.block != nullptr ? &zone_set.block->layout : nullptr;
+  return document_state().zone_set.block != nullptr ? &document_state().zone_set.block->layout : nullptr;
 }
 
 extern "C" int32_t alloc_zone_set(int32_t release_engine) {
-  if (zone_set.block == nullptr) {
-    zone_set.block = static_cast<ZoneSetBlock *>(mem_alloc(sizeof(ZoneSetBlock)));
-    if (zone_set.block == nullptr) return -2;
+  if (document_state().zone_set.block == nullptr) {
+    document_state().zone_set.block = static_cast<ZoneSetBlock *>(mem_alloc(sizeof(ZoneSetBlock)));
+    if (document_state().zone_set.block == nullptr) return -2;
   }
-  if (zone_set.work_coordinates == nullptr) {
+  if (document_state().zone_set.work_coordinates == nullptr) {
     char *work = static_cast<char *>(mem_alloc(4 * ZONE_WORK_BUFFER_SIZE));
     if (work == nullptr) return -1;
-    zone_set.work_coordinates = reinterpret_cast<int16_t *>(work);
-    zone_set.start_markup = work + ZONE_WORK_BUFFER_SIZE;
-    zone_set.end_markup = work + 2 * ZONE_WORK_BUFFER_SIZE;
-    zone_set.prompt_text = work + 3 * ZONE_WORK_BUFFER_SIZE;
+    document_state().zone_set.work_coordinates = reinterpret_cast<int16_t *>(work);
+    document_state().zone_set.start_markup = work + ZONE_WORK_BUFFER_SIZE;
+    document_state().zone_set.end_markup = work + 2 * ZONE_WORK_BUFFER_SIZE;
+    document_state().zone_set.prompt_text = work + 3 * ZONE_WORK_BUFFER_SIZE;
   }
-  std::memset(&zone_set.block->layout, 0, sizeof(Layout));
+  std::memset(&document_state().zone_set.block->layout, 0, sizeof(Layout));
   if (release_engine) document_engine_release_all();
   return 0;
 }
 
 extern "C" int32_t reset_layout(int32_t release_engine) {
   if (alloc_zone_set(release_engine) == -2) return -2;
-  ZoneSetBlock *block = zone_set.block;
+  ZoneSetBlock *block = document_state().zone_set.block;
   std::memset(reinterpret_cast<char *>(block) + offsetof(ZoneSetBlock, types), 0,
               sizeof(ZoneSetBlock) - offsetof(ZoneSetBlock, types));
-  std::memset(zone_set.table_counts, 0, sizeof zone_set.table_counts);
-  std::memset(zone_set.name_area, 0, sizeof zone_set.name_area);
+  std::memset(document_state().zone_set.table_counts, 0, sizeof document_state().zone_set.table_counts);
+  std::memset(document_state().zone_set.name_area, 0, sizeof document_state().zone_set.name_area);
   // Header: version 1 (little-endian), 0x41, twelve 0xFF, 0.
-  zone_set.header[0] = 1;
-  zone_set.header[1] = 0;
-  zone_set.header[2] = 0x41;
-  std::memset(zone_set.header + 3, 0xFF, 12);
-  zone_set.header[15] = 0;
+  document_state().zone_set.header[0] = 1;
+  document_state().zone_set.header[1] = 0;
+  document_state().zone_set.header[2] = 0x41;
+  std::memset(document_state().zone_set.header + 3, 0xFF, 12);
+  document_state().zone_set.header[15] = 0;
   for (const DefaultType &d : kDefaultTypes) {
-    WindowType &t = block->types[zone_set.table_counts[0]++];
+    WindowType &t = block->types[document_state().zone_set.table_counts[0]++];
     char name[64];
     if (load_text(VIEW_TEXT_BASE, d.text, name, sizeof name) == nullptr) name[0] = '\0';
     std::snprintf(t.display_name, sizeof t.display_name, "%.8s", name);
@@ -213,18 +212,18 @@ extern "C" int32_t reset_zones_keep_engine(void) { return reset_layout(0) == -2 
 
 extern "C" void free_zone_set(void) {
   layout_snapshot_free();
-  if (zone_set.copy_buffer != nullptr) mem_free(zone_set.copy_buffer);
-  if (zone_set.work_coordinates != nullptr) mem_free(zone_set.work_coordinates);
-  if (zone_set.block != nullptr) mem_free(zone_set.block);
-  zone_set = ZoneSet{};
+  if (document_state().zone_set.copy_buffer != nullptr) mem_free(document_state().zone_set.copy_buffer);
+  if (document_state().zone_set.work_coordinates != nullptr) mem_free(document_state().zone_set.work_coordinates);
+  if (document_state().zone_set.block != nullptr) mem_free(document_state().zone_set.block);
+  document_state().zone_set = ZoneSet{};
   layout_trace_reset();
 }
 
 extern "C" int32_t find_zone_class(int32_t zone_class) {
-  if (zone_set.block == nullptr) return -1;
-  const int32_t count = std::min<int32_t>(zone_set.table_counts[0], LAYOUT_MAX_TYPES);
+  if (document_state().zone_set.block == nullptr) return -1;
+  const int32_t count = std::min<int32_t>(document_state().zone_set.table_counts[0], LAYOUT_MAX_TYPES);
   for (int32_t i = 0; i < count; ++i) {
-    const WindowType &t = zone_set.block->types[i];
+    const WindowType &t = document_state().zone_set.block->types[i];
     bool match = false;
     switch (zone_class) {
       case ZONE_CLASS_TEXT:
@@ -308,16 +307,16 @@ extern "C" LayoutWindow *layout_add_window_markup(PageView *view, const int16_t 
 extern "C" LayoutWindow *layout_add_window(PageView *view, const int16_t *coords, int32_t count,
                                            int32_t type, int32_t order, int32_t engine_zone,
                                            int32_t ask) {
-  if (zone_set.start_markup == nullptr || zone_set.end_markup == nullptr) return nullptr;
+  if (document_state().zone_set.start_markup == nullptr || document_state().zone_set.end_markup == nullptr) return nullptr;
   // 4. Empty mark-up, or what the prompt composes.
-  zone_set.start_markup[0] = '\0';
-  zone_set.end_markup[0] = '\0';
+  document_state().zone_set.start_markup[0] = '\0';
+  document_state().zone_set.end_markup[0] = '\0';
   if (ask) {
-    window_prompt_parameters(view, type, coords, count, zone_set.start_markup, zone_set.end_markup,
+    window_prompt_parameters(view, type, coords, count, document_state().zone_set.start_markup, document_state().zone_set.end_markup,
                              ZONE_WORK_BUFFER_SIZE);
   }
   return layout_add_window_markup(view, coords, count, type, order, engine_zone,
-                                  zone_set.start_markup, zone_set.end_markup);
+                                  document_state().zone_set.start_markup, document_state().zone_set.end_markup);
 }
 
 extern "C" LayoutWindow *layout_add_window_ask(PageView *view, const int16_t *coords,
@@ -345,7 +344,7 @@ Trace g_trace = {};
 // The rubber band: the trace so far and the moving value, by exclusive or.
 void draw_rubber_band(PageView *view) {
   if (!g_trace.active) return;
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   if (g_trace.rectangle) {
     draw_polygon_outline(view, work, 4, 1, g_trace.kind);
   } else if (g_trace.direction != DIR_UNKNOWN) {
@@ -355,7 +354,7 @@ void draw_rubber_band(PageView *view) {
 
 void decide_direction(int32_t x, int32_t y) {
   if (g_trace.direction != DIR_UNKNOWN) return;
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   const int32_t dx = std::abs(x - work[0]), dy = std::abs(y - work[1]);
   g_trace.direction = dy > dx ? DIR_VERTICAL : DIR_HORIZONTAL;
   if (g_trace.first_direction == DIR_UNKNOWN) {
@@ -370,7 +369,7 @@ void decide_direction(int32_t x, int32_t y) {
 }
 
 void follow_pointer(int32_t x, int32_t y) {
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   if (g_trace.rectangle) {
     work[2] = static_cast<int16_t>(x);
     work[3] = static_cast<int16_t>(y);
@@ -393,7 +392,7 @@ int32_t refuse_trace(PageView *view, int32_t message) {
 // Steps after an accepted trace: orient, check, merge, delete what the new window covers and add.
 int32_t add_traced_window(PageView *view, int32_t type, int32_t n) {
   Layout *layout = current_layout();
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   polygon_orient(work, n);
   int32_t result[CHECK_RESULT_SIZE];
   const int32_t check = check_window_polygon(work, n, type, -1, result);
@@ -448,7 +447,7 @@ extern "C" void layout_trace_reset(void) { g_trace = Trace{}; }
 
 extern "C" int32_t layout_window_from_trace(PageView *view, int32_t event, int32_t x, int32_t y) {
   Layout *layout = current_layout();
-  int16_t *work = zone_set.work_coordinates;
+  int16_t *work = document_state().zone_set.work_coordinates;
   if (layout == nullptr || work == nullptr || event < TRACE_START || event > TRACE_TOGGLE) return -1;
   // 1. Room and the type's maximum.
   const int32_t free_slots = LAYOUT_COORDINATE_SLOTS - layout->coordinates_used;
@@ -648,15 +647,15 @@ extern "C" int32_t layout_delete_selected(PageView *view, int32_t all) {
 }
 
 extern "C" int32_t layout_copy_buffer_alloc(void) {
-  if (zone_set.copy_buffer == nullptr) {
-    zone_set.copy_buffer = static_cast<Layout *>(mem_alloc(sizeof(Layout)));
+  if (document_state().zone_set.copy_buffer == nullptr) {
+    document_state().zone_set.copy_buffer = static_cast<Layout *>(mem_alloc(sizeof(Layout)));
   }
-  return zone_set.copy_buffer != nullptr ? 0 : -1;
+  return document_state().zone_set.copy_buffer != nullptr ? 0 : -1;
 }
 
 extern "C" int32_t layout_copy_to_buffer(PageView *view, int32_t all, int32_t interactive) {
   Layout *layout = current_layout();
-  Layout *buffer = zone_set.copy_buffer;
+  Layout *buffer = document_state().zone_set.copy_buffer;
   if (layout == nullptr || buffer == nullptr) return -1;
   std::memset(buffer, 0, sizeof(Layout));
   for (int32_t i = 0; i < layout->window_count; ++i) {
@@ -727,22 +726,22 @@ extern "C" int32_t layout_copy_to_buffer(PageView *view, int32_t all, int32_t in
 extern "C" int32_t layout_snapshot(PageView *view) {
   Layout *layout = current_layout();
   if (layout == nullptr) return -1;
-  if (zone_set.snapshot == nullptr) {
-    zone_set.snapshot = static_cast<Layout *>(mem_alloc(sizeof(Layout)));
-    if (zone_set.snapshot == nullptr) {
+  if (document_state().zone_set.snapshot == nullptr) {
+    document_state().zone_set.snapshot = static_cast<Layout *>(mem_alloc(sizeof(Layout)));
+    if (document_state().zone_set.snapshot == nullptr) {
       view_message(view, 1, VIEW_MSG_NO_ROOM_FOR_UNDO);
       return -1;
     }
   }
-  std::memcpy(zone_set.snapshot, layout, sizeof(Layout));
-  for (LayoutWindow &w : zone_set.snapshot->windows) w.flags &= ~WINDOW_VIEW_FLAGS;
+  std::memcpy(document_state().zone_set.snapshot, layout, sizeof(Layout));
+  for (LayoutWindow &w : document_state().zone_set.snapshot->windows) w.flags &= ~WINDOW_VIEW_FLAGS;
   return 0;
 }
 
 extern "C" int32_t layout_undo(PageView *view) {
   Layout *layout = current_layout();
-  if (layout == nullptr || zone_set.snapshot == nullptr) return -1;
-  std::memcpy(layout, zone_set.snapshot, sizeof(Layout));
+  if (layout == nullptr || document_state().zone_set.snapshot == nullptr) return -1;
+  std::memcpy(layout, document_state().zone_set.snapshot, sizeof(Layout));
   for (LayoutWindow &w : layout->windows) w.engine_zone = -1;
   layout_snapshot_free();
   document_zones_edited();
@@ -750,8 +749,8 @@ extern "C" int32_t layout_undo(PageView *view) {
 }
 
 extern "C" void layout_snapshot_free(void) {
-  if (zone_set.snapshot != nullptr) mem_free(zone_set.snapshot);
-  zone_set.snapshot = nullptr;
+  if (document_state().zone_set.snapshot != nullptr) mem_free(document_state().zone_set.snapshot);
+  document_state().zone_set.snapshot = nullptr;
 }
 
 extern "C" void layout_clear_highlights(PageView *view) {
@@ -763,9 +762,9 @@ extern "C" void layout_clear_highlights(PageView *view) {
 
 extern "C" void layout_edit_error_message(PageView *view, int32_t code, const int32_t *info) {
   auto name = [&](int32_t slot) -> const char * {
-    if (info == nullptr || zone_set.block == nullptr) return "";
+    if (info == nullptr || document_state().zone_set.block == nullptr) return "";
     const int32_t type = info[slot];
-    return type >= 0 && type < LAYOUT_MAX_TYPES ? zone_set.block->types[type].display_name : "";
+    return type >= 0 && type < LAYOUT_MAX_TYPES ? document_state().zone_set.block->types[type].display_name : "";
   };
   switch (code) {
     case CHECK_SELF_INTERSECTS: view_message(view, 1, 25); break;

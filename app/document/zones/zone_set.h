@@ -1,10 +1,11 @@
 /*
  * zone_set.h: the zone set of the current page: its records, its block and its operations.
  *
- * There is one zone set in the process. Its block (16,858 bytes, one zeroed allocation) holds
- * the `Layout` with the page's windows, the table of 16 window types and five companion tables
- * that stay empty in this system; beside it live the layout header, the name area, the six table
- * counts, and four work buffers of 4,096 bytes (coordinates, start and end mark-up, prompt).
+ * There is one zone set in the process, document_state().zone_set (document_state.h). Its block
+ * (16,858 bytes, one zeroed allocation) holds the `Layout` with the page's windows, the table of
+ * 16 window types and five companion tables that stay empty in this system; beside it live the
+ * layout header, the name area, the six table counts, and four work buffers of 4,096 bytes
+ * (coordinates, start and end mark-up, prompt).
  *
  * Records stored in files keep their byte layout exactly (little-endian, sizes and offsets
  * asserted): `Layout` 10,682 bytes, `LayoutWindow` 18, `WindowType` 76. A window polygon is a
@@ -178,7 +179,6 @@ typedef struct ZoneSet {
   Layout *snapshot;
   Layout *copy_buffer;
 } ZoneSet;
-extern ZoneSet zone_set;
 
 /* The current Layout, or NULL before the zone set exists. */
 Layout *current_layout(void);

@@ -152,7 +152,7 @@ TEST_F(ProgressTest, WindowOperationsAndStop) {
 
 TEST_F(ProgressTest, AutomationRunReportsPercentagesWithoutAWindow) {
   dpe_bind(nullptr, record_percent);
-  dpe_run_active = 1;
+  run_state().dpe_run_active = 1;
   progress(PROGRESS_CREATE, 0);
   ASSERT_NE(progress_record(), nullptr);
   EXPECT_EQ(progress_record()->window, nullptr);
@@ -205,17 +205,17 @@ TEST(RunState, AutomationDepthAndWatchers) {
   automation_enter();
   automation_enter();
   automation_leave();
-  EXPECT_EQ(automation_busy, 1);  // the outer command still runs
+  EXPECT_EQ(run_state().automation_busy, 1);  // the outer command still runs
   automation_leave();
   automation_leave();
-  EXPECT_EQ(automation_busy, 0);
+  EXPECT_EQ(run_state().automation_busy, 0);
   set_run_ended(1);
   set_run_aborted(1);
   EXPECT_EQ(notified, 2);
   EXPECT_EQ(dpe_report_percent(40), 0);  // nothing bound
   run_state_reset();
-  EXPECT_EQ(run_ended, 0);
-  EXPECT_EQ(ready_flag, 1);
+  EXPECT_EQ(run_state().run_ended, 0);
+  EXPECT_EQ(run_state().ready_flag, 1);
 }
 
 }  // namespace

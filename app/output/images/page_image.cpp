@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/imagefiles/byte_rle_codec.h"
@@ -85,7 +86,7 @@ struct TemporaryFile {
 extern "C" {
 
 int save_page_image(const char *file_name, int format) {
-  RasterBuffer *raster = working_raster;
+  RasterBuffer *raster = document_state().working_raster;
   if (!raster_is_valid(raster)) return -2;
   const int32_t width = raster_width(raster), rows = raster_height(raster);
   if (file_name == nullptr || *file_name == '\0' || std::strlen(file_name) > PAGE_IMAGE_NAME_MAX)

@@ -25,6 +25,7 @@
 #include <deque>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/document/zones/polygon_geometry.h"
@@ -55,13 +56,13 @@ struct OwnedBitmaps {
 };
 
 PageRecord *current_page() {
-  const int32_t i = page_list.current_page;
-  return i >= 0 && i < page_list.page_count ? &page_list.pages[i] : nullptr;
+  const int32_t i = document_state().page_list.current_page;
+  return i >= 0 && i < document_state().page_list.page_count ? &document_state().page_list.pages[i] : nullptr;
 }
 
 bool any_colour(int32_t first, int32_t last) {
   for (int32_t i = first; i <= last; ++i)
-    if (page_list.pages[i].colour_class > 0) return true;
+    if (document_state().page_list.pages[i].colour_class > 0) return true;
   return false;
 }
 
@@ -77,9 +78,9 @@ void report_save_failure(PlatformWindow *owner, const char *file) {
 // The page's image to save: a copy of its bitmap in memory (colour kept, current page), its
 // "cmp" file (colour kept) or its "mlt" working image; null when none can be had.
 Bitmap *load_page_bitmap(OwnedBitmaps &owned, int32_t page, bool keep_colour) {
-  PageRecord &record = page_list.pages[page];
+  PageRecord &record = document_state().page_list.pages[page];
   Bitmap *b = owned.add();
-  if (keep_colour && page == page_list.current_page && record.bitmap.allocated)
+  if (keep_colour && page == document_state().page_list.current_page && record.bitmap.allocated)
     return bitmap_copy(b, &record.bitmap) == IMAGING_OK ? b : nullptr;
   char name[TEMP_NAME_CAPACITY];
   const bool stored = keep_colour && record.image_saved == 1;
@@ -116,8 +117,8 @@ extern "C" int32_t jpeg_quality_factor(int32_t level) {
 }
 
 extern "C" void set_save_resolution(Bitmap *bitmap, int32_t page) {
-  if (bitmap == nullptr || page < 0 || page >= page_list.page_count) return;
-  const PageRecord &record = page_list.pages[page];
+  if (bitmap == nullptr || page < 0 || page >= document_state().page_list.page_count) return;
+  const PageRecord &record = document_state().page_list.pages[page];
   int32_t resolution = record.requested_resolution;
   if (record.camera_enlarged == 1) {
     Bitmap half;
@@ -135,7 +136,7 @@ extern "C" int save_page_images(PlatformWindow *owner, const char *file, int32_t
   PageRecord *page = current_page();
   if (page == nullptr) return -1;
   const bool all = g_state.image_save_mode == IMAGE_SAVE_ALL;
-  const int32_t first = all ? 0 : page_list.current_page, last = all ? page_list.page_count - 1 : first;
+  const int32_t first = all ? 0 : document_state().page_list.current_page, last = all ? document_state().page_list.page_count - 1 : first;
   g_state.save_keep_colour = any_colour(first, last) ? 1 : 0;
   char name[IMAGE_SAVE_NAME_SIZE] = "";
   if (file != nullptr) {
@@ -203,7 +204,7 @@ extern "C" int save_graphic_zones(PlatformWindow *owner) {
     source = &page->bitmap;
   } else {
     if (!keep) save_working_image();
-    source = load_page_bitmap(owned, page_list.current_page, false);
+    source = load_page_bitmap(owned, document_state().page_list.current_page, false);
   }
   // Note 2.
   int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -231,7 +232,7 @@ extern "C" int save_graphic_zones(PlatformWindow *owner) {
   }
   bitmap_free_region(source);
   if (r == IMAGING_OK) {
-    set_save_resolution(cut, page_list.current_page);
+    set_save_resolution(cut, document_state().page_list.current_page);
     r = imaging_save(name, cut, format, quality_for(format));
   }
   if (r == IMAGING_OK) return 0;

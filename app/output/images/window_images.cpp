@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/document/zones/zone_set.h"
@@ -37,13 +38,13 @@ struct PageSource {
 
   explicit PageSource(bool working_for_wordperfect) {
     bitmap_init(&own);
-    PageRecord *page = page_list.current_page >= 0 && page_list.current_page < page_list.page_count
-                           ? &page_list.pages[page_list.current_page]
+    PageRecord *page = document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count
+                           ? &document_state().page_list.pages[document_state().page_list.current_page]
                            : nullptr;
     if (page != nullptr && page->bitmap.allocated) {
       if (working_for_wordperfect && page->bitmap.bits_per_pixel > 1) {
         char name[TEMP_NAME_CAPACITY];
-        if (temp_name_working(name, page_list.current_page) > 0 &&
+        if (temp_name_working(name, document_state().page_list.current_page) > 0 &&
             image_load(name, &own, 0, BITMAP_ORDER_TOP_DOWN, nullptr) == IMAGING_OK)
           bitmap = &own;
         return;
@@ -51,7 +52,7 @@ struct PageSource {
       bitmap = &page->bitmap;
       return;
     }
-    RasterBuffer *raster = working_raster;
+    RasterBuffer *raster = document_state().working_raster;
     if (raster == nullptr || !raster_is_valid(raster)) return;
     const int32_t w = raster_width(raster), h = raster_height(raster);
     if (bitmap_create(&own, w, h, 1) != IMAGING_OK) return;
@@ -77,7 +78,7 @@ void answer(int32_t *kind, void **data, int32_t *size, int32_t *height, int32_t 
   if (width != nullptr) *width = g_result.width;
 }
 
-int32_t resolution() { return page_resolution(working_raster); }
+int32_t resolution() { return page_resolution(document_state().working_raster); }
 
 // The outline of the segments cut out of the source; the walk's answer, or 0 when nothing was
 // produced (note 2).
@@ -109,7 +110,7 @@ extern "C" int extract_polygon_window_image(intptr_t, int count, const int16_t *
                                             void **data, int32_t *size, int32_t *height,
                                             int32_t *width) {
   free_window_image();
-  const int low = run_output_code & ~OUTPUT_DEST_MASK;
+  const int low = output_run_state().run_output_code & ~OUTPUT_DEST_MASK;
   PageSource source(low >= 40 && low <= 42);
   const int r = segments_image(source.bitmap, count, segments, false);
   answer(kind, data, size, height, width);

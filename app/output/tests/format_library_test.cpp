@@ -91,10 +91,10 @@ class FormatLibraryTest : public SettingsTest {
     s->language = 1;
     s->paragraph_mode = 0;
     s->include_graphics = 1;
-    run_output_code = code;
-    output_mode = mode;
-    std::snprintf(output_file_name, sizeof output_file_name, "%s", out_.c_str());
-    run_char_total = 0;
+    output_run_state().run_output_code = code;
+    output_run_state().output_mode = mode;
+    std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", out_.c_str());
+    output_run_state().run_char_total = 0;
     output_run_begin();
     stand_in_set_document(1, 0, 0);
   }
@@ -167,7 +167,7 @@ TEST_F(FormatLibraryTest, TheCallsInOrderWithTheProgramsValues) {
       EXPECT_EQ(c.value, 'P');
     }
   }
-  EXPECT_EQ(run_char_total, chars());
+  EXPECT_EQ(output_run_state().run_char_total, chars());
 }
 
 TEST_F(FormatLibraryTest, KindsWindowCallbacksAndAppend) {
@@ -227,7 +227,7 @@ TEST_F(FormatLibraryTest, MissingLibraryOrEntryPointShowsTheMessagesAndCountsZer
   EXPECT_EQ(boxes[0].text, missing);
   EXPECT_EQ(boxes[1].text, entries);
   EXPECT_EQ(boxes[2].text, not_written);
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
   EXPECT_EQ(output_run_failed(), 1);
   EXPECT_EQ(format_library_check(), -1);
 
@@ -240,7 +240,7 @@ TEST_F(FormatLibraryTest, MissingLibraryOrEntryPointShowsTheMessagesAndCountsZer
   EXPECT_EQ(boxes[0].text, entries);
   EXPECT_EQ(boxes[1].text, not_written);
   for (const Call &c : g_calls) EXPECT_EQ(c.entry, "unload");
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
 
   format_library_set_folder(QUILLORA_RECORDER_DIR);
   EXPECT_EQ(format_library_check(), 0);
@@ -250,11 +250,11 @@ TEST_F(FormatLibraryTest, AFailedWriteCountsZero) {
   start_run(54);
   g_write_answer = -1;
   EXPECT_EQ(page(), 0);
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
   EXPECT_EQ(output_run_failed(), 1) << "a page the library did not write fails the run";
   g_write_answer = 3;
   EXPECT_EQ(page(), 0);
-  EXPECT_EQ(run_char_total, chars());
+  EXPECT_EQ(output_run_state().run_char_total, chars());
 }
 
 TEST_F(FormatLibraryTest, AnArabicPageSendsItsWindowsInOrderAndTheWriteAnswerCounts) {
@@ -300,7 +300,7 @@ TEST_F(FormatLibraryTest, AnArabicPageSendsItsWindowsInOrderAndTheWriteAnswerCou
             (std::vector<intptr_t>{3, 10, 20, 110, 60, 0, -1, 288, 288}));
   EXPECT_EQ((std::vector<intptr_t>{nth(114, 1), nth(115, 1), nth(112, 1), nth(113, 1), nth(101, 1), nth(104, 1)}),
             (std::vector<intptr_t>{1, 5, 0, 0, 200, 500}));
-  EXPECT_EQ(run_char_total, 3);
+  EXPECT_EQ(output_run_state().run_char_total, 3);
 }
 
 }  // namespace

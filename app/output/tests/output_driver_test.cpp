@@ -105,10 +105,10 @@ class OutputDriverTest : public SettingsTest {
     s->language = language;
     s->paragraph_mode = 1;
     std::snprintf(s->output_file, sizeof s->output_file, "%s", out_.c_str());
-    run_output_code = code;
-    output_mode = OUTPUT_MODE_NEW;
-    std::snprintf(output_file_name, sizeof output_file_name, "%s", file.c_str());
-    run_char_total = 0;
+    output_run_state().run_output_code = code;
+    output_run_state().output_mode = OUTPUT_MODE_NEW;
+    std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", file.c_str());
+    output_run_state().run_char_total = 0;
     output_run_begin();
     stand_in_set_document(pages, 0, 0);
   }
@@ -116,13 +116,13 @@ class OutputDriverTest : public SettingsTest {
   int page(const FakePage &p) {
     fake_engine_serve(&p);
     const int r = save_recognised_text(block_of(p.stream()), text_block_);
-    output_mode = OUTPUT_MODE_APPEND;
+    output_run_state().output_mode = OUTPUT_MODE_APPEND;
     return r;
   }
 
   int page_bytes(const std::string &bytes) {
     const int r = save_recognised_text(byte_block(bytes), text_block_);
-    output_mode = OUTPUT_MODE_APPEND;
+    output_run_state().output_mode = OUTPUT_MODE_APPEND;
     return r;
   }
 
@@ -152,7 +152,7 @@ TEST_F(OutputDriverTest, UnicodeTextHasOneMarkCleanLineEndsMendedWordsRejectsAnd
   second.character({31}, 20);
   second.end_line();
   ASSERT_EQ(page(second), 0);
-  EXPECT_GT(run_char_total, 0);
+  EXPECT_GT(output_run_state().run_char_total, 0);
 
   const std::string bytes = slurp(out_);
   ASSERT_GE(bytes.size(), 2u);
@@ -262,7 +262,7 @@ TEST_F(OutputDriverTest, EmptyStreamsLeaveTheFileAndModesKeepOrEmptyIt) {
   EXPECT_EQ(fake_engine_free_calls(), before + 1);
   EXPECT_EQ(slurp(out_), "kept\r\n");
   // Append mode keeps the file; new mode empties it on the first page.
-  output_mode = OUTPUT_MODE_APPEND;
+  output_run_state().output_mode = OUTPUT_MODE_APPEND;
   fake_engine_serve(nullptr);
   FakePage p = text_page({"more"});
   fake_engine_serve(&p);
@@ -296,7 +296,7 @@ TEST_F(OutputDriverTest, RowsWithoutTheirWriterCountZeroWithALine) {
     EXPECT_EQ(page(text_page({"Plain"})), 0) << code;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("not built"), std::string::npos) << code;
-    EXPECT_EQ(run_char_total, 0) << code;
+    EXPECT_EQ(output_run_state().run_char_total, 0) << code;
   }
 }
 
@@ -312,7 +312,7 @@ TEST_F(OutputDriverTest, FormatterFailureCountsZeroAndDumpsIntoTheStateFolder) {
   const std::string cwd_dump = "fmtbug.int";
   unlink(cwd_dump.c_str());
   EXPECT_EQ(page(text_page({"Text"})), 0);
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
   struct stat st {};
   ASSERT_EQ(stat((state_folder() + "fmtbug.int").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -328,7 +328,7 @@ TEST_F(OutputDriverTest, FailedWritesAndUnopenableFilesAreReported) {
   start_run(52, 1, "/dev/full");
   boxes.clear();
   EXPECT_EQ(page(text_page({"Lost"})), 0);
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, "Error writing to output file /dev/full");
 
@@ -348,7 +348,7 @@ TEST_F(OutputDriverTest, ClipboardRunPutsTextAndLocaleAndNamesTheClipboard) {
   EXPECT_EQ(clipboard_text(), "a\tb\nline\n");
   EXPECT_EQ(clipboard_lcid(), 1033);
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, std::to_string(run_char_total) + " characters in <Clipboard>");
+  EXPECT_EQ(boxes.back().text, std::to_string(output_run_state().run_char_total) + " characters in <Clipboard>");
 
   // A language without a locale puts only the text.
   int no_lcid = 0;
@@ -375,7 +375,7 @@ TEST_F(OutputDriverTest, EveryRunIsCopiedOntoTheDestinationAndAFailedRunIsNot) {
   run("cmp -s '" + temp + "' '" + out_ + "'", &status);
   EXPECT_EQ(status, 0);
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().text, std::to_string(run_char_total) + " characters in " + out_);
+  EXPECT_EQ(boxes.back().text, std::to_string(output_run_state().run_char_total) + " characters in " + out_);
 
   // One page goes the same way: the destination only ever receives a whole file.
   unlink(out_.c_str());
@@ -454,7 +454,7 @@ TEST_F(OutputDriverTest, ExcelDestinationPastesThenEmptiesTheClipboardWithoutACo
   boxes.clear();
   deliver_output(text_block_);
   EXPECT_EQ(clipboard_text(), "");
-  EXPECT_EQ(run_char_total, -1);
+  EXPECT_EQ(output_run_state().run_char_total, -1);
   // Without an office program only the client's own message, no count message.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Microsoft Excel is not correctly installed");
@@ -471,11 +471,11 @@ TEST_F(OutputDriverTest, MultiByteTextWritesATildeForACodeItsPageLacks) {
 namespace {
 
 TEST_F(OutputDriverTest, DecimalSeparatorComesFromTheRemoteCommandElseTheLocale) {
-  automation_busy = 1;
-  delimiter_char = ';';
+  run_state().automation_busy = 1;
+  remote_flags().delimiter_char = ';';
   EXPECT_EQ(decimal_separator(), ';');
-  automation_busy = 0;
-  delimiter_char = 0;
+  run_state().automation_busy = 0;
+  remote_flags().delimiter_char = 0;
   // No dialog host: the dialog's own first choice, from the locale's decimal sign.
   write_profile_string("intl", "sDecimal", ",");
   EXPECT_EQ(decimal_separator(), ',');
@@ -488,12 +488,12 @@ TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOw
   for (const Case &c : cases) {
     start_run(27, 1, out_);
     page(text_page({"one"}));
-    auto_run_flags = c.flags;
+    run_state().auto_run_flags = c.flags;
     boxes.clear();
     deliver_output(text_block_);
     EXPECT_EQ(!boxes.empty(), c.shown) << c.flags;
   }
-  auto_run_flags = 0;
+  run_state().auto_run_flags = 0;
   // WordPad destination without an office program: its message, no count message.
   // (The formatting library's page path is a stand-in that writes the page: none is built here.)
   OutputWriterSlots rtf = {};
@@ -503,7 +503,7 @@ TEST_F(OutputDriverTest, CountMessageFollowsTheRunsFlagsAndWordPadHasNoneOfItsOw
   page(text_page({"one"}));
   boxes.clear();
   deliver_output(text_block_);
-  EXPECT_EQ(run_char_total, -1);
+  EXPECT_EQ(output_run_state().run_char_total, -1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unable to load WORDPAD");
 }
@@ -556,7 +556,7 @@ class OfficeDeliveryTest : public OutputDriverTest {
   void finished_run(int32_t code, const std::string &file, const std::string &rtf) {
     start_run(code, 1, file);
     std::ofstream(file) << rtf;
-    run_char_total = 42;
+    output_run_state().run_char_total = 42;
     status_set_done(0);
     status_set_output("");
   }
@@ -577,7 +577,7 @@ TEST_F(OfficeDeliveryTest, DestinationsStartTheOfficeProgramWithTheirArgumentsAn
     deliver_output(text_block_);
     EXPECT_EQ(arguments(), c.expected) << c.code;
     EXPECT_TRUE(boxes.empty()) << c.code;
-    EXPECT_EQ(run_char_total, -1);
+    EXPECT_EQ(output_run_state().run_char_total, -1);
     EXPECT_EQ(status_record()->done, 1);
   }
 }

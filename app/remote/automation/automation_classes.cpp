@@ -109,7 +109,7 @@ Answer string_command(const Args &a) {
 }
 
 Answer end_application(const Args &) {
-  user_may_close = 1;
+  run_state().user_may_close = 1;
   ops().post_close();
   return none();
 }
@@ -146,7 +146,7 @@ Answer pitch(const Args &a) {
 
 Answer ocr(const Args &) {
   if (run_ocr_and_wait() != 0) return value(-1);  // no windows: nothing was started
-  return value(run_aborted ? -1 : 0);
+  return value(run_state().run_aborted ? -1 : 0);
 }
 
 Answer minimize(const Args &) {
@@ -201,7 +201,7 @@ Answer output(const Args &a) {
   SettingsRecord &s = settings();
   memcpy(s.output_file, path, sizeof path);
   s.output_mode = a[1].number == New ? CHOICE_FIRST : CHOICE_SECOND;
-  output_name_given = 1;
+  run_state().output_name_given = 1;
   return none();
 }
 
@@ -332,7 +332,7 @@ int32_t format_code(int32_t format, int32_t layout, int32_t *error) {
 
 int32_t run_conversion(DpeObject &o, const ProgressSink &sink) {
   if (o.input_path.empty()) return Error_DOC_PROC_InvalidInputFilePathAndName;
-  if (dpe_run_active) return Error_DOC_PROC_Others;
+  if (run_state().dpe_run_active) return Error_DOC_PROC_Others;
   int32_t error = Error_DOC_PROC_None;
   const int32_t code = format_code(o.output_format, o.layout_mode, &error);
   if (error != Error_DOC_PROC_None) return error;
@@ -340,23 +340,23 @@ int32_t run_conversion(DpeObject &o, const ProgressSink &sink) {
   dpe_build_phase_table(&g_phases, o.auto_page_deskew, o.text_direction);
   g_sink = sink;
   dpe_bind(set_phase, report_percent);
-  dpe_error_code = 0;
+  run_state().dpe_error_code = 0;
   automation_enter();
 
   ops().close_windows();
   SettingsRecord &s = settings();
   o.saved = s;
-  dpe_run_active = 1;
+  run_state().dpe_run_active = 1;
   ops().reset_settings(&s);
 
   ops().set_current_page(ops().page_count() - 1);
   set_run_aborted(0);
   s.language = o.ocr_language;
-  dpe_page_rotation = o.page_rotation;
+  run_state().dpe_page_rotation = o.page_rotation;
   s.auto_orientation = o.page_rotation == DOC_PROC_Rotation_Auto ? 1 : 0;
-  dpe_page_decomposition = o.page_decomposition;
+  run_state().dpe_page_decomposition = o.page_decomposition;
   s.page_analysis = o.page_decomposition == DOC_PROC_PageDecomp_Auto ? 1 : 0;
-  dpe_region_selection = o.region_selection;
+  run_state().dpe_region_selection = o.region_selection;
   ops().document_clear();
   s.deskew = o.auto_page_deskew;
   s.paragraph_mode = o.merge_lines;
@@ -369,24 +369,24 @@ int32_t run_conversion(DpeObject &o, const ProgressSink &sink) {
   snprintf(s.output_file, sizeof s.output_file, "%s", o.output_path.c_str());
 
   if (ops().pages_add(o.input_path.c_str()) < 0) set_run_aborted(1);
-  if (!run_aborted) ops().send_command(SEND_FINISH_ACQUISITION, 0);
+  if (!run_state().run_aborted) ops().send_command(SEND_FINISH_ACQUISITION, 0);
   ops().set_current_page(ops().page_count() - 1);
   s.dictionary_mode = CHOICE_FIRST;
   s.output_mode = o.run_count == 0 ? CHOICE_FIRST : CHOICE_SECOND;
   s.output_format_code = code;
-  if (!run_aborted) ops().send_command(SEND_RECOGNIZE, 0);
+  if (!run_state().run_aborted) ops().send_command(SEND_RECOGNIZE, 0);
 
   o.run_count += 1;
   ops().document_clear();
   dpe_bind(nullptr, nullptr);
   g_sink = ProgressSink{};
   settings() = o.saved;
-  dpe_run_active = 0;
-  dpe_page_rotation = 0;
-  dpe_page_decomposition = 0;
-  dpe_region_selection = 0;
+  run_state().dpe_run_active = 0;
+  run_state().dpe_page_rotation = 0;
+  run_state().dpe_page_decomposition = 0;
+  run_state().dpe_region_selection = 0;
   automation_leave();
-  return dpe_error_code;
+  return run_state().dpe_error_code;
 }
 
 /* Header note 2 */

@@ -188,7 +188,7 @@ extern "C" int automation_server_start(int embedding) {
   set_idle_handler(idle_end);
   // A call is answered between runs, never in the middle of one (the run's pumps serve the
   // program's events, and QtDBus delivers calls as events).
-  set_call_gate([] { return recognition_running != 0; });
+  set_call_gate([] { return run_state().recognition_running != 0; });
   return register_classes(QDBusConnection::sessionBus(), automation_classes());
 }
 

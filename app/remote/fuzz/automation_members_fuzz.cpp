@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                         : cls == 1 ? qa::idpe_call(object, member, args, sink)
                                    : qa::idpe2_call(member, args);
     if (answer.has_value != (members[member].out[0] != '\0')) abort();
-    if (automation_busy != 0 || dpe_run_active != 0) abort();
+    if (run_state().automation_busy != 0 || run_state().dpe_run_active != 0) abort();
     if (cls == 1 && member == 2 && answer.value != 0 && answer.value != 1 && answer.value != 2 &&
         answer.value != 3 && answer.value != 4) {
       abort();

@@ -27,7 +27,7 @@ void interpret(const uint8_t *data, size_t size) {
   m.windows = 1;
   uint32_t answer = command_interpreter(text);
   if (answer != REMOTE_DONE && answer != REMOTE_NOT_DONE && answer != REMOTE_REFUSED) abort();
-  if (automation_busy != 0) abort();
+  if (run_state().automation_busy != 0) abort();
   // Every stored path is terminated inside its field.
   const SettingsRecord &s = m.settings;
   for (const char *field : {s.input_file, s.output_file, s.layout_file, s.dictionary_file}) {

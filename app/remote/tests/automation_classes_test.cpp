@@ -91,7 +91,7 @@ TEST(Idde, MembersCallAndRefuse) {
     if (c.answer != -99) {
       EXPECT_EQ(a.value, c.answer) << c.member;
     }
-    EXPECT_EQ(automation_busy, 0) << c.member;
+    EXPECT_EQ(run_state().automation_busy, 0) << c.member;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(Idde, SettingsStored) {
   qa::idde_call(idde("output"), {txt("/tmp/a/../out.rtf"), num(New)});
   EXPECT_STREQ(s.output_file, "/tmp/out.rtf");
   EXPECT_EQ(s.output_mode, 5569);
-  EXPECT_EQ(output_name_given, 1);
+  EXPECT_EQ(run_state().output_name_given, 1);
   qa::idde_call(idde("output"), {txt("/tmp/" + std::string(140, 'x')), num(Append)});
   EXPECT_STREQ(s.output_file, "/tmp/out.rtf");  // refused, never cut
   EXPECT_EQ(s.output_mode, 5569);
@@ -157,7 +157,7 @@ struct Report {
 };
 
 void collect(void *context, int phase, int percent) {
-  static_cast<std::vector<Report> *>(context)->push_back(Report{phase, percent, automation_busy});
+  static_cast<std::vector<Report> *>(context)->push_back(Report{phase, percent, run_state().automation_busy});
 }
 
 class Conversion : public ::testing::Test {
@@ -214,8 +214,8 @@ TEST_F(Conversion, RunsRestoresAndAppends) {
   EXPECT_STREQ(run.input_file, input_.c_str());
   EXPECT_STREQ(run.output_file, (folder_ + "/out").c_str());
   EXPECT_EQ(memcmp(&s, &before, sizeof s), 0) << "the user's settings are not back";
-  EXPECT_EQ(dpe_run_active, 0);
-  EXPECT_EQ(automation_busy, 0);
+  EXPECT_EQ(run_state().dpe_run_active, 0);
+  EXPECT_EQ(run_state().automation_busy, 0);
 
   // Two pages: phase 7 from 13 to 66 and phase 8 at 100 for each, in order, none above 100.
   std::vector<std::pair<int, int>> seen;
@@ -266,9 +266,9 @@ TEST_F(Conversion, RefusalsTouchNothing) {
   }
   // A conversion asked for while one runs would overwrite the first one's saved settings.
   parameters(DOC_PROC_OUTPUT_FORMAT_HTM, DOC_PROC_LayoutMode_Flow);
-  dpe_run_active = 1;
+  run_state().dpe_run_active = 1;
   EXPECT_EQ(call("RunDocProcessingXform", {txt("/")}), 1);
-  dpe_run_active = 0;
+  run_state().dpe_run_active = 0;
   // An input that cannot be loaded: neither the finish of acquisition nor recognition.
   recording_model().pages_add_result = -1;
   recording_model().calls.clear();

@@ -168,7 +168,7 @@ TEST(CommandInterpreter, CommandTable) {
     m.windows = c.windows;
     EXPECT_EQ(command_interpreter(c.text), c.answer) << c.text;
     EXPECT_EQ(joined(m.calls), c.calls) << c.text;
-    EXPECT_EQ(automation_busy, 0) << c.text;
+    EXPECT_EQ(run_state().automation_busy, 0) << c.text;
   }
 }
 
@@ -178,7 +178,7 @@ TEST(CommandInterpreter, SettingsChangedByCommands) {
   ASSERT_EQ(command_interpreter("[OUTPUT]( /tmp/my file.rtf , NEW )"), 0x8000u);
   EXPECT_STREQ(s.output_file, "/tmp/my file.rtf");
   EXPECT_EQ(s.output_mode, 5569);
-  EXPECT_EQ(output_name_given, 1);
+  EXPECT_EQ(run_state().output_name_given, 1);
   EXPECT_EQ(command_interpreter("[OUTPUT](/tmp/b.rtf,APPEND)"), 0x8000u);
   EXPECT_EQ(s.output_mode, 5570);
   // The mode word is case-sensitive; a refused command changes nothing.
@@ -196,11 +196,11 @@ TEST(CommandInterpreter, SettingsChangedByCommands) {
   EXPECT_EQ(s.pdf_bookmarks, 1);
   EXPECT_EQ(s.pdf_thumbnails, -1);  // stored as parsed
   EXPECT_EQ(command_interpreter("[DELIMITOR](59)"), 0x8000u);
-  EXPECT_EQ(delimiter_char, ';');
+  EXPECT_EQ(remote_flags().delimiter_char, ';');
   EXPECT_EQ(command_interpreter("[DISABLEWNGNOWINDOW](on)"), 0x8000u);
-  EXPECT_EQ(no_windows_warning_off, 1);
+  EXPECT_EQ(remote_flags().no_windows_warning_off, 1);
   EXPECT_EQ(command_interpreter("[ENABLEUSERCLOSEAPP](off)"), 0x8000u);
-  EXPECT_EQ(user_may_close, 0);
+  EXPECT_EQ(run_state().user_may_close, 0);
 }
 
 // Numbers outside what their setting holds, and a layout file the reader refuses, answer 0 and
@@ -218,12 +218,12 @@ TEST(CommandInterpreter, OutOfRangeArgumentsChangeNothing) {
                            "[DELIMITOR](-59)", "[LAYOUT](/l/empty.wdw)"};
   for (const char *text : refused) EXPECT_EQ(command_interpreter(text), 0u) << text;
   EXPECT_EQ(s.language, 7);
-  EXPECT_EQ(delimiter_char, '\t');
+  EXPECT_EQ(remote_flags().delimiter_char, '\t');
   EXPECT_STREQ(s.layout_file, "/l/good.wdw");
   // Only the refused layout was read; nothing reached the scanner settings or the menus.
   EXPECT_EQ(joined(recording_model().calls), "read layout /l/empty.wdw");
   EXPECT_EQ(command_interpreter("[DELIMITOR](255)"), 0x8000u);
-  EXPECT_EQ(delimiter_char, static_cast<char>(255));
+  EXPECT_EQ(remote_flags().delimiter_char, static_cast<char>(255));
 }
 
 TEST(CommandInterpreter, NamesAreRefusedNotCut) {
@@ -235,7 +235,7 @@ TEST(CommandInterpreter, NamesAreRefusedNotCut) {
     snprintf(text, sizeof text, keyword, long_name.c_str());
     EXPECT_EQ(command_interpreter(text), 0u) << keyword;
     EXPECT_EQ(memcmp(&before, &recording_model().settings, sizeof before), 0) << keyword;
-    EXPECT_EQ(output_name_given, 0) << keyword;
+    EXPECT_EQ(run_state().output_name_given, 0) << keyword;
   }
   reset_recording_model();
   recording_model().status_file_result = 0;  // the status file refuses a long name
@@ -300,7 +300,7 @@ TEST(CommandInterpreter, WaitEndsAtOnceWhenTheRunHasEnded) {
   recording_model().page_count = 1;
   set_run_aborted(1);  // a previous run's abort does not leak into this command
   EXPECT_EQ(command_interpreter("[OCR]"), 0x8000u);
-  EXPECT_EQ(run_ended, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
 }
 
 TEST(CommandInterpreter, NoOperationsNoCommand) {

@@ -145,7 +145,7 @@ void reset_recording_model() {
   model.settings.output_format_code = 52;
   model.settings.jpeg_quality = 5;
   run_state_reset();
-  no_windows_warning_off = 0;
-  delimiter_char = 0;
+  remote_flags().no_windows_warning_off = 0;
+  remote_flags().delimiter_char = 0;
   set_remote_operations(&kRecording);
 }

@@ -29,16 +29,13 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/foundation/run_state.h"
 #include "app/shell/bars/bar_button.h"
 #include "app/shell/main_window.h"
 #include "app/shell/pictures.h"
 #include "app/shell/shell.h"
-
-extern "C" {
-int first_shown_page = 0;
-}
 
 namespace quillora::shell {
 
@@ -96,14 +93,14 @@ class SelectorButton : public QWidget {
     update();
   }
   bool is_page() const { return id_ >= SELPAGE_FIRST_BUTTON; }
-  int page() const { return first_shown_page + id_ - SELPAGE_FIRST_BUTTON; }
+  int page() const { return shell_state().first_shown_page + id_ - SELPAGE_FIRST_BUTTON; }
 
  protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     const char *name = id_ == SELPAGE_PREVIOUS ? "prevpage"
                        : id_ == SELPAGE_NEXT   ? "nextpage"
-                       : page() == page_list.current_page ? "selpagea"
+                       : page() == document_state().page_list.current_page ? "selpagea"
                                                           : "selpage";
     p.fillRect(rect(), QColor(192, 192, 192));
     QImage picture = bitmap_resource(name);
@@ -137,7 +134,7 @@ class SelectorButton : public QWidget {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
     close_modeless_windows(1);
-    if (!ready_flag || state_ == 1) return;
+    if (!run_state().ready_flag || state_ == 1) return;
     press_.begin(state_);
     set_state(1);
   }
@@ -161,7 +158,7 @@ class SelectorButton : public QWidget {
   }
   void contextMenuEvent(QContextMenuEvent *e) override {
     if (!is_page()) return;
-    const int n = page(), current = page_list.current_page, count = page_list.page_count;
+    const int n = page(), current = document_state().page_list.current_page, count = document_state().page_list.page_count;
     QMenu menu(this);
     const struct {
       int command, text;
@@ -239,9 +236,9 @@ extern "C" void destroy_page_selector(void) {
 
 extern "C" int layout_page_selector(void) {
   if (g_selector == nullptr || g_selector->client_height() <= 0) return -1;
-  const int count = page_list.page_count, current = page_list.current_page;
-  SelectorPlan plan = plan_page_selector(g_selector->client_width(), count, current, first_shown_page);
-  first_shown_page = plan.first;
+  const int count = document_state().page_list.page_count, current = document_state().page_list.current_page;
+  SelectorPlan plan = plan_page_selector(g_selector->client_width(), count, current, shell_state().first_shown_page);
+  shell_state().first_shown_page = plan.first;
   int x = 2;
   const int y = 2;
   auto place = [&](SelectorButton *b) {
@@ -257,7 +254,7 @@ extern "C" int layout_page_selector(void) {
     previous->hide();
   }
   for (int k = 0; k < plan.shown; ++k) place(g_selector->button(SELPAGE_FIRST_BUTTON + k));
-  const int current_button = current - first_shown_page;
+  const int current_button = current - shell_state().first_shown_page;
   if (current >= 0 && current_button >= 0 && current_button < plan.shown) {
     g_selector->button(SELPAGE_FIRST_BUTTON + current_button)->set_state(1);
   }

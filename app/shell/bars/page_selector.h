@@ -10,7 +10,8 @@
  *   destroy_page_selector
  *   layout_page_selector   place, show and hide the buttons for the page count, the current
  *                          page and the width; -1 without a selector or without height
- *   first_shown_page       the page of button 1000
+ *   shell_state().first_shown_page
+ *                          the page of button 1000 (app/shell/shell.h)
  *   page_selector_widget   the strip (NULL without one)
  *   page_selector_slots    how many buttons fit a client width, and whether the arrows show
  */
@@ -32,8 +33,6 @@ enum {
   SELPAGE_BUTTON_HEIGHT = 24,
   SELPAGE_PITCH = 22
 };
-
-extern int first_shown_page;
 
 void *create_page_selector(PlatformWindow *main_window);
 void destroy_page_selector(void);

@@ -103,7 +103,7 @@ ToolBarButton *row_of(int command) {
 std::string label_of(int command) {
   std::string t;
   switch (command) {
-    case CMD_AUTOMATIC_BUTTON: t = text(autoiswizard ? 6551 : 6500); break;
+    case CMD_AUTOMATIC_BUTTON: t = text(wizard_flags().autoiswizard ? 6551 : 6500); break;
     case CMD_SCAN:
       if (scanner_selected()) {
         t = text(6497);
@@ -140,7 +140,7 @@ std::string label_of(int command) {
 std::string tip_of(int command) {
   const SettingsRecord *s = current_settings();
   switch (command) {
-    case CMD_AUTOMATIC_BUTTON: return text(autoiswizard ? 6552 : 6488);
+    case CMD_AUTOMATIC_BUTTON: return text(wizard_flags().autoiswizard ? 6552 : 6488);
     case CMD_SCAN: return text(6481);
     case CMD_SORT: return text(6482);
     case CMD_RECOGNIZE: {
@@ -220,7 +220,7 @@ class ToolBarButtonWidget : public RowButton {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
     close_modeless_windows(0);
-    if (!ready_flag || !g_active) return;
+    if (!run_state().ready_flag || !g_active) return;
     if ((row_->flags & TB_CAN_DISABLE) && row_->state == BUTTON_DISABLED) return;
     begin_press();
   }

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_dot_removal.h"
 #include "app/document/settings/profile_settings.h"
@@ -50,10 +51,10 @@ enum {
 /* ---- model ------------------------------------------------------------------------------- */
 
 AdjustImageModel::AdjustImageModel(int32_t page) {
-  if (page < 0 || page >= page_list.page_count || page_list.pages == nullptr) return;
+  if (page < 0 || page >= document_state().page_list.page_count || document_state().page_list.pages == nullptr) return;
   page_ = page;
   max_despeckle_ = std::max(0, app_profile_int("max_despeckle", ADJUST_MAX_DESPECKLE_DEFAULT));
-  const PageRecord &p = page_list.pages[page];
+  const PageRecord &p = document_state().page_list.pages[page];
   smoothing_ = !p.camera_enlarged && p.colour_smoothing != 0;
   automatic_ = p.adjust_threshold == -1;
   threshold_ = automatic_ ? ADJUST_THRESHOLD_DEFAULT
@@ -236,7 +237,7 @@ void AdjustImageDialog::reject() {
 }
 
 extern "C" int adjust_image_dialog(PlatformWindow *owner) {
-  AdjustImageModel model(page_list.current_page);
+  AdjustImageModel model(document_state().page_list.current_page);
   if (!model.valid()) return 0;
   AdjustImageDialog dialog(&model, dialog_parent(owner));
   return exec_dialog(ADJUST_TEMPLATE, &dialog);

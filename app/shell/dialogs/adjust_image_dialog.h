@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "platform/win32/platform_window.h"
 
@@ -57,7 +58,7 @@ class AdjustImageModel {
   void cancel();
 
  private:
-  PageRecord &page() const { return page_list.pages[page_]; }
+  PageRecord &page() const { return document_state().page_list.pages[page_]; }
   int32_t page_ = -1;
   int max_despeckle_ = ADJUST_MAX_DESPECKLE_DEFAULT;
   int32_t size_ = 0;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
@@ -107,7 +108,7 @@ extern "C" int open_layout_file_dialog(PageView *view) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   auto *all = named(new QCheckBox(qtext_of(TEXT_APPLY_ALL)), FILE_CHECK_FIRST);
-  all->setEnabled(page_list.page_count > 1);
+  all->setEnabled(document_state().page_list.page_count > 1);
   dialog.add_control(all);
   dialog.set_check([](const QStringList &files) {
     return name_fits(chosen_file_name(files), sizeof current_settings()->layout_file - 1);
@@ -125,15 +126,15 @@ extern "C" int open_layout_file_dialog(PageView *view) {
   if (every_page) {
     // Note 2.
     const ShellPageRoad *road = shell_page_road();
-    const int32_t before = page_list.current_page;
+    const int32_t before = document_state().page_list.current_page;
     road->page_store(before);
-    for (int32_t page = 0; page < page_list.page_count; ++page) {
-      page_list.pages[page].zone_state = ZONE_STATE_NONE;
+    for (int32_t page = 0; page < document_state().page_list.page_count; ++page) {
+      document_state().page_list.pages[page].zone_state = ZONE_STATE_NONE;
       road->page_show(page);
       if (read_layout_file(file.c_str()) != 0) result = bad_layout(view);
       draw_window_outlines(view, 1, -1);
       draw_highlight(view, 1, -1);
-      page_list.pages[page].zone_state = ZONE_STATE_STORED;
+      document_state().page_list.pages[page].zone_state = ZONE_STATE_STORED;
       char layout[TEMP_NAME_CAPACITY];
       if (temp_name_layout(layout, page) >= 0) wdw_write(layout);
     }

@@ -143,7 +143,7 @@ WizardStepDialog::WizardStepDialog(int step, QWidget *parent) : QDialog(parent),
   switch (step) {
     case 1: {
       auto *box = named(new QCheckBox(qtext_of(6544)), ID_CHECK);
-      box->setChecked(wizard_on_startup != 0);
+      box->setChecked(wizard_flags().wizard_on_startup != 0);
       controls->addWidget(box, 0, 0);
       break;
     }
@@ -246,7 +246,7 @@ bool WizardStepDialog::leave(int button) {
   SettingsRecord *s = current_settings();
   switch (step_) {
     case 1:
-      wizard_on_startup = ctl<QCheckBox>(this, ID_CHECK)->isChecked() ? 1 : 0;
+      wizard_flags().wizard_on_startup = ctl<QCheckBox>(this, ID_CHECK)->isChecked() ? 1 : 0;
       write_wizard_settings();
       update_menu_from_settings();
       return true;
@@ -294,7 +294,7 @@ void WizardStepDialog::reject() { press(WIZARD_CANCEL); }
 /* ---- the run ----------------------------------------------------------------------------- */
 
 extern "C" int run_ocr_wizard(PlatformWindow *owner) {
-  wizard_pending_start = 0;
+  wizard_flags().wizard_pending_start = 0;
   // Note 1.
   const SettingsRecord saved = *current_settings();
   int step = 1;
@@ -325,7 +325,7 @@ extern "C" int run_ocr_wizard(PlatformWindow *owner) {
 }
 
 extern "C" void wizard_close(void) {
-  wizard_pending_start = 0;
+  wizard_flags().wizard_pending_start = 0;
   if (g_step_window != nullptr) g_step_window->reject();
 }
 

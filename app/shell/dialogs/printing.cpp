@@ -119,12 +119,12 @@ Had make_printer(std::unique_ptr<QPrinter> *out, std::string *device_name = null
 struct SavedView {
   int32_t client_width, client_height, aspect, scroll_x, scroll_y;
   void restore() const {
-    view_state.client_width = client_width;
-    view_state.client_height = client_height;
-    view_state.aspect = aspect;
-    view_state.scroll_x = scroll_x;
-    view_state.scroll_y = scroll_y;
-    set_zoom_mode(view_state.zoom_mode);
+    view_state().client_width = client_width;
+    view_state().client_height = client_height;
+    view_state().aspect = aspect;
+    view_state().scroll_x = scroll_x;
+    view_state().scroll_y = scroll_y;
+    set_zoom_mode(view_state().zoom_mode);
   }
 };
 
@@ -172,7 +172,7 @@ extern "C" int print_page(PlatformWindow *owner) {
   if (load_text(TEXT_PRINTING & 0xFF00u, TEXT_PRINTING & 0xFFu, status, sizeof status) != nullptr) {
     progress(PROGRESS_SET_TEXT, reinterpret_cast<intptr_t>(status));
   }
-  ViewState &v = view_state;
+  ViewState &v = view_state();
   const int32_t image_x = screen_to_image_x(v.scroll_x), image_y = screen_to_image_y(v.scroll_y);
   const SavedView saved{v.client_width, v.client_height, v.aspect, v.scroll_x, v.scroll_y};
   v.scroll_x = v.scroll_y = 0;

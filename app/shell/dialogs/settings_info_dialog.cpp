@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/settings.h"
@@ -102,8 +103,8 @@ SettingsInfo settings_info(SettingsRecord *record) {
                                             : std::string();
   char name[100];
   info.language = language_name(record->language, name, sizeof name) != nullptr ? name : "";
-  if (working_raster != nullptr && page_list.current_page >= 0) {
-    const int32_t dpi = page_resolution(working_raster);
+  if (document_state().working_raster != nullptr && document_state().page_list.current_page >= 0) {
+    const int32_t dpi = page_resolution(document_state().working_raster);
     info.page_resolution = (dpi > 0 ? decimal(dpi) : std::string("?")) + text_of(TEXT_DPI);
   }
   return info;

@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string line(reinterpret_cast<const char *>(data), size);
   line = line.c_str();  // the line ends at its first zero byte, as argv elements do
   parse_command_line(line.c_str());
-  if (pending_input_file != nullptr) {
-    if (strlen(pending_input_file) < 3) abort();  // a name shorter than 3 is never taken
-    free(pending_input_file);
-    pending_input_file = nullptr;
+  if (shell_state().pending_input_file != nullptr) {
+    if (strlen(shell_state().pending_input_file) < 3) abort();  // a name shorter than 3 is never taken
+    free(shell_state().pending_input_file);
+    shell_state().pending_input_file = nullptr;
   }
   parse_auto_switches(line.c_str());
-  if (strlen(auto_settings_file) >= AUTO_FILE_CAPACITY) abort();
+  if (strlen(shell_state().auto_settings_file) >= AUTO_FILE_CAPACITY) abort();
   quillora::shell::registration_switch(line.c_str());
   return 0;
 }

@@ -50,21 +50,21 @@ TEST_F(CommandLineTest, InputFileOfTheLine) {
       {"\"my -input x.tif\"", 0, "my -input x.tif", 1},  // one quoted argument
   };
   for (const Case &c : cases) {
-    free(pending_input_file);
-    pending_input_file = nullptr;
-    start_screen_wanted = 1;
+    free(shell_state().pending_input_file);
+    shell_state().pending_input_file = nullptr;
+    shell_state().start_screen_wanted = 1;
     EXPECT_EQ(parse_command_line(c.line), c.result) << c.line;
     if (c.file == nullptr) {
-      EXPECT_EQ(pending_input_file, nullptr) << c.line;
+      EXPECT_EQ(shell_state().pending_input_file, nullptr) << c.line;
     } else {
-      ASSERT_NE(pending_input_file, nullptr) << c.line;
-      EXPECT_STREQ(pending_input_file, c.file) << c.line;
+      ASSERT_NE(shell_state().pending_input_file, nullptr) << c.line;
+      EXPECT_STREQ(shell_state().pending_input_file, c.file) << c.line;
     }
-    EXPECT_EQ(start_screen_wanted, c.start_screen) << c.line;
+    EXPECT_EQ(shell_state().start_screen_wanted, c.start_screen) << c.line;
   }
   EXPECT_EQ(parse_command_line(nullptr), -1);
-  free(pending_input_file);
-  pending_input_file = nullptr;
+  free(shell_state().pending_input_file);
+  shell_state().pending_input_file = nullptr;
 }
 
 TEST_F(CommandLineTest, UnattendedSwitchesInEitherOrder) {
@@ -89,8 +89,8 @@ TEST_F(CommandLineTest, UnattendedSwitchesInEitherOrder) {
   };
   for (const Case &c : cases) {
     parse_auto_switches(c.line);
-    EXPECT_EQ(auto_run_flags, c.flags) << c.line;
-    EXPECT_STREQ(auto_settings_file, c.file) << c.line;
+    EXPECT_EQ(run_state().auto_run_flags, c.flags) << c.line;
+    EXPECT_STREQ(shell_state().auto_settings_file, c.file) << c.line;
   }
 }
 
@@ -130,9 +130,9 @@ TEST(JoinArguments, QuotesBlanksAndRefusesQuotes) {
   // The joined line gives the whole name back.
   ASSERT_TRUE(quillora::shell::join_arguments(3, argv, &line));
   EXPECT_EQ(parse_command_line(line.c_str()), 0);
-  EXPECT_STREQ(pending_input_file, "a b.tif");
-  free(pending_input_file);
-  pending_input_file = nullptr;
+  EXPECT_STREQ(shell_state().pending_input_file, "a b.tif");
+  free(shell_state().pending_input_file);
+  shell_state().pending_input_file = nullptr;
 }
 
 TEST_F(CommandLineTest, ProgramFolderAndInstallRoot) {
@@ -149,7 +149,7 @@ TEST_F(CommandLineTest, ProgramFolderAndInstallRoot) {
     set_profile("InstallDir", c.install_dir);
     EXPECT_EQ(find_program_folder(), 1);
     EXPECT_STREQ(program_folder(), c.folder) << c.install_dir;
-    EXPECT_STREQ(install_root, c.root) << c.install_dir;
+    EXPECT_STREQ(shell_state().install_root, c.root) << c.install_dir;
   }
   set_profile("InstallDir", nullptr);
   find_program_folder();  // the running program's folder

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/recognition_run.h"
 #include "app/document/settings/settings.h"
@@ -48,12 +49,12 @@ TEST_F(DispatcherTest, GoingBeyondTheDocumentBeepsAndChangesNothing) {
       {1, CMD_PREVIOUS_PAGE, 0, 0, 0},
   };
   for (const Case &c : cases) {
-    page_list.current_page = c.current;
+    document_state().page_list.current_page = c.current;
     beeps = 0;
     take_calls();
     send_command(c.command, c.lparam);
     EXPECT_EQ(beeps, c.beeps) << c.command << " " << c.lparam;
-    EXPECT_EQ(page_list.current_page, c.after) << c.command << " " << c.lparam;
+    EXPECT_EQ(document_state().page_list.current_page, c.after) << c.command << " " << c.lparam;
     Calls expected;
     if (c.beeps == 0) {
       expected = {"page_store " + std::to_string(c.current), "page_show " + std::to_string(c.after)};
@@ -65,15 +66,15 @@ TEST_F(DispatcherTest, GoingBeyondTheDocumentBeepsAndChangesNothing) {
 TEST_F(DispatcherTest, DeletingTheOnlyPageEmptiesTheDocument) {
   add_pages(1);
   send_command(CMD_DELETE_PAGE, 0);
-  EXPECT_EQ(page_list.page_count, 0);
-  EXPECT_EQ(page_list.current_page, -1);
+  EXPECT_EQ(document_state().page_list.page_count, 0);
+  EXPECT_EQ(document_state().page_list.current_page, -1);
   // Deleting page 1 of 3 by index while page 2 is current keeps page 2 current.
   add_pages(3);
-  page_list.current_page = 1;
+  document_state().page_list.current_page = 1;
   send_command(CMD_DELETE_PAGE_AT, 0);
-  EXPECT_EQ(page_list.page_count, 2);
-  EXPECT_EQ(page_list.current_page, 0);
-  EXPECT_STREQ(page_list.pages[0].source_file, "page2.tif");
+  EXPECT_EQ(document_state().page_list.page_count, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 0);
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page2.tif");
 }
 
 TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
@@ -86,13 +87,13 @@ TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
       put_file(dir_ + "/was" + std::to_string(page) + labels[k], file_text(name_of(kinds[k], page)));
     }
   }
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
   send_command(CMD_MOVE_PAGE_UP, 0);  // the first page cannot move up
-  EXPECT_STREQ(page_list.pages[0].source_file, "page1.tif");
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page1.tif");
   send_command(CMD_MOVE_PAGE_DOWN, 0);
-  EXPECT_EQ(page_list.current_page, 1);
-  EXPECT_STREQ(page_list.pages[0].source_file, "page2.tif");
-  EXPECT_STREQ(page_list.pages[1].source_file, "page1.tif");
+  EXPECT_EQ(document_state().page_list.current_page, 1);
+  EXPECT_STREQ(document_state().page_list.pages[0].source_file, "page2.tif");
+  EXPECT_STREQ(document_state().page_list.pages[1].source_file, "page1.tif");
   for (int k = 0; k < 3; ++k) {
     std::string now1 = name_of(kinds[k], 1), now0 = name_of(kinds[k], 0);
     std::string was0 = dir_ + "/was0" + labels[k], was1 = dir_ + "/was1" + labels[k];
@@ -100,15 +101,15 @@ TEST_F(DispatcherTest, MovingAPageExchangesItsFilesAndRecords) {
     EXPECT_EQ(system(("cmp -s '" + now0 + "' '" + was1 + "'").c_str()), 0) << labels[k];
   }
   EXPECT_EQ(file_text(name_of(temp_name_image, -1)), "<missing>");  // no spare file is left
-  page_list.current_page = 2;
+  document_state().page_list.current_page = 2;
   send_command(CMD_MOVE_PAGE_DOWN, 0);  // nor the last one down
-  EXPECT_EQ(page_list.current_page, 2);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
 }
 
 TEST_F(DispatcherTest, RecognizeReadsEveryPageAndAppendsAfterTheFirst) {
   add_pages(3);
   make_working_raster(64, 32, 1);
-  page_list.current_page = 1;
+  document_state().page_list.current_page = 1;
   SettingsRecord *s = current_settings();
   s->output_mode = MODE_NEW;
   take_calls();
@@ -119,9 +120,9 @@ TEST_F(DispatcherTest, RecognizeReadsEveryPageAndAppendsAfterTheFirst) {
                                  "page_show 1", "ocr_current_page 1", "format_page_result 1 mode 5570",
                                  "page_store 1",
                                  "page_show 2", "ocr_current_page 2", "format_page_result 2 mode 5570"}));
-  EXPECT_EQ(page_list.current_page, 2);
-  EXPECT_EQ(run_ended, 1);
-  EXPECT_EQ(recognition_running, 0);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
+  EXPECT_EQ(run_state().run_ended, 1);
+  EXPECT_EQ(run_state().recognition_running, 0);
   EXPECT_EQ(s->output_mode, MODE_NEW);  // the settings keep their own mode
 }
 
@@ -132,8 +133,8 @@ TEST_F(DispatcherTest, RecognizeWithAForbiddenFormatAsksAndRecognisesNothingWhen
   take_calls();
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_TRUE(take_calls().empty());  // the format dialog was cancelled: no page was touched
-  EXPECT_EQ(run_aborted, 1);
-  EXPECT_EQ(run_ended, 1);  // a waiting remote command learns that the run is over
+  EXPECT_EQ(run_state().run_aborted, 1);
+  EXPECT_EQ(run_state().run_ended, 1);  // a waiting remote command learns that the run is over
 }
 
 TEST_F(DispatcherTest, RecognizeWithoutAPageImageSaysNoDocument) {
@@ -141,20 +142,20 @@ TEST_F(DispatcherTest, RecognizeWithoutAPageImageSaysNoDocument) {
   send_command(CMD_RECOGNIZE, 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "No document!");
-  EXPECT_EQ(run_ended, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
 }
 
 TEST_F(DispatcherTest, CommandsAreDroppedWhileNotReadyAndADroppedRecognitionEndsTheWait) {
   add_pages(3);
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   take_calls();
   send_command(CMD_NEXT_PAGE, 0);
-  EXPECT_EQ(page_list.current_page, 0);
+  EXPECT_EQ(document_state().page_list.current_page, 0);
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_TRUE(take_calls().empty());
-  EXPECT_EQ(run_ended, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
   EXPECT_EQ(send_command(99, 0), 0);
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   EXPECT_EQ(send_command(99, 0), -1);  // not a command of the dispatcher
 }
 
@@ -173,18 +174,18 @@ TEST_F(DispatcherTest, CloseRules) {
   };
   for (const Case &c : cases) {
     run_state_reset();
-    user_may_close = c.user_may_close;
-    automation_busy = c.automation;
-    ready_flag = c.ready;
-    recognition_running = c.running;
+    run_state().user_may_close = c.user_may_close;
+    run_state().automation_busy = c.automation;
+    run_state().ready_flag = c.ready;
+    run_state().recognition_running = c.running;
     EXPECT_EQ(window.close_may_proceed(), c.closes);
-    EXPECT_EQ(run_ended, c.run_ended_after);
-    EXPECT_EQ(close_pending, c.close_pending_after);
+    EXPECT_EQ(run_state().run_ended, c.run_ended_after);
+    EXPECT_EQ(run_state().close_pending, c.close_pending_after);
     if (c.automation) {
-      EXPECT_EQ(ready_flag, 1);
+      EXPECT_EQ(run_state().ready_flag, 1);
     }
     if (c.running) {
-      EXPECT_EQ(run_aborted, 1);  // the run stops as by Stop
+      EXPECT_EQ(run_state().run_aborted, 1);  // the run stops as by Stop
     }
   }
   run_state_reset();
@@ -198,12 +199,12 @@ TEST_F(DispatcherTest, ACloseDuringRecognitionFollowsTheRunsEnd) {
   auto *window = quillora::shell::create_main_window();
   window->show();
   // The close arrives while page 1 is being read (as from the progress window's pump).
-  recognition_running = 1;
+  run_state().recognition_running = 1;
   EXPECT_FALSE(window->close());
-  EXPECT_EQ(close_pending, 1);
-  recognition_running = 0;
+  EXPECT_EQ(run_state().close_pending, 1);
+  run_state().recognition_running = 0;
   send_command(CMD_RECOGNIZE, 0);  // run_aborted was cleared at its start: it runs and ends
-  EXPECT_EQ(close_pending, 0);
+  EXPECT_EQ(run_state().close_pending, 0);
   QApplication::processEvents();   // the posted close
   EXPECT_FALSE(window->isVisible());
   quillora::shell::destroy_main_window();
@@ -213,16 +214,16 @@ TEST_F(DispatcherTest, LearningNoticesAndPostedCommands) {
   auto *window = quillora::shell::create_main_window();
   PlatformWindow *platform = main_window_platform();
   ASSERT_NE(platform, nullptr);
-  run_settings_copy.interactive_learning = 1;
+  run_state().run_settings_copy.interactive_learning = 1;
   platform->post_message(platform, WM_USER_LEARN_NOTICE, LEARN_FINISH, 0);
   platform->post_message(platform, WM_USER_LEARN_NOTICE, LEARN_ABANDON, 0);
   add_pages(3);
   post_command(CMD_GO_TO_PAGE, 2);
-  EXPECT_EQ(page_list.current_page, 0);  // not before the event loop runs
+  EXPECT_EQ(document_state().page_list.current_page, 0);  // not before the event loop runs
   QApplication::processEvents();
-  EXPECT_EQ(run_settings_copy.interactive_learning, 0);
-  EXPECT_EQ(run_aborted, 1);
-  EXPECT_EQ(page_list.current_page, 2);
+  EXPECT_EQ(run_state().run_settings_copy.interactive_learning, 0);
+  EXPECT_EQ(run_state().run_aborted, 1);
+  EXPECT_EQ(document_state().page_list.current_page, 2);
   (void)window;
   quillora::shell::destroy_main_window();
   EXPECT_EQ(main_window_platform(), nullptr);
@@ -260,7 +261,7 @@ TEST_F(DispatcherTest, TitleNamesTheCurrentPage) {
   update_main_title();
   EXPECT_EQ(window->windowTitle(), "Quillora");
   add_pages(2);
-  page_list.pages[0].rotation = 90;
+  document_state().page_list.pages[0].rotation = 90;
   update_main_title();
   EXPECT_EQ(window->windowTitle(), "Quillora - page1.tif (rotated right) (page 1 of 2) ");
   EXPECT_TRUE(quillora::shell::two_integer_conversions(" (page %i of %d) "));

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
@@ -46,16 +47,16 @@ TEST_F(MenuStateTest, SortCountsTheStoredWindowsOfTheOtherPages) {
   current_settings()->include_graphics = 0;
   add_pages(2);
   add_window(ZONE_CLASS_TEXT, 10);
-  page_list.pages[1].text_window_count = 1;
+  document_state().page_list.pages[1].text_window_count = 1;
   for (int current : {0, 1}) {
-    page_list.current_page = current;
-    page_list.pages[0].text_window_count = 1;
+    document_state().page_list.current_page = current;
+    document_state().page_list.pages[0].text_window_count = 1;
     update_ocr_commands(1);
     EXPECT_TRUE(menu()->enabled(CMD_SORT)) << "page " << current;
     EXPECT_TRUE(menu()->enabled(CMD_RECOGNIZE)) << "page " << current;
   }
-  page_list.pages[1].text_window_count = 0;
-  page_list.current_page = 0;
+  document_state().page_list.pages[1].text_window_count = 0;
+  document_state().page_list.current_page = 0;
   update_ocr_commands(1);
   EXPECT_FALSE(menu()->enabled(CMD_SORT));
   // A selected window is not counted.

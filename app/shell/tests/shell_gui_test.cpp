@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
@@ -64,12 +65,12 @@ class ShellGuiTest : public ShellTest {
     ShellTest::SetUp();
     reset_zones();
     set_page_view_aspect(8);
-    view_state.scroll_x = view_state.scroll_y = 0;
+    view_state().scroll_x = view_state().scroll_y = 0;
     setenv("QUILLORA_HOME", (dir_ + "/state/").c_str(), 1);
   }
   void TearDown() override {
     start_screen_close();
-    start_screen_window = 0;
+    shell_state().start_screen_window = 0;
     view_destroy_windows();
     destroy_toolbar();
     destroy_page_selector();
@@ -94,13 +95,13 @@ class ShellGuiTest : public ShellTest {
   }
   // A white page with blocks of "words" inside the given boxes (image coordinates).
   void make_page(int32_t width, int32_t height, const std::vector<QRect> &blocks) {
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
-    ASSERT_NE(working_raster, nullptr);
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = raster_create(300, width, height, ((width + 31) / 32) * 4);
+    ASSERT_NE(document_state().working_raster, nullptr);
     for (const QRect &b : blocks) {
       for (int y = b.top(); y <= b.bottom() && y < height; ++y) {
         if ((y - b.top()) % 16 >= 9) continue;  // lines of text 9 rows high
-        uint8_t *row = raster_row(working_raster, y);
+        uint8_t *row = raster_row(document_state().working_raster, y);
         for (int x = b.left(); x <= b.right() && x < width; ++x) {
           if ((x - b.left()) % 37 < 30) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
         }
@@ -211,11 +212,11 @@ TEST_F(ShellGuiTest, TwelvePagesInANarrowSelectorScrollWithTheCurrentPage) {
   view_refresh_page_geometry();  // the view exists: a click does not lay the window out again
   create_page_selector(main_window_platform());
   add_pages(12);
-  page_list.current_page = 11;
+  document_state().page_list.current_page = 11;
   QWidget *selector = page_selector_widget();
   selector->setGeometry(0, 0, 250 + 2, 31);
   ASSERT_EQ(layout_page_selector(), 0);
-  EXPECT_EQ(first_shown_page, 3);
+  EXPECT_EQ(shell_state().first_shown_page, 3);
   EXPECT_TRUE(selector->findChild<QWidget *>("selpage_button_350")->isVisibleTo(selector));
   EXPECT_TRUE(selector->findChild<QWidget *>("selpage_button_352")->isVisibleTo(selector));
   int shown = 0;
@@ -227,7 +228,7 @@ TEST_F(ShellGuiTest, TwelvePagesInANarrowSelectorScrollWithTheCurrentPage) {
   QWidget *page5 = selector->findChild<QWidget *>("selpage_button_1001");
   take_calls();
   QTest::mouseClick(page5, Qt::LeftButton);
-  EXPECT_EQ(page_list.current_page, 4);
+  EXPECT_EQ(document_state().page_list.current_page, 4);
 }
 
 TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothing) {
@@ -264,8 +265,8 @@ TEST_F(ShellGuiTest, LayoutGivesTheViewTheRestAndASelectorAsHighAsTheClientNothi
 /* ---- zoom and painting --------------------------------------------------------------------- */
 
 TEST_F(ShellGuiTest, ZoomValuesFollowTheAspect) {
-  view_state.image_width = 2480;
-  view_state.image_height = 3508;
+  view_state().image_width = 2480;
+  view_state().image_height = 3508;
   view_set_client_size(800, 600);
   struct Case {
     char mode;
@@ -275,22 +276,22 @@ TEST_F(ShellGuiTest, ZoomValuesFollowTheAspect) {
   for (const Case &c : cases) {
     view_set_aspect(c.aspect);
     set_zoom_mode(c.mode);
-    EXPECT_EQ(view_state.zoom_x, c.zx) << c.mode << c.aspect;
-    EXPECT_EQ(view_state.zoom_y, c.zy) << c.mode << c.aspect;
+    EXPECT_EQ(view_state().zoom_x, c.zx) << c.mode << c.aspect;
+    EXPECT_EQ(view_state().zoom_y, c.zy) << c.mode << c.aspect;
   }
   // A small page keeps zoom 8 and is centred.
   view_set_aspect(8);
-  view_state.image_width = 200;
-  view_state.image_height = 100;
+  view_state().image_width = 200;
+  view_state().image_height = 100;
   set_zoom_mode('w');
-  EXPECT_EQ(view_state.zoom_x, 8);
-  EXPECT_EQ(view_state.zoom_y, 8);
-  EXPECT_EQ(view_state.margin_x, 300);
-  EXPECT_EQ(view_state.margin_y, 250);
+  EXPECT_EQ(view_state().zoom_x, 8);
+  EXPECT_EQ(view_state().zoom_y, 8);
+  EXPECT_EQ(view_state().margin_x, 300);
+  EXPECT_EQ(view_state().margin_y, 250);
   // An aspect that would make a zoom value 0 gives 1 instead.
   view_set_aspect(1000);
   set_zoom_mode('5');
-  EXPECT_EQ(view_state.zoom_y, 1);
+  EXPECT_EQ(view_state().zoom_y, 1);
 }
 
 TEST(RowScaling, DoubleHalveAndSample) {
@@ -327,29 +328,29 @@ bool ink(const QImage &image, int x, int y) { return image.pixel(x, y) == qRgb(0
 TEST_F(ShellGuiTest, ModeTwoDrawsEveryRowTwiceAndModeFiveOrsPairs) {
   // Row y holds ink at x = y (a diagonal), and row 40 a lone pixel at x = 9.
   make_page(64, 48, {});
-  for (int y = 0; y < 32; ++y) raster_row(working_raster, y)[y / 8] |= static_cast<uint8_t>(0x80 >> (y & 7));
-  raster_row(working_raster, 40)[1] |= 0x40;
-  view_state.image_width = 64;
-  view_state.image_height = 48;
-  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  for (int y = 0; y < 32; ++y) raster_row(document_state().working_raster, y)[y / 8] |= static_cast<uint8_t>(0x80 >> (y & 7));
+  raster_row(document_state().working_raster, 40)[1] |= 0x40;
+  view_state().image_width = 64;
+  view_state().image_height = 48;
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
-  view_state.scroll_x = view_state.scroll_y = 0;
+  view_state().scroll_x = view_state().scroll_y = 0;
   QImage picture(200, 200, QImage::Format_RGB32);
-  view_state.zoom_mode = '2';
+  view_state().zoom_mode = '2';
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int mx = view_state.margin_x, my = view_state.margin_y;
+  const int mx = view_state().margin_x, my = view_state().margin_y;
   for (int y = 0; y < 32; ++y) {
     for (int dy : {0, 1}) {
       for (int dx : {0, 1}) EXPECT_TRUE(ink(picture, mx + 2 * y + dx, my + 2 * y + dy)) << y;
       EXPECT_FALSE(ink(picture, mx + 2 * y + 2, my + 2 * y + dy)) << y;
     }
   }
-  view_state.zoom_mode = '5';
+  view_state().zoom_mode = '5';
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int hx = view_state.margin_x, hy = view_state.margin_y;
+  const int hx = view_state().margin_x, hy = view_state().margin_y;
   // Every second row is read (rows 0, 2, 4 ...); pixel pairs (2k, 2k + 1) become pixel k.
   for (int k = 0; k < 16; ++k) EXPECT_TRUE(ink(picture, hx + k, hy + k)) << k;
   EXPECT_TRUE(ink(picture, hx + 4, hy + 20));  // row 40, x = 9: pair 4
@@ -361,7 +362,7 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
   // every fourth pixel from the first would miss them all) and a chessboard dither.
   make_page(800, 800, {});
   for (int y = 0; y < 800; ++y) {
-    uint8_t *row = raster_row(working_raster, y);
+    uint8_t *row = raster_row(document_state().working_raster, y);
     if (y == 201 || y == 403) std::memset(row, 0xFF, 100);  // horizontal rules
     row[301 / 8] |= static_cast<uint8_t>(0x80 >> (301 % 8));  // a vertical rule at x = 301
     if (y >= 600) {
@@ -370,17 +371,17 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
       }
     }
   }
-  view_state.image_width = 800;
-  view_state.image_height = 800;
-  view_state.bytes_per_line = raster_bytes_per_line(working_raster);
+  view_state().image_width = 800;
+  view_state().image_height = 800;
+  view_state().bytes_per_line = raster_bytes_per_line(document_state().working_raster);
   view_set_client_size(200, 200);
   view_set_aspect(8);
-  view_state.zoom_mode = 'w';
+  view_state().zoom_mode = 'w';
   QImage picture(200, 200, QImage::Format_RGB32);
   picture.fill(Qt::gray);
   paint_page_view(&picture, 0, 0, -1, -1);
-  const int mx = view_state.margin_x, my = view_state.margin_y;
-  const int shown = 800 * 8 / view_state.zoom_x;  // the page's shown width and height
+  const int mx = view_state().margin_x, my = view_state().margin_y;
+  const int shown = 800 * 8 / view_state().zoom_x;  // the page's shown width and height
   ASSERT_GT(shown, 150);
   auto dark = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) < 192; };
   auto light = [&](int x, int y) { return qGray(picture.pixel(mx + x, my + y)) > 250; };
@@ -391,7 +392,7 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
     if (longest >= shown - 2) ++rule_rows;
   }
   EXPECT_EQ(rule_rows, 2);  // both horizontal rules, each on one shown row
-  const int rule_x = 301 * 8 / view_state.zoom_x;
+  const int rule_x = 301 * 8 / view_state().zoom_x;
   int column_hits = 0;
   for (int y = 0; y < shown - 1; ++y) column_hits += dark(rule_x, y) || dark(rule_x + 1, y) ? 1 : 0;
   EXPECT_EQ(column_hits, shown - 1);  // the vertical rule, unbroken
@@ -403,17 +404,17 @@ TEST_F(ShellGuiTest, AReducedPageKeepsOnePixelRulesAndGreysADither) {
 
 TEST_F(ShellGuiTest, AVeryWidePageShowsMessage21WithoutAnOverrun) {
   make_page(20000, 40, {QRect(0, 0, 20000, 30)});
-  view_state.zoom_mode = '1';
+  view_state().zoom_mode = '1';
   view_set_client_size(300, 100);
   view_messages_reset();
   QImage picture(300, 100, QImage::Format_RGB32);
   EXPECT_EQ(paint_page_view(&picture, 0, 0, -1, -1), VIEW_MSG_ROWS_TOO_LONG);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Not enough memory to read page file");
-  EXPECT_TRUE(ink(picture, 0, view_state.margin_y));
-  EXPECT_TRUE(ink(picture, 299, view_state.margin_y));
+  EXPECT_TRUE(ink(picture, 0, view_state().margin_y));
+  EXPECT_TRUE(ink(picture, 299, view_state().margin_y));
   for (char mode : {'2', '5', 'w', 'l'}) {
-    view_state.zoom_mode = mode;
+    view_state().zoom_mode = mode;
     paint_page_view(&picture, 0, 0, -1, -1);
   }
   EXPECT_EQ(boxes.size(), 1u);  // once per page
@@ -441,7 +442,7 @@ TEST_F(ShellGuiTest, OutlinesOfTheZonesArePaintedInTheirColours) {
   view->repaint();
   QImage page = page_view_grab();
   ASSERT_FALSE(page.isNull());
-  ASSERT_EQ(view_state.zoom_x, 8);  // the page fits: actual size, centred
+  ASSERT_EQ(view_state().zoom_x, 8);  // the page fits: actual size, centred
   const std::string folder = screenshot_folder();
   EXPECT_TRUE(w->grab().save(QString::fromStdString(folder + "/main_window_zones.png")));
   EXPECT_TRUE(page.save(QString::fromStdString(folder + "/page_view_zones.png")));
@@ -494,9 +495,9 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_EQ(build_number(), 2104);
 
   MainWindow *w = open_main_window(true);
-  start_screen_wanted = 1;
+  shell_state().start_screen_wanted = 1;
   show_start_screen();
-  EXPECT_EQ(start_screen_wanted, 0);
+  EXPECT_EQ(shell_state().start_screen_wanted, 0);
   QWidget *screen = start_screen_widget();
   ASSERT_NE(screen, nullptr);
   screen->repaint();
@@ -504,16 +505,16 @@ TEST_F(ShellGuiTest, StartScreenTextAndClosing) {
   EXPECT_FALSE(start_screen_link_rect().isEmpty());
   QTest::keyClick(screen, Qt::Key_Space);
   EXPECT_EQ(start_screen_widget(), nullptr);
-  EXPECT_EQ(start_screen_window, 0);
+  EXPECT_EQ(shell_state().start_screen_window, 0);
   // About from the menu opens the same window.
   send_command(CMD_ABOUT, 0);
   ASSERT_NE(start_screen_widget(), nullptr);
   QTest::mouseClick(start_screen_widget(), Qt::LeftButton, {}, QPoint(300, 10));
   EXPECT_EQ(start_screen_widget(), nullptr);
   // "-nologo" asks for none.
-  start_screen_wanted = 1;
+  shell_state().start_screen_wanted = 1;
   parse_command_line("-nologo");
-  EXPECT_EQ(start_screen_wanted, 0);
+  EXPECT_EQ(shell_state().start_screen_wanted, 0);
   (void)w;
 }
 
@@ -651,7 +652,7 @@ TEST_F(ShellGuiTest, DroppedFilesAddTheImagesAndReportTheOthersOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unsupported filetype");
   EXPECT_EQ(take_calls(), (std::vector<std::string>{"pages_add " + tif}));
-  EXPECT_EQ(page_list.page_count, 1);
+  EXPECT_EQ(document_state().page_list.page_count, 1);
   delete mime;
 }
 
@@ -664,7 +665,7 @@ void abandon_during_ocr() {
   QApplication::processEvents();
 }
 int show_page(int32_t page) {
-  page_list.current_page = page;
+  document_state().page_list.current_page = page;
   return 0;
 }
 int no_store(int32_t) { return 0; }
@@ -680,7 +681,7 @@ TEST_F(ShellGuiTest, AbandonNoticeDuringARunStopsIt) {
   notices_page_count = 0;
   send_command(CMD_RECOGNIZE, 0);
   EXPECT_EQ(notices_page_count, 1);
-  EXPECT_EQ(run_aborted, 1);
+  EXPECT_EQ(run_state().run_aborted, 1);
   shell_set_page_road(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/output/engine_readers.h"
 #include "app/output/output_run.h"
@@ -30,8 +31,8 @@ int record_pages_add(const char *path) {
   if (path == nullptr || stat(path, &st) != 0) return -1;
   int32_t page = page_list_append();
   if (page < 0) return -1;
-  snprintf(page_list.pages[page].source_file, PAGE_SOURCE_FILE_SIZE, "%s", path);
-  page_list.current_page = page;
+  snprintf(document_state().page_list.pages[page].source_file, PAGE_SOURCE_FILE_SIZE, "%s", path);
+  document_state().page_list.current_page = page;
   return 0;
 }
 int record_page_store(int32_t page) {
@@ -44,13 +45,13 @@ int record_page_store_zones(int32_t page) {
 }
 int record_page_show(int32_t page) {
   record("page_show " + std::to_string(page));
-  if (page >= 0 && page < page_list.page_count) page_list.current_page = page;
+  if (page >= 0 && page < document_state().page_list.page_count) document_state().page_list.current_page = page;
   return 0;
 }
-void record_ocr_current_page() { record("ocr_current_page " + std::to_string(page_list.current_page)); }
+void record_ocr_current_page() { record("ocr_current_page " + std::to_string(document_state().page_list.current_page)); }
 void record_format_page_result(PlatformWindow *) {
-  record("format_page_result " + std::to_string(page_list.current_page) + " mode " +
-         std::to_string(output_mode));
+  record("format_page_result " + std::to_string(document_state().page_list.current_page) + " mode " +
+         std::to_string(output_run_state().output_mode));
 }
 
 const ShellPageRoad kRecordingRoad = {record_pages_add,  record_page_store,
@@ -89,7 +90,7 @@ std::vector<std::string> ShellTest::take_calls() {
 void ShellTest::add_pages(int n) {
   for (int i = 0; i < n; ++i) {
     int32_t page = add_page();
-    snprintf(page_list.pages[page].source_file, PAGE_SOURCE_FILE_SIZE, "page%d.tif", i + 1);
+    snprintf(document_state().page_list.pages[page].source_file, PAGE_SOURCE_FILE_SIZE, "page%d.tif", i + 1);
   }
-  page_list.current_page = 0;
+  document_state().page_list.current_page = 0;
 }

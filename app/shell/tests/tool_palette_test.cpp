@@ -257,9 +257,9 @@ TEST_F(ToolPaletteTest, ClicksThatDoNothing) {
   EXPECT_TRUE(take_sent().empty());
   EXPECT_EQ(state_of(6149), BUTTON_DISABLED);
 
-  ready_flag = 0;
+  run_state().ready_flag = 0;
   QTest::mouseClick(button(6151), Qt::LeftButton);
-  ready_flag = 1;
+  run_state().ready_flag = 1;
   EXPECT_TRUE(take_sent().empty());
   EXPECT_EQ(state_of(6151), BUTTON_UP);
 
@@ -278,12 +278,12 @@ TEST_F(ToolPaletteTest, ClicksThatDoNothing) {
 TEST_F(ToolPaletteTest, AZoomButtonZoomsTheViewAndTheOtherZoomButtonsComeUp) {
   // Through the main window to the page view: the zoom changes and the menu marks follow.
   QTest::mouseClick(button(5651), Qt::LeftButton);
-  EXPECT_EQ(view_state.zoom_mode, '1');
+  EXPECT_EQ(view_state().zoom_mode, '1');
   EXPECT_EQ(state_of(5651), BUTTON_DOWN);
   EXPECT_EQ(state_of(5649), BUTTON_UP);
   EXPECT_TRUE(main_menu_model()->checked(5651));
   QTest::mouseClick(button(5652), Qt::LeftButton);
-  EXPECT_EQ(view_state.zoom_mode, 'l');
+  EXPECT_EQ(view_state().zoom_mode, 'l');
   EXPECT_EQ(state_of(5652), BUTTON_DOWN);
   EXPECT_EQ(state_of(5651), BUTTON_UP);
 }

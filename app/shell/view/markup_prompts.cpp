@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/texts.h"
 #include "app/shell/dialogs/query_dialog.h"
@@ -168,7 +169,7 @@ int window_prompt_parameters_value(PageView *view, int level, const std::string 
                                    std::string *value) {
   value->clear();
   if (p.computed) {
-    markup_geometry_value(coords, count, bounded(p.name, MARKUP_NAME).c_str(), view_state.resolution, value);
+    markup_geometry_value(coords, count, bounded(p.name, MARKUP_NAME).c_str(), view_state().resolution, value);
     return 1;
   }
   if (p.format == FORMAT_NAME_ONLY || level >= MAX_LEVEL) return 0;
@@ -244,8 +245,8 @@ void compose_window_markup(PageView *view, int32_t type, const int16_t *coords, 
   if (start_markup == nullptr || end_markup == nullptr || capacity <= 0) return;
   start_markup[0] = end_markup[0] = '\0';
   g_continuation_pending = false;
-  if (zone_set.block == nullptr || type < 0 || type >= LAYOUT_MAX_TYPES) return;
-  const WindowType &t = zone_set.block->types[type];
+  if (document_state().zone_set.block == nullptr || type < 0 || type >= LAYOUT_MAX_TYPES) return;
+  const WindowType &t = document_state().zone_set.block->types[type];
   const bool start_used = (t.rule_flags & RULE_START_MARKUP) != 0;
   const bool end_used = (t.rule_flags & RULE_END_MARKUP) != 0;
   std::string start, end;

@@ -38,6 +38,7 @@
 
 #include <QPainter>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/page_view_services.h"
 #include "app/foundation/program.h"
@@ -92,10 +93,10 @@ const QImage &background_picture() {
 
 /* One row of bits (MSB first, set = ink) at view position (x, y); clipped to the picture. */
 void blit_row(QImage *target, const uint8_t *bits, int32_t pixels, int32_t x, int32_t y) {
-  const int32_t cy = y - view_state.scroll_y;
+  const int32_t cy = y - view_state().scroll_y;
   if (cy < 0 || cy >= target->height()) return;
   auto *line = reinterpret_cast<QRgb *>(target->scanLine(cy));
-  const int32_t cx = x - view_state.scroll_x;
+  const int32_t cx = x - view_state().scroll_x;
   const int32_t from = std::max<int32_t>(0, -cx);
   const int32_t to = std::min<int32_t>(pixels, target->width() - cx);
   for (int32_t i = from; i < to; ++i) {
@@ -133,10 +134,10 @@ void grey_gather(const uint8_t *row, int32_t length, const uint16_t *widths, int
  * least a quarter dark, so a one-pixel stroke or rule never fades into the paper. */
 void blit_grey_row(QImage *target, const uint16_t *counts, const uint16_t *widths, int32_t n, int32_t rows,
                    int32_t x, int32_t y) {
-  const int32_t cy = y - view_state.scroll_y;
+  const int32_t cy = y - view_state().scroll_y;
   if (cy < 0 || cy >= target->height() || rows <= 0) return;
   auto *line = reinterpret_cast<QRgb *>(target->scanLine(cy));
-  const int32_t cx = x - view_state.scroll_x;
+  const int32_t cx = x - view_state().scroll_x;
   const int32_t from = std::max<int32_t>(0, -cx);
   const int32_t to = std::min<int32_t>(n, target->width() - cx);
   for (int32_t i = from; i < to; ++i) {
@@ -155,9 +156,9 @@ void show_once(bool *shown, int message) {
 }
 
 const Bitmap *colour_bitmap() {
-  const int32_t page = page_list.current_page;
-  if (page < 0 || page >= page_list.page_count || !colour_display_on()) return nullptr;
-  const Bitmap *b = &page_list.pages[page].bitmap;
+  const int32_t page = document_state().page_list.current_page;
+  if (page < 0 || page >= document_state().page_list.page_count || !colour_display_on()) return nullptr;
+  const Bitmap *b = &document_state().page_list.pages[page].bitmap;
   return b->allocated && b->bits_per_pixel > 1 ? b : nullptr;
 }
 
@@ -240,12 +241,12 @@ void paint_background_bitmap(const QImage &picture, QImage *target) {
   if (target == nullptr) return;
   target->fill(page_view_background());
   if (picture.isNull()) return;
-  view_state.image_width = picture.width();
-  view_state.image_height = picture.height();
+  view_state().image_width = picture.width();
+  view_state().image_height = picture.height();
   set_zoom_mode('w');
   QPainter p(target);
-  p.drawImage(QRect(view_state.margin_x - view_state.scroll_x, view_state.margin_y - view_state.scroll_y,
-                    view_state.displayed_width, view_state.displayed_height),
+  p.drawImage(QRect(view_state().margin_x - view_state().scroll_x, view_state().margin_y - view_state().scroll_y,
+                    view_state().displayed_width, view_state().displayed_height),
               picture);
 }
 
@@ -253,9 +254,9 @@ void paint_background_bitmap(const QImage &picture, QImage *target) {
 int paint_page_view(QImage *target, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (target == nullptr || target->isNull() || g_painting) return 0;
   g_painting = true;
-  ViewState &v = view_state;
+  ViewState &v = view_state();
   int message = 0;
-  RasterBuffer *raster = working_raster;
+  RasterBuffer *raster = document_state().working_raster;
   const bool live = raster_is_valid(raster) != 0;
   const Bitmap *colour = colour_bitmap();
   if (live) {

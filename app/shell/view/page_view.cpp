@@ -46,6 +46,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
@@ -113,17 +114,17 @@ class PageViewWidget : public QAbstractScrollArea {
 
   /* Note 2 */
   void apply_scroll_style() {
-    const char mode = view_state.zoom_mode;
+    const char mode = view_state().zoom_mode;
     setHorizontalScrollBarPolicy(mode == 'w' || mode == 'l' ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(mode == 'w' ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     view_measure_client();
     set_zoom_mode(mode);
     QScrollBar *h = horizontalScrollBar(), *v = verticalScrollBar();
     const QSignalBlocker bh(h), bv(v);
-    const int vw = screen_to_image_x(view_state.client_width) - screen_to_image_x(0);
-    const int vh = screen_to_image_y(view_state.client_height) - screen_to_image_y(0);
-    h->setRange(0, mode == 'w' || mode == 'l' ? 0 : view_state.image_width);
-    v->setRange(0, mode == 'w' ? 0 : view_state.image_height);
+    const int vw = screen_to_image_x(view_state().client_width) - screen_to_image_x(0);
+    const int vh = screen_to_image_y(view_state().client_height) - screen_to_image_y(0);
+    h->setRange(0, mode == 'w' || mode == 'l' ? 0 : view_state().image_width);
+    v->setRange(0, mode == 'w' ? 0 : view_state().image_height);
     h->setSingleStep(std::max(vw / 4, 1));
     v->setSingleStep(std::max(vh / 4, 1));
     h->setPageStep(std::max(vw * 8 / 10, 1));
@@ -144,15 +145,15 @@ class PageViewWidget : public QAbstractScrollArea {
     if (frame_.size() != size) frame_ = QImage(size, QImage::Format_RGB32);
     if (frame_.isNull()) return;
     frame_.fill(page_view_background());
-    paint_page_view(&frame_, view_state.scroll_x, view_state.scroll_y, view_state.client_width,
-                    view_state.client_height);
+    paint_page_view(&frame_, view_state().scroll_x, view_state().scroll_y, view_state().client_width,
+                    view_state().client_height);
     QPainter p(viewport());
     p.drawImage(0, 0, frame_);
   }
   void resizeEvent(QResizeEvent *e) override {
     QAbstractScrollArea::resizeEvent(e);
     view_measure_client();
-    if (view_state.painted && (view_state.zoom_mode == 'w' || view_state.zoom_mode == 'l')) {
+    if (view_state().painted && (view_state().zoom_mode == 'w' || view_state().zoom_mode == 'l')) {
       view_finish_pending();
       apply_scroll_style();
     }
@@ -160,14 +161,14 @@ class PageViewWidget : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() == Qt::LeftButton) {
       close_modeless_windows(1);
-      if (!raster_is_valid(working_raster) || right_timer_.isActive()) return;
+      if (!raster_is_valid(document_state().working_raster) || right_timer_.isActive()) return;
       forward_mouse(5884, e);
     } else if (e->button() == Qt::RightButton) {
       right_click(e->position().toPoint());
     }
   }
   void mouseReleaseEvent(QMouseEvent *e) override {
-    if (e->button() == Qt::LeftButton && raster_is_valid(working_raster)) forward_mouse(5878, e);
+    if (e->button() == Qt::LeftButton && raster_is_valid(document_state().working_raster)) forward_mouse(5878, e);
   }
   void mouseMoveEvent(QMouseEvent *e) override {
     forward_mouse((e->buttons() & Qt::LeftButton) ? 5881 : 5882, e);
@@ -176,28 +177,28 @@ class PageViewWidget : public QAbstractScrollArea {
 
  private:
   void scrolled() {
-    view_state.scroll_x = horizontalScrollBar()->maximum() > 0 ? image_to_screen_x(horizontalScrollBar()->value()) : 0;
-    view_state.scroll_y = verticalScrollBar()->maximum() > 0 ? image_to_screen_y(verticalScrollBar()->value()) : 0;
-    if (view_state.zoom_mode == 'w') view_state.scroll_x = view_state.scroll_y = 0;
-    if (view_state.zoom_mode == 'l') view_state.scroll_x = 0;
+    view_state().scroll_x = horizontalScrollBar()->maximum() > 0 ? image_to_screen_x(horizontalScrollBar()->value()) : 0;
+    view_state().scroll_y = verticalScrollBar()->maximum() > 0 ? image_to_screen_y(verticalScrollBar()->value()) : 0;
+    if (view_state().zoom_mode == 'w') view_state().scroll_x = view_state().scroll_y = 0;
+    if (view_state().zoom_mode == 'l') view_state().scroll_x = 0;
     viewport()->update();
   }
   void forward_mouse(int command, QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
     const auto m = e->modifiers();
-    view_command(this, command, -1, p.x() + view_state.scroll_x, p.y() + view_state.scroll_y,
+    view_command(this, command, -1, p.x() + view_state().scroll_x, p.y() + view_state().scroll_y,
                  (m & Qt::ShiftModifier) ? 1 : 0, (m & Qt::ControlModifier) ? 1 : 0,
                  (m & Qt::AltModifier) ? 1 : 0, nullptr);
   }
   /* Note 3 */
   void right_click(QPoint client) {
     close_modeless_windows(1);
-    if (!raster_is_valid(working_raster)) return;
+    if (!raster_is_valid(document_state().working_raster)) return;
     if (right_timer_.isActive()) {
       right_timer_.stop();
-      if (view_state.zoom_mode == 'w' && view_state.edit_state == 0) frame_.fill(page_view_background());
-      view_command(this, CMD_RIGHT_DOUBLE, -1, client.x() + view_state.scroll_x,
-                   client.y() + view_state.scroll_y, 0, 0, 0, nullptr);
+      if (view_state().zoom_mode == 'w' && view_state().edit_state == 0) frame_.fill(page_view_background());
+      view_command(this, CMD_RIGHT_DOUBLE, -1, client.x() + view_state().scroll_x,
+                   client.y() + view_state().scroll_y, 0, 0, 0, nullptr);
       return;
     }
     right_point_ = client;
@@ -206,11 +207,11 @@ class PageViewWidget : public QAbstractScrollArea {
 
  public:
   void context_menu_show(QPoint client) {
-    const int32_t vx = client.x() + view_state.scroll_x, vy = client.y() + view_state.scroll_y;
+    const int32_t vx = client.x() + view_state().scroll_x, vy = client.y() + view_state().scroll_y;
     const int32_t ix = screen_to_image_x(vx), iy = screen_to_image_y(vy);
-    if (ix < 0 || iy < 0 || ix > view_state.image_width || iy > view_state.image_height) return;
+    if (ix < 0 || iy < 0 || ix > view_state().image_width || iy > view_state().image_height) return;
     int window = -1;
-    const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
+    const Layout *l = document_state().zone_set.block != nullptr ? current_layout() : nullptr;
     for (int i = 0; l != nullptr && i < l->window_count && i < LAYOUT_MAX_WINDOWS && window < 0; ++i) {
       const LayoutWindow &w = l->windows[i];
       if ((w.flags & WINDOW_OUTLINE_DRAWN) != 0 && w.first_coordinate + w.coordinate_count <= LAYOUT_COORDINATE_SLOTS &&
@@ -228,7 +229,7 @@ class PageViewWidget : public QAbstractScrollArea {
     QMenu *windows = menu.addMenu(QString::fromUtf8(plain_text(5120 + 48).c_str()));
     QMenu *type = windows->addMenu(QString::fromUtf8(plain_text(5120 + 49).c_str()));
     type->setEnabled(window >= 0);
-    const WindowType *t = window >= 0 ? &zone_set.block->types[l->windows[window].type % LAYOUT_MAX_TYPES] : nullptr;
+    const WindowType *t = window >= 0 ? &document_state().zone_set.block->types[l->windows[window].type % LAYOUT_MAX_TYPES] : nullptr;
     const struct {
       int text, command;
       bool checked;
@@ -245,7 +246,7 @@ class PageViewWidget : public QAbstractScrollArea {
     del->setEnabled(window >= 0);
     del->setProperty("command", CMD_DELETE_WINDOW);
     QAction *undo = windows->addAction(QString::fromUtf8(plain_text(6400 + 10).c_str()));
-    undo->setEnabled(zone_set.snapshot != nullptr);
+    undo->setEnabled(document_state().zone_set.snapshot != nullptr);
     undo->setProperty("command", CMD_UNDO);
     view_set_context_window(window);
     QAction *chosen = menu.exec(viewport()->mapToGlobal(client));
@@ -301,7 +302,7 @@ void page_view_scroll_to_view(int32_t x, int32_t y) {
 }
 
 void page_view_zoom(char mode) {
-  view_state.zoom_mode = mode;
+  view_state().zoom_mode = mode;
   if (g_view != nullptr) {
     g_view->scroll_to(0, 0);
   } else {
@@ -355,7 +356,7 @@ extern "C" void view_destroy_windows(void) {
 extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
   if (current_layout() == nullptr) reset_zones();
   if (current_layout() == nullptr) return -2;
-  view_state.painted = 0;
+  view_state().painted = 0;
   QWidget *client = main_client_widget();
   if (parent != nullptr && client != nullptr && g_view == nullptr) {
     g_view = new PageViewWidget(client);
@@ -366,20 +367,20 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
     menu_enable(main_menu(), CMD_SHOW_PALETTE, 1);
     show_tool_palette();
   }
-  view_state.tool = 'r';
-  view_state.edit_state = 0;
+  view_state().tool = 'r';
+  view_state().edit_state = 0;
   view_measure_client();
   view_reset();
   check_zoom_item('w');
   menu_enable(main_menu(), CMD_ZOOM_200, 1);
-  view_state.zoom_mode = 'w';
-  view_state.all_windows_shown = 1;
-  view_state.selected_type_only = 0;
+  view_state().zoom_mode = 'w';
+  view_state().all_windows_shown = 1;
+  view_state().selected_type_only = 0;
   menu_check(main_menu(), 5653, 1);
   menu_check(main_menu(), 5654, 0);
-  view_state.arrows_shown = 1;
+  view_state().arrows_shown = 1;
   menu_check(main_menu(), 5667, 1);
-  snprintf(view_state.layout_name, sizeof view_state.layout_name, "%s", layout_name != nullptr ? layout_name : "");
+  snprintf(view_state().layout_name, sizeof view_state().layout_name, "%s", layout_name != nullptr ? layout_name : "");
   marks_clear_lines();
   view_messages_reset();
   if (g_view != nullptr) {
@@ -389,23 +390,23 @@ extern "C" int view_open_page(PlatformWindow *parent, const char *layout_name) {
     set_zoom_mode('w');
   }
   zone_editor_reset();
-  set_view_cursor(view_state.tool);
+  set_view_cursor(view_state().tool);
   view_command(current_page_view(), 5885, -1, 0, 0, 0, 0, 0, nullptr);
   return 0;
 }
 
 extern "C" void shell_view_refresh_page_geometry(void) {
-  ViewState &v = view_state;
-  if (raster_is_valid(working_raster)) {
-    v.image_width = raster_width(working_raster);
-    v.image_height = raster_height(working_raster);
-    v.bytes_per_line = raster_bytes_per_line(working_raster);
-    const int32_t page = page_list.current_page;
-    v.resolution = page >= 0 && page < page_list.page_count ? page_list.pages[page].requested_resolution
-                                                            : page_resolution(working_raster);
-  } else if (page_list.current_page >= 0 && page_list.current_page < page_list.page_count &&
-             page_list.pages[page_list.current_page].bitmap.allocated) {
-    const Bitmap &b = page_list.pages[page_list.current_page].bitmap;
+  ViewState &v = view_state();
+  if (raster_is_valid(document_state().working_raster)) {
+    v.image_width = raster_width(document_state().working_raster);
+    v.image_height = raster_height(document_state().working_raster);
+    v.bytes_per_line = raster_bytes_per_line(document_state().working_raster);
+    const int32_t page = document_state().page_list.current_page;
+    v.resolution = page >= 0 && page < document_state().page_list.page_count ? document_state().page_list.pages[page].requested_resolution
+                                                            : page_resolution(document_state().working_raster);
+  } else if (document_state().page_list.current_page >= 0 && document_state().page_list.current_page < document_state().page_list.page_count &&
+             document_state().page_list.pages[document_state().page_list.current_page].bitmap.allocated) {
+    const Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
     v.image_width = b.width;
     v.image_height = b.height;
     v.resolution = b.x_res;
@@ -416,7 +417,7 @@ extern "C" void shell_view_refresh_page_geometry(void) {
 
 /* Note 4 */
 extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
-  if (!ready_flag) return 0;
+  if (!run_state().ready_flag) return 0;
   PlatformWindow *window = main_window_platform();
   PageView *view = current_page_view();
   if (routed_without_position(command)) {
@@ -428,7 +429,7 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
       QPoint p;
       if (g_view != nullptr) p = g_view->viewport()->mapFromGlobal(QCursor::pos());
       const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-      view_command(view, command, -1, p.x() + view_state.scroll_x, p.y() + view_state.scroll_y,
+      view_command(view, command, -1, p.x() + view_state().scroll_x, p.y() + view_state().scroll_y,
                    (m & Qt::ShiftModifier) ? 1 : 0, (m & Qt::ControlModifier) ? 1 : 0,
                    (m & Qt::AltModifier) ? 1 : 0, nullptr);
       return 0;
@@ -454,9 +455,9 @@ extern "C" intptr_t page_view_command(int command, intptr_t lparam) {
       menu_enable(main_menu(), 5472, 1);
       return 0;
     case CMD_RECOGNIZE: {
-      const Layout *l = zone_set.block != nullptr ? current_layout() : nullptr;
+      const Layout *l = document_state().zone_set.block != nullptr ? current_layout() : nullptr;
       if (l == nullptr || l->window_count == 0) {
-        if (!no_windows_warning_off) {
+        if (!remote_flags().no_windows_warning_off) {
           char text[256];
           if (load_text(0, TEXT_NO_WINDOWS, text, sizeof text) == nullptr) text[0] = '\0';
           warn_box(text, 0);

@@ -210,7 +210,7 @@ class PaletteButtonWidget : public RowButton {
   /* Note 2 (palette_button_track): the press */
   void mousePressEvent(QMouseEvent *e) override {
     if (e->button() != Qt::LeftButton) return;
-    if (!ready_flag) return;
+    if (!run_state().ready_flag) return;
     close_modeless_windows(1);
     if (zone_tool_entry(row_->command) >= 0 || row_->command == PL_SELECT) {
       if (!language_allows_zones()) {

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/layout_text_file.h"
@@ -91,15 +92,15 @@ int32_t g_context_window = -1;
 
 PageView *the_view() { return quillora::shell::current_page_view(); }
 Layout *layout() { return current_layout(); }
-const WindowType &type_of(int32_t type) { return zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
-int32_t type_count() { return std::min<int32_t>(zone_set.table_counts[0], LAYOUT_MAX_TYPES); }
+const WindowType &type_of(int32_t type) { return document_state().zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
+int32_t type_count() { return std::min<int32_t>(document_state().zone_set.table_counts[0], LAYOUT_MAX_TYPES); }
 
 const int kPaletteButtons[3] = {PALETTE_BUTTON_FIRST, PALETTE_BUTTON_SECOND, PALETTE_BUTTON_THIRD};
 
 void set_current_entry(int32_t entry) {
   if (entry < 0 || entry >= g_list.length) entry = 0;
   g_list.current = entry;
-  view_state.current_type = g_list.length > 0 ? g_list.types[entry] : 0;
+  view_state().current_type = g_list.length > 0 ? g_list.types[entry] : 0;
 }
 
 void press_current_button() {
@@ -109,8 +110,16 @@ void press_current_button() {
 void list_text(int32_t entry) {
   const int32_t type = g_list.types[entry];
   const Layout *l = layout();
+  // A large count with a long name is cut to the list's width.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
   snprintf(g_list.texts[entry], TYPE_LIST_TEXT, "[%d] %s", l != nullptr ? l->type_counts[type] : 0,
            type_of(type).display_name);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (entry < 3) palette_bind_zone_tool(entry, g_list.texts[entry]);
 }
 
@@ -134,16 +143,16 @@ void update_edit_menu() {
   const bool chosen = count_selected() > 0;
   menu_grey(C_CLEAR, !chosen);
   menu_grey(C_CUT, !chosen);
-  if (zone_set.copy_buffer != nullptr) {
+  if (document_state().zone_set.copy_buffer != nullptr) {
     menu_grey(C_COPY, !chosen);
-    menu_grey(C_PASTE, zone_set.copy_buffer->window_count == 0);
+    menu_grey(C_PASTE, document_state().zone_set.copy_buffer->window_count == 0);
   } else {
     menu_grey(C_COPY, true);
     menu_grey(C_PASTE, true);
   }
   menu_grey(C_SELECT_ALL, !any);
   menu_grey(C_SMALL_WINDOWS, !any);
-  menu_grey(C_UNDO, zone_set.snapshot == nullptr);
+  menu_grey(C_UNDO, document_state().zone_set.snapshot == nullptr);
 }
 
 void erase_marks(PageView *view) {
@@ -158,17 +167,17 @@ void draw_marks(PageView *view) {
 }
 
 void clear_copy_buffer() {
-  if (zone_set.copy_buffer != nullptr) memset(zone_set.copy_buffer, 0, sizeof(Layout));
+  if (document_state().zone_set.copy_buffer != nullptr) memset(document_state().zone_set.copy_buffer, 0, sizeof(Layout));
 }
 
 /* A drawing is closed and a pick ends; a waiting paste stays (note 2). */
 void end_drawing_or_pick(PageView *view) {
-  if (view_state.edit_state == DRAWING) {
+  if (view_state().edit_state == DRAWING) {
     layout_window_from_trace(view, TRACE_FINISH, 0, 0);
-    view_state.edit_state = IDLE;
-  } else if (view_state.edit_state == PICKING) {
+    view_state().edit_state = IDLE;
+  } else if (view_state().edit_state == PICKING) {
     order_pick(view, 2, 0, 0);
-    view_state.edit_state = IDLE;
+    view_state().edit_state = IDLE;
   }
 }
 
@@ -196,21 +205,21 @@ void zoom_keeping(char mode, int32_t ix, int32_t iy) {
   check_zoom_items(mode);
   quillora::shell::page_view_zoom(mode);
   if (mode == 'w') return;
-  const int32_t sx = std::max(image_to_screen_x(ix) - view_state.client_width / 2, 0);
-  const int32_t sy = std::max(image_to_screen_y(iy) - view_state.client_height / 2, 0);
+  const int32_t sx = std::max(image_to_screen_x(ix) - view_state().client_width / 2, 0);
+  const int32_t sy = std::max(image_to_screen_y(iy) - view_state().client_height / 2, 0);
   quillora::shell::page_view_scroll_to_view(mode == 'l' ? 0 : sx, sy);
 }
 
 void client_centre_image(int32_t *ix, int32_t *iy) {
-  *ix = std::clamp(screen_to_image_x(view_state.scroll_x + view_state.client_width / 2), 0, view_state.image_width);
-  *iy = std::clamp(screen_to_image_y(view_state.scroll_y + view_state.client_height / 2), 0, view_state.image_height);
+  *ix = std::clamp(screen_to_image_x(view_state().scroll_x + view_state().client_width / 2), 0, view_state().image_width);
+  *iy = std::clamp(screen_to_image_y(view_state().scroll_y + view_state().client_height / 2), 0, view_state().image_height);
 }
 
 void menu_zoom(PageView *view, int command) {
   view_finish_pending();
   (void)view;
   const char mode = zoom_mode_of(command);
-  if (mode == view_state.zoom_mode) return;
+  if (mode == view_state().zoom_mode) return;
   int32_t ix, iy;
   client_centre_image(&ix, &iy);
   zoom_keeping(mode, ix, iy);
@@ -218,12 +227,12 @@ void menu_zoom(PageView *view, int command) {
 
 void key_zoom(int command, int32_t x, int32_t y, bool at_point) {
   const char mode = zoom_mode_of(command);
-  if (mode == view_state.zoom_mode) return;
+  if (mode == view_state().zoom_mode) return;
   view_toggle_rubber_band();
   int32_t ix, iy;
   if (at_point) {
-    ix = std::clamp(screen_to_image_x(x), 0, view_state.image_width);
-    iy = std::clamp(screen_to_image_y(y), 0, view_state.image_height);
+    ix = std::clamp(screen_to_image_x(x), 0, view_state().image_width);
+    iy = std::clamp(screen_to_image_y(y), 0, view_state().image_height);
   } else {
     client_centre_image(&ix, &iy);
   }
@@ -235,15 +244,15 @@ void key_zoom(int command, int32_t x, int32_t y, bool at_point) {
  * switch off, outlines drawn again by the new filter. */
 void show_windows_switch(PageView *view, bool all) {
   view_finish_pending();
-  if (!all || view_state.all_windows_shown) {
+  if (!all || view_state().all_windows_shown) {
     draw_highlight(view, 0, -1);
-    view_state.arrows_shown = 0;
+    view_state().arrows_shown = 0;
     menu_check(main_menu(), C_SORT_VIEW, 0);
   }
   draw_selection(view, -1, 0);
   draw_window_outlines(view, 0, -1);
-  int32_t &mine = all ? view_state.all_windows_shown : view_state.selected_type_only;
-  int32_t &other = all ? view_state.selected_type_only : view_state.all_windows_shown;
+  int32_t &mine = all ? view_state().all_windows_shown : view_state().selected_type_only;
+  int32_t &other = all ? view_state().selected_type_only : view_state().all_windows_shown;
   other = 0;
   menu_check(main_menu(), all ? C_SELECTED_TYPE : C_ALL_WINDOWS, 0);
   mine = !mine;
@@ -255,7 +264,7 @@ void show_windows_switch(PageView *view, bool all) {
 void paste(PageView *view) {
   end_drawing_or_pick(view);
   const Layout *l = layout();
-  const Layout *b = zone_set.copy_buffer;
+  const Layout *b = document_state().zone_set.copy_buffer;
   if (l == nullptr || b == nullptr || b->window_count == 0) return;
   if (l->window_count + b->window_count > LAYOUT_MAX_WINDOWS ||
       l->coordinates_used + b->coordinates_used > LAYOUT_COORDINATE_SLOTS ||
@@ -263,41 +272,41 @@ void paste(PageView *view) {
     view_message(view, 1, MSG_NO_ROOM_TO_PASTE);
     return;
   }
-  view_state.edit_state = PASTE_WAITING;
+  view_state().edit_state = PASTE_WAITING;
   for (int32_t t = 0; t < type_count(); ++t) {
     const WindowType &type = type_of(t);
     if (type.max_count > 0 && l->type_counts[t] + b->type_counts[t] > type.max_count) {
       view_message(view, 1, MSG_TYPE_FULL, type.max_count, type.display_name);
-      view_state.edit_state = IDLE;
+      view_state().edit_state = IDLE;
     }
   }
   view_invalidate();
 }
 
 void sort(PageView *view) {
-  if (view_state.edit_state == DRAWING) {
+  if (view_state().edit_state == DRAWING) {
     layout_window_from_trace(view, TRACE_FINISH, 0, 0);
-    view_state.edit_state = IDLE;
+    view_state().edit_state = IDLE;
   }
-  if (view_state.edit_state == PASTE_WAITING) view_state.edit_state = IDLE;
+  if (view_state().edit_state == PASTE_WAITING) view_state().edit_state = IDLE;
   draw_selection(view, -1, 0);
-  if (view_state.zoom_mode != 'w') {
+  if (view_state().zoom_mode != 'w') {
     check_zoom_items('w');
     quillora::shell::page_view_zoom('w');
   }
-  view_state.tool = 'n';
+  view_state().tool = 'n';
   set_view_cursor('n');
-  if (!view_state.all_windows_shown) {
+  if (!view_state().all_windows_shown) {
     draw_window_outlines(view, 0, -1);
-    view_state.selected_type_only = 0;
+    view_state().selected_type_only = 0;
     menu_check(main_menu(), C_SELECTED_TYPE, 0);
-    view_state.all_windows_shown = 1;
+    view_state().all_windows_shown = 1;
     menu_check(main_menu(), C_ALL_WINDOWS, 1);
     draw_window_outlines(view, 1, -1);
   }
-  view_state.arrows_shown = 1;
+  view_state().arrows_shown = 1;
   menu_check(main_menu(), C_SORT_VIEW, 1);
-  if (order_pick(view, 0, 0, 0) == 0) view_state.edit_state = PICKING;
+  if (order_pick(view, 0, 0, 0) == 0) view_state().edit_state = PICKING;
 }
 
 /* Note 6: where the button went down to start the drawing, while it is held. */
@@ -308,18 +317,18 @@ struct DrawingPress {
 
 bool dragged_rectangle(int32_t x, int32_t y) {
   constexpr int32_t kDragPixels = 4;
-  return view_state.tool == 'r' && g_drawing_press.held &&
+  return view_state().tool == 'r' && g_drawing_press.held &&
          (std::abs(x - g_drawing_press.x) > kDragPixels || std::abs(y - g_drawing_press.y) > kDragPixels);
 }
 
 void mouse_left_down(PageView *view, int32_t x, int32_t y, int shift, int control, int alt) {
   const int32_t ix = screen_to_image_x(x), iy = screen_to_image_y(y);
-  int &state = view_state.edit_state;
+  int &state = view_state().edit_state;
   if (state == PASTE_WAITING) {
     state = paste_place(view, 0, x, y) == 0 ? PASTING : IDLE;
     return;
   }
-  if (view_state.tool == 'n') {
+  if (view_state().tool == 'n') {
     if (state == PICKING) {
       if (order_pick(view, 1, ix, iy) == 1) state = IDLE;
       return;
@@ -344,7 +353,7 @@ void mouse_left_down(PageView *view, int32_t x, int32_t y, int shift, int contro
     }
   } else if (state == DRAWING) {
     g_drawing_press.held = false;
-    if (view_state.tool == 'r') {
+    if (view_state().tool == 'r') {
       layout_window_from_trace(view, TRACE_FINISH, x, y);
       state = IDLE;
     } else if (layout_window_from_trace(view, TRACE_CORNER, x, y) < 0) {
@@ -354,7 +363,7 @@ void mouse_left_down(PageView *view, int32_t x, int32_t y, int shift, int contro
 }
 
 intptr_t drag_step(PageView *view, int32_t step, int32_t x, int32_t y) {
-  switch (view_state.edit_state) {
+  switch (view_state().edit_state) {
     case RESIZING: return window_resize(view, step, x, y);
     case MOVING: return windows_move(view, step, x, y);
     case PASTING: return paste_place(view, step, x, y);
@@ -364,9 +373,9 @@ intptr_t drag_step(PageView *view, int32_t step, int32_t x, int32_t y) {
 
 void page_opened(PageView *view) {
   quillora::shell::page_view_scroll_to_view(0, 0);
-  menu_grey(C_ZOOM_50, view_state.zoom_x <= 16);
-  const int64_t bytes = (static_cast<int64_t>(view_state.image_width) + 7) / 8 * view_state.image_height;
-  menu_grey(C_ZOOM_200, !(bytes < 1250000 && view_state.image_width < 8192));
+  menu_grey(C_ZOOM_50, view_state().zoom_x <= 16);
+  const int64_t bytes = (static_cast<int64_t>(view_state().image_width) + 7) / 8 * view_state().image_height;
+  menu_grey(C_ZOOM_200, !(bytes < 1250000 && view_state().image_width < 8192));
   draw_highlight(view, 1, -1);
   if (layout_copy_buffer_alloc() != 0) {
     view_message(view, 1, MSG_NO_COPY_BUFFER);
@@ -379,19 +388,19 @@ void palette_click(PageView *view, int32_t x) {
   end_drawing_or_pick(view);
   draw_selection(view, -1, 0);
   const int32_t width = static_cast<int32_t>(PALETTE_WIDTH);
-  view_state.tool = x < width / 3 ? 'r' : (x < 2 * width / 3 ? 'p' : 'n');
-  set_view_cursor(view_state.tool);
+  view_state().tool = x < width / 3 ? 'r' : (x < 2 * width / 3 ? 'p' : 'n');
+  set_view_cursor(view_state().tool);
 }
 
 void type_chosen(PageView *view, int32_t entry) {
   if (entry == g_list.current) return;
-  if (view_state.selected_type_only) {
+  if (view_state().selected_type_only) {
     draw_selection(view, -1, 0);
     draw_window_outlines(view, 0, -1);
   }
   set_current_entry(type_list_check(view, entry));
   press_current_button();
-  if (view_state.selected_type_only) draw_window_outlines(view, 1, -1);
+  if (view_state().selected_type_only) draw_window_outlines(view, 1, -1);
 }
 
 void save_layout(PageView *view) {
@@ -424,7 +433,7 @@ extern "C" int32_t type_list_enforce(PageView *view) {
   const int32_t e = type_list_check(view, -1);
   set_current_entry(e);
   press_current_button();
-  if (view_state.selected_type_only) {
+  if (view_state().selected_type_only) {
     draw_window_outlines(view, 0, -1);
     draw_window_outlines(view, 1, -1);
   }
@@ -434,7 +443,7 @@ extern "C" int32_t type_list_enforce(PageView *view) {
 extern "C" void shell_view_reset(void) {
   PageView *view = the_view();
   g_list.length = 0;
-  if (zone_set.block == nullptr) return;
+  if (document_state().zone_set.block == nullptr) return;
   for (int32_t t = 0; t < type_count(); ++t) {
     if (type_of(t).reserved1 != 0) continue;  // the hidden byte: not offered for drawing
     g_list.types[g_list.length] = t;
@@ -450,7 +459,7 @@ extern "C" void shell_view_reset(void) {
   menu_grey(C_COPY, true);
   menu_grey(C_PASTE, true);
   menu_grey(C_CLEAR, !any);
-  menu_grey(C_SELECT_ALL, !(any && view_state.tool == 'n'));
+  menu_grey(C_SELECT_ALL, !(any && view_state().tool == 'n'));
   update_ocr_commands(toolbar_active() ? 1 : 0);  // greyed while a recognition runs
 }
 
@@ -478,7 +487,7 @@ extern "C" void view_set_context_window(int32_t window) { g_context_window = win
 
 extern "C" int32_t undo_restore(PageView *view) {
   Layout *l = layout();
-  if (l == nullptr || zone_set.snapshot == nullptr) return -1;
+  if (l == nullptr || document_state().zone_set.snapshot == nullptr) return -1;
   for (int32_t i = 0; i < l->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     if (l->windows[i].engine_zone >= 0) zone_engine_release(l->windows[i].engine_zone);
     l->windows[i].engine_zone = -1;
@@ -522,7 +531,7 @@ extern "C" int32_t change_window_type(PageView *view, int command) {
 
 extern "C" int32_t select_small_windows(PageView *view) {
   Layout *l = layout();
-  const int32_t limit = static_cast<int32_t>(static_cast<float>(view_state.resolution) * 0.5f / 2.54f);
+  const int32_t limit = static_cast<int32_t>(static_cast<float>(view_state().resolution) * 0.5f / 2.54f);
   if (l == nullptr || limit < 1) return 0;
   auto small = [&](int32_t i) {
     int32_t left, top, right, bottom;
@@ -557,14 +566,14 @@ extern "C" int32_t layout_load_file(PageView *view, const char *file_name) {
 
 extern "C" void zoom_centre_on(int32_t, int32_t, char old_mode, char new_mode, int32_t *scroll_x,
                                int32_t *scroll_y) {
-  const ViewState saved = view_state;
+  const ViewState saved = view_state();
   set_zoom_mode(old_mode);
-  const int32_t ix = screen_to_image_x(view_state.scroll_x + view_state.client_width / 2);
-  const int32_t iy = screen_to_image_y(view_state.scroll_y + view_state.client_height / 2);
+  const int32_t ix = screen_to_image_x(view_state().scroll_x + view_state().client_width / 2);
+  const int32_t iy = screen_to_image_y(view_state().scroll_y + view_state().client_height / 2);
   set_zoom_mode(new_mode);
-  if (scroll_x != nullptr) *scroll_x = std::max(image_to_screen_x(ix) - view_state.client_width / 2, 0);
-  if (scroll_y != nullptr) *scroll_y = std::max(image_to_screen_y(iy) - view_state.client_height / 2, 0);
-  view_state = saved;
+  if (scroll_x != nullptr) *scroll_x = std::max(image_to_screen_x(ix) - view_state().client_width / 2, 0);
+  if (scroll_y != nullptr) *scroll_y = std::max(image_to_screen_y(iy) - view_state().client_height / 2, 0);
+  view_state() = saved;
 }
 
 /* ---- pending edits ------------------------------------------------------------------------------ */
@@ -572,13 +581,13 @@ extern "C" void zoom_centre_on(int32_t, int32_t, char old_mode, char new_mode, i
 extern "C" void shell_view_finish_pending(void) {
   PageView *view = the_view();
   end_drawing_or_pick(view);
-  if (view_state.edit_state == PASTE_WAITING) view_state.edit_state = IDLE;
+  if (view_state().edit_state == PASTE_WAITING) view_state().edit_state = IDLE;
 }
 
 extern "C" void view_toggle_rubber_band(void) {
   PageView *view = the_view();
-  if (view_state.edit_state == DRAWING) layout_window_from_trace(view, TRACE_TOGGLE, 0, 0);
-  if (view_state.edit_state == PASTING) paste_place(view, 3, 0, 0);
+  if (view_state().edit_state == DRAWING) layout_window_from_trace(view, TRACE_TOGGLE, 0, 0);
+  if (view_state().edit_state == PASTING) paste_place(view, 3, 0, 0);
 }
 
 /* ---- the handler (notes 1 to 4) ------------------------------------------------------------------ */
@@ -590,7 +599,7 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
   Layout *l = layout();
   if (l == nullptr) return -1;
   intptr_t answer = 0;
-  int &state = view_state.edit_state;
+  int &state = view_state().edit_state;
   switch (command) {
     case C_UNDO:
       view_finish_pending();
@@ -630,13 +639,13 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
         answer = -1;
         break;
       }
-      snprintf(view_state.layout_name, sizeof view_state.layout_name, "%s", name);
+      snprintf(view_state().layout_name, sizeof view_state().layout_name, "%s", name);
       layout_load_file(view, name);
       break;
     }
     case C_RESET_LAYOUT:
       view_finish_pending();
-      view_state.layout_name[0] = '\0';
+      view_state().layout_name[0] = '\0';
       erase_marks(view);
       reset_zones();
       view_reset();
@@ -660,11 +669,11 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
       break;
     case C_SORT_VIEW:
       view_finish_pending();
-      if (view_state.all_windows_shown) {
+      if (view_state().all_windows_shown) {
         draw_selection(view, -1, 0);
-        view_state.arrows_shown = !view_state.arrows_shown;
-        menu_check(main_menu(), C_SORT_VIEW, view_state.arrows_shown);
-        draw_highlight(view, view_state.arrows_shown ? 1 : 0, -1);
+        view_state().arrows_shown = !view_state().arrows_shown;
+        menu_check(main_menu(), C_SORT_VIEW, view_state().arrows_shown);
+        draw_highlight(view, view_state().arrows_shown ? 1 : 0, -1);
       }
       break;
     case C_SMALL_WINDOWS:
@@ -693,7 +702,7 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
       break;
     case C_SAVE_LAYOUT: save_layout(view); break;
     case C_TURN_90: case C_TURN_90 + 1: case C_TURN_270:
-      if (raster_is_valid(working_raster)) page_rotate(9000 * (command - C_TURN_90 + 1), 1);
+      if (raster_is_valid(document_state().working_raster)) page_rotate(9000 * (command - C_TURN_90 + 1), 1);
       break;
     case C_TYPE_TEXT: case C_TYPE_TEXT + 1: case C_TYPE_TABLE:
       view_finish_pending();
@@ -739,7 +748,7 @@ extern "C" intptr_t view_command(void *handle, int command, int entry, int32_t x
     case C_RIGHT_DOUBLE:
       view_note_mouse(x, y);
       if (state == IDLE) {
-        if (view_state.zoom_mode == 'w') {
+        if (view_state().zoom_mode == 'w') {
           key_zoom(C_KEY_ACTUAL, x, y, true);
         } else {
           check_zoom_items('w');

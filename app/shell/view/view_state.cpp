@@ -19,36 +19,35 @@
 
 #include <algorithm>
 
-extern "C" {
-ViewState view_state = {0,   0, 300, 0, 'w', 8, 8, 0, 0, 0, 0, VIEW_DEFAULT_CLIENT, VIEW_DEFAULT_CLIENT,
-                        8,   VIEW_HANDLE_SIZE, 0, 0, 0, 'r', 0, 1, 0, 1, 0, {0}};
-}
-
 namespace {
+
+constinit ViewState state = {0,   0, 300, 0, 'w', 8, 8, 0, 0, 0, 0, VIEW_DEFAULT_CLIENT, VIEW_DEFAULT_CLIENT,
+                             8,   VIEW_HANDLE_SIZE, 0, 0, 0, 'r', 0, 1, 0, 1, 0, {0}};
+
 int32_t at_least_one(int32_t v) { return v < 1 ? 1 : v; }
 }  // namespace
 
 extern "C" int32_t image_to_screen_x(int32_t x) {
-  return static_cast<int32_t>(static_cast<int64_t>(x) * 8 / at_least_one(view_state.zoom_x)) +
-         view_state.margin_x;
+  return static_cast<int32_t>(static_cast<int64_t>(x) * 8 / at_least_one(view_state().zoom_x)) +
+         view_state().margin_x;
 }
 
 extern "C" int32_t image_to_screen_y(int32_t y) {
-  return static_cast<int32_t>(static_cast<int64_t>(y) * 8 / at_least_one(view_state.zoom_y)) +
-         view_state.margin_y;
+  return static_cast<int32_t>(static_cast<int64_t>(y) * 8 / at_least_one(view_state().zoom_y)) +
+         view_state().margin_y;
 }
 
 extern "C" int32_t screen_to_image_x(int32_t v) {
-  return static_cast<int32_t>(static_cast<int64_t>(v - view_state.margin_x) * view_state.zoom_x / 8);
+  return static_cast<int32_t>(static_cast<int64_t>(v - view_state().margin_x) * view_state().zoom_x / 8);
 }
 
 extern "C" int32_t screen_to_image_y(int32_t v) {
-  return static_cast<int32_t>(static_cast<int64_t>(v - view_state.margin_y) * view_state.zoom_y / 8);
+  return static_cast<int32_t>(static_cast<int64_t>(v - view_state().margin_y) * view_state().zoom_y / 8);
 }
 
 /* Notes 1 and 2 */
 extern "C" void set_zoom_mode(char mode) {
-  ViewState &v = view_state;
+  ViewState &v = view_state();
   const int64_t W = v.image_width, H = v.image_height;
   const int64_t CW = at_least_one(v.client_width), CH = v.client_height;
   const int64_t A = at_least_one(v.aspect);
@@ -89,9 +88,11 @@ extern "C" void set_zoom_mode(char mode) {
 
 extern "C" void view_set_client_size(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) width = height = VIEW_DEFAULT_CLIENT;
-  view_state.client_width = width;
-  view_state.client_height = height;
-  view_state.handle_size = VIEW_HANDLE_SIZE;
+  view_state().client_width = width;
+  view_state().client_height = height;
+  view_state().handle_size = VIEW_HANDLE_SIZE;
 }
 
-extern "C" void view_set_aspect(int32_t aspect) { view_state.aspect = aspect > 0 ? aspect : 1; }
+extern "C" void view_set_aspect(int32_t aspect) { view_state().aspect = aspect > 0 ? aspect : 1; }
+
+ViewState &view_state() { return state; }

@@ -50,8 +50,6 @@ typedef struct ViewState {
   char layout_name[VIEW_LAYOUT_NAME];
 } ViewState;
 
-extern ViewState view_state;
-
 int32_t image_to_screen_x(int32_t x);
 int32_t image_to_screen_y(int32_t y);
 int32_t screen_to_image_x(int32_t v);
@@ -62,6 +60,8 @@ void view_set_aspect(int32_t aspect);
 
 #ifdef __cplusplus
 }
+
+ViewState &view_state();
 #endif
 
 #endif

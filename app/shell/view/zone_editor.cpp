@@ -61,6 +61,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "app/document/document_state.h"
 #include "app/document/page_analysis.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
@@ -99,7 +100,7 @@ int32_t count_of(const Layout *l, int32_t i) {
   return w.first_coordinate + w.coordinate_count <= LAYOUT_COORDINATE_SLOTS ? w.coordinate_count : 0;
 }
 
-const WindowType &type_of(int32_t type) { return zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
+const WindowType &type_of(int32_t type) { return document_state().zone_set.block->types[type % LAYOUT_MAX_TYPES]; }
 
 /* A mark-up text of a layout, never read past the mark-up area. */
 std::string markup_at(const Layout *l, uint16_t offset) {
@@ -172,7 +173,7 @@ QDialog *g_coordinates = nullptr;
 /* ---- hit testing (note 1) ------------------------------------------------------------------ */
 
 extern "C" int32_t window_pick_distance(void) {
-  return std::max(WINDOW_PICK_PIXELS * view_state.zoom_x / 8, WINDOW_PICK_PIXELS * view_state.zoom_y / 8);
+  return std::max(WINDOW_PICK_PIXELS * view_state().zoom_x / 8, WINDOW_PICK_PIXELS * view_state().zoom_y / 8);
 }
 
 extern "C" int32_t find_window_near(int32_t x, int32_t y, int32_t *distance) {
@@ -211,8 +212,8 @@ extern "C" int32_t find_selected_handle(int32_t x, int32_t y, int32_t *vertex) {
   Layout *l = layout();
   if (l == nullptr) return -1;
   const int32_t windows = std::min<int32_t>(l->window_count, LAYOUT_MAX_WINDOWS);
-  const int32_t reach_x = HANDLE_PICK_PIXELS * view_state.zoom_x / 8;
-  const int32_t reach_y = HANDLE_PICK_PIXELS * view_state.zoom_y / 8;
+  const int32_t reach_x = HANDLE_PICK_PIXELS * view_state().zoom_x / 8;
+  const int32_t reach_y = HANDLE_PICK_PIXELS * view_state().zoom_y / 8;
   for (int32_t i = 0; i < windows; ++i) {
     const int32_t n = count_of(l, i);
     if (!selected(l->windows[i]) || n < 4) continue;
@@ -322,12 +323,12 @@ extern "C" int32_t order_pick(PageView *view, int32_t mode, int32_t x, int32_t y
       l->windows[i].order = static_cast<int16_t>(g_order_counter++);
       draw_highlight(view, 1, i);
     }
-    set_view_cursor(view_state.tool);
+    set_view_cursor(view_state().tool);
     return 1;
   }
   g_order_counter = 0;
   if (count_selected() > 0) layout_delete_selected(view, 0);
-  set_view_cursor(view_state.tool);
+  set_view_cursor(view_state().tool);
   return 0;
 }
 
@@ -430,7 +431,7 @@ extern "C" void coordinates_show(int32_t x, int32_t y) {
     menu_enable(main_menu(), CMD_COORDINATES, 1);
   }
   if (x < 0) return;
-  if (y >= 0 && x <= view_state.image_width && y <= view_state.image_height) {
+  if (y >= 0 && x <= view_state().image_width && y <= view_state().image_height) {
     char text[48];
     snprintf(text, sizeof text, "X:%i Y:%i", x, y);
     if (auto *label = g_coordinates->findChild<QLabel *>(QString::number(CMD_COORDINATES))) {
@@ -528,8 +529,8 @@ int resize_cursor(const int16_t *c, int32_t n, int32_t handle) {
   return (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? '3' : '9';
 }
 
-int32_t image_x(int32_t v) { return std::clamp(screen_to_image_x(v), 0, std::max(view_state.image_width - 1, 0)); }
-int32_t image_y(int32_t v) { return std::clamp(screen_to_image_y(v), 0, std::max(view_state.image_height - 1, 0)); }
+int32_t image_x(int32_t v) { return std::clamp(screen_to_image_x(v), 0, std::max(view_state().image_width - 1, 0)); }
+int32_t image_y(int32_t v) { return std::clamp(screen_to_image_y(v), 0, std::max(view_state().image_height - 1, 0)); }
 
 void put_back_handle(Layout *l, int32_t window) {
   if (!valid(l, window)) return;
@@ -643,7 +644,7 @@ extern "C" int32_t window_resize(PageView *view, int32_t step, int32_t vx, int32
     return 0;
   }
   // Finish.
-  set_view_cursor(view_state.tool);
+  set_view_cursor(view_state().tool);
   view_capture(0);
   draw_selection(view, w, 0);
   g_drag.window = -1;
@@ -732,9 +733,9 @@ extern "C" int32_t windows_move(PageView *view, int32_t step, int32_t vx, int32_
     g_drag.origin_x = g_drag.last_x = x;
     g_drag.origin_y = g_drag.last_y = y;
     g_drag.range[0] = x - box.left;
-    g_drag.range[1] = (view_state.image_width + x - box.right - 1) / 2 * 2;
+    g_drag.range[1] = (view_state().image_width + x - box.right - 1) / 2 * 2;
     g_drag.range[2] = y - box.top;
-    g_drag.range[3] = (view_state.image_height + y - box.bottom - 1) / 2 * 2;
+    g_drag.range[3] = (view_state().image_height + y - box.bottom - 1) / 2 * 2;
     set_view_cursor('5');
     view_capture(1);
     return 0;
@@ -755,7 +756,7 @@ extern "C" int32_t windows_move(PageView *view, int32_t step, int32_t vx, int32_
     g_drag.last_x = x, g_drag.last_y = y;
     return 0;
   }
-  set_view_cursor(view_state.tool);
+  set_view_cursor(view_state().tool);
   view_capture(0);
   int32_t result[CHECK_RESULT_SIZE];
   int32_t i = 0;
@@ -818,8 +819,8 @@ extern "C" int32_t windows_move(PageView *view, int32_t step, int32_t vx, int32_
 namespace {
 
 void toggle_buffer_outlines(PageView *view) {
-  Layout *b = zone_set.copy_buffer;
-  if (b == nullptr || zone_set.block == nullptr) return;
+  Layout *b = document_state().zone_set.copy_buffer;
+  if (b == nullptr || document_state().zone_set.block == nullptr) return;
   for (int32_t i = 0; i < b->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     const int32_t n = count_of(b, i);
     if (n < 4) continue;
@@ -828,7 +829,7 @@ void toggle_buffer_outlines(PageView *view) {
 }
 
 void shift_buffer(int32_t dx, int32_t dy) {
-  Layout *b = zone_set.copy_buffer;
+  Layout *b = document_state().zone_set.copy_buffer;
   for (int32_t i = 0; i < b->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     int16_t *c = coords(b, i);
     for (int32_t k = 0; k < count_of(b, i); ++k) c[k] = static_cast<int16_t>(c[k] + (k % 2 == 0 ? dx : dy));
@@ -839,7 +840,7 @@ void shift_buffer(int32_t dx, int32_t dy) {
 
 extern "C" int32_t paste_place(PageView *view, int32_t step, int32_t vx, int32_t vy) {
   Layout *l = layout();
-  Layout *b = zone_set.copy_buffer;
+  Layout *b = document_state().zone_set.copy_buffer;
   if (l == nullptr || b == nullptr) return -1;
   int32_t x = screen_to_image_x(vx), y = screen_to_image_y(vy);
   if (step == 0) {
@@ -853,9 +854,9 @@ extern "C" int32_t paste_place(PageView *view, int32_t step, int32_t vx, int32_t
     g_drag.origin_x = g_drag.last_x = x;
     g_drag.origin_y = g_drag.last_y = y;
     g_drag.range[0] = x - box.left;
-    g_drag.range[1] = view_state.image_width + x - box.right - 1;
+    g_drag.range[1] = view_state().image_width + x - box.right - 1;
     g_drag.range[2] = y - box.top;
-    g_drag.range[3] = view_state.image_height + y - box.bottom - 1;
+    g_drag.range[3] = view_state().image_height + y - box.bottom - 1;
     toggle_buffer_outlines(view);
     view_capture(1);
     return 0;
@@ -922,13 +923,13 @@ extern "C" int32_t paste_place(PageView *view, int32_t step, int32_t vx, int32_t
 
 extern "C" void clamp_layout_to_image(PageView *view) {
   Layout *l = layout();
-  if (l == nullptr || view_state.image_width <= 0 || view_state.image_height <= 0) return;
-  const int32_t last_x = (view_state.image_width - 1) / 2 * 2, last_y = (view_state.image_height - 1) / 2 * 2;
+  if (l == nullptr || view_state().image_width <= 0 || view_state().image_height <= 0) return;
+  const int32_t last_x = (view_state().image_width - 1) / 2 * 2, last_y = (view_state().image_height - 1) / 2 * 2;
   for (int32_t i = 0; i < l->window_count && i < LAYOUT_MAX_WINDOWS; ++i) {
     int16_t *c = coords(l, i);
     for (int32_t k = 0; k < count_of(l, i); ++k) {
-      if (k % 2 == 0 && c[k] >= view_state.image_width) c[k] = static_cast<int16_t>(last_x);
-      if (k % 2 == 1 && c[k] >= view_state.image_height) c[k] = static_cast<int16_t>(last_y);
+      if (k % 2 == 0 && c[k] >= view_state().image_width) c[k] = static_cast<int16_t>(last_x);
+      if (k % 2 == 1 && c[k] >= view_state().image_height) c[k] = static_cast<int16_t>(last_y);
     }
   }
   bool again = true;

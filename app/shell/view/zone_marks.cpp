@@ -37,6 +37,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/zone_set.h"
@@ -62,19 +63,19 @@ QColor from_colorref(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >
 constexpr uint32_t kPaperColour = 0xFFFFFF;
 
 QColor xor_pen(int colour_index) {
-  return from_colorref((colour_display ? zone_pen_colour(colour_index) : 0) ^ kPaperColour);
+  return from_colorref((shell_state().colour_display ? zone_pen_colour(colour_index) : 0) ^ kPaperColour);
 }
 
-Layout *layout() { return zone_set.block != nullptr ? current_layout() : nullptr; }
+Layout *layout() { return document_state().zone_set.block != nullptr ? current_layout() : nullptr; }
 
 bool passes_filter(const LayoutWindow &w) {
-  if (view_state.all_windows_shown) return true;
-  if (view_state.selected_type_only) return w.type == view_state.current_type;
+  if (view_state().all_windows_shown) return true;
+  if (view_state().selected_type_only) return w.type == view_state().current_type;
   return false;
 }
 
 QPoint screen_point(int32_t x, int32_t y) {
-  return QPoint(image_to_screen_x(x) - view_state.scroll_x, image_to_screen_y(y) - view_state.scroll_y);
+  return QPoint(image_to_screen_x(x) - view_state().scroll_x, image_to_screen_y(y) - view_state().scroll_y);
 }
 
 std::vector<QPoint> window_vertices(const Layout &l, const LayoutWindow &w) {
@@ -118,9 +119,9 @@ void paint_arrow(QPainter &p, QPoint from, QPoint to) {
 }
 
 bool page_in_colour_from_image() {
-  const int32_t page = page_list.current_page;
-  return page >= 0 && page < page_list.page_count && colour_display_on() &&
-         page_list.pages[page].bitmap.allocated && page_list.pages[page].bitmap.bits_per_pixel > 1;
+  const int32_t page = document_state().page_list.current_page;
+  return page >= 0 && page < document_state().page_list.page_count && colour_display_on() &&
+         document_state().page_list.pages[page].bitmap.allocated && document_state().page_list.pages[page].bitmap.bits_per_pixel > 1;
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ int zone_colour_index(int window) {
   const Layout *l = layout();
   if (l == nullptr || window < 0 || window >= l->window_count) return 0;
   const uint8_t type = l->windows[window].type;
-  return type < LAYOUT_MAX_TYPES ? zone_set.block->types[type].display >> 4 : 0;
+  return type < LAYOUT_MAX_TYPES ? document_state().zone_set.block->types[type].display >> 4 : 0;
 }
 
 namespace {
@@ -200,7 +201,7 @@ void marks_arrows(int mode, int window) {
     return;
   }
   each_window(window, [mode](LayoutWindow &w) {
-    set_flag(w, WINDOW_ARROW_DRAWN, mode == 1 && view_state.arrows_shown);
+    set_flag(w, WINDOW_ARROW_DRAWN, mode == 1 && view_state().arrows_shown);
   });
 }
 
@@ -278,8 +279,8 @@ void paint_zone_marks(QImage *target) {
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   for (const BandLine &b : g_lines) {
     p.setPen(QPen(xor_pen(b.colour), 0));
-    p.drawLine(b.x1 - view_state.scroll_x, b.y1 - view_state.scroll_y, b.x2 - view_state.scroll_x,
-               b.y2 - view_state.scroll_y);
+    p.drawLine(b.x1 - view_state().scroll_x, b.y1 - view_state().scroll_y, b.x2 - view_state().scroll_x,
+               b.y2 - view_state().scroll_y);
   }
 }
 
@@ -309,13 +310,13 @@ void service_selection(PageView *, int32_t window, int32_t on) { marks_select(wi
 void service_capture(PageView *, int32_t on) { page_view_capture_mouse(on != 0); }
 int32_t service_to_image_x(PageView *, int32_t x) { return screen_to_image_x(x); }
 int32_t service_to_image_y(PageView *, int32_t y) { return screen_to_image_y(y); }
-int32_t service_window_type(PageView *) { return view_state.current_type; }
-int32_t service_rectangle_mode(PageView *) { return view_state.tool == 'r' ? 1 : 0; }
+int32_t service_window_type(PageView *) { return view_state().current_type; }
+int32_t service_rectangle_mode(PageView *) { return view_state().tool == 'r' ? 1 : 0; }
 void service_page_size(PageView *, int32_t *w, int32_t *h) {
-  if (w != nullptr) *w = view_state.image_width;
-  if (h != nullptr) *h = view_state.image_height;
+  if (w != nullptr) *w = view_state().image_width;
+  if (h != nullptr) *h = view_state().image_height;
 }
-int32_t service_shows_marks(PageView *) { return view_state.arrows_shown; }
+int32_t service_shows_marks(PageView *) { return view_state().arrows_shown; }
 void service_set_zone_tool(PageView *, int32_t type, const char *caption) {
   view_set_zone_tool(type, caption);
   markup_window_added();

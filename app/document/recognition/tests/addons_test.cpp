@@ -3,6 +3,7 @@
 // add-ons, in reading order; missing and incomplete add-ons.
 #include <gtest/gtest.h>
 
+#include "app/document/document_state.h"
 #include "tests/support/temp_folder.h"
 #include <sys/stat.h>
 
@@ -33,12 +34,12 @@ class AddonPageTest : public DocumentTest {
     add_page();
     reset_layout(0);
     addon_set_folder(QUILLORA_ADDON_DIR);
-    run_aborted = 0;
+    run_state().run_aborted = 0;
   }
   void TearDown() override {
     addon_set_folder(nullptr);
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = nullptr;
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
     quillora_test::remove_temp_folder(dir_);
     DocumentTest::TearDown();
   }
@@ -49,9 +50,9 @@ class AddonPageTest : public DocumentTest {
   // A white working raster with each line shaped by hb-view at the given rows; a window around
   // each line with its reading order.
   void page_of(const char *font, const std::vector<std::string> &lines, const std::vector<int> &orders) {
-    working_raster = raster_create(300, 1600, 1500, 200);
-    ASSERT_NE(working_raster, nullptr);
-    for (int y = 0; y < 1500; ++y) std::memset(raster_row(working_raster, y), 0, 200);
+    document_state().working_raster = raster_create(300, 1600, 1500, 200);
+    ASSERT_NE(document_state().working_raster, nullptr);
+    for (int y = 0; y < 1500; ++y) std::memset(raster_row(document_state().working_raster, y), 0, 200);
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string png = dir_ + "/l.png", pbm = dir_ + "/l.pbm";
       std::ofstream(dir_ + "/t") << lines[i];
@@ -68,7 +69,7 @@ class AddonPageTest : public DocumentTest {
       std::vector<char> row(stride);
       for (int y = 0; y < h; ++y) {
         in.read(row.data(), stride);
-        std::memcpy(raster_row(working_raster, top + y) + left / 8, row.data(), stride);
+        std::memcpy(raster_row(document_state().working_raster, top + y) + left / 8, row.data(), stride);
       }
       window(left - 16, top - 16, left + w + 16, top + h + 16, orders[i]);
     }
@@ -100,8 +101,8 @@ TEST_F(AddonPageTest, MarginsAreWhiteWholeBytesAndRows) {
 }
 
 TEST_F(AddonPageTest, WindowImagesKeepTheWindowAndOneColumnLeftOfIt) {
-  working_raster = raster_create(300, 64, 40, 8);
-  for (int y = 0; y < 40; ++y) std::memset(raster_row(working_raster, y), 0xFF, 8);
+  document_state().working_raster = raster_create(300, 64, 40, 8);
+  for (int y = 0; y < 40; ++y) std::memset(raster_row(document_state().working_raster, y), 0xFF, 8);
   window(10, 5, 30, 15, 0);
   // An L: rows 20 to 25 from 12 to 40, then rows 25 to 35 from 12 to 20.
   const int16_t l_shape[] = {12, 20, 40, 25, 20, 35};

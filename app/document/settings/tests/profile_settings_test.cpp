@@ -128,18 +128,18 @@ TEST_F(ProfileSettingsTest, WritingTheScannerSettings) {
 
 TEST_F(ProfileSettingsTest, WizardSwitchesRoundTrip) {
   read_wizard_settings();
-  EXPECT_EQ(wizard_on_startup, 1);
-  EXPECT_EQ(autoiswizard, 1);
-  wizard_on_startup = 0;
-  autoiswizard = 5;
+  EXPECT_EQ(wizard_flags().wizard_on_startup, 1);
+  EXPECT_EQ(wizard_flags().autoiswizard, 1);
+  wizard_flags().wizard_on_startup = 0;
+  wizard_flags().autoiswizard = 5;
   write_wizard_settings();
   EXPECT_EQ(key("Wizard"), "0");
   EXPECT_EQ(key("autoiswizard"), "1");
-  wizard_on_startup = 1;
-  autoiswizard = 0;
+  wizard_flags().wizard_on_startup = 1;
+  wizard_flags().autoiswizard = 0;
   read_wizard_settings();
-  EXPECT_EQ(wizard_on_startup, 0);
-  EXPECT_EQ(autoiswizard, 1);
+  EXPECT_EQ(wizard_flags().wizard_on_startup, 0);
+  EXPECT_EQ(wizard_flags().autoiswizard, 1);
 }
 
 TEST_F(ProfileSettingsTest, MenuStatesFollowTheSettings) {
@@ -152,8 +152,8 @@ TEST_F(ProfileSettingsTest, MenuStatesFollowTheSettings) {
   s->font_type = 1;
   s->dictionary_mode = SETTING_CHOICE_SECOND;
   s->colour_display_off = 0;
-  wizard_on_startup = 0;
-  autoiswizard = 1;
+  wizard_flags().wizard_on_startup = 0;
+  wizard_flags().autoiswizard = 1;
   stand_in_set_document(3, 1, 1);
   stand_in_take_menu_calls();
   const int toolbar = stand_in_toolbar_updates();

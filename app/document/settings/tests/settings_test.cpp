@@ -329,9 +329,9 @@ TEST_F(SettingsFileTest, LoadingANamedFile) {
   EXPECT_EQ(current_settings()->scan_resolution, 600);
   EXPECT_STREQ(current_settings()->scanner_module, "abcde");
   EXPECT_EQ(current_settings()->language, 6);
-  EXPECT_EQ(wizard_on_startup, 1);
-  EXPECT_EQ(autoiswizard, 0);
-  EXPECT_EQ(wizard_pending_start, 1);
+  EXPECT_EQ(wizard_flags().wizard_on_startup, 1);
+  EXPECT_EQ(wizard_flags().autoiswizard, 0);
+  EXPECT_EQ(wizard_flags().wizard_pending_start, 1);
   EXPECT_FALSE(stand_in_take_menu_calls().empty());
   EXPECT_EQ(current_layout()->window_count, 0);
 

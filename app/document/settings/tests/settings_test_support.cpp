@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
@@ -65,14 +66,14 @@ std::vector<std::string> stand_in_take_menu_calls() {
 
 // The page document the settings see: page_count empty pages, the current one grey when asked.
 void stand_in_set_document(int page_count, int current_page, int grey_or_colour) {
-  for (int32_t n = 0; page_list.pages != nullptr && n < page_list.page_count; ++n)
-    if (page_list.pages[n].bitmap.allocated) bitmap_free_image(&page_list.pages[n].bitmap);
-  page_list.page_count = 0;
-  while (page_list.page_count < page_count)
+  for (int32_t n = 0; document_state().page_list.pages != nullptr && n < document_state().page_list.page_count; ++n)
+    if (document_state().page_list.pages[n].bitmap.allocated) bitmap_free_image(&document_state().page_list.pages[n].bitmap);
+  document_state().page_list.page_count = 0;
+  while (document_state().page_list.page_count < page_count)
     if (page_list_append() < 0) return;
-  page_list.current_page = current_page;
+  document_state().page_list.current_page = current_page;
   if (grey_or_colour != 0 && current_page >= 0 && current_page < page_count)
-    bitmap_create(&page_list.pages[current_page].bitmap, 1, 1, 8);
+    bitmap_create(&document_state().page_list.pages[current_page].bitmap, 1, 1, 8);
 }
 
 void SettingsTest::SetUp() {
@@ -87,9 +88,9 @@ void SettingsTest::SetUp() {
   stand_in_set_document(0, -1, 0);
   install_shell_recorder();
   stand_in_take_menu_calls();
-  wizard_on_startup = 1;
-  autoiswizard = 1;
-  wizard_pending_start = 0;
+  wizard_flags().wizard_on_startup = 1;
+  wizard_flags().autoiswizard = 1;
+  wizard_flags().wizard_pending_start = 0;
   default_settings(current_settings());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/binary_layout_file.h"
 #include "app/document/zones/fuzz/fuzz_support.h"
 
@@ -42,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (binary_layout_decode(saved.data(), saved.size(), &second, &place) != 0) {
     zones_fuzz::finding("own file refused");
   }
-  const ZoneSetBlock *block = zone_set.block;
+  const ZoneSetBlock *block = document_state().zone_set.block;
   if (std::memcmp(&second.layout, &block->layout, sizeof(Layout)) != 0 ||
-      std::memcmp(second.header, zone_set.header, LAYOUT_HEADER_SIZE) != 0 ||
-      std::memcmp(second.name_area, zone_set.name_area, LAYOUT_NAME_AREA_SIZE) != 0 ||
-      std::memcmp(second.table_counts, zone_set.table_counts, sizeof second.table_counts) != 0 ||
+      std::memcmp(second.header, document_state().zone_set.header, LAYOUT_HEADER_SIZE) != 0 ||
+      std::memcmp(second.name_area, document_state().zone_set.name_area, LAYOUT_NAME_AREA_SIZE) != 0 ||
+      std::memcmp(second.table_counts, document_state().zone_set.table_counts, sizeof second.table_counts) != 0 ||
       std::memcmp(second.tables, reinterpret_cast<const uint8_t *>(block) + sizeof(Layout),
                   sizeof second.tables) != 0) {
     zones_fuzz::finding("decoded file differs from the zone set written");

@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/binary_layout_file.h"
 #include "app/document/zones/tests/zones_test_support.h"
 
@@ -50,12 +51,12 @@ class BinaryLayoutFileTest : public ZonesTest {
 
 // The definition stream of the current zone set, composed here from the format.
 Bytes expected_stream() {
-  Bytes s(zone_set.header, zone_set.header + LAYOUT_HEADER_SIZE);
-  s.insert(s.end(), zone_set.name_area, zone_set.name_area + LAYOUT_NAME_AREA_SIZE);
-  const uint8_t *block = reinterpret_cast<const uint8_t *>(zone_set.block);
+  Bytes s(document_state().zone_set.header, document_state().zone_set.header + LAYOUT_HEADER_SIZE);
+  s.insert(s.end(), document_state().zone_set.name_area, document_state().zone_set.name_area + LAYOUT_NAME_AREA_SIZE);
+  const uint8_t *block = reinterpret_cast<const uint8_t *>(document_state().zone_set.block);
   for (int t = 0; t < ZONE_TABLE_COUNT; ++t) {
     const ZoneTableInfo &table = zone_tables[t];
-    const uint16_t count = zone_set.table_counts[t];
+    const uint16_t count = document_state().zone_set.table_counts[t];
     const uint8_t head[6] = {static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count),
                              static_cast<uint8_t>(table.base), static_cast<uint8_t>(table.base >> 8),
                              static_cast<uint8_t>(table.base >> 16), static_cast<uint8_t>(table.base >> 24)};
@@ -100,8 +101,8 @@ TEST_F(BinaryLayoutFileTest, DefaultTypesWithoutWindows) {
 TEST_F(BinaryLayoutFileTest, ReaderGivesBackWhatWasWritten) {
   ASSERT_EQ(add(0, {100, 200, 900, 400}, 1, "<p>", "</p>"), 0);
   ASSERT_EQ(add(1, {0, 500, 300, 700, 100, 900}, 2), 1);
-  std::snprintf(zone_set.name_area, 25, "Invoices");
-  WindowType &notes = zone_set.block->types[zone_set.table_counts[0]++];
+  std::snprintf(document_state().zone_set.name_area, 25, "Invoices");
+  WindowType &notes = document_state().zone_set.block->types[document_state().zone_set.table_counts[0]++];
   std::snprintf(notes.display_name, sizeof notes.display_name, "Notes");
   notes.rule_flags = RULE_INSIDE_ENCLOSING;
   set_window_type_reference(notes.enclosing, zone_tables[0].base + sizeof(WindowType));
@@ -121,7 +122,7 @@ TEST_F(BinaryLayoutFileTest, ReaderGivesBackWhatWasWritten) {
   ASSERT_NE(layout(), nullptr);
   EXPECT_EQ(layout()->window_count, 2);
   EXPECT_STREQ(layout()->markup + layout()->windows[0].start_markup, "<p>");
-  EXPECT_EQ(window_type_enclosing(&zone_set.block->types[3]), 1);
+  EXPECT_EQ(window_type_enclosing(&document_state().zone_set.block->types[3]), 1);
   // References that name no record in use refuse the file.
   BinaryLayout bad = decoded;
   set_window_type_reference(reinterpret_cast<WindowType *>(bad.tables)[3].enclosing,
@@ -187,7 +188,7 @@ TEST_F(BinaryLayoutFileTest, FailedSavesLeaveNothingNew) {
   EXPECT_EQ(answer, -1);
   const std::string after = file_bytes(path("keep.lay"));
   EXPECT_EQ(Bytes(after.begin(), after.end()), before);
-  EXPECT_NE(zone_set.snapshot, nullptr);  // kept: nothing was saved
+  EXPECT_NE(document_state().zone_set.snapshot, nullptr);  // kept: nothing was saved
   for (const std::string &f : files_in_dir()) EXPECT_EQ(f.rfind("keep.lay.", 0), std::string::npos) << f;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 
+#include "app/document/document_state.h"
 #include "app/document/zones/layout_text_file.h"
 #include "app/document/zones/tests/zones_test_support.h"
 
@@ -45,7 +46,7 @@ TEST_F(LayoutTextFileTest, WritesTheExampleByteForByte) {
   ASSERT_EQ(layout_snapshot(nullptr), 0);
   ASSERT_EQ(wdw_write(path("page.wdw").c_str()), 0);
   EXPECT_EQ(file_bytes(path("page.wdw")), kExample);
-  EXPECT_EQ(zone_set.snapshot, nullptr);  // the undo snapshot is freed after a save
+  EXPECT_EQ(document_state().zone_set.snapshot, nullptr);  // the undo snapshot is freed after a save
   EXPECT_EQ(leftovers("page.wdw"), 0);
   keep_seed("text", "example.wdw", kExample);
 }
@@ -87,11 +88,11 @@ TEST_F(LayoutTextFileTest, ReadsBackWhatItWrote) {
 }
 
 TEST_F(LayoutTextFileTest, ReadsLowerCaseCommasAndLineFeeds) {
-  std::snprintf(zone_set.block->types[0].display_name, 9, "Body");
+  std::snprintf(document_state().zone_set.block->types[0].display_name, 9, "Body");
   ASSERT_EQ(add(0, {0, 0, 10, 10}, 1), 0);
   EXPECT_EQ(read_text("wdw ascii 0\n", "lower-empty.wdw"), 0);
   EXPECT_EQ(layout()->window_count, 0);
-  EXPECT_STREQ(zone_set.block->types[0].display_name, "Body");  // types kept
+  EXPECT_STREQ(document_state().zone_set.block->types[0].display_name, "Body");  // types kept
   EXPECT_EQ(read_text("wdw ascii 1\n text,2\n 100,200\n900,400\n", "commas.wdw"), 0);
   ASSERT_EQ(layout()->window_count, 1);
   EXPECT_EQ(layout()->windows[0].order, 0);  // no order given
@@ -117,15 +118,15 @@ TEST_F(LayoutTextFileTest, MergesOverlappingWindowsAndClearsOrders) {
 
 TEST_F(LayoutTextFileTest, SpecialTextWindowsCarryTheirParameter) {
   // A special-text type with one parameter record, and the name area's prefix and separator.
-  WindowType &special = zone_set.block->types[zone_set.table_counts[0]++];
+  WindowType &special = document_state().zone_set.block->types[document_state().zone_set.table_counts[0]++];
   std::snprintf(special.display_name, sizeof special.display_name, "Field");
   special.kind = TYPE_KIND_TEXT;
   special.subtype = SUBTYPE_SPECIAL_TEXT;
-  std::snprintf(reinterpret_cast<char *>(zone_set.block->parameters[2]), ZONE_PARAMETER_SIZE, "code");
-  zone_set.table_counts[1] = 3;
+  std::snprintf(reinterpret_cast<char *>(document_state().zone_set.block->parameters[2]), ZONE_PARAMETER_SIZE, "code");
+  document_state().zone_set.table_counts[1] = 3;
   set_window_type_reference(special.parameters[0], zone_tables[1].base + 2 * ZONE_PARAMETER_SIZE);
-  std::snprintf(zone_set.name_area + LAYOUT_NAME_SPECIAL_PREFIX, 9, "<qv ");
-  std::snprintf(zone_set.name_area + LAYOUT_NAME_SPECIAL_SEPARATOR, 9, "=");
+  std::snprintf(document_state().zone_set.name_area + LAYOUT_NAME_SPECIAL_PREFIX, 9, "<qv ");
+  std::snprintf(document_state().zone_set.name_area + LAYOUT_NAME_SPECIAL_SEPARATOR, 9, "=");
   ASSERT_EQ(find_zone_class(ZONE_CLASS_SPECIAL), 3);
   ASSERT_EQ(add(3, {10, 20, 30, 40}, 1, "<qv code=A17 x>", "</qv>"), 0);
   ASSERT_EQ(wdw_write(path("qv.wdw").c_str()), 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/tests/zones_test_support.h"
 #include "app/document/zones/window_polygons.h"
@@ -59,7 +60,7 @@ TEST_F(WindowCheckTest, DefaultTypes) {
 }
 
 TEST_F(WindowCheckTest, TypeRules) {
-  WindowType *types = zone_set.block->types;
+  WindowType *types = document_state().zone_set.block->types;
   // A rectangles-only type (Graphic here) refuses an L-shape and overlaps among its windows.
   types[1].rule_flags = RULE_RECTANGLES_ONLY;
   EXPECT_EQ(check({0, 0, 100, 50, 50, 100}, 1), CHECK_NOT_RECTANGULAR);
@@ -67,7 +68,7 @@ TEST_F(WindowCheckTest, TypeRules) {
   ASSERT_EQ(add(1, {0, 0, 100, 100}), 0);
   EXPECT_EQ(check({50, 50, 150, 150}, 1), CHECK_NOT_RECTANGULAR);
   // A second plain-text type may not overlap Text; Table may.
-  WindowType &notes = types[zone_set.table_counts[0]++];
+  WindowType &notes = types[document_state().zone_set.table_counts[0]++];
   std::snprintf(notes.display_name, sizeof notes.display_name, "Notes");
   notes.kind = TYPE_KIND_TEXT;
   notes.display = 0x91;

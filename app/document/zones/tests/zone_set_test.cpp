@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/tests/zones_test_support.h"
 #include "app/document/zones/window_polygons.h"
 
@@ -14,8 +15,8 @@ namespace {
 using Poly = std::vector<int16_t>;
 
 TEST_F(ZonesTest, ResetGivesTheThreeDefaultTypes) {
-  ASSERT_EQ(zone_set.table_counts[0], 3);
-  const WindowType *t = zone_set.block->types;
+  ASSERT_EQ(document_state().zone_set.table_counts[0], 3);
+  const WindowType *t = document_state().zone_set.block->types;
   EXPECT_STREQ(t[0].display_name, "Text");
   EXPECT_STREQ(t[1].display_name, "Graphic");
   EXPECT_STREQ(t[2].display_name, "Table");
@@ -31,7 +32,7 @@ TEST_F(ZonesTest, ResetGivesTheThreeDefaultTypes) {
   EXPECT_EQ(find_zone_class(5), -1);
   const uint8_t header[16] = {1, 0, 0x41, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-  EXPECT_EQ(std::memcmp(zone_set.header, header, 16), 0);
+  EXPECT_EQ(std::memcmp(document_state().zone_set.header, header, 16), 0);
   EXPECT_EQ(released_all, 1);  // reset_zones releases the engine's zones
   ASSERT_EQ(reset_zones_keep_engine(), 0);
   EXPECT_EQ(released_all, 1);
@@ -88,7 +89,7 @@ TEST_F(ZonesTest, TraceStartWithoutRoomGivesTheMessage) {
 }
 
 TEST_F(ZonesTest, TypeMaximumRefusesTheTrace) {
-  zone_set.block->types[0].max_count = 1;
+  document_state().zone_set.block->types[0].max_count = 1;
   ASSERT_EQ(add(0, {0, 0, 10, 10}), 0);
   EXPECT_EQ(draw_rectangle(100, 100, 200, 200), -1);
   ASSERT_FALSE(view_.messages.empty());
@@ -108,8 +109,8 @@ TEST_F(ZonesTest, RectangleOverTwoWindowsMergesThemAndClearsOrders) {
   EXPECT_EQ(layout()->type_counts[0], 1);
   EXPECT_EQ(view_.captures, 0);  // taken and released
   EXPECT_TRUE(zone_set_consistent(layout()));
-  ASSERT_NE(zone_set.snapshot, nullptr);
-  EXPECT_EQ(zone_set.snapshot->window_count, 3);
+  ASSERT_NE(document_state().zone_set.snapshot, nullptr);
+  EXPECT_EQ(document_state().zone_set.snapshot->window_count, 3);
 }
 
 TEST_F(ZonesTest, RectangleInsideAWindowOfItsTypeIsRefused) {
@@ -183,7 +184,7 @@ TEST_F(ZonesTest, DeletingWindowZeroMovesTheOthersDown) {
 }
 
 TEST_F(ZonesTest, DeletingTheSelectionRefusesAll) {
-  zone_set.block->types[1].rule_flags = RULE_NO_DELETE;
+  document_state().zone_set.block->types[1].rule_flags = RULE_NO_DELETE;
   ASSERT_EQ(add(0, {0, 0, 10, 10}, 1), 0);
   ASSERT_EQ(add(1, {20, 0, 30, 10}, 2), 1);
   ASSERT_EQ(add(0, {40, 0, 50, 10}, 3), 2);
@@ -205,7 +206,7 @@ TEST_F(ZonesTest, DeletingTheSelectionRefusesAll) {
 }
 
 TEST_F(ZonesTest, WindowCanDeleteProtectsEnclosedDependents) {
-  WindowType &notes = zone_set.block->types[zone_set.table_counts[0]++];
+  WindowType &notes = document_state().zone_set.block->types[document_state().zone_set.table_counts[0]++];
   notes.kind = TYPE_KIND_TEXT;
   notes.rule_flags = RULE_INSIDE_ENCLOSING;
   set_window_type_reference(notes.enclosing, zone_tables[0].base + 1 * sizeof(WindowType));
@@ -218,14 +219,14 @@ TEST_F(ZonesTest, WindowCanDeleteProtectsEnclosedDependents) {
 }
 
 TEST_F(ZonesTest, CopyingMovesCopiesOnePixel) {
-  zone_set.block->types[2].rule_flags = RULE_NO_COPY;
+  document_state().zone_set.block->types[2].rule_flags = RULE_NO_COPY;
   ASSERT_EQ(layout_copy_to_buffer(view(), 1, 1), -1);  // no copy buffer yet
   ASSERT_EQ(layout_copy_buffer_alloc(), 0);
   ASSERT_EQ(add(0, {0, 50, 100, 150}, 1, "<s>", "</s>"), 0);
   ASSERT_EQ(add(2, {200, 50, 300, 150}, 2), 1);
   ASSERT_EQ(add(1, {400, 60, 500, 150}, 3), 2);
   ASSERT_EQ(layout_copy_to_buffer(view(), 1, 1), 0);
-  const Layout *buffer = zone_set.copy_buffer;
+  const Layout *buffer = document_state().zone_set.copy_buffer;
   ASSERT_EQ(buffer->window_count, 2);
   EXPECT_EQ(view_.messages.back(), "You can't copy a Table window");
   // The copies touch the left edge but not the right one: x + 1; y - 1.
@@ -243,12 +244,12 @@ TEST_F(ZonesTest, UndoRestoresTheSnapshot) {
   layout()->windows[0].flags |= WINDOW_SELECTED | WINDOW_OUTLINE_DRAWN;
   layout()->windows[0].engine_zone = 4;
   ASSERT_EQ(layout_snapshot(view()), 0);
-  EXPECT_EQ(zone_set.snapshot->windows[0].flags, WINDOW_KIND_TEXT);
+  EXPECT_EQ(document_state().zone_set.snapshot->windows[0].flags, WINDOW_KIND_TEXT);
   layout_delete_window(view(), 0);
   EXPECT_EQ(layout_undo(view()), 0);
   ASSERT_EQ(layout()->window_count, 1);
   EXPECT_EQ(layout()->windows[0].engine_zone, -1);
-  EXPECT_EQ(zone_set.snapshot, nullptr);
+  EXPECT_EQ(document_state().zone_set.snapshot, nullptr);
 }
 
 TEST_F(ZonesTest, WithoutAViewMessagesGoToTheMessageBox) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "app/document/document_state.h"
 #include "app/document/settings/settings.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/document/zones/zone_set.h"
@@ -21,10 +22,10 @@ class PageImage : public DocumentTest {
   std::string write_pbm() {
     const std::string path = dir_ + "/page.pbm";
     std::ofstream out(path, std::ios::binary);
-    out << "P4\n" << raster_width(working_raster) << " " << raster_height(working_raster) << "\n";
-    const int32_t bytes = (raster_width(working_raster) + 7) / 8;
-    for (int32_t y = 0; y < raster_height(working_raster); ++y)
-      out.write(reinterpret_cast<const char *>(raster_row(working_raster, y)), bytes);
+    out << "P4\n" << raster_width(document_state().working_raster) << " " << raster_height(document_state().working_raster) << "\n";
+    const int32_t bytes = (raster_width(document_state().working_raster) + 7) / 8;
+    for (int32_t y = 0; y < raster_height(document_state().working_raster); ++y)
+      out.write(reinterpret_cast<const char *>(raster_row(document_state().working_raster, y)), bytes);
     return path;
   }
 };

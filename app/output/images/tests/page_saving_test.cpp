@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/output/images/page_saving.h"
@@ -51,7 +52,7 @@ class PageSaving : public DocumentTest {
   // A page with its image in memory and in its "cmp" file: 1, 8 or 24 bits.
   void page_of(int bits) {
     const int32_t n = add_page();
-    PageRecord &page = page_list.pages[n];
+    PageRecord &page = document_state().page_list.pages[n];
     ASSERT_EQ(bitmap_create(&page.bitmap, 240, 160, bits), IMAGING_OK);
     for (int y = 40; y < 120; ++y)
       for (int x = 0; x < page.bitmap.bytes_per_line; ++x) page.bitmap.data[y * page.bitmap.bytes_per_line + x] = 0x5A;
@@ -67,7 +68,7 @@ TEST_F(PageSaving, AllPagesWithColourKeptMakeOneTiffOfThreeDepths) {
   page_of(1);
   page_of(8);
   page_of(24);
-  page_list.current_page = 2;
+  document_state().page_list.current_page = 2;
   g_choice = {dir_ + "/all.tif", "TIFF (*.tif *.tiff)", true, 8};
   script(1);
   ASSERT_EQ(save_all_page_images(nullptr), 0);

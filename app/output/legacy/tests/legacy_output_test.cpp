@@ -66,10 +66,10 @@ class LegacyOutputTest : public SettingsTest {
     s->language = language;
     s->paragraph_mode = 1;
     s->keep_indentation = 0;
-    run_output_code = code;
-    output_mode = append ? OUTPUT_MODE_APPEND : OUTPUT_MODE_NEW;
-    std::snprintf(output_file_name, sizeof output_file_name, "%s", file.c_str());
-    run_char_total = 0;
+    output_run_state().run_output_code = code;
+    output_run_state().output_mode = append ? OUTPUT_MODE_APPEND : OUTPUT_MODE_NEW;
+    std::snprintf(output_run_state().output_file_name, sizeof output_run_state().output_file_name, "%s", file.c_str());
+    output_run_state().run_char_total = 0;
     stand_in_set_document(pages, 0, 0);
   }
 
@@ -80,7 +80,7 @@ class LegacyOutputTest : public SettingsTest {
     std::memcpy(global_lock(h), s.data(), s.size() * 2);
     global_unlock(h);
     const int r = save_recognised_text(h, text_block_);
-    output_mode = OUTPUT_MODE_APPEND;
+    output_run_state().output_mode = OUTPUT_MODE_APPEND;
     return r;
   }
 
@@ -130,7 +130,7 @@ TEST_F(LegacyOutputTest, PlainTextJoinsParagraphsAndSeparatesPagesAndCells) {
   EXPECT_EQ(slurp(out),
             "The quick brown fox jumps over the lazy dog and runs far away into the deep dark wood.\r\n"
             "\x0C\r\nSecond page.\r\n");
-  EXPECT_GT(run_char_total, 0);
+  EXPECT_GT(output_run_state().run_char_total, 0);
   // Code 19: every zone a column, cells separated by tabs, lines ending in a line feed alone.
   FakePage table;
   table.zone(0, 0, 500, 300, false, 0);
@@ -224,7 +224,7 @@ TEST_F(LegacyOutputTest, WordForDosDocumentsReadBackAndForeignOnesAreLeftAlone) 
   ASSERT_EQ(page(lines_page({"More"})), 0);
   EXPECT_TRUE(reported(0xc0, 0x5441));
   EXPECT_EQ(slurp(other), foreign);
-  EXPECT_EQ(run_char_total, 0);
+  EXPECT_EQ(output_run_state().run_char_total, 0);
 }
 
 TEST_F(LegacyOutputTest, MultiMateAndDcaDocumentsKeepTheirStructure) {
@@ -301,7 +301,7 @@ TEST_F(LegacyOutputTest, CjkAndHebrewRtfReadBackInLibreOffice) {
     const std::string rtf = slurp(out);
     EXPECT_EQ(rtf.rfind(std::string("{\\rtf1\\ansi\\ansicpg") + c.code_page + "\\deftab720", 0), 0u) << c.file;
     EXPECT_NE(rtf.find("\\page\\sect\\pard\\fs20 { \\par}\\pard\\'41\\par }"), std::string::npos) << rtf;
-    EXPECT_GT(run_char_total, 0);
+    EXPECT_GT(output_run_state().run_char_total, 0);
     files.push_back(out);
   }
   // Hebrew: byte input, the values already in the code page.

@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <vector>
 
+#include "app/document/document_state.h"
 #include "app/document/page_binarize.h"
 #include "app/document/working_image.h"
 #include "app/foundation/raster_buffer.h"
@@ -24,7 +25,7 @@ class AdjustImageDialogTest : public DialogTest {
   // A grey page of text-like bars with single dark specks, binarised, its working image saved.
   void grey_page() {
     add_page();
-    PageRecord &p = page_list.pages[page_list.current_page];
+    PageRecord &p = document_state().page_list.pages[document_state().page_list.current_page];
     ASSERT_EQ(bitmap_create(&p.bitmap, 400, 200, 0), IMAGING_OK);
     p.bitmap.x_res = p.bitmap.y_res = 300;
     for (int y = 0; y < 200; ++y) {
@@ -37,14 +38,14 @@ class AdjustImageDialogTest : public DialogTest {
     }
     p.colour_class = 1;
     p.adjust_threshold = -1;
-    ASSERT_EQ(page_binarize(page_list.current_page, 0, -1), 0);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
     ASSERT_EQ(save_working_image(), 0);
   }
   static std::vector<uint8_t> raster_bytes() {
     std::vector<uint8_t> out;
-    const int used = (raster_width(working_raster) + 7) / 8;  // the padding is not the image
-    for (int y = 0; y < raster_height(working_raster); ++y) {
-      const uint8_t *row = raster_row(working_raster, y);
+    const int used = (raster_width(document_state().working_raster) + 7) / 8;  // the padding is not the image
+    for (int y = 0; y < raster_height(document_state().working_raster); ++y) {
+      const uint8_t *row = raster_row(document_state().working_raster, y);
       out.insert(out.end(), row, row + used);
     }
     return out;
@@ -53,7 +54,7 @@ class AdjustImageDialogTest : public DialogTest {
 
 TEST_F(AdjustImageDialogTest, TheSliderAndItsTexts) {
   grey_page();
-  AdjustImageModel model(page_list.current_page);
+  AdjustImageModel model(document_state().page_list.current_page);
   EXPECT_EQ(model.max_despeckle(), 20);
   struct Case {
     int size;
@@ -69,7 +70,7 @@ TEST_F(AdjustImageDialogTest, TheSliderAndItsTexts) {
     EXPECT_EQ(model.despeckle_warning().empty(), !c.warning) << c.size;
   }
   set_profile("max_despeckle", "8");
-  EXPECT_EQ(AdjustImageModel(page_list.current_page).max_despeckle(), 8);
+  EXPECT_EQ(AdjustImageModel(document_state().page_list.current_page).max_despeckle(), 8);
   drive([](QDialog *d) {
     EXPECT_EQ(ctl<QSlider>(d, ADJUST_DESPECKLE)->maximum(), 8);
     EXPECT_EQ(ctl<QLabel>(d, ADJUST_DESPECKLE_MAX)->text(), QStringLiteral("8"));
@@ -101,7 +102,7 @@ TEST_F(AdjustImageDialogTest, CancelAfterSeveralApplyStepsLeavesTheRasterAsItWas
   });
   EXPECT_EQ(adjust_image_dialog(nullptr), 0);
   EXPECT_EQ(raster_bytes(), before);
-  const PageRecord &p = page_list.pages[page_list.current_page];
+  const PageRecord &p = document_state().page_list.pages[document_state().page_list.current_page];
   EXPECT_EQ(p.despeckle_size, 0);
   EXPECT_EQ(p.adjust_threshold, -1);
 }
@@ -115,19 +116,19 @@ TEST_F(AdjustImageDialogTest, OkKeepsTheValuesInThePage) {
     click(d, 1);
   });
   EXPECT_EQ(adjust_image_dialog(nullptr), 1);
-  const PageRecord &p = page_list.pages[page_list.current_page];
+  const PageRecord &p = document_state().page_list.pages[document_state().page_list.current_page];
   EXPECT_EQ(p.despeckle_size, 4);
   EXPECT_EQ(p.adjust_threshold, 150);
   EXPECT_EQ(p.image_saved, 0u);
   // The working image file holds the result: loading it gives the same raster.
   const std::vector<uint8_t> kept = raster_bytes();
-  ASSERT_EQ(load_working_image(page_list.current_page), 0);
+  ASSERT_EQ(load_working_image(document_state().page_list.current_page), 0);
   EXPECT_EQ(raster_bytes(), kept);
 }
 
 TEST_F(AdjustImageDialogTest, ABlackAndWhitePageOffersOnlyDespeckle) {
   grey_page();
-  page_list.pages[page_list.current_page].colour_class = 0;
+  document_state().page_list.pages[document_state().page_list.current_page].colour_class = 0;
   drive([](QDialog *d) {
     for (int id : {ADJUST_SMOOTHING, ADJUST_BRIGHTNESS, ADJUST_AUTOMATIC, ADJUST_MANUAL,
                    ADJUST_THRESHOLD, ADJUST_THRESHOLD_VALUE}) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/document/document_state.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/program.h"
@@ -122,7 +123,7 @@ TEST_F(LayoutSettingsDialogsTest, GetLayoutOffersAllPagesOnlyForSeveral) {
 
 TEST_F(LayoutSettingsDialogsTest, GetLayoutOnEveryPageWritesEachPagesLayout) {
   add_pages(3);
-  page_list.current_page = 1;
+  document_state().page_list.current_page = 1;
   const std::string layout = path("three.wdw");
   std::ofstream(layout) << "WDW ASCII 1\r\nTEXT 2 1\r\n10 20\r\n110 220\r\n";
   take_calls();
@@ -135,7 +136,7 @@ TEST_F(LayoutSettingsDialogsTest, GetLayoutOnEveryPageWritesEachPagesLayout) {
   EXPECT_EQ(take_calls(), (std::vector<std::string>{"page_store 1", "page_show 0", "page_show 1",
                                                     "page_show 2", "page_show 1"}));
   for (int32_t page = 0; page < 3; ++page) {
-    EXPECT_EQ(page_list.pages[page].zone_state, 2) << page;
+    EXPECT_EQ(document_state().page_list.pages[page].zone_state, 2) << page;
     EXPECT_EQ(file_text(name_of(temp_name_layout, page)).rfind("WDW ASCII 1", 0), 0u) << page;
   }
   EXPECT_STREQ(current_settings()->layout_file, layout.c_str());

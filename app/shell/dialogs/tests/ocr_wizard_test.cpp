@@ -84,7 +84,7 @@ TEST_F(OcrWizardTest, CancelInStep5RestoresTheSettingsButNotTheWizardKey) {
   s->input_source = 5569;
   s->deskew = 0;
   s->language = 1;
-  wizard_on_startup = 1;
+  wizard_flags().wizard_on_startup = 1;
   drive([](QDialog *d) {
     EXPECT_FALSE(ctl<QPushButton>(d, WIZARD_BACK)->isEnabled());
     click(d, 5440);  // "Enable Wizard on Startup" off
@@ -117,7 +117,7 @@ TEST_F(OcrWizardTest, CancelInStep5RestoresTheSettingsButNotTheWizardKey) {
 
 TEST_F(OcrWizardTest, GoPostsTheAutomaticCommandOnce) {
   current_settings()->input_source = 5570;
-  wizard_pending_start = 1;
+  wizard_flags().wizard_pending_start = 1;
   drive(press(WIZARD_NEXT));
   drive(press(WIZARD_NEXT));
   drive(press(WIZARD_NEXT));
@@ -130,7 +130,7 @@ TEST_F(OcrWizardTest, GoPostsTheAutomaticCommandOnce) {
   EXPECT_EQ(take_dialogs(), (std::vector<int>{181, 182, 184, 185, 186}));
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0], (std::pair<int, intptr_t>{WIZARD_GO_COMMAND, -1}));
-  EXPECT_EQ(wizard_pending_start, 0);
+  EXPECT_EQ(wizard_flags().wizard_pending_start, 0);
 }
 
 TEST_F(OcrWizardTest, WizardCloseActsAsCancel) {
@@ -144,9 +144,9 @@ TEST_F(OcrWizardTest, WizardCloseActsAsCancel) {
   EXPECT_EQ(run_ocr_wizard(nullptr), -1);
   EXPECT_EQ(current_settings()->deskew, 0);
   EXPECT_TRUE(posted.empty());
-  wizard_pending_start = 1;
+  wizard_flags().wizard_pending_start = 1;
   wizard_close();  // no step shown: only the pending start goes
-  EXPECT_EQ(wizard_pending_start, 0);
+  EXPECT_EQ(wizard_flags().wizard_pending_start, 0);
 }
 
 TEST_F(OcrWizardTest, ScannerAndOutputStepsShowTheSettingsAndChangeThem) {

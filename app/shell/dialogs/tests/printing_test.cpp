@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "app/document/document_state.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/command_ids.h"
 #include "app/foundation/progress.h"
@@ -64,18 +65,18 @@ class PrintingTest : public DialogTest {
     progress_stand_in(nullptr);
     view_destroy_windows();
     destroy_main_window();
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = nullptr;
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
     DialogTest::TearDown();
   }
   // A white 300-dpi A4 page with black blocks, shown in the view.
   void show_page(const std::vector<QRect> &blocks) {
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = raster_create(300, 2480, 3508, 2480 / 8);
-    ASSERT_NE(working_raster, nullptr);
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = raster_create(300, 2480, 3508, 2480 / 8);
+    ASSERT_NE(document_state().working_raster, nullptr);
     for (const QRect &b : blocks) {
       for (int y = b.top(); y <= b.bottom(); ++y) {
-        uint8_t *row = raster_row(working_raster, y);
+        uint8_t *row = raster_row(document_state().working_raster, y);
         for (int x = b.left(); x <= b.right(); ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
       }
     }
@@ -112,7 +113,7 @@ struct ViewRecord {
 };
 
 ViewRecord view_record() {
-  const ViewState &v = view_state;
+  const ViewState &v = view_state();
   return {v.client_width, v.client_height, v.aspect, v.scroll_x, v.scroll_y, v.margin_x, v.margin_y,
           v.zoom_x,       v.zoom_y,        v.zoom_mode};
 }
@@ -146,7 +147,7 @@ TEST_F(PrintingTest, FitToWindowPrintsTheWholePageWithItsWindowsFromTheTopLeft) 
   const int16_t zone[4] = {400, 600, 1600, 1800};
   ASSERT_NE(layout_add_window_markup(nullptr, zone, 4, find_zone_class(ZONE_CLASS_TEXT), 0, -1, "", ""), nullptr);
   marks_show_outlines(1, -1);
-  ASSERT_EQ(view_state.zoom_mode, 'w');
+  ASSERT_EQ(view_state().zoom_mode, 'w');
   const ViewRecord before = view_record();
   // Command 5548 goes through the page view.
   ASSERT_EQ(route_command(5548, 0), 0);
@@ -181,7 +182,7 @@ TEST_F(PrintingTest, FitToWindowPrintsTheWholePageWithItsWindowsFromTheTopLeft) 
 TEST_F(PrintingTest, ActualSizeStartsAtThePointAtTheViewsTopLeftAndTheViewComesBack) {
   show_page({QRect(1000, 1500, 100, 100), QRect(900, 1400, 50, 50)});
   route_command(5651, 0);  // actual size
-  ASSERT_EQ(view_state.zoom_mode, '1');
+  ASSERT_EQ(view_state().zoom_mode, '1');
   auto *view = static_cast<QAbstractScrollArea *>(page_view_widget());
   view->horizontalScrollBar()->setValue(1000);
   view->verticalScrollBar()->setValue(1500);

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/raster_buffer.h"
@@ -47,21 +48,21 @@ class ZoneEditorTest : public DialogTest {
     DialogTest::SetUp();
     reset_zones();
     set_page_view_aspect(8);
-    view_state.scroll_x = view_state.scroll_y = 0;
+    view_state().scroll_x = view_state().scroll_y = 0;
     window_ = create_main_window();
     window_->resize(1000, 800);
     window_->show();
     QApplication::processEvents();
     layout_main_window();
     add_pages(1);
-    page_list.pages[0].requested_resolution = 300;
-    working_raster = raster_create(300, 640, 640, 80);
-    ASSERT_NE(working_raster, nullptr);
+    document_state().page_list.pages[0].requested_resolution = 300;
+    document_state().working_raster = raster_create(300, 640, 640, 80);
+    ASSERT_NE(document_state().working_raster, nullptr);
     view_refresh_page_geometry();
     layout_main_window();
     QApplication::processEvents();
-    ASSERT_EQ(view_state.zoom_x, 8);  // the page is shown at actual size
-    view_state.tool = 'n';
+    ASSERT_EQ(view_state().zoom_x, 8);  // the page is shown at actual size
+    view_state().tool = 'n';
     text_ = find_zone_class(ZONE_CLASS_TEXT);
     graphic_ = find_zone_class(ZONE_CLASS_GRAPHIC);
     boxes.clear();
@@ -70,8 +71,8 @@ class ZoneEditorTest : public DialogTest {
     markup_definition_set(nullptr);
     view_destroy_windows();
     destroy_main_window();
-    if (working_raster != nullptr) raster_destroy(working_raster);
-    working_raster = nullptr;
+    if (document_state().working_raster != nullptr) raster_destroy(document_state().working_raster);
+    document_state().working_raster = nullptr;
     DialogTest::TearDown();
   }
 
@@ -96,7 +97,7 @@ class ZoneEditorTest : public DialogTest {
   }
   static bool selected(int i) { return (layout().windows[i].flags & WINDOW_SELECTED) != 0; }
   static QPoint client(int x, int y) {
-    return QPoint(image_to_screen_x(x) - view_state.scroll_x, image_to_screen_y(y) - view_state.scroll_y);
+    return QPoint(image_to_screen_x(x) - view_state().scroll_x, image_to_screen_y(y) - view_state().scroll_y);
   }
   static void send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons,
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -168,7 +169,7 @@ TEST_F(ZoneEditorTest, OverlappingWindowsControlGrowthAndUnselectableTypes) {
   EXPECT_TRUE(selected(inner));
   EXPECT_FALSE(selected(outside)) << "without Shift the selection starts again";
   // A type whose windows may not be selected: message 46 and no selection.
-  zone_set.block->types[text_].rule_flags |= RULE_NO_SELECT;
+  document_state().zone_set.block->types[text_].rule_flags |= RULE_NO_SELECT;
   const int locked = add(text_, {450, 50, 600, 150});
   boxes.clear();
   click(500, 100);
@@ -202,7 +203,7 @@ TEST_F(ZoneEditorTest, MovingMergesDeletesOrKeepsByTypeAndUndoRestores) {
     click(100, 100);
     ASSERT_TRUE(selected(0));
     drag(100, 100, 100 + c.dx, 100 + c.dy);
-    EXPECT_EQ(view_state.edit_state, 0);
+    EXPECT_EQ(view_state().edit_state, 0);
     EXPECT_EQ(windows_of(text_), c.texts_after);
     EXPECT_EQ(windows_of(graphic_), c.graphics_after);
     EXPECT_EQ(zone_set_consistent(current_layout()), 1);
@@ -235,9 +236,9 @@ TEST_F(ZoneEditorTest, PastingTwiceAtOnePlacePastesOnce) {
   command(5636);  // Copy
   for (int round = 0; round < 2; ++round) {
     command(5637);  // Paste: waits for its place
-    EXPECT_EQ(view_state.edit_state, 5);
+    EXPECT_EQ(view_state().edit_state, 5);
     drag(100, 100, 400, 400);
-    EXPECT_EQ(view_state.edit_state, 0);
+    EXPECT_EQ(view_state().edit_state, 0);
   }
   // The copy is one pixel up and left of the original.
   EXPECT_EQ(windows_of(text_), (std::vector<Rect>{{50, 50, 150, 150}, {349, 349, 449, 449}}));
@@ -253,7 +254,7 @@ TEST_F(ZoneEditorTest, PasteBeyondTheLayoutsRoomIsRefused) {
   boxes.clear();
   command(5637);
   EXPECT_EQ(last_box(), "No room to insert all windows.");
-  EXPECT_EQ(view_state.edit_state, 0);
+  EXPECT_EQ(view_state().edit_state, 0);
 }
 
 TEST_F(ZoneEditorTest, SaveLayoutWritesTheTextFormThatGetLayoutReadsBack) {
@@ -282,19 +283,19 @@ TEST_F(ZoneEditorTest, ReadingOrderPick) {
   // One sortable window: order 1 at once.
   add(text_, {50, 50, 150, 150});
   command(5665);
-  EXPECT_EQ(view_state.edit_state, 0);
+  EXPECT_EQ(view_state().edit_state, 0);
   EXPECT_EQ(layout().windows[0].order, 1);
   // Five: two picks, then any command abandons the pick and deletes the three left; Undo.
   for (int i = 1; i < 5; ++i) add(text_, {int16_t(50 + i * 110), 50, int16_t(150 + i * 110), 150});
-  view_state.tool = 'n';
+  view_state().tool = 'n';
   command(5665);
-  EXPECT_EQ(view_state.edit_state, 4);
+  EXPECT_EQ(view_state().edit_state, 4);
   click(100 + 2 * 110, 100);
   click(100, 100);
   EXPECT_EQ(layout().windows[2].order, 1);
   EXPECT_EQ(layout().windows[0].order, 2);
   command(5638);
-  EXPECT_EQ(view_state.edit_state, 0);
+  EXPECT_EQ(view_state().edit_state, 0);
   EXPECT_EQ(windows_of(text_), (std::vector<Rect>{{50, 50, 150, 150}, {270, 50, 370, 150}}));
   command(5633);
   EXPECT_EQ(windows_of(text_).size(), 5u);
@@ -326,12 +327,12 @@ TEST_F(ZoneEditorTest, SmallWindowsTypeChangesAndInformation) {
 
 TEST_F(ZoneEditorTest, DrawingARectangleAndTheRightDoubleClick) {
   // The rectangle tool: a click at one corner, a move without the button, a click at the other.
-  view_state.tool = 'r';
+  view_state().tool = 'r';
   click(100, 120);
-  EXPECT_EQ(view_state.edit_state, 1);
+  EXPECT_EQ(view_state().edit_state, 1);
   send(QEvent::MouseMove, 300, 220, Qt::NoButton, Qt::NoButton);
   click(300, 220);
-  EXPECT_EQ(view_state.edit_state, 0);
+  EXPECT_EQ(view_state().edit_state, 0);
   EXPECT_EQ(windows_of(type_list_type(type_list_current())), (std::vector<Rect>{{100, 120, 300, 220}}));
   EXPECT_EQ(std::string(type_list_text(type_list_current())), "[1] Text");
   // Idle, a right double-click turns fit to window into actual size and back.
@@ -339,9 +340,9 @@ TEST_F(ZoneEditorTest, DrawingARectangleAndTheRightDoubleClick) {
     char before, after;
   } zooms[] = {{'w', '1'}, {'1', 'w'}};
   for (const auto &z : zooms) {
-    ASSERT_EQ(view_state.zoom_mode, z.before);
+    ASSERT_EQ(view_state().zoom_mode, z.before);
     view_command(current_page_view(), 5883, -1, image_to_screen_x(50), image_to_screen_y(50), 0, 0, 0, nullptr);
-    EXPECT_EQ(view_state.zoom_mode, z.after);
+    EXPECT_EQ(view_state().zoom_mode, z.after);
   }
 }
 
@@ -410,7 +411,7 @@ TEST_F(ZoneEditorTest, AWindowTypeWithMarkupAsksItsParameters) {
   code.widths[0] = 4;
   definition.parameter_count = 3;
   markup_definition_set(&definition);
-  WindowType &t = zone_set.block->types[text_];
+  WindowType &t = document_state().zone_set.block->types[text_];
   snprintf(t.start_name, sizeof t.start_name, "ART");
   snprintf(t.end_name, sizeof t.end_name, "ART");
   t.rule_flags |= RULE_START_MARKUP | RULE_END_MARKUP;
