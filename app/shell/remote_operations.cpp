@@ -32,6 +32,7 @@
 
 #include "app/document/page_acquisition.h"
 #include "app/document/page_document.h"
+#include "app/document/page_image.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/profile_settings.h"
@@ -41,7 +42,6 @@
 #include "app/foundation/program.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/shell_services.h"
-#include "app/output/images/page_image.h"
 #include "app/output/images/page_saving.h"
 #include "app/output/text_format_rule.h"
 #include "app/remote/command_interpreter.h"

@@ -9,9 +9,9 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "app/document/page_image.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/document/working_image.h"
-#include "app/output/images/page_image.h"
 #include "platform/win32/temp_files.h"
 
 namespace {
