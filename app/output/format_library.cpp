@@ -25,6 +25,7 @@
 
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
@@ -36,7 +37,6 @@
 #include "app/output/images/window_images.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
-#include "app/output/output_tables.h"
 #include "app/output/text_forms.h"
 #include "engine/interface/lyn832.h"
 #include "platform/fermata/format_api.h"

@@ -45,6 +45,7 @@
 
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
@@ -60,7 +61,6 @@
 #include "app/output/output_code_kinds.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
-#include "app/output/output_tables.h"
 #include "app/output/text_file.h"
 #include "app/output/text_forms.h"
 #include "app/remote/remote_control.h"

@@ -43,7 +43,7 @@
 #include "app/foundation/run_state.h"
 #include "app/foundation/shell_services.h"
 #include "app/output/images/page_saving.h"
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 #include "app/remote/command_interpreter.h"
 #include "app/remote/status_file.h"
 #include "app/shell/dialogs/language_dialogs.h"
