@@ -22,8 +22,8 @@
 
 #include "app/foundation/error_report.h"
 #include "app/foundation/memory.h"
-#include "app/output/text_file.h"
 #include "engine/interface/lyn832.h"
+#include "platform/fermata/text_file.h"
 
 int32_t run_output_code = 0;
 int32_t output_mode = OUTPUT_MODE_NEW;

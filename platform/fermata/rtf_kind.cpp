@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include "app/output/rtf/rtf_layout.h"
-#include "app/output/text_file.h"
 #include "platform/fermata/format_job.h"
+#include "platform/fermata/text_file.h"
 
 namespace {
 
