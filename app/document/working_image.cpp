@@ -18,6 +18,7 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_document.h"
+#include "app/document/page_image.h"
 #include "app/foundation/imagefiles/image_reader.h"
 #include "app/foundation/memory.h"
 #include "app/foundation/progress.h"
@@ -25,7 +26,6 @@
 #include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
-#include "app/output/images/page_image.h"
 
 namespace {
 

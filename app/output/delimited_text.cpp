@@ -20,8 +20,8 @@
 #include "app/foundation/languages.h"
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
-#include "app/output/text_file.h"
 #include "app/output/text_forms.h"
+#include "platform/fermata/text_file.h"
 
 namespace {
 

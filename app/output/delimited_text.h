@@ -24,7 +24,7 @@
 
 #include <stdint.h>
 
-#include "app/output/writer_callbacks.h"
+#include "platform/fermata/writer_callbacks.h"
 #include "platform/win32/global_mem.h"
 
 #ifdef __cplusplus

@@ -23,8 +23,8 @@
 
 #include "app/foundation/error_report.h"
 #include "app/foundation/memory.h"
-#include "app/output/text_file.h"
 #include "engine/interface/lyn832.h"
+#include "platform/fermata/text_file.h"
 
 namespace {
 

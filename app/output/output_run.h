@@ -43,7 +43,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "app/output/writer_callbacks.h"
+#include "platform/fermata/writer_callbacks.h"
 #include "platform/win32/global_mem.h"
 
 #ifdef __cplusplus

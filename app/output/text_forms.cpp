@@ -32,8 +32,8 @@
 #include "app/output/output_code_tables.h"
 #include "app/output/output_run.h"
 #include "app/output/rtf/cjk_rtf_writer.h"
-#include "app/output/rtf/rtf_layout.h"
 #include "app/output/unicode/uni_writer.h"
+#include "platform/fermata/rtf/rtf_layout.h"
 
 namespace {
 

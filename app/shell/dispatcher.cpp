@@ -64,7 +64,7 @@
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
 #include "app/output/output_run.h"
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 #include "app/output/images/page_saving.h"
 #include "app/shell/bars/page_selector.h"
 #include "app/shell/bars/toolbar.h"

@@ -24,12 +24,12 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_document.h"
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/command_ids.h"
 #include "app/foundation/raster_buffer.h"
 #include "app/foundation/texts.h"
-#include "app/output/output_tables.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/services.h"
 #include "app/shell/view/tool_palette.h"

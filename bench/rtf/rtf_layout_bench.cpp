@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output/rtf/rtf_layout.h"
 #include "app/output/rtf/tests/rtf_test_page.h"
+#include "platform/fermata/rtf/rtf_layout.h"
 
 namespace {
 

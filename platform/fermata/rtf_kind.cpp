@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/output/rtf/rtf_layout.h"
-#include "app/output/text_file.h"
 #include "platform/fermata/format_job.h"
+#include "platform/fermata/rtf/rtf_layout.h"
+#include "platform/fermata/text_file.h"
 
 namespace {
 

@@ -151,7 +151,7 @@ int main(int argc, char **argv) {
   std::fprintf(out,
                "// Made by tools/rtf_widths/make_rtf_widths from %s; do not edit.\n"
                "// Fit of the face's advances to the ASCII widths: width = %.6f x advance %+.3f\n"
-               "#include \"app/output/rtf/rtf_records.h\"\n\n"
+               "#include \"platform/fermata/rtf/rtf_records.h\"\n\n"
                "extern \"C\" const uint8_t rtf_char_widths[RTF_WIDTH_CODES] = {\n",
                argv[1], slope, offset);
   for (int c = 0; c < kCodes; ++c) {

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "app/document/document_state.h"
+#include "app/document/page_image.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/document/working_image.h"
-#include "app/output/images/page_image.h"
 #include "platform/win32/temp_files.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/foundation/resources.h"
 #include "app/output/legacy/legacy_internal.h"
 #include "app/output/legacy/legacy_writers.h"
-#include "app/output/text_file.h"
+#include "platform/fermata/text_file.h"
 #include "app/output/legacy/writer_errors.h"
 
 namespace legacy {

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "app/output/output_code_tables.h"
-#include "app/output/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_records.h"
 
 namespace {
 

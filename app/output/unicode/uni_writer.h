@@ -27,7 +27,7 @@
 
 #include <stdint.h>
 
-#include "app/output/writer_callbacks.h"
+#include "platform/fermata/writer_callbacks.h"
 
 #ifdef __cplusplus
 extern "C" {

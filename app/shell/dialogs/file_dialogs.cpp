@@ -29,14 +29,14 @@
 #include <cstring>
 
 #include "app/document/scanner_binding.h"
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/profile_settings.h"
 #include "app/document/settings/settings.h"
+#include "app/document/settings/text_format_rule.h"
 #include "app/foundation/message_box.h"
 #include "app/foundation/program.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/output/output_tables.h"
-#include "app/output/text_format_rule.h"
 #include "app/shell/dialogs/dialog_support.h"
 #include "app/shell/services.h"
 

@@ -17,8 +17,8 @@
 #include "app/document/page_document.h"
 #include "app/document/scanner_binding.h"
 #include "app/document/settings/settings.h"
+#include "app/document/settings/text_format_rule.h"
 #include "app/foundation/texts.h"
-#include "app/output/text_format_rule.h"
 #include "app/shell/dialogs/dialog_support.h"
 
 using namespace dialogs;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/document/settings/settings_record.h"
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 #include "platform/win32/platform_window.h"
 
 enum {

@@ -8,11 +8,11 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_document.h"
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/command_ids.h"
 #include "app/foundation/run_state.h"
-#include "app/output/output_tables.h"
 #include "app/shell/bars/toolbar.h"
 #include "app/shell/main_window.h"
 #include "app/shell/menu_state.h"

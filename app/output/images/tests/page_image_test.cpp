@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include "app/document/document_state.h"
+#include "app/document/page_image.h"
 #include "app/document/settings/settings.h"
 #include "app/document/tests/document_test_support.h"
 #include "app/document/zones/zone_set.h"
-#include "app/output/images/page_image.h"
 #include "app/output/images/window_images.h"
 
 namespace {

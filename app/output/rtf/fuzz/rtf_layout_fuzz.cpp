@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/output/rtf/rtf_layout.h"
+#include "platform/fermata/rtf/rtf_layout.h"
 
 // The sum of every byte written, kept where the compiler cannot drop the reads.
 extern "C" {

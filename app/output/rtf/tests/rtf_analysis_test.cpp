@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output/rtf/rtf_records.h"
-#include "app/output/rtf/rtf_writer_internal.h"
 #include "app/output/rtf/tests/rtf_test_page.h"
+#include "platform/fermata/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_writer_internal.h"
 
 namespace {
 

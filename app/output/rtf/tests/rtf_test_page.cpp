@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "app/foundation/resources.h"
-#include "app/output/text_file.h"
+#include "platform/fermata/text_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace rtftest {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output/rtf/rtf_layout.h"
-#include "app/output/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_layout.h"
+#include "platform/fermata/rtf/rtf_records.h"
 #include "tests/support/test_files.h"
 
 namespace rtftest {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/output/rtf/tests/rtf_test_page.h"
-#include "app/output/text_file.h"
+#include "platform/fermata/text_file.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
  *   rtf_font_sizes, rtf_harmonise_sizes, rtf_snap_size, rtf_write_pictures, rtf_write_text,
  *   rtf_begin_paragraph   the composition of rtf_compose.cpp
  */
-#ifndef QUILLORA_APP_OUTPUT_RTF_RTF_WRITER_INTERNAL_H
-#define QUILLORA_APP_OUTPUT_RTF_RTF_WRITER_INTERNAL_H
+#ifndef QUILLORA_PLATFORM_FERMATA_RTF_RTF_WRITER_INTERNAL_H
+#define QUILLORA_PLATFORM_FERMATA_RTF_RTF_WRITER_INTERNAL_H
 
 #include <stdint.h>
 
-#include "app/output/rtf/rtf_layout.h"
-#include "app/output/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_layout.h"
+#include "platform/fermata/rtf/rtf_records.h"
 
 #ifdef __cplusplus
 extern "C" {

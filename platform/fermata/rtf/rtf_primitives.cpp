@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/output/rtf/rtf_writer_internal.h"
+#include "platform/fermata/rtf/rtf_writer_internal.h"
 
 namespace {
 

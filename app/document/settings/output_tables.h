@@ -16,8 +16,8 @@
  *                                 recognition language produces the code with graphics
  *   format_allows_graphics_for    the same for a given language
  */
-#ifndef QUILLORA_APP_OUTPUT_OUTPUT_TABLES_H
-#define QUILLORA_APP_OUTPUT_OUTPUT_TABLES_H
+#ifndef QUILLORA_APP_DOCUMENT_SETTINGS_OUTPUT_TABLES_H
+#define QUILLORA_APP_DOCUMENT_SETTINGS_OUTPUT_TABLES_H
 
 #include <stdint.h>
 

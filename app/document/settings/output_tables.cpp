@@ -12,11 +12,11 @@
  *     body-text mode never carries graphics. A mode's code counts after the language filter, so
  *     a format the language forbids allows no graphics; 0 (no format) allows none either.
  */
-#include "app/output/output_tables.h"
+#include "app/document/settings/output_tables.h"
 
 #include "app/document/settings/neighbours.h"
 #include "app/document/settings/settings.h"
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 
 extern "C" const OutputTableEntry output_file_table[OUTPUT_FILE_TABLE_COUNT] = {
     {4784, ".txt", 27, 0, 0, 1, 0, 0},    // ASCII

@@ -9,7 +9,7 @@
  *                         justification, leader alignment; then the mixed-pitch pass
  *   rtf_free_zones        free the records
  */
-#include "app/output/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_records.h"
 
 #include <cstdlib>
 #include <cstring>

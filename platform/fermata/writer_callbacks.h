@@ -20,8 +20,8 @@
  *   WriterReadCoordsFn   (user value, character index, box[4]) -> shape number or -1; fills
  *                        left, top, right, bottom in page pixels
  */
-#ifndef QUILLORA_APP_OUTPUT_WRITER_CALLBACKS_H
-#define QUILLORA_APP_OUTPUT_WRITER_CALLBACKS_H
+#ifndef QUILLORA_PLATFORM_FERMATA_WRITER_CALLBACKS_H
+#define QUILLORA_PLATFORM_FERMATA_WRITER_CALLBACKS_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -18,8 +18,8 @@
  *   text_file_seek      origin 0, 1 or 2 as fseek; 0 or -1
  *   text_file_tell      current position, -1 on failure
  */
-#ifndef QUILLORA_APP_OUTPUT_TEXT_FILE_H
-#define QUILLORA_APP_OUTPUT_TEXT_FILE_H
+#ifndef QUILLORA_PLATFORM_FERMATA_TEXT_FILE_H
+#define QUILLORA_PLATFORM_FERMATA_TEXT_FILE_H
 
 #ifdef __cplusplus
 extern "C" {

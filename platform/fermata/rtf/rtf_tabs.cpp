@@ -14,7 +14,7 @@
  *  2. Removing a mark that is already gone changes nothing, so a line's tab_count always equals
  *     its marks.
  */
-#include "app/output/rtf/rtf_records.h"
+#include "platform/fermata/rtf/rtf_records.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -16,13 +16,13 @@
  *   update_text_format_controls   normalise_text_format on the current settings
  *   set_output_extension          give a path a table entry's extension (cut at its first blank)
  */
-#ifndef QUILLORA_APP_OUTPUT_TEXT_FORMAT_RULE_H
-#define QUILLORA_APP_OUTPUT_TEXT_FORMAT_RULE_H
+#ifndef QUILLORA_APP_DOCUMENT_SETTINGS_TEXT_FORMAT_RULE_H
+#define QUILLORA_APP_DOCUMENT_SETTINGS_TEXT_FORMAT_RULE_H
 
 #include <stddef.h>
 
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings_record.h"
-#include "app/output/output_tables.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -12,8 +12,8 @@
  * (0x010B TIFF Group 4, 0x0101 TIFF PackBits, 0x0205 PCX ...); 0 stands for the settings'
  * image-file format. Main thread only.
  */
-#ifndef QUILLORA_APP_OUTPUT_IMAGES_PAGE_IMAGE_H
-#define QUILLORA_APP_OUTPUT_IMAGES_PAGE_IMAGE_H
+#ifndef QUILLORA_APP_DOCUMENT_PAGE_IMAGE_H
+#define QUILLORA_APP_DOCUMENT_PAGE_IMAGE_H
 
 #include <stdint.h>
 

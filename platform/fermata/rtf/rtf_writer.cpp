@@ -11,7 +11,7 @@
  *  2. Appending: the output holds a complete document after every page; the next page seeks one
  *     byte back from the end and overwrites the document's final "}".
  */
-#include "app/output/rtf/rtf_writer_internal.h"
+#include "platform/fermata/rtf/rtf_writer_internal.h"
 
 #include <cstring>
 

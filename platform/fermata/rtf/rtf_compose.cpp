@@ -39,7 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/output/rtf/rtf_writer_internal.h"
+#include "platform/fermata/rtf/rtf_writer_internal.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
+#include "app/document/settings/output_tables.h"
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/settings_test_support.h"
-#include "app/output/output_tables.h"
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 
 namespace {
 

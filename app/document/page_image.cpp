@@ -12,7 +12,7 @@
  *     failure ("Error writing to output file %s") leaves the old file, a page's working image
  *     too, as it was.
  */
-#include "app/output/images/page_image.h"
+#include "app/document/page_image.h"
 
 #include <cstdio>
 #include <cstring>

@@ -23,12 +23,12 @@
  *
  * Positions and sums are 32-bit: a stream of up to 65,535 words is measured right.
  */
-#ifndef QUILLORA_APP_OUTPUT_RTF_RTF_RECORDS_H
-#define QUILLORA_APP_OUTPUT_RTF_RTF_RECORDS_H
+#ifndef QUILLORA_PLATFORM_FERMATA_RTF_RTF_RECORDS_H
+#define QUILLORA_PLATFORM_FERMATA_RTF_RTF_RECORDS_H
 
 #include <stdint.h>
 
-#include "app/output/writer_callbacks.h"
+#include "platform/fermata/writer_callbacks.h"
 
 #ifdef __cplusplus
 extern "C" {

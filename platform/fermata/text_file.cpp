@@ -4,7 +4,7 @@
  *   text_file_open, text_file_bind, text_file_take, text_file_close, text_file_read,
  *   text_file_write, text_file_seek, text_file_tell
  */
-#include "app/output/text_file.h"
+#include "platform/fermata/text_file.h"
 
 #include <cstdio>
 

@@ -21,7 +21,7 @@
  *     So a stored format that the language forbids becomes the first allowed file format
  *     (ASCII text for most languages), and the chosen entries always name allowed codes.
  */
-#include "app/output/text_format_rule.h"
+#include "app/document/settings/text_format_rule.h"
 
 #include <cstring>
 

@@ -23,12 +23,12 @@
  * 8 positioned frames, 9 formatting (0: plain flow), 10 raw frame coordinates (value & 1),
  * 11 the language identifier of \deflang (0 writes none), 12 pictures (value & 1).
  */
-#ifndef QUILLORA_APP_OUTPUT_RTF_RTF_LAYOUT_H
-#define QUILLORA_APP_OUTPUT_RTF_RTF_LAYOUT_H
+#ifndef QUILLORA_PLATFORM_FERMATA_RTF_RTF_LAYOUT_H
+#define QUILLORA_PLATFORM_FERMATA_RTF_RTF_LAYOUT_H
 
 #include <stdint.h>
 
-#include "app/output/writer_callbacks.h"
+#include "platform/fermata/writer_callbacks.h"
 
 #ifdef __cplusplus
 extern "C" {
