@@ -436,8 +436,7 @@ int office_make(const std::string &folder, const OfficeHooks &hooks) {
   fs::create_directories(src, ec);
   if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
   const std::vector<Doc> docs = documents();
-  std::vector<std::string> convert = {"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string() + "/lo-profile",
-                                      "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", src};
+  std::vector<std::string> convert = bench_tools::soffice_to_pdf(folder, src);
   for (const Doc &d : docs) {
     std::ofstream(src + "/" + d.name + ".html") << d.html;
     convert.push_back(src + "/" + d.name + ".html");

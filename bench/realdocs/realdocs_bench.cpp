@@ -434,8 +434,7 @@ int make_set(const std::string &folder, const SetPlan &plan) {
   std::error_code ec;
   fs::create_directories(src, ec);
   if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
-  std::vector<std::string> convert = {"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string() + "/lo-profile",
-                                      "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", src};
+  std::vector<std::string> convert = bench_tools::soffice_to_pdf(folder, src);
   for (int i = 0; i < plan.source_count; ++i) {
     const Source &s = plan.sources[i];
     if (s.pdf != nullptr) {

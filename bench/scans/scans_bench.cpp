@@ -345,8 +345,7 @@ int make_set(const std::string &folder) {
   std::error_code ec;
   fs::create_directories(src, ec);
   if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
-  std::vector<std::string> convert = {"soffice", "-env:UserInstallation=file://" + fs::absolute(folder).string() + "/lo-profile",
-                                      "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", src};
+  std::vector<std::string> convert = bench_tools::soffice_to_pdf(folder, src);
   for (const Source &s : kSources) {
     if (s.pdf != nullptr) {
       if (!fs::exists(std::string(kTexDocs) + s.pdf))

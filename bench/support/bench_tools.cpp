@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,11 @@ std::string html_escaped(const std::string &text) {
     else out += c;
   }
   return out;
+}
+
+std::vector<std::string> soffice_to_pdf(const std::string &profile_folder, const std::string &out_folder) {
+  return {"soffice", "-env:UserInstallation=file://" + std::filesystem::absolute(profile_folder).string() + "/lo-profile",
+          "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", out_folder};
 }
 
 namespace {

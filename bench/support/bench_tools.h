@@ -3,6 +3,7 @@
 //   run_program   runs a program with its arguments (no shell), its standard output into a file
 //   read_file     a whole file's bytes ("" when it cannot be read)
 //   html_escaped  text made safe inside HTML (&, <, >)
+//   soffice_to_pdf  the start of a LibreOffice command that lays out HTML files as PDF
 //   scan_noise, seed_scan_noise  a scanner's noise: the next of a seeded sequence
 #ifndef QUILLORA_BENCH_SUPPORT_BENCH_TOOLS_H
 #define QUILLORA_BENCH_SUPPORT_BENCH_TOOLS_H
@@ -20,6 +21,10 @@ bool run_program(const std::vector<std::string> &argv, const std::string &out = 
 std::string read_file(const std::string &path);
 
 std::string html_escaped(const std::string &text);
+
+// LibreOffice, headless, with a private profile in profile_folder/lo-profile, reading HTML and
+// writing each file given after these arguments as a PDF into out_folder.
+std::vector<std::string> soffice_to_pdf(const std::string &profile_folder, const std::string &out_folder);
 
 // The next value of a process-wide sequence from a fixed seed (the same pages every run): the sum
 // of four uniform draws, scaled so that its spread is about `amplitude`.
