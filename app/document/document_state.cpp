@@ -10,6 +10,7 @@ namespace {
 constinit DocumentState state = {
     .page_list = {nullptr, 0, 0, -1}, /* no pages, no current page */
     .working_raster = nullptr,
+    .photographs = {-1, 0, 0, 0, {}},
     .zone_set = {}, /* allocated by alloc_zone_set */
     .acquisition_state = {0, 1, 0}, /* a batch of one, no feeder */
     .scan_source = nullptr,

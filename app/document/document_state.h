@@ -36,9 +36,21 @@
 #include "app/foundation/raster_buffer.h"
 #include "platform/win32/global_mem.h"
 
+/* The photographs found on a grey or colour page, filled black in the working raster made of it
+ * (page_binarize.cpp note 8; the raster may be saved and loaded again): boxes in raster pixels,
+ * right and bottom excluded. */
+enum { DOCUMENT_PHOTOGRAPHS = 16 };
+struct PhotographBoxes {
+  int32_t page;          /* the page they were found on, or -1 */
+  int32_t width, height; /* the size of its working raster */
+  int32_t count;
+  int32_t boxes[DOCUMENT_PHOTOGRAPHS][4]; /* left, top, right, bottom */
+};
+
 struct DocumentState {
   PageList page_list;
   RasterBuffer *working_raster;
+  PhotographBoxes photographs;
   ZoneSet zone_set;
 
   AcquisitionState acquisition_state;

@@ -522,6 +522,19 @@ void fill_photographs(int32_t width, const std::vector<PhotoBox> &boxes, unsigne
     }
 }
 
+/* Note 8: the boxes kept with the raster they were filled in, for the outputs' pictures. */
+void remember_photographs(int32_t page, const RasterBuffer *raster, const std::vector<PhotoBox> &boxes) {
+  PhotographBoxes &kept = document_state().photographs;
+  kept.page = page;
+  kept.width = raster_width(raster), kept.height = raster_height(raster);
+  kept.count = 0;
+  for (const PhotoBox &box : boxes) {
+    if (kept.count == DOCUMENT_PHOTOGRAPHS) break;
+    int32_t *k = kept.boxes[kept.count++];
+    k[0] = box.left, k[1] = box.top, k[2] = box.right, k[3] = box.bottom;
+  }
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   progress(PROGRESS_CREATE_BAR, 0);
@@ -547,6 +560,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     if (document_state().working_raster == nullptr) {
       report_memory();
     } else {
+      remember_photographs(n, document_state().working_raster, photographs);
       for (int32_t y = 0; y < b.height; ++y) raster_put_row(document_state().working_raster, y, rows + static_cast<size_t>(y) * row_bytes);
       ok = true;
     }
@@ -623,6 +637,7 @@ extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smooth
 }
 
 extern "C" int page_binarize(int32_t n, int32_t smoothing, int32_t threshold) {
+  document_state().photographs = PhotographBoxes{-1, 0, 0, 0, {}};
   if (document_state().working_raster != nullptr) {
     raster_destroy(document_state().working_raster);
     document_state().working_raster = nullptr;
@@ -732,4 +747,53 @@ extern "C" int deskew_bilevel_page(void) {
   document_state().working_raster = straight;
   if (page != nullptr) page->deskewed = 1;
   return 1;
+}
+
+/* Note 8: an 8 x 8 ordered dither of the page's grey levels inside each kept box. */
+extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride) {
+  static constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                           {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                                           {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                                           {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+  const PhotographBoxes &kept = document_state().photographs;
+  const PageRecord *page = page_at(document_state().page_list.current_page);
+  if (raster == nullptr || rows == nullptr || kept.count == 0 || page == nullptr ||
+      kept.page != document_state().page_list.current_page || kept.width != raster_width(raster) ||
+      kept.height != raster_height(raster))
+    return 0;
+  const Bitmap &b = page->bitmap;
+  if (!b.allocated || b.data == nullptr || (b.bits_per_pixel != 8 && b.bits_per_pixel != 24) ||
+      b.width != raster_width(raster) || b.height != raster_height(raster) || stride < bilevel_row_bytes(b.width))
+    return 0;
+  std::vector<uint8_t> raw, grey;
+  bitmap_access_begin(const_cast<Bitmap *>(&b));
+  for (int32_t k = 0; k < kept.count; ++k) {
+    const int32_t *box = kept.boxes[k];
+    const int32_t left = std::max<int32_t>(0, box[0]), right = std::min<int32_t>(b.width, box[2]);
+    for (int32_t y = std::max<int32_t>(0, box[1]); y < std::min<int32_t>(b.height, box[3]); ++y) {
+      read_grey_row(b, y, raw, grey);
+      unsigned char *out = rows + static_cast<size_t>(y) * stride;
+      for (int32_t x = left; x < right; ++x) {
+        const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
+        if (grey[static_cast<size_t>(x)] < kBayer[y & 7][x & 7] * 4 + 2) out[x / 8] |= bit;
+        else out[x / 8] &= static_cast<unsigned char>(~bit);
+      }
+    }
+  }
+  bitmap_access_end(const_cast<Bitmap *>(&b));
+  return kept.count;
+}
+
+const unsigned char *page_picture_rows(RasterBuffer *raster, std::vector<unsigned char> *copy) {
+  copy->clear();
+  if (raster == nullptr) return nullptr;
+  const unsigned char *rows = raster_row(raster, 0);
+  const int32_t stride = raster_stride(raster), height = raster_height(raster);
+  if (document_state().photographs.count == 0 || rows == nullptr || stride <= 0 || height <= 0) return rows;
+  copy->assign(rows, rows + static_cast<size_t>(stride) * height);
+  if (page_photographs_halftone(raster, copy->data(), stride) == 0) {
+    copy->clear();
+    return rows;
+  }
+  return copy->data();
 }

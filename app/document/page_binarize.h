@@ -19,6 +19,7 @@
 
 #include <stdint.h>
 
+#include "app/foundation/raster_buffer.h"
 #include "platform/imaging/bitmap.h"
 
 #ifdef __cplusplus
@@ -58,6 +59,13 @@ typedef struct BinarizeParameters {
  */
 int page_binarize(int32_t page, int32_t smoothing, int32_t threshold);
 
+/* Draws the photographs found on the current grey or colour page into a copy of its working
+ * raster's rows (`rows`, `stride` bytes a row, 1 = ink) as an ordered halftone of the page's
+ * grey levels, where the working raster holds them filled black; answers how many were drawn
+ * (0 when they were found on another page or for a raster of another size, or the page's
+ * bitmap no longer matches the raster). */
+int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride);
+
 /* The adaptive parameters for page n's bitmap and the smoothing argument. */
 BinarizeParameters page_binarize_parameters(int32_t page, int32_t smoothing);
 
@@ -76,6 +84,13 @@ void deskew_progress(int32_t position, int32_t range);
 
 #ifdef __cplusplus
 }
+
+#include <vector>
+
+/* The rows an output cuts its pictures from: the raster's own, or a copy in `copy` where the
+ * photographs of a grey or colour page are a halftone (page_photographs_halftone) instead of
+ * the black they are filled with for recognition. Valid while the raster and `copy` are. */
+const unsigned char *page_picture_rows(RasterBuffer *raster, std::vector<unsigned char> *copy);
 #endif
 
 #endif

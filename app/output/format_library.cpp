@@ -15,6 +15,9 @@
  *     means the page was not written (so does a library that does not load): the page then
  *     counts 0 and its write error is noted, so that the run is not delivered as if it had
  *     been written.
+ *  3. Photographs found on a grey or colour page are filled black in the working raster, so
+ *     that recognition takes them as pictures; the library cuts its pictures from the raster
+ *     rows, so it is given a copy in which they are a halftone of the page's grey levels.
  */
 #include "app/output/format_library.h"
 
@@ -22,8 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/document/document_state.h"
+#include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/addons.h"
 #include "app/document/settings/output_tables.h"
@@ -96,6 +101,8 @@ intptr_t function_value(F *f) {
   return reinterpret_cast<intptr_t>(f);
 }
 
+std::vector<unsigned char> g_picture_rows;  // page_picture_rows' copy, kept until formatting_end
+
 // What both paths do before the library runs: the wait cursor, the working raster locked (null
 // when there is none) and the progress bar with its text.
 RasterBuffer *formatting_begin() {
@@ -113,6 +120,7 @@ RasterBuffer *formatting_begin() {
 void formatting_end(RasterBuffer *raster) {
   progress(PROGRESS_CLOSE, 0);
   free_window_image();
+  g_picture_rows = std::vector<unsigned char>();
   if (raster != nullptr) raster_unlock(raster);
   set_wait_cursor(0);
 }
@@ -131,7 +139,7 @@ void set_page_geometry(const Set &set, RasterBuffer *raster, const std::string &
   set(FORMAT_PARAM_RESOLUTION, page_resolution(raster));
   set(FORMAT_PARAM_GRAPHICS_RESOLUTION, graphics_resolution(raster));
   set(FORMAT_PARAM_FOLDER, value_of(folder.c_str()));
-  set(FORMAT_PARAM_RASTER, value_of(raster != nullptr ? raster_row(raster, 0) : nullptr));
+  set(FORMAT_PARAM_RASTER, value_of(page_picture_rows(raster, &g_picture_rows)));
 }
 
 }  // namespace

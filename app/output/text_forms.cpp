@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/document/document_state.h"
+#include "app/document/page_binarize.h"
 #include "app/document/page_document.h"
 #include "app/document/recognition/code_tables.h"
 #include "app/document/settings/settings.h"
@@ -293,9 +294,10 @@ extern "C" int write_layout_rtf(const uint16_t *stream, int, uint8_t reject, int
   RasterBuffer *raster = document_state().working_raster;
   const unsigned char *rows = nullptr;
   int stride = 0, height = 0;
+  std::vector<unsigned char> picture_rows;  // photographs as a halftone (page_picture_rows)
   if (raster != nullptr && raster_is_valid(raster)) {
     raster_lock(raster);
-    rows = raster_row(raster, 0);
+    rows = page_picture_rows(raster, &picture_rows);
     stride = raster_stride(raster);
     height = raster_height(raster);
   }

@@ -250,7 +250,8 @@ TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
 }
 
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon
-// band): the photograph becomes a solid block that zoning makes a picture zone, no text zone
+// band): the photograph becomes a solid block that zoning makes a picture zone (and a halftone of
+// the page in the rows the outputs cut their pictures from), no text zone
 // reaches into it, and the engine reads the print beside it, with no letters made of the
 // photograph's grain; colour and grey pages alike. A tinted panel of print in the same place (a
 // box of notices on a light colour with some grain) is print, not a photograph: it is read.
@@ -316,6 +317,32 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
     quillora_test::BilevelImage page(width, height, dpi);
     for (int y = 0; y < height; ++y)
       std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+
+    // The outputs' pictures: the photograph a halftone of the page (its dark ground more ink than
+    // its sky), every other pixel as recognition has it; a page without one keeps its rows.
+    RasterBuffer *raster = document_state().working_raster;
+    std::vector<unsigned char> copy;
+    const unsigned char *pictures = page_picture_rows(raster, &copy);
+    if (c.photograph) {
+      ASSERT_NE(pictures, raster_row(raster, 0)) << c.what;
+      const int32_t stride = raster_stride(raster);
+      auto ink_share = [&](const unsigned char *rows, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = px0 + 40; x < px1 - 40; ++x) n += (rows[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1;
+        return 100 * n / ((y1 - y0) * (px1 - px0 - 80));
+      };
+      EXPECT_GT(ink_share(raster_row(raster, 0), py0 + 40, py1 - 40), 85) << c.what << ": not filled for recognition";
+      const int sky = ink_share(pictures, py0 + 40, 500), ground = ink_share(pictures, 600, py1 - 40);
+      EXPECT_GT(sky, 10) << c.what;
+      EXPECT_LT(sky, 80) << c.what;
+      EXPECT_GT(ground, sky + 15) << c.what;
+      for (int y = 0; y < height; y += 7)
+        ASSERT_EQ(std::memcmp(pictures + static_cast<size_t>(y) * stride, raster_row(raster, y), px0 / 8 - 4), 0)
+            << c.what << ": row " << y << " changed beside the photograph";
+    } else {
+      EXPECT_EQ(pictures, raster_row(raster, 0)) << c.what;
+    }
 
     const quillora_e2e::PageResult result = reader.read(page, true);
     ASSERT_GE(result.status, 0) << c.what;
