@@ -92,6 +92,7 @@
 #include "bench/accuracy/office_set.h"
 #include "bench/accuracy/page_file.h"
 #include "bench/accuracy/scan_pages.h"
+#include "bench/support/bench_tools.h"
 #include "tests/engine_e2e/page_reader.h"
 #include "tests/support/g4_tiff.h"
 
@@ -256,15 +257,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   const std::string all = read_file(base + ".txt");
-  texts->clear();
-  size_t start = 0;
-  while (start <= all.size() && texts->size() < images.size()) {
-    size_t end = all.find('\f', start);
-    if (end == std::string::npos) end = all.size();
-    texts->push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  texts->resize(images.size());
+  *texts = bench_tools::form_feed_pages(all, images.size());
   return true;
 }
 

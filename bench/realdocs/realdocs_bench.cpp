@@ -620,15 +620,7 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
   *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!ok) return false;
   const std::string all = bench_tools::read_file(base + ".txt");
-  texts->clear();
-  size_t start = 0;
-  while (start <= all.size() && texts->size() < images.size()) {
-    size_t end = all.find('\f', start);
-    if (end == std::string::npos) end = all.size();
-    texts->push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  texts->resize(images.size());
+  *texts = bench_tools::form_feed_pages(all, images.size());
   return true;
 }
 

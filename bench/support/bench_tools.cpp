@@ -55,6 +55,19 @@ std::vector<std::string> soffice_to_pdf(const std::string &profile_folder, const
           "--headless", "--infilter=HTML (StarWriter)", "--convert-to", "pdf", "--outdir", out_folder};
 }
 
+std::vector<std::string> form_feed_pages(const std::string &text, size_t count) {
+  std::vector<std::string> pages;
+  size_t start = 0;
+  while (start <= text.size() && pages.size() < count) {
+    size_t end = text.find('\f', start);
+    if (end == std::string::npos) end = text.size();
+    pages.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  pages.resize(count);
+  return pages;
+}
+
 namespace {
 uint32_t g_seed = 2024;
 }  // namespace

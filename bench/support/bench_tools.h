@@ -4,6 +4,7 @@
 //   read_file     a whole file's bytes ("" when it cannot be read)
 //   html_escaped  text made safe inside HTML (&, <, >)
 //   soffice_to_pdf  the start of a LibreOffice command that lays out HTML files as PDF
+//   form_feed_pages the pages of a text that ends each page with a form feed (Tesseract's)
 //   scan_noise, seed_scan_noise  a scanner's noise: the next of a seeded sequence
 #ifndef QUILLORA_BENCH_SUPPORT_BENCH_TOOLS_H
 #define QUILLORA_BENCH_SUPPORT_BENCH_TOOLS_H
@@ -21,6 +22,9 @@ bool run_program(const std::vector<std::string> &argv, const std::string &out = 
 std::string read_file(const std::string &path);
 
 std::string html_escaped(const std::string &text);
+
+// The first `count` pages of `text`, split at form feeds; missing pages are empty.
+std::vector<std::string> form_feed_pages(const std::string &text, size_t count);
 
 // LibreOffice, headless, with a private profile in profile_folder/lo-profile, reading HTML and
 // writing each file given after these arguments as a PDF into out_folder.
