@@ -186,7 +186,6 @@ void no_characters_warning() {
 
 extern "C" {
 
-
 int handoff_output_name(char *out, size_t capacity, const char *extension) {
   if (out == nullptr || capacity == 0 || extension == nullptr) return -1;
   char folder[OUTPUT_FILE_NAME_SIZE];
