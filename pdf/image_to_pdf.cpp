@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output/images/region_encode.h"
 #include "pdf/format_pdf.h"
 #include "pdf/pdf_writer.h"
+#include "platform/imaging/region_encode.h"
 
 namespace {
 

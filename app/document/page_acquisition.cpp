@@ -257,7 +257,7 @@ int acquire_page(PlatformWindow *) {
     raster_ready = true;
   }
   if (result >= 0 && !page->bitmap.allocated) {
-    report_error(ERROR_MODULE_ENGINE, 0xC0, ERROR_PAGE_BITMAP);
+    report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_ERROR, ERROR_PAGE_BITMAP);
     if (settings->deskew) deskew_raster_with_progress();
   } else if (result >= 0 && !prepare_page(*page, *settings, raster_ready)) {
     result = -1;

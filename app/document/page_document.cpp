@@ -61,7 +61,7 @@ PageRecord *current() {
 // Note 1.
 bool move_file(const char *from, const char *to) {
   if (std::rename(from, to) == 0 || errno == ENOENT) return true;
-  report_error(ERROR_MODULE_ENGINE, 0xC0, ERROR_PAGE_FILE_RENAME);
+  report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_ERROR, ERROR_PAGE_FILE_RENAME);
   std::remove(from);
   std::remove(to);
   return false;

@@ -24,8 +24,6 @@
 #include "app/document/document_state.h"
 #include "app/document/page_document.h"
 #include "app/document/settings/settings.h"
-#include "app/foundation/imagefiles/byte_rle_codec.h"
-#include "app/foundation/imagefiles/ccitt_codec.h"
 #include "app/foundation/imagefiles/image_writer.h"
 #include "app/foundation/memory.h"
 #include "app/foundation/message_box.h"
@@ -34,6 +32,8 @@
 #include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
 #include "app/foundation/texts.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

@@ -43,8 +43,11 @@ typedef struct ErrorTriple {
 static_assert(sizeof(ErrorTriple) == 12, "three 32-bit values");
 #endif
 
-/* Module numbers and codes the program itself reports. */
+/* Module numbers, severities and codes the program itself reports. */
 enum {
+  ERROR_SEVERITY_NOTICE = 0x10,   /* recorded in the course of normal work */
+  ERROR_SEVERITY_ERROR = 0xC0,    /* the operation failed */
+  ERROR_SEVERITY_MISSING = 0xC8,  /* a table the operation needs is missing */
   ERROR_MODULE_ENGINE = 0x1500,
   ERROR_MODULE_IMAGE_READER = 0x1300,
   ERROR_MODULE_WRITERS = 0x1400,
@@ -53,7 +56,8 @@ enum {
   ERROR_CHSET_MISSING = 0x3001,
   ERROR_LAYOUT_RTF_PAGE = 0x3002,
   ERROR_MEMORY_TARGET_READ = 0x3003,
-  ERROR_PAGE_BITMAP = 0x3004
+  ERROR_PAGE_BITMAP = 0x3004,
+  ERROR_TEXT_CONVERSION = 0x3004  /* the output's code page cannot be converted to (same text) */
 };
 
 int report_error(uint32_t module, uint32_t severity, uint32_t code);

@@ -60,7 +60,7 @@ extern "C" const char *output_code_table_name(int language) {
 extern "C" int load_output_code_tables(int language) {
   const ProgramResource *r = table_resource(output_code_table_name(language), kCvtSize);
   if (r == nullptr) {
-    report_error(0x1500, 0xC8, 115);
+    report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_MISSING, ERROR_CODE_TABLE_MISSING);
     return -5;
   }
   std::memcpy(g_code_table, r->data, kCvtSize);

@@ -9,7 +9,8 @@
  *   direct_writer_page     step 8: the writers that read the stream
  *   dump_formatter_block   the PseudoTextBlock of a failed formatter into "fmtbug.int"
  *   arabic_addon_row, arabic_addon, arabic_page_text    an Arabic page's ways (note 5)
- *   save_recognised_text, decimal_separator, output_set_writer_slots
+ *   save_recognised_text, decimal_separator, output_set_writer_slots,
+ *   output_install_page_services
  *
  * Notes
  *  1. A stream whose first word claims more words than its block holds is cut to the block and
@@ -51,6 +52,7 @@
 #include "app/foundation/error_report.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/output_code_kinds.h"
 #include "app/foundation/run_state.h"
 #include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
@@ -59,8 +61,8 @@
 #include "app/output/format_library.h"
 #include "app/output/legacy/legacy_writers.h"
 #include "app/output/number_groups.h"
-#include "app/output/output_code_kinds.h"
 #include "app/output/output_code_tables.h"
+#include "app/output/output_delivery.h"
 #include "app/output/output_run.h"
 #include "app/output/text_forms.h"
 #include "app/remote/remote_control.h"
@@ -323,7 +325,7 @@ int direct_writer_page(int32_t code, int low, const Row &row, GlobalMem &code_st
     } else if (language == LANGUAGE_HEBREW) {
       r = write_hebrew_rtf(words);
     } else {
-      report_error(0x1500, 0x10, 0x3002);
+      report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_NOTICE, ERROR_LAYOUT_RTF_PAGE);
       const int graphics = format_allows_graphics(code) ? s->include_graphics : 0;
       r = write_layout_rtf(words, 0, kReject, 0, s->paragraph_mode, code, graphics);
     }
@@ -444,4 +446,12 @@ extern "C" int save_recognised_text(GlobalMem code_stream, GlobalMem text_block)
   // 10.
   output_run_state().run_char_total += count;
   return 0;
+}
+
+extern "C" void output_install_page_services(void) {
+  static const PageOutputServices services = {
+      save_recognised_text, deliver_output,          copy_output_file, output_run_begin,
+      output_run_failed,    output_note_run_failure, text_block_new,
+  };
+  page_output_install_services(&services);
 }

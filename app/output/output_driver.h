@@ -12,6 +12,10 @@
  *                          opened ("Error opening output file %s", the run failed)
  *   decimal_separator      the decimal separator of the table reflow: the remote command's while
  *                          one runs, else the answer of dialog 127 "Formatting a table"
+ *   output_install_page_services   hand the page road (app/document/recognition/page_output.h)
+ *                          the output's entries: this driver, delivery, the copy of an output to
+ *                          append to, the run's failure mark and text block; the program does it
+ *                          at start-up, tests that run pages into real outputs in their set-up
  *   output_set_writer_slots    the writers built outside this folder (legacy formatter and
  *                          writers, Arabic add-on path) and a stand-in for the formatting
  *                          library's page path; null sets back the built-in ones (the legacy
@@ -66,6 +70,7 @@ typedef struct OutputWriterSlots {
 } OutputWriterSlots;
 
 int save_recognised_text(GlobalMem code_stream, GlobalMem text_block);
+void output_install_page_services(void);
 int decimal_separator(void);
 void output_set_writer_slots(const OutputWriterSlots *slots);
 

@@ -1,7 +1,6 @@
 /*
- * output_run.cpp: run state, OutputTextBlock and the writers' callbacks (see output_run.h).
+ * output_run.cpp: OutputTextBlock and the writers' callbacks (see output_run.h).
  *
- *   output_run_state
  *   text_block_new, text_block_append, text_block_text
  *   output_open_text, output_open_binary, output_close, output_read, output_write_text,
  *   output_write_binary, output_seek, output_tell, output_write_failed, output_clear_write_error,
@@ -25,21 +24,6 @@
 #include "app/foundation/memory.h"
 #include "engine/interface/lyn832.h"
 #include "platform/fermata/text_file.h"
-
-namespace {
-
-/* No run yet: a new output, no file names, nothing written. */
-constinit OutputRunState output_state = {
-    .run_output_code = 0,
-    .output_mode = OUTPUT_MODE_NEW,
-    .output_file_name = {},
-    .writer_file_name = {},
-    .run_char_total = 0,
-};
-
-}  // namespace
-
-OutputRunState &output_run_state() { return output_state; }
 
 namespace {
 
@@ -186,7 +170,7 @@ extern "C" void *memory_open(int, int) {
 extern "C" int memory_close(void *) { return 0; }
 
 extern "C" long memory_read(void *, void *, long) {
-  report_error(0x1500, 0xC0, 0x3003);
+  report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_ERROR, ERROR_MEMORY_TARGET_READ);
   return -1;
 }
 

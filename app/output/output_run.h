@@ -5,7 +5,8 @@
  * OutputTextBlock) chosen at the first page; the page road sets the state, the driver and the
  * writers use it, delivery ends it.
  *
- * The run's state is the one OutputRunState, output_run_state():
+ * The run's state is the one OutputRunState, output_run_state() (held by the page road,
+ * app/document/recognition/page_output.h; the codes' constants: app/foundation/output_code_kinds.h):
  *   run_output_code      OutputFormatCode of the run
  *   output_mode          5569 new output (the file is created or emptied), 5570 append
  *   output_file_name     the file the run writes (the destination or a temporary file)
@@ -43,6 +44,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "app/document/recognition/page_output.h"
+#include "app/foundation/output_code_kinds.h"
 #include "platform/fermata/writer_callbacks.h"
 #include "platform/win32/global_mem.h"
 
@@ -50,26 +53,6 @@
 #include <string>
 extern "C" {
 #endif
-
-enum {
-  OUTPUT_FILE_NAME_SIZE = 144,
-  OUTPUT_MODE_NEW = 5569,
-  OUTPUT_MODE_APPEND = 5570,
-  OUTPUT_DEST_MASK = 0x780,
-  OUTPUT_DEST_WORD = 0x80,
-  OUTPUT_DEST_EXCEL = 0x100,
-  OUTPUT_DEST_WORDPAD = 0x180
-};
-
-/* The output run's state, one member per entry of the index above; reached through
- * output_run_state(). */
-typedef struct OutputRunState {
-  int32_t run_output_code;
-  int32_t output_mode;
-  char output_file_name[OUTPUT_FILE_NAME_SIZE];
-  char writer_file_name[OUTPUT_FILE_NAME_SIZE];
-  int32_t run_char_total;
-} OutputRunState;
 
 GlobalMem text_block_new(uint32_t capacity);
 int text_block_append(GlobalMem block, const char *bytes, size_t n);
@@ -114,7 +97,6 @@ void *memory_take(size_t *length);
 #ifdef __cplusplus
 }
 std::string text_block_text(GlobalMem block);
-OutputRunState &output_run_state();
 #endif
 
 #endif

@@ -229,7 +229,7 @@ extern "C" int write_multibyte_text(const uint16_t *stream, uint8_t reject, cons
   const int cp = output_code_page();
   if (unicode_to_multibyte(cp, 'A') < 0) {
     output_free(text);
-    report_error(0x1500, 0xC0, 0x3004);
+    report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_ERROR, ERROR_TEXT_CONVERSION);
     return -1;
   }
   std::string bytes;

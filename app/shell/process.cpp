@@ -50,6 +50,7 @@
 
 #include "app/document/scanner_binding.h"
 #include "app/foundation/progress.h"
+#include "app/output/output_driver.h"
 #include "app/remote/remote_control.h"
 #include "app/shell/dialogs/scanner_dialogs.h"
 #include "app/foundation/command_ids.h"
@@ -160,6 +161,7 @@ int run_program(int argc, char **argv) {
   const bool unattended = line_is_unattended(line);
   QApplication app(argc, argv);
   install_shell_services();  // what the document, output and remote layers ask of the shell
+  output_install_page_services();  // the page road's recognised pages to the output driver
   set_remote_operations(program_remote_operations());  // what the remote commands call
   InstanceLock lock;
   if (!unattended) {

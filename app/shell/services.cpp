@@ -6,11 +6,13 @@
  */
 #include "app/shell/services.h"
 
+#include "app/shell/shell.h"
+
 namespace {
 
-int startup_is_finished() { return startup_finished; }
+int startup_is_finished() { return shell_state().startup_finished; }
 
-const char *open_dialog_selection() { return input_file_buffer; }
+const char *open_dialog_selection() { return shell_state().input_file_buffer; }
 
 const ShellServices kShellServices = {
     .set_wait_cursor = shell_set_wait_cursor,

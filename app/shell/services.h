@@ -5,9 +5,9 @@
  *   install_shell_services  install the table of the shell's operations below; the program does
  *                           it first thing at start-up (batch runs too), the shell's tests in
  *                           their set-up
- *   shell_<service>         the shell's operation behind each entry of the table
- *   startup_finished        set by start-up once it is over (0 before)
- *   input_file_buffer       the open dialog's selection (shell_file_selection hands it down)
+ *   shell_<service>         the shell's operation behind each entry of the table (whether
+ *                           start-up is over and the open dialog's selection: shell_state(),
+ *                           app/shell/shell.h)
  */
 #ifndef QUILLORA_APP_SHELL_SERVICES_H
 #define QUILLORA_APP_SHELL_SERVICES_H
@@ -21,9 +21,6 @@ extern "C" {
 #endif
 
 void install_shell_services(void);
-
-extern int startup_finished;
-extern char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 
 void shell_set_wait_cursor(int on);
 intptr_t shell_send_command(int command, intptr_t lparam);

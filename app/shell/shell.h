@@ -4,8 +4,9 @@
  *
  * State (shell_state.cpp):
  *   ShellState, shell_state  the command line's input and settings file, the start screen, the
- *                          display, the installation folder, the add-ons, the engine's session
- *                          and the page selector's first page
+ *                          display, the installation folder, the add-ons, the engine's session,
+ *                          the page selector's first page, whether start-up is over and the
+ *                          open dialog's selection
  * Start-up (startup.cpp):
  *   init_instance          turn the first instance into a running application; 1, or 0 to end
  *   parse_command_line     the input file of a command line into pending_input_file: 0, or -1
@@ -35,6 +36,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "app/foundation/shell_services.h"
 #include "platform/win32/platform_window.h"
 
 #ifdef __cplusplus
@@ -55,9 +57,11 @@ typedef struct ShellState {
   void *engine_session;                         /* the engine's session, or NULL */
   char auto_settings_file[AUTO_FILE_CAPACITY];  /* the settings file of an "-auto" line */
   int first_shown_page;                         /* the page of the selector's first button */
+  int startup_finished;                         /* start-up is over (0 before) */
+  /* The open dialog's selection (shell_file_selection hands it down): one full path, or a
+   * folder and file names, each zero-terminated, ended by an empty string. */
+  char input_file_buffer[INPUT_FILE_BUFFER_SIZE];
 } ShellState;
-
-extern int startup_finished;
 
 const char *short_name(void);
 const char *title_prefix(void);

@@ -8,7 +8,8 @@
 namespace {
 
 /* Before start-up: no input file, the start screen wanted but not open, a colour display, no
- * installation folder, add-ons or engine session, the selector from the first page. */
+ * installation folder, add-ons or engine session, the selector from the first page, start-up not
+ * over, no selection of the open dialog. */
 constinit ShellState state = {
     .pending_input_file = nullptr,
     .start_screen_wanted = 1,
@@ -20,6 +21,8 @@ constinit ShellState state = {
     .engine_session = nullptr,
     .auto_settings_file = "",
     .first_shown_page = 0,
+    .startup_finished = 0,
+    .input_file_buffer = {},
 };
 
 }  // namespace

@@ -60,10 +60,6 @@
 #include "platform/win32/folders.h"
 #include "platform/win32/temp_files.h"
 
-extern "C" {
-int startup_finished = 0;
-}
-
 namespace {
 
 enum {
@@ -233,7 +229,7 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   shell_state().cache_dstream = app_profile_int("cache_dstream", 0);
   shell_show_main_window(show_command);
   update_menus(0);
-  startup_finished = 1;
+  shell_state().startup_finished = 1;
   bool list_line = work.size() > 4 && ends_with_ignoring_case(work.c_str(), ".lst");
   if (!run_state().auto_run_flags && !list_line) {
     if (shell_state().start_screen_wanted) {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "app/foundation/imagefiles/byte_rle_codec.h"
-#include "app/foundation/imagefiles/ccitt_codec.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/output/engine_readers.h"
+#include "app/output/output_driver.h"
 #include "app/output/output_run.h"
 #include "engine/interface/lyn832.h"
 #include "platform/imaging/bitmap.h"
@@ -168,6 +169,7 @@ int main(int argc, char **argv) {
   code_tables_bind_engine(set_param);
   const EngineReaders readers = lyn832_engine_readers();
   output_bind_engine_readers(&readers);
+  output_install_page_services();  // the pages go to the program's output driver
   document_clear();
   SettingsRecord *s = current_settings();
   default_settings(s);

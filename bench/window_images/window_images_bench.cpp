@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output/images/region_encode.h"
 #include "platform/fermata/format_api.h"
+#include "platform/imaging/region_encode.h"
 
 namespace {
 

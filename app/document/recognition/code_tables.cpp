@@ -40,7 +40,7 @@ extern "C" const unsigned char *program_code_table(void) { return g_table; }
 extern "C" int load_code_table(int language) {
   const ProgramResource *r = find_resource("cvt", language_code_table_name(language));
   if (r == nullptr || r->data == nullptr || r->size < CVT_TABLE_SIZE) {
-    report_error(ERROR_MODULE_ENGINE, 0xC8, ERROR_CODE_TABLE_MISSING);
+    report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_MISSING, ERROR_CODE_TABLE_MISSING);
     return 0;
   }
   std::memcpy(g_table, r->data, CVT_TABLE_SIZE);
@@ -60,7 +60,7 @@ extern "C" int set_engine_charset(EngineSession *session, int language) {
   }
   const ProgramResource *r = find_resource_id("chset", language);
   if (r == nullptr) {
-    report_error(ERROR_MODULE_ENGINE, 0xC0, ERROR_CHSET_MISSING);
+    report_error(ERROR_MODULE_ENGINE, ERROR_SEVERITY_ERROR, ERROR_CHSET_MISSING);
     return -1;
   }
   if (r->data == nullptr || r->size == 0 || std::memchr(r->data, 0, r->size) == nullptr) return -2;

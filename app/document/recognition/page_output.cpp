@@ -2,7 +2,7 @@
  * page_output.cpp: each recognised page to the output driver; the run's output file and delivery.
  *
  *   choose_run_file, page_has_characters
- *   format_page_result, choose_output_file, handoff_output_name, page_output_set_driver
+ *   format_page_result, choose_output_file, handoff_output_name
  *
  * Notes
  *  1. Where the run writes, chosen at page 0: every file output (one page, whose destination
@@ -53,10 +53,6 @@
 #include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
-#include "app/output/output_code_kinds.h"
-#include "app/output/output_delivery.h"
-#include "app/output/output_driver.h"
-#include "app/output/output_run.h"
 #include "engine/interface/lyn832.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/temp_files.h"
@@ -66,10 +62,21 @@ namespace {
 enum { PHASE_OUTPUT = 8, HANDOFF_ATTEMPTS = 1000 };
 constexpr unsigned TEXT_OUTPUT_ERRORS = 5376, TEXT_OPENING_OUTPUT = 53;
 
-int default_save(GlobalMem code_stream, GlobalMem text_block) { return save_recognised_text(code_stream, text_block); }
-void default_deliver(GlobalMem text_block) { deliver_output(text_block); }
+/* The installed entry of the output, or null without a table or without that entry. */
+template <typename Entry>
+Entry service(Entry PageOutputServices::*entry) {
+  const PageOutputServices *services = page_output_services();
+  return services != nullptr ? services->*entry : nullptr;
+}
 
-PageOutputDriver g_driver = {default_save, default_deliver};
+void note_run_failure() {
+  if (auto note = service(&PageOutputServices::note_run_failure)) note();
+}
+
+bool run_failed() {
+  auto failed = service(&PageOutputServices::run_failed);
+  return failed != nullptr && failed() != 0;
+}
 
 bool is_word_conversion(int32_t code) { return code >= 43 && code <= 45; }
 bool is_office_destination(int32_t code) {
@@ -126,7 +133,9 @@ void choose_run_file(bool has_text) {
   if (document_state().output_is_temporary && !is_word_conversion(code) && (code & OUTPUT_DEST_MASK) == 0 &&
       (!several || run_state().dpe_run_active || run_state().output_name_given) && run_state().run_settings_copy.output_mode == OUTPUT_MODE_APPEND &&
       named[0] != '\0' && access(named, F_OK) == 0) {
-    if (copy_output_file(named, name) == 0) {
+    auto copy = service(&PageOutputServices::copy_output_file);
+    if (copy == nullptr) return;  // nothing is written without the output
+    if (copy(named, name) == 0) {
       output_run_state().output_mode = OUTPUT_MODE_APPEND;
     } else {
       // Note 5.
@@ -136,7 +145,7 @@ void choose_run_file(bool has_text) {
       std::string text = format;
       const size_t at = text.find("%s");
       if (at != std::string::npos) text.replace(at, 2, named);
-      output_note_run_failure();
+      note_run_failure();
       warn_box((text + ": " + reason).c_str(), 0);
     }
   }
@@ -177,10 +186,6 @@ void no_characters_warning() {
 
 extern "C" {
 
-void page_output_set_driver(const PageOutputDriver *driver) {
-  g_driver = driver != nullptr ? *driver : PageOutputDriver{default_save, default_deliver};
-}
-
 int handoff_output_name(char *out, size_t capacity, const char *extension) {
   if (out == nullptr || capacity == 0 || extension == nullptr) return -1;
   char folder[OUTPUT_FILE_NAME_SIZE];
@@ -217,23 +222,25 @@ void choose_output_file(void) {
 
 void format_page_result(PlatformWindow *) {
   const int32_t page = document_state().page_list.current_page;
-  if (document_state().output_text_block == nullptr)
-    document_state().output_text_block = text_block_new(0);
+  auto new_block = service(&PageOutputServices::text_block_new);
+  if (document_state().output_text_block == nullptr && new_block != nullptr)
+    document_state().output_text_block = new_block(0);
   if (page == 0) {
     document_state().any_text = 0;
     clear_text_length(document_state().output_text_block);
     output_run_state().run_output_code = current_settings()->output_format_code;
     output_run_state().run_char_total = 0;
-    output_run_begin();
+    if (auto begin = service(&PageOutputServices::run_begin)) begin();
   }
   const bool has_text = page_has_text(document_state().result_block);
   if (page == 0) choose_run_file(has_text);
 
   lyn6_prep_coords();
   if (page_has_characters(document_state().result_block, has_text)) document_state().any_text = 1;
-  if (has_text && !run_state().run_aborted) {
+  auto save = service(&PageOutputServices::save_recognised_text);
+  if (has_text && !run_state().run_aborted && save != nullptr) {
     dpe_set_phase(PHASE_OUTPUT);
-    g_driver.save_recognised_text(document_state().result_block, document_state().output_text_block);
+    save(document_state().result_block, document_state().output_text_block);
   } else if (document_state().result_block != nullptr) {
     global_free(document_state().result_block);  // note 3
   }
@@ -243,14 +250,15 @@ void format_page_result(PlatformWindow *) {
   if (page < document_state().page_list.page_count - 1) return;
   if (document_state().any_text) {
     if (document_state().page_list.page_count > 1 || is_word_conversion(output_run_state().run_output_code)) choose_output_file();
-    if (!run_state().run_aborted) g_driver.deliver_output(document_state().output_text_block);
+    auto deliver = service(&PageOutputServices::deliver_output);
+    if (!run_state().run_aborted && deliver != nullptr) deliver(document_state().output_text_block);
   } else {
     no_characters_warning();
   }
   if (document_state().output_text_block != nullptr) global_free(document_state().output_text_block);
   document_state().output_text_block = nullptr;
   // Note 7.
-  const bool handed_off = is_office_destination(output_run_state().run_output_code) && document_state().any_text && !run_state().run_aborted && !output_run_failed();
+  const bool handed_off = is_office_destination(output_run_state().run_output_code) && document_state().any_text && !run_state().run_aborted && !run_failed();
   if ((document_state().output_is_temporary || (is_office_destination(output_run_state().run_output_code) && !handed_off)) && output_run_state().output_file_name[0] != '\0')
     std::remove(output_run_state().output_file_name);
 }

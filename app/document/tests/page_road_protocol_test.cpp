@@ -326,6 +326,27 @@ TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   EXPECT_TRUE(document_state().page_list.pages[0].has_results);
 }
 
+// Without the output's table (a tool or test of the document alone) the page is read and nothing
+// is written: the page's block is freed, there is no clipboard block, nothing is delivered, and
+// neither the run's temporary file nor the destination is left behind.
+TEST_F(PageRoadProtocol, WithoutTheOutputAPageIsReadAndNothingWritten) {
+  bilevel_page();
+  document_state().page_list.pages[0].zone_state = ZONE_STATE_FIND;
+  engine_double::script_zones({rectangle_zone(0, 0, 50, 40, 400, 300)});
+  engine_double::script_result(0, {0, 1}, {u"O", u"K"});
+  page_output_install_services(nullptr);
+  EXPECT_EQ(recognize_document(), 1);
+  EXPECT_EQ(count_named("do_ocr"), 1);
+  EXPECT_TRUE(run().pages.empty());
+  EXPECT_EQ(run().deliveries, 0);
+  EXPECT_EQ(document_state().result_block, nullptr);
+  EXPECT_EQ(document_state().output_text_block, nullptr);
+  const std::string temporary = output_run_state().output_file_name;
+  EXPECT_FALSE(temporary.empty());
+  EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+  EXPECT_NE(access(current_settings()->output_file, F_OK), 0);
+}
+
 TEST_F(PageRoadProtocol, NoEngineSessionRecognisesNothing) {
   bilevel_page();
   document_bind_engine(set_param, nullptr);

@@ -15,6 +15,7 @@
 #include "app/foundation/shell_services.h"
 #include "app/foundation/texts.h"
 #include "app/foundation/ui_services.h"
+#include "app/output/output_delivery.h"
 #include "app/output/output_run.h"
 #include "engine/interface/lyn832.h"
 #include "tests/support/code_stream_text.h"
@@ -90,8 +91,11 @@ void PageRoadTest::SetUp() {
   std::snprintf(s->output_file, sizeof s->output_file, "%s/out.rtf", dir_.c_str());
   run_state().run_aborted = 0;
   run_state().output_name_given = 1;  // no save dialog: the settings' output file
-  static const PageOutputDriver driver = {recording_save, recording_deliver};
-  page_output_set_driver(&driver);
+  // The output's own entries but for the page's writing and delivery, which are recorded.
+  static const PageOutputServices services = {recording_save,   recording_deliver,       copy_output_file,
+                                              output_run_begin, output_run_failed,       output_note_run_failure,
+                                              text_block_new};
+  page_output_install_services(&services);
   UiHooks hooks{};
   hooks.run_dialog = answer_dialog;
   ui_install_hooks(&hooks);
@@ -100,7 +104,7 @@ void PageRoadTest::SetUp() {
 
 void PageRoadTest::TearDown() {
   output_bind_engine_readers(nullptr);
-  page_output_set_driver(nullptr);
+  page_output_install_services(nullptr);
   run_state().output_name_given = 0;
   if (document_state().result_block != nullptr) global_free(document_state().result_block);
   document_state().result_block = nullptr;

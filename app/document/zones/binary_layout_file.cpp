@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "app/document/document_state.h"
-#include "app/foundation/imagefiles/byte_rle_codec.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
 
 extern "C" const uint8_t binary_layout_definition_magic[4] = {0x36, 0xB2, 0xE6, 0xCA};
 extern "C" const uint8_t binary_layout_zone_magic[4] = {0x64, 0x3C, 0x63, 0xEA};

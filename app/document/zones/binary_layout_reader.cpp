@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "app/document/document_state.h"
-#include "app/foundation/imagefiles/byte_rle_codec.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
 
 namespace {
 

@@ -50,10 +50,10 @@
 #include <unistd.h>
 
 #include "app/foundation/error_report.h"
-#include "app/foundation/imagefiles/bit_spans.h"
-#include "app/foundation/imagefiles/byte_rle_codec.h"
-#include "app/foundation/imagefiles/ccitt_codec.h"
 #include "app/foundation/memory.h"
+#include "platform/imaging/codecs/bit_spans.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 #include "platform/win32/regular_file.h"
 
 namespace {

@@ -24,8 +24,8 @@
 
 #include <sys/types.h>
 
-#include "app/foundation/imagefiles/bit_spans.h"
-#include "app/foundation/imagefiles/ccitt_tables.h"
+#include "platform/imaging/codecs/bit_spans.h"
+#include "platform/imaging/codecs/ccitt_tables.h"
 
 struct ImageWriter {
   int32_t file_type;

@@ -50,7 +50,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "app/foundation/imagefiles/row_codec.h"
+#include "platform/imaging/codecs/row_codec.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -24,8 +24,8 @@
 #include "app/document/working_image.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/program.h"
-#include "app/output/images/region_encode.h"
 #include "app/output/output_run.h"
+#include "platform/imaging/region_encode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /*
  * toolbar.cpp: the tool bar and its buttons.
  *
- *   toolbar_buttons         the table, in order
+ *   toolbar_buttons         the table, in order; toolbar_row, toolbar_row_count
  *   ToolBarWidget           the bar: walks the table (note 1), asks for its room with "WIDE"
  *                           and "TALL", paints the two separators
  *   ToolBarButtonWidget     one button: picture, hover frame, label, tool tip on request,
@@ -30,6 +30,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include <QEnterEvent>
@@ -53,7 +54,7 @@
 #include "app/shell/services.h"
 #include "app/shell/shell.h"
 
-extern "C" {
+namespace {
 
 ToolBarButton toolbar_buttons[] = {
     {nullptr, nullptr, TB_LAYOUT_ROW, TB_LAYOUT_MOVE, 2, 4, 0},
@@ -70,9 +71,16 @@ ToolBarButton toolbar_buttons[] = {
     {"format", nullptr, 0x22, CMD_TEXT_FORMAT, BUTTON_UP, 0, 0},
     {"scanset2", nullptr, 0x22, CMD_SCANNER_SETTINGS, BUTTON_UP, 0, 0},
 };
-const size_t toolbar_button_count = sizeof toolbar_buttons / sizeof toolbar_buttons[0];
+constexpr size_t toolbar_button_count = sizeof toolbar_buttons / sizeof toolbar_buttons[0];
 
-}  // extern "C"
+}  // namespace
+
+ToolBarButton &toolbar_row(size_t index) {
+  assert(index < toolbar_button_count);
+  return toolbar_buttons[index];
+}
+
+size_t toolbar_row_count() { return toolbar_button_count; }
 
 namespace quillora::shell {
 

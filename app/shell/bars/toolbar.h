@@ -1,11 +1,11 @@
 /*
  * toolbar.h: the tool bar, a column of large picture buttons along the main window's left edge.
  *
- * Built from the table toolbar_buttons (layout rows move the pen, button rows make buttons);
+ * Built from its table of rows (layout rows move the pen, button rows make buttons);
  * driven from outside by toolbar_set_state, toolbar_update and the active flag.
  *
  *   ToolBarButton          one row of the table (state and hover change at run time)
- *   toolbar_buttons, toolbar_button_count
+ *   toolbar_row, toolbar_row_count   a row of the table (index below the count), the count
  *   create_toolbar         the tool bar as a hidden child of the main window; NULL without one
  *   destroy_toolbar        remove it (its button states stay in the table)
  *   toolbar_exists         non-zero while there is a tool bar
@@ -53,9 +53,6 @@ typedef struct ToolBarButton {
   int32_t hover;
 } ToolBarButton;
 
-extern ToolBarButton toolbar_buttons[];
-extern const size_t toolbar_button_count;
-
 void *create_toolbar(PlatformWindow *main_window);
 void destroy_toolbar(void);
 int toolbar_exists(void);
@@ -69,6 +66,9 @@ char *toolbar_tip(int command, char *buffer, size_t capacity);
 
 #ifdef __cplusplus
 }
+
+ToolBarButton &toolbar_row(size_t index);
+size_t toolbar_row_count();
 
 class QWidget;
 namespace quillora::shell {

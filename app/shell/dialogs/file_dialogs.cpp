@@ -3,7 +3,7 @@
  *
  *   image_file_filter, name_fits, output_file_accept, dictionary_accept, store_image_selection
  *   ProgramFileDialog
- *   shell_save_output_dialog, font_dictionary_dialog, open_image_files_dialog, input_file_buffer
+ *   shell_save_output_dialog, font_dictionary_dialog, open_image_files_dialog
  *
  * Notes
  *  1. A file name goes into a settings field of fixed size. A longer name is refused with a
@@ -175,8 +175,9 @@ int store_image_selection(const std::vector<std::string> &files) {
              nullptr, MB_OK);
     return -1;
   }
-  std::memset(input_file_buffer, 0, INPUT_FILE_BUFFER_SIZE);
-  std::memcpy(input_file_buffer, form.data(), form.size());
+  char *selection = shell_state().input_file_buffer;
+  std::memset(selection, 0, INPUT_FILE_BUFFER_SIZE);
+  std::memcpy(selection, form.data(), form.size());
   return 0;
 }
 
@@ -205,8 +206,6 @@ void ProgramFileDialog::accept() {
 }
 
 /* ---- the program's three dialogs --------------------------------------------------------- */
-
-char input_file_buffer[INPUT_FILE_BUFFER_SIZE] = {};
 
 extern "C" int shell_save_output_dialog(void) {
   update_text_format_controls(nullptr);

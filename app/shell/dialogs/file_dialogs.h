@@ -10,11 +10,11 @@
  *   chosen_file_name         the first chosen name, ended at its first ".."
  *   name_fits                a chosen name that does not fit its settings field is refused with
  *                            a message (never cut)
- *   store_image_selection    a multiple selection into input_file_buffer: 0, or -1 with "No more
+ *   store_image_selection    a multiple selection into shell_state().input_file_buffer: 0, or -1 with "No more
  *                            than 100 files can be selected" (nothing stored)
  *   ProgramFileDialog        QFileDialog without the native dialog, with an accept check
  *   shell_save_output_dialog, font_dictionary_dialog, open_image_files_dialog (the selection
- *                            goes to input_file_buffer, app/shell/services.h, which page
+ *                            goes to shell_state().input_file_buffer, app/shell/shell.h, which page
  *                            acquisition reads through the shell's services)
  *   layout_file_name_dialog, open_layout_file_dialog     the layout file dialogs
  *   restore_settings_dialog, save_settings_file_dialog   Restore and Save Settings
@@ -32,7 +32,7 @@
 
 #include "app/document/settings/settings_record.h"
 #include "app/document/zones/page_view_services.h"
-#include "app/shell/services.h"  // input_file_buffer
+#include "app/shell/shell.h"  // shell_state().input_file_buffer
 #include "platform/win32/platform_window.h"
 
 enum {

@@ -106,16 +106,16 @@ TEST_F(MenuStateTest, RecognitionGreysEveryPopupAndTheToolBarIgnoresClicks) {
   // A click on Sort sends nothing and changes no state while the bar is inactive.
   QWidget *sort = bar->findChild<QWidget *>("toolbar_button_5665");
   ASSERT_NE(sort, nullptr);
-  const int before = toolbar_buttons[4].state;
+  const int before = toolbar_row(4).state;
   QTest::mouseClick(sort, Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_EQ(toolbar_buttons[4].state, before);
+  EXPECT_EQ(toolbar_row(4).state, before);
   EXPECT_TRUE(take_calls().empty());
   update_menus(MENUS_READY);
   EXPECT_TRUE(menu()->popup_enabled(MENU_POPUP_EDIT));
   EXPECT_TRUE(menu()->popup_enabled(MENU_POPUP_VIEW));
   EXPECT_EQ(toolbar_active(), 1);
-  EXPECT_EQ(toolbar_buttons[4].state, BUTTON_UP);  // Sort usable with two text windows
+  EXPECT_EQ(toolbar_row(4).state, BUTTON_UP);  // Sort usable with two text windows
   EXPECT_TRUE(menu()->enabled(CMD_SORT));
 }
 
@@ -130,8 +130,8 @@ TEST_F(MenuStateTest, RightToLeftLanguagesGreyLearning) {
     update_menus(MENUS_READY);
     EXPECT_FALSE(menu()->popup_enabled(MENU_POPUP_LEARN)) << language;
     toolbar_update();
-    EXPECT_EQ(toolbar_buttons[10].command, 341);
-    EXPECT_EQ(toolbar_buttons[10].state, BUTTON_DISABLED) << language;
+    EXPECT_EQ(toolbar_row(10).command, 341);
+    EXPECT_EQ(toolbar_row(10).state, BUTTON_DISABLED) << language;
   }
   s->language = 1;
   update_menus(MENUS_READY);

@@ -149,8 +149,8 @@ TEST_F(ShellGuiTest, WithoutAScannerTheSourceButtonIsDownAndScanReadsOpen) {
   SettingsRecord *s = current_settings();
   s->input_source = SOURCE_FILE;
   toolbar_update();
-  EXPECT_EQ(toolbar_buttons[8].command, CMD_SOURCE_SCANNER);
-  EXPECT_EQ(toolbar_buttons[8].state, BUTTON_DOWN);
+  EXPECT_EQ(toolbar_row(8).command, CMD_SOURCE_SCANNER);
+  EXPECT_EQ(toolbar_row(8).state, BUTTON_DOWN);
   char label[64];
   EXPECT_STREQ(toolbar_label(CMD_SCAN, label, sizeof label), "Open");
   EXPECT_STREQ(toolbar_label(CMD_SOURCE_SCANNER, label, sizeof label), "Source");
@@ -167,10 +167,10 @@ TEST_F(ShellGuiTest, WithoutAScannerTheSourceButtonIsDownAndScanReadsOpen) {
   QMouseEvent out(QEvent::MouseMove, QPointF(200, 5), source->mapToGlobal(QPointF(200, 5)), Qt::NoButton,
                   Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(source, &out);
-  EXPECT_EQ(toolbar_buttons[8].state, BUTTON_DOWN);
+  EXPECT_EQ(toolbar_row(8).state, BUTTON_DOWN);
   QTest::mouseRelease(source, Qt::LeftButton, {}, QPoint(200, 5));
   EXPECT_EQ(s->input_source, SOURCE_FILE);
-  EXPECT_EQ(toolbar_buttons[8].state, BUTTON_DOWN);
+  EXPECT_EQ(toolbar_row(8).state, BUTTON_DOWN);
 }
 
 TEST_F(ShellGuiTest, DisabledButtonsIgnoreClicksAndShowNoHoverFrame) {
@@ -179,17 +179,17 @@ TEST_F(ShellGuiTest, DisabledButtonsIgnoreClicksAndShowNoHoverFrame) {
   ASSERT_EQ(toolbar_set_state(CMD_SCAN, BUTTON_DISABLED), 1);
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QApplication::sendEvent(scan, &enter);
-  EXPECT_EQ(toolbar_buttons[3].hover, 0);
+  EXPECT_EQ(toolbar_row(3).hover, 0);
   QTest::mouseClick(scan, Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_EQ(toolbar_buttons[3].state, BUTTON_DISABLED);
+  EXPECT_EQ(toolbar_row(3).state, BUTTON_DISABLED);
   EXPECT_TRUE(take_calls().empty());
   toolbar_set_state(CMD_SCAN, BUTTON_UP);
   QApplication::sendEvent(scan, &enter);
-  EXPECT_EQ(toolbar_buttons[3].hover, 1);
+  EXPECT_EQ(toolbar_row(3).hover, 1);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(scan, &leave);
-  EXPECT_EQ(toolbar_buttons[3].hover, 0);
+  EXPECT_EQ(toolbar_row(3).hover, 0);
 }
 
 /* ---- page selector and layout -------------------------------------------------------------- */

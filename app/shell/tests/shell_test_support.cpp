@@ -6,10 +6,11 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_document.h"
-#include "app/output/engine_readers.h"
-#include "app/output/output_run.h"
 #include "app/document/settings/settings.h"
 #include "app/foundation/run_state.h"
+#include "app/output/engine_readers.h"
+#include "app/output/output_driver.h"
+#include "app/output/output_run.h"
 #include "app/remote/status_file.h"
 #include "app/shell/services.h"
 #include "app/shell/shell_internal.h"
@@ -63,6 +64,7 @@ const ShellPageRoad kRecordingRoad = {record_pages_add,  record_page_store,
 void ShellTest::SetUp() {
   DocumentTest::SetUp();
   install_shell_services();
+  output_install_page_services();
   const EngineReaders readers = lyn832_engine_readers();
   output_bind_engine_readers(&readers);
   run_state_reset();
@@ -77,6 +79,7 @@ void ShellTest::TearDown() {
   run_state_reset();
   calls.clear();
   shell_install_services(nullptr);
+  page_output_install_services(nullptr);
   output_bind_engine_readers(nullptr);
   DocumentTest::TearDown();
 }

@@ -56,8 +56,8 @@ class ToolPaletteTest : public ShellTest {
     reset_zones();
     set_page_view_aspect(8);
     g_sent.clear();
-    for (size_t i = 0; i < palette_button_count; ++i) {
-      if (!(palette_buttons[i].flags & PL_LAYOUT_ROW)) palette_buttons[i].state = BUTTON_UP;
+    for (size_t i = 0; i < palette_row_count(); ++i) {
+      if (!(palette_row(i).flags & PL_LAYOUT_ROW)) palette_row(i).state = BUTTON_UP;
     }
     window_ = create_main_window();
     window_->resize(1000, 800);
@@ -79,8 +79,8 @@ class ToolPaletteTest : public ShellTest {
     return palette != nullptr ? palette->findChild<QWidget *>(QString("palette_button_%1").arg(command)) : nullptr;
   }
   static int state_of(int command) {
-    for (size_t i = 0; i < palette_button_count; ++i) {
-      const PaletteButton &b = palette_buttons[i];
+    for (size_t i = 0; i < palette_row_count(); ++i) {
+      const PaletteButton &b = palette_row(i);
       if (!(b.flags & PL_LAYOUT_ROW) && b.command == command) return b.state;
     }
     return -1;

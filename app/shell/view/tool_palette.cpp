@@ -1,7 +1,7 @@
 /*
  * tool_palette.cpp: the tool palette and its buttons.
  *
- *   palette_buttons         the table, in order
+ *   palette_buttons         the table, in order; palette_row, palette_row_count
  *   plan_tool_palette       where the table's buttons go and the room they need (note 1)
  *   ToolPaletteWidget       the palette: its buttons where the plan puts them, its room as
  *                           "WIDE" and "TALL"; a click on its background closes the modeless
@@ -51,6 +51,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include <QHelpEvent>
@@ -75,7 +76,7 @@
 #include "app/shell/view/page_view.h"
 #include "app/shell/view/view_commands.h"
 
-extern "C" {
+namespace {
 
 PaletteButton palette_buttons[] = {
     {nullptr, nullptr, PL_LAYOUT_ROW, PL_LAYOUT_MOVE, 5, 15, 0},
@@ -95,9 +96,16 @@ PaletteButton palette_buttons[] = {
     {"rot90", nullptr, 0x12, PL_ROTATE_RIGHT, BUTTON_UP, 1, 0},
     {"rot180", nullptr, 0x12, PL_UPSIDE_DOWN, BUTTON_UP, 1, 0},
 };
-const size_t palette_button_count = sizeof palette_buttons / sizeof palette_buttons[0];
+constexpr size_t palette_button_count = sizeof palette_buttons / sizeof palette_buttons[0];
 
-}  // extern "C"
+}  // namespace
+
+PaletteButton &palette_row(size_t index) {
+  assert(index < palette_button_count);
+  return palette_buttons[index];
+}
+
+size_t palette_row_count() { return palette_button_count; }
 
 namespace quillora::shell {
 

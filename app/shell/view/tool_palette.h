@@ -4,12 +4,12 @@
  * draw a text, graphic or table window), page analysis and deskewing, three zoom modes and
  * three turns of the page.
  *
- * Built from the table palette_buttons (layout rows move the pen, button rows make buttons);
+ * Built from its table of rows (layout rows move the pen, button rows make buttons);
  * driven from outside by one message, PALETTE_SET_STATE.
  *
  *   PaletteButton          one row of the table, as a tool bar row (the state changes at run
  *                          time)
- *   palette_buttons, palette_button_count
+ *   palette_row, palette_row_count   a row of the table (index below the count), the count
  *   create_tool_palette    the palette as a hidden child of the main window (kept when it
  *                          exists); NULL without a main window
  *   destroy_tool_palette   remove it; its "WIDE" and "TALL" go with it
@@ -79,9 +79,6 @@ enum {
  * state and group); a palette button has no hover frame, its hover stays 0. */
 typedef ToolBarButton PaletteButton;
 
-extern PaletteButton palette_buttons[];
-extern const size_t palette_button_count;
-
 void *create_tool_palette(void);
 void destroy_tool_palette(void);
 int tool_palette_exists(void);
@@ -105,6 +102,9 @@ void palette_command_hooks(PaletteViewCommand view, PaletteMainCommand main_wind
 
 #include <QRect>
 #include <QSize>
+
+PaletteButton &palette_row(size_t index);
+size_t palette_row_count();
 
 class QWidget;
 namespace quillora::shell {

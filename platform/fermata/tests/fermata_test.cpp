@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
-#include "app/output/images/region_encode.h"
 #include "platform/fermata/format_api.h"
 #include "platform/fermata/page_model.h"
+#include "platform/imaging/region_encode.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 void draw_test_image(Bitmap *b, int32_t width, int32_t height, int32_t bits, unsigned seed) {
   ASSERT_EQ(bitmap_create(b, width, height, bits), IMAGING_OK);
   unsigned state = seed * 2654435761u + 1;
@@ -91,29 +92,16 @@ bool write_netpbm(const std::string &path, const Bitmap *b) {
 }
 
 std::vector<uint8_t> read_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = quillora_test::slurp(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return quillora_test::write_file(path, bytes);
 }
 
 std::string run_capture(const std::string &command, int *status) {
-  std::string text;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) {
-    if (status) *status = -1;
-    return text;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-  const int raw = pclose(p);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return text;
+  return quillora_test::command_output(command + " 2>&1", status);
 }
 
 void ImagingTest::SetUp() {

@@ -17,6 +17,7 @@
 #include "app/document/settings/settings.h"
 #include "app/document/settings/tests/stand_ins.h"
 #include "app/foundation/shell_services.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -123,13 +124,12 @@ std::string SettingsTest::fake_office() {
 }
 
 std::vector<uint8_t> SettingsTest::read_bytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string bytes = quillora_test::slurp(file);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void SettingsTest::write_bytes(const std::string &file, const std::vector<uint8_t> &bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  quillora_test::write_file(file, bytes);
 }
 
 int32_t SettingsTest::word_at(const std::vector<uint8_t> &bytes, size_t offset) {

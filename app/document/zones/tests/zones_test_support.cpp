@@ -12,6 +12,7 @@
 
 #include "app/document/zones/page_view_services.h"
 #include "app/foundation/shell_services.h"
+#include "tests/support/test_files.h"
 
 int32_t ZonesTest::zones_edited = 0;
 std::vector<int32_t> ZonesTest::released_zones;
@@ -88,15 +89,10 @@ int32_t ZonesTest::draw_rectangle(int32_t left, int32_t top, int32_t right, int3
   return layout_window_from_trace(view(), TRACE_FINISH, right, bottom);
 }
 
-std::string ZonesTest::file_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ZonesTest::file_bytes(const std::string &path) { return quillora_test::slurp(path); }
 
 void ZonesTest::write_file(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  quillora_test::write_file(path, bytes);
 }
 
 void ZonesTest::keep_seed(const char *kind, const std::string &name, const std::string &bytes) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/imagefiles/byte_rle_codec.h"
-#include "app/foundation/imagefiles/ccitt_codec.h"
 #include "app/foundation/imagefiles/image_writer.h"
 #include "app/foundation/memory.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

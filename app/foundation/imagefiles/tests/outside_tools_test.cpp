@@ -9,12 +9,12 @@
 
 #include <cstdio>
 
-#include "app/foundation/imagefiles/byte_rle_codec.h"
-#include "app/foundation/imagefiles/ccitt_codec.h"
 #include "app/foundation/imagefiles/image_reader.h"
 #include "app/foundation/imagefiles/image_writer.h"
 #include "app/foundation/imagefiles/tests/imagefiles_test_support.h"
 #include "app/foundation/memory.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

@@ -42,14 +42,14 @@ TEST_F(FileDialogsTest, TheImageFilterListsEveryTypeReadAndAllFiles) {
 }
 
 TEST_F(FileDialogsTest, MoreThan100FilesAreRefusedAndNothingIsAdded) {
-  std::memset(input_file_buffer, 0, INPUT_FILE_BUFFER_SIZE);
-  std::strcpy(input_file_buffer, "/kept.tif");
+  std::memset(shell_state().input_file_buffer, 0, INPUT_FILE_BUFFER_SIZE);
+  std::strcpy(shell_state().input_file_buffer, "/kept.tif");
   std::vector<std::string> files;
   for (int i = 0; i < 101; ++i) files.push_back("/scans/p" + std::to_string(i) + ".tif");
   EXPECT_EQ(store_image_selection(files), -1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "No more than 100 files can be selected");
-  EXPECT_STREQ(input_file_buffer, "/kept.tif");
+  EXPECT_STREQ(shell_state().input_file_buffer, "/kept.tif");
   files.pop_back();
   EXPECT_EQ(store_image_selection(files), 0);
   EXPECT_EQ(selected_file_count(), 100);

@@ -178,7 +178,7 @@ TEST_F(LanguageDialogsTest, ANewInterfaceLanguageMakesTheToolBarAgain) {
     EXPECT_EQ(bar->geometry(), QRect(0, 0, bar->property("WIDE").toInt(), window->client()->height()));
     EXPECT_STREQ(toolbar_label(CMD_SORT, text, sizeof text), c.label) << c.language;
     EXPECT_STREQ(toolbar_tip(CMD_SORT, text, sizeof text), c.tip) << c.language;
-    EXPECT_EQ(toolbar_buttons[9].state, BUTTON_DOWN) << c.language;  // page analysis, from the settings
+    EXPECT_EQ(toolbar_row(9).state, BUTTON_DOWN) << c.language;  // page analysis, from the settings
   }
   destroy_toolbar();
   quillora::shell::destroy_main_window();

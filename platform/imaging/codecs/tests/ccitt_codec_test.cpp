@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/imagefiles/ccitt_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

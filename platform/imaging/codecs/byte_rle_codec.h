@@ -19,12 +19,12 @@
  *   PCX       a byte below 0xC0 stands for itself; 0xC0 + n, byte: byte repeated n times
  *   Paint 2   header 1..255: that many literal bytes; 0x00, count, byte: a repeat
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEFILES_BYTE_RLE_CODEC_H
-#define QUILLORA_APP_FOUNDATION_IMAGEFILES_BYTE_RLE_CODEC_H
+#ifndef QUILLORA_PLATFORM_IMAGING_CODECS_BYTE_RLE_CODEC_H
+#define QUILLORA_PLATFORM_IMAGING_CODECS_BYTE_RLE_CODEC_H
 
 #include <stdint.h>
 
-#include "app/foundation/imagefiles/row_codec.h"
+#include "platform/imaging/codecs/row_codec.h"
 
 #ifdef __cplusplus
 extern "C" {

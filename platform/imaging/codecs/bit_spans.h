@@ -7,8 +7,8 @@
  *   BitSink          a bounded writer of codes into a byte buffer
  *   reverse_bits     a byte with its bit order reversed
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEFILES_BIT_SPANS_H
-#define QUILLORA_APP_FOUNDATION_IMAGEFILES_BIT_SPANS_H
+#ifndef QUILLORA_PLATFORM_IMAGING_CODECS_BIT_SPANS_H
+#define QUILLORA_PLATFORM_IMAGING_CODECS_BIT_SPANS_H
 
 #include <cstdint>
 #include <cstring>

@@ -19,8 +19,8 @@
  * Every module keeps its own result: the program one for its window-image callbacks, the PDF
  * plug-in one for its image files. Main thread only (the Group 4 encoder is process-wide).
  */
-#ifndef QUILLORA_APP_OUTPUT_IMAGES_REGION_ENCODE_H
-#define QUILLORA_APP_OUTPUT_IMAGES_REGION_ENCODE_H
+#ifndef QUILLORA_PLATFORM_IMAGING_REGION_ENCODE_H
+#define QUILLORA_PLATFORM_IMAGING_REGION_ENCODE_H
 
 #include <stdint.h>
 

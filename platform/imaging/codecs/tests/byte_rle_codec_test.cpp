@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "app/foundation/imagefiles/byte_rle_codec.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
 
 namespace {
 

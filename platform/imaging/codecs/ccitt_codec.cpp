@@ -27,12 +27,12 @@
  *  5. An encoder call that runs out of room changes nothing but the output bytes: the reference
  *     row is kept, so the caller can repeat the row with more room.
  */
-#include "app/foundation/imagefiles/ccitt_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 #include <cstring>
 
-#include "app/foundation/imagefiles/bit_spans.h"
-#include "app/foundation/imagefiles/ccitt_tables.h"
+#include "platform/imaging/codecs/bit_spans.h"
+#include "platform/imaging/codecs/ccitt_tables.h"
 
 using imagefiles::BitSink;
 using imagefiles::BitSource;

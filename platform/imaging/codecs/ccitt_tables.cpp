@@ -12,7 +12,7 @@
  *     with: every index whose top `length` bits equal the code gets the entry. The longest run
  *     code (black make-up 512..1728) has 13 bits, so one lookup decides every code.
  */
-#include "app/foundation/imagefiles/ccitt_tables.h"
+#include "platform/imaging/codecs/ccitt_tables.h"
 
 #include "imaging/mh_code_list.h"
 

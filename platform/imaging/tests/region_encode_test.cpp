@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/output/images/region_encode.h"
+#include "platform/imaging/region_encode.h"
 
 namespace {
 

@@ -33,12 +33,12 @@
  *                   width is outside 1..65533
  *   end             the last release result (0 when nothing was allocated)
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEFILES_CCITT_CODEC_H
-#define QUILLORA_APP_FOUNDATION_IMAGEFILES_CCITT_CODEC_H
+#ifndef QUILLORA_PLATFORM_IMAGING_CODECS_CCITT_CODEC_H
+#define QUILLORA_PLATFORM_IMAGING_CODECS_CCITT_CODEC_H
 
 #include <stdint.h>
 
-#include "app/foundation/imagefiles/row_codec.h"
+#include "platform/imaging/codecs/row_codec.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -20,8 +20,8 @@
  *    code does not fit, leaving what it wrote (the caller repeats the whole row with more room).
  *  - Every codec is a plain C function and throws nothing.
  */
-#ifndef QUILLORA_APP_FOUNDATION_IMAGEFILES_ROW_CODEC_H
-#define QUILLORA_APP_FOUNDATION_IMAGEFILES_ROW_CODEC_H
+#ifndef QUILLORA_PLATFORM_IMAGING_CODECS_ROW_CODEC_H
+#define QUILLORA_PLATFORM_IMAGING_CODECS_ROW_CODEC_H
 
 #include <stddef.h>
 #include <stdint.h>

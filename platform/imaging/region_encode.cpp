@@ -19,7 +19,7 @@
  *  4. Group 4 output starts at divisor x height x stride bytes and doubles whenever a row does
  *     not fit, until it does: no row is left out.
  */
-#include "app/output/images/region_encode.h"
+#include "platform/imaging/region_encode.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,7 +27,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/foundation/imagefiles/ccitt_codec.h"
+#include "platform/imaging/codecs/ccitt_codec.h"
 
 namespace {
 

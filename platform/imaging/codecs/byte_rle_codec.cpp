@@ -15,7 +15,7 @@
  *  3. Every output byte is checked against the capacity before it is written; the first that does
  *     not fit ends the call with -1.
  */
-#include "app/foundation/imagefiles/byte_rle_codec.h"
+#include "platform/imaging/codecs/byte_rle_codec.h"
 
 #include <cstring>
 
