@@ -29,6 +29,11 @@
  *     the engine as an unknown language), a delimiter one byte other than 0 (256 would store a
  *     0 delimiter). "[LAYOUT]" answers 0 when the layout reader refuses the file (missing, empty,
  *     not a layout file) and keeps the layout file it had.
+ *  7. While a recognition run reads its pages, the commands that would start another run or
+ *     change the pages under it (new document, scans, page changes, zoning, straightening, turns,
+ *     recognition) answer 255 and do nothing. Such a command can arrive on another connection
+ *     while the run pumps events; carried out, it would start a second run inside the first and
+ *     enter the engine while it holds the first run's page.
  */
 #include "app/remote/command_interpreter.h"
 
@@ -447,23 +452,24 @@ struct Keyword {
   bool arguments;
   Command run;
   int code;
+  bool page_work = false;  // starts a run or changes the pages: refused while a run reads (note 7)
 };
 
 const Keyword kCommands[] = {
     {"[ENDAPPLICATION]", false, end_application, 0},
-    {"[NEW_DOCUMENT]", false, send_plain, SEND_NEW_DOCUMENT},
-    {"[SCAN_MULTIPAGE]", false, scan_multipage, 0},
-    {"[GOTO_PAGE]", true, go_to_page, 0},
+    {"[NEW_DOCUMENT]", false, send_plain, SEND_NEW_DOCUMENT, true},
+    {"[SCAN_MULTIPAGE]", false, scan_multipage, 0, true},
+    {"[GOTO_PAGE]", true, go_to_page, 0, true},
     {"[DOTMATRIX]", true, dot_matrix, 0},
     {"[PITCH]", true, pitch, 0},
-    {"[DO_ZONES]", false, send_plain, SEND_ANALYSE_PAGE},
-    {"[SCAN]", false, scan, 0},
-    {"[OCR]", false, ocr, 0},
-    {"[SCAN+OCR]", false, scan_and_ocr, 0},
+    {"[DO_ZONES]", false, send_plain, SEND_ANALYSE_PAGE, true},
+    {"[SCAN]", false, scan, 0, true},
+    {"[OCR]", false, ocr, 0, true},
+    {"[SCAN+OCR]", false, scan_and_ocr, 0, true},
     {"[MINIMIZE]", false, show_window, REMOTE_SHOW_MINIMIZED},
-    {"[ROTATE90]", false, view_turn, SEND_ROTATE_90},
-    {"[ROTATE180]", false, view_turn, SEND_ROTATE_180},
-    {"[ROTATE270]", false, view_turn, SEND_ROTATE_270},
+    {"[ROTATE90]", false, view_turn, SEND_ROTATE_90, true},
+    {"[ROTATE180]", false, view_turn, SEND_ROTATE_180, true},
+    {"[ROTATE270]", false, view_turn, SEND_ROTATE_270, true},
     {"[TEST]", false, nothing, 0},
     {"[RESTORE]", false, show_window, REMOTE_SHOW_RESTORE},
     {"[LANGUAGE_OCR]", true, language_ocr, 0},
@@ -471,7 +477,7 @@ const Keyword kCommands[] = {
     {"[FMTGRAPH]", true, graphics_format, 0},
     {"[FMTTEXT]", true, text_format_command, 0},
     {"[OUTPUT]", true, output_file, 0},
-    {"[DO_DESKEW]", false, send_plain, SEND_DESKEW_PAGE},
+    {"[DO_DESKEW]", false, send_plain, SEND_DESKEW_PAGE, true},
     {"[AUTO_ORIENTATION]", true, auto_orientation, 0},
     {"[PDF_PARAMS]", true, pdf_params, 0},
     {"[PAGE_DESKEW]", true, page_deskew, 0},
@@ -504,9 +510,11 @@ uint32_t interpret(const std::string &text) {
     if (!k.arguments) {
       if (length > keyword || strncasecmp(text.c_str(), k.name, length) != 0) continue;
       if (length < keyword) return REMOTE_NOT_DONE;  // only a part of the keyword
+      if (k.page_work && run_state().recognition_running) return REMOTE_REFUSED;  // note 7
       return k.run(Argument{}, k.code);
     }
     if (length < keyword || strncasecmp(text.c_str(), k.name, keyword) != 0) continue;
+    if (k.page_work && run_state().recognition_running) return REMOTE_REFUSED;  // note 7
     Argument a;
     if (length - keyword >= 2) {
       a.present = true;

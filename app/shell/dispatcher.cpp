@@ -244,6 +244,9 @@ std::string result_written_since(time_t since) {
 }
 
 void recognize_all_pages(PlatformWindow *window) {
+  // A recognise command handled while a run pumps events (a remote client, a menu key) would start
+  // a second run inside this one and enter the engine under its page: the run under way goes on.
+  if (run_state().recognition_running) return;
   const time_t started = time(nullptr);
   set_run_aborted(0);
   run_settings_take();

@@ -79,9 +79,11 @@ read_with_call bus
 # second run, a question. The name is carried out before that run writes anything; the question
 # only once the second run has written all of its output.
 answers=$("$remote" execute --timeout 120000 "[OUTPUT]($work/first.txt,NEW)") || x_fail "queued: $answers"
+rm -f "$status_log"  # the last run's pages are in it: wait for this run's first page
 ( "$remote" execute --timeout 900000 "[OCR]" >/dev/null 2>&1 ) &
 runner=$!
 x_wait_for 600 page0_read || x_fail "queued: no page of the long run was read"
+[ "$(value Document Done)" != 1 ] || x_fail "queued: the run had ended before the calls were sent"
 "$probe" queue "$work/second.txt" "[OUTPUT]($work/second.txt,NEW)" "[OCR]" "[TEST]" >"$work/queue.out" ||
   x_fail "queued: the probe failed"
 wait "$runner"

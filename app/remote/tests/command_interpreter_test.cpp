@@ -303,6 +303,32 @@ TEST(CommandInterpreter, WaitEndsAtOnceWhenTheRunHasEnded) {
   EXPECT_EQ(run_state().run_ended, 1);
 }
 
+TEST(CommandInterpreter, CommandsThatChangeThePagesAreRefusedDuringARun) {
+  // Such a command can arrive on another connection while a run pumps its events.
+  struct During {
+    const char *text;
+    uint32_t answer;
+  };
+  const During cases[] = {
+      {"[OCR]", 255},          {"[SCAN]", 255},         {"[SCAN+OCR]", 255},   {"[SCAN_MULTIPAGE]", 255},
+      {"[NEW_DOCUMENT]", 255}, {"[GOTO_PAGE](1)", 255}, {"[DO_ZONES]", 255},   {"[DO_DESKEW]", 255},
+      {"[ROTATE90]", 255},     {"[TEST]", 0x8000},      {"[PITCH](fixed)", 0x8000},
+  };
+  for (const During &c : cases) {
+    reset_recording_model();
+    recording_model().windows = 2;
+    recording_model().page_count = 2;
+    run_state().recognition_running = 1;
+    EXPECT_EQ(command_interpreter(c.text), c.answer) << c.text;
+    if (c.answer == 255) EXPECT_EQ(joined(recording_model().calls), "") << c.text;
+    run_state().recognition_running = 0;
+  }
+  reset_recording_model();
+  recording_model().windows = 2;
+  recording_model().page_count = 1;
+  EXPECT_EQ(command_interpreter("[OCR]"), 0x8000u);  // once the run is over
+}
+
 TEST(CommandInterpreter, NoOperationsNoCommand) {
   set_remote_operations(nullptr);
   EXPECT_EQ(command_interpreter("[TEST]"), 0u);
