@@ -140,6 +140,7 @@ constexpr int32_t kBarFringe = 8;           // 1/kBarFringe of a bar's height al
 // Note 9.
 constexpr int32_t kFaintThickness = 40;  // marks this thin or thinner are measured, 1/1000 inch
 constexpr int32_t kFaintLength = 3;     // ... and at least this many times longer than thick
+constexpr int32_t kFaintLeastLength = 80;  // a tint's edge this long at least, 1/1000 inch
 constexpr int32_t kFaintMargin = 20;     // paper around a mark that it is measured against, 1/1000 inch
 constexpr int32_t kFaintContrast = 24;   // grey levels a mark must be darker than that paper
 constexpr size_t kFaintMostRuns = 2u << 20;  // black runs of a page measured, at most
@@ -429,26 +430,18 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
   auto black = [&](int32_t x, int32_t y) {
     return (rows[static_cast<size_t>(y) * row_bytes + x / 8] & (0x80 >> (x % 8))) != 0;
   };
-  // A bar inside [x0, x1) x [y0, y1): in each column the rows from its first run of three black
-  // pixels down to its last, in the columns where these are as high as in most (the bar's
-  // own; a bar left slightly aslant by straightening is followed column by column); turned
-  // over when its size, its print and the paper around it say it is one.
-  auto turn_bar = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    if (y1 - y0 < 3) return;
-    const int32_t n = x1 - x0;
-    std::vector<int32_t> top(static_cast<size_t>(n), -1), bottom(static_cast<size_t>(n), -1), heights;
-    for (int32_t x = x0; x < x1; ++x) {
-      int32_t t = y0, bt = y1 - 1;
-      while (t + 2 < y1 && !(black(x, t) && black(x, t + 1) && black(x, t + 2))) ++t;
-      while (bt - 2 >= t && !(black(x, bt) && black(x, bt - 1) && black(x, bt - 2))) --bt;
-      if (t + 2 >= y1 || bt - 2 < t) continue;
-      top[static_cast<size_t>(x - x0)] = t, bottom[static_cast<size_t>(x - x0)] = bt;
-      heights.push_back(bt - t + 1);
-    }
-    if (heights.empty()) return;
+  // A bar of columns x0 .. x1 - 1 whose black in column x runs from top[x - x0] to
+  // bottom[x - x0] (-1: none): the columns as high as most are its own; its print is made black
+  // on white when its size, edges, ink and the paper around it say it is one, else false.
+  auto bar_between = [&](int32_t x0, const std::vector<int32_t> &top, const std::vector<int32_t> &bottom) {
+    const int32_t n = static_cast<int32_t>(top.size());
+    std::vector<int32_t> heights;
+    for (int32_t i = 0; i < n; ++i)
+      if (top[static_cast<size_t>(i)] >= 0) heights.push_back(bottom[static_cast<size_t>(i)] - top[static_cast<size_t>(i)] + 1);
+    if (heights.empty()) return false;
     std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
     const int32_t h = heights[heights.size() / 2];
-    if (h < dpi / 20 || h > dpi * 6 / 10) return;
+    if (h < dpi / 20 || h > dpi * 6 / 10) return false;
     const int32_t slack = std::max(2, h / 8);
     auto as_high = [&](int32_t i) {
       return top[static_cast<size_t>(i)] >= 0 && std::abs(bottom[static_cast<size_t>(i)] - top[static_cast<size_t>(i)] + 1 - h) <= slack;
@@ -456,7 +449,7 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     int32_t left = -1, right = -1;
     for (int32_t i = 0; i < n; ++i)
       if (as_high(i)) right = i, left = left < 0 ? i : left;
-    if (left < 0 || right - left + 1 < 4 * h) return;
+    if (left < 0 || right - left + 1 < 4 * h) return false;
     // Its edges as straight lines through the middle edge rows of its left and right halves
     // (print or a crossing rule makes some columns ragged); the bar's own columns are those
     // whose edges lie on them.
@@ -471,7 +464,7 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     };
     const int32_t t0 = median_edge(top, left, middle), t1 = median_edge(top, middle, right + 1);
     const int32_t b0 = median_edge(bottom, left, middle), b1 = median_edge(bottom, middle, right + 1);
-    if (t0 < 0 || t1 < 0 || b0 < 0 || b1 < 0) return;
+    if (t0 < 0 || t1 < 0 || b0 < 0 || b1 < 0) return false;
     const int32_t c0 = (left + middle) / 2, c1 = std::max(c0 + 1, (middle + right + 1) / 2);
     auto on_line = [&](int32_t v0, int32_t v1, int32_t i) {
       return static_cast<int32_t>(std::clamp<int64_t>(v0 + static_cast<int64_t>(v1 - v0) * (i - c0) / (c1 - c0), 0, height - 1));
@@ -482,7 +475,7 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     std::vector<int32_t> bar_top, bar_bottom;
     for (int32_t i = left; i <= right; ++i) {
       const int32_t t = on_line(t0, t1, i), bt = on_line(b0, b1, i);
-      if (bt - t < 2 * inside + 2) return;
+      if (bt - t < 2 * inside + 2) return false;
       bar_top.push_back(t), bar_bottom.push_back(bt);
       own += std::abs(top[static_cast<size_t>(i)] - t) <= slack && std::abs(bottom[static_cast<size_t>(i)] - bt) <= slack ? 1 : 0;
       paper_above += t < 3 || !black(x0 + i, t - 3) ? 1 : 0;
@@ -498,8 +491,27 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     // dark picture.
     if (2 * own < span || 100 * solid_top < kSolidEdge * span || 100 * solid_bottom < kSolidEdge * span ||
         2 * inked < area || 2 * paper_above < span || 2 * paper_below < span)
-      return;
-    if (page != nullptr) print_on_bar(*page, rows, row_bytes, x0 + left, x0 + right + 1, bar_top, bar_bottom, fringe);
+      return false;
+    return page != nullptr && print_on_bar(*page, rows, row_bytes, x0 + left, x0 + right + 1, bar_top, bar_bottom, fringe);
+  };
+  // Each column's black from its first run of three pixels down to its last, or, where that
+  // takes in the rules of the table's rows below a header bar, to the end of that first run
+  // (gaps of two pixels bridged).
+  auto turn_bar = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    if (y1 - y0 < 3) return;
+    const size_t n = static_cast<size_t>(x1 - x0);
+    std::vector<int32_t> top(n, -1), last(n, -1), first(n, -1);
+    for (int32_t x = x0; x < x1; ++x) {
+      int32_t t = y0, bt = y1 - 1;
+      while (t + 2 < y1 && !(black(x, t) && black(x, t + 1) && black(x, t + 2))) ++t;
+      while (bt - 2 >= t && !(black(x, bt) && black(x, bt - 1) && black(x, bt - 2))) --bt;
+      if (t + 2 >= y1 || bt - 2 < t) continue;
+      int32_t run = t;
+      while (run + 1 < y1 && (black(x, run + 1) || (run + 2 < y1 && black(x, run + 2)) || (run + 3 < y1 && black(x, run + 3))))
+        ++run;
+      top[static_cast<size_t>(x - x0)] = t, last[static_cast<size_t>(x - x0)] = bt, first[static_cast<size_t>(x - x0)] = run;
+    }
+    if (!bar_between(x0, top, last)) bar_between(x0, top, first);
   };
   // Dense tiles: kBandTile pixels square, at least kDenseTile % black; -1 until given a region.
   const int32_t tw = width / kBandTile, th = height / kBandTile;
@@ -567,6 +579,7 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t thin = std::max<int32_t>(3, dpi * kFaintThickness / 1000);
   const int32_t margin = std::max<int32_t>(3, dpi * kFaintMargin / 1000);
+  const int32_t least_length = dpi * kFaintLeastLength / 1000;
   struct Run {
     int32_t y, x0, x1;  // x1 excluded
   };
@@ -679,7 +692,7 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
       int32_t level = 0;
       for (int32_t seen = 0; level < 256; ++level)
         if ((seen += levels[level]) * 4 >= paper) break;
-      if (level - m.darkest < kFaintContrast) {
+      if (level - m.darkest < kFaintContrast && std::max(w, h) >= least_length) {
         faint[i] = 1;
         continue;
       }

@@ -211,18 +211,19 @@ TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
     int bar_height;
     const char *print;
     Colour bar, ink;
-    bool ruled;
+    int ruled;  // 1: borders down to the table's bottom rule; 2: a first row of short borders and a rule
     int drop;  // rows the bar's right end lies below its left end
     bool turned;
   } cases[] = {
-      {"heading band", 70, "Quarterly sales by region", dark, white, false, 0, true},
-      {"header row of few words", 70, "Region", dark, white, false, 0, true},
-      {"header row of a ruled table", 70, "Region    Orders    Revenue", dark, white, true, 0, true},
-      {"dark print on a mid-grey band", 70, "Region    Orders    Revenue", {88, 88, 88}, {15, 15, 15}, false, 0, true},
-      {"black print on a saturated blue", 70, "Region    Orders    Revenue", {200, 0, 0}, {0, 0, 0}, false, 0, true},
-      {"aslant band", 70, "Quarterly sales by region", {85, 85, 85}, {200, 200, 200}, false, 12, true},
-      {"solid box", 70, nullptr, dark, white, false, 0, false},
-      {"tall dark picture", 300, "Quarterly sales by region", dark, white, false, 0, false},
+      {"heading band", 70, "Quarterly sales by region", dark, white, 0, 0, true},
+      {"header row of few words", 70, "Region", dark, white, 0, 0, true},
+      {"header row of a ruled table", 70, "Region    Orders    Revenue", dark, white, 1, 0, true},
+      {"header row over a ruled row", 70, "Region    Orders    Revenue", dark, white, 2, 0, true},
+      {"dark print on a mid-grey band", 70, "Region    Orders    Revenue", {88, 88, 88}, {15, 15, 15}, 0, 0, true},
+      {"black print on a saturated blue", 70, "Region    Orders    Revenue", {200, 0, 0}, {0, 0, 0}, 0, 0, true},
+      {"aslant band", 70, "Quarterly sales by region", {85, 85, 85}, {200, 200, 200}, 0, 12, true},
+      {"solid box", 70, nullptr, dark, white, 0, 0, false},
+      {"tall dark picture", 300, "Quarterly sales by region", dark, white, 0, 0, false},
   };
   for (const auto &c : cases) {
     quillora_test::BilevelImage ink(width, height, 300);
@@ -233,12 +234,12 @@ TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
     auto put = [&](int x, int y, Colour v) { image[static_cast<size_t>(y) * width + x] = v; };
     for (int x = 30; x < width - 30; ++x)
       for (int y = 40; y < 40 + c.bar_height; ++y) put(x, y + shift(x), ink.pixel(x, y) ? c.ink : c.bar);
-    if (c.ruled) {  // the table's outer and middle borders below the bar, and its bottom rule
-      const int bottom = 40 + c.bar_height + table;
+    if (c.ruled != 0) {  // the table's outer and middle borders below the bar, and a rule below them
+      const int bottom = 40 + c.bar_height + (c.ruled == 1 ? table : 64);
       for (int y = 40 + c.bar_height; y < bottom; ++y)
         for (int x0 : {30, width / 2, width - 30 - border})
           for (int x = x0; x < x0 + border; ++x) put(x, y, dark);
-      for (int y = bottom - border; y < bottom; ++y)
+      for (int y = bottom - (c.ruled == 1 ? border : 4); y < bottom; ++y)
         for (int x = 30; x < width - 30; ++x) put(x, y, dark);
     }
     Bitmap &b = page().bitmap;
