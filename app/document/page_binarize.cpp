@@ -43,7 +43,9 @@
  *     to a bar of black holding the print in white (light print) or lost in it (dark print on
  *     a mid-tone, black on a saturated blue), which the recogniser takes for a picture. After
  *     conversion, regions of 8 x 8 tiles that are 55 % black or more are measured column by
- *     column: each column's black from its first run of three pixels to its last. A bar is
+ *     column: each column's black from its first run of three pixels to its last, or, when
+ *     that makes no bar (the rules of a table's first row under its header bar), to the end of
+ *     that first run, gaps of two pixels bridged. A bar is
  *     between 1/20 and 6/10 inch high and at least four times as long; its edges are straight
  *     lines through the middle edge rows of its left and right halves (so that a bar left
  *     slightly aslant by a scan is followed), half its columns end on them, the rows just inside
