@@ -5,7 +5,8 @@
  *   grey_row_reader, deskew_progress
  *   Internals: invert_dark_bands, print_on_bar (print on bars made black on white, note 7);
  *   find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
- *   clear_faint_marks (the edges of tints and pieces of light rules cleared, note 9)
+ *   clear_faint_marks (the edges of tints and pieces of light rules cleared, note 9);
+ *   clear_row_rules (the rules along coloured rows cleared, note 10)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -60,7 +61,8 @@
  *     of the outermost 1/16 of the bar. A region taller than a bar is a bar joined to the thick
  *     borders of its ruled table, or a picture: its runs of tile rows that it covers at least
  *     half across are measured as bars each. A solid box (no print) and a dark picture (taller,
- *     or ragged edges) stay as they are.
+ *     or ragged edges) stay as they are; so does a bar whose "print" fills its whole height over
+ *     a stretch longer than the bar is high: a bar of two colours in a drawing, not print.
  *  8. Photographs. The adaptive converter turns a photograph's texture into specks and strokes
  *     that zoning takes for print and recognition reads as rows of wrong letters. Before
  *     conversion they are found on the grey values: tiles of about 1/8 inch that are less than
@@ -86,6 +88,15 @@
  *     elsewhere. Both are cleared. A rule converted whole has paper beyond its ends and stays;
  *     so do dots and specks (short marks beside print have the print's blur for paper), and a
  *     hyphen or dash in a line of print (paper between it and the letters).
+ * 10. Rules along coloured rows. A table whose rows are coloured is often ruled between them in
+ *     thin black; once the bars' print is black on white, those rules stand a few pixels above
+ *     and below the print, and recognition takes each for a row of "~" and loses the print
+ *     between them. After the bars are measured, a horizontal rule at least 3/4 inch long and at
+ *     most 1/40 inch thick (long runs of ink continued row to row) that lies along the top or
+ *     bottom edge of bars whose print was turned (within 1/50 inch), over 80 % of its length, is
+ *     cleared. Rules elsewhere (a ruled table on white, a rule under a heading) stay, as do a
+ *     box's thick border and a bar left as converted; a letter that touches a rule keeps its
+ *     pixels off the rule's rows.
  */
 #include "app/document/page_binarize.h"
 
@@ -147,6 +158,12 @@ constexpr int32_t kFaintMargin = 20;     // paper around a mark that it is measu
 constexpr int32_t kFaintContrast = 24;   // grey levels a mark must be darker than that paper
 constexpr size_t kFaintMostRuns = 2u << 20;  // black runs of a page measured, at most
 constexpr int32_t kLineUnbroken = 95;    // % of a rule's columns (rows) beyond a piece as dark as it
+
+// Note 10.
+constexpr int32_t kRowRuleLength = 750;   // a row rule this long at least, 1/1000 inch
+constexpr int32_t kRowRuleThickness = 25; // and this thin at most, 1/1000 inch
+constexpr int32_t kRowRuleNear = 20;      // rows between a rule and a bar's edge, at most, 1/1000 inch
+constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' edges
 
 // Note 8.
 constexpr int32_t kPhotoTileInches = 8;   // tile side: 1/8 inch
@@ -398,6 +415,17 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
   const bool dark_print = dark >= light;
   const int64_t print = dark_print ? dark : light;
   if (100 * print < kLeastPrint * area || 100 * print > kMostPrint * area) return false;
+  // Print leaves the bar's colour above and below it; what fills the bar's whole height over a
+  // stretch longer than the bar is high is a block of a second colour (the parts of a bar in a
+  // drawing), and the bar is left as converted.
+  auto is_print = [&](int32_t v) { return dark_print ? v < level - kBarPrintContrast : v > level + kBarPrintContrast; };
+  for (int32_t x = x0, run = 0; x < x1; ++x) {
+    const int32_t t = top[x - x0] + edge, bt = bottom[x - x0] - edge;
+    bool full = bt >= t;
+    for (int32_t y = t; y <= bt && full; ++y) full = is_print(at(x, y));
+    run = full ? run + 1 : 0;
+    if (run > bottom[x - x0] - top[x - x0] + 1) return false;
+  }
   // The print's own level: the median of its pixels; the cut halfway to the bar's.
   int32_t print_level = dark_print ? 0 : 255;
   for (int64_t seen = 0; dark_print ? print_level < 255 : print_level > 0; print_level += dark_print ? 1 : -1)
@@ -424,9 +452,15 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
   return true;
 }
 
+/* Note 7: a bar whose print was made black on white; right and bottom excluded. */
+struct BarBox {
+  int32_t left, right, top, bottom;
+};
+
 /* Note 7: the bars of a converted page (solid ink holding or hiding print) made white with their
  * print black, like the rest of the page, told from the page's bitmap. `resolution` 0: 300 dpi. */
-void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page) {
+void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page,
+                       std::vector<BarBox> *turned) {
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t dpi = resolution > 0 ? resolution : 300;
   auto black = [&](int32_t x, int32_t y) {
@@ -494,7 +528,12 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     if (2 * own < span || 100 * solid_top < kSolidEdge * span || 100 * solid_bottom < kSolidEdge * span ||
         2 * inked < area || 2 * paper_above < span || 2 * paper_below < span)
       return false;
-    return page != nullptr && print_on_bar(*page, rows, row_bytes, x0 + left, x0 + right + 1, bar_top, bar_bottom, fringe);
+    if (page == nullptr || !print_on_bar(*page, rows, row_bytes, x0 + left, x0 + right + 1, bar_top, bar_bottom, fringe))
+      return false;
+    if (turned != nullptr)
+      turned->push_back({x0 + left, x0 + right + 1, *std::min_element(bar_top.begin(), bar_top.end()),
+                         *std::max_element(bar_bottom.begin(), bar_bottom.end()) + 1});
+    return true;
   };
   // Each column's black from its first run of three pixels down to its last, or, where that
   // takes in the rules of the table's rows below a header bar, to the end of that first run
@@ -708,6 +747,81 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   }
 }
 
+/* Note 10: the thin rules along the edges of turned bars (coloured rows) cleared from a page. */
+void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution,
+                     const std::vector<BarBox> &bars) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t least = std::max<int32_t>(16, dpi * kRowRuleLength / 1000);
+  const int32_t thin = std::max<int32_t>(2, dpi * kRowRuleThickness / 1000);
+  const int32_t near = std::max<int32_t>(3, dpi * kRowRuleNear / 1000);
+  struct Rule {
+    int32_t left, right, top, bottom;  // right and bottom excluded
+    bool along_bar;
+  };
+  struct Piece {
+    int32_t y, x0, x1, rule;
+  };
+  std::vector<Rule> rules;
+  std::vector<Piece> pieces;
+  std::vector<int32_t> open;  // rules that had a long run on the row above
+  for (int32_t y = 0; y < height; ++y) {
+    const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+    std::vector<int32_t> next;
+    for (int32_t x = 0; x < width;) {
+      if (x % 8 == 0 && row[x / 8] == 0) {
+        x += 8;
+        continue;
+      }
+      if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
+        ++x;
+        continue;
+      }
+      const int32_t x0 = x;
+      while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
+      if (x - x0 < least) continue;
+      // A long run continues the rule of the row above that it overlaps for most of its length.
+      int32_t into = -1;
+      for (const int32_t r : open) {
+        const Rule &u = rules[static_cast<size_t>(r)];
+        const int32_t overlap = std::min(u.right, x) - std::max(u.left, x0);
+        if (2 * overlap >= std::min(u.right - u.left, x - x0)) into = r;
+      }
+      if (into < 0) {
+        into = static_cast<int32_t>(rules.size());
+        rules.push_back({x0, x, y, y + 1, false});
+      }
+      Rule &u = rules[static_cast<size_t>(into)];
+      u.left = std::min(u.left, x0), u.right = std::max(u.right, x), u.bottom = y + 1;
+      pieces.push_back({y, x0, x, into});
+      if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
+    }
+    open.swap(next);
+  }
+  // Thin rules only: a bar, a box's thick border or a block of solid ink is no row rule.
+  std::vector<int32_t> thin_rules;
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (rules[i].bottom - rules[i].top <= thin) thin_rules.push_back(static_cast<int32_t>(i));
+  // A thin rule along the top or bottom edge of a bar whose print was turned, over most of its
+  // length: the rule between two coloured rows, or between a coloured row and a white one.
+  for (const int32_t i : thin_rules) {
+    Rule &u = rules[static_cast<size_t>(i)];
+    int32_t along = 0;
+    for (const BarBox &bar : bars) {
+      if (std::abs(u.top - bar.top) > near && std::abs(u.bottom - bar.bottom) > near &&
+          std::abs(u.bottom - bar.top) > near && std::abs(u.top - bar.bottom) > near)
+        continue;
+      along += std::max(0, std::min(u.right, bar.right) - std::max(u.left, bar.left));
+    }
+    u.along_bar = 100 * along >= kRowRuleOverlap * (u.right - u.left);
+  }
+  for (const Piece &c : pieces) {
+    if (!rules[static_cast<size_t>(c.rule)].along_bar) continue;
+    unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
+    for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+  }
+}
+
 /* Note 8: a photograph's box on the page, right and bottom excluded. */
 struct PhotoBox {
   int32_t left, top, right, bottom;
@@ -871,6 +985,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
+  std::vector<BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {
     try {
@@ -879,9 +994,14 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
       // without memory for the measurement, the marks stay as converted
     }
     try {
-      invert_dark_bands(rows, b.width, b.height, b.x_res, &b);
+      invert_dark_bands(rows, b.width, b.height, b.x_res, &b, &bars);
     } catch (const std::bad_alloc &) {
       // without memory for the bars' measurement, they stay as converted
+    }
+    try {
+      clear_row_rules(rows, b.width, b.height, b.x_res, bars);
+    } catch (const std::bad_alloc &) {
+      // without memory for the rules' measurement, they stay as converted
     }
     fill_photographs(b.width, photographs, rows);
     const int32_t row_bytes = bilevel_row_bytes(b.width);

@@ -1,6 +1,7 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
-// print on coloured bars made black on white, striped and lightly ruled rows without dashes, photographs kept out of the text beside them, the palette
+// print on coloured bars made black on white, striped and lightly ruled rows without dashes, the
+// rules along coloured rows cleared, photographs kept out of the text beside them, the palette
 // rule of bilevel bitmaps, the engine holding the new raster, the straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -198,7 +199,8 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
 // Print on bars of colour becomes black on white: light print on dark bars, dark print on
 // mid-tone bars (which convert to black slabs holding the print), black print on a saturated
 // blue (dark in grey, bright in its own channel), and a bar left slightly aslant by a scan; a
-// solid box and a tall dark picture stay as they are. Colours are (blue, green, red).
+// solid box, a tall dark picture and a bar of two colours (a drawing) stay as they are. Colours
+// are (blue, green, red).
 TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
   add_page();
   const int width = 900, height = 400, border = 10, table = 200;
@@ -214,6 +216,7 @@ TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
     int ruled;  // 1: borders down to the table's bottom rule; 2: a first row of short borders and a rule
     int drop;  // rows the bar's right end lies below its left end
     bool turned;
+    bool two_tone = false;  // the bar's outer fifths in a mid-grey: a bar of a drawing, no print
   } cases[] = {
       {"heading band", 70, "Quarterly sales by region", dark, white, 0, 0, true},
       {"header row of few words", 70, "Region", dark, white, 0, 0, true},
@@ -224,6 +227,7 @@ TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
       {"aslant band", 70, "Quarterly sales by region", {85, 85, 85}, {200, 200, 200}, 0, 12, true},
       {"solid box", 70, nullptr, dark, white, 0, 0, false},
       {"tall dark picture", 300, "Quarterly sales by region", dark, white, 0, 0, false},
+      {"bar of two colours", 70, nullptr, dark, white, 0, 0, false, true},
   };
   for (const auto &c : cases) {
     quillora_test::BilevelImage ink(width, height, 300);
@@ -233,7 +237,10 @@ TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
     std::vector<Colour> image(static_cast<size_t>(width) * height, paper);
     auto put = [&](int x, int y, Colour v) { image[static_cast<size_t>(y) * width + x] = v; };
     for (int x = 30; x < width - 30; ++x)
-      for (int y = 40; y < 40 + c.bar_height; ++y) put(x, y + shift(x), ink.pixel(x, y) ? c.ink : c.bar);
+      for (int y = 40; y < 40 + c.bar_height; ++y) {
+        const bool outer = c.two_tone && (x < width / 5 + 20 || x >= width - width / 5 - 20);
+        put(x, y + shift(x), ink.pixel(x, y) ? c.ink : outer ? Colour{140, 140, 140} : c.bar);
+      }
     if (c.ruled != 0) {  // the table's outer and middle borders below the bar, and a rule below them
       const int bottom = 40 + c.bar_height + (c.ruled == 1 ? table : 64);
       for (int y = 40 + c.bar_height; y < bottom; ++y)
@@ -330,6 +337,68 @@ TEST_F(PageBinarizeTest, StripedRowsLeaveNoDashes) {
   int rule = 0;
   for (int x = 10; x < width - 10; ++x) rule += on(x, 6 * row_height + 22 + drop * x / width) ? 1 : 0;
   EXPECT_GT(rule, (width - 20) * 9 / 10);
+}
+
+// A table whose rows are coloured in turn green and white, ruled with black hairlines between
+// every row (200 dpi, rows 34 pixels apart), under a heading with a lone rule. Once the green
+// rows' print is black on white, recognition read the rules along their edges as rows of "~"
+// and lost the rows between them; those rules are cleared, the heading's rule and the print
+// stay, and every row is read.
+TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  add_page();
+  const int width = 900, height = 560, dpi = 200, top = 150, pitch = 34, rows = 7;
+  const int left = 100, right = 520;
+  quillora_test::BilevelImage ink(width, height, dpi);
+  quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
+  r.draw(ink, left, 60, "Colours of the rows");
+  const char *const cells[] = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  for (int k = 0; k < rows; ++k) {
+    r.draw(ink, left + 10, top + k * pitch + 25, cells[k]);
+    r.draw(ink, left + 200, top + k * pitch + 25, "row " + std::to_string(k + 1));
+  }
+  Bitmap &b = page().bitmap;
+  if (b.allocated) bitmap_free_image(&b);
+  ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
+  b.x_res = b.y_res = dpi;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t *px = b.data + static_cast<size_t>(y) * b.bytes_per_line + 3 * x;  // blue, green, red
+      const bool in_table = y >= top && y < top + rows * pitch + 2 && x >= left && x < right;
+      const bool green = in_table && ((y - top) / pitch) % 2 == 0;
+      const bool lone = y >= 72 && y < 74 && x >= left && x < 700;
+      const bool row_rule = in_table && (y - top) % pitch < 2;
+      const bool dark = lone || row_rule || ink.pixel(x, y);
+      px[0] = dark ? 30 : green ? 0 : 240;
+      px[1] = dark ? 30 : green ? 200 : 240;
+      px[2] = dark ? 30 : green ? 0 : 240;
+    }
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  auto on = [&](int x, int y) {
+    return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  auto rule_share = [&](int y, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += on(x, y) || on(x, y + 1) ? 1 : 0;
+    return 100 * n / (x1 - x0);
+  };
+  for (int k = 0; k <= rows; ++k) EXPECT_LT(rule_share(top + k * pitch, left, right), 5) << "row rule " << k;
+  EXPECT_GT(rule_share(72, left, 700), 95);
+  int letters = 0, ink_pixels = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
+  EXPECT_GT(letters, ink_pixels * 95 / 100);
+
+  quillora_test::BilevelImage page(width, height, dpi);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
+  EXPECT_EQ(text.find('~'), std::string::npos) << text;
+  for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
 }
 
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon
