@@ -91,8 +91,9 @@
  * 10. Rules along coloured rows. A table whose rows are coloured is often ruled between them in
  *     thin black; once the bars' print is black on white, those rules stand a few pixels above
  *     and below the print, and recognition takes each for a row of "~" and loses the print
- *     between them. After the bars are measured, a horizontal rule at least 3/4 inch long and at
- *     most 1/40 inch thick (long runs of ink continued row to row) that lies along the top or
+ *     between them. After the bars are measured, a horizontal rule at least 3/4 inch long and on
+ *     average at most 1/40 inch thick (runs of ink of 1/8 inch or more, continued row to row or
+ *     stepping from row to row as a rule aslant does) that lies along the rows of the top or
  *     bottom edge of bars whose print was turned (within 1/50 inch), over 80 % of its length, is
  *     cleared. Rules elsewhere (a ruled table on white, a rule under a heading) stay, as do a
  *     box's thick border and a bar left as converted; a letter that touches a rule keeps its
@@ -162,6 +163,7 @@ constexpr int32_t kLineUnbroken = 95;    // % of a rule's columns (rows) beyond 
 // Note 10.
 constexpr int32_t kRowRuleLength = 750;   // a row rule this long at least, 1/1000 inch
 constexpr int32_t kRowRuleThickness = 25; // and this thin at most, 1/1000 inch
+constexpr int32_t kRowRuleRun = 125;      // its runs of ink this long at least, 1/1000 inch
 constexpr int32_t kRowRuleNear = 20;      // rows between a rule and a bar's edge, at most, 1/1000 inch
 constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' edges
 
@@ -455,6 +457,7 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
 /* Note 7: a bar whose print was made black on white; right and bottom excluded. */
 struct BarBox {
   int32_t left, right, top, bottom;
+  int32_t top_low, bottom_high;  // the lowest row of its top edge, the highest of its bottom edge
 };
 
 /* Note 7: the bars of a converted page (solid ink holding or hiding print) made white with their
@@ -532,7 +535,9 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
       return false;
     if (turned != nullptr)
       turned->push_back({x0 + left, x0 + right + 1, *std::min_element(bar_top.begin(), bar_top.end()),
-                         *std::max_element(bar_bottom.begin(), bar_bottom.end()) + 1});
+                         *std::max_element(bar_bottom.begin(), bar_bottom.end()) + 1,
+                         *std::max_element(bar_top.begin(), bar_top.end()),
+                         *std::min_element(bar_bottom.begin(), bar_bottom.end()) + 1});
     return true;
   };
   // Each column's black from its first run of three pixels down to its last, or, where that
@@ -753,10 +758,12 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t least = std::max<int32_t>(16, dpi * kRowRuleLength / 1000);
+  const int32_t least_run = std::max<int32_t>(8, dpi * kRowRuleRun / 1000);
   const int32_t thin = std::max<int32_t>(2, dpi * kRowRuleThickness / 1000);
   const int32_t near = std::max<int32_t>(3, dpi * kRowRuleNear / 1000);
   struct Rule {
     int32_t left, right, top, bottom;  // right and bottom excluded
+    int64_t pixels;
     bool along_bar;
   };
   struct Piece {
@@ -779,20 +786,21 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
       }
       const int32_t x0 = x;
       while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-      if (x - x0 < least) continue;
-      // A long run continues the rule of the row above that it overlaps for most of its length.
+      if (x - x0 < least_run) continue;
+      // A long run continues the rule of the row above that it overlaps or touches (a rule
+      // slightly aslant steps from row to row).
       int32_t into = -1;
       for (const int32_t r : open) {
         const Rule &u = rules[static_cast<size_t>(r)];
-        const int32_t overlap = std::min(u.right, x) - std::max(u.left, x0);
-        if (2 * overlap >= std::min(u.right - u.left, x - x0)) into = r;
+        if (x0 <= u.right && x >= u.left) into = r;
       }
       if (into < 0) {
         into = static_cast<int32_t>(rules.size());
-        rules.push_back({x0, x, y, y + 1, false});
+        rules.push_back({x0, x, y, y + 1, 0, false});
       }
       Rule &u = rules[static_cast<size_t>(into)];
       u.left = std::min(u.left, x0), u.right = std::max(u.right, x), u.bottom = y + 1;
+      u.pixels += x - x0;
       pieces.push_back({y, x0, x, into});
       if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
     }
@@ -800,17 +808,21 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
   }
   // Thin rules only: a bar, a box's thick border or a block of solid ink is no row rule.
   std::vector<int32_t> thin_rules;
-  for (size_t i = 0; i < rules.size(); ++i)
-    if (rules[i].bottom - rules[i].top <= thin) thin_rules.push_back(static_cast<int32_t>(i));
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const Rule &u = rules[i];
+    if (u.right - u.left >= least && u.pixels <= static_cast<int64_t>(thin) * (u.right - u.left))
+      thin_rules.push_back(static_cast<int32_t>(i));
+  }
   // A thin rule along the top or bottom edge of a bar whose print was turned, over most of its
   // length: the rule between two coloured rows, or between a coloured row and a white one.
   for (const int32_t i : thin_rules) {
     Rule &u = rules[static_cast<size_t>(i)];
     int32_t along = 0;
     for (const BarBox &bar : bars) {
-      if (std::abs(u.top - bar.top) > near && std::abs(u.bottom - bar.bottom) > near &&
-          std::abs(u.bottom - bar.top) > near && std::abs(u.top - bar.bottom) > near)
-        continue;
+      // The rows of the bar's top edge (bottom edge), aslant or not, widened by `near`.
+      const bool on_top = u.top <= bar.top_low + near && u.bottom >= bar.top - near;
+      const bool on_bottom = u.top <= bar.bottom + near && u.bottom >= bar.bottom_high - near;
+      if (!on_top && !on_bottom) continue;
       along += std::max(0, std::min(u.right, bar.right) - std::max(u.left, bar.left));
     }
     u.along_bar = 100 * along >= kRowRuleOverlap * (u.right - u.left);
