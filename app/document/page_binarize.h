@@ -50,8 +50,9 @@ typedef struct BinarizeParameters {
  * 150 dpi, or without a resolution and with low lines of print) is first enlarged in place (its
  * bitmap, resolution and requested resolution; see page_binarize.cpp note 6); threshold < 0
  * converts grey and colour adaptively (smoothing asked by a non-zero `smoothing`), 0 or more at
- * that fixed level with `smoothing` as the converter's smoothing flag; light print on dark bars
- * of a converted page is then turned over to dark on light (note 7); a bilevel bitmap is copied
+ * that fixed level with `smoothing` as the converter's smoothing flag; the edges of light tints
+ * and pieces of light rules are then cleared from a converted page (note 9) and the print on its
+ * coloured bars made black on white (note 7); a bilevel bitmap is copied
  * with bit 1 black. Answers the engine's set_param answer (0 without an engine session), or -1
  * without handing anything to the engine: index out of range, no bitmap, or no memory for the
  * conversion or the raster (reported as 0x1AA0, 0xC0, 145). The page's colour_class is set from

@@ -32,6 +32,11 @@
  *     cell and the cell count, as a table zone made from a block does. Left without them, the cells
  *     would stay in the stores unreached while recognition segmented the zone a second time, and
  *     the page's code stream would be refused for the records no zone reaches.
+ *  7. A ruled block's box is cleaned against its rules before the other zones are taken out of
+ *     it. Taken out first, a zone that overlaps the frame's last rows (the text right below a
+ *     table, whose box reaches past its bottom rule) left those rows cut short, and the row by row
+ *     cleaning carried the cut up through the rows where no rule stops it: the zone lost the
+ *     table's columns beyond the cut, with every cell in them.
  */
 #include "engine/layout/picture_zones.h"
 
@@ -222,11 +227,11 @@ int picture_outline_zones(const AnalysisContext *context, const ImageRecord *pic
     const Rect r = reduced_rect(zr->left, zr->right, zr->top, zr->bottom, f, picture);
     work.clear();
     work.fill(r.x0, r.x1, r.y0, r.y1, true);
-    and_not(work, mask);
     if (runs_keep_touching(work.bits(), picture->rows, picture->stride, r.x0, r.x1, r.y0, r.y1) != 0 ||
         runs_trim_unsupported(work.bits(), picture->rows, picture->stride, r.x0, r.x1, r.y0, r.y1) != 0) {
       return layout_error(ZONING_ERR_RUN_CLEANING);
     }
+    and_not(work, mask);  // note 7
     if (smear_rows(ops, 128 / f, work.bits(), picture->stride, r.x0, r.x1, r.y0, r.y1) != 0) {
       return layout_error(LAYOUT_ERR_SMEAR_ROWS);
     }

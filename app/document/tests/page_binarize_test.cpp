@@ -1,10 +1,12 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
-// light print on dark bars turned over, photographs kept out of the text beside them, the palette
+// print on coloured bars made black on white, striped and lightly ruled rows without dashes, the
+// rules along coloured rows cleared, photographs kept out of the text beside them, the palette
 // rule of bilevel bitmaps, the engine holding the new raster, the straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -194,59 +196,209 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
 // after conversion, so that its print is black on white: also a header row whose few words cover
 // a small share of it, and one joined to the thick borders of its ruled table below it. A dark
 // box without print, and a dark area too tall to be a bar (a picture), stay as they are.
-TEST_F(PageBinarizeTest, LightPrintOnDarkBarsBecomesDarkOnLight) {
+// Print on bars of colour becomes black on white: light print on dark bars, dark print on
+// mid-tone bars (which convert to black slabs holding the print), black print on a saturated
+// blue (dark in grey, bright in its own channel), and a bar left slightly aslant by a scan; a
+// solid box, a tall dark picture and a bar of two colours (a drawing) stay as they are. Colours
+// are (blue, green, red).
+TEST_F(PageBinarizeTest, PrintOnBarsBecomesBlackOnWhite) {
   add_page();
   const int width = 900, height = 400, border = 10, table = 200;
+  struct Colour {
+    uint8_t b, g, r;
+  };
+  const Colour paper{235, 235, 235}, dark{50, 50, 50}, white{245, 245, 245};
   const struct {
     const char *what;
     int bar_height;
     const char *print;
-    bool ruled, turned;
+    Colour bar, ink;
+    int ruled;  // 1: borders down to the table's bottom rule; 2: a first row of short borders and a rule
+    int drop;  // rows the bar's right end lies below its left end
+    bool turned;
+    bool two_tone = false;  // the bar's outer fifths in a mid-grey: a bar of a drawing, no print
   } cases[] = {
-      {"heading band", 70, "Quarterly sales by region", false, true},
-      {"header row of few words", 70, "Region", false, true},
-      {"header row of a ruled table", 70, "Region    Orders    Revenue", true, true},
-      {"solid box", 70, nullptr, false, false},
-      {"tall dark picture", 300, "Quarterly sales by region", false, false},
+      {"heading band", 70, "Quarterly sales by region", dark, white, 0, 0, true},
+      {"header row of few words", 70, "Region", dark, white, 0, 0, true},
+      {"header row of a ruled table", 70, "Region    Orders    Revenue", dark, white, 1, 0, true},
+      {"header row over a ruled row", 70, "Region    Orders    Revenue", dark, white, 2, 0, true},
+      {"dark print on a mid-grey band", 70, "Region    Orders    Revenue", {88, 88, 88}, {15, 15, 15}, 0, 0, true},
+      {"black print on a saturated blue", 70, "Region    Orders    Revenue", {200, 0, 0}, {0, 0, 0}, 0, 0, true},
+      {"aslant band", 70, "Quarterly sales by region", {85, 85, 85}, {200, 200, 200}, 0, 12, true},
+      {"solid box", 70, nullptr, dark, white, 0, 0, false},
+      {"tall dark picture", 300, "Quarterly sales by region", dark, white, 0, 0, false},
+      {"bar of two colours", 70, nullptr, dark, white, 0, 0, false, true},
   };
   for (const auto &c : cases) {
     quillora_test::BilevelImage ink(width, height, 300);
     quillora_test::TextRenderer r(quillora_test::font_file(), 40);
     if (c.print != nullptr) r.draw(ink, 60, 40 + c.bar_height / 2 + 14, c.print);
-    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 235);
-    auto put = [&](int x, int y, uint8_t v) { grey[static_cast<size_t>(y) * width + x] = v; };
-    for (int y = 40; y < 40 + c.bar_height; ++y)
-      for (int x = 30; x < width - 30; ++x) put(x, y, ink.pixel(x, y) ? 245 : 50);
-    if (c.ruled) {  // the table's outer and middle borders below the bar, and its bottom rule
-      const int bottom = 40 + c.bar_height + table;
+    auto shift = [&](int x) { return c.drop * x / width; };  // the bar's and its print's drop at x
+    std::vector<Colour> image(static_cast<size_t>(width) * height, paper);
+    auto put = [&](int x, int y, Colour v) { image[static_cast<size_t>(y) * width + x] = v; };
+    for (int x = 30; x < width - 30; ++x)
+      for (int y = 40; y < 40 + c.bar_height; ++y) {
+        const bool outer = c.two_tone && (x < width / 5 + 20 || x >= width - width / 5 - 20);
+        put(x, y + shift(x), ink.pixel(x, y) ? c.ink : outer ? Colour{140, 140, 140} : c.bar);
+      }
+    if (c.ruled != 0) {  // the table's outer and middle borders below the bar, and a rule below them
+      const int bottom = 40 + c.bar_height + (c.ruled == 1 ? table : 64);
       for (int y = 40 + c.bar_height; y < bottom; ++y)
         for (int x0 : {30, width / 2, width - 30 - border})
-          for (int x = x0; x < x0 + border; ++x) put(x, y, 50);
-      for (int y = bottom - border; y < bottom; ++y)
-        for (int x = 30; x < width - 30; ++x) put(x, y, 50);
+          for (int x = x0; x < x0 + border; ++x) put(x, y, dark);
+      for (int y = bottom - (c.ruled == 1 ? border : 4); y < bottom; ++y)
+        for (int x = 30; x < width - 30; ++x) put(x, y, dark);
     }
-    set_grey_bitmap(grey, width, height, 24, 300);
+    Bitmap &b = page().bitmap;
+    if (b.allocated) bitmap_free_image(&b);
+    ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
+    b.x_res = b.y_res = 300;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &image[static_cast<size_t>(y) * width],
+                  static_cast<size_t>(width) * 3);
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
-    int black = 0, letters = 0, area = 0;
+    int black = 0, letters = 0, area = 0, ink_pixels = 0;
     for (int y = 40; y < 40 + c.bar_height; ++y) {
-      const uint8_t *row = raster_row(document_state().working_raster, y);
       for (int x = 30; x < width - 30; ++x) {
-        const bool b = (row[x / 8] & (0x80 >> (x % 8))) != 0;
-        black += b ? 1 : 0;
-        letters += b && ink.pixel(x, y) ? 1 : 0;
+        const uint8_t *row = raster_row(document_state().working_raster, y + shift(x));
+        const bool on = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+        black += on ? 1 : 0;
+        letters += on && ink.pixel(x, y) ? 1 : 0;
+        ink_pixels += ink.pixel(x, y) ? 1 : 0;
         ++area;
       }
     }
     if (c.turned) {
       EXPECT_LT(black, area / 4) << c.what;  // the bar is paper now ...
-      int ink_pixels = 0;
-      for (int y = 40; y < 40 + c.bar_height; ++y)
-        for (int x = 30; x < width - 30; ++x) ink_pixels += ink.pixel(x, y) ? 1 : 0;
       EXPECT_GT(letters, ink_pixels * 8 / 10) << c.what;  // ... and its print black
     } else {
       EXPECT_GT(black, area * 6 / 10) << c.what;
     }
   }
+}
+
+// Rows striped in a light tint and ruled in light grey, slightly aslant as a scan leaves them,
+// with the grain of a scan: the converter draws the stripes' edges and the rules in pieces,
+// which are read as rows of dashes and tildes; they are cleared, while the print in the rows,
+// a dash and a full-length rule in black stay.
+TEST_F(PageBinarizeTest, StripedRowsLeaveNoDashes) {
+  add_page();
+  const int width = 1200, height = 540, row_height = 80, drop = 10;
+  quillora_test::BilevelImage ink(width, height, 300);
+  quillora_test::TextRenderer r(quillora_test::font_file(), 36);
+  const char *const cells[] = {"North East - 1,204", "Midlands 1,577", "South West 842", "Wales 615",
+                               "Scotland 1,093", "Northern Ireland 402"};
+  for (int k = 0; k < 6; ++k) r.draw(ink, 40, 20 + k * row_height + 50, cells[k]);
+  std::mt19937 rng(7);
+  std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int yy = y - drop * x / width;  // the table's own row
+      int v = yy >= 0 && (yy / row_height) % 2 == 1 ? 222 : 236;  // odd rows tinted
+      // A hairline rule at each row's top, its weight shared between the two pixel rows it
+      // crosses as it drops along the page (in 1/16 pixel).
+      const int at16 = 16 * drop * x / width, part = at16 % 16;
+      for (int k = 1; k < 7; ++k) {
+        const int line = k * row_height + at16 / 16;
+        if (y == line) v -= 60 * (16 - part) / 16;
+        if (y == line + 1) v -= 60 * part / 16;
+      }
+      if (yy >= 6 * row_height + 20 && yy < 6 * row_height + 24) v = 20;  // a black rule closing the table
+      if (yy >= 0 && ink.pixel(x, yy)) v = 25;
+      v += static_cast<int>(rng() % 7) - 3;
+      grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+  }
+  set_grey_bitmap(grey, width, height, 8, 300);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  auto on = [&](int x, int y) {
+    return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  // Right of the print, around each row's edge: a whole rule or nothing, never pieces.
+  const int from = ink.ink_box().right + 40, to = width - 10;
+  for (int k = 1; k < 6; ++k) {
+    int columns = 0;
+    for (int x = from; x < to; ++x) {
+      bool any = false;
+      for (int dy = -8; dy <= 8 && !any; ++dy) any = on(x, k * row_height + drop * x / width + dy);
+      columns += any ? 1 : 0;
+    }
+    EXPECT_TRUE(columns == 0 || columns > (to - from) * 95 / 100) << "row edge " << k << ": " << columns << " of " << to - from;
+  }
+  int letters = 0, ink_pixels = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int yy = y - drop * x / width;
+      if (yy < 0 || !ink.pixel(x, yy)) continue;
+      ++ink_pixels;
+      letters += on(x, y) ? 1 : 0;
+    }
+  EXPECT_GT(letters, ink_pixels * 9 / 10);
+  int rule = 0;
+  for (int x = 10; x < width - 10; ++x) rule += on(x, 6 * row_height + 22 + drop * x / width) ? 1 : 0;
+  EXPECT_GT(rule, (width - 20) * 9 / 10);
+}
+
+// A table whose rows are coloured in turn green and white, ruled with black hairlines between
+// every row (200 dpi, rows 34 pixels apart), under a heading with a lone rule. Once the green
+// rows' print is black on white, recognition read the rules along their edges as rows of "~"
+// and lost the rows between them; those rules are cleared, the heading's rule and the print
+// stay, and every row is read.
+TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  add_page();
+  const int width = 900, height = 560, dpi = 200, top = 150, pitch = 34, rows = 7;
+  const int left = 100, right = 520;
+  quillora_test::BilevelImage ink(width, height, dpi);
+  quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
+  r.draw(ink, left, 60, "Colours of the rows");
+  const char *const cells[] = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  for (int k = 0; k < rows; ++k) {
+    r.draw(ink, left + 10, top + k * pitch + 25, cells[k]);
+    r.draw(ink, left + 200, top + k * pitch + 25, "row " + std::to_string(k + 1));
+  }
+  Bitmap &b = page().bitmap;
+  if (b.allocated) bitmap_free_image(&b);
+  ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
+  b.x_res = b.y_res = dpi;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t *px = b.data + static_cast<size_t>(y) * b.bytes_per_line + 3 * x;  // blue, green, red
+      const bool in_table = y >= top && y < top + rows * pitch + 2 && x >= left && x < right;
+      const bool green = in_table && ((y - top) / pitch) % 2 == 0;
+      const bool lone = y >= 72 && y < 74 && x >= left && x < 700;
+      const bool row_rule = in_table && (y - top) % pitch < 2;
+      const bool dark = lone || row_rule || ink.pixel(x, y);
+      px[0] = dark ? 30 : green ? 0 : 240;
+      px[1] = dark ? 30 : green ? 200 : 240;
+      px[2] = dark ? 30 : green ? 0 : 240;
+    }
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  auto on = [&](int x, int y) {
+    return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  auto rule_share = [&](int y, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += on(x, y) || on(x, y + 1) ? 1 : 0;
+    return 100 * n / (x1 - x0);
+  };
+  for (int k = 0; k <= rows; ++k) EXPECT_LT(rule_share(top + k * pitch, left, right), 5) << "row rule " << k;
+  EXPECT_GT(rule_share(72, left, 700), 95);
+  int letters = 0, ink_pixels = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
+  EXPECT_GT(letters, ink_pixels * 95 / 100);
+
+  quillora_test::BilevelImage page(width, height, dpi);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
+  EXPECT_EQ(text.find('~'), std::string::npos) << text;
+  for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
 }
 
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon

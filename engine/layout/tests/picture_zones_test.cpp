@@ -271,6 +271,42 @@ TEST_F(PictureZonesTest, PictureBlocksBecomeZonesOutlinedOnTheirInk) {
   pool_destroy(blocks);
 }
 
+// A ruled table on a scan: its bottom rule runs aslant and, towards the right, dips into the rows
+// of the text zone below, whose box overlaps the table's. Only the left rule and the bottom rule
+// hold the frame up; the zone must still reach over the table's right-hand columns.
+TEST_F(PictureZonesTest, ARuledTableKeepsItsColumnsWhereTheZoneBelowOverlapsItsBottomRule) {
+  RecordPool *blocks = pool_create(Heap::ops(), 4, sizeof(LayoutComponent));
+  LayoutComponent *blk = static_cast<LayoutComponent *>(pool_record(blocks, pool_take(blocks, POOL_APPEND)));
+  clear_record(blk);
+  blk->type = static_cast<int16_t>(BLOCK_RULED | BLOCK_TABLE);
+  blk->left = 0;
+  blk->right = 1200;
+  blk->top = 0;
+  blk->bottom = 800;
+  BilevelImage picture(400, 400);     // the reduced image (factor 4)
+  picture.fill(PixelBox{2, 6, 0, 184});  // the left rule
+  for (int x = 2; x < 300; ++x) {     // the bottom rule, falling 14 rows from left to right
+    const int y = 180 + x * 14 / 300;
+    picture.fill(PixelBox{x, x + 1, y, y + 4});
+  }
+  ImageRecord img = picture.record();
+  const int below = rect_zone(0, 1200, 760, 1000);  // from reduced row 190 down
+  ASSERT_EQ(zones_collect_picture_blocks(context(), 0, PICTURE_PASS_BLOCKS, &img, blocks, zones_, edges_, lines_,
+                                         members_, nullptr),
+            0);
+  int table = -1;
+  for (int z : pool_indexes(zones_)) {
+    if (zone(z)->kind == ZONE_TABLE) table = z;
+  }
+  ASSERT_GE(table, 0);
+  EXPECT_EQ(zone(table)->left, 8);
+  EXPECT_GE(zone(table)->right, 1190);  // the whole width of the frame, not only its left part
+  EXPECT_EQ(zone(table)->top, 0);
+  EXPECT_LE(zone(table)->bottom, 800);
+  EXPECT_EQ(zone(below)->kind, ZONE_TEXT);
+  pool_destroy(blocks);
+}
+
 TEST_F(PictureZonesTest, PictureRegionsBecomeGraphicZonesAwayFromOtherZones) {
   RecordPool *pictures = pool_create(Heap::ops(), 16, sizeof(LayoutComponent));
   BilevelImage picture(300, 300);
