@@ -32,6 +32,7 @@
  */
 #include "imaging/binarize.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -167,20 +168,25 @@ void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned
   int x = 0;
   for (; x + 4 <= w; x += 4) tiles[x >> 2].grey += cur[x] + cur[x + 1] + cur[x + 2] + cur[x + 3];
   for (; x < w; ++x) tiles[x >> 2].grey += cur[x];
+  // Byte minima and maxima in plain loops over separate buffers, which the compiler turns into
+  // vector instructions (the conversion reads every pixel of the page through here).
   for (x = 0; x < w; ++x) {
-    vmin[x] = static_cast<unsigned char>(min3(up[x], cur[x], dn[x]));
-    vmax[x] = static_cast<unsigned char>(max3(up[x], cur[x], dn[x]));
+    const unsigned char a = up[x], b = cur[x], d = dn[x];
+    vmin[x] = std::min(std::min(a, b), d);
+    vmax[x] = std::max(std::max(a, b), d);
   }
   // Minimum and maximum of each 3 x 3 neighbourhood, and a flag for the pixels whose range
   // reaches the contrast threshold (the only ones that can be edge pixels).
   for (x = 1; x < w - 1; ++x) {
-    rmin[x] = static_cast<unsigned char>(min3(vmin[x - 1], vmin[x], vmin[x + 1]));
-    rmax[x] = static_cast<unsigned char>(max3(vmax[x - 1], vmax[x], vmax[x + 1]));
+    rmin[x] = std::min(std::min(vmin[x - 1], vmin[x]), vmin[x + 1]);
+    rmax[x] = std::max(std::max(vmax[x - 1], vmax[x]), vmax[x + 1]);
   }
   rmin[0] = rmax[0] = 0;
   rmin[w - 1] = rmax[w - 1] = 0;
   unsigned char *flag = vmax;  // vmax is not needed once rmax is made
-  for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast && x > 0 && x < w - 1);
+  for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast);
+  flag[0] = 0;
+  flag[w - 1] = 0;
   for (x = 1; x < w - 1; ++x) {
     if ((x & 7) == 0 && x + 8 <= w) {
       uint64_t eight;
