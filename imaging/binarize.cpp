@@ -7,7 +7,8 @@
  * Notes
  *  1. Adaptive method. The area is read twice. The first pass builds a threshold surface with one
  *     byte per 4 x 4 tile from edge statistics; the second thresholds every pixel with its tile's
- *     value. Only three rows, three tile rows of statistics and the 1/16-size surfaces are held.
+ *     value. Only three rows, three tile rows of statistics, the 1/16-size surfaces, a row of
+ *     thresholds and a row of flags are held.
  *  2. Edge pixels. A pixel (not in the first or last column) is an edge pixel when the range of
  *     its 3 x 3 neighbourhood reaches the contrast threshold and one of its four directional
  *     gradients (right minus left column, lower minus upper row, and the two diagonal halves)
@@ -32,6 +33,7 @@
  */
 #include "imaging/binarize.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -167,20 +169,25 @@ void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned
   int x = 0;
   for (; x + 4 <= w; x += 4) tiles[x >> 2].grey += cur[x] + cur[x + 1] + cur[x + 2] + cur[x + 3];
   for (; x < w; ++x) tiles[x >> 2].grey += cur[x];
+  // Byte minima and maxima in plain loops over separate buffers, which the compiler turns into
+  // vector instructions (the conversion reads every pixel of the page through here).
   for (x = 0; x < w; ++x) {
-    vmin[x] = static_cast<unsigned char>(min3(up[x], cur[x], dn[x]));
-    vmax[x] = static_cast<unsigned char>(max3(up[x], cur[x], dn[x]));
+    const unsigned char a = up[x], b = cur[x], d = dn[x];
+    vmin[x] = std::min(std::min(a, b), d);
+    vmax[x] = std::max(std::max(a, b), d);
   }
   // Minimum and maximum of each 3 x 3 neighbourhood, and a flag for the pixels whose range
   // reaches the contrast threshold (the only ones that can be edge pixels).
   for (x = 1; x < w - 1; ++x) {
-    rmin[x] = static_cast<unsigned char>(min3(vmin[x - 1], vmin[x], vmin[x + 1]));
-    rmax[x] = static_cast<unsigned char>(max3(vmax[x - 1], vmax[x], vmax[x + 1]));
+    rmin[x] = std::min(std::min(vmin[x - 1], vmin[x]), vmin[x + 1]);
+    rmax[x] = std::max(std::max(vmax[x - 1], vmax[x]), vmax[x + 1]);
   }
   rmin[0] = rmax[0] = 0;
   rmin[w - 1] = rmax[w - 1] = 0;
   unsigned char *flag = vmax;  // vmax is not needed once rmax is made
-  for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast && x > 0 && x < w - 1);
+  for (x = 0; x < w; ++x) flag[x] = static_cast<unsigned char>(rmax[x] - rmin[x] >= contrast);
+  flag[0] = 0;
+  flag[w - 1] = 0;
   for (x = 1; x < w - 1; ++x) {
     if ((x & 7) == 0 && x + 8 <= w) {
       uint64_t eight;
@@ -334,6 +341,29 @@ void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black)
   }
 }
 
+/* Sets the bits of one output row: pixel x is black when grey[x] < thr[x] (its tile's threshold,
+ * spread over the tile's columns). `flags` holds w + 8 bytes. The comparisons run as a byte loop
+ * the compiler makes vector instructions of, and eight flags (0 or 1, the first at the lowest
+ * address) become one output byte, the first flag in its top bit, by one multiplication: each
+ * flag's partial product lands on its own bit of the top byte, and no sum below it carries into
+ * it. */
+void pack_row_tiles(const unsigned char *grey, const unsigned char *thr, int w, unsigned char *out,
+                    unsigned char *flags) {
+  for (int x = 0; x < w; ++x) flags[x] = grey[x] < thr[x] ? 1 : 0;
+  int x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; x + 8 <= w; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, flags + x, sizeof eight);
+    if (eight == 0) continue;  // the row was cleared before
+    out[x >> 3] = static_cast<unsigned char>((eight * 0x8040201008040201ull) >> 56);
+  }
+#endif
+  for (; x < w; ++x) {
+    if (flags[x]) out[x >> 3] = static_cast<unsigned char>(out[x >> 3] | (0x80u >> (x & 7)));
+  }
+}
+
 /*
  * The buffers of stream_rows: three raw rows and, with smoothing (s != 0), three smoothed rows and
  * the w column sums of smooth_row. take() answers false when a block cannot be had.
@@ -438,11 +468,17 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
 
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
+  unsigned char *flags = blocks.get(static_cast<size_t>(w) + 8);
+  unsigned char *thr = blocks.get(static_cast<size_t>(w));  // the tile row's thresholds, by column
+  if (flags == nullptr || thr == nullptr) return -1;
   GreyRows src(c->reader, source, a, 0);
   stream_rows(src, h, h - 1, w, s, rows,
               [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
-                const unsigned char *thr = s1 + static_cast<size_t>(i / 4) * tw;
-                pack_row(cur, w, output + os * i, [thr](int x, int g) { return g < thr[x >> 2]; });
+                if (i % 4 == 0) {
+                  const unsigned char *tiles_row = s1 + static_cast<size_t>(i / 4) * tw;
+                  for (int x = 0; x < w; ++x) thr[x] = tiles_row[x >> 2];
+                }
+                pack_row_tiles(cur, thr, w, output + os * i, flags);
               });
   return 0;
 }

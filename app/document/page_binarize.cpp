@@ -302,15 +302,15 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
   return factor;
 }
 
-/* The bitmap `factor` times larger, each pixel interpolated between its four nearest source
- * pixels (a smooth enlargement keeps the outlines of small print, where repeating pixels would
- * give them steps). False when there is no memory for it. */
-bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
-  const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
-  bitmap_init(to);
-  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
-  if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
-  const int32_t w = from.width, h = from.height;
+/* The rows of `to` from `from` enlarged F times (F = factor, a constant when the caller knows it:
+ * the divisions by the whole weight then become multiplications). The source columns and weights
+ * of every output column are the same on every row and are taken from the tables. */
+template <int32_t F>
+void enlarge_rows(const Bitmap &from, int32_t factor_given, int32_t channels, const int32_t *col0,
+                  const int32_t *col1, const int32_t *weight, Bitmap *to) {
+  const int32_t factor = F > 0 ? F : factor_given;
+  const int32_t h = from.height;
+  const int32_t whole = 4 * factor * factor;
   auto source_row = [&from](int32_t y) {
     const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
     return from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
@@ -325,18 +325,47 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
     const unsigned char *r0 = source_row(y0), *r1 = source_row(y1);
     unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
     for (int32_t x = 0; x < to->width; ++x) {
-      const int32_t sx2 = 2 * x + 1 - factor;
-      const int32_t x0 = std::clamp<int32_t>(sx2 < 0 ? -1 : sx2 / (2 * factor), 0, w - 1);
-      const int32_t x1 = std::min(x0 + 1, w - 1);
-      const int32_t fx = std::clamp<int32_t>(sx2 - 2 * factor * x0, 0, 2 * factor);
-      const int32_t whole = 4 * factor * factor;
+      const int32_t x0 = col0[x], x1 = col1[x], fx = weight[x];
       for (int32_t c = 0; c < channels; ++c) {
-        const int32_t a = r0[x0 * channels + c], b = r0[x1 * channels + c];
-        const int32_t d = r1[x0 * channels + c], e = r1[x1 * channels + c];
+        const int32_t a = r0[x0 + c], b = r0[x1 + c];
+        const int32_t d = r1[x0 + c], e = r1[x1 + c];
         const int32_t top = a * (2 * factor - fx) + b * fx, bottom = d * (2 * factor - fx) + e * fx;
         out[x * channels + c] = static_cast<unsigned char>((top * (2 * factor - fy) + bottom * fy + whole / 2) / whole);
       }
     }
+  }
+}
+
+/* The bitmap `factor` times larger, each pixel interpolated between its four nearest source
+ * pixels (a smooth enlargement keeps the outlines of small print, where repeating pixels would
+ * give them steps). False when there is no memory for it. */
+bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
+  const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
+  bitmap_init(to);
+  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
+  if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
+  const int32_t w = from.width;
+  // Each output column's two source columns (as byte offsets) and the weight of the second.
+  std::vector<int32_t> col0, col1, weight;
+  try {
+    col0.resize(static_cast<size_t>(to->width));
+    col1.resize(static_cast<size_t>(to->width));
+    weight.resize(static_cast<size_t>(to->width));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (int32_t x = 0; x < to->width; ++x) {
+    const int32_t sx2 = 2 * x + 1 - factor;
+    const int32_t x0 = std::clamp<int32_t>(sx2 < 0 ? -1 : sx2 / (2 * factor), 0, w - 1);
+    col0[x] = x0 * channels;
+    col1[x] = std::min(x0 + 1, w - 1) * channels;
+    weight[x] = std::clamp<int32_t>(sx2 - 2 * factor * x0, 0, 2 * factor);
+  }
+  switch (factor) {
+    case 2: enlarge_rows<2>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
+    case 3: enlarge_rows<3>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
+    case 4: enlarge_rows<4>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
+    default: enlarge_rows<0>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
   }
   return true;
 }

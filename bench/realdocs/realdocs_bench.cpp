@@ -3,7 +3,7 @@
 //
 //   realdocs_bench --make DIR | --make-held-out DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
-//                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] DIR
+//                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR
 //
 // --make writes the set into DIR: pages of the PDF manuals and articles of Debian's TeX
 // documentation packages (columns, tables, coloured tables, numbered lines, small print), and
@@ -32,6 +32,10 @@
 // and linking counted each time), Tesseract once for all: with --each-page Tesseract is also run
 // once for each page, timed from start to exit; its columns then give those runs, and the speed
 // line sets the program beside them and the engine (its data loaded once) beside the one run.
+// --cpu-time times every run by the processor time it took (user + system: the program's and
+// Tesseract's from the kernel's count of finished children, the engine's from this process's
+// clock) in place of the time from start to exit, so that a shared, busy machine does not move
+// the figures.
 //
 // Notes
 //  1. Texts are scored as every page bench scores them (bench/accuracy/text_score.h): after
@@ -49,7 +53,9 @@
 //     is missing is reported and the set is not made.
 #include <png.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -583,6 +589,33 @@ std::u32string from_utf16(const std::string &bytes) {
   return out;
 }
 
+// --cpu-time: runs are timed by processor time (user + system) in place of wall time.
+bool g_cpu_time = false;
+
+// Processor time of the finished children (user + system), in seconds.
+double children_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// This process's processor time, in seconds.
+double own_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Times a run of children: wall time, or with --cpu-time their processor time.
+template <class F>
+double timed_children(F run) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = children_cpu_seconds();
+  run();
+  if (g_cpu_time) return children_cpu_seconds() - c0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // One unattended run of the program on one page; its text, and its time from start to exit.
 bool run_program(const std::string &program, const std::string &work, const std::string &page, std::u32string *text,
                  double *seconds) {
@@ -600,9 +633,8 @@ bool run_program(const std::string &program, const std::string &work, const std:
   setenv("QUILLORA_UI", "batch", 1);
   setenv("QUILLORA_PROFILE", (work + "/win.ini").c_str(), 1);
   setenv("QUILLORA_HOME", work.c_str(), 1);
-  const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = bench_tools::run_program({program, "-auto", job_path, "-input", page});
-  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  bool ok = false;
+  *seconds = timed_children([&] { ok = bench_tools::run_program({program, "-auto", job_path, "-input", page}); });
   *text = from_utf16(bench_tools::read_file(out));
   return ok || !text->empty();
 }
@@ -615,9 +647,10 @@ bool run_tesseract(const std::string &program, const std::vector<std::string> &i
     for (const std::string &image : images) out << image << '\n';
   }
   setenv("OMP_THREAD_LIMIT", "1", 1);
-  const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = bench_tools::run_program({program, images.size() == 1 ? images[0] : list, base, "-l", "eng", "--psm", "3"});
-  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  bool ok = false;
+  *seconds = timed_children([&] {
+    ok = bench_tools::run_program({program, images.size() == 1 ? images[0] : list, base, "-l", "eng", "--psm", "3"});
+  });
   if (!ok) return false;
   const std::string all = bench_tools::read_file(base + ".txt");
   *texts = bench_tools::form_feed_pages(all, images.size());
@@ -731,7 +764,11 @@ int bench(const Options &o) {
       std::fprintf(stderr, "%s: no raster\n", p.name.c_str());
     BilevelImage image;
     quillora_e2e::PageResult r;
-    if (load_bilevel(p.path, &image)) r = engine.read(image, true);
+    if (load_bilevel(p.path, &image)) {
+      const double c0 = own_cpu_seconds();
+      r = engine.read(image, true);
+      if (g_cpu_time) r.seconds = own_cpu_seconds() - c0;
+    }
     texts[1] = r.text;
     if (o.zones)
       for (const auto &z : r.found)
@@ -809,13 +846,14 @@ int main(int argc, char **argv) {
     else if (a == "--zones") o.zones = true;
     else if (a == "--rasters") ok = value(&o.rasters);
     else if (a == "--each-page") o.each_page = true;
+    else if (a == "--cpu-time") g_cpu_time = true;
     else if (!a.empty() && a[0] != '-' && o.folder.empty()) o.folder = a;
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
                    "usage: realdocs_bench --make DIR | --make-held-out DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
-                   "[--zones] [--rasters DIR] [--only TEXT] [--each-page] DIR\n");
+                   "[--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR\n");
       return 2;
     }
   }

@@ -517,6 +517,11 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
   *words = *characters = nullptr;
   *first_zone = -1;
   const MemCallbacks *ops = context->ops;
+  // The page's classifications are kept for images asked again (line_recognition.cpp note 8).
+  struct MemoScope {
+    MemoScope() { classify_memo_begin(); }
+    ~MemoScope() { classify_memo_end(); }
+  } memo;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
                   nullptr, -1, 0, 0};
   auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };

@@ -6,7 +6,7 @@
  *
  *   Layout:       zones_from_page, line_split_rule_members, area_fill_column_gaps, area_to_grey,
  *                 area_background_mask
- *   Recognition:  recognise_line
+ *   Recognition:  recognise_line, recognise_line_two, classify_memo_begin, classify_memo_end
  *   Asian path:   ocr_run_asian, asian_import_piece, char_result_asian_count,
  *                 char_result_asian_alternative
  *
@@ -69,6 +69,11 @@ int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callbac
 int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
                        uint32_t *bits, RecognitionParams *const *other_params, const uint32_t *const *other_bits,
                        int others, int rows, int words_per_row, int x_offset, int width);
+
+/* A page run's store of classifications, for images the passes ask again: open from begin to
+ * end, calls nesting (engine/recognition/line_recognition.h). */
+void classify_memo_begin(void);
+void classify_memo_end(void);
 
 /* The recognition run of the outside Asian library's path: as ocr_run, the host receives the
  * layout stream. */

@@ -303,12 +303,15 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     plain.small_print = 1;
     RecognitionParams *other_params[1 + kSmoothImagesMost] = {&again};
     const uint32_t *other_bits[1 + kSmoothImagesMost] = {other.data()};
+    uint32_t *smooth_bits[kSmoothImagesMost] = {};
     for (int k = 0; k < smooth_images; ++k) {
       smooth[k].assign(n, 0);
-      line_scale2x_smooth_cut(words, rows, im.words, cuts[k], smooth[k].data());
+      smooth_bits[k] = smooth[k].data();
       other_params[k + 1] = &plain;
       other_bits[k + 1] = smooth[k].data();
     }
+    // One blur for every cut.
+    line_scale2x_smooth_cuts(words, rows, im.words, cuts, smooth_images, smooth_bits);
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
                            1 + smooth_images, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {

@@ -5,7 +5,7 @@
  *   words_from_pieces, words_gap_and_width, typical_height, word_gap_threshold
  *   word_rethreshold, words_drop_light_pieces
  *   recognise_cell, recognise_image, micr_candidate_again, image_open2, classify_image,
- *   classifier_to_candidates,
+ *   classify_memo_begin, classify_memo_end, classifier_to_candidates,
  *   candidates_add_e_for_c, candidates_fold_marks
  *
  * Notes
@@ -72,13 +72,24 @@
  *     shapes on the module grid (micr_read_again); a code clearly nearer than any other is its
  *     one candidate, scored above the sure readings, and a speck or a shape between two codes
  *     stays unread. The direct pass over joined pieces is left alone.
+ *  8. The passes of a word (cuts, merges, narrow pairs, repairs) and the readings of a line's
+ *     other images ask the classifier for the same image again and again (3 to 10 in 100 of a
+ *     page's classifications: the same stretch cut by two passes, a letter printed the same way
+ *     twice). The classifier's answer depends on nothing but the image (its rows, width and bits,
+ *     padding bits included), the settings, the run, the direct flag, the recognition data and
+ *     the allowed codes, all of which are the key; so during a page run (classify_memo_begin to
+ *     classify_memo_end) an image asked again on the same key gets the candidates its first
+ *     classification gave, and the text read is the same as without the store. The store keeps at
+ *     most kMemoMost answers (about 15 MB); past that, images are classified without being kept.
  */
 #include "engine/recognition/line_recognition.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -992,10 +1003,77 @@ static bool image_open2(const uint32_t *image, uint32_t *out, int rows, int widt
   return any;
 }
 
+namespace {
+
+// Note 8: the classifications of a page run, by key.
+constexpr size_t kMemoMost = 16384;
+struct ClassifyMemo {
+  std::unordered_map<std::string, CandidateRecord> answers;
+};
+thread_local ClassifyMemo *t_memo = nullptr;
+thread_local int t_memo_depth = 0;
+
+void key_add(std::string *key, const void *bytes, size_t size) {
+  key->append(static_cast<const char *>(bytes), size);
+}
+
+// Everything the classifier's answer depends on (note 8).
+void memo_key(const OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint32_t *bits,
+              int rows, int width, std::string *key) {
+  const uint8_t *allowed = allowed_current();
+  key->clear();
+  key_add(key, &data, sizeof data);
+  key_add(key, &allowed, sizeof allowed);
+  key_add(key, settings, sizeof *settings);
+  key_add(key, &run, sizeof run);
+  key_add(key, &direct, sizeof direct);
+  key_add(key, &rows, sizeof rows);
+  key_add(key, &width, sizeof width);
+  key_add(key, bits, sizeof(uint32_t) * static_cast<size_t>(rows) * image_words(width));
+}
+
+int classify_image_fresh(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint32_t *bits,
+                         int rows, int width, CandidateRecord *candidates);
+
+}  // namespace
+
+void classify_memo_begin(void) {
+  if (t_memo_depth++ > 0) return;
+  t_memo = new (std::nothrow) ClassifyMemo;  // without it, images are classified as they come
+}
+
+void classify_memo_end(void) {
+  if (t_memo_depth <= 0 || --t_memo_depth > 0) return;
+  delete t_memo;
+  t_memo = nullptr;
+}
+
 int classify_image(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint8_t *grey,
                    const uint32_t *bits, int rows, int width, CandidateRecord *candidates) {
   (void)grey;
   if (settings == nullptr || bits == nullptr || candidates == nullptr || rows < 0 || width < 0) return -1;
+  if (t_memo == nullptr) return classify_image_fresh(data, settings, run, direct, bits, rows, width, candidates);
+  try {
+    std::string key;
+    memo_key(data, settings, run, direct, bits, rows, width, &key);
+    const auto found = t_memo->answers.find(key);
+    if (found != t_memo->answers.end()) {
+      *candidates = found->second;
+      return 0;
+    }
+    const int r = classify_image_fresh(data, settings, run, direct, bits, rows, width, candidates);
+    if (r == 0 && t_memo->answers.size() < kMemoMost) t_memo->answers.emplace(std::move(key), *candidates);
+    return r;
+  } catch (const std::bad_alloc &) {
+    // Without memory for the store the image is classified as it comes.
+    return classify_image_fresh(data, settings, run, direct, bits, rows, width, candidates);
+  }
+}
+
+namespace {
+
+int classify_image_fresh(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint32_t *bits,
+                         int rows, int width, CandidateRecord *candidates) {
   ClassifierSettings s = *settings;
   if (direct) {
     s.flags = static_cast<uint16_t>(s.flags & ~CLASSIFIER_FLAG_ACCENTS);
@@ -1040,6 +1118,8 @@ int classify_image(OcrData *data, const ClassifierSettings *settings, int run, i
   else if (second.count > 0) candidates_merge(candidates, &second, candidates);
   return 0;
 }
+
+}  // namespace
 
 int classifier_to_candidates(OcrData *data, ClassifierSettings *settings, int direct, const uint32_t *bits, int rows,
                              int width, CandidateRecord *candidates) {

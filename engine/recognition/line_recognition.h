@@ -5,7 +5,7 @@
  *   Words:       words_from_pieces, typical_height, word_gap_threshold, word_rethreshold,
  *                words_drop_light_pieces
  *   Characters:  recognise_cell, recognise_image, classify_image, classifier_to_candidates,
- *                candidates_add_e_for_c, candidates_fold_marks
+ *                candidates_add_e_for_c, candidates_fold_marks, classify_memo_begin, classify_memo_end
  *
  * recognise_line (the page pipeline's entry, declared in engine/interface/pipeline_steps.h) takes
  * the bilevel image of a line (line_pieces.h gives its reversed word order) and, when the page
@@ -139,7 +139,9 @@ int recognise_image(const MemCallbacks *mem, ShapeBase *base, OcrData *data, con
                     CandidateRecord *candidates, int *top, int *bottom);
 
 /* The classifier on an image of `rows` ink rows (closed first with LINE_MODE_CLOSE, and once more
- * thickened with LINE_MODE_THICKEN when the first answer is weak and the image light). */
+ * thickened with LINE_MODE_THICKEN when the first answer is weak and the image light). Between
+ * classify_memo_begin and classify_memo_end an image asked again on the same terms gets the
+ * candidates of its first classification (line_recognition.cpp note 8). */
 int classify_image(OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint8_t *grey,
                    const uint32_t *bits, int rows, int width, CandidateRecord *candidates);
 /* One classification into candidates (grid 30 x 24): a direct group pass keeps its allowed
@@ -159,6 +161,11 @@ int candidates_add_e_for_c(CandidateRecord *candidates);
  * readings changed (0: the record is untouched), -1 for a NULL record.
  */
 int candidates_fold_marks(CandidateRecord *record, int height);
+/* The classifications of a page run kept for images asked again (line_recognition.cpp note 8):
+ * begin opens the store (calls nest; the outermost end releases it). Without an open store every
+ * image is classified. */
+void classify_memo_begin(void);
+void classify_memo_end(void);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,8 @@
 /*
  * line_scale.cpp: a line image doubled by Scale2x, and its ink grown.
  *
- *   line_scale2x, line_scale2x_smooth, line_scale2x_smooth_cut, line_grow_right_down, line_grow_light,
- *   line_grow_right_up_down
+ *   line_scale2x, line_scale2x_smooth, line_scale2x_smooth_cut, line_scale2x_smooth_cuts,
+ *   line_grow_right_down, line_grow_light, line_grow_right_up_down
  */
 #include "engine/recognition/line_scale.h"
 
@@ -89,7 +89,17 @@ void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32
 }
 
 void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, float cut, uint32_t *out) {
-  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
+  line_scale2x_smooth_cuts(in, rows, words_per_row, &cut, 1, &out);
+}
+
+void line_scale2x_smooth_cuts(const uint32_t *in, int rows, int words_per_row, const float *cuts, int count,
+                              uint32_t *const *outs) {
+  if (in == nullptr || cuts == nullptr || outs == nullptr || count <= 0 || rows <= 0 || words_per_row <= 0) return;
+  for (int i = 0; i < count; ++i)
+    if (outs[i] == nullptr) return;
+  // A pixel with no ink within R page pixels has a mean of exactly 0, white at every cut above 0:
+  // the blocks are skipped as the lowest cut allows.
+  const float cut = *std::min_element(cuts, cuts + count);
   const int cols = 32 * words_per_row, out_words = 2 * words_per_row, out_cols = 2 * cols;
   // Each output pixel lies a quarter of a page pixel before or after its page pixel's centre; its
   // ink is the Gaussian mean (sigma 0.7 page pixels) of the page pixels up to two away each way,
@@ -134,19 +144,20 @@ void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, fl
         }
     }
   }
-  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
+  for (int i = 0; i < count; ++i) std::memset(outs[i], 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
   for (int y = 0; y < rows; ++y)
     for (size_t b = 0; b < blocks; ++b) {
       bool live = false;
       for (int d = -R; d <= R && !live; ++d) live = y + d >= 0 && y + d < rows && inked[(y + d) * blocks + b] != 0;
       if (!live) continue;
       for (int q = 0; q < 2; ++q) {
-        uint32_t *o = out + static_cast<size_t>(2 * y + q) * out_words;
+        const size_t at = static_cast<size_t>(2 * y + q) * out_words;
         for (int x = static_cast<int>(64 * b); x < static_cast<int>(64 * b + 64); ++x) {
           float v = 0;
           for (int d = -R; d <= R; ++d)
             if (y + d >= 0 && y + d < rows) v += w[q][d + R] * across[static_cast<size_t>(y + d) * out_cols + x];
-          if (v >= cut) o[out_words - 1 - x / 32] |= 1u << (31 - x % 32);
+          for (int i = 0; i < count; ++i)
+            if (v >= cuts[i]) outs[i][at + out_words - 1 - x / 32] |= 1u << (31 - x % 32);
         }
       }
     }

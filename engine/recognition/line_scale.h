@@ -4,6 +4,7 @@
  *   line_scale2x          the line image twice as large by Scale2x
  *   line_scale2x_smooth   twice as large, blurred and cut again
  *   line_scale2x_smooth_cut  the same, cut again at a level of the caller's
+ *   line_scale2x_smooth_cuts the same at several levels, blurred once
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
  *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
@@ -41,6 +42,12 @@ void line_scale2x_smooth(const uint32_t *in, int rows, int words_per_row, uint32
  * one pixel between strokes of one pixel stays open, and blocks' corners and the fillets where
  * strokes meet come out narrower. */
 void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, float cut, uint32_t *out);
+
+/* As line_scale2x_smooth_cut for each of `count` cuts into outs[i] (each as large as
+ * line_scale2x_smooth_cut's out), the blur made once: each image is the one line_scale2x_smooth_cut
+ * makes at its cut. Nothing is written for bad arguments. */
+void line_scale2x_smooth_cuts(const uint32_t *in, int rows, int words_per_row, const float *cuts, int count,
+                              uint32_t *const *outs);
 
 /* `out` (rows rows of words_per_row words, like `in`) gets the ink of `in` with each black pixel
  * also blackening its right, lower and lower-right neighbours inside the image: on a doubled line

@@ -168,8 +168,9 @@ TEST(BinarizeAdaptive, DarkRegionsWithoutEdgesComeOutBlack) {
 TEST(BinarizeAdaptive, TinyAreasAreThresholdedAtTheFloor) {
   Mem::reset();
   // Shorter than 13 rows (14 with smoothing) or narrower than 9 pixels: no tile threshold is
-  // computed and every pixel is compared with the floor, 96.
-  for (auto [w, h, smooth] : {std::tuple{256, 12, 0}, {256, 13, 1}, {8, 60, 0}}) {
+  // computed and every pixel is compared with the floor, 96. Widths that are no multiple of 8 end
+  // their rows in a part byte.
+  for (auto [w, h, smooth] : {std::tuple{256, 12, 0}, {256, 13, 1}, {8, 60, 0}, {7, 60, 0}, {261, 12, 0}}) {
     Page p(w, h);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) p.at(x, y) = static_cast<unsigned char>((x * 7 + y * 3) % 256);

@@ -374,6 +374,43 @@ TEST_F(LineRecognitionTest, ImagesAreRecognisedWithinTheirLimits) {
   EXPECT_TRUE(ErrorLog::reports().empty());
 }
 
+// In a page run an image asked again gets the answer it had on the same terms; asked on other
+// terms (direct groups, a narrower width over the same bits, other settings) it is classified
+// on those, as outside a run.
+TEST_F(LineRecognitionTest, ImagesAskedAgainInAPageRunGetTheAnswerOfTheirOwnTerms) {
+  const ctest::Image o = ctest::glyph('o', 30, 24);
+  std::vector<ctest::GlyphCase> cases = ctest::routed("o", o, 0, 30, 24, ctest::whole_sizes());
+  for (ctest::GlyphCase &c : ctest::routed("c", o, GROUP_KIND_DIRECT, 30, 24, ctest::whole_sizes()))
+    cases.push_back(std::move(c));
+  ASSERT_NE(build(cases), nullptr);
+  ClassifierSettings plain = settings(), thick = settings();
+  thick.flags = static_cast<uint16_t>(thick.flags | LINE_MODE_CLOSE);
+  struct Ask {
+    const ClassifierSettings *s;
+    int direct, width;
+  };
+  const Ask asks[] = {{&plain, 0, o.w}, {&plain, 1, o.w}, {&plain, 0, o.w - 8}, {&thick, 0, o.w - 8}};
+  auto ask = [&](const Ask &a) {
+    CandidateRecord c;
+    EXPECT_EQ(classify_image(set_, a.s, 30, a.direct, nullptr, o.data(), o.h, a.width, &c), 0);
+    return lattice::readings_of(c);
+  };
+  std::vector<std::vector<Reading>> fresh;
+  for (const Ask &a : asks) fresh.push_back(ask(a));
+  ASSERT_FALSE(fresh[0].empty());
+  EXPECT_EQ(fresh[0][0].first, u"o");
+  EXPECT_NE(fresh[1], fresh[0]) << "the direct groups read otherwise";
+  EXPECT_NE(fresh[2], fresh[0]) << "the narrower image reads otherwise";
+  classify_memo_begin();
+  classify_memo_begin();  // nested: the outer run keeps the store
+  classify_memo_end();
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(asks); ++i) EXPECT_EQ(ask(asks[i]), fresh[i]) << "round " << round << ", ask " << i;
+  classify_memo_end();
+  classify_memo_end();  // unbalanced: no effect
+  for (size_t i = 0; i < std::size(asks); ++i) EXPECT_EQ(ask(asks[i]), fresh[i]) << "after the run, ask " << i;
+}
+
 // ---- whole lines -------------------------------------------------------------------------
 
 struct Char {

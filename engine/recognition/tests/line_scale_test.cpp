@@ -131,7 +131,7 @@ TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
 // doubles across it. Cut lighter (0.45), white of one pixel between stems of one pixel stays open
 // and a block's corners round off. Cut darker (0.32), a stem of one pixel broken by a row keeps
 // its ends, and its break narrows from three rows of the doubled image to one; a lone pixel still
-// goes.
+// goes. Several cuts made from one blur give each cut's own image.
 TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
   struct Case {
     const char *what;
@@ -183,6 +183,21 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
     if (c.cut > 0) line_scale2x_smooth_cut(im.data(), rows, c.words, c.cut, out.data());
     else line_scale2x_smooth(im.data(), rows, c.words, out.data());
     EXPECT_EQ(rows_of(out, 2 * rows, 2 * c.words, 2 * width), want);
+    // Blurred once for several cuts (a cut of 0 among them, which blackens every block), each
+    // image is the one its cut makes alone.
+    const float cuts[4] = {0.45f, c.cut > 0 ? c.cut : 0.4f, 0.32f, 0.f};
+    std::vector<uint32_t> many[4];
+    uint32_t *outs[4];
+    for (int k = 0; k < 4; ++k) {
+      many[k].assign(4 * im.size(), 0xDEADBEEFu);
+      outs[k] = many[k].data();
+    }
+    line_scale2x_smooth_cuts(im.data(), rows, c.words, cuts, 4, outs);
+    EXPECT_EQ(rows_of(many[1], 2 * rows, 2 * c.words, 2 * width), want);
+    for (int k : {0, 2, 3}) {
+      line_scale2x_smooth_cut(im.data(), rows, c.words, cuts[k], out.data());
+      EXPECT_EQ(many[k], out) << "cut " << cuts[k];
+    }
   }
 }
 
