@@ -9,7 +9,7 @@
  *  1. Adaptive parameters:
  *       parameter            normal page                         camera-enlarged page
  *       smoothing            252 when asked, 0 at 150 dpi or less  0
- *                            (the resolution before note 6's enlargement)
+ *                            and on a page enlarged by note 6
  *       edge threshold       40                                    40
  *       contrast threshold   32                                    32
  *       deviation factor     128                                   64
@@ -655,9 +655,9 @@ extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smooth
     p.default_threshold = 0;
     return p;
   }
-  // Judged at the resolution the page came with: an enlarged page keeps its small print's soft
-  // edges, which smoothing would blur further (note 6).
-  if (smoothing != 0 && page != nullptr && page->bitmap.x_res / std::max<int32_t>(1, page->small_print_factor) > 150)
+  // Not on a page enlarged for small print: the interpolation has already evened out its grain,
+  // and smoothing blurs its strokes further (note 6).
+  if (smoothing != 0 && page != nullptr && page->small_print_factor <= 1 && page->bitmap.x_res > 150)
     p.smoothing = 252;
   return p;
 }

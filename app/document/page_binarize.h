@@ -66,8 +66,8 @@ int page_binarize(int32_t page, int32_t smoothing, int32_t threshold);
  * bitmap no longer matches the raster). */
 int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride);
 
-/* The adaptive parameters for page n's bitmap and the smoothing argument (a page enlarged for
- * small print is judged at the resolution it came with). */
+/* The adaptive parameters for page n's bitmap and the smoothing argument (no smoothing on a page
+ * enlarged for small print). */
 BinarizeParameters page_binarize_parameters(int32_t page, int32_t smoothing);
 
 /* 1 when the current page's grey or colour bitmap was turned straight, 0 when it is straight

@@ -88,7 +88,7 @@ std::vector<uint8_t> noisy_text(int width, int height) {
 
 TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
   add_page();
-  // A page enlarged for small print is judged at the resolution it came with.
+  // A page enlarged for small print is not smoothed, whatever resolution it has now.
   const struct {
     int dpi, camera, smoothing_asked, enlarged;
     BinarizeParameters want;
@@ -99,7 +99,7 @@ TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
       {300, 1, 1, 0, {0, 40, 32, 64, 48, 0, 0}},
       {288, 0, 1, 4, {0, 40, 32, 127, 96, 127, 0}},
       {300, 0, 1, 2, {0, 40, 32, 127, 96, 127, 0}},
-      {360, 0, 1, 2, {252, 40, 32, 127, 96, 127, 0}},
+      {360, 0, 1, 2, {0, 40, 32, 127, 96, 127, 0}},
   };
   for (const auto &c : cases) {
     set_grey_bitmap(std::vector<uint8_t>(64 * 8, 255), 64, 8, 8, c.dpi);
