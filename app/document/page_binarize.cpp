@@ -43,8 +43,8 @@
  *     enlarged by their own option. The new pixels are interpolated by cubic convolution (4 x 4
  *     source pixels, a = -1/2): a stroke a pixel wide keeps steep edges, so the threshold cuts it
  *     near where it was drawn; interpolation between the nearest 2 x 2 pixels spreads it into a
- *     soft ridge that converts bold, closing counters and joining letters (72 dpi pages read 20
- *     points more words in any order when interpolated so).
+ *     soft ridge that converts bold, closing counters and joining letters. An enlarged page is
+ *     not smoothed (note 1): the interpolation has evened out its grain already.
  *  7. Dark bars. A heading band or a table's header row printed in light letters on a dark
  *     colour converts to a bar of black holding white letters, which the recogniser takes for a
  *     picture. After conversion, regions of 8 x 8 tiles that are 55 % black or more are measured
