@@ -219,6 +219,7 @@ int load_file_page(void) {
     if (result == IMAGING_OK) {
       if (page->bitmap.allocated) bitmap_free_image(&page->bitmap);
       page->bitmap = local;
+      page->small_print_factor = 0;  // the image as it came, at its own size
       return 0;
     }
   }

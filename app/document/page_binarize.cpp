@@ -12,6 +12,7 @@
  *  1. Adaptive parameters:
  *       parameter            normal page                         camera-enlarged page
  *       smoothing            252 when asked, 0 at 150 dpi or less  0
+ *                            and on a page enlarged by note 6
  *       edge threshold       40                                    40
  *       contrast threshold   32                                    32
  *       deviation factor     128                                   64
@@ -29,17 +30,24 @@
  *  5. The row counter of grey_row_reader is process-wide, as the converters pull rows in order
  *     through one reader at a time.
  *  6. Small print. The classifier knows letters of the sizes that 10-point print has at 200 to
- *     300 dpi; a screen image or a low-resolution scan has them 7 to 12 pixels high, too few to
- *     read. A grey or colour page is therefore enlarged before it is converted: a page tagged
- *     below 150 dpi by the smallest whole factor that brings it to 250 dpi or more (72 dpi: 4
- *     times, 96 dpi: 3 times); a page without a resolution is converted once as it is and measured: when
- *     the median height of its line bands (the runs of inked rows in 16 narrow strips, about a
- *     tenth of the resolution for 10-point print) is under 14 pixels, it is enlarged to bands of
- *     about 30 pixels and given the resolution that its bands tell (10 dpi per pixel of band).
- *     The enlarged bitmap (bilinear, with the resolution times the factor) replaces the page's
- *     bitmap as a straightened one does, so that the page, its zones and its saved image keep
- *     one size; the engine is told the new resolution. At most 4 times, within the imaging
- *     library's largest side and 64 M pixels. Camera pages are enlarged by their own option.
+ *     300 dpi; a screen image or a low-resolution scan has them 7 to 16 pixels high, too few to
+ *     read well. A grey or colour page is therefore enlarged before it is converted (grey values
+ *     interpolated, then thresholded, where doubling the converted page would repeat its steps):
+ *     a page tagged below 200 dpi by the smallest whole factor that brings it to 250 dpi or more
+ *     (72 dpi: 4 times, 96 dpi: 3 times, 150 dpi: twice); a page without a resolution is
+ *     converted once as it is and measured: when the median height of its line bands (the runs
+ *     of inked rows in 16 narrow strips, about a tenth of the resolution for 10-point print) is
+ *     under 20 pixels, it is enlarged to bands of about 30 pixels and given the resolution that
+ *     its bands tell (10 dpi per pixel of band). The enlarged bitmap (with the resolution times
+ *     the factor) replaces the page's bitmap as a straightened one does, so that the page, its
+ *     zones and its saved image keep one size; the engine is told the new resolution, and the
+ *     page record keeps the factor (small_print_factor) until a new image is loaded. At most 4
+ *     times, within the imaging library's largest side and 64 M pixels. Camera pages are
+ *     enlarged by their own option. The new pixels are interpolated by cubic convolution (4 x 4
+ *     source pixels, a = -1/2): a stroke a pixel wide keeps steep edges, so the threshold cuts it
+ *     near where it was drawn; interpolation between the nearest 2 x 2 pixels spreads it into a
+ *     soft ridge that converts bold, closing counters and joining letters. An enlarged page is
+ *     not smoothed (note 1): the interpolation has evened out its grain already.
  *  7. Bars. A heading band or a table's header row printed on a dark or mid-tone colour converts
  *     to a bar of black holding the print in white (light print) or lost in it (dark print on
  *     a mid-tone, black on a saturated blue), which the recogniser takes for a picture. After
@@ -102,6 +110,7 @@
 #include "app/document/page_binarize.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -131,9 +140,9 @@ enum { PHASE_BINARISATION = 2, PHASE_SKEW_DETECTION = 3, PHASE_STRAIGHTENING = 4
 constexpr int kStraightLimit = 3;
 
 // Note 6.
-constexpr int32_t kSmallPrintResolution = 150;  // tagged pages below this are enlarged
+constexpr int32_t kSmallPrintResolution = 200;  // tagged pages below this are enlarged
 constexpr int32_t kReadingResolution = 250;     // ... to at least this resolution
-constexpr int32_t kSmallPrintBand = 14;         // untagged pages whose line bands are lower ...
+constexpr int32_t kSmallPrintBand = 20;         // untagged pages whose line bands are lower ...
 constexpr int32_t kReadingBand = 30;            // ... are enlarged to about this band height
 constexpr int32_t kBandResolution = 10;         // dots per inch per pixel of band height (10-point print)
 constexpr int32_t kLongestBand = 120;           // taller bands are pictures or rules, not lines
@@ -302,70 +311,54 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
   return factor;
 }
 
-/* The rows of `to` from `from` enlarged F times (F = factor, a constant when the caller knows it:
- * the divisions by the whole weight then become multiplications). The source columns and weights
- * of every output column are the same on every row and are taken from the tables. */
-template <int32_t F>
-void enlarge_rows(const Bitmap &from, int32_t factor_given, int32_t channels, const int32_t *col0,
-                  const int32_t *col1, const int32_t *weight, Bitmap *to) {
-  const int32_t factor = F > 0 ? F : factor_given;
-  const int32_t h = from.height;
-  const int32_t whole = 4 * factor * factor;
-  auto source_row = [&from](int32_t y) {
-    const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
-    return from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
-  };
-  for (int32_t y = 0; y < to->height; ++y) {
-    // Pixel centres: the new pixel y lies at (y + 0.5) / factor - 0.5 in the source, in units
-    // of 1 / (2 x factor) to stay in whole numbers.
-    const int32_t sy2 = 2 * y + 1 - factor;
-    const int32_t y0 = std::clamp<int32_t>(sy2 < 0 ? -1 : sy2 / (2 * factor), 0, h - 1);
-    const int32_t y1 = std::min(y0 + 1, h - 1);
-    const int32_t fy = std::clamp<int32_t>(sy2 - 2 * factor * y0, 0, 2 * factor);
-    const unsigned char *r0 = source_row(y0), *r1 = source_row(y1);
-    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
-    for (int32_t x = 0; x < to->width; ++x) {
-      const int32_t x0 = col0[x], x1 = col1[x], fx = weight[x];
-      for (int32_t c = 0; c < channels; ++c) {
-        const int32_t a = r0[x0 + c], b = r0[x1 + c];
-        const int32_t d = r1[x0 + c], e = r1[x1 + c];
-        const int32_t top = a * (2 * factor - fx) + b * fx, bottom = d * (2 * factor - fx) + e * fx;
-        out[x * channels + c] = static_cast<unsigned char>((top * (2 * factor - fy) + bottom * fy + whole / 2) / whole);
-      }
-    }
-  }
-}
-
-/* The bitmap `factor` times larger, each pixel interpolated between its four nearest source
- * pixels (a smooth enlargement keeps the outlines of small print, where repeating pixels would
- * give them steps). False when there is no memory for it. */
+/* The bitmap `factor` times larger, each pixel interpolated from the 4 x 4 source pixels around
+ * it by the cubic convolution kernel (a = -1/2; note 6). False when there is no memory for it. */
 bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
   const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
   bitmap_init(to);
   if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
   if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
-  const int32_t w = from.width;
-  // Each output column's two source columns (as byte offsets) and the weight of the second.
-  std::vector<int32_t> col0, col1, weight;
-  try {
-    col0.resize(static_cast<size_t>(to->width));
-    col1.resize(static_cast<size_t>(to->width));
-    weight.resize(static_cast<size_t>(to->width));
-  } catch (const std::bad_alloc &) {
-    return false;
+  const int32_t w = from.width, h = from.height;
+  auto source_row = [&from](int32_t y) {
+    const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
+    return from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
+  };
+  // New pixel k of each run of `factor` lies at (k + 0.5) / factor - 0.5 in the source: between
+  // source pixels first[k] + 1 and first[k] + 2, weighted in 1/4096 (each four sum to 4096).
+  constexpr int32_t kOne = 4096;
+  std::vector<int32_t> weights(static_cast<size_t>(factor) * 4), first(static_cast<size_t>(factor));
+  for (int32_t k = 0; k < factor; ++k) {
+    const double position = (k + 0.5) / factor - 0.5;
+    const double base = std::floor(position), t = position - base;
+    first[static_cast<size_t>(k)] = static_cast<int32_t>(base) - 1;
+    int32_t *wk = &weights[static_cast<size_t>(k) * 4];
+    int32_t sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      const double d = std::fabs(t - (i - 1));
+      const double v = d <= 1 ? (1.5 * d - 2.5) * d * d + 1 : d < 2 ? ((-0.5 * d + 2.5) * d - 4) * d + 2 : 0;
+      sum += wk[i] = static_cast<int32_t>(std::lround(v * kOne));
+    }
+    wk[1] += kOne - sum;
   }
-  for (int32_t x = 0; x < to->width; ++x) {
-    const int32_t sx2 = 2 * x + 1 - factor;
-    const int32_t x0 = std::clamp<int32_t>(sx2 < 0 ? -1 : sx2 / (2 * factor), 0, w - 1);
-    col0[x] = x0 * channels;
-    col1[x] = std::min(x0 + 1, w - 1) * channels;
-    weight[x] = std::clamp<int32_t>(sx2 - 2 * factor * x0, 0, 2 * factor);
-  }
-  switch (factor) {
-    case 2: enlarge_rows<2>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
-    case 3: enlarge_rows<3>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
-    case 4: enlarge_rows<4>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
-    default: enlarge_rows<0>(from, factor, channels, col0.data(), col1.data(), weight.data(), to); break;
+  std::vector<int32_t> column(static_cast<size_t>(w) * channels);  // one new row, source columns
+  for (int32_t y = 0; y < to->height; ++y) {
+    const int32_t ky = y % factor, by = y / factor + first[static_cast<size_t>(ky)];
+    const int32_t *wy = &weights[static_cast<size_t>(ky) * 4];
+    const unsigned char *r[4];
+    for (int i = 0; i < 4; ++i) r[i] = source_row(std::clamp<int32_t>(by + i, 0, h - 1));
+    for (int32_t i = 0; i < w * channels; ++i)
+      column[static_cast<size_t>(i)] = wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i];
+    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
+    for (int32_t x = 0; x < to->width; ++x) {
+      const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
+      const int32_t *wx = &weights[static_cast<size_t>(kx) * 4];
+      for (int32_t c = 0; c < channels; ++c) {
+        int64_t v = 0;
+        for (int i = 0; i < 4; ++i)
+          v += static_cast<int64_t>(wx[i]) * column[static_cast<size_t>(std::clamp<int32_t>(bx + i, 0, w - 1)) * channels + c];
+        out[x * channels + c] = static_cast<unsigned char>(std::clamp<int64_t>((v + kOne * kOne / 2) / (kOne * kOne), 0, 255));
+      }
+    }
   }
   return true;
 }
@@ -381,6 +374,7 @@ bool enlarge_page(PageRecord &page, int32_t n, int32_t factor, int32_t resolutio
   larger.x_res = larger.y_res = resolution * factor;
   bitmap_free_image(&page.bitmap);
   page.bitmap = larger;
+  page.small_print_factor = static_cast<uint8_t>(factor);
   page.image_saved = 0;
   page_free_gdi_bitmap(n);
   if (resolution > 0) page.requested_resolution = resolution * factor;
@@ -1122,7 +1116,10 @@ extern "C" BinarizeParameters page_binarize_parameters(int32_t n, int32_t smooth
     p.default_threshold = 0;
     return p;
   }
-  if (smoothing != 0 && page != nullptr && page->bitmap.x_res > 150) p.smoothing = 252;
+  // Not on a page enlarged for small print: the interpolation has already evened out its grain,
+  // and smoothing blurs its strokes further (note 6).
+  if (smoothing != 0 && page != nullptr && page->small_print_factor <= 1 && page->bitmap.x_res > 150)
+    p.smoothing = 252;
   return p;
 }
 

@@ -47,7 +47,7 @@ typedef struct BinarizeParameters {
 
 /*
  * Rebuilds the working raster from page n's bitmap: a grey or colour page of small print (below
- * 150 dpi, or without a resolution and with low lines of print) is first enlarged in place (its
+ * 200 dpi, or without a resolution and with low lines of print) is first enlarged in place (its
  * bitmap, resolution and requested resolution; see page_binarize.cpp note 6); threshold < 0
  * converts grey and colour adaptively (smoothing asked by a non-zero `smoothing`), 0 or more at
  * that fixed level with `smoothing` as the converter's smoothing flag; the edges of light tints
@@ -67,7 +67,8 @@ int page_binarize(int32_t page, int32_t smoothing, int32_t threshold);
  * bitmap no longer matches the raster). */
 int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride);
 
-/* The adaptive parameters for page n's bitmap and the smoothing argument. */
+/* The adaptive parameters for page n's bitmap and the smoothing argument (no smoothing on a page
+ * enlarged for small print). */
 BinarizeParameters page_binarize_parameters(int32_t page, int32_t smoothing);
 
 /* 1 when the current page's grey or colour bitmap was turned straight, 0 when it is straight

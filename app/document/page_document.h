@@ -70,6 +70,7 @@ typedef struct PageRecord {
   int32_t zones_found;
   int32_t requested_resolution; /* dots per inch handed to the engine */
   uint8_t camera_enlarged;
+  uint8_t small_print_factor;   /* times the bitmap was enlarged for small print; 0 or 1 not */
   uint8_t forced_300_dpi;
 } PageRecord;
 

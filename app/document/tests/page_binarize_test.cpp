@@ -1,7 +1,8 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
-// print on coloured bars made black on white, striped and lightly ruled rows without dashes, the
-// rules along coloured rows cleared, photographs kept out of the text beside them, the palette
+// a screen image of print read after enlargement, print on coloured bars made black on white,
+// striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
+// photographs kept out of the text beside them, the palette
 // rule of bilevel bitmaps, the engine holding the new raster, the straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ class PageBinarizeTest : public DocumentTest {
     if (b.allocated) bitmap_free_image(&b);
     ASSERT_EQ(bitmap_create(&b, width, height, bits == 8 ? 0 : 24), IMAGING_OK);
     b.x_res = b.y_res = dpi;
+    page().small_print_factor = 0;  // a new image at its own size, as a loaded one
     for (int y = 0; y < height; ++y) {
       uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
       for (int x = 0; x < width; ++x) {
@@ -88,20 +90,26 @@ std::vector<uint8_t> noisy_text(int width, int height) {
 
 TEST_F(PageBinarizeTest, AdaptiveParametersFollowResolutionAndCameraOption) {
   add_page();
+  // A page enlarged for small print is not smoothed, whatever resolution it has now.
   const struct {
-    int dpi, camera, smoothing_asked;
+    int dpi, camera, smoothing_asked, enlarged;
     BinarizeParameters want;
   } cases[] = {
-      {150, 0, 1, {0, 40, 32, 127, 96, 127, 0}},
-      {200, 0, 1, {252, 40, 32, 127, 96, 127, 0}},
-      {200, 0, 0, {0, 40, 32, 127, 96, 127, 0}},
-      {300, 1, 1, {0, 40, 32, 64, 48, 0, 0}},
+      {150, 0, 1, 0, {0, 40, 32, 127, 96, 127, 0}},
+      {200, 0, 1, 0, {252, 40, 32, 127, 96, 127, 0}},
+      {200, 0, 0, 0, {0, 40, 32, 127, 96, 127, 0}},
+      {300, 1, 1, 0, {0, 40, 32, 64, 48, 0, 0}},
+      {288, 0, 1, 4, {0, 40, 32, 127, 96, 127, 0}},
+      {300, 0, 1, 2, {0, 40, 32, 127, 96, 127, 0}},
+      {360, 0, 1, 2, {0, 40, 32, 127, 96, 127, 0}},
   };
   for (const auto &c : cases) {
     set_grey_bitmap(std::vector<uint8_t>(64 * 8, 255), 64, 8, 8, c.dpi);
     page().camera_enlarged = static_cast<uint8_t>(c.camera);
+    page().small_print_factor = static_cast<uint8_t>(c.enlarged);
     const BinarizeParameters p = page_binarize_parameters(document_state().page_list.current_page, c.smoothing_asked);
-    EXPECT_EQ(std::memcmp(&p, &c.want, sizeof p), 0) << c.dpi << " " << c.camera << " smoothing " << p.smoothing;
+    EXPECT_EQ(std::memcmp(&p, &c.want, sizeof p), 0)
+        << c.dpi << " " << c.camera << " " << c.enlarged << " smoothing " << p.smoothing;
   }
 }
 
@@ -151,7 +159,7 @@ SoftPrint soft_print(int width, int height, int em) {
   return p;
 }
 
-// Small print is enlarged before it is converted: pages tagged below 150 dpi to 250 dpi or more,
+// Small print is enlarged before it is converted: pages tagged below 200 dpi to 250 dpi or more,
 // pages without a resolution when their lines of print are low; the page's bitmap, resolution and
 // requested resolution follow, so that the raster, the page and the engine agree. The thresholds
 // lie between ink and paper, so that the enlarged strokes stay whole (a threshold moved towards
@@ -161,8 +169,8 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
   const struct {
     int dpi, em, bits, factor, resolution;  // resolution 0: the page's requested one is kept
   } cases[] = {
-      {96, 12, 8, 3, 288},  {72, 10, 24, 4, 288}, {120, 12, 8, 3, 360}, {150, 14, 8, 1, 0},
-      {300, 12, 8, 1, 0},   {0, 13, 8, 3, -1},    {0, 40, 24, 1, 0},
+      {96, 12, 8, 3, 288},  {72, 10, 24, 4, 288}, {120, 12, 8, 3, 360}, {150, 14, 8, 2, 300}, {180, 16, 24, 2, 360},
+      {200, 18, 8, 1, 0},   {300, 12, 8, 1, 0},   {0, 13, 8, 3, -1},    {0, 22, 8, 2, -2},    {0, 40, 24, 1, 0},
   };
   for (const auto &c : cases) {
     const int width = 360, height = c.em * 12;
@@ -178,9 +186,10 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
       EXPECT_EQ(page().requested_resolution, c.resolution) << c.dpi;
     } else if (c.resolution == 0) {
       EXPECT_EQ(page().requested_resolution, 300) << c.dpi << " " << c.em;
-    } else {  // told by the height of the lines: about 10-point print at 80 to 120 dpi
-      EXPECT_GE(page().requested_resolution, 3 * 80);
-      EXPECT_LE(page().requested_resolution, 3 * 120);
+    } else {  // told by the height of the lines: about 10-point print at 80 to 120 dpi, or 140 to 200
+      const int low = c.resolution == -1 ? 80 : 140, high = c.resolution == -1 ? 120 : 200;
+      EXPECT_GE(page().requested_resolution, c.factor * low) << c.em;
+      EXPECT_LE(page().requested_resolution, c.factor * high) << c.em;
     }
     EXPECT_EQ(page().bitmap.x_res, c.factor > 1 ? page().requested_resolution : c.dpi);
     if (c.factor > 1) {  // the strokes stay whole and the letters open: factor^2 times the ink or more
@@ -190,6 +199,65 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
       EXPECT_LT(black, print.ink * c.factor * c.factor * 5 / 2) << c.dpi;
     }
   }
+}
+
+// A screen image of 10-point print (72 dpi: letters 5 to 7 pixels high, their strokes a pixel wide
+// and mostly grey), converted as the program converts a page (smoothing asked), is read: its grey
+// values are interpolated four times larger from the 4 x 4 pixels around each new one, which
+// keeps the strokes' edges steep; interpolated from the nearest 2 x 2 and smoothed as a page of
+// that larger size would be, the strokes spread into soft ridges that convert bold and close the
+// letters' counters.
+class SmallPrintReading : public DocumentTest {};
+
+TEST_F(SmallPrintReading, ScreenResolutionPageIsReadAfterEnlargement) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  const std::string text =
+      "The council promised to publish a timetable of the work before the first machines arrive. "
+      "Visitors to the town can still walk along the northern wall, where the view across the bay "
+      "is at its best in the early evening, and the lifeboat station will remain open.\n\n"
+      "Several people at the public meeting said that they had been asking for the repairs for "
+      "years, while others were worried about noise and about the loss of parking spaces during "
+      "the busy summer season. The rest will be paid from the harbour's own reserves.";
+  quillora_e2e::TextScore total;
+  for (const char *face : {"DejaVuSerif.ttf", "DejaVuSans.ttf"}) {
+    const quillora_e2e::TextPage drawn = quillora_e2e::render_page(quillora_test::font_file(face), 10, 288, text, 1700, 48);
+    ASSERT_GT(drawn.image.width(), 0) << face;
+    // The page as a screen shows it: each pixel the ink share of a 4 x 4 block of the drawing.
+    const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
+    document_clear();
+    add_page();
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
+    b.x_res = b.y_res = 72;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        int black = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) black += drawn.image.pixel(4 * x + dx, 4 * y + dy) ? 1 : 0;
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uint8_t>(255 - black * 255 / 16);
+      }
+    }
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << face;
+    ASSERT_EQ(raster_width(document_state().working_raster), 4 * width) << face;
+    quillora_test::BilevelImage page(4 * width, 4 * height, 288);
+    for (int y = 0; y < 4 * height; ++y)
+      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+    const quillora_e2e::PageResult result = reader.read(page, true);
+    ASSERT_GE(result.status, 0) << face;
+    std::u32string got = quillora_e2e::normalise_text(result.text);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    const quillora_e2e::TextScore score =
+        quillora_e2e::score_text(quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(text)), got);
+    EXPECT_GT(score.char_accuracy(), 0.93) << face << ": " << quillora_e2e::utf8_from_utf32(got);
+    total.add(score);
+  }
+  // Both faces read 96 to 97 % of characters and 90 % of words; interpolated from 2 x 2 and
+  // smoothed, 95 % and 86 %.
+  EXPECT_GT(total.word_accuracy(), 0.88) << total.char_accuracy();
 }
 
 // A bar of dark colour holding light print (a heading band, a table's header row) is turned over
