@@ -712,8 +712,17 @@ int bench(const Options &o) {
   }
   std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.name < b.name; });
   if (pages.empty()) return std::fprintf(stderr, "no page in %s (realdocs_bench --make DIR)\n", o.folder.c_str()), 1;
-  const std::string work = fs::absolute(o.folder).string() + "/work";
-  fs::create_directories(work, ec);
+  // A folder of this run's own: runs over one set at the same time must not share output files.
+  std::string work_template = fs::absolute(o.folder).string() + "/work-XXXXXX";
+  if (mkdtemp(work_template.data()) == nullptr) return std::fprintf(stderr, "no work folder in %s\n", o.folder.c_str()), 1;
+  const std::string work = work_template;
+  struct RemoveWork {
+    std::string path;
+    ~RemoveWork() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remove_work{work};
 
   // Tesseract: all pages in one run.
   std::vector<std::string> tess_text;
