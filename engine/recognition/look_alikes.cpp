@@ -347,8 +347,9 @@ bool short_letter(int code) {
   }
 }
 
-// A reading k within LOOK_ALIKE_MARGIN of the best that differs from it in one code, the two codes
-// there a look-alike pair after short letters only; *at is the place of that code.
+// A reading k within LOOK_ALIKE_MARGIN of the best (a b behind an h at any distance, note 5) that
+// differs from it in one code, the two codes there a look-alike pair after short letters only; *at
+// is the place of that code.
 bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
   if (r->count < 2) return false;
   const uint16_t *best = candidates_string(r, 0);
