@@ -31,9 +31,13 @@
  *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
  *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
  *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
- *     rows, as in note 12) loses its counters when grown that much; it is grown on one side only,
- *     by one pixel rightwards and downwards after doubling, which makes its strokes half a pixel of
- *     the page heavier. Clean small print (a page printed at 150 dpi) is read as doubled. The
+ *     rows, as in note 12, and 72 on all its rows) loses its counters when grown that much; it is
+ *     grown on one side only, by one pixel rightwards and downwards after doubling, which makes its
+ *     strokes half a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is
+ *     read as doubled, and so is small print thresholded from a clean grey page: its edges are
+ *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 80 or
+ *     more), its hairlines are already lost, and it reads worse grown any way (2 to 6 points of
+ *     characters on such pages). The
  *     smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and 8 points at
  *     200) has lost its hairlines, and a pixel each way after doubling closes what is left of its
  *     counters while joining few of its breaks: it is grown rightwards and downwards as rough print
@@ -91,7 +95,14 @@
  *     the tops of o and e), and a run of one pixel across a row (a thin stem) gains the pixel right
  *     of it. From 19 to 22 pixels (10 points at 300 dpi) it is grown by a pixel up, down and
  *     rightwards only: half the widening, which keeps more of its letters apart; larger print takes
- *     the whole.
+ *     the whole. Light print with clean edges (thin toner on a flatbed, or a page thresholded from
+ *     grey) has lost its hairlines without the pits: 24 to 47 in 1,024 of its ink runs are of one
+ *     pixel, and its thin strokes leave its letters far apart (at most 24 in 1,024 of the white
+ *     runs between ink of one or two pixels, where print of ordinary weight has 30 to 60). An n
+ *     then reads as two stems, an a as a stem and a bowl ("Fl"), a b as an h. Such print is grown
+ *     by a pixel rightwards, up and down at every size, which closes breaks of one or two pixels
+ *     across its hairlines and gives its stems the weight of the data's print; growth each way
+ *     joins the serifs of neighbours in the headings.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -148,6 +159,17 @@ constexpr int kRoughNarrowGapsBody = 45;
 constexpr int kHeadingCore = 32;
 
 constexpr int kRoughOnes[2] = {48, 150};
+
+// Light print set apart (note 12): its ink runs of one pixel are kLightOnes in 1,024 or more (below
+// kRoughOnes[0]) and at most kLightNarrowGaps in 1,024 of its white runs between ink are of one or
+// two pixels.
+constexpr int kLightOnes = 24;
+
+constexpr int kLightNarrowGaps = 24;
+
+// Small print has rough edges (note 9) from kSmallRoughOnes in 1,024 of its ink runs of one pixel,
+// counted on all its rows.
+constexpr int kSmallRoughOnes = 72;
 
 // Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
 // odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
@@ -396,7 +418,11 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     const int apart = core > kHalfGrowthCore && core <= kHeadingCore ? kRoughNarrowGapsBody : kRoughNarrowGaps;
     const bool rough = gaps >= 64 && 1024 * narrow <= apart * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
                        1024 * ones <= kRoughOnes[1] * runs;
-    if (!rough) return ZONE_GROW_NONE;
+    if (!rough) {
+      const bool light = gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
+                         1024 * ones < kRoughOnes[0] * runs;
+      return light ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_NONE;
+    }
     if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
   }
@@ -408,8 +434,9 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
   const int joined = core <= kSmallPrintSureCore ? kThinNarrowGaps : kThinNarrowGapsLarge;
   if (either >= kThinOnes && 1024 * narrow <= joined * gaps)
     return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
-  // Small print with rough edges, however close its letters stand.
-  if (either < kRoughOnes[0]) return ZONE_GROW_NONE;
+  // Small print with rough edges, however close its letters stand; measured on all its rows, as
+  // a scanner's noise pits both sets alike.
+  if (either < kRoughOnes[0] || 1024 * ones < kSmallRoughOnes * runs) return ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
   return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;

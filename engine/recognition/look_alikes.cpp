@@ -15,7 +15,14 @@
  *     counter too, where the serifs of its feet nearly meet, but its feet then reach out beyond
  *     the leg; light print breaks a b's bowl open, but its last rows still end short of the
  *     wall. So a b needs both a narrowing and a receding end, an h a counter that keeps half its
- *     width and an end under or beyond its leg; anything else is left undecided.
+ *     width and an end under or beyond its leg; anything else is left undecided. Light print on
+ *     a clean scan loses the foot of the bowl as well: the counter opens downwards and hardly
+ *     narrows (to half its width or more), but the bowl's end stands well short of its wall, a
+ *     third of the counter's width or more and 3 pixels at least, where an h's feet end under or
+ *     beyond its leg (300 dpi light print: h -2 to 1, such b's 3 to 5): that end alone shows a b
+ *     in a cell no wider than two and a half times the counter (a stem, the counter and a wall).
+ *     A wider cell holds more than the letter, or a heavy h whose feet spread ("hall" read
+ *     "ball"), and is left undecided.
  *  3. The letter ends with the last row of ink under its counter and right wall (two pixels at
  *     least), not with its stem: a b's bowl may reach a row below the stem, and specks under the
  *     stem are no part of the letter. A wall that runs on into a touching letter ("ho" read as
@@ -26,7 +33,11 @@
  *     lower).
  *  5. The reading the ink shows goes first at the cell's best score and the other one point
  *     behind it, so that no later choice among equal scores turns them back; the page's shape
- *     base and the word choices then see the mended reading.
+ *     base and the word choices then see the mended reading. The look-alike is looked for within
+ *     LOOK_ALIKE_MARGIN of the best, but a b read as h is looked for however far behind its b
+ *     reading stands: the data holds no b whose bowl lost its hairlines (a stem and an arc apart),
+ *     and the classifier reads it h far ahead of b ("be" read "he", "but" "hut"). An h read b has
+ *     no such cause and keeps the margin.
  *  6. Light print loses an e's hairlines: its bar, often the top of its eye too, and the
  *     classifier then reads c a point ahead of e. What stays is the right wall of the eye, from
  *     the top down to where the bar joined it, near the middle (45 to 70 % of the height); a c's
@@ -313,6 +324,7 @@ int ascender_shown(const Ink &ink) {
   const bool receded = m.recede >= std::max(2, m.widest / 4);
   if (m.reaches) {
     if (4 * m.narrowest <= m.widest && receded) return 'b';
+    if (m.recede >= std::max(3, m.widest / 3) && 2 * ink.cols <= 5 * m.widest) return 'b';  // note 2: open foot
     if (2 * m.narrowest >= m.widest && m.recede <= 1) return 'h';
     return 0;
   }
@@ -335,15 +347,17 @@ bool short_letter(int code) {
   }
 }
 
-// A reading k within LOOK_ALIKE_MARGIN of the best that differs from it in one code, the two codes
-// there a look-alike pair after short letters only; *at is the place of that code.
+// A reading k within LOOK_ALIKE_MARGIN of the best (a b behind an h at any distance, note 5) that
+// differs from it in one code, the two codes there a look-alike pair after short letters only; *at
+// is the place of that code.
 bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
   if (r->count < 2) return false;
   const uint16_t *best = candidates_string(r, 0);
   if (best == nullptr || best[0] == 0) return false;
-  for (int k = 1; k < r->count && r->score[k] - r->score[0] <= LOOK_ALIKE_MARGIN; ++k) {
+  for (int k = 1; k < r->count; ++k) {
     const uint16_t *s = candidates_string(r, k);
     if (s == nullptr) continue;
+    const bool near = r->score[k] - r->score[0] <= LOOK_ALIKE_MARGIN;
     int at = -1, n = 0, differ = 0;
     for (; best[n] != 0 && s[n] != 0; ++n)
       if (best[n] != s[n]) {
@@ -351,6 +365,7 @@ bool look_alike_reading(const CandidateRecord *r, int *k_out, int *at_out) {
         at = n;
       }
     if (best[n] != 0 || s[n] != 0 || differ != 1 || !look_alike_pair(best[at], s[at])) continue;
+    if (!near && !(best[at] == 'h' && s[at] == 'b')) continue;  // note 5: only a b read h, however far
     // Only an e's bar tells the ink, so a c is never put before an e (note 6).
     if (bar_pair(best[at], s[at]) && s[at] != 'e') continue;
     bool plain = true;

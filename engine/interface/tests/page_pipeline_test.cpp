@@ -689,6 +689,14 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"ordinary clean print", 0, 20, 20, 20, 10, ZONE_GROW_NONE},
       {"ordinary print with rough edges", 0, 24, 60, 60, 30, ZONE_GROW_EACH_WAY},
       {"rough print, no core band", 0, 0, 60, 60, 30, ZONE_GROW_EACH_WAY},
+      // Light print with clean edges: hairlines lost, letters far apart.
+      {"light 10 points at 300 dpi, hairlines lost", 0, 18, 36, 36, 8, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print on one set of rows, core 22", 0, 22, 40, 20, 12, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light heading, core 62", 0, 62, 26, 26, 16, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print at the edge of apart", 0, 20, 30, 30, 24, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print at the edge of clean", 0, 20, 24, 24, 10, ZONE_GROW_RIGHT_UP_DOWN},
+      {"clean print of ordinary weight", 0, 22, 13, 13, 20, ZONE_GROW_NONE},
+      {"print with thin strokes whose letters stand close", 0, 22, 33, 33, 48, ZONE_GROW_NONE},
       {"light 8 points at 300 dpi, core 16", 0, 16, 109, 109, 30, ZONE_GROW_UP_DOWN},
       {"light 12 points at 200 dpi, core 18", 0, 18, 64, 64, 45, ZONE_GROW_UP_DOWN},
       {"rough print, core 19", 0, 19, 100, 100, 30, ZONE_GROW_RIGHT_UP_DOWN},
@@ -708,12 +716,14 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"dotted leaders at 200 dpi, core 16", 1, 16, 212, 127, 181, ZONE_GROW_RIGHT_DOWN},
       {"thin small print whose ink stands close", 1, 12, 170, 170, 400, ZONE_GROW_RIGHT_DOWN},
       {"light small print, neither set quite thin", 1, 14, 150, 135, 28, ZONE_GROW_LIGHT_SMALL_UP},
-      {"heavy small print with rough edges", 1, 14, 60, 60, 100, ZONE_GROW_RIGHT_DOWN},
-      {"small print rough on one set only", 1, 14, 11, 55, 187, ZONE_GROW_RIGHT_DOWN},
-      {"small print with rough edges at the edge of close", 1, 14, 60, 60, 81, ZONE_GROW_RIGHT_DOWN},
+      {"heavy small print with rough edges", 1, 14, 90, 90, 100, ZONE_GROW_RIGHT_DOWN},
+      {"small print thresholded from grey, smooth edges", 1, 14, 52, 50, 140, ZONE_GROW_NONE},
+      {"thresholded small print, one set at the floor", 1, 14, 73, 33, 81, ZONE_GROW_NONE},
+      {"small print rougher on one set", 1, 14, 40, 110, 187, ZONE_GROW_RIGHT_DOWN},
+      {"small print with rough edges at the edge of close", 1, 14, 72, 72, 81, ZONE_GROW_RIGHT_DOWN},
       {"light 10 points at 200 dpi, doubled", 1, 16, 116, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
-      {"light small print with rough edges, letters apart", 1, 14, 60, 60, 30, ZONE_GROW_LIGHT_SMALL_UP},
-      {"at the edge of apart", 1, 14, 60, 60, 53, ZONE_GROW_LIGHT_SMALL_UP},
+      {"light small print with rough edges, letters apart", 1, 14, 90, 90, 30, ZONE_GROW_LIGHT_SMALL_UP},
+      {"at the edge of apart", 1, 14, 90, 90, 53, ZONE_GROW_LIGHT_SMALL_UP},
       {"clean small print", 1, 12, 20, 20, 100, ZONE_GROW_NONE},
   };
   for (const Case &c : cases) {
@@ -729,8 +739,11 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   // one-pixel runs on one set and none on the other are not rough edges.
   ZoneRunCounts line = run_counts(76, 0, 444, 81);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_NONE);
-  line = run_counts(76, 0, 444, 128);
+  // Thin strokes on one set of rows: judged alone when that set has a hundred ink runs or more.
+  line = run_counts(170, 0, 100, 81);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_RIGHT_DOWN);
+  line = run_counts(170, 0, 100, 128);
+  EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_LIGHT_SMALL);
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
 }
 

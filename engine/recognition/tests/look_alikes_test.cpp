@@ -50,6 +50,16 @@ const std::vector<std::string> kHeavyH = {
     "####........###...", ".####......####...", "######...#########", "#######.##########",
 };
 
+// A b of light print on a clean scan whose bowl lost its foot as well: the counter opens
+// downwards and narrows only to half its width, but the bowl's end stands well short of its wall.
+const std::vector<std::string> kOpenFootB = {
+    "####............", "####............", "####............", ".###............", ".###............",
+    ".###............", ".###............", ".###............", ".###.....###....", ".###.......##...",
+    ".###........###.", ".###........###.", ".###........###.", ".###........###.", ".###........###.",
+    ".###........###.", ".###........###.", ".###........###.", ".###........###.", ".###.......###..",
+    ".###......###...", ".###.....###....", ".###....##......", "####............", "####............",
+};
+
 // A b whose bowl broke open along the baseline in worn print: the counter narrows to a slit and
 // the bowl's last rows curve in towards the stem.
 const std::vector<std::string> kBrokenB = {
@@ -226,6 +236,7 @@ TEST(LookAlikeShown, TheCounterTellsAnHFromAB) {
       {"the order of the pair does not matter", kOpenH, 'h', 'b', 'h'},
       {"a b whose bowl closes", closed(kBrokenB), 'h', 'b', 'b'},
       {"a b whose bowl broke open at the baseline", kBrokenB, 'h', 'b', 'b'},
+      {"a light b whose bowl lost its foot", kOpenFootB, 'h', 'b', 'b'},
       {"an h whose heavy serifs nearly meet is no b", kHeavyH, 'h', 'b', 0},
       {"an h with an o run into its leg", touching_o(kOpenH), 'b', 'h', 'h'},
       {"an h with specks under it", with_specks(kOpenH), 'b', 'h', 'h'},
@@ -392,6 +403,9 @@ TEST(PathSettleLookAlikes, TheReadingTheInkShowsGoesFirst) {
        {{u"ob", 10}, {u"oh", 11}}, 1},
       {"an h read h stays", kOpenH, {{u"h", 3}, {u"b", 4}}, {{u"h", 3}, {u"b", 4}}, 0},
       {"a look-alike too far behind", kOpenH, {{u"b", 3}, {u"h", 8}}, {{u"b", 3}, {u"h", 8}}, 0},
+      {"a light b read h far ahead of b", kOpenFootB, {{u"h", 0}, {u"\u00fc", 156}, {u"b", 168}},
+       {{u"b", 0}, {u"h", 1}, {u"\u00fc", 156}}, 1},
+      {"an h read h far ahead of b stays", kOpenH, {{u"h", 0}, {u"b", 168}}, {{u"h", 0}, {u"b", 168}}, 0},
       {"an h read b after a t", after_t(kOpenH), {{u"tb", 16}, {u"th", 17}}, {{u"th", 16}, {u"tb", 17}}, 1},
       // The ink cannot be placed behind a letter that reaches the ascender line.
       {"after a tall letter", after_t(kOpenH, true), {{u"lb", 3}, {u"lh", 4}}, {{u"lb", 3}, {u"lh", 4}}, 0},
