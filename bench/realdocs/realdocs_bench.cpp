@@ -56,6 +56,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -437,7 +438,8 @@ bool write_jpeg(const std::string &path, const Pixels &p, int dpi, int quality) 
 // The truth of a TeX page of columns (note 2): pdftotext's text in the order of the page's content
 // (TeX sets column after column), part by part, written into `truth`. The content order breaks
 // the TeX logos into lines of their raised and lowered letters ("L", "A", "TEX"), joined again
-// here, and gives a watermark set letter by letter as lines of one lowercase letter, dropped.
+// here, and gives a watermark set letter by letter as lines of one lowercase letter, dropped;
+// words broken at a line's end are joined as pdftotext's layout order joins them.
 bool content_order_truth(const Source &s, const std::string &pdf, const std::string &truth) {
   const std::string page = std::to_string(s.page);
   std::vector<std::string> boxes;
@@ -467,6 +469,12 @@ bool content_order_truth(const Source &s, const std::string &pdf, const std::str
   }
   for (const char *split : {"L\nA\nTEX", "L\nATEX"}) {  // one logo
     for (size_t at; (at = text.find(split)) != std::string::npos;) text.replace(at, std::strlen(split), "LATEX");
+  }
+  // Words broken at a line's end joined, as pdftotext joins them on the other TeX pages.
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = 1; (at = text.find("-\n", at)) != std::string::npos;) {
+    if (letter(text[at - 1]) && at + 2 < text.size() && letter(text[at + 2])) text.erase(at, 2);
+    else at += 2;
   }
   std::ofstream out(truth, std::ios::binary | std::ios::trunc);
   out << text;
