@@ -2,8 +2,8 @@
  * reading_order.cpp: the reading order of the zones that automatic zoning found.
  *
  *   zones_find_reading_order
- *   Internals: span lists, area and gap projections, separator search, column placement, side-
- *   by-side links, the column walk (read_column)
+ *   Internals: span lists, area and gap projections, separator search, column placement,
+ *   headings that cut the page (cut_across), side-by-side links, the column walk (read_column)
  *
  * Notes
  *  1. f is the tolerance, a third of an inch: (10 x resolution) / 30, and 1 below 30 dpi.
@@ -28,6 +28,12 @@
  *     edge taken f inward (the middle of a zone narrower than 2f for both): a caption whose
  *     outline was widened a few pixels across the gutter's middle spans the columns it stands
  *     in, not the column beside it, and is not read before that column's text.
+ *  4a. Sections. A page of columns in sections (a heading over some of the columns only, or
+ *     inside one of them, with the columns going on below) is read section by section: a zone
+ *     with nothing of the other columns beside it, over its rows widened by half its height, and
+ *     with a zone of another column wholly below it, spans every column, and so is read as a
+ *     heading across them all (note 6). A column that ended above it gives no zone below, so the
+ *     last lines of a longer column stay in it; pieces of one heading side by side are chained.
  *  5. Links chain zones that stand side by side, read left to right. Both ends must be free for
  *     a link, so a chain is a plain list; walks along it are bounded by the zone count all the
  *     same. On a page of one column, two zones stand side by side only when the rows they share
@@ -125,6 +131,7 @@ class ReadingOrder {
   // ---- columns, links and reading
   int columns() const { return static_cast<int>(separators_.size()) - 1; }
   void place();
+  void cut_across();
   void link_one_column();
   void link_columns();
   void link(int a, int b) {
@@ -410,6 +417,51 @@ void ReadingOrder::place() {
     }
     if (e.left_column < 0) e.left_column = 0;
     if (e.right_column < 0) e.right_column = static_cast<int16_t>(cols - 1);
+  }
+  cut_across();
+}
+
+// Zones that cut the page into sections span every column (note 4a).
+void ReadingOrder::cut_across() {
+  const int cols = columns();
+  if (cols < 2) return;
+  auto first = [&](const OrderEntry &e) { return e.state == kInside ? e.column : e.left_column; };
+  auto last = [&](const OrderEntry &e) { return e.state == kInside ? e.column : e.right_column; };
+  WorkArray<unsigned char> cuts(ops_);
+  if (!cuts.resize(static_cast<size_t>(n_))) return;  // no memory: headings stay where they stand
+  for (int z = 0; z < n_; ++z) {
+    cuts[z] = 0;
+    const ZoneBox &zb = boxes_[z];
+    const OrderEntry &e = entries_[z];
+    if (zb.picture || (first(e) == 0 && last(e) == cols - 1)) continue;
+    const int margin = (zb.bottom - zb.top) / 2;
+    bool clear = true, below = false;
+    for (int o = 0; o < n_ && clear; ++o) {
+      const OrderEntry &oe = entries_[o];
+      if (o == z || (first(oe) >= first(e) && last(oe) <= last(e))) continue;  // its own columns
+      const ZoneBox &ob = boxes_[o];
+      if (ob.top < zb.bottom + margin && zb.top - margin < ob.bottom) clear = false;
+      else if (ob.top >= zb.bottom && (last(oe) < first(e) || first(oe) > last(e))) below = true;
+    }
+    cuts[z] = clear && below ? 1 : 0;
+  }
+  for (int z = 0; z < n_; ++z) {
+    if (cuts[z] == 0) continue;
+    OrderEntry &e = entries_[z];
+    e.state = kSpanning;
+    e.left_column = 0;
+    e.right_column = static_cast<int16_t>(cols - 1);
+  }
+  // Pieces of one heading side by side ("1" and "Introduction") are read left to right.
+  for (int z = 0; z < n_; ++z) {
+    if (cuts[z] == 0 || entries_[z].next >= 0) continue;
+    int best = -1;
+    for (int o = 0; o < n_; ++o) {
+      if (o == z || cuts[o] == 0 || entries_[o].prev >= 0 || boxes_[o].left <= boxes_[z].left) continue;
+      if (!beside(boxes_[z], boxes_[o])) continue;
+      if (best < 0 || boxes_[o].left < boxes_[best].left) best = o;
+    }
+    if (best >= 0) link(z, best);
   }
 }
 
