@@ -27,7 +27,10 @@
  *     sides; any other zone spans from the column of its left to the column of its right, each
  *     edge taken f inward (the middle of a zone narrower than 2f for both): a caption whose
  *     outline was widened a few pixels across the gutter's middle spans the columns it stands
- *     in, not the column beside it, and is not read before that column's text.
+ *     in, not the column beside it, and is not read before that column's text. The edges are
+ *     those of the zone's outline rows past which no more than a quarter of its height reaches
+ *     (placement_box): the outline of a column's last paragraph may step out into the white
+ *     beside the other column's short last lines, and that step makes no heading of it.
  *  4a. Sections. A page of columns in sections (a heading over some of the columns only, or
  *     inside one of them, with the columns going on below) is read section by section: a zone
  *     with nothing of the other columns beside it, over its rows widened by half its height, and
@@ -131,6 +134,7 @@ class ReadingOrder {
   // ---- columns, links and reading
   int columns() const { return static_cast<int>(separators_.size()) - 1; }
   void place();
+  ZoneBox placement_box(int z) const;
   void cut_across();
   void link_one_column();
   void link_columns();
@@ -390,10 +394,43 @@ bool ReadingOrder::gap_separators(WorkArray<int> *out) {
   return add_runs(points, out);
 }
 
+ZoneBox ReadingOrder::placement_box(int z) const {
+  ZoneBox b = boxes_[z];
+  const ZoneSpans &s = spans_[z];
+  // Rows of the outline: their height, first start and last end.
+  struct Row {
+    int height, from, to;
+  };
+  Row rows[64];
+  int n = 0, total = 0;
+  for (int k = 0; k + 1 < s.band_count; ++k) {
+    const Band &band = bands_[s.first_band + k];
+    if (band.count == 0) continue;
+    if (n == 64) return b;  // an outline of many steps: its box
+    const int height = bands_[s.first_band + k + 1].row - band.row;
+    rows[n++] = Row{height, intervals_[band.first].from, intervals_[band.first + band.count - 1].to};
+    total += height;
+  }
+  if (n == 0 || total <= 0) return b;
+  // The edge past which no more than a quarter of the zone's height reaches.
+  auto edge = [&](bool left) {
+    std::sort(rows, rows + n, [&](const Row &p, const Row &q) { return left ? p.from < q.from : p.to > q.to; });
+    int seen = 0;
+    for (int k = 0; k < n; ++k) {
+      seen += rows[k].height;
+      if (4 * seen > total) return left ? rows[k].from : rows[k].to;
+    }
+    return left ? rows[n - 1].from : rows[n - 1].to;
+  };
+  b.left = edge(true);
+  b.right = edge(false);
+  return b;
+}
+
 void ReadingOrder::place() {
   const int cols = columns();
   for (int z = 0; z < n_; ++z) {
-    const ZoneBox &b = boxes_[z];
+    const ZoneBox b = placement_box(z);  // note 4
     OrderEntry &e = entries_[z];
     for (int c = cols - 1; c >= 0; --c) {
       if (b.left + f_ >= separators_[c] && b.right <= separators_[c + 1] + f_) {

@@ -1,6 +1,6 @@
 // Reading order of found zones: columns from the area projection, a heading across columns,
 // headings with nothing beside them cutting a page of columns into sections (and lines with white
-// beside them that do not),
+// beside them that do not), an outline stepping across the gutter beside short lines,
 // side-by-side zones of one column read left to right (and a zone only touching the one below is
 // not beside it), a caption widened across a gutter, photographs across the columns, the gap
 // projection, and the fallbacks when memory runs out.
@@ -122,6 +122,33 @@ TEST_F(ReadingOrderTest, ALineWithWhiteBesideItIsNoHeadingUnlessTheColumnsGoOnBe
   const int r1 = rect_zone(900, 1600, 100, 430);
   const int r2 = rect_zone(900, 1600, 520, 700);
   EXPECT_EQ(order({l1, line, l2, l3, r1, r2}, 1200, 1700), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ReadingOrderTest, AnOutlineSteppingIntoTheWhiteBesideShortLinesStaysInItsColumn) {
+  // A page of two columns at 300 dpi as zoning leaves it: a title and a footer across, headed
+  // paragraphs in each column. The left column ends in short lines of code; the outline of the
+  // right column's last paragraph steps out over its last two rows into the white beside them,
+  // past the gutter by more than the tolerance. It is still the right column's, read last of it.
+  std::vector<int> made = {rect_zone(0, 2550, 329, 433), rect_zone(0, 2550, 452, 497)};
+  for (const int *b : {(const int[]){0, 1207, 686, 962}, (const int[]){0, 1235, 1011, 1378},
+                       (const int[]){0, 920, 1435, 1490}, (const int[]){0, 1237, 1515, 2312},
+                       (const int[]){0, 1230, 2361, 2790}, (const int[]){0, 1155, 2819, 2931},
+                       (const int[]){0, 1077, 2968, 3066}, (const int[]){1223, 2550, 691, 1287},
+                       (const int[]){1252, 2550, 1311, 1843}}) {
+    made.push_back(rect_zone(b[0], b[1], b[2], b[3]));
+  }
+  int16_t last = -1;
+  ASSERT_EQ(zone_create(zones_, ZONE_TEXT, 0, &last), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 1871, 1255, 2550), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 2968, 1171, 1255), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 3014, 1093, 1171), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 3065, 2550, 1093), 0);
+  ASSERT_EQ(zone_normalize_outline(Heap::ops(), zone(last), edges_), 0);
+  made.push_back(last);
+  made.push_back(rect_zone(0, 2550, 3148, 3188));
+  std::vector<int> in_order(made.size());
+  for (size_t k = 0; k < made.size(); ++k) in_order[k] = static_cast<int>(k);
+  EXPECT_EQ(order(made, 3300, 2550), in_order);
 }
 
 TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
