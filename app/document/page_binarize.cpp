@@ -3,7 +3,8 @@
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
- *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8)
+ *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8),
+ *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 9)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -59,6 +60,15 @@
  *     recognition never reads (a photograph made bilevel at its own median grey still leaves
  *     specks that zoning reads as text). Print beside the photograph is converted as before;
  *     print on a photograph is part of the picture.
+ *  9. Hairline print. A bilevel page rendered or thresholded with strokes of one pixel (a
+ *     document printed to a bilevel image at 100 to 200 dpi) holds far more ink runs of one pixel
+ *     than any print the recogniser knows: 440 to 530 in 1,024 of its runs across the rows, where
+ *     ordinary print has under 60 and small print converted at 150 dpi 180 to 230. On such strokes
+ *     zoning takes lines of text for pictures and joins columns across their gutter, and the
+ *     classifier splits letters at their hairlines. Such a page (at least 320 in 1,024 of its
+ *     runs of one pixel, over at least 2,048 runs) is grown by one pixel rightwards in the working
+ *     raster, which gives its stems two pixels, the weight of the print the recogniser reads; the
+ *     page's own bitmap keeps its strokes.
  */
 #include "app/document/page_binarize.h"
 
@@ -577,6 +587,41 @@ void clear_past_width(unsigned char *row, int32_t width, int32_t bytes) {
   if (bytes > used) std::memset(row + used, 0, static_cast<size_t>(bytes - used));
 }
 
+/* Note 9: runs of ink across the rows, and those of one pixel, counted a byte at a time (bit 7
+ * is the leftmost pixel, bit 1 black). */
+bool hairline_print(RasterBuffer *raster) {
+  constexpr long kMinimumRuns = 2048, kHairlineOnes = 320;
+  const int32_t width = raster_width(raster), used = (width + 7) / 8;
+  long runs = 0, ones = 0;
+  for (int32_t y = 0; y < raster_height(raster); ++y) {
+    const unsigned char *row = raster_row(raster, y);
+    for (int32_t i = 0; i < used; ++i) {
+      const unsigned b = row[i];
+      if (b == 0) continue;
+      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u, after = i + 1 < used ? row[i + 1] >> 7 : 0u;
+      const unsigned left = (b >> 1) | (before << 7), right = ((b << 1) & 0xFFu) | after;
+      const unsigned starts = b & ~left & 0xFFu;
+      runs += __builtin_popcount(starts);
+      ones += __builtin_popcount(starts & ~right & 0xFFu);
+    }
+  }
+  return runs >= kMinimumRuns && 1024 * ones >= kHairlineOnes * runs;
+}
+
+/* Note 9: every black pixel blackens the pixel right of it (rows taken from their right end, so
+ * that each byte still reads its left neighbour as it was). */
+void grow_rightwards(RasterBuffer *raster) {
+  const int32_t width = raster_width(raster), used = (width + 7) / 8;
+  for (int32_t y = 0; y < raster_height(raster); ++y) {
+    unsigned char *row = raster_row(raster, y);
+    for (int32_t i = used - 1; i >= 0; --i) {
+      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u;
+      row[i] = static_cast<unsigned char>(row[i] | (row[i] >> 1) | (before << 7));
+    }
+    clear_past_width(row, width, used);
+  }
+}
+
 /* Note 2. */
 bool copy_bilevel(PageRecord &page) {
   Bitmap local;
@@ -609,6 +654,7 @@ bool copy_bilevel(PageRecord &page) {
     }
   }
   bitmap_free_image(&local);
+  if (hairline_print(document_state().working_raster)) grow_rightwards(document_state().working_raster);  // note 9
   return true;
 }
 
