@@ -62,13 +62,14 @@
  *     print on a photograph is part of the picture.
  *  9. Hairline print. A bilevel page rendered or thresholded with strokes of one pixel (a
  *     document printed to a bilevel image at 100 to 200 dpi) holds far more ink runs of one pixel
- *     than any print the recogniser knows: 440 to 530 in 1,024 of its runs across the rows, where
- *     ordinary print has under 60 and small print converted at 150 dpi 180 to 230. On such strokes
- *     zoning takes lines of text for pictures and joins columns across their gutter, and the
- *     classifier splits letters at their hairlines. Such a page (at least 320 in 1,024 of its
- *     runs of one pixel, over at least 2,048 runs) is grown by one pixel rightwards in the working
- *     raster, which gives its stems two pixels, the weight of the print the recogniser reads; the
- *     page's own bitmap keeps its strokes.
+ *     than any print the recogniser knows: 440 to 710 in 1,024 of its runs across the rows, with
+ *     140 to 400 of two pixels (its thicker stems), where ordinary print has under 60 of one
+ *     pixel. On such strokes zoning takes lines of text for pictures and joins columns across
+ *     their gutter, and the classifier splits letters at their hairlines. Such a page (at least
+ *     320 in 1,024 of its runs of one pixel and 96 of two, over at least 2,048 runs) is grown by
+ *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
+ *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
+ *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
  */
 #include "app/document/page_binarize.h"
 
@@ -587,25 +588,27 @@ void clear_past_width(unsigned char *row, int32_t width, int32_t bytes) {
   if (bytes > used) std::memset(row + used, 0, static_cast<size_t>(bytes - used));
 }
 
-/* Note 9: runs of ink across the rows, and those of one pixel, counted a byte at a time (bit 7
- * is the leftmost pixel, bit 1 black). */
+/* Note 9: runs of ink across the rows, and those of one and of two pixels, counted a byte at a
+ * time (bit 7 is the leftmost pixel, bit 1 black). */
 bool hairline_print(RasterBuffer *raster) {
-  constexpr long kMinimumRuns = 2048, kHairlineOnes = 320;
+  constexpr long kMinimumRuns = 2048, kHairlineOnes = 320, kHairlineTwos = 96;
   const int32_t width = raster_width(raster), used = (width + 7) / 8;
-  long runs = 0, ones = 0;
+  long runs = 0, ones = 0, twos = 0;
   for (int32_t y = 0; y < raster_height(raster); ++y) {
     const unsigned char *row = raster_row(raster, y);
     for (int32_t i = 0; i < used; ++i) {
       const unsigned b = row[i];
       if (b == 0) continue;
-      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u, after = i + 1 < used ? row[i + 1] >> 7 : 0u;
-      const unsigned left = (b >> 1) | (before << 7), right = ((b << 1) & 0xFFu) | after;
+      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u, next = i + 1 < used ? row[i + 1] : 0u;
+      const unsigned left = (b >> 1) | (before << 7), right = ((b << 1) & 0xFFu) | (next >> 7);
+      const unsigned second = ((b << 2) & 0xFFu) | (next >> 6);  // the pixel two to the right
       const unsigned starts = b & ~left & 0xFFu;
       runs += __builtin_popcount(starts);
       ones += __builtin_popcount(starts & ~right & 0xFFu);
+      twos += __builtin_popcount(starts & right & ~second & 0xFFu);
     }
   }
-  return runs >= kMinimumRuns && 1024 * ones >= kHairlineOnes * runs;
+  return runs >= kMinimumRuns && 1024 * ones >= kHairlineOnes * runs && 1024 * twos >= kHairlineTwos * runs;
 }
 
 /* Note 9: every black pixel blackens the pixel right of it (rows taken from their right end, so

@@ -505,6 +505,31 @@ TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
   }
 }
 
+// Runs of one pixel without runs of two are no print: a dithered grey box on a bilevel page (a
+// chequer of single pixels) and a page of scattered specks stay as they were given.
+TEST_F(PageBinarizeTest, DitheredBoxesAndSpecksAreNotTakenForHairlinePrint) {
+  const int width = 640, height = 400;
+  for (const bool chequer : {true, false}) {
+    add_page();
+    Bitmap &b = page().bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
+    b.x_res = b.y_res = 150;
+    std::mt19937 rng(3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (chequer ? (x + y) % 2 == 0 && x > 100 && y > 100 : rng() % 97 == 0)
+          b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    std::vector<uint8_t> given;
+    for (int y = 0; y < height; ++y) given.insert(given.end(), b.data + static_cast<size_t>(y) * b.bytes_per_line,
+                                                  b.data + static_cast<size_t>(y) * b.bytes_per_line + (width + 7) / 8);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+    std::vector<uint8_t> made;
+    for (int y = 0; y < height; ++y)
+      made.insert(made.end(), raster_row(document_state().working_raster, y), raster_row(document_state().working_raster, y) + (width + 7) / 8);
+    EXPECT_EQ(made, given) << (chequer ? "dithered box" : "specks");
+  }
+}
+
 TEST_F(PageBinarizeTest, TheEngineHoldsTheNewRaster) {
   add_page();
   set_grey_bitmap(noisy_text(600, 300), 600, 300, 8, 300);
