@@ -34,7 +34,8 @@
  *  4a. Sections. A page of columns in sections (a heading over some of the columns only, or
  *     inside one of them, with the columns going on below) is read section by section: a zone
  *     with nothing of the other columns beside it, over its rows widened by half its height, and
- *     with a zone of another column wholly below it, spans every column, and so is read as a
+ *     with a text zone of another column wholly below it (at least half its height: a strip of
+ *     specks along the edge of a tinted panel is no text), spans every column, and so is read as a
  *     heading across them all (note 6). A column that ended above it gives no zone below, so the
  *     last lines of a longer column stay in it; pieces of one heading side by side are chained.
  *  5. Links chain zones that stand side by side, read left to right. Both ends must be free for
@@ -478,7 +479,9 @@ void ReadingOrder::cut_across() {
       if (o == z || (first(oe) >= first(e) && last(oe) <= last(e))) continue;  // its own columns
       const ZoneBox &ob = boxes_[o];
       if (ob.top < zb.bottom + margin && zb.top - margin < ob.bottom) clear = false;
-      else if (ob.top >= zb.bottom && (last(oe) < first(e) || first(oe) > last(e))) below = true;
+      else if (ob.top >= zb.bottom && (last(oe) < first(e) || first(oe) > last(e)) && !ob.picture &&
+               2 * (ob.bottom - ob.top) >= zb.bottom - zb.top)
+        below = true;  // text below, not a strip of specks at a panel's edge
     }
     cuts[z] = clear && below ? 1 : 0;
   }
