@@ -6,7 +6,8 @@
  *   Internals: invert_dark_bands, print_on_bar (print on bars made black on white, note 7);
  *   find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
  *   clear_faint_marks (the edges of tints and pieces of light rules cleared, note 9);
- *   clear_row_rules (the rules along coloured rows cleared, note 10)
+ *   clear_row_rules (the rules along coloured rows cleared, note 10);
+ *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -106,6 +107,16 @@
  *     cleared. Rules elsewhere (a ruled table on white, a rule under a heading) stay, as do a
  *     box's thick border and a bar left as converted; a letter that touches a rule keeps its
  *     pixels off the rule's rows.
+ * 11. Hairline print. A bilevel page rendered or thresholded with strokes of one pixel (a
+ *     document printed to a bilevel image at 100 to 200 dpi) holds far more ink runs of one pixel
+ *     than any print the recogniser knows: 440 to 710 in 1,024 of its runs across the rows, with
+ *     140 to 400 of two pixels (its thicker stems), where ordinary print has under 60 of one
+ *     pixel. On such strokes zoning takes lines of text for pictures and joins columns across
+ *     their gutter, and the classifier splits letters at their hairlines. Such a page (at least
+ *     320 in 1,024 of its runs of one pixel and 96 of two, over at least 2,048 runs) is grown by
+ *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
+ *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
+ *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
  */
 #include "app/document/page_binarize.h"
 
@@ -1061,6 +1072,43 @@ void clear_past_width(unsigned char *row, int32_t width, int32_t bytes) {
   if (bytes > used) std::memset(row + used, 0, static_cast<size_t>(bytes - used));
 }
 
+/* Note 11: runs of ink across the rows, and those of one and of two pixels, counted a byte at a
+ * time (bit 7 is the leftmost pixel, bit 1 black). */
+bool hairline_print(RasterBuffer *raster) {
+  constexpr long kMinimumRuns = 2048, kHairlineOnes = 320, kHairlineTwos = 96;
+  const int32_t width = raster_width(raster), used = (width + 7) / 8;
+  long runs = 0, ones = 0, twos = 0;
+  for (int32_t y = 0; y < raster_height(raster); ++y) {
+    const unsigned char *row = raster_row(raster, y);
+    for (int32_t i = 0; i < used; ++i) {
+      const unsigned b = row[i];
+      if (b == 0) continue;
+      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u, next = i + 1 < used ? row[i + 1] : 0u;
+      const unsigned left = (b >> 1) | (before << 7), right = ((b << 1) & 0xFFu) | (next >> 7);
+      const unsigned second = ((b << 2) & 0xFFu) | (next >> 6);  // the pixel two to the right
+      const unsigned starts = b & ~left & 0xFFu;
+      runs += __builtin_popcount(starts);
+      ones += __builtin_popcount(starts & ~right & 0xFFu);
+      twos += __builtin_popcount(starts & right & ~second & 0xFFu);
+    }
+  }
+  return runs >= kMinimumRuns && 1024 * ones >= kHairlineOnes * runs && 1024 * twos >= kHairlineTwos * runs;
+}
+
+/* Note 11: every black pixel blackens the pixel right of it (rows taken from their right end, so
+ * that each byte still reads its left neighbour as it was). */
+void grow_rightwards(RasterBuffer *raster) {
+  const int32_t width = raster_width(raster), used = (width + 7) / 8;
+  for (int32_t y = 0; y < raster_height(raster); ++y) {
+    unsigned char *row = raster_row(raster, y);
+    for (int32_t i = used - 1; i >= 0; --i) {
+      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u;
+      row[i] = static_cast<unsigned char>(row[i] | (row[i] >> 1) | (before << 7));
+    }
+    clear_past_width(row, width, used);
+  }
+}
+
 /* Note 2. */
 bool copy_bilevel(PageRecord &page) {
   Bitmap local;
@@ -1093,6 +1141,7 @@ bool copy_bilevel(PageRecord &page) {
     }
   }
   bitmap_free_image(&local);
+  if (hairline_print(document_state().working_raster)) grow_rightwards(document_state().working_raster);  // note 11
   return true;
 }
 

@@ -47,7 +47,10 @@
 //     pages laid out by LibreOffice it is the text in the order of the page's content (-raw): the
 //     documents' own order, column after column and table rows left to right, where pdftotext's
 //     layout order takes paragraphs across the columns and bold cells out of their rows. TeX's
-//     pages keep the layout order (their content order splits words such as the TeX logos).
+//     pages keep the layout order (their content order splits words such as the TeX logos),
+//     but for the pages of columns, where that order mixes the columns line by line: theirs is
+//     the content order (TeX sets column after column), the logos joined again and a running
+//     header and footer put in their place (Source::parts; content_order_truth).
 //     Pictures' own text (none on these pages' photographs) is not in the truth.
 //  3. The set's source files come from the packages in scripts/deps/bench/realdocs.list; a source that
 //     is missing is reported and the set is not made.
@@ -59,6 +62,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -110,13 +114,17 @@ struct Source {
   const char *pdf;  // under kTexDocs, or an HTML document of this file (html_documents) when null
   int page;
   Kind kind;
+  // Column pages of TeX (note 2): the page's parts in reading order as boxes "x y w h" in points,
+  // separated by ';' (a running header and footer set apart from the columns), or null for the
+  // whole page.
+  const char *parts = nullptr;
 };
 
 constexpr const char *kTexDocs = "/usr/share/doc/texlive-doc/";
 constexpr const char *kPhotos = "/usr/share/backgrounds/mate/nature/";
 
 const Source kSources[] = {
-    {"tugboat", "bibtex/babelbib/tugboat-babelbib.pdf", 1, Kind::kArticle},
+    {"tugboat", "bibtex/babelbib/tugboat-babelbib.pdf", 1, Kind::kArticle, "0 0 596 65;0 65 596 665;0 730 596 112"},
     {"ltnews", "latex/base/ltnews01.pdf", 1, Kind::kArticle},
     {"multicol", "latex/tools/multicol.pdf", 2, Kind::kArticle},
     {"usrguide", "latex/base/usrguide.pdf", 2, Kind::kManual},
@@ -433,6 +441,52 @@ bool write_jpeg(const std::string &path, const Pixels &p, int dpi, int quality) 
   return std::fclose(f) == 0;
 }
 
+// The truth of a TeX page of columns (note 2): pdftotext's text in the order of the page's content
+// (TeX sets column after column), part by part, written into `truth`. The content order breaks
+// the TeX logos into lines of their raised and lowered letters ("L", "A", "TEX"), joined again
+// here, and gives a watermark set letter by letter as lines of one lowercase letter, dropped;
+// words broken at a line's end are joined as pdftotext's layout order joins them.
+bool content_order_truth(const Source &s, const std::string &pdf, const std::string &truth) {
+  const std::string page = std::to_string(s.page);
+  std::vector<std::string> boxes;
+  for (std::string rest = s.parts != nullptr ? s.parts : ""; !rest.empty();) {
+    const size_t end = rest.find(';');
+    boxes.push_back(rest.substr(0, end));
+    rest = end == std::string::npos ? "" : rest.substr(end + 1);
+  }
+  if (boxes.empty()) boxes.push_back("");
+  std::string text;
+  for (const std::string &box : boxes) {
+    std::vector<std::string> to_text = {"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8", "-raw"};
+    std::istringstream xywh(box);
+    for (const char *flag : {"-x", "-y", "-W", "-H"}) {
+      std::string v;
+      if (xywh >> v) to_text.push_back(flag), to_text.push_back(v);
+    }
+    to_text.push_back(pdf);
+    to_text.push_back(truth);
+    if (!bench_tools::run_program(to_text)) return false;
+    std::istringstream part(bench_tools::read_file(truth));
+    for (std::string line; std::getline(part, line);) {
+      line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
+      if (line.empty() || (line.size() == 1 && line[0] >= 'a' && line[0] <= 'z')) continue;  // a watermark's letter
+      text += line + '\n';
+    }
+  }
+  for (const char *split : {"L\nA\nTEX", "L\nATEX"}) {  // one logo
+    for (size_t at; (at = text.find(split)) != std::string::npos;) text.replace(at, std::strlen(split), "LATEX");
+  }
+  // Words broken at a line's end joined, as pdftotext joins them on the other TeX pages.
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = 1; (at = text.find("-\n", at)) != std::string::npos;) {
+    if (letter(text[at - 1]) && at + 2 < text.size() && letter(text[at + 2])) text.erase(at, 2);
+    else at += 2;
+  }
+  std::ofstream out(truth, std::ios::binary | std::ios::trunc);
+  out << text;
+  return bool(out.flush());
+}
+
 // ---- make ----
 
 int make_set(const std::string &folder, const SetPlan &plan) {
@@ -461,12 +515,14 @@ int make_set(const std::string &folder, const SetPlan &plan) {
     if (!fs::exists(pdf)) return std::fprintf(stderr, "no %s\n", pdf.c_str()), 1;
     const std::string page = std::to_string(s.page);
     std::string truth = src + "/" + s.name + ".txt";
-    // Note 2: LibreOffice's pages in the order of their content, TeX's as pdftotext lays them out.
+    // Note 2: LibreOffice's pages and TeX's columns in the order of their content, TeX's other
+    // pages as pdftotext lays them out.
     std::vector<std::string> to_text = {"pdftotext", "-f", page, "-l", page, "-enc", "UTF-8"};
     if (s.pdf == nullptr) to_text.push_back("-raw");
     to_text.push_back(pdf);
     to_text.push_back(truth);
-    if (!bench_tools::run_program(to_text))
+    const bool columns = s.pdf != nullptr && s.kind == Kind::kArticle;
+    if (!(columns ? content_order_truth(s, pdf, truth) : bench_tools::run_program(to_text)))
       return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
     for (int v : variants_of(i, plan.variant_count)) {
       const Variant &var = plan.variants[v];

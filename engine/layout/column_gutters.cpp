@@ -30,8 +30,15 @@
  *  5. Justified lines of a narrow column (a newspaper's) stretch their word spaces past the
  *     character size, so that no line beside the gutter ran on for 12 sizes and two columns were
  *     read as one, line across line. Beside a band of two character sizes or more, wider than any
- *     word space of ordinary print, a line runs on across gaps below one and a half sizes. A band
- *     narrower than that keeps the stricter rule: a row of word spaces lined up is not a gutter.
+ *     word space of ordinary print, a line runs on across gaps below three quarters of the band's
+ *     width (one and a half sizes at least, three at most). A band narrower than that keeps the
+ *     stricter rule: a row of word spaces lined up is not a gutter.
+ *  6. The band's width in notes 4 and 5 is the gap between the two boxes when that gap is two
+ *     character sizes or more (wider than any word space of ordinary print): a heading set across
+ *     the columns above them may have a word space of its own in the gutter, so that the band
+ *     followed through it is no wider than that space, while the lines asked about stand a whole
+ *     gutter apart. A narrower gap may be one stretched word space of a justified line, so the
+ *     band lined up with it is measured.
  */
 #include "engine/layout/column_gutters.h"
 
@@ -101,11 +108,11 @@ class WordGaps {
   WorkArray<int16_t> gaps_;
 };
 
-bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int top, int bottom, bool left,
-               SideText *out, WordGaps *gaps) {
+bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int width, int top, int bottom,
+               bool left, SideText *out, WordGaps *gaps) {
   const int reach = 8 * size, run_least = 12 * size;
-  // Note 5: the widest gap a line of a column runs on across.
-  const int line_gap = c - a >= 2 * size ? 3 * size / 2 : size;
+  // Note 5: the widest gap a line of a column runs on across; width is the gutter's (note 6).
+  const int line_gap = width >= 2 * size ? std::max(3 * size / 2, std::min(3 * width / 4, 3 * size)) : size;
   struct Piece {
     int16_t near, far;  // edges toward and away from the band
     int8_t row;
@@ -191,15 +198,16 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
   // Note 2: lines of text on both sides.
   SideText left, right;
   WordGaps gaps(ops);
-  if (!side_text(ops, components, size, ba, bc, top, bottom, true, &left, &gaps) ||
-      !side_text(ops, components, size, ba, bc, top, bottom, false, &right, &gaps)) {
+  const int width = x1 - x0 >= 2 * size ? x1 - x0 : bc - ba;  // note 6
+  if (!side_text(ops, components, size, ba, bc, width, top, bottom, true, &left, &gaps) ||
+      !side_text(ops, components, size, ba, bc, width, top, bottom, false, &right, &gaps)) {
     return 0;
   }
   auto column = [](const SideText &t) {
     const int rows = std::popcount(t.rows);
     return rows >= 4 && 2 * std::popcount(t.prose) >= rows;
   };
-  // Note 4: a band no wider than one and a half word spaces is a river of word spaces.
-  if (2 * (bc - ba) < 3 * gaps.upper_quartile()) return 0;
+  // Note 4: a band no wider than one and a half word spaces is a river of word spaces (note 6).
+  if (2 * width < 3 * gaps.upper_quartile()) return 0;
   return column(left) && column(right) ? 1 : 0;
 }

@@ -2,8 +2,8 @@
  * reading_order.cpp: the reading order of the zones that automatic zoning found.
  *
  *   zones_find_reading_order
- *   Internals: span lists, area and gap projections, separator search, column placement, side-
- *   by-side links, the column walk (read_column)
+ *   Internals: span lists, area and gap projections, separator search, column placement,
+ *   headings that cut the page (cut_across), side-by-side links, the column walk (read_column)
  *
  * Notes
  *  1. f is the tolerance, a third of an inch: (10 x resolution) / 30, and 1 below 30 dpi.
@@ -27,7 +27,17 @@
  *     sides; any other zone spans from the column of its left to the column of its right, each
  *     edge taken f inward (the middle of a zone narrower than 2f for both): a caption whose
  *     outline was widened a few pixels across the gutter's middle spans the columns it stands
- *     in, not the column beside it, and is not read before that column's text.
+ *     in, not the column beside it, and is not read before that column's text. The edges are
+ *     those of the zone's outline rows past which no more than a quarter of its height reaches
+ *     (placement_box): the outline of a column's last paragraph may step out into the white
+ *     beside the other column's short last lines, and that step makes no heading of it.
+ *  4a. Sections. A page of columns in sections (a heading over some of the columns only, or
+ *     inside one of them, with the columns going on below) is read section by section: a zone
+ *     with nothing of the other columns beside it, over its rows widened by half its height, and
+ *     with a text zone of another column wholly below it (at least half its height: a strip of
+ *     specks along the edge of a tinted panel is no text), spans every column, and so is read as a
+ *     heading across them all (note 6). A column that ended above it gives no zone below, so the
+ *     last lines of a longer column stay in it; pieces of one heading side by side are chained.
  *  5. Links chain zones that stand side by side, read left to right. Both ends must be free for
  *     a link, so a chain is a plain list; walks along it are bounded by the zone count all the
  *     same. On a page of one column, two zones stand side by side only when the rows they share
@@ -125,6 +135,8 @@ class ReadingOrder {
   // ---- columns, links and reading
   int columns() const { return static_cast<int>(separators_.size()) - 1; }
   void place();
+  ZoneBox placement_box(int z) const;
+  void cut_across();
   void link_one_column();
   void link_columns();
   void link(int a, int b) {
@@ -383,10 +395,43 @@ bool ReadingOrder::gap_separators(WorkArray<int> *out) {
   return add_runs(points, out);
 }
 
+ZoneBox ReadingOrder::placement_box(int z) const {
+  ZoneBox b = boxes_[z];
+  const ZoneSpans &s = spans_[z];
+  // Rows of the outline: their height, first start and last end.
+  struct Row {
+    int height, from, to;
+  };
+  Row rows[64];
+  int n = 0, total = 0;
+  for (int k = 0; k + 1 < s.band_count; ++k) {
+    const Band &band = bands_[s.first_band + k];
+    if (band.count == 0) continue;
+    if (n == 64) return b;  // an outline of many steps: its box
+    const int height = bands_[s.first_band + k + 1].row - band.row;
+    rows[n++] = Row{height, intervals_[band.first].from, intervals_[band.first + band.count - 1].to};
+    total += height;
+  }
+  if (n == 0 || total <= 0) return b;
+  // The edge past which no more than a quarter of the zone's height reaches.
+  auto edge = [&](bool left) {
+    std::sort(rows, rows + n, [&](const Row &p, const Row &q) { return left ? p.from < q.from : p.to > q.to; });
+    int seen = 0;
+    for (int k = 0; k < n; ++k) {
+      seen += rows[k].height;
+      if (4 * seen > total) return left ? rows[k].from : rows[k].to;
+    }
+    return left ? rows[n - 1].from : rows[n - 1].to;
+  };
+  b.left = edge(true);
+  b.right = edge(false);
+  return b;
+}
+
 void ReadingOrder::place() {
   const int cols = columns();
   for (int z = 0; z < n_; ++z) {
-    const ZoneBox &b = boxes_[z];
+    const ZoneBox b = placement_box(z);  // note 4
     OrderEntry &e = entries_[z];
     for (int c = cols - 1; c >= 0; --c) {
       if (b.left + f_ >= separators_[c] && b.right <= separators_[c + 1] + f_) {
@@ -410,6 +455,53 @@ void ReadingOrder::place() {
     }
     if (e.left_column < 0) e.left_column = 0;
     if (e.right_column < 0) e.right_column = static_cast<int16_t>(cols - 1);
+  }
+  cut_across();
+}
+
+// Zones that cut the page into sections span every column (note 4a).
+void ReadingOrder::cut_across() {
+  const int cols = columns();
+  if (cols < 2) return;
+  auto first = [&](const OrderEntry &e) { return e.state == kInside ? e.column : e.left_column; };
+  auto last = [&](const OrderEntry &e) { return e.state == kInside ? e.column : e.right_column; };
+  WorkArray<unsigned char> cuts(ops_);
+  if (!cuts.resize(static_cast<size_t>(n_))) return;  // no memory: headings stay where they stand
+  for (int z = 0; z < n_; ++z) {
+    cuts[z] = 0;
+    const ZoneBox &zb = boxes_[z];
+    const OrderEntry &e = entries_[z];
+    if (zb.picture || (first(e) == 0 && last(e) == cols - 1)) continue;
+    const int margin = (zb.bottom - zb.top) / 2;
+    bool clear = true, below = false;
+    for (int o = 0; o < n_ && clear; ++o) {
+      const OrderEntry &oe = entries_[o];
+      if (o == z || (first(oe) >= first(e) && last(oe) <= last(e))) continue;  // its own columns
+      const ZoneBox &ob = boxes_[o];
+      if (ob.top < zb.bottom + margin && zb.top - margin < ob.bottom) clear = false;
+      else if (ob.top >= zb.bottom && (last(oe) < first(e) || first(oe) > last(e)) && !ob.picture &&
+               2 * (ob.bottom - ob.top) >= zb.bottom - zb.top)
+        below = true;  // text below, not a strip of specks at a panel's edge
+    }
+    cuts[z] = clear && below ? 1 : 0;
+  }
+  for (int z = 0; z < n_; ++z) {
+    if (cuts[z] == 0) continue;
+    OrderEntry &e = entries_[z];
+    e.state = kSpanning;
+    e.left_column = 0;
+    e.right_column = static_cast<int16_t>(cols - 1);
+  }
+  // Pieces of one heading side by side ("1" and "Introduction") are read left to right.
+  for (int z = 0; z < n_; ++z) {
+    if (cuts[z] == 0 || entries_[z].next >= 0) continue;
+    int best = -1;
+    for (int o = 0; o < n_; ++o) {
+      if (o == z || cuts[o] == 0 || entries_[o].prev >= 0 || boxes_[o].left <= boxes_[z].left) continue;
+      if (!beside(boxes_[z], boxes_[o])) continue;
+      if (best < 0 || boxes_[o].left < boxes_[best].left) best = o;
+    }
+    if (best >= 0) link(z, best);
   }
 }
 

@@ -2,8 +2,9 @@
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
 // a screen image of print read after enlargement, print on coloured bars made black on white,
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
-// photographs kept out of the text beside them, the palette
-// rule of bilevel bitmaps, the engine holding the new raster, the straight-enough colour page,
+// photographs kept out of the text beside them, the palette rule of bilevel bitmaps, hairline
+// print on a bilevel page zoned and read by its columns, the engine holding the new raster, the
+// straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
 
@@ -610,6 +611,143 @@ TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {
   ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
   EXPECT_EQ(raster_bytes(), white_first);  // bits past the width stay white
   EXPECT_EQ(page().colour_class, 0u);
+}
+
+// Ink runs of one pixel across the rows, in 1,024 of all the ink runs of an image.
+int one_pixel_runs(const quillora_test::BilevelImage &image) {
+  long runs = 0, ones = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) && (x == 0 || !image.pixel(x - 1, y))) {
+        ++runs;
+        ones += x + 1 == image.width() || !image.pixel(x + 1, y);
+      }
+  return runs == 0 ? 0 : static_cast<int>(1024 * ones / runs);
+}
+
+// A bilevel page of two columns of hairline print (a TeX face drawn at 150 dpi: stems and
+// hairlines of one pixel, with the face's logos), and the same columns in ordinary print at
+// 300 dpi. Through the page road the hairline page reaches the engine with stems of two pixels
+// and the ordinary page with its bits as they were given; on both the engine finds each column
+// apart (no text zone across the gutter) and reads them.
+class PageHairlinePrint : public DocumentTest {};
+
+TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  // "LaTeX" is drawn as the logo: a small raised A, a lowered E, the letters drawn into each other.
+  const char *left[] = {"An issue of LaTeX News will accompany every", "release of LaTeX. It will tell you about",
+                        "important events, such as major bug fixes,", "newly available packages, or any other news.",
+                        "The most important news is the release of", "LaTeX 2, the new version of the software.",
+                        "It has better support for fonts, and it will", "be maintained by the LaTeX project team."};
+  const char *right[] = {"Over the years many extensions have been", "developed for LaTeX. This is a sure sign",
+                         "of its popularity, but it has had one result:", "incompatible LaTeX formats came into use",
+                         "at different sites. Thus to process LaTeX", "documents from various places, a site was",
+                         "forced to keep LaTeX with and without NFSS,", "and it was not always clear which was meant."};
+  const struct {
+    const char *what;
+    int dpi;
+    const char *font;
+    bool hairline;
+  } cases[] = {{"hairline print at 150 dpi", 150, "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf", true},
+               {"ordinary print at 300 dpi", 300, "DejaVuSerif.ttf", false}};
+  for (const auto &c : cases) {
+    quillora_test::TextRenderer r(quillora_test::font_file(c.font), quillora_test::pixel_size_for(10, c.dpi));
+    quillora_test::TextRenderer small(quillora_test::font_file(c.font), r.pixel_size() * 7 / 10);
+    ASSERT_TRUE(r.ok() && small.ok()) << c.what << ": " << r.error();
+    quillora_test::BilevelImage ink(1, 1, c.dpi);
+    auto draw_line = [&](int x, int baseline, std::string_view line) {
+      const int em = r.pixel_size();
+      for (size_t at = 0;;) {
+        const size_t logo = line.find("LaTeX", at);
+        x = r.draw(ink, x, baseline, line.substr(at, logo == std::string_view::npos ? logo : logo - at));
+        if (logo == std::string_view::npos) return x;
+        x = r.draw(ink, x, baseline, "L") - em / 3;
+        x = small.draw(ink, x, baseline - em / 4, "A") - em / 6;
+        x = r.draw(ink, x, baseline, "T") - em / 6;
+        x = r.draw(ink, x, baseline + em / 5, "E") - em / 8;
+        x = r.draw(ink, x, baseline, "X");
+        at = logo + 5;
+      }
+    };
+    int column = 0;
+    for (const char *line : left) column = std::max(column, draw_line(0, r.ascender(), line));
+    for (const char *line : right) column = std::max(column, draw_line(0, r.ascender(), line));
+    const int margin = c.dpi / 2, gutter = c.dpi / 8, step = r.line_height();
+    const int width = 2 * margin + 2 * column + gutter, height = 2 * margin + 9 * step;
+    const int gutter_left = margin + column, gutter_right = gutter_left + gutter;
+    ink = quillora_test::BilevelImage(width, height, c.dpi);
+    std::string truth;
+    for (int i = 0; i < 8; ++i) draw_line(margin, margin + (i + 1) * step, left[i]);
+    for (int i = 0; i < 8; ++i) draw_line(gutter_right, margin + (i + 1) * step, right[i]);
+    for (const char *line : left) truth += std::string(truth.empty() ? "" : " ") + line;
+    for (const char *line : right) truth += std::string(" ") + line;
+
+    add_page();
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
+    b.x_res = b.y_res = c.dpi;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
+    quillora_test::BilevelImage page(width, height, c.dpi);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+    int changed = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        changed += page.pixel(x, y) != ink.pixel(x, y);
+        outside += page.pixel(x, y) && !ink.pixel(x, y) && (x == 0 || !ink.pixel(x - 1, y));
+      }
+    if (c.hairline) {
+      EXPECT_GT(one_pixel_runs(ink), 320) << c.what << ": the fixture's strokes are not hairlines";
+      EXPECT_LT(one_pixel_runs(page), 32) << c.what << ": its strokes were not given weight";
+      EXPECT_EQ(outside, 0) << c.what << ": ink was added other than right of ink";
+    } else {
+      EXPECT_EQ(changed, 0) << c.what << ": ordinary print was changed";
+    }
+
+    const quillora_e2e::PageResult result = reader.read(page, true);
+    ASSERT_GE(result.status, 0) << c.what;
+    for (const auto &z : result.found) {
+      if (z.kind == 0) {
+        EXPECT_FALSE(z.left < gutter_left && z.right > gutter_right)
+            << c.what << ": a text zone from " << z.left << " to " << z.right << " crosses the gutter";
+      }
+    }
+    std::u32string got = quillora_e2e::normalise_text(result.text);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(truth));
+    EXPECT_GT(quillora_e2e::score_text(want, got).char_accuracy(), 0.9) << c.what << ": " << quillora_e2e::utf8_from_utf32(got);
+  }
+}
+
+// Runs of one pixel without runs of two are no print: a dithered grey box on a bilevel page (a
+// chequer of single pixels) and a page of scattered specks stay as they were given.
+TEST_F(PageBinarizeTest, DitheredBoxesAndSpecksAreNotTakenForHairlinePrint) {
+  const int width = 640, height = 400;
+  for (const bool chequer : {true, false}) {
+    add_page();
+    Bitmap &b = page().bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
+    b.x_res = b.y_res = 150;
+    std::mt19937 rng(3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (chequer ? (x + y) % 2 == 0 && x > 100 && y > 100 : rng() % 97 == 0)
+          b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    std::vector<uint8_t> given;
+    for (int y = 0; y < height; ++y) given.insert(given.end(), b.data + static_cast<size_t>(y) * b.bytes_per_line,
+                                                  b.data + static_cast<size_t>(y) * b.bytes_per_line + (width + 7) / 8);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+    std::vector<uint8_t> made;
+    for (int y = 0; y < height; ++y)
+      made.insert(made.end(), raster_row(document_state().working_raster, y), raster_row(document_state().working_raster, y) + (width + 7) / 8);
+    EXPECT_EQ(made, given) << (chequer ? "dithered box" : "specks");
+  }
 }
 
 TEST_F(PageBinarizeTest, TheEngineHoldsTheNewRaster) {

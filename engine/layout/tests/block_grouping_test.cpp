@@ -1,6 +1,7 @@
 // Grouping components into blocks: words joined along a line, a column gutter that keeps them
 // apart (also one narrower than the character size, between lines of prose only and wider than
-// their word spaces; one beside justified lines whose word spaces pass the character size; a caption at the top of a column stays out of a heading across the columns),
+// their word spaces; one beside justified lines whose word spaces pass the character size, also
+// under a heading whose word space lies in the gutter; a caption at the top of a column stays out of a heading across the columns),
 // paragraphs as blocks with components as members, leftover specks (a stop past a line's end
 // kept), and the cluster route of the Asian path with vertical writing.
 #include <algorithm>
@@ -120,26 +121,37 @@ TEST_F(BlockGroupingTest, GutterBesideJustifiedLinesWithWideWordSpaces) {
   // Six rows, 45 apart, of two pieces of text side by side: lines of four words of four letters
   // (size 30) or short cells of one word, the word spaces and the gap between the pieces as the
   // case says. Justified narrow columns stretch their word spaces past the size.
+  // A heading across the two columns above them may leave a word space of its own in the gutter:
+  // its words narrow the band there to that space, which must not make the columns' stretched
+  // word spaces count as breaks.
   struct Case {
     const char *what;
-    int space;   // word spaces of the lines
-    int gutter;  // gap between the left and right pieces
-    bool cells;  // one word of three letters on each side instead of lines
-    int found;   // layout_column_gutter's answer
+    int space;     // word spaces of the lines
+    int gutter;    // gap between the left and right pieces
+    bool cells;    // one word of three letters on each side instead of lines
+    bool heading;  // a heading above, across the gutter, with a word space of 24 inside it
+    int found;     // layout_column_gutter's answer
   };
   const Case cases[] = {
-      {"justified columns: word spaces 36, gutter 64", 36, 64, false, 1},
-      {"justified columns: word spaces 40, gutter 60", 40, 60, false, 1},
-      {"ordinary columns: word spaces 12, gutter 64", 12, 64, false, 1},
-      {"word spaces 36 lined up in a river of 40", 36, 40, false, 0},
-      {"a table of short cells, gap 64", 36, 64, true, 0},
+      {"justified columns: word spaces 36, gutter 64", 36, 64, false, false, 1},
+      {"justified columns: word spaces 40, gutter 60", 40, 60, false, false, 1},
+      {"ordinary columns: word spaces 12, gutter 64", 12, 64, false, false, 1},
+      {"justified columns under a heading across the gutter", 36, 64, false, true, 1},
+      {"justified columns, spaces 44, under a heading across the gutter", 44, 64, false, true, 1},
+      {"word spaces 36 lined up in a river of 40", 36, 40, false, false, 0},
+      {"a table of short cells, gap 64", 36, 64, true, false, 0},
+      {"rows of cells 48 apart under a heading across the gap of 64", 48, 64, true, true, 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     pool_destroy(comps_);
-    comps_ = pool_create(Heap::ops(), 128, sizeof(AreaComponent));
+    comps_ = pool_create(Heap::ops(), 256, sizeof(AreaComponent));
     auto line = [&](int x, int top) {
-      if (k.cells) return word(3, x, top);
+      if (k.cells) {  // one cell, or rows of four cells beside a heading
+        if (!k.heading) return word(3, x, top);
+        for (int w = 0; w < 3; ++w) x = word(3, x, top) + k.space;
+        return word(3, x, top);
+      }
       for (int w = 0; w < 3; ++w) x = word(4, x, top) + k.space;
       return word(4, x, top);
     };
@@ -151,6 +163,10 @@ TEST_F(BlockGroupingTest, GutterBesideJustifiedLinesWithWideWordSpaces) {
       if (row == 0) {
         left = {10, end, top, top + 30};
         right = {end + k.gutter, far, top, top + 30};
+        if (k.heading) {  // letters up to 20 into the gutter, a space of 24, letters on from 44
+          for (int x = end + 20; x - 20 >= 10; x -= 24) add_component(comps_, x - 20, x, 40, 70);
+          for (int x = end + 44; x < far; x += 24) add_component(comps_, x, x + 20, 40, 70);
+        }
       }
     }
     EXPECT_EQ(layout_column_gutter(Heap::ops(), comps_, 30, left, right), k.found);

@@ -1,4 +1,6 @@
 // Reading order of found zones: columns from the area projection, a heading across columns,
+// headings with nothing beside them cutting a page of columns into sections (and lines with white
+// beside them that do not), an outline stepping across the gutter beside short lines,
 // side-by-side zones of one column read left to right (and a zone only touching the one below is
 // not beside it), a caption widened across a gutter, photographs across the columns, the gap
 // projection, and the fallbacks when memory runs out.
@@ -85,6 +87,68 @@ TEST_F(ReadingOrderTest, PhotographsAcrossTheGutterLeaveTheColumnsWhole) {
   for (int k : read)
     if (k == 0 || (k >= 4 && k <= 6)) text.push_back(k);
   EXPECT_EQ(text, (std::vector<int>{0, 4, 5, 6}));
+}
+
+TEST_F(ReadingOrderTest, HeadingsWithNothingBesideThemCutThePageIntoSections) {
+  // A page of three columns at 300 dpi in sections: a heading over the two left columns only,
+  // then a heading in two pieces inside the left column; the columns go on below each of them and
+  // nothing stands beside them. Each section is read column by column before the next heading.
+  const int h1 = rect_zone(0, 1614, 304, 372);
+  const int a1 = rect_zone(0, 927, 418, 665);
+  const int b1 = rect_zone(943, 1599, 419, 665);
+  const int c1 = rect_zone(1615, 2481, 419, 660);
+  const int h2 = rect_zone(0, 1374, 1104, 1162);
+  const int a2 = rect_zone(0, 927, 1216, 1512);
+  const int b2 = rect_zone(943, 1601, 1216, 1513);
+  const int c2 = rect_zone(1617, 2481, 1217, 1512);
+  const int number = rect_zone(0, 357, 1592, 1641);
+  const int title = rect_zone(373, 863, 1590, 1641);
+  const int a3 = rect_zone(0, 927, 1702, 2248);
+  const int b3 = rect_zone(943, 1599, 1702, 2247);
+  const int c3 = rect_zone(1615, 2481, 1702, 2247);
+  std::vector<int> in_order(13);
+  for (int k = 0; k < 13; ++k) in_order[k] = k;
+  EXPECT_EQ(order({h1, a1, b1, c1, h2, a2, b2, c2, number, title, a3, b3, c3}, 3508, 2481), in_order);
+}
+
+TEST_F(ReadingOrderTest, ALineWithWhiteBesideItIsNoHeadingUnlessTheColumnsGoOnBelow) {
+  // Two columns; the right one ends early, so the left column's last lines have nothing beside
+  // them, and a one-line paragraph of the left column stands beside a paragraph break of the right.
+  // Both columns are read whole, left first.
+  const int l1 = rect_zone(100, 800, 100, 400);
+  const int line = rect_zone(100, 800, 450, 500);
+  const int l2 = rect_zone(100, 800, 550, 900);
+  const int l3 = rect_zone(100, 800, 950, 1000);
+  const int r1 = rect_zone(900, 1600, 100, 430);
+  const int r2 = rect_zone(900, 1600, 520, 700);
+  EXPECT_EQ(order({l1, line, l2, l3, r1, r2}, 1200, 1700), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ReadingOrderTest, AnOutlineSteppingIntoTheWhiteBesideShortLinesStaysInItsColumn) {
+  // A page of two columns at 300 dpi as zoning leaves it: a title and a footer across, headed
+  // paragraphs in each column. The left column ends in short lines of code; the outline of the
+  // right column's last paragraph steps out over its last two rows into the white beside them,
+  // past the gutter by more than the tolerance. It is still the right column's, read last of it.
+  std::vector<int> made = {rect_zone(0, 2550, 329, 433), rect_zone(0, 2550, 452, 497)};
+  for (const int *b : {(const int[]){0, 1207, 686, 962}, (const int[]){0, 1235, 1011, 1378},
+                       (const int[]){0, 920, 1435, 1490}, (const int[]){0, 1237, 1515, 2312},
+                       (const int[]){0, 1230, 2361, 2790}, (const int[]){0, 1155, 2819, 2931},
+                       (const int[]){0, 1077, 2968, 3066}, (const int[]){1223, 2550, 691, 1287},
+                       (const int[]){1252, 2550, 1311, 1843}}) {
+    made.push_back(rect_zone(b[0], b[1], b[2], b[3]));
+  }
+  int16_t last = -1;
+  ASSERT_EQ(zone_create(zones_, ZONE_TEXT, 0, &last), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 1871, 1255, 2550), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 2968, 1171, 1255), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 3014, 1093, 1171), 0);
+  ASSERT_EQ(zone_add_edge(zones_, edges_, last, 3065, 2550, 1093), 0);
+  ASSERT_EQ(zone_normalize_outline(Heap::ops(), zone(last), edges_), 0);
+  made.push_back(last);
+  made.push_back(rect_zone(0, 2550, 3148, 3188));
+  std::vector<int> in_order(made.size());
+  for (size_t k = 0; k < made.size(); ++k) in_order[k] = static_cast<int>(k);
+  EXPECT_EQ(order(made, 3300, 2550), in_order);
 }
 
 TEST_F(ReadingOrderTest, SideBySideZonesOfOneColumnAreReadLeftToRight) {
