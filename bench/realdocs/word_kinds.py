@@ -29,15 +29,13 @@ DIGIT_LOOK = set("0O 1l 1I lI 5S 2Z 8B 6b 9g 0o 4A 7T".split())
 
 def blocks(path):
     """Yields (page, {reader: text}) for each page shown in a bench run: a page starts at its
-    "--- truth" block; its name is the last page row (realdocs_bench) or "--- NAME:" line
-    (accuracy_bench) seen before it."""
+    "--- truth" block; its name is that of the last page row printed before it."""
     page, texts, key = None, {}, None
-    row = re.compile(r"^(\S+)\s+\d+ \|")
-    named = re.compile(r"^--- (\S+): ")
+    row = re.compile(r"^(\S+)\s+\d+\s+(\||\d+\.\d+%)")
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
-            m = row.match(line) or named.match(line)
+            m = row.match(line)
             if m:
                 page, key = m.group(1), None
                 continue
