@@ -190,7 +190,7 @@ def main(argv):
                     ex[k].append(f"{w}->{e}")
     print(f"{pages} pages, {total} truth words, {sum(counts.values())} missed in any order ({reader})")
     for k, n in counts.most_common():
-        sample = ex[k][:: max(1, len(ex[k]) // examples)][:examples]
+        sample = ex[k][:: max(1, len(ex[k]) // max(1, examples))][:examples]
         print(f"  {k:9s} {n:6d} {100.0 * n / max(1, total):6.2f} %   {'  '.join(sample)}")
     if "--pages" in argv:
         for p, c in by_page.items():

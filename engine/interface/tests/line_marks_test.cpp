@@ -767,15 +767,21 @@ TEST(LineMarksTest, AMarkReadWithTheLettersBeforeIt) {
 
 // A speck against a letter's foot, read as a full stop ("didn't."), is told from the page's full
 // stops by its size: five words "we." with stops of 4 by 4 pixels, then "poor" and the mark, or
-// "poor" and the mark starting the word "5" (".5" for a 5 whose bowl broke at its foot).
+// "poor" and the mark starting the word "5" (".5" for a 5 whose bowl broke at its foot). A pixel
+// of noise, less than half a stop each way, is no mark wherever it stands.
 TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
   struct Case {
     const char *what;
     int left, top, right;  // the mark's box, down to the baseline at row 30
     std::u16string expected;
     bool starts = false;  // the mark starts a word "5" whose box starts at column 141
+    std::u16string mark = u".";
   };
   const Case cases[] = {
+      {"a pixel set apart", 138, 29, 139, u"poor/"},
+      {"a pixel read as a comma", 138, 29, 139, u"poor/", false, u","},
+      {"a pixel set apart before the figure", 136, 29, 137, u"5/", true},
+      {"a pixel read as a quote before the figure", 136, 29, 137, u"5/", true, u"'"},
       {"a speck touching the letter", 135, 28, 137, u"poor/"},
       {"a full stop of the page's size", 135, 26, 139, u"poor./"},
       {"a speck set apart", 138, 28, 140, u"poor./"},
@@ -794,7 +800,7 @@ TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
     line.insert(line.end(), {{u"p", 90, 10, 101, 38}, {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30},
                              {u"r", 126, 10, 134, 30}});
     if (c.starts) line.push_back({u"", 0, 0, 0, 0});
-    line.push_back({u".", c.left, c.top, c.right, 30});
+    line.push_back({c.mark, c.left, c.top, c.right, 30});
     if (c.starts) line.push_back({u"5", 141, 10, 150, 30});
     InkLine l(line);
     Offered o{u""};
