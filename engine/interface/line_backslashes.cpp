@@ -13,13 +13,15 @@
  *     them apart: a backslash is one stroke, a run of ink in each row, whose foot stands right of
  *     its top; every letter it is read as has two strokes side by side in most rows (the stems
  *     of N, the legs of A, the arms of x). A character of one code whose readings hold a lone
- *     backslash, kBackslashRows rows tall at least, half as tall again as it is wide and taller
- *     by an eighth than the characters beside it, whose rows of ink hold one run in all but an
+ *     backslash, kBackslashRows rows tall at least, half as tall again as it is wide, taller by
+ *     an eighth than the characters beside it and reaching below their feet, whose rows of ink
+ *     hold one run in all but an
  *     eighth of them (a serif or a joint of worn print), and whose ink in its bottom quarter
  *     stands right of the ink in its top quarter by a fifth of its height, is read as a backslash.
  *     An italic letter leans the other way (its foot left of its top); the spine of a small s in
  *     small print and the first stroke of a w broken in two lean as a backslash does, but stand
- *     no taller than their neighbours ("\York" for "work" on eroded pages).
+ *     no taller than their neighbours ("\York" for "work" on eroded pages), and the first stroke
+ *     of a broken V or W beside small letters stands on their baseline.
  */
 #include <vector>
 
@@ -78,7 +80,8 @@ bool one_leaning_stroke(const PageInk &page, const CharResult *c) {
   return 5 * (foot_sum * top_n - top_sum * foot_n) >= static_cast<long>(height) * top_n * foot_n;
 }
 
-// Note 23: taller by an eighth than the characters beside it in the stream (one at least).
+// Note 23: taller by an eighth than the characters beside it in the stream (one at least), and
+// reaching below their feet.
 bool taller_than_beside(RecordPool *chars, const uint16_t *stream, size_t count, size_t i) {
   const CharResult *c = stream_char(chars, stream, i);
   const CharResult *before = i > 0 ? stream_char(chars, stream, i - 1) : nullptr;
@@ -86,7 +89,7 @@ bool taller_than_beside(RecordPool *chars, const uint16_t *stream, size_t count,
   if (before == nullptr && after == nullptr) return false;
   const int height = c->bottom - c->top;
   for (const CharResult *o : {before, after})
-    if (o != nullptr && 8 * height < 9 * (o->bottom - o->top)) return false;
+    if (o != nullptr && (8 * height < 9 * (o->bottom - o->top) || c->bottom <= o->bottom)) return false;
   return true;
 }
 

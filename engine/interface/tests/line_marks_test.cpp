@@ -1463,9 +1463,9 @@ struct SameReadings {
 }  // namespace
 
 // A backslash read as a letter: its ink is one stroke, a run in each row, leaning down to the
-// right, taller than the letters beside it; an N has two stems, a slash leans the other way, a
-// stem stands upright. The character stands in columns 100 to 116 and rows 4 to 36 after the
-// word "we", before a "t".
+// right, taller than the letters beside it and reaching below their feet; an N has two stems, a
+// slash leans the other way, a stem stands upright. The character stands in columns 100 to 116
+// and rows 4 to 38 after the word "we", before a "t" standing on row 36.
 TEST(LineMarksTest, BackslashesReadAsLetters) {
   enum Shape { kBackslash, kN, kSlash, kStem, kShort };
   struct Case {
@@ -1474,10 +1474,12 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
     std::vector<std::u16string> readings;
     std::u16string expected;
     int after_top = 8;  // the top of the "t" after it
+    int bottom = 38;    // the character's foot, below the "t"'s at row 36
   };
   const Case cases[] = {
       {"a backslash read N", kBackslash, {u"N", u"\\", u"\u00D1"}, u"\\"},
       {"no taller than the letter after it (a broken w's stroke)", kBackslash, {u"N", u"\\"}, u"N", 4},
+      {"on the letters' baseline (a broken V's stroke)", kBackslash, {u"N", u"\\"}, u"N", 8, 36},
       {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
       {"an N with a backslash among its readings", kN, {u"N", u"\\"}, u"N"},
       {"a slash", kSlash, {u"N", u"\\"}, u"N"},
@@ -1488,7 +1490,7 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     InkPage page;
-    const int top = 4, bottom = c.shape == kShort ? 10 : 36, rows = bottom - top;
+    const int top = 4, bottom = c.shape == kShort ? 10 : c.bottom, rows = bottom - top;
     for (int y = top; y < bottom; ++y) {
       const int lean = (y - top) * 12 / rows;
       if (c.shape == kBackslash || c.shape == kN || c.shape == kShort) page.fill(100 + lean, y, 103 + lean, y + 1);
