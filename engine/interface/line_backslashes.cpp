@@ -14,10 +14,11 @@
  *     its top; every letter it is read as has two strokes side by side in most rows (the stems
  *     of N, the legs of A, the arms of x). A character of one code whose readings hold a lone
  *     backslash, kBackslashRows rows tall at least, half as tall again as it is wide, taller by
- *     an eighth than the characters beside it and reaching below their feet, whose rows of ink
- *     hold one run in all but an
- *     eighth of them (a serif or a joint of worn print), and whose ink in its bottom quarter
- *     stands right of the ink in its top quarter by a fifth of its height, is read as a backslash.
+ *     an eighth than the letters or figures beside it (one at least; a mark beside it tells
+ *     nothing: the halves of a broken y read "\" and "/") and reaching below their feet, whose
+ *     rows of ink hold one run in all but an eighth of them (a serif or a joint of worn print),
+ *     and whose ink in its bottom quarter stands right of the ink in its top quarter by a fifth
+ *     of its height, is read as a backslash.
  *     An italic letter leans the other way (its foot left of its top); the spine of a small s in
  *     small print and the first stroke of a w broken in two lean as a backslash does, but stand
  *     no taller than their neighbours ("\York" for "work" on eroded pages), and the first stroke
@@ -80,12 +81,18 @@ bool one_leaning_stroke(const PageInk &page, const CharResult *c) {
   return 5 * (foot_sum * top_n - top_sum * foot_n) >= static_cast<long>(height) * top_n * foot_n;
 }
 
-// Note 23: taller by an eighth than the characters beside it in the stream (one at least), and
-// reaching below their feet.
+// Note 23: a letter or figure beside the character in the stream, or null.
+const CharResult *letter_beside(RecordPool *chars, const uint16_t *stream, size_t count, size_t i) {
+  const CharResult *o = i < count ? stream_char(chars, stream, i) : nullptr;
+  return o != nullptr && (ascii_letter(o->text[0]) || digit(o->text[0])) ? o : nullptr;
+}
+
+// Note 23: taller by an eighth than the letters or figures beside it in the stream (one at
+// least), and reaching below their feet.
 bool taller_than_beside(RecordPool *chars, const uint16_t *stream, size_t count, size_t i) {
   const CharResult *c = stream_char(chars, stream, i);
-  const CharResult *before = i > 0 ? stream_char(chars, stream, i - 1) : nullptr;
-  const CharResult *after = i + 1 < count ? stream_char(chars, stream, i + 1) : nullptr;
+  const CharResult *before = i > 0 ? letter_beside(chars, stream, count, i - 1) : nullptr;
+  const CharResult *after = letter_beside(chars, stream, count, i + 1);
   if (before == nullptr && after == nullptr) return false;
   const int height = c->bottom - c->top;
   for (const CharResult *o : {before, after})

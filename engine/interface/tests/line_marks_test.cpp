@@ -1475,11 +1475,13 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
     std::u16string expected;
     int after_top = 8;  // the top of the "t" after it
     int bottom = 38;    // the character's foot, below the "t"'s at row 36
+    std::u16string after = u"t";
   };
   const Case cases[] = {
       {"a backslash read N", kBackslash, {u"N", u"\\", u"\u00D1"}, u"\\"},
       {"no taller than the letter after it (a broken w's stroke)", kBackslash, {u"N", u"\\"}, u"N", 4},
       {"on the letters' baseline (a broken V's stroke)", kBackslash, {u"N", u"\\"}, u"N", 8, 36},
+      {"beside a mark only (a broken y's half)", kBackslash, {u"N", u"\\"}, u"N", 8, 38, u"/"},
       {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
       {"an N with a backslash among its readings", kN, {u"N", u"\\"}, u"N"},
       {"a slash", kSlash, {u"N", u"\\"}, u"N"},
@@ -1501,11 +1503,11 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
     page.fill(0, 14, 14, 36);
     page.fill(15, 14, 25, 36);
     InkLine l({{u"w", 0, 14, 14, 36}, {u"e", 15, 14, 25, 36}, {u"", 0, 0, 0, 0}, {u"N", 100, top, 116, bottom},
-               {u"t", 118, c.after_top, 124, 36}});
+               {c.after, 118, c.after_top, 124, 36}});
     SameReadings readings{c.readings};
     const PageInk ink = page.ink();
     ASSERT_GE(line_backslashes(l.t.chars, l.stream.data(), l.stream.size(), &ink, SameReadings::get, &readings), 0);
-    EXPECT_EQ(l.text(l.stream.size()), u"we " + c.expected + u"t/");
+    EXPECT_EQ(l.text(l.stream.size()), u"we " + c.expected + c.after + u"/");
   }
   const PageInk none{nullptr, 0, 0, 0};
   uint16_t stream[] = {0};
