@@ -52,6 +52,12 @@
  *     the plain ones ("fìÑflng"), a character holding a rare code is refused: its first
  *     alternative that is plain letters, scoring within kNearScore of the first reading,
  *     replaces it. A rare character with no such alternative stays.
+ *     A backslash before a word of small letters is a control word of TeX's and of programs'
+ *     texts ("\toprule"): its stroke reaches from above the capitals to below the baseline, so
+ *     the page's choice by position gives it to a tall accented capital (Ñ, Å), and the plain
+ *     letter after it ("Ntoprule") was read where the recogniser's first reading was the
+ *     backslash. Where the rare character starts the word and the recogniser read it first as a
+ *     backslash, the backslash stands.
  * 19. Letters with a mark above. The top of a small letter's mark (ü, é, й, ό) stands near the
  *     capitals' height, so a case decided from the top of the ink reads it as a capital ("fÜr",
  *     "большоЙ"). Its body, the ink below the blank rows that part it from the mark, tells the case:
@@ -340,6 +346,12 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
         uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
         int first = 0, score = 0;
         if (alternative(context, items[i], 0, codes, &first) != 0) continue;
+        if (i == start && codes[0] == '\\' && codes[1] == 0) {  // a control word (note 4)
+          c->text[0] = '\\';
+          for (int m = 1; m < CHAR_TEXT_SLOTS; ++m) c->text[m] = 0;
+          ++changed;
+          continue;
+        }
         for (int k = 0; k < 8; ++k) {
           if (alternative(context, items[i], k, codes, &score) != 0) break;
           codes[CHAR_TEXT_SLOTS - 1] = 0;

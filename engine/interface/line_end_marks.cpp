@@ -2,9 +2,9 @@
  * line_end_marks.cpp: marks ending a word: closing quotes, stops, commas and specks, by the line's
  * band.
  *
- *   line_word_end_marks, in named steps: speck_before_word, then for each mark (end_mark)
- *   quote_over_stop, speck_between_letters, apostrophe_read_as_stroke, stroke_cut_with_stop,
- *   speck_ending_word, mark_read_as_letter, mark_lost_or_shallow, letter_read_as_mark,
+ *   line_word_end_marks, in named steps: speck_before_word and tiny_mark, then for each mark
+ *   (end_mark) quote_over_stop, speck_between_letters, apostrophe_read_as_stroke,
+ *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter, mark_lost_or_shallow, letter_read_as_mark,
  *   letter_end_read_as_quote, closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
@@ -45,7 +45,11 @@
  *     wider than half the page's full stops and no larger than a third of them (the medians of
  *     such marks, kPageStopSamples at least). So does such a speck starting a word, against the
  *     foot of the letter or figure after it, ending no more than a pixel left of its box (".5" for
- *     a 5 whose bowl broke at its foot; a decimal point is a full stop's size). A quote
+ *     a 5 whose bowl broke at its foot; a decimal point is a full stop's size). A speck of dirt
+ *     far smaller than any mark the page prints, read ".", ",", "'" or "`" and standing at a
+ *     word's end after a letter or figure, or at its start before one, leaves the stream wherever
+ *     it stands: narrower and lower than half the page's full stops ("slavishly," and
+ *     "'platypuses" from single pixels of noise; an apostrophe is taller than a full stop). A quote
  *     after a letter stands above the small letters, as the letters with ascenders do; one
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
@@ -261,6 +265,22 @@ bool speck_ending_word(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: a speck far smaller than the page's full stops read as a mark at either end of a word
+// ("slavishly,", "'plat"): narrower and lower than half of them.
+bool tiny_mark(const CharResult *c, const std::optional<StopSize> &stops) {
+  const uint16_t m = c != nullptr ? single_code(c) : 0;
+  if (!stops || (m != '.' && m != ',' && m != '\'' && m != '`' && m != 0x2019)) return false;
+  return 2 * (c->right - c->left) < stops->width && 2 * (c->bottom - c->top) < stops->height;
+}
+
+bool tiny_speck_ending_word(const EndLine &ln, const EndMark &e) {
+  if (!e.word_end || e.letter == nullptr || e.letter->text[0] == 0 || mark_code(last_code(e.letter)) ||
+      !tiny_mark(e.stop, ln.stops))
+    return false;
+  ln.gone[ln.line[e.k]] = true;
+  return true;
+}
+
 // Note 10: a comma or full stop read alone as a letter, figure or sign ("salt7"), lying wholly low
 // in the band: "," when it hangs, or when its readings offer a comma before a stop and no capital
 // starts the next word (a new sentence); else ".". Answers true when it reads it so.
@@ -380,7 +400,8 @@ int word_ends(const EndLine &ln) {
   for (size_t k = 1; k < ln.line.size(); ++k) {
     const EndMark e = end_mark(ln, k);
     if (quote_over_stop(ln, e, &k) || speck_between_letters(ln, e) || apostrophe_read_as_stroke(ln, e) ||
-        stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || mark_read_as_letter(ln, e) ||
+        stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || tiny_speck_ending_word(ln, e) ||
+        mark_read_as_letter(ln, e) ||
         mark_lost_or_shallow(ln, e)) {
       ++changed;
       continue;
@@ -410,7 +431,10 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
     if (!small_band(line, char_of, &band)) return;
     if (stops)
       for (size_t k = 0; k + 1 < line.size(); ++k)
-        if (speck_before_word(stream, line, k, band, *stops, char_of)) {
+        if (speck_before_word(stream, line, k, band, *stops, char_of) ||
+            ((k == 0 || stream_space(stream[line[k - 1]])) && !stream_space(stream[line[k + 1]]) &&
+             char_of(line[k + 1]) != nullptr && !mark_code(char_of(line[k + 1])->text[0]) &&
+             tiny_mark(char_of(line[k]), stops))) {
           gone[line[k]] = true;
           ++changed;
         }

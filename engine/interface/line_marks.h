@@ -28,10 +28,13 @@
  *                         full stop before a word of small letters the dictionary holds is ","
  *   line_joined_marks     a full stop or comma read together with the letter before it ("l."
  *                         read "L", "d," read "d", "ll," read "ll") is given back to the word
+ *   line_backslashes      a backslash read as a letter (N, Ñ, A, x: "Ntoprule") whose ink is one
+ *                         leaning stroke is the backslash
  *
  * Where they live: line_marks.cpp (the word passes, brackets, slashes, percent rings),
  * line_end_marks.cpp (line_word_end_marks), line_start_marks.cpp (line_word_start_marks),
- * line_joined_marks.cpp (line_joined_marks), line_figure_words.cpp (word_figure_letters,
+ * line_joined_marks.cpp (line_joined_marks), line_backslashes.cpp (line_backslashes),
+ * line_figure_words.cpp (word_figure_letters,
  * word_figure_capitals).
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
@@ -90,6 +93,11 @@ typedef struct PageInk {
 /* Also reads the stream; appends "." or "," to the letter or figure that ends a word when the
  * page's ink shows a full stop or comma joined into its box at the right, on the baseline. */
 int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page);
+
+/* Reads a character of one code as a backslash when its readings hold one and the page's ink in
+ * its box is one stroke leaning down to the right. */
+int line_backslashes(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page,
+                     CharAlternative alternative, void *context);
 
 #ifdef __cplusplus
 }

@@ -107,6 +107,12 @@ const PassRow kPasses[] = {
       LINE_PASS_ENGLISH},
      false, false,
      [](const PassRun &r) { line_plain_letters(r.chars, r.stream, *r.count, char_alternative, r.s); }},
+    {{"line_backslashes", "a backslash read as a letter (\"Ntoprule\")", LINE_PASS_ANY}, false, false,
+     [](const PassRun &r) {
+       if (r.s->page_bits == nullptr) return;
+       const PageInk ink = page_ink(r.s);
+       line_backslashes(r.chars, r.stream, *r.count, &ink, char_alternative, r.s);
+     }},
     {{"line_case_by_height", "c o s u v w x z and their capitals, zeros and a first p by the line's heights",
       LINE_PASS_LATIN},
      false, false, [](const PassRun &r) { line_case_by_height(r.chars, r.stream, *r.count); }},

@@ -28,7 +28,8 @@
  *     capitalised (names such as "Barbour" or "Hilda"). The dictionary search checks the first
  *     letter of such a word; the callers that make a word of a reading ask the same check through
  *     lex_lookup_small_refused, so that a small letter shaped unlike its capital ("barbour" for
- *     "harbour", which the American list lacks) makes no word.
+ *     "harbour", which the American list lacks) makes no word. A possessive ending is taken off
+ *     first, as the lookup takes it: "barbour's" for "harbour's" is refused as "barbour" is.
  *  6. The possessive ending also follows a word end whose node has an apostrophe child: "it" and
  *     "he" lead on to "it'll" and "he'd", but no word there goes on with "s", and the walk into
  *     the child alone left "It's" and "he's" two codes short of a match. The longer of the two
@@ -442,7 +443,11 @@ int lex_lookup_rare_short(PpSession *s, const uint16_t *word) {
 int lex_lookup_small_refused(PpSession *s, const uint16_t *word) {
   return locked_lookup(s, word, [&](PpSessionRecord *r) {
     if ((r->flags & PPF_FALLBACK_LEXICON) != 0 || r->codes == nullptr || lex_current(s) == nullptr) return 0;
-    const int i = lex_leading_nonalnum(s, word), f = lex_end_alnum(s, word);
+    const int i = lex_leading_nonalnum(s, word);
+    int f = lex_end_alnum(s, word);
+    // A possessive ending follows the name itself (note 5).
+    for (int k = i + 1; k < f; ++k)
+      if (lex_possessive_tail_length(s, word + k) > 0) f = k;
     // The word's letters as read (each by its first spelling), from its section's root.
     const unsigned first = i < f ? lex_lookup_variant(s, word[i], 0) : 0;
     const DictSection *sec = i < f ? lex_section_of(s, first) : nullptr;

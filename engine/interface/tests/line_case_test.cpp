@@ -710,6 +710,11 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
       {"a word of capitals only", "W#H", {{u"\u00DC", 20}, {u"IT", 40}}, "W#H"},
       {"two rare characters among plain letters", "b#tt#r", {{u"\u00DC", 20}, {u"e", 40}}, "better"},
       {"rare characters as many as plain letters", "#a##", {{u"\u00DC", 20}, {u"e", 40}}, "#a##"},
+      {"a control word: read first as a backslash", "#toprule", {{u"\\", 0}, {u"N", 12}, {u"\u00D1", 16}},
+       "\\toprule"},
+      {"a backslash read first inside a word gives way", "t#e", {{u"\\", 0}, {u"h", 12}}, "the"},
+      {"a word's first rare letter, the backslash behind", "#toprule", {{u"\u00D1", 0}, {u"N", 12}, {u"\\", 16}},
+       "Ntoprule"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

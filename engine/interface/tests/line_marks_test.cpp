@@ -8,7 +8,7 @@
 // "1.1" read "tI" is read "1.1". Marks ending a word are told by the small letters' band: closing
 // quotes high above it, a stroke and a stop read "^", a semicolon one pixel deep read ":"; so are
 // opening quotes and the broken bar of a T at a word's start. Figures set apart from their number
-// or read as a letter before it join it.
+// or read as a letter before it join it. A backslash read as a letter is told by its ink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -767,15 +767,21 @@ TEST(LineMarksTest, AMarkReadWithTheLettersBeforeIt) {
 
 // A speck against a letter's foot, read as a full stop ("didn't."), is told from the page's full
 // stops by its size: five words "we." with stops of 4 by 4 pixels, then "poor" and the mark, or
-// "poor" and the mark starting the word "5" (".5" for a 5 whose bowl broke at its foot).
+// "poor" and the mark starting the word "5" (".5" for a 5 whose bowl broke at its foot). A pixel
+// of noise, less than half a stop each way, is no mark wherever it stands.
 TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
   struct Case {
     const char *what;
     int left, top, right;  // the mark's box, down to the baseline at row 30
     std::u16string expected;
     bool starts = false;  // the mark starts a word "5" whose box starts at column 141
+    std::u16string mark = u".";
   };
   const Case cases[] = {
+      {"a pixel set apart", 138, 29, 139, u"poor/"},
+      {"a pixel read as a comma", 138, 29, 139, u"poor/", false, u","},
+      {"a pixel set apart before the figure", 136, 29, 137, u"5/", true},
+      {"a pixel read as a quote before the figure", 136, 29, 137, u"5/", true, u"'"},
       {"a speck touching the letter", 135, 28, 137, u"poor/"},
       {"a full stop of the page's size", 135, 26, 139, u"poor./"},
       {"a speck set apart", 138, 28, 140, u"poor./"},
@@ -794,7 +800,7 @@ TEST(LineMarksTest, SpecksAgainstALetterAreNoFullStops) {
     line.insert(line.end(), {{u"p", 90, 10, 101, 38}, {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30},
                              {u"r", 126, 10, 134, 30}});
     if (c.starts) line.push_back({u"", 0, 0, 0, 0});
-    line.push_back({u".", c.left, c.top, c.right, 30});
+    line.push_back({c.mark, c.left, c.top, c.right, 30});
     if (c.starts) line.push_back({u"5", 141, 10, 150, 30});
     InkLine l(line);
     Offered o{u""};
@@ -1436,4 +1442,74 @@ TEST(LineMarksTest, APercentSignsRingReadApartLeaves) {
   Readings r{t.chars, {}, {}};
   EXPECT_GE(word_figure_letters(t.words, t.chars, readings_alternative, &r), 0);
   EXPECT_EQ(word_text(t, w), u"20%0");
+}
+
+namespace {
+
+// Readings of every character for line_backslashes: the same list for each.
+struct SameReadings {
+  std::vector<std::u16string> texts;
+  static int get(void *self, int, int k, uint16_t *codes, int *score) {
+    const auto *r = static_cast<const SameReadings *>(self);
+    if (k < 0 || k >= static_cast<int>(r->texts.size())) return -1;
+    const std::u16string &t = r->texts[static_cast<size_t>(k)];
+    std::copy(t.begin(), t.end(), codes);
+    codes[t.size()] = 0;
+    *score = 4 * k;
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A backslash read as a letter: its ink is one stroke, a run in each row, leaning down to the
+// right, taller than the letters beside it and reaching below their feet; an N has two stems, a
+// slash leans the other way, a stem stands upright. The character stands in columns 100 to 116
+// and rows 4 to 38 after the word "we", before a "t" standing on row 36.
+TEST(LineMarksTest, BackslashesReadAsLetters) {
+  enum Shape { kBackslash, kN, kSlash, kStem, kShort };
+  struct Case {
+    const char *what;
+    Shape shape;
+    std::vector<std::u16string> readings;
+    std::u16string expected;
+    int after_top = 8;  // the top of the "t" after it
+    int bottom = 38;    // the character's foot, below the "t"'s at row 36
+    std::u16string after = u"t";
+  };
+  const Case cases[] = {
+      {"a backslash read N", kBackslash, {u"N", u"\\", u"\u00D1"}, u"\\"},
+      {"no taller than the letter after it (a broken w's stroke)", kBackslash, {u"N", u"\\"}, u"N", 4},
+      {"on the letters' baseline (a broken V's stroke)", kBackslash, {u"N", u"\\"}, u"N", 8, 36},
+      {"beside a mark only (a broken y's half)", kBackslash, {u"N", u"\\"}, u"N", 8, 38, u"/"},
+      {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
+      {"an N with a backslash among its readings", kN, {u"N", u"\\"}, u"N"},
+      {"a slash", kSlash, {u"N", u"\\"}, u"N"},
+      {"an upright stem", kStem, {u"N", u"\\"}, u"N"},
+      {"a backslash's ink without the reading", kBackslash, {u"N", u"A"}, u"N"},
+      {"too few rows to tell", kShort, {u"N", u"\\"}, u"N"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page;
+    const int top = 4, bottom = c.shape == kShort ? 10 : c.bottom, rows = bottom - top;
+    for (int y = top; y < bottom; ++y) {
+      const int lean = (y - top) * 12 / rows;
+      if (c.shape == kBackslash || c.shape == kN || c.shape == kShort) page.fill(100 + lean, y, 103 + lean, y + 1);
+      if (c.shape == kSlash) page.fill(112 - lean, y, 115 - lean, y + 1);
+    }
+    if (c.shape == kN) page.fill(100, top, 102, bottom), page.fill(114, top, 116, bottom);
+    if (c.shape == kStem) page.fill(106, top, 109, bottom);
+    page.fill(0, 14, 14, 36);
+    page.fill(15, 14, 25, 36);
+    InkLine l({{u"w", 0, 14, 14, 36}, {u"e", 15, 14, 25, 36}, {u"", 0, 0, 0, 0}, {u"N", 100, top, 116, bottom},
+               {c.after, 118, c.after_top, 124, 36}});
+    SameReadings readings{c.readings};
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_backslashes(l.t.chars, l.stream.data(), l.stream.size(), &ink, SameReadings::get, &readings), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"we " + c.expected + c.after + u"/");
+  }
+  const PageInk none{nullptr, 0, 0, 0};
+  uint16_t stream[] = {0};
+  EXPECT_EQ(line_backslashes(nullptr, stream, 1, &none, SameReadings::get, nullptr), -1);
 }

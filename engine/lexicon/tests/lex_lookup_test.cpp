@@ -79,7 +79,8 @@ TEST_F(LookupTest, WordsHeldOnlyCapitalised) {
   } cases[] = {
       {u"barbour", 1}, {u"(barbour.", 1}, {u"Barbour", 0}, {u"BARBOUR", 0},
       {u"bar", 0},     {u"barbours", 0}, {u"oslo", 0},    {u"xyz", 0},
-      {u"", 0},
+      {u"", 0},        {u"barbour's", 1}, {u"barbour's,", 1}, {u"Barbour's", 0},
+      {u"bar's", 0},
   };
   for (const auto &c : cases) {
     const auto z = u16z(c.word);
