@@ -320,7 +320,9 @@ TEST(CommandInterpreter, CommandsThatChangeThePagesAreRefusedDuringARun) {
     recording_model().page_count = 2;
     run_state().recognition_running = 1;
     EXPECT_EQ(command_interpreter(c.text), c.answer) << c.text;
-    if (c.answer == 255) EXPECT_EQ(joined(recording_model().calls), "") << c.text;
+    if (c.answer == 255) {
+      EXPECT_EQ(joined(recording_model().calls), "") << c.text;
+    }
     run_state().recognition_running = 0;
   }
   reset_recording_model();
