@@ -5,6 +5,7 @@
  *   grey_row_reader, deskew_progress
  *   Internals: invert_dark_bands, print_on_bar (print on bars made black on white, note 7);
  *   find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
+ *   row_ink_runs (the runs of ink of a bilevel row);
  *   clear_faint_marks (the edges of tints and pieces of light rules cleared, note 9);
  *   clear_row_rules (the rules along coloured rows cleared, note 10);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
@@ -650,6 +651,25 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
   }
 }
 
+/* Each run of ink of a bilevel row (1 = black, most significant bit first) handed to
+ * take(x0, x1), x1 excluded; white bytes are skipped whole. */
+template <typename Take>
+void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
+  for (int32_t x = 0; x < width;) {
+    if (x % 8 == 0 && row[x / 8] == 0) {
+      x += 8;
+      continue;
+    }
+    if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
+      ++x;
+      continue;
+    }
+    const int32_t x0 = x;
+    while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
+    take(x0, x);
+  }
+}
+
 /* Note 9: the marks of a converted page that are no darker than the paper around them (the
  * edges of striped rows and tinted cells, which the converter makes into rows of dashes)
  * cleared. `grey` holds the page's grey values (black 0), width x height. */
@@ -667,21 +687,8 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   std::vector<int32_t> first(static_cast<size_t>(height) + 1, 0);
   for (int32_t y = 0; y < height; ++y) {
     first[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
-    const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
-    int32_t x = 0;
-    while (x < width) {
-      if (row[x / 8] == 0 && x % 8 == 0) {
-        x += 8;
-        continue;
-      }
-      if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
-        ++x;
-        continue;
-      }
-      const int32_t x0 = x;
-      while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-      runs.push_back({y, x0, x});
-    }
+    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width,
+                 [&](int32_t x0, int32_t x1) { runs.push_back({y, x0, x1}); });
     if (runs.size() > kFaintMostRuns) return;  // a page of noise or halftone: left as converted
   }
   first[static_cast<size_t>(height)] = static_cast<int32_t>(runs.size());
@@ -807,20 +814,9 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
   std::vector<Piece> pieces;
   std::vector<int32_t> open;  // rules that had a long run on the row above
   for (int32_t y = 0; y < height; ++y) {
-    const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
     std::vector<int32_t> next;
-    for (int32_t x = 0; x < width;) {
-      if (x % 8 == 0 && row[x / 8] == 0) {
-        x += 8;
-        continue;
-      }
-      if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
-        ++x;
-        continue;
-      }
-      const int32_t x0 = x;
-      while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-      if (x - x0 < least_run) continue;
+    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t x0, int32_t x) {
+      if (x - x0 < least_run) return;
       // A long run continues the rule of the row above that it overlaps or touches (a rule
       // slightly aslant steps from row to row).
       int32_t into = -1;
@@ -837,7 +833,7 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
       u.pixels += x - x0;
       pieces.push_back({y, x0, x, into});
       if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
-    }
+    });
     open.swap(next);
   }
   // Thin rules only: a bar, a box's thick border or a block of solid ink is no row rule.
