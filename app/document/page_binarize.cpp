@@ -3,11 +3,7 @@
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
- *   Internals: invert_dark_bands, print_on_bar (print on bars made black on white, note 7);
- *   find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
- *   row_ink_runs (the runs of ink of a bilevel row);
- *   clear_faint_marks (the edges of tints and pieces of light rules cleared, note 9);
- *   clear_row_rules (the rules along coloured rows cleared, note 10);
+ *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
  *
  * Notes
@@ -50,29 +46,8 @@
  *     near where it was drawn; interpolation between the nearest 2 x 2 pixels spreads it into a
  *     soft ridge that converts bold, closing counters and joining letters. An enlarged page is
  *     not smoothed (note 1): the interpolation has evened out its grain already.
- *  7. Bars. A heading band or a table's header row printed on a dark or mid-tone colour converts
- *     to a bar of black holding the print in white (light print) or lost in it (dark print on
- *     a mid-tone, black on a saturated blue), which the recogniser takes for a picture. After
- *     conversion, regions of 8 x 8 tiles that are 55 % black or more are measured column by
- *     column: each column's black from its first run of three pixels to its last, or, when
- *     that makes no bar (the rules of a table's first row under its header bar), to the end of
- *     that first run, gaps of two pixels bridged. A bar is
- *     between 1/20 and 6/10 inch high and at least four times as long; its edges are straight
- *     lines through the middle edge rows of its left and right halves (so that a bar left
- *     slightly aslant by a scan is followed), half its columns end on them, the rows just inside
- *     them are 90 % black, it is mostly black between them (a frame round a link is not) and
- *     has paper above and below. Its print is then told from the page itself, on each pixel's
- *     brightest channel (a saturated colour is as bright as paper there, print on it dark or
- *     light): the bar's own level is the commonest, print lies 48 levels or more beyond it on
- *     one side and covers 1 to 60 % of the bar (a few words of a header row across the page
- *     cover 2 to 3 %); the print is drawn black at the cut halfway between its median and the
- *     bar's level, the rest of the bar white, and the blurred edges of the bar (1/8 of its
- *     height beyond its lines) lose what is not darker than the bar. Light print keeps clear
- *     of the outermost 1/16 of the bar. A region taller than a bar is a bar joined to the thick
- *     borders of its ruled table, or a picture: its runs of tile rows that it covers at least
- *     half across are measured as bars each. A solid box (no print) and a dark picture (taller,
- *     or ragged edges) stay as they are; so does a bar whose "print" fills its whole height over
- *     a stretch longer than the bar is high: a bar of two colours in a drawing, not print.
+ *  7, 9, 10. Print on coloured bars, the edges of tints and the rules along coloured rows are
+ *     mended after conversion by page_bars.cpp (its notes 7, 9 and 10).
  *  8. Photographs. The adaptive converter turns a photograph's texture into specks and strokes
  *     that zoning takes for print and recognition reads as rows of wrong letters. Before
  *     conversion they are found on the grey values: tiles of about 1/8 inch that are less than
@@ -85,29 +60,6 @@
  *     recognition never reads (a photograph made bilevel at its own median grey still leaves
  *     specks that zoning reads as text). Print beside the photograph is converted as before;
  *     print on a photograph is part of the picture.
- *  9. Faint marks. Where rows are striped in a light tint or ruled with a light hairline, the
- *     converter finds edges along some stretches of the boundary and not along others, and
- *     leaves pieces of it as dashes that recognition reads as rows of "-", "_" and "~". After
- *     conversion (before the bars are measured, whose light print is white until then), the
- *     8-connected marks no thicker than 1/25 inch and at least three times as long as thick
- *     are measured on the page's grey values: a mark whose darkest pixel is less than 24 levels
- *     darker than the darker quarter of the pixels left white around it (its box widened by
- *     1/50 inch) is the edge of a tint; a mark whose line goes on beyond both its ends (or its
- *     one end inside the page), unbroken over 95 % of a stretch as long as the mark and at most
- *     24 levels lighter than the mark, is a piece of a rule that the converter left white
- *     elsewhere. Both are cleared. A rule converted whole has paper beyond its ends and stays;
- *     so do dots and specks (short marks beside print have the print's blur for paper), and a
- *     hyphen or dash in a line of print (paper between it and the letters).
- * 10. Rules along coloured rows. A table whose rows are coloured is often ruled between them in
- *     thin black; once the bars' print is black on white, those rules stand a few pixels above
- *     and below the print, and recognition takes each for a row of "~" and loses the print
- *     between them. After the bars are measured, a horizontal rule at least 3/4 inch long and on
- *     average at most 1/40 inch thick (runs of ink of 1/8 inch or more, continued row to row or
- *     stepping from row to row as a rule aslant does) that lies along the rows of the top or
- *     bottom edge of bars whose print was turned (within 1/50 inch), over 80 % of its length, is
- *     cleared. Rules elsewhere (a ruled table on white, a rule under a heading) stay, as do a
- *     box's thick border and a bar left as converted; a letter that touches a rule keeps its
- *     pixels off the rule's rows.
  * 11. Hairline print. A bilevel page rendered or thresholded with strokes of one pixel (a
  *     document printed to a bilevel image at 100 to 200 dpi) holds far more ink runs of one pixel
  *     than any print the recogniser knows: 440 to 710 in 1,024 of its runs across the rows, with
@@ -129,6 +81,7 @@
 #include <vector>
 
 #include "app/document/document_state.h"
+#include "app/document/page_bars.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/foundation/error_report.h"
@@ -162,32 +115,6 @@ constexpr size_t kFewestBands = 20;
 constexpr int32_t kLargestEnlargement = 4;
 constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
 
-// Note 7.
-constexpr int32_t kBandTile = 8;     // tile side in pixels
-constexpr int32_t kDenseTile = 55;   // % black of a tile that belongs to a bar
-constexpr int32_t kSolidEdge = 90;   // % black of a bar's edge rows
-constexpr int32_t kLeastPrint = 1;   // % of a bar that its light print covers, at least ...
-constexpr int32_t kMostPrint = 60;   // ... and at most
-constexpr int32_t kBarLevelWindow = 4;      // grey levels either side counted with a bar's level
-constexpr int32_t kBarPrintContrast = 48;   // levels from the bar's own that print lies beyond
-constexpr int32_t kBarFringe = 8;           // 1/kBarFringe of a bar's height along its edges is its blur
-
-// Note 9.
-constexpr int32_t kFaintThickness = 40;  // marks this thin or thinner are measured, 1/1000 inch
-constexpr int32_t kFaintLength = 3;     // ... and at least this many times longer than thick
-constexpr int32_t kFaintLeastLength = 80;  // a tint's edge this long at least, 1/1000 inch
-constexpr int32_t kFaintMargin = 20;     // paper around a mark that it is measured against, 1/1000 inch
-constexpr int32_t kFaintContrast = 24;   // grey levels a mark must be darker than that paper
-constexpr size_t kFaintMostRuns = 2u << 20;  // black runs of a page measured, at most
-constexpr int32_t kLineUnbroken = 95;    // % of a rule's columns (rows) beyond a piece as dark as it
-
-// Note 10.
-constexpr int32_t kRowRuleLength = 750;   // a row rule this long at least, 1/1000 inch
-constexpr int32_t kRowRuleThickness = 25; // and this thin at most, 1/1000 inch
-constexpr int32_t kRowRuleRun = 125;      // its runs of ink this long at least, 1/1000 inch
-constexpr int32_t kRowRuleNear = 20;      // rows between a rule and a bar's edge, at most, 1/1000 inch
-constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' edges
-
 // Note 8.
 constexpr int32_t kPhotoTileInches = 8;   // tile side: 1/8 inch
 constexpr int32_t kPaperShare = 30;       // % paper under which a tile is no paper
@@ -220,7 +147,7 @@ int converter_free(void *block) {
   return 0;
 }
 
-int32_t bilevel_row_bytes(int32_t width) { return (width + 31) / 32 * 4; }
+using page_bars::bilevel_row_bytes;
 
 uint32_t colour_class_of(const Bitmap &b) {
   if (b.bits_per_pixel == 8) return 1;
@@ -393,477 +320,6 @@ bool enlarge_page(PageRecord &page, int32_t n, int32_t factor, int32_t resolutio
   return true;
 }
 
-/* The brightness (black 0) of row y of a grey or colour page: a colour pixel's brightest
- * channel, so that print on a saturated colour (black on blue, white on red) stands apart from
- * it as it does on grey. */
-void read_value_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &value) {
-  const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
-  const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
-  raw.resize(static_cast<size_t>(bytes));
-  value.resize(static_cast<size_t>(b.width));
-  bitmap_get_row(&b, raw.data(), row, bytes);
-  if (b.bits_per_pixel != 24) {
-    std::memcpy(value.data(), raw.data(), value.size());
-    return;
-  }
-  for (int32_t x = 0; x < b.width; ++x) {
-    const uint8_t *p = &raw[3 * static_cast<size_t>(x)];
-    value[static_cast<size_t>(x)] = std::max(p[0], std::max(p[1], p[2]));
-  }
-}
-
-/* Note 7: the print of a bar of a converted page told from the bar's own level on the page's
- * brightness and drawn black on white in its place. The bar covers columns x0 .. x1 - 1, column
- * x from row top[x - x0] to row bottom[x - x0], with `fringe` rows of its blurred edges above and
- * below. False (nothing changed) when it holds no print
- * that covers kLeastPrint to kMostPrint % of it. */
-bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0, int32_t x1,
-                  const std::vector<int32_t> &top, const std::vector<int32_t> &bottom, int32_t fringe) {
-  const int32_t y0 = std::max(0, *std::min_element(top.begin(), top.end()) - fringe);
-  const int32_t y1 = std::min(b.height, *std::max_element(bottom.begin(), bottom.end()) + 1 + fringe);
-  if ((b.bits_per_pixel != 8 && b.bits_per_pixel != 24) || x1 > b.width || y1 > b.height) return false;
-  const int32_t w = x1 - x0;
-  std::vector<uint8_t> raw, value(static_cast<size_t>(w) * (y1 - y0)), line;
-  bitmap_access_begin(&b);
-  for (int32_t y = y0; y < y1; ++y) {
-    read_value_row(b, y, raw, line);
-    std::memcpy(&value[static_cast<size_t>(y - y0) * w], &line[static_cast<size_t>(x0)], static_cast<size_t>(w));
-  }
-  bitmap_access_end(&b);
-  auto at = [&](int32_t x, int32_t y) { return value[static_cast<size_t>(y - y0) * w + (x - x0)]; };
-  int64_t levels[256] = {}, area = 0;
-  // Its inner rows: the outermost `edge` rows either side are the blur from paper to the bar.
-  const int32_t edge = std::max(1, fringe / 2);
-  for (int32_t x = x0; x < x1; ++x)
-    for (int32_t y = top[x - x0] + edge; y <= bottom[x - x0] - edge; ++y) ++levels[at(x, y)], ++area;
-  // The bar's own level: the commonest brightness, counted over a window of kBarLevelWindow.
-  int32_t level = 0;
-  int64_t most = -1;
-  for (int32_t v = 0; v < 256; ++v) {
-    int64_t n = 0;
-    for (int32_t k = std::max(0, v - kBarLevelWindow); k <= std::min(255, v + kBarLevelWindow); ++k) n += levels[k];
-    if (n > most) most = n, level = v;
-  }
-  int64_t dark = 0, light = 0;
-  for (int32_t v = 0; v < 256; ++v) {
-    if (v < level - kBarPrintContrast) dark += levels[v];
-    if (v > level + kBarPrintContrast) light += levels[v];
-  }
-  const bool dark_print = dark >= light;
-  const int64_t print = dark_print ? dark : light;
-  if (100 * print < kLeastPrint * area || 100 * print > kMostPrint * area) return false;
-  // Print leaves the bar's colour above and below it; what fills the bar's whole height over a
-  // stretch longer than the bar is high is a block of a second colour (the parts of a bar in a
-  // drawing), and the bar is left as converted.
-  auto is_print = [&](int32_t v) { return dark_print ? v < level - kBarPrintContrast : v > level + kBarPrintContrast; };
-  for (int32_t x = x0, run = 0; x < x1; ++x) {
-    const int32_t t = top[x - x0] + edge, bt = bottom[x - x0] - edge;
-    bool full = bt >= t;
-    for (int32_t y = t; y <= bt && full; ++y) full = is_print(at(x, y));
-    run = full ? run + 1 : 0;
-    if (run > bottom[x - x0] - top[x - x0] + 1) return false;
-  }
-  // The print's own level: the median of its pixels; the cut halfway to the bar's.
-  int32_t print_level = dark_print ? 0 : 255;
-  for (int64_t seen = 0; dark_print ? print_level < 255 : print_level > 0; print_level += dark_print ? 1 : -1)
-    if (2 * (seen += levels[print_level]) >= print) break;
-  const int32_t cut = (level + print_level) / 2;
-  for (int32_t x = x0; x < x1; ++x) {
-    const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
-    const int32_t t = top[x - x0], bt = bottom[x - x0];
-    // The few rows along its edges: what is not darker than the bar (its blurred edge) is paper.
-    for (int32_t y = std::max(y0, t - fringe); y < std::min(y1, bt + 1 + fringe); ++y) {
-      if (y >= t && y <= bt) continue;
-      if (at(x, y) >= level - kBarPrintContrast)
-        rows[static_cast<size_t>(y) * row_bytes + x / 8] &= static_cast<unsigned char>(~bit);
-    }
-    for (int32_t y = t; y <= bt; ++y) {
-      unsigned char &byte = rows[static_cast<size_t>(y) * row_bytes + x / 8];
-      const int32_t here = at(x, y);
-      // Light print stays clear of the bar's blurred edges; those are paper.
-      const bool ink = dark_print ? here < cut : here > cut && y >= t + edge && y <= bt - edge;
-      if (ink) byte |= bit;
-      else byte &= static_cast<unsigned char>(~bit);
-    }
-  }
-  return true;
-}
-
-/* Note 7: a bar whose print was made black on white; right and bottom excluded. */
-struct BarBox {
-  int32_t left, right, top, bottom;
-  int32_t top_low, bottom_high;  // the lowest row of its top edge, the highest of its bottom edge
-};
-
-/* Note 7: the bars of a converted page (solid ink holding or hiding print) made white with their
- * print black, like the rest of the page, told from the page's bitmap. `resolution` 0: 300 dpi. */
-void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page,
-                       std::vector<BarBox> *turned) {
-  const int32_t row_bytes = bilevel_row_bytes(width);
-  const int32_t dpi = resolution > 0 ? resolution : 300;
-  auto black = [&](int32_t x, int32_t y) {
-    return (rows[static_cast<size_t>(y) * row_bytes + x / 8] & (0x80 >> (x % 8))) != 0;
-  };
-  // A bar of columns x0 .. x1 - 1 whose black in column x runs from top[x - x0] to
-  // bottom[x - x0] (-1: none): the columns as high as most are its own; its print is made black
-  // on white when its size, edges, ink and the paper around it say it is one, else false.
-  auto bar_between = [&](int32_t x0, const std::vector<int32_t> &top, const std::vector<int32_t> &bottom) {
-    const int32_t n = static_cast<int32_t>(top.size());
-    std::vector<int32_t> heights;
-    for (int32_t i = 0; i < n; ++i)
-      if (top[static_cast<size_t>(i)] >= 0) heights.push_back(bottom[static_cast<size_t>(i)] - top[static_cast<size_t>(i)] + 1);
-    if (heights.empty()) return false;
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-    const int32_t h = heights[heights.size() / 2];
-    if (h < dpi / 20 || h > dpi * 6 / 10) return false;
-    const int32_t slack = std::max(2, h / 8);
-    auto as_high = [&](int32_t i) {
-      return top[static_cast<size_t>(i)] >= 0 && std::abs(bottom[static_cast<size_t>(i)] - top[static_cast<size_t>(i)] + 1 - h) <= slack;
-    };
-    int32_t left = -1, right = -1;
-    for (int32_t i = 0; i < n; ++i)
-      if (as_high(i)) right = i, left = left < 0 ? i : left;
-    if (left < 0 || right - left + 1 < 4 * h) return false;
-    // Its edges as straight lines through the middle edge rows of its left and right halves
-    // (print or a crossing rule makes some columns ragged); the bar's own columns are those
-    // whose edges lie on them.
-    const int32_t middle = (left + right + 1) / 2;
-    auto median_edge = [&](const std::vector<int32_t> &edge, int32_t from, int32_t to) {
-      std::vector<int32_t> v;
-      for (int32_t i = from; i < to; ++i)
-        if (as_high(i)) v.push_back(edge[static_cast<size_t>(i)]);
-      if (v.empty()) return -1;
-      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-      return v[v.size() / 2];
-    };
-    const int32_t t0 = median_edge(top, left, middle), t1 = median_edge(top, middle, right + 1);
-    const int32_t b0 = median_edge(bottom, left, middle), b1 = median_edge(bottom, middle, right + 1);
-    if (t0 < 0 || t1 < 0 || b0 < 0 || b1 < 0) return false;
-    const int32_t c0 = (left + middle) / 2, c1 = std::max(c0 + 1, (middle + right + 1) / 2);
-    auto on_line = [&](int32_t v0, int32_t v1, int32_t i) {
-      return static_cast<int32_t>(std::clamp<int64_t>(v0 + static_cast<int64_t>(v1 - v0) * (i - c0) / (c1 - c0), 0, height - 1));
-    };
-    const int32_t fringe = std::max(3, h / kBarFringe), inside = std::max(1, fringe / 2);
-    int32_t own = 0, paper_above = 0, paper_below = 0, solid_top = 0, solid_bottom = 0;
-    int64_t inked = 0, area = 0;
-    std::vector<int32_t> bar_top, bar_bottom;
-    for (int32_t i = left; i <= right; ++i) {
-      const int32_t t = on_line(t0, t1, i), bt = on_line(b0, b1, i);
-      if (bt - t < 2 * inside + 2) return false;
-      bar_top.push_back(t), bar_bottom.push_back(bt);
-      own += std::abs(top[static_cast<size_t>(i)] - t) <= slack && std::abs(bottom[static_cast<size_t>(i)] - bt) <= slack ? 1 : 0;
-      paper_above += t < 3 || !black(x0 + i, t - 3) ? 1 : 0;
-      paper_below += bt + 3 >= height || !black(x0 + i, bt + 3) ? 1 : 0;
-      solid_top += black(x0 + i, t + inside) ? 1 : 0;
-      solid_bottom += black(x0 + i, bt - inside) ? 1 : 0;
-      for (int32_t y = t; y <= bt; ++y) inked += black(x0 + i, y) ? 1 : 0;
-      area += bt - t + 1;
-    }
-    const int32_t span = right - left + 1;
-    // Solid edges along those lines (a word of heavy print has none), mostly black between
-    // them (a frame round a link is not), and paper above and below: a bar, not a part of a
-    // dark picture.
-    if (2 * own < span || 100 * solid_top < kSolidEdge * span || 100 * solid_bottom < kSolidEdge * span ||
-        2 * inked < area || 2 * paper_above < span || 2 * paper_below < span)
-      return false;
-    if (page == nullptr || !print_on_bar(*page, rows, row_bytes, x0 + left, x0 + right + 1, bar_top, bar_bottom, fringe))
-      return false;
-    if (turned != nullptr)
-      turned->push_back({x0 + left, x0 + right + 1, *std::min_element(bar_top.begin(), bar_top.end()),
-                         *std::max_element(bar_bottom.begin(), bar_bottom.end()) + 1,
-                         *std::max_element(bar_top.begin(), bar_top.end()),
-                         *std::min_element(bar_bottom.begin(), bar_bottom.end()) + 1});
-    return true;
-  };
-  // Each column's black from its first run of three pixels down to its last, or, where that
-  // takes in the rules of the table's rows below a header bar, to the end of that first run
-  // (gaps of two pixels bridged).
-  auto turn_bar = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    if (y1 - y0 < 3) return;
-    const size_t n = static_cast<size_t>(x1 - x0);
-    std::vector<int32_t> top(n, -1), last(n, -1), first(n, -1);
-    for (int32_t x = x0; x < x1; ++x) {
-      int32_t t = y0, bt = y1 - 1;
-      while (t + 2 < y1 && !(black(x, t) && black(x, t + 1) && black(x, t + 2))) ++t;
-      while (bt - 2 >= t && !(black(x, bt) && black(x, bt - 1) && black(x, bt - 2))) --bt;
-      if (t + 2 >= y1 || bt - 2 < t) continue;
-      int32_t run = t;
-      while (run + 1 < y1 && (black(x, run + 1) || (run + 2 < y1 && black(x, run + 2)) || (run + 3 < y1 && black(x, run + 3))))
-        ++run;
-      top[static_cast<size_t>(x - x0)] = t, last[static_cast<size_t>(x - x0)] = bt, first[static_cast<size_t>(x - x0)] = run;
-    }
-    if (!bar_between(x0, top, last)) bar_between(x0, top, first);
-  };
-  // Dense tiles: kBandTile pixels square, at least kDenseTile % black; -1 until given a region.
-  const int32_t tw = width / kBandTile, th = height / kBandTile;
-  if (tw < 4 || th < 2) return;
-  std::vector<int32_t> dense(static_cast<size_t>(tw) * th, 0);
-  for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      int32_t n = 0;
-      for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y)
-        for (int32_t x = tx * kBandTile; x < (tx + 1) * kBandTile; ++x) n += black(x, y) ? 1 : 0;
-      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? -1 : 0;
-    }
-  std::vector<int32_t> stack;
-  int32_t region = 0;
-  for (int32_t start = 0; start < tw * th; ++start) {
-    if (dense[static_cast<size_t>(start)] != -1) continue;
-    // One region of dense tiles (4-connected), numbered, and its box in tiles.
-    ++region;
-    int32_t l = tw, r = -1, t = th, b = -1;
-    stack.assign(1, start);
-    dense[static_cast<size_t>(start)] = region;
-    while (!stack.empty()) {
-      const int32_t at = stack.back();
-      stack.pop_back();
-      const int32_t tx = at % tw, ty = at / tw;
-      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
-      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
-      for (const auto &n : next) {
-        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
-        int32_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
-        if (d == -1) d = region, stack.push_back(n[1] * tw + n[0]);
-      }
-    }
-    const int32_t x0 = std::max(0, (l - 1) * kBandTile), x1 = std::min(width, (r + 2) * kBandTile);
-    if ((b - t + 1) * kBandTile <= dpi * 6 / 10) {
-      turn_bar(x0, x1, std::max(0, (t - 1) * kBandTile), std::min(height, (b + 2) * kBandTile));
-      continue;
-    }
-    // Taller: a bar joined to the rules of its table (a ruled table's borders are dense where
-    // they are thick). Its bars are the runs of tile rows that the region covers at least half
-    // across.
-    for (int32_t ty = t; ty <= b;) {
-      auto wide = [&](int32_t row) {
-        int32_t n = 0;
-        for (int32_t tx = l; tx <= r; ++tx) n += dense[static_cast<size_t>(row) * tw + tx] == region ? 1 : 0;
-        return 2 * n >= r - l + 1;
-      };
-      if (!wide(ty)) {
-        ++ty;
-        continue;
-      }
-      const int32_t first = ty;
-      while (ty <= b && wide(ty)) ++ty;
-      turn_bar(x0, x1, std::max(0, (first - 1) * kBandTile), std::min(height, (ty + 1) * kBandTile));
-    }
-  }
-}
-
-/* Each run of ink of a bilevel row (1 = black, most significant bit first) handed to
- * take(x0, x1), x1 excluded; white bytes are skipped whole. */
-template <typename Take>
-void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
-  for (int32_t x = 0; x < width;) {
-    if (x % 8 == 0 && row[x / 8] == 0) {
-      x += 8;
-      continue;
-    }
-    if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
-      ++x;
-      continue;
-    }
-    const int32_t x0 = x;
-    while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-    take(x0, x);
-  }
-}
-
-/* Note 9: the marks of a converted page that are no darker than the paper around them (the
- * edges of striped rows and tinted cells, which the converter makes into rows of dashes)
- * cleared. `grey` holds the page's grey values (black 0), width x height. */
-void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
-                       int32_t resolution) {
-  const int32_t row_bytes = bilevel_row_bytes(width);
-  const int32_t dpi = resolution > 0 ? resolution : 300;
-  const int32_t thin = std::max<int32_t>(3, dpi * kFaintThickness / 1000);
-  const int32_t margin = std::max<int32_t>(3, dpi * kFaintMargin / 1000);
-  const int32_t least_length = dpi * kFaintLeastLength / 1000;
-  struct Run {
-    int32_t y, x0, x1;  // x1 excluded
-  };
-  std::vector<Run> runs;
-  std::vector<int32_t> first(static_cast<size_t>(height) + 1, 0);
-  for (int32_t y = 0; y < height; ++y) {
-    first[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
-    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width,
-                 [&](int32_t x0, int32_t x1) { runs.push_back({y, x0, x1}); });
-    if (runs.size() > kFaintMostRuns) return;  // a page of noise or halftone: left as converted
-  }
-  first[static_cast<size_t>(height)] = static_cast<int32_t>(runs.size());
-  // Runs joined into 8-connected marks: each run's parent, run to run, down to the mark's root.
-  std::vector<int32_t> parent(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) parent[i] = static_cast<int32_t>(i);
-  auto root = [&](int32_t i) {
-    while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-    return i;
-  };
-  for (int32_t y = 1; y < height; ++y) {
-    int32_t a = first[static_cast<size_t>(y) - 1];
-    const int32_t a_end = first[static_cast<size_t>(y)];
-    for (int32_t b = a_end; b < first[static_cast<size_t>(y) + 1]; ++b) {
-      const Run &rb = runs[static_cast<size_t>(b)];
-      while (a < a_end && runs[static_cast<size_t>(a)].x1 < rb.x0) ++a;  // ends left of b, diagonals included
-      for (int32_t k = a; k < a_end && runs[static_cast<size_t>(k)].x0 <= rb.x1; ++k) {
-        const int32_t ra = root(k), rr = root(b);
-        if (ra != rr) parent[static_cast<size_t>(std::max(ra, rr))] = std::min(ra, rr);
-      }
-    }
-  }
-  // Each mark's box, pixels and grey sum, on its root.
-  struct Mark {
-    int32_t left, top, right, bottom;  // right and bottom excluded
-    int64_t pixels, grey;
-    int32_t darkest;
-  };
-  std::vector<Mark> marks(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const Run &r = runs[i];
-    Mark &m = marks[static_cast<size_t>(root(static_cast<int32_t>(i)))];
-    if (m.pixels == 0) m = {r.x0, r.y, r.x1, r.y + 1, 0, 0, 255};
-    m.left = std::min(m.left, r.x0), m.right = std::max(m.right, r.x1);
-    m.top = std::min(m.top, r.y), m.bottom = std::max(m.bottom, r.y + 1);
-    m.pixels += r.x1 - r.x0;
-    const uint8_t *g = &grey[static_cast<size_t>(r.y) * width];
-    for (int32_t x = r.x0; x < r.x1; ++x) m.grey += g[x], m.darkest = std::min<int32_t>(m.darkest, g[x]);
-  }
-  // A piece of a faint rule: a thin mark, long along the rule, whose line goes on unbroken and
-  // as dark as the mark beyond both its ends (or the one end inside the page) where the
-  // converter left it white. Each column (row) beyond an end counts by its darkest pixel across
-  // the mark's width widened by one, which follows a rule slightly aslant.
-  auto piece_of_longer_line = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int64_t mean) {
-    const bool across = right - left >= 4 * (bottom - top), down = bottom - top >= 4 * (right - left);
-    if (!across && !down) return false;
-    const int32_t length = across ? right - left : bottom - top;
-    const int32_t span = std::max(length, 2 * margin);
-    const int32_t lo = across ? std::max(0, top - 1) : std::max(0, left - 1);
-    const int32_t hi = across ? std::min(height, bottom + 1) : std::min(width, right + 1);
-    const int32_t start = across ? left : top, end = across ? right : bottom, limit = across ? width : height;
-    int32_t sides = 0;
-    for (const int32_t from : {start - span, end}) {
-      const int32_t a = std::max(0, from), z = std::min(limit, from + span);
-      if (z - a < span / 2) continue;  // at the page's edge: judged by the other end
-      int32_t dark = 0;
-      for (int32_t k = a; k < z; ++k) {
-        int32_t darkest = 255;
-        for (int32_t j = lo; j < hi; ++j)
-          darkest = std::min<int32_t>(darkest, across ? grey[static_cast<size_t>(j) * width + k] : grey[static_cast<size_t>(k) * width + j]);
-        dark += darkest <= mean + kFaintContrast ? 1 : 0;
-      }
-      if (100 * dark < kLineUnbroken * (z - a)) return false;  // paper between: letters, not a rule
-      ++sides;
-    }
-    return sides > 0;
-  };
-  // A thin, long mark (a dot or a speck is not measured: beside print its paper is the print's
-  // blur) whose darkest pixel is within kFaintContrast of the darker quarter of the paper
-  // around it (the pixels left white in its box widened by the margin) is no ink of its own.
-  std::vector<uint8_t> faint(runs.size(), 0);
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const Mark &m = marks[i];
-    const int32_t w = m.right - m.left, h = m.bottom - m.top;
-    if (m.pixels == 0 || std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
-    const int32_t l = std::max(0, m.left - margin), r = std::min(width, m.right + margin);
-    const int32_t t = std::max(0, m.top - margin), b = std::min(height, m.bottom + margin);
-    int32_t levels[256] = {};
-    int32_t paper = 0;
-    for (int32_t y = t; y < b; ++y) {
-      const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
-      const uint8_t *g = &grey[static_cast<size_t>(y) * width];
-      for (int32_t x = l; x < r; ++x)
-        if ((row[x / 8] & (0x80 >> (x % 8))) == 0) ++levels[g[x]], ++paper;
-    }
-    const int64_t mean = m.grey / m.pixels;
-    if (paper > 0) {
-      int32_t level = 0;
-      for (int32_t seen = 0; level < 256; ++level)
-        if ((seen += levels[level]) * 4 >= paper) break;
-      if (level - m.darkest < kFaintContrast && std::max(w, h) >= least_length) {
-        faint[i] = 1;
-        continue;
-      }
-    }
-    if (piece_of_longer_line(m.left, m.top, m.right, m.bottom, mean)) faint[i] = 1;
-  }
-  for (size_t i = 0; i < runs.size(); ++i) {
-    if (!faint[static_cast<size_t>(root(static_cast<int32_t>(i)))]) continue;
-    unsigned char *row = rows + static_cast<size_t>(runs[i].y) * row_bytes;
-    for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
-  }
-}
-
-/* Note 10: the thin rules along the edges of turned bars (coloured rows) cleared from a page. */
-void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution,
-                     const std::vector<BarBox> &bars) {
-  const int32_t row_bytes = bilevel_row_bytes(width);
-  const int32_t dpi = resolution > 0 ? resolution : 300;
-  const int32_t least = std::max<int32_t>(16, dpi * kRowRuleLength / 1000);
-  const int32_t least_run = std::max<int32_t>(8, dpi * kRowRuleRun / 1000);
-  const int32_t thin = std::max<int32_t>(2, dpi * kRowRuleThickness / 1000);
-  const int32_t near = std::max<int32_t>(3, dpi * kRowRuleNear / 1000);
-  struct Rule {
-    int32_t left, right, top, bottom;  // right and bottom excluded
-    int64_t pixels;
-    bool along_bar;
-  };
-  struct Piece {
-    int32_t y, x0, x1, rule;
-  };
-  std::vector<Rule> rules;
-  std::vector<Piece> pieces;
-  std::vector<int32_t> open;  // rules that had a long run on the row above
-  for (int32_t y = 0; y < height; ++y) {
-    std::vector<int32_t> next;
-    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t x0, int32_t x) {
-      if (x - x0 < least_run) return;
-      // A long run continues the rule of the row above that it overlaps or touches (a rule
-      // slightly aslant steps from row to row).
-      int32_t into = -1;
-      for (const int32_t r : open) {
-        const Rule &u = rules[static_cast<size_t>(r)];
-        if (x0 <= u.right && x >= u.left) into = r;
-      }
-      if (into < 0) {
-        into = static_cast<int32_t>(rules.size());
-        rules.push_back({x0, x, y, y + 1, 0, false});
-      }
-      Rule &u = rules[static_cast<size_t>(into)];
-      u.left = std::min(u.left, x0), u.right = std::max(u.right, x), u.bottom = y + 1;
-      u.pixels += x - x0;
-      pieces.push_back({y, x0, x, into});
-      if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
-    });
-    open.swap(next);
-  }
-  // Thin rules only: a bar, a box's thick border or a block of solid ink is no row rule.
-  std::vector<int32_t> thin_rules;
-  for (size_t i = 0; i < rules.size(); ++i) {
-    const Rule &u = rules[i];
-    if (u.right - u.left >= least && u.pixels <= static_cast<int64_t>(thin) * (u.right - u.left))
-      thin_rules.push_back(static_cast<int32_t>(i));
-  }
-  // A thin rule along the top or bottom edge of a bar whose print was turned, over most of its
-  // length: the rule between two coloured rows, or between a coloured row and a white one.
-  for (const int32_t i : thin_rules) {
-    Rule &u = rules[static_cast<size_t>(i)];
-    int32_t along = 0;
-    for (const BarBox &bar : bars) {
-      // The rows of the bar's top edge (bottom edge), aslant or not, widened by `near`.
-      const bool on_top = u.top <= bar.top_low + near && u.bottom >= bar.top - near;
-      const bool on_bottom = u.top <= bar.bottom + near && u.bottom >= bar.bottom_high - near;
-      if (!on_top && !on_bottom) continue;
-      along += std::max(0, std::min(u.right, bar.right) - std::max(u.left, bar.left));
-    }
-    u.along_bar = 100 * along >= kRowRuleOverlap * (u.right - u.left);
-  }
-  for (const Piece &c : pieces) {
-    if (!rules[static_cast<size_t>(c.rule)].along_bar) continue;
-    unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
-    for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
-  }
-}
-
 /* Note 8: a photograph's box on the page, right and bottom excluded. */
 struct PhotoBox {
   int32_t left, top, right, bottom;
@@ -1027,21 +483,21 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
-  std::vector<BarBox> bars;
+  std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {
     try {
-      clear_faint_marks(rows, b.width, b.height, page_grey(b), b.x_res);
+      page_bars::clear_faint_marks(rows, b.width, b.height, page_grey(b), b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, the marks stay as converted
     }
     try {
-      invert_dark_bands(rows, b.width, b.height, b.x_res, &b, &bars);
+      page_bars::invert_dark_bands(rows, b.width, b.height, b.x_res, &b, &bars);
     } catch (const std::bad_alloc &) {
       // without memory for the bars' measurement, they stay as converted
     }
     try {
-      clear_row_rules(rows, b.width, b.height, b.x_res, bars);
+      page_bars::clear_row_rules(rows, b.width, b.height, b.x_res, bars);
     } catch (const std::bad_alloc &) {
       // without memory for the rules' measurement, they stay as converted
     }

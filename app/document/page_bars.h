@@ -1,0 +1,50 @@
+/*
+ * page_bars.h: print on coloured bars, the edges of tints and the rules along coloured rows,
+ * mended on a page the adaptive converter has made bilevel (notes in page_bars.cpp).
+ *
+ *   bilevel_row_bytes    bytes of a converted row
+ *   BarBox               a bar whose print was made black on white
+ *   invert_dark_bands    print on bars made black on white (note 7)
+ *   clear_faint_marks    the edges of tints and pieces of light rules cleared (note 9)
+ *   clear_row_rules      the rules along coloured rows cleared (note 10)
+ *
+ * Each works on the converted rows (1 = black, most significant bit first, rows of
+ * (width + 31) / 32 * 4 bytes) and may throw std::bad_alloc, leaving the rows usable.
+ */
+#ifndef QUILLORA_APP_DOCUMENT_PAGE_BARS_H
+#define QUILLORA_APP_DOCUMENT_PAGE_BARS_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "platform/imaging/bitmap.h"
+
+namespace page_bars {
+
+/* Bytes of a converted row: whole 32-bit words. */
+inline int32_t bilevel_row_bytes(int32_t width) { return (width + 31) / 32 * 4; }
+
+/* Note 7: a bar whose print was made black on white; right and bottom excluded. */
+struct BarBox {
+  int32_t left, right, top, bottom;
+  int32_t top_low, bottom_high;  // the lowest row of its top edge, the highest of its bottom edge
+};
+
+/* The bars of the converted rows turned to black print on white; `page` is the grey or colour
+ * page they were converted from, `turned` gets the bars whose print was turned. */
+void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page,
+                       std::vector<BarBox> *turned);
+
+/* The marks no darker than the paper around them cleared; `grey` holds the page's grey values
+ * (black 0), width x height. */
+void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
+                       int32_t resolution);
+
+/* The thin rules along the edges of the turned bars cleared. */
+void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution,
+                     const std::vector<BarBox> &bars);
+
+}  // namespace page_bars
+
+#endif
