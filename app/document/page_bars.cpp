@@ -4,7 +4,8 @@
  * order faint marks, bars, row rules (before the bars are measured their light print is white,
  * and the row rules are found along the bars that were turned).
  *
- *   read_value_row, print_on_bar, invert_dark_bands   (note 7)
+ *   read_level_row                                    a page row as grey or brightest channel
+ *   print_on_bar, invert_dark_bands                   (note 7)
  *   row_ink_runs                                      the runs of ink of a bilevel row
  *   clear_faint_marks                                 (note 9)
  *   clear_row_rules                                   (note 10)
@@ -96,26 +97,28 @@ constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' e
 
 }  // namespace
 
-namespace {
-
-/* The brightness (black 0) of row y of a grey or colour page: a colour pixel's brightest
- * channel, so that print on a saturated colour (black on blue, white on red) stands apart from
- * it as it does on grey. */
-void read_value_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &value) {
+/* Row y of a grey or colour page, one byte a pixel (black 0). A colour pixel gives its grey value,
+ * or with `brightest` its brightest channel, so that print on a saturated colour (black on blue,
+ * white on red) stands apart from it as it does on grey. */
+void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
+                    bool brightest) {
   const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
   const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
   raw.resize(static_cast<size_t>(bytes));
-  value.resize(static_cast<size_t>(b.width));
+  out.resize(static_cast<size_t>(b.width));
   bitmap_get_row(&b, raw.data(), row, bytes);
   if (b.bits_per_pixel != 24) {
-    std::memcpy(value.data(), raw.data(), value.size());
+    std::memcpy(out.data(), raw.data(), out.size());
     return;
   }
   for (int32_t x = 0; x < b.width; ++x) {
-    const uint8_t *p = &raw[3 * static_cast<size_t>(x)];
-    value[static_cast<size_t>(x)] = std::max(p[0], std::max(p[1], p[2]));
+    const uint8_t *p = &raw[3 * static_cast<size_t>(x)];  // blue, green, red
+    out[static_cast<size_t>(x)] = brightest ? std::max(p[0], std::max(p[1], p[2]))
+                                            : static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
   }
 }
+
+namespace {
 
 /* Note 7: the print of a bar of a converted page told from the bar's own level on the page's
  * brightness and drawn black on white in its place. The bar covers columns x0 .. x1 - 1, column
@@ -131,7 +134,7 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
   std::vector<uint8_t> raw, value(static_cast<size_t>(w) * (y1 - y0)), line;
   bitmap_access_begin(&b);
   for (int32_t y = y0; y < y1; ++y) {
-    read_value_row(b, y, raw, line);
+    read_level_row(b, y, raw, line, true);
     std::memcpy(&value[static_cast<size_t>(y - y0) * w], &line[static_cast<size_t>(x0)], static_cast<size_t>(w));
   }
   bitmap_access_end(&b);

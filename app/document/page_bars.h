@@ -3,6 +3,7 @@
  * mended on a page the adaptive converter has made bilevel (notes in page_bars.cpp).
  *
  *   bilevel_row_bytes    bytes of a converted row
+ *   read_level_row       a grey or colour page's row, as grey or as its brightest channel
  *   BarBox               a bar whose print was made black on white
  *   invert_dark_bands    print on bars made black on white (note 7)
  *   clear_faint_marks    the edges of tints and pieces of light rules cleared (note 9)
@@ -30,6 +31,11 @@ struct BarBox {
   int32_t left, right, top, bottom;
   int32_t top_low, bottom_high;  // the lowest row of its top edge, the highest of its bottom edge
 };
+
+/* Row y of a grey or colour page, one byte a pixel (black 0): a colour pixel's grey value, or
+ * with `brightest` its brightest channel. */
+void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
+                    bool brightest);
 
 /* The bars of the converted rows turned to black print on white; `page` is the grey or colour
  * page they were converted from, `turned` gets the bars whose print was turned. */

@@ -325,29 +325,12 @@ struct PhotoBox {
   int32_t left, top, right, bottom;
 };
 
-/* The grey values (black 0) of row y of a grey or colour page into `grey`. */
-void read_grey_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &grey) {
-  const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
-  const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
-  raw.resize(static_cast<size_t>(bytes));
-  grey.resize(static_cast<size_t>(b.width));
-  bitmap_get_row(&b, raw.data(), row, bytes);
-  if (b.bits_per_pixel == 24) {
-    for (int32_t x = 0; x < b.width; ++x) {
-      const uint8_t *p = &raw[3 * static_cast<size_t>(x)];  // blue, green, red
-      grey[static_cast<size_t>(x)] = static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
-    }
-  } else {
-    std::memcpy(grey.data(), raw.data(), grey.size());
-  }
-}
-
 /* The grey values (black 0) of a grey or colour page, row after row. */
 std::vector<uint8_t> page_grey(Bitmap &b) {
   std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
   bitmap_access_begin(&b);
   for (int32_t y = 0; y < b.height; ++y) {
-    read_grey_row(b, y, raw, row);
+    page_bars::read_level_row(b, y, raw, row, false);
     std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
   }
   bitmap_access_end(&b);
@@ -367,7 +350,7 @@ std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
   int64_t levels[256] = {};
   bitmap_access_begin(&b);
   for (int32_t y = 0; y < b.height; ++y) {
-    read_grey_row(b, y, raw, row);
+    page_bars::read_level_row(b, y, raw, row, false);
     std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
     for (uint8_t v : row) ++levels[v];
   }
@@ -759,7 +742,7 @@ extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned ch
     const int32_t *box = kept.boxes[k];
     const int32_t left = std::max<int32_t>(0, box[0]), right = std::min<int32_t>(b.width, box[2]);
     for (int32_t y = std::max<int32_t>(0, box[1]); y < std::min<int32_t>(b.height, box[3]); ++y) {
-      read_grey_row(b, y, raw, grey);
+      page_bars::read_level_row(b, y, raw, grey, false);
       unsigned char *out = rows + static_cast<size_t>(y) * stride;
       for (int32_t x = left; x < right; ++x) {
         const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
