@@ -29,11 +29,13 @@
  *     cover 2 to 3 %); the print is drawn black at the cut halfway between its median and the
  *     bar's level, the rest of the bar white, and the blurred edges of the bar (1/8 of its
  *     height beyond its lines) lose what is not darker than the bar. Light print keeps clear
- *     of the outermost 1/16 of the bar. The columns within that 1/8 of its left and right ends
- *     that would be print over 90 % of the bar's inner rows are its blurred ends (a JPEG's
- *     subsampled colour leaves the ends of a saturated bar darker than the bar), not print,
- *     which leaves the bar's colour above and below it: they become paper, or they stand as
- *     strokes at a row's ends that are read as "I" and push the row out of its table. A region taller than a bar is a bar joined to the thick
+ *     of the outermost 1/16 of the bar. Under dark print, the columns within that 1/8 of the
+ *     bar's left and right ends that would be print over 90 % of its inner rows are its
+ *     darkened ends (a JPEG's subsampled colour leaves the ends of a saturated bar darker than
+ *     the bar), not print, which leaves the bar's colour above and below it: they become
+ *     paper, or they stand as strokes at a row's ends that are read as "I" and push the row
+ *     out of its table. (The ends of a bar under light print, which fade to paper, are drawn
+ *     as before: zoning takes them for the ends of a header row and finds its table by them.) A region taller than a bar is a bar joined to the thick
  *     borders of its ruled table, or a picture: its runs of tile rows that it covers at least
  *     half across are measured as bars each. A solid box (no print) and a dark picture (taller,
  *     or ragged edges) stay as they are; so does a bar whose "print" fills its whole height over
@@ -184,12 +186,14 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
   auto is_ink = [&](int32_t here, int32_t y, int32_t t, int32_t bt) {
     return dark_print ? here < cut : here > cut && y >= t + edge && y <= bt - edge;
   };
-  // The bar's blurred ends: columns within `fringe` of its left or right end that are ink over
-  // kBarEndInk % of its inner rows or more are its edge (a JPEG's subsampled colour leaves it
-  // darker there), not print, which leaves the bar's colour above and below it.
+  // The darkened ends of a bar under dark print: columns within `fringe` of its left or right
+  // end that are ink over kBarEndInk % of its inner rows or more are its edge (a JPEG's
+  // subsampled colour leaves a saturated bar darker there), not print, which leaves the bar's
+  // colour above and below it. The ends of a bar under light print fade to paper and stay as
+  // they were drawn: zoning takes those strokes for the ends of a header row.
   auto end_column = [&](int32_t x) {
     const int32_t t = top[x - x0] + edge, bt = bottom[x - x0] - edge;
-    if (bt < t) return false;
+    if (!dark_print || bt < t) return false;
     int32_t n = 0;
     for (int32_t y = t; y <= bt; ++y) n += is_ink(at(x, y), y, top[x - x0], bottom[x - x0]) ? 1 : 0;
     return 100 * n >= kBarEndInk * (bt - t + 1);
