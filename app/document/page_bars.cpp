@@ -29,7 +29,13 @@
  *     cover 2 to 3 %); the print is drawn black at the cut halfway between its median and the
  *     bar's level, the rest of the bar white, and the blurred edges of the bar (1/8 of its
  *     height beyond its lines) lose what is not darker than the bar. Light print keeps clear
- *     of the outermost 1/16 of the bar. A region taller than a bar is a bar joined to the thick
+ *     of the outermost 1/16 of the bar. Under dark print, the columns within that 1/8 of the
+ *     bar's left and right ends that would be print over 90 % of its inner rows are its
+ *     darkened ends (a JPEG's subsampled colour leaves the ends of a saturated bar darker than
+ *     the bar), not print, which leaves the bar's colour above and below it: they become
+ *     paper, or they stand as strokes at a row's ends that are read as "I" and push the row
+ *     out of its table. (The ends of a bar under light print, which fade to paper, are drawn
+ *     as before: zoning takes them for the ends of a header row and finds its table by them.) A region taller than a bar is a bar joined to the thick
  *     borders of its ruled table, or a picture: its runs of tile rows that it covers at least
  *     half across are measured as bars each. A solid box (no print) and a dark picture (taller,
  *     or ragged edges) stay as they are; so does a bar whose "print" fills its whole height over
@@ -78,6 +84,7 @@ constexpr int32_t kMostPrint = 60;   // ... and at most
 constexpr int32_t kBarLevelWindow = 4;      // grey levels either side counted with a bar's level
 constexpr int32_t kBarPrintContrast = 48;   // levels from the bar's own that print lies beyond
 constexpr int32_t kBarFringe = 8;           // 1/kBarFringe of a bar's height along its edges is its blur
+constexpr int32_t kBarEndInk = 90;          // % of a column at a bar's end that its blurred end inks
 
 // Note 9.
 constexpr int32_t kFaintThickness = 40;  // marks this thin or thinner are measured, 1/1000 inch
@@ -176,21 +183,35 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
   for (int64_t seen = 0; dark_print ? print_level < 255 : print_level > 0; print_level += dark_print ? 1 : -1)
     if (2 * (seen += levels[print_level]) >= print) break;
   const int32_t cut = (level + print_level) / 2;
+  auto is_ink = [&](int32_t here, int32_t y, int32_t t, int32_t bt) {
+    return dark_print ? here < cut : here > cut && y >= t + edge && y <= bt - edge;
+  };
+  // The darkened ends of a bar under dark print: columns within `fringe` of its left or right
+  // end that are ink over kBarEndInk % of its inner rows or more are its edge (a JPEG's
+  // subsampled colour leaves a saturated bar darker there), not print, which leaves the bar's
+  // colour above and below it. The ends of a bar under light print fade to paper and stay as
+  // they were drawn: zoning takes those strokes for the ends of a header row.
+  auto end_column = [&](int32_t x) {
+    const int32_t t = top[x - x0] + edge, bt = bottom[x - x0] - edge;
+    if (!dark_print || bt < t) return false;
+    int32_t n = 0;
+    for (int32_t y = t; y <= bt; ++y) n += is_ink(at(x, y), y, top[x - x0], bottom[x - x0]) ? 1 : 0;
+    return 100 * n >= kBarEndInk * (bt - t + 1);
+  };
   for (int32_t x = x0; x < x1; ++x) {
     const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
     const int32_t t = top[x - x0], bt = bottom[x - x0];
+    const bool bar_end = (x - x0 < fringe || x1 - 1 - x < fringe) && end_column(x);
     // The few rows along its edges: what is not darker than the bar (its blurred edge) is paper.
     for (int32_t y = std::max(y0, t - fringe); y < std::min(y1, bt + 1 + fringe); ++y) {
       if (y >= t && y <= bt) continue;
-      if (at(x, y) >= level - kBarPrintContrast)
+      if (bar_end || at(x, y) >= level - kBarPrintContrast)
         rows[static_cast<size_t>(y) * row_bytes + x / 8] &= static_cast<unsigned char>(~bit);
     }
     for (int32_t y = t; y <= bt; ++y) {
       unsigned char &byte = rows[static_cast<size_t>(y) * row_bytes + x / 8];
-      const int32_t here = at(x, y);
       // Light print stays clear of the bar's blurred edges; those are paper.
-      const bool ink = dark_print ? here < cut : here > cut && y >= t + edge && y <= bt - edge;
-      if (ink) byte |= bit;
+      if (!bar_end && is_ink(at(x, y), y, t, bt)) byte |= bit;
       else byte &= static_cast<unsigned char>(~bit);
     }
   }

@@ -1,6 +1,7 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
-// a screen image of print read after enlargement, print on coloured bars made black on white,
+// a screen image of print read after enlargement, print on coloured bars made black on white
+// (without the dark ends of a blue row),
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
 // photographs kept out of the text beside them, the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, the engine holding the new raster, the
@@ -468,6 +469,60 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
   const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
   EXPECT_EQ(text.find('~'), std::string::npos) << text;
   for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
+}
+
+// A table row printed black on a saturated blue between white rows (200 dpi), as a JPEG page
+// holds it: the colour's subsampled edges leave the bar's first and last columns a darker blue
+// than the bar. Once the print is black on white those columns stood as thin strokes at the
+// row's ends, read as "I" and "1" round the row's words and widening its line out of the
+// table's columns; they are the bar's edge, not print, and the row reads as its words alone.
+TEST_F(PageBinarizeTest, DarkEndsOfABlueRowAreNotPrint) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  add_page();
+  const int width = 800, height = 300, dpi = 200, top = 120, bar_height = 38, left = 200, right = 393;
+  quillora_test::BilevelImage ink(width, height, dpi);
+  quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
+  r.draw(ink, left + 15, top + 27, "test");
+  r.draw(ink, left + 95, top + 27, "row 7");
+  Bitmap &b = page().bitmap;
+  if (b.allocated) bitmap_free_image(&b);
+  ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
+  b.x_res = b.y_res = dpi;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t *px = b.data + static_cast<size_t>(y) * b.bytes_per_line + 3 * x;  // blue, green, red
+      const bool bar = y >= top && y < top + bar_height && x >= left && x < right;
+      const int end = !bar ? 2 : std::min(x - left, right - 1 - x);  // columns from the bar's nearer end
+      const uint8_t blue = end == 0 ? 170 : end == 1 ? 225 : 254;
+      // Black print on the blue comes out of the JPEG as a dark blue.
+      px[0] = ink.pixel(x, y) ? (bar ? 120 : 10) : bar ? blue : 250;
+      px[1] = ink.pixel(x, y) ? 10 : bar ? 2 : 250;
+      px[2] = ink.pixel(x, y) ? 10 : bar ? 4 : 250;
+    }
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  auto on = [&](int x, int y) {
+    return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
+  };
+  for (int x : {left - 2, left - 1, left, left + 1, left + 2, right - 3, right - 2, right - 1, right, right + 1}) {
+    int black = 0;
+    for (int y = top - 4; y < top + bar_height + 4; ++y) black += on(x, y) ? 1 : 0;
+    EXPECT_LT(black, 4) << "column " << x;
+  }
+  int letters = 0, ink_pixels = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
+  EXPECT_GT(letters, ink_pixels * 95 / 100);
+
+  quillora_test::BilevelImage page(width, height, dpi);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  EXPECT_EQ(text, "test row 7");
 }
 
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon

@@ -3,7 +3,8 @@
  *
  *   rtf_char_width, char_width_estimate, rtf_read_codes, rtf_read_box, rtf_word_span,
  *   rtf_is_dot_string     record helpers
- *   rtf_scan_zones        zone scan: zone records, widest line, script flags, pitch sums
+ *   rtf_scan_zones        zone scan: zone records, widest line, script flags, pitch sums,
+ *                         the fixed-pitch state each zone starts in
  *   rtf_analyse_lines     per zone: line records, line fill (word starts, gaps, leader runs),
  *                         line ends, mean advance, pitch, tab stops, paragraph ends,
  *                         justification, leader alignment; then the mixed-pitch pass
@@ -231,7 +232,7 @@ void set_pitch(RtfLine *l, int pitch) {
 // Step 2: walk the zone's words and fill its lines.
 void fill_lines(const RtfServices *s, const uint16_t *words, int32_t count, RtfZone *z) {
   int li = 0;
-  bool fixed = false;
+  bool fixed = z->fixed_on_entry != 0;  // the mark toggles: a zone starts in the state the last left
   uint16_t previous_word = 0;
   FillLine f;
   uint16_t codes[RTF_CODES_MAX];
@@ -508,7 +509,8 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
   *status = 0;
   if (s == nullptr || s->alloc == nullptr || words == nullptr || count <= 0) return nullptr;
   RtfZone *first = nullptr, *z = nullptr;
-  bool bold = false;  // the bold mark, for the zones' bold share
+  bool bold = false;   // the bold mark, for the zones' bold share
+  bool fixed = false;  // the fixed-pitch mark, which carries over zones: each zone starts in it
   ScanLine line;
   LineMetrics m;
   for (int32_t i = 0; i < count;) {
@@ -520,6 +522,7 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
       *status = -1;
       return nullptr;
     }
+    if (w == RTF_WORD_FIXED_PITCH) fixed = !fixed;
     if (is_tagged(w, RTF_TAG_ZONE)) {
       if (z != nullptr) {
         z->end_word = i + 1;
@@ -531,6 +534,7 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
         *status = -1;
         return nullptr;
       }
+      next->fixed_on_entry = fixed ? 1 : 0;
       if (z == nullptr) first = next;
       else z->next = next;
       z = next;

@@ -141,6 +141,7 @@ typedef struct RtfZone {
   int32_t pitch_pairs;
   int32_t justified;
   int32_t fixed_codes, proportional_codes;
+  int32_t fixed_on_entry;  /* the stream's fixed-pitch state where the zone starts (it carries over zones) */
   int16_t grid_columns[RTF_GRID_LINES], grid_rows[RTF_GRID_LINES];  /* a table's grid lines */
   int32_t column_count, row_count;
   int32_t width_size;  /* the size at which the widest line spans its width (half-points, 300 dpi) */

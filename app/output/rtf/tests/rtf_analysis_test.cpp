@@ -269,6 +269,46 @@ TEST_F(Analysis, PitchFollowsTheMajorityOfCodes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rtf_line_pitch(&z->lines[i]), 1) << i;
 }
 
+// The engine toggles the fixed-pitch mark only where the pitch changes, so the mark left on at
+// the end of one zone holds in the next until toggled again.
+TEST_F(Analysis, FixedPitchMarkCarriesOverZones) {
+  struct Case {
+    const char *what;
+    bool toggle_at_second_start;
+    int first_pitch, second_pitch;
+  } cases[] = {
+      {"a typewritten zone, then running text that turns the mark off", true, 1, 0},
+      {"a typewritten zone, then more typewritten text", false, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePage p;
+    p.zone(0, 0, 2000, 200);
+    p.word(RTF_WORD_FIXED_PITCH);
+    for (int i = 0; i < 3; ++i) {
+      p.begin_line(0, i * 60);
+      p.text("code line");
+      p.end_line();
+    }
+    p.zone(0, 300, 2000, 600, false, 2);
+    if (c.toggle_at_second_start) p.word(RTF_WORD_FIXED_PITCH);
+    for (int i = 0; i < 3; ++i) {
+      p.begin_line(0, 300 + i * 60);
+      p.text("running text in its face");
+      p.end_line();
+    }
+    RtfZone *z = analyse(p);
+    ASSERT_NE(z, nullptr);
+    ASSERT_NE(z->next, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(rtf_line_pitch(&z->lines[i]), c.first_pitch) << i;
+      EXPECT_EQ(rtf_line_pitch(&z->next->lines[i]), c.second_pitch) << i;
+    }
+    rtf_free_zones(&services_, zones_);
+    zones_ = nullptr;
+  }
+}
+
 TEST_F(Analysis, SmallMixedFixedPitchZonesBesideProportionalTextBecomeProportional) {
   FakePage p;
   p.zone(0, 0, 2000, 200);
