@@ -3,7 +3,8 @@
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
- *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
+ *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
+ *   on a two-level page also page_dense_pictures, note 12);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
  *
  * Notes
@@ -70,6 +71,11 @@
  *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
  *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
  *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
+ * 12. Two-level pages. A grey page that came in thresholded or dithered has no grey values left to
+ *     find its photographs by (note 8). Such a page (told before it is enlarged) has its converted
+ *     rows searched for dense regions of ink and the specks around them
+ *     (page_dense_pictures.cpp); those that are not print on a dark panel are filled and kept
+ *     with the photographs of note 8.
  */
 #include "app/document/page_binarize.h"
 
@@ -82,6 +88,7 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_bars.h"
+#include "app/document/page_dense_pictures.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/foundation/error_report.h"
@@ -455,6 +462,12 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
+  bool two_level = false;
+  try {
+    two_level = page_dense_pictures::two_level_page(page.bitmap);  // note 12
+  } catch (const std::bad_alloc &) {
+    two_level = false;
+  }
   int32_t resolution = 0;
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
@@ -483,6 +496,14 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
       page_bars::clear_row_rules(rows, b.width, b.height, b.x_res, bars);
     } catch (const std::bad_alloc &) {
       // without memory for the rules' measurement, they stay as converted
+    }
+    if (two_level) {
+      try {
+        for (const auto &d : page_dense_pictures::find_dense_pictures(rows, b.width, b.height, bilevel_row_bytes(b.width), b.x_res))
+          photographs.push_back(PhotoBox{d.left, d.top, d.right, d.bottom});
+      } catch (const std::bad_alloc &) {
+        // without memory for the search, the page's dense regions stay as converted
+      }
     }
     fill_photographs(b.width, photographs, rows);
     const int32_t row_bytes = bilevel_row_bytes(b.width);
