@@ -13,7 +13,10 @@
  *     its pixels lie between the darkest and lightest eighths.
  *  2. Dense regions. On the converted rows, tiles of about 1/8 inch that are at least 45 % ink
  *     are dense. Print never is that dense over an area: a line of body text is 10 to 30 % ink
- *     and a bold headline is under 0.8 inch high.
+ *     and a bold headline is under 0.8 inch high. On the rows of a page that came in with one
+ *     bit a pixel (read as it is, not enlarged and converted again) a dithered tone, a tinted
+ *     ground behind print as well as a photograph, is dense too: there a tile counts only when
+ *     its ink runs across the rows 1/12 inch on average (solid_only); dots are left as they are.
  *  3. Specks. Thresholding leaves the light and middle tones of a photograph as specks (ink
  *     components under 1/25 inch each way) and streaks of them; print is letters, larger than
  *     that. A tile that is at least 2 % ink, 70 % of it in specks, is speckled. Dense tiles and
@@ -43,6 +46,7 @@ namespace {
 
 constexpr int32_t kTileInches = 8;      // tile side: 1/8 inch
 constexpr int32_t kDenseShare = 45;     // % ink from which a tile is dense
+constexpr int32_t kSolidRun = 12;       // note 2: runs of 1/12 inch on average (not a dither)
 constexpr int32_t kPictureSide = 80;    // least side of a picture, 1/100 inch
 constexpr int32_t kPictureFill = 50;    // % of its box that a region's tiles cover
 constexpr int32_t kMidShare = 200;      // two-level: under 1 pixel in this many between the eighths
@@ -108,7 +112,7 @@ bool two_level_page(Bitmap &b) {
 }
 
 std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t width, int32_t height, int32_t row_bytes,
-                                          int32_t resolution) {
+                                          int32_t resolution, bool solid_only) {
   std::vector<DenseBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t side = std::max<int32_t>(8, dpi / kTileInches);
@@ -116,11 +120,17 @@ std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t wid
   const int32_t least = dpi * kPictureSide / 100;
   if (rows == nullptr || row_bytes * 8 < width || tw < 2 || th < 2 || width < least || height < least) return found;
   // Note 2: the ink of each tile; nothing more to find without a dense one.
-  std::vector<int32_t> ink(static_cast<size_t>(tw) * th, 0), specks(static_cast<size_t>(tw) * th, 0);
+  std::vector<int32_t> ink(static_cast<size_t>(tw) * th, 0), runs(static_cast<size_t>(tw) * th, 0),
+      specks(static_cast<size_t>(tw) * th, 0);
   for (int32_t y = 0; y < th * side; ++y)
     for (int32_t x = 0; x < tw * side; ++x)
-      if (ink_at(rows, row_bytes, x, y)) ++ink[static_cast<size_t>(y / side) * tw + x / side];
-  auto dense_tile = [&](size_t k) { return 100 * ink[k] >= kDenseShare * side * side; };
+      if (ink_at(rows, row_bytes, x, y)) {
+        const size_t k = static_cast<size_t>(y / side) * tw + x / side;
+        ++ink[k];
+        if (x % side == 0 || !ink_at(rows, row_bytes, x - 1, y)) ++runs[k];
+      }
+  const int32_t solid = solid_only ? std::max<int32_t>(3, dpi / kSolidRun) : 0;
+  auto dense_tile = [&](size_t k) { return 100 * ink[k] >= kDenseShare * side * side && ink[k] >= solid * runs[k]; };
   auto mid_tile = [&](size_t k) { return !dense_tile(k) && 100 * ink[k] >= kSpeckleInk * side * side; };
   bool any_dense = false;
   for (size_t k = 0; k < ink.size() && !any_dense; ++k) any_dense = dense_tile(k);

@@ -596,11 +596,12 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
   }
 }
 
-// A grey page that came in two-level at 150 dpi (thresholded before it was saved): a column of
-// print beside a photograph that thresholding turned into a black ground under a speckled,
-// streaked sky, or beside a dark panel of white print. The photograph becomes a solid block that
-// zoning makes a picture zone, no text zone reaches into it and the column is read; the panel
-// is print: its white letters are not filled over and no picture is kept for it.
+// A page that came in two-level at 150 dpi (thresholded before it was saved, as grey or with one
+// bit a pixel): a column of print beside a photograph that thresholding turned into a black
+// ground under a speckled, streaked sky, or beside a dark panel of white print. The photograph
+// becomes a solid block that zoning makes a picture zone (the outputs' picture of a bilevel page
+// its own pixels), no text zone reaches into it and the column is read; the panel is print: its
+// white letters are not filled over and no picture is kept for it.
 TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrintDoesNot) {
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
   quillora_e2e::EngineReader reader;
@@ -612,8 +613,17 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
                            "every morning in summer."};
   const int width = 900, height = 450, dpi = 150;
   const int px0 = 500, px1 = 860, py0 = 50, py1 = 400;  // the photograph or the panel
-  for (const bool photograph : {true, false}) {
-    const char *what = photograph ? "thresholded photograph" : "panel of white print";
+  const struct {
+    const char *what;
+    int bits;
+    bool photograph;
+    int dusk;  // the sky darker by this much
+  } cases[] = {{"thresholded photograph", 8, true, 0},
+               {"panel of white print", 8, false, 0},
+               {"bilevel photograph at dusk", 1, true, 40}};
+  for (const auto &c : cases) {
+    const char *what = c.what;
+    const bool photograph = c.photograph;
     quillora_test::BilevelImage ink(width, height, dpi);
     quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSerif.ttf"), 21);
     std::string column;
@@ -632,7 +642,7 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
         if (x >= px0 && x < px1 && y >= py0 && y < py1) {
           if (photograph) {  // a sky lighter to the right, streaked and grainy; a dark ground
             const double sky = 60 + 160.0 * (x - px0) / (px1 - px0) + 40 * std::sin(y / 9.0 + x / 23.0);
-            const double v = y > 260 && y < 280 ? 230 : y >= 280 ? 40 + (y - 280) / 4 : sky;
+            const double v = y > 260 && y < 280 ? 230 : y >= 280 ? 40 + (y - 280) / 4 : sky - c.dusk;
             black = v + static_cast<int>(rng() % 81) - 40 < 128;
           } else {
             black = !black;
@@ -641,14 +651,20 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
         grey[static_cast<size_t>(y) * width + x] = black ? 0 : 255;
       }
     Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
+    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 1), IMAGING_OK);  // 1 bit: {0 white, 1 black}
     b.x_res = b.y_res = dpi;
-    for (int y = 0; y < height; ++y)
-      std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], width);
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        const bool black = grey[static_cast<size_t>(y) * width + x] == 0;
+        if (c.bits == 8) row[x] = black ? 0 : 255;
+        else if (black) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << what;
     RasterBuffer *raster = document_state().working_raster;
-    const int f = raster_width(raster) / width;  // the page is read enlarged
-    ASSERT_GE(f, 2) << what;
+    const int f = raster_width(raster) / width;  // a grey page is read enlarged, a bilevel one as it is
+    ASSERT_EQ(f, c.bits == 8 ? 2 : 1) << what;
     quillora_test::BilevelImage page(raster_width(raster), raster_height(raster), dpi * f);
     for (int y = 0; y < page.height(); ++y)
       std::memcpy(page.row(y), raster_row(raster, y), static_cast<size_t>(page.stride()));
@@ -659,7 +675,22 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
     std::vector<unsigned char> copy;
     if (photograph) {
       EXPECT_GT(filled, inner * 95 / 100) << what << ": not filled for recognition";
-      EXPECT_NE(page_picture_rows(raster, &copy), raster_row(raster, 0)) << what << ": no picture kept";
+      const unsigned char *pictures = page_picture_rows(raster, &copy);
+      ASSERT_NE(pictures, raster_row(raster, 0)) << what << ": no picture kept";
+      if (c.bits == 1) {  // the outputs' picture is the page's own pixels, its specks too
+        const PhotographBoxes &kept = document_state().photographs;
+        ASSERT_GT(kept.count, 0) << what;
+        int differ = 0, white = 0;
+        for (int k = 0; k < kept.count; ++k)
+          for (int y = kept.boxes[k][1]; y < kept.boxes[k][3]; ++y)
+            for (int x = kept.boxes[k][0]; x < kept.boxes[k][2]; ++x) {
+              const bool own = grey[static_cast<size_t>(y) * width + x] == 0;
+              white += own ? 0 : 1;
+              differ += ((pictures[static_cast<size_t>(y) * raster_stride(raster) + x / 8] >> (7 - x % 8)) & 1) != own;
+            }
+        EXPECT_EQ(differ, 0) << what;
+        EXPECT_GT(white, 1000) << what << ": no specks in the kept box";
+      }
     } else {  // the panel's white letters stay as they were converted
       int letters = 0, white = 0;
       for (int y = py0; y < py1; ++y)
