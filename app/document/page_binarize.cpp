@@ -3,7 +3,8 @@
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
- *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8);
+ *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
+ *   on a two-level page also page_dense_pictures, note 12);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
  *
  * Notes
@@ -70,6 +71,13 @@
  *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
  *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
  *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
+ * 12. Two-level pages. A grey page that came in thresholded or dithered has no grey values left to
+ *     find its photographs by (note 8). Such a page (told before it is enlarged) has its converted
+ *     rows searched for dense regions of ink and the specks around them
+ *     (page_dense_pictures.cpp); those that are not print on a dark panel are filled and kept
+ *     with the photographs of note 8. A bilevel page's working raster is searched the same way
+ *     (dithered tones apart, which it still holds as dots), after note 11; the outputs' pictures
+ *     of its photographs are the page's own pixels.
  */
 #include "app/document/page_binarize.h"
 
@@ -82,6 +90,7 @@
 
 #include "app/document/document_state.h"
 #include "app/document/page_bars.h"
+#include "app/document/page_dense_pictures.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
 #include "app/foundation/error_report.h"
@@ -428,8 +437,7 @@ std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
 }
 
 /* Note 8: the photographs' boxes filled black in the converted rows. */
-void fill_photographs(int32_t width, const std::vector<PhotoBox> &boxes, unsigned char *rows) {
-  const int32_t row_bytes = bilevel_row_bytes(width);
+void fill_photographs(int32_t width, const std::vector<PhotoBox> &boxes, unsigned char *rows, int32_t row_bytes) {
   for (const PhotoBox &box : boxes)
     for (int32_t y = box.top; y < box.bottom; ++y) {
       unsigned char *out = rows + static_cast<size_t>(y) * row_bytes;
@@ -455,6 +463,12 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
+  bool two_level = false;
+  try {
+    two_level = page_dense_pictures::two_level_page(page.bitmap);  // note 12
+  } catch (const std::bad_alloc &) {
+    two_level = false;
+  }
   int32_t resolution = 0;
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
@@ -484,7 +498,16 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     } catch (const std::bad_alloc &) {
       // without memory for the rules' measurement, they stay as converted
     }
-    fill_photographs(b.width, photographs, rows);
+    if (two_level) {
+      try {
+        for (const auto &d : page_dense_pictures::find_dense_pictures(rows, b.width, b.height, bilevel_row_bytes(b.width), b.x_res,
+                                                                      false))
+          photographs.push_back(PhotoBox{d.left, d.top, d.right, d.bottom});
+      } catch (const std::bad_alloc &) {
+        // without memory for the search, the page's dense regions stay as converted
+      }
+    }
+    fill_photographs(b.width, photographs, rows, bilevel_row_bytes(b.width));
     const int32_t row_bytes = bilevel_row_bytes(b.width);
     document_state().working_raster = raster_create(b.x_res, b.width, b.height, row_bytes);
     if (document_state().working_raster == nullptr) {
@@ -545,7 +568,7 @@ void grow_rightwards(RasterBuffer *raster) {
 }
 
 /* Note 2. */
-bool copy_bilevel(PageRecord &page) {
+bool copy_bilevel(PageRecord &page, int32_t n) {
   Bitmap local;
   bitmap_init(&local);
   const int32_t made = page.bitmap.bits_per_pixel == 1 ? bitmap_copy(&local, &page.bitmap)
@@ -576,7 +599,20 @@ bool copy_bilevel(PageRecord &page) {
     }
   }
   bitmap_free_image(&local);
-  if (hairline_print(document_state().working_raster)) grow_rightwards(document_state().working_raster);  // note 11
+  RasterBuffer *raster = document_state().working_raster;
+  if (hairline_print(raster)) grow_rightwards(raster);  // note 11
+  // Note 12: the photographs of a bilevel page, filled in the working raster.
+  std::vector<PhotoBox> photographs;
+  try {
+    for (const auto &d : page_dense_pictures::find_dense_pictures(raster_row(raster, 0), raster_width(raster),
+                                                                  raster_height(raster), raster_stride(raster),
+                                                                  page_resolution(raster), true))
+      photographs.push_back(PhotoBox{d.left, d.top, d.right, d.bottom});
+  } catch (const std::bad_alloc &) {
+    photographs.clear();  // without memory for the search, the page's dense regions stay as they are
+  }
+  fill_photographs(raster_width(raster), photographs, raster_row(raster, 0), raster_stride(raster));
+  remember_photographs(n, raster, photographs);
   return true;
 }
 
@@ -616,7 +652,7 @@ extern "C" int page_binarize(int32_t n, int32_t smoothing, int32_t threshold) {
   PageRecord *page = page_at(n);
   if (page == nullptr || !page->bitmap.allocated || page->bitmap.data == nullptr) return -1;
   page->colour_class = colour_class_of(page->bitmap);
-  const bool made = page->colour_class != 0 ? binarize_grey(*page, n, smoothing, threshold) : copy_bilevel(*page);
+  const bool made = page->colour_class != 0 ? binarize_grey(*page, n, smoothing, threshold) : copy_bilevel(*page, n);
   if (!made) return -1;  // note 3
   return engine_takes_working_raster();
 }
@@ -720,6 +756,38 @@ extern "C" int deskew_bilevel_page(void) {
   return 1;
 }
 
+namespace {
+
+/* Note 12: a bilevel page's own pixels inside each kept box (bit 1 black, as copy_bilevel reads
+ * its palette). */
+int bilevel_photographs(const Bitmap &b, const PhotographBoxes &kept, unsigned char *rows, int32_t stride) {
+  BitmapRgb entries[2] = {};
+  bitmap_get_palette(const_cast<Bitmap *>(&b), 0, 2, entries);
+  const unsigned invert = entries[0].red + entries[0].green + entries[0].blue <
+                                  entries[1].red + entries[1].green + entries[1].blue
+                              ? 1u
+                              : 0u;
+  bitmap_access_begin(const_cast<Bitmap *>(&b));
+  for (int32_t k = 0; k < kept.count; ++k) {
+    const int32_t *box = kept.boxes[k];
+    const int32_t left = std::max<int32_t>(0, box[0]), right = std::min<int32_t>(b.width, box[2]);
+    for (int32_t y = std::max<int32_t>(0, box[1]); y < std::min<int32_t>(b.height, box[3]); ++y) {
+      const int32_t from = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
+      const unsigned char *in = b.data + static_cast<size_t>(from) * b.bytes_per_line;
+      unsigned char *out = rows + static_cast<size_t>(y) * stride;
+      for (int32_t x = left; x < right; ++x) {
+        const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
+        if ((((in[x / 8] >> (7 - x % 8)) & 1u) ^ invert) != 0) out[x / 8] |= bit;
+        else out[x / 8] &= static_cast<unsigned char>(~bit);
+      }
+    }
+  }
+  bitmap_access_end(const_cast<Bitmap *>(&b));
+  return kept.count;
+}
+
+}  // namespace
+
 /* Note 8: an 8 x 8 ordered dither of the page's grey levels inside each kept box. */
 extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride) {
   static constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
@@ -733,9 +801,10 @@ extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned ch
       kept.height != raster_height(raster))
     return 0;
   const Bitmap &b = page->bitmap;
-  if (!b.allocated || b.data == nullptr || (b.bits_per_pixel != 8 && b.bits_per_pixel != 24) ||
+  if (!b.allocated || b.data == nullptr || (b.bits_per_pixel != 1 && b.bits_per_pixel != 8 && b.bits_per_pixel != 24) ||
       b.width != raster_width(raster) || b.height != raster_height(raster) || stride < bilevel_row_bytes(b.width))
     return 0;
+  if (b.bits_per_pixel == 1) return bilevel_photographs(b, kept, rows, stride);
   std::vector<uint8_t> raw, grey;
   bitmap_access_begin(const_cast<Bitmap *>(&b));
   for (int32_t k = 0; k < kept.count; ++k) {

@@ -3,7 +3,8 @@
 // a screen image of print read after enlargement, print on coloured bars made black on white
 // (without the dark ends of a blue row),
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
-// photographs kept out of the text beside them, the palette rule of bilevel bitmaps, hairline
+// photographs kept out of the text beside them (also on a page thresholded before it came in,
+// where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, the engine holding the new raster, the
 // straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
@@ -647,6 +648,133 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
       best = std::max(best, quillora_e2e::score_text(want, got).char_accuracy());
     }
     EXPECT_GT(best, 0.95) << c.what << ": " << quillora_e2e::utf8_from_utf32(got);
+  }
+}
+
+// A page that came in two-level at 150 dpi (thresholded before it was saved, as grey or with one
+// bit a pixel): a column of print beside a photograph that thresholding turned into a black
+// ground under a speckled, streaked sky, or beside a dark panel of white print. The photograph
+// becomes a solid block that zoning makes a picture zone (the outputs' picture of a bilevel page
+// its own pixels), no text zone reaches into it and the column is read; the panel is print: its
+// white letters are not filled over and no picture is kept for it.
+TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrintDoesNot) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  const char *lines[] = {"The harbour authority said", "that the old pier will close", "for repairs at the end of",
+                         "the month. Fishing boats will", "use the western quay while", "the work is carried out."};
+  const char *notices[] = {"Tide tables for the week", "are posted at the quay.", "The ferry leaves at nine",
+                           "every morning in summer."};
+  const int width = 900, height = 450, dpi = 150;
+  const int px0 = 500, px1 = 860, py0 = 50, py1 = 400;  // the photograph or the panel
+  const struct {
+    const char *what;
+    int bits;
+    bool photograph;
+    int dusk;  // the sky darker by this much
+  } cases[] = {{"thresholded photograph", 8, true, 0},
+               {"panel of white print", 8, false, 0},
+               {"bilevel photograph at dusk", 1, true, 40}};
+  for (const auto &c : cases) {
+    const char *what = c.what;
+    const bool photograph = c.photograph;
+    quillora_test::BilevelImage ink(width, height, dpi);
+    quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSerif.ttf"), 21);
+    std::string column;
+    for (int i = 0; i < 6; ++i) {
+      r.draw(ink, 30, 80 + 50 * i, lines[i]);
+      column += std::string(i == 0 ? "" : " ") + lines[i];
+    }
+    if (!photograph)
+      for (int i = 0; i < 4; ++i) r.draw(ink, px0 + 15, py0 + 60 + 60 * i, notices[i]);
+    add_page();
+    std::mt19937 rng(11);
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height, 255);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        bool black = ink.pixel(x, y);
+        if (x >= px0 && x < px1 && y >= py0 && y < py1) {
+          if (photograph) {  // a sky lighter to the right, streaked and grainy; a dark ground
+            const double sky = 60 + 160.0 * (x - px0) / (px1 - px0) + 40 * std::sin(y / 9.0 + x / 23.0);
+            const double v = y > 260 && y < 280 ? 230 : y >= 280 ? 40 + (y - 280) / 4 : sky - c.dusk;
+            black = v + static_cast<int>(rng() % 81) - 40 < 128;
+          } else {
+            black = !black;
+          }
+        }
+        grey[static_cast<size_t>(y) * width + x] = black ? 0 : 255;
+      }
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 1), IMAGING_OK);  // 1 bit: {0 white, 1 black}
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        const bool black = grey[static_cast<size_t>(y) * width + x] == 0;
+        if (c.bits == 8) row[x] = black ? 0 : 255;
+        else if (black) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << what;
+    RasterBuffer *raster = document_state().working_raster;
+    const int f = raster_width(raster) / width;  // a grey page is read enlarged, a bilevel one as it is
+    ASSERT_EQ(f, c.bits == 8 ? 2 : 1) << what;
+    quillora_test::BilevelImage page(raster_width(raster), raster_height(raster), dpi * f);
+    for (int y = 0; y < page.height(); ++y)
+      std::memcpy(page.row(y), raster_row(raster, y), static_cast<size_t>(page.stride()));
+    int filled = 0;
+    for (int y = f * (py0 + 20); y < f * (py1 - 20); ++y)
+      for (int x = f * (px0 + 20); x < f * (px1 - 20); ++x) filled += page.pixel(x, y) ? 1 : 0;
+    const int inner = f * f * (py1 - py0 - 40) * (px1 - px0 - 40);
+    std::vector<unsigned char> copy;
+    if (photograph) {
+      EXPECT_GT(filled, inner * 95 / 100) << what << ": not filled for recognition";
+      const unsigned char *pictures = page_picture_rows(raster, &copy);
+      ASSERT_NE(pictures, raster_row(raster, 0)) << what << ": no picture kept";
+      if (c.bits == 1) {  // the outputs' picture is the page's own pixels, its specks too
+        const PhotographBoxes &kept = document_state().photographs;
+        ASSERT_GT(kept.count, 0) << what;
+        int differ = 0, white = 0;
+        for (int k = 0; k < kept.count; ++k)
+          for (int y = kept.boxes[k][1]; y < kept.boxes[k][3]; ++y)
+            for (int x = kept.boxes[k][0]; x < kept.boxes[k][2]; ++x) {
+              const bool own = grey[static_cast<size_t>(y) * width + x] == 0;
+              white += own ? 0 : 1;
+              differ += ((pictures[static_cast<size_t>(y) * raster_stride(raster) + x / 8] >> (7 - x % 8)) & 1) != own;
+            }
+        EXPECT_EQ(differ, 0) << what;
+        EXPECT_GT(white, 1000) << what << ": no specks in the kept box";
+      }
+    } else {  // the panel's white letters stay as they were converted
+      int letters = 0, white = 0;
+      for (int y = py0; y < py1; ++y)
+        for (int x = px0; x < px1; ++x) letters += ink.pixel(x, y) ? 1 : 0;
+      for (int y = f * py0; y < f * py1; ++y)
+        for (int x = f * px0; x < f * px1; ++x) white += page.pixel(x, y) ? 0 : 1;
+      EXPECT_GT(white, letters * f * f / 2) << what << ": filled";
+      EXPECT_EQ(page_picture_rows(raster, &copy), raster_row(raster, 0)) << what << ": a picture kept";
+      continue;
+    }
+
+    const quillora_e2e::PageResult result = reader.read(page, true);
+    ASSERT_GE(result.status, 0) << what;
+    const int area = f * f * (px1 - px0) * (py1 - py0);
+    int picture = 0;
+    for (const auto &z : result.found) {
+      const int ox = std::max(0, std::min(z.right, f * px1) - std::max(z.left, f * px0));
+      const int oy = std::max(0, std::min(z.bottom, f * py1) - std::max(z.top, f * py0));
+      if (z.kind == 1) {
+        picture = std::max(picture, ox * oy);
+      } else {
+        EXPECT_LT(ox * oy, area / 50) << what << ": text zone on the photograph";
+      }
+    }
+    EXPECT_GT(picture, area * 8 / 10) << what << ": no picture zone over the photograph";
+    std::u32string got = quillora_e2e::normalise_text(result.text);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(column));
+    EXPECT_GT(quillora_e2e::score_text(want, got).char_accuracy(), 0.95) << what << ": " << quillora_e2e::utf8_from_utf32(got);
   }
 }
 
