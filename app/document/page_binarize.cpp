@@ -5,7 +5,8 @@
  *   grey_row_reader, deskew_progress
  *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
  *   on a two-level page also page_dense_pictures, note 12);
- *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11)
+ *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11);
+ *   black_and_white_only (a grey or colour page thresholded already, note 13)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -78,6 +79,15 @@
  *     with the photographs of note 8. A bilevel page's working raster is searched the same way
  *     (dithered tones apart, which it still holds as dots), after note 11; the outputs' pictures
  *     of its photographs are the page's own pixels.
+ * 13. A page thresholded already. A grey or colour file whose every pixel is pure black or pure
+ *     white (a page thresholded by a scanner or a converter and stored with more bits) is read as
+ *     the bilevel page it is, when it is not enlarged for small print (note 6) and no fixed
+ *     threshold is asked: its bitmap is copied as a bilevel one is (note 2, with the hairline
+ *     check of note 11). Smoothing and the adaptive converter only thicken its strokes: on pages
+ *     of thin serif print thresholded at 200 dpi, a stroke of one pixel came out two or three
+ *     wide, joining letters and filling their eyes (characters 63.6 %, where the same pages as
+ *     1-bit files read 72.1 %). Below 200 dpi it keeps the grey road, whose enlargement reads
+ *     its small print better than the bilevel page's own size.
  */
 #include "app/document/page_binarize.h"
 
@@ -458,6 +468,34 @@ void remember_photographs(int32_t page, const RasterBuffer *raster, const std::v
   }
 }
 
+bool copy_bilevel(PageRecord &page);
+
+/* Note 12: every pixel of a grey or colour bitmap pure black or pure white. */
+bool black_and_white_only(const Bitmap &b) {
+  if ((b.bits_per_pixel != 8 && b.bits_per_pixel != 24) || b.data == nullptr) return false;
+  bool pure[256] = {};
+  if (b.bits_per_pixel == 8) {
+    for (int32_t i = 0; i < b.palette_size && i < 256; ++i) {
+      const BitmapRgb &e = b.palette[i];
+      pure[i] = e.red == e.green && e.green == e.blue && (e.red == 0 || e.red == 255);
+    }
+  } else {
+    pure[0] = pure[255] = true;
+  }
+  const size_t used = static_cast<size_t>(b.width) * (b.bits_per_pixel / 8);
+  for (int32_t y = 0; y < b.height; ++y) {
+    const unsigned char *row = b.data + static_cast<size_t>(y) * static_cast<size_t>(b.bytes_per_line);
+    if (b.bits_per_pixel == 8) {
+      for (size_t x = 0; x < used; ++x)
+        if (!pure[row[x]]) return false;
+    } else {
+      for (size_t x = 0; x < used; x += 3)
+        if (!pure[row[x]] || row[x + 1] != row[x] || row[x + 2] != row[x]) return false;
+    }
+  }
+  return true;
+}
+
 /* Grey or colour page into a new working raster; false after a report. */
 bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   progress(PROGRESS_CREATE_BAR, 0);
@@ -472,6 +510,11 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   int32_t resolution = 0;
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
+  if (page.small_print_factor <= 1 && !page.camera_enlarged && threshold < 0 && black_and_white_only(page.bitmap)) {
+    const bool copied = copy_bilevel(page);  // note 13
+    progress(PROGRESS_CLOSE, 0);
+    return copied;
+  }
   Bitmap &b = page.bitmap;
   std::vector<PhotoBox> photographs;
   try {

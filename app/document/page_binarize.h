@@ -53,7 +53,8 @@ typedef struct BinarizeParameters {
  * that fixed level with `smoothing` as the converter's smoothing flag; the edges of light tints
  * and pieces of light rules are then cleared from a converted page (note 9) and the print on its
  * coloured bars made black on white (note 7); a bilevel bitmap is copied
- * with bit 1 black. Answers the engine's set_param answer (0 without an engine session), or -1
+ * with bit 1 black, and so is a grey or colour one of pure black and white that is not enlarged
+ * when the converter is adaptive (note 13). Answers the engine's set_param answer (0 without an engine session), or -1
  * without handing anything to the engine: index out of range, no bitmap, or no memory for the
  * conversion or the raster (reported as 0x1AA0, 0xC0, 145). The page's colour_class is set from
  * the bitmap.

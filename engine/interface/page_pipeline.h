@@ -94,8 +94,11 @@ enum ZoneGrowth {
   ZONE_GROW_UP_DOWN = 4,     /* by a pixel up and down, one-pixel runs rightwards (line_grow_light) */
   ZONE_GROW_RIGHT_UP_DOWN = 5, /* by a pixel rightwards, upwards and downwards (small print:
                                   after doubling) */
-  ZONE_GROW_LIGHT_SMALL_UP = 6 /* as 5 after doubling, weak light characters read again as in 3
-                                  (small print with rough edges whose letters stand apart) */
+  ZONE_GROW_LIGHT_SMALL_UP = 6, /* as 5 after doubling, weak light characters read again as in 3
+                                   (small print with rough edges whose letters stand apart) */
+  ZONE_GROW_SMOOTH_THIN = 7     /* small print read as it is after doubling, its words the
+                                   dictionary does not hold read again grown as 5 (smooth edges,
+                                   hairlines lost: thresholded from grey) */
 };
 
 /* A piece of a line: members cut out and recognised together. */

@@ -37,7 +37,13 @@
  *     read as doubled, and so is small print thresholded from a clean grey page: its edges are
  *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 80 or
  *     more), its hairlines are already lost, and it reads worse grown any way (2 to 6 points of
- *     characters on such pages). The
+ *     characters on such pages). Yet an o of it is two arcs and an n two stems, which one growth
+ *     joins in one word and another in the next: a word of such print (24 in 1,024 of its ink runs
+ *     or more of one pixel, below rough print) that the dictionary does not hold is read a second
+ *     time from the doubling grown rightwards, up and down (1.5 points of characters and 3 of
+ *     words on pages of thin serif print thresholded at 200 dpi). Clean small print, whose ink
+ *     runs of one pixel are fewer (3 to 16 in 1,024), has none: read again so, its words came out
+ *     worse. The
  *     smallest thin print (core band of 14 pixels or less: 6 points at 300 dpi, 7 and 8 points at
  *     200) has lost its hairlines, and a pixel each way after doubling closes what is left of its
  *     counters while joining few of its breaks: it is grown rightwards and downwards as rough print
@@ -229,13 +235,16 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
   }
 }
 
+// Whether a small-print growth grows the doubled image it reads first.
+bool grows_doubled(int growth) { return growth != ZONE_GROW_NONE && growth != ZONE_GROW_SMOOTH_THIN; }
+
 // Small print's doubled line image (rows2 rows of words2 words) grown as a ZoneGrowth asks, into
-// out (growth NONE copies it).
+// out (growth NONE and SMOOTH_THIN copy it).
 void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_t *out) {
   if (growth == ZONE_GROW_EACH_WAY) thicken_words(in, rows2, words2, out);
   else if (growth == ZONE_GROW_RIGHT_UP_DOWN || growth == ZONE_GROW_LIGHT_SMALL_UP)
     line_grow_right_up_down(in, rows2, words2, out);
-  else if (growth != ZONE_GROW_NONE) line_grow_right_down(in, rows2, words2, out);
+  else if (grows_doubled(growth)) line_grow_right_down(in, rows2, words2, out);
   else std::copy(in, in + static_cast<size_t>(rows2) * words2, out);
 }
 
@@ -245,12 +254,14 @@ bool reads_again(int growth) { return growth == ZONE_GROW_LIGHT_SMALL || growth 
 // The growth a small-print line is read at a second time for the words the dictionary does not
 // hold (line_recognition.cpp note 5): -1 none. Each is the growth that mends most words of the
 // zones grown so: rough print grown right and down (2) and the smallest thin print (3) grown each
-// way, rough light print grown right, up and down (6) read as it is. The others have no second.
+// way, rough light print grown right, up and down (6) read as it is, smooth small print whose
+// hairlines are lost (7) grown right, up and down. The others have no second.
 int second_growth(int growth) {
   switch (growth) {
     case ZONE_GROW_RIGHT_DOWN:
     case ZONE_GROW_LIGHT_SMALL: return ZONE_GROW_EACH_WAY;
     case ZONE_GROW_LIGHT_SMALL_UP: return ZONE_GROW_NONE;
+    case ZONE_GROW_SMOOTH_THIN: return ZONE_GROW_RIGHT_UP_DOWN;
     default: return -1;
   }
 }
@@ -303,12 +314,12 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   line_scale2x(words, rows, im.words, large);
   const int second = second_growth(run->rough_edges);
   std::vector<uint32_t> doubled, other;
-  if (run->rough_edges != ZONE_GROW_NONE || second != -1) doubled.assign(large, large + n);
+  if (grows_doubled(run->rough_edges) || second != -1) doubled.assign(large, large + n);
   if (second != -1) {
     other.assign(n, 0);
     grow_doubled(doubled.data(), 2 * rows, 2 * im.words, second, other.data());
   }
-  if (run->rough_edges != ZONE_GROW_NONE) grow_doubled(doubled.data(), 2 * rows, 2 * im.words, run->rough_edges, large);
+  if (grows_doubled(run->rough_edges)) grow_doubled(doubled.data(), 2 * rows, 2 * im.words, run->rough_edges, large);
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
@@ -436,7 +447,8 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
   // Small print with rough edges, however close its letters stand; measured on all its rows, as
   // a scanner's noise pits both sets alike.
-  if (either < kRoughOnes[0] || 1024 * ones < kSmallRoughOnes * runs) return ZONE_GROW_NONE;
+  if (either < kRoughOnes[0] || 1024 * ones < kSmallRoughOnes * runs)
+    return 1024 * ones >= kLightOnes * runs ? ZONE_GROW_SMOOTH_THIN : ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
   return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;

@@ -5,7 +5,8 @@
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
 // photographs kept out of the text beside them (also on a page thresholded before it came in,
 // where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
-// print on a bilevel page zoned and read by its columns, the engine holding the new raster, the
+// print on a bilevel page zoned and read by its columns, grey pages thresholded already read as
+// bilevel ones, the engine holding the new raster, the
 // straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -905,6 +906,66 @@ TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
     for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
     const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(truth));
     EXPECT_GT(quillora_e2e::score_text(want, got).char_accuracy(), 0.9) << c.what << ": " << quillora_e2e::utf8_from_utf32(got);
+  }
+}
+
+// A page thresholded already and stored with more bits (thin serif print at 200 and 300 dpi,
+// every pixel pure black or white, as 8-bit grey or 24-bit colour) reaches the engine exactly as
+// the same page stored as a 1-bit file does; smoothed and converted as grey, its strokes of one
+// pixel thickened and joined its letters. A single grey pixel makes it a grey page again, and
+// below 200 dpi it is still enlarged for small print.
+TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
+  const char *lines[] = {"An issue of LaTeX News will accompany every", "release of LaTeX. It will tell you about",
+                         "important events, such as major bug fixes,", "newly available packages, or any other news.",
+                         "The most important news is the release of", "the new version of the software, which has",
+                         "better support for fonts, and it will be", "maintained by the project team for years."};
+  const struct {
+    const char *what;
+    int dpi, bits;
+    bool grey_pixel;
+    int factor;  // 0: read as the 1-bit page; else converted as grey, enlarged this many times
+  } cases[] = {{"grey at 200 dpi", 200, 8, false, 0},
+               {"colour at 300 dpi", 300, 24, false, 0},
+               {"grey at 200 dpi with one grey pixel", 200, 8, true, 1},
+               {"grey at 150 dpi", 150, 8, false, 2}};
+  for (const auto &c : cases) {
+    quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
+                                  quillora_test::pixel_size_for(10, c.dpi));
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
+    const int margin = c.dpi / 4, step = r.line_height();
+    int width = 0;
+    quillora_test::BilevelImage probe(1, 1, c.dpi);
+    for (const char *line : lines) width = std::max(width, r.draw(probe, 0, r.ascender(), line));
+    width += 2 * margin;
+    const int height = 2 * margin + 9 * step;
+    quillora_test::BilevelImage ink(width, height, c.dpi);
+    for (int i = 0; i < 8; ++i) r.draw(ink, margin, margin + (i + 1) * step, lines[i]);
+
+    add_page();
+    Bitmap &b = page().bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
+    b.x_res = b.y_res = c.dpi;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
+    const std::vector<uint8_t> bilevel = raster_bytes();
+
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 0 : 255;
+    if (c.grey_pixel) grey[static_cast<size_t>(margin / 2) * width + margin / 2] = 128;
+    set_grey_bitmap(grey, width, height, c.bits, c.dpi);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
+    EXPECT_EQ(page().colour_class, c.bits == 8 ? 1u : 3u) << c.what << ": the page keeps its own image";
+    if (c.factor == 0) {
+      EXPECT_TRUE(raster_bytes() == bilevel) << c.what << ": the raster differs from the 1-bit page's";
+    } else {
+      EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.what;
+      if (c.factor == 1) {
+        EXPECT_FALSE(raster_bytes() == bilevel) << c.what << ": a grey page was read as bilevel";
+      }
+    }
   }
 }
 

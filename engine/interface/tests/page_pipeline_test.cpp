@@ -678,7 +678,9 @@ ZoneRunCounts run_counts(int even, int odd, int narrow, int64_t runs = 1024) {
 // letters stand two or three pixels apart; body print grown each way must stand further apart
 // than headings. Doubled rough print whose letters do not stand close is grown upwards too.
 // Thin strokes and rough edges may show on one set of rows only (print scanned below the
-// resolution it was set for); exchanging the sets never changes the growth.
+// resolution it was set for); exchanging the sets never changes the growth. Smooth small print
+// whose hairlines are lost (thresholded from grey) is read as it is, with a second growth for its
+// words; clean small print, with fewer ink runs of one pixel, has no second.
 TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   struct Case {
     const char *what;
@@ -717,8 +719,11 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"thin small print whose ink stands close", 1, 12, 170, 170, 400, ZONE_GROW_RIGHT_DOWN},
       {"light small print, neither set quite thin", 1, 14, 150, 135, 28, ZONE_GROW_LIGHT_SMALL_UP},
       {"heavy small print with rough edges", 1, 14, 90, 90, 100, ZONE_GROW_RIGHT_DOWN},
-      {"small print thresholded from grey, smooth edges", 1, 14, 52, 50, 140, ZONE_GROW_NONE},
-      {"thresholded small print, one set at the floor", 1, 14, 73, 33, 81, ZONE_GROW_NONE},
+      {"small print thresholded from grey, smooth edges", 1, 14, 52, 50, 140, ZONE_GROW_SMOOTH_THIN},
+      {"thresholded small print, one set at the floor", 1, 14, 73, 33, 81, ZONE_GROW_SMOOTH_THIN},
+      {"thresholded small print at the edge of smooth", 1, 16, 24, 24, 110, ZONE_GROW_SMOOTH_THIN},
+      {"clean small print at the edge of smooth", 1, 16, 23, 23, 110, ZONE_GROW_NONE},
+      {"clean small print scanned from grey", 1, 18, 16, 16, 115, ZONE_GROW_NONE},
       {"small print rougher on one set", 1, 14, 40, 110, 187, ZONE_GROW_RIGHT_DOWN},
       {"small print with rough edges at the edge of close", 1, 14, 72, 72, 81, ZONE_GROW_RIGHT_DOWN},
       {"light 10 points at 200 dpi, doubled", 1, 16, 116, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
@@ -736,9 +741,10 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   ZoneRunCounts few = run_counts(20, 20, 4, 20);
   EXPECT_EQ(zone_growth(1, 12, &few), ZONE_GROW_NONE);  // too few runs to judge
   // A single short line: a set of rows with under a hundred ink runs is not judged alone, so six
-  // one-pixel runs on one set and none on the other are not rough edges.
+  // one-pixel runs on one set and none on the other are not rough edges: the line is read as it
+  // is (smooth, 38 in 1,024 of its ink runs of one pixel on all its rows).
   ZoneRunCounts line = run_counts(76, 0, 444, 81);
-  EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_NONE);
+  EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_SMOOTH_THIN);
   // Thin strokes on one set of rows: judged alone when that set has a hundred ink runs or more.
   line = run_counts(170, 0, 100, 81);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_RIGHT_DOWN);
@@ -766,6 +772,7 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
       {"thin small print grown each way", ZONE_GROW_EACH_WAY, {}},
       {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, {}},
       {"clean small print", ZONE_GROW_NONE, {}},
+      {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
