@@ -942,6 +942,62 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
   }
 }
 
+// Words of light print: held words whose stems are broken letters, and the words they stand for.
+int light_print_dictionary(void *, const uint16_t *word) {
+  static const char *const kWords[] = {"in", "ill", "an", "all", "any", "ally", "a", "hand", "seem", "definition"};
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
+  for (const char *k : kWords)
+    if (w == k) return 1;
+  return 0;
+}
+
+TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
+  // Each case's word stands after "hand seem" (x-height 20, tall letters 30) on one baseline.
+  struct Case {
+    const char *name;
+    std::pair<std::string, std::vector<int>> word;  // its letters and their heights
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an n's stems read ll: a held word", {"ill", {30, 20, 20}}, "in"},
+      {"an n's stems read ll after a small letter", {"all", {20, 20, 20}}, "an"},
+      {"before a letter with a tail", {"ally", {20, 20, 20, 20}}, "any"},
+      {"a non-word", {"definitioll", {30, 20, 30, 30, 20, 20, 28, 30, 20, 20, 20}}, "definition"},
+      {"an n read H", {"iH", {30, 20}}, "in"},
+      {"an a read as F and a stem", {"Fl", {20, 20}}, "a"},
+      {"tall stems are l", {"ill", {30, 30, 30}}, "ill"},
+      {"a stem only a little short is l", {"all", {20, 28, 28}}, "all"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream = line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, c.word});
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
+                                    nullptr, &none),
+              0);
+    std::string text;
+    for (size_t k = 0; k < count; ++k) {
+      if (stream[k] == kSpace) text += ' ';
+      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(stream[k])->text[i]);
+    }
+    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+  }
+  // A line with no tall letter to measure against is left as read.
+  PageTables t;
+  std::vector<uint16_t> stream = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
+  size_t count = stream.size();
+  Alternatives none;
+  ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
+                                  &none),
+            0);
+  EXPECT_EQ(count, stream.size());
+  EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
+}
+
 TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
   // Each character: its text now, and the recogniser's alternatives in order (\x01 the stroke).
   struct Char {
