@@ -78,6 +78,14 @@
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
  *     alone.
+ * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
+ *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
+ *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
+ *     "he" is a word. A first half the dictionary does not hold also joins a held second half
+ *     when the two together make a held word and the space between them is less than half the
+ *     line's middle space (the box gaps between the words of the line, three at least). A small
+ *     letter standing alone counts as no word, but for a and i (the dictionary holds every
+ *     letter).
  */
 #include "engine/interface/line_case.h"
 
@@ -111,6 +119,12 @@ constexpr int kSureReading = 20;
 constexpr int kBackedMargin = 30;
 
 constexpr int kBackingReadings = 8;
+
+// Note 21: a line's spaces are measured when it has this many; a space narrower than the middle
+// one by this factor is no word space.
+constexpr size_t kMeasuredSpaces = 3;
+
+constexpr int kNarrowSpace = 2;
 
 // Note 20: at most this many readings of a word's short cells are tried.
 constexpr size_t kShortReadings = 256;
@@ -417,11 +431,33 @@ int join_hook_end(RecordPool *chars, const std::vector<int> &items, const std::v
   return 1;
 }
 
+// Note 21: the box gap of the space at items[k] (between the characters beside it); -1 when a
+// side is no character.
+int space_width(RecordPool *chars, const std::vector<int> &items, size_t k) {
+  if (k == 0 || k + 1 >= items.size() || items[k] != kSpace) return -1;
+  const CharResult *before = char_at(chars, items[k - 1]), *after = char_at(chars, items[k + 1]);
+  return before != nullptr && after != nullptr ? after->left - before->right : -1;
+}
+
+// Note 21: the middle width of a line's spaces; 0 with fewer than kMeasuredSpaces of them.
+int line_space_width(RecordPool *chars, const std::vector<int> &items) {
+  std::vector<int> widths;
+  for (size_t k = 0; k < items.size(); ++k)
+    if (const int g = space_width(chars, items, k); g >= 0) widths.push_back(g);
+  return widths.size() < kMeasuredSpaces ? 0 : median(widths);
+}
+
+// Note 21: whether the space at items[k] is under kNarrowSpace of the line's middle space.
+bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space) {
+  const int g = space_width(chars, items, k);
+  return line_space > 0 && g >= 0 && kNarrowSpace * g < line_space;
+}
+
 // Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
 // its text) and the next word's are no words and together one the dictionary holds: the space
 // between leaves the line's items and the stream (*dropped). Answers 1 when it joins them.
 int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size_t> &at, const DictWord &w,
-                    const std::u16string &core, size_t a, WordCheck check, void *context,
+                    const std::u16string &core, size_t a, int line_space, WordCheck check, void *context,
                     std::vector<size_t> *dropped) {
   const size_t next = w.end + 1;
   if (a + core.size() != w.text.size() || next >= items.size()) return 0;
@@ -434,9 +470,9 @@ int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size
   }
   size_t b = 0;
   const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
-  if (rest_core.empty() || b != 0 || dictionary_holds(rest_core, check, context) != 0 ||
-      dictionary_holds(core + rest_core, check, context) != 1)
-    return 0;
+  if (rest_core.empty() || b != 0 || dictionary_holds(core + rest_core, check, context) != 1) return 0;
+  // Note 21: a held second half joins only across a space far narrower than the line's others.
+  if (dictionary_holds(rest_core, check, context) != 0 && !narrow_space(chars, items, w.end, line_space)) return 0;
   dropped->push_back(at[w.end]);
   items.erase(items.begin() + static_cast<long>(w.end));
   at.erase(at.begin() + static_cast<long>(w.end));
@@ -551,6 +587,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     std::vector<size_t> at = line_at;
     int xh = 0, tall = 0;
     const bool measured = stem_heights(chars, items, &xh, &tall);
+    const int line_space = line_space_width(chars, items);
     size_t start = 0;
     while (start < items.size()) {
       const DictWord w = dict_word(chars, items, start);
@@ -570,11 +607,18 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
           continue;
         }
       }
+      // Note 21: a small letter alone that is no word may be a word's first letter cut off.
+      if (core.empty() && w.whole && w.text.size() == 1 && is_small_letter(w.text[0]) && w.text != u"a" &&
+          w.text != u"i" &&
+          join_split_word(chars, items, at, w, w.text, 0, line_space, check, context, &dropped) > 0) {
+        ++changed;
+        continue;
+      }
       if (core.empty() || dictionary_holds(core, check, context) != 0) {
         start = next;
         continue;
       }
-      if (join_split_word(chars, items, at, w, core, a, check, context, &dropped) > 0) {
+      if (join_split_word(chars, items, at, w, core, a, line_space, check, context, &dropped) > 0) {
         ++changed;
         continue;  // the joined word, which the dictionary holds, is left as it is
       }

@@ -944,7 +944,8 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 
 // Words of light print: held words whose stems are broken letters, and the words they stand for.
 int light_print_dictionary(void *, const uint16_t *word) {
-  static const char *const kWords[] = {"in", "ill", "an", "all", "any", "ally", "a", "hand", "seem", "definition"};
+  static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -996,6 +997,50 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
             0);
   EXPECT_EQ(count, stream.size());
   EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
+}
+
+TEST(LineDictionaryWordsTest, LettersCutOffByANarrowSpaceJoinTheirWord) {
+  // Letters 10 wide, 2 apart, on one baseline; each word with the space after it.
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, int>> words;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a t cut off before a held word", {{"seem", 16}, {"t", 5}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem the hand seem"},
+      {"t hat", {{"seem", 16}, {"t", 6}, {"hat", 16}, {"hand", 16}, {"seem", 0}}, "seem that hand seem"},
+      {"a word space stays", {{"seem", 16}, {"t", 16}, {"he", 16}, {"hand", 16}, {"seem", 0}}, "seem t he hand seem"},
+      {"a and i are words", {{"seem", 16}, {"a", 5}, {"n", 16}, {"i", 5}, {"n", 16}, {"seem", 0}},
+       "seem a n i n seem"},
+      {"too few spaces to measure", {{"t", 5}, {"he", 16}, {"seem", 0}}, "t he seem"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (const auto &[word, space] : c.words) {
+      for (char letter : word) {
+        ASSERT_EQ(char_result_add(t.chars, x, 80, x + 10, 100, -1, 0, 0), 0);
+        const int n = pool_last(t.chars);
+        t.chr(n)->text[0] = static_cast<uint16_t>(letter);
+        t.chr(n)->text[1] = 0;
+        stream.push_back(static_cast<uint16_t>(n));
+        x += 12;
+      }
+      x += space - 2;
+      if (space > 0) stream.push_back(kSpace);
+    }
+    stream.push_back(kLineEnd);
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
+                                    nullptr, &none),
+              0);
+    EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))),
+              c.expected);
+  }
 }
 
 TEST(LineLetterReadingsTest, ShortFiguresReadAsLettersBetweenWords) {
