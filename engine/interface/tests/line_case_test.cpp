@@ -757,7 +757,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii", "bone"};
+                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -833,6 +833,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
        {u"f", u"\u00EC", u"e", u"e"},
        "free"},
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
+      {"light print: an h's stem apart, its arch and an i read ff (not tiffs)", {u"T", u"l", u"ff", u"s"}, "This"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
