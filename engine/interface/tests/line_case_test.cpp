@@ -834,6 +834,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
        "free"},
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
       {"light print: an h's stem apart, its arch and an i read ff (not tiffs)", {u"T", u"l", u"ff", u"s"}, "This"},
+      {"light print: an h's stem apart, its arch and an e read w", {u"t", u"l", u"w"}, "the"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
