@@ -51,7 +51,9 @@
  *     word whose last character is a mark right after an f (touching it or a pixel apart), its
  *     top at the f's top (within an eighth of the f's height) and no taller than a quarter of
  *     the f, where the word before the mark is one the dictionary holds, loses the mark to the
- *     f, which takes its box. A closing quote stands taller, an apostrophe too.
+ *     f, which takes its box. A closing quote stands taller, an apostrophe too. The thin right
+ *     arm of a v, w or y goes the same way and leaves its serif at the letter's top ("by'"),
+ *     up to a third of its height: a quote after such a letter starts above the x-height.
  * 17. A word split by a gap. Uneven spacing may open a gap inside a word as wide as the spaces of
  *     its line ("twel ve"), and each half then reads as a word of its own that the dictionary does
  *     not hold. Before note 5 mends the first half, a word the dictionary does not hold, with no
@@ -247,19 +249,23 @@ std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const s
   return found;
 }
 
-// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook: a
-// mark after a last f that the dictionary's word ends in, touching it or a pixel apart, its top at
-// the f's top (within an eighth of the f's height) and no taller than a quarter of it.
+// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook (or of
+// the arm of a v, w or y): a mark after that last letter of a word the dictionary holds, touching
+// it or a pixel apart, its top at the letter's top (within an eighth of its height) and no taller
+// than a quarter of an f (a third of a v, w or y).
 bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, size_t end, WordCheck check,
               void *context) {
   if (end < start + 2) return false;
   const CharResult *f = char_at(chars, items[end - 2]), *mark = char_at(chars, items[end - 1]);
   if (f == nullptr || mark == nullptr || mark->text[0] == 0 || mark->text[1] != 0 || word_code(mark->text[0]))
     return false;
-  if (last_code(f) != 'f') return false;
+  const uint16_t letter = last_code(f);
+  if (letter != 'f' && letter != 'v' && letter != 'w' && letter != 'y') return false;
   const int height = f->bottom - f->top;
+  // The end of an arm of v, w or y stands at the x-height, where no quote does.
+  const int most = letter == 'f' ? 4 : 3;
   if (mark->left - f->right > 1 || 8 * std::abs(mark->top - f->top) > height ||
-      4 * (mark->bottom - mark->top) > height)
+      most * (mark->bottom - mark->top) > height)
     return false;
   std::u16string word;
   for (size_t i = start; i + 1 < end; ++i) {

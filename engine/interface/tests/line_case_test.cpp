@@ -757,7 +757,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs"};
+                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1161,20 +1161,23 @@ void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
 // read surely (first reading within 20) the letter put in must be among its readings within 30 of
 // the first, at its place in a reading as long as the character's text.
 TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
-  // "of": an o, then an f 29 pixels tall ending at x 19, then a mark 5 pixels wide.
+  // "of": an o, then an f 29 pixels tall ending at x 19, then a mark 5 pixels wide; "by": a b,
+  // then a y from the x-height (8) down to 35.
   struct Case {
     const char *name;
-    const char16_t *word;  // the first letter, then f
-    int gap, top, height;  // the mark's distance from the f, its top and height
+    const char16_t *word;  // the first letter, then the last
+    int gap, top, height;  // the mark's distance from the last letter, its top and height
     const char *expected;
   };
   const Case cases[] = {
-      {"the hook's end at the f's top", u"o", 1, 0, 5, "of"},
-      {"touching the f", u"o", 0, 2, 5, "of"},
-      {"a closing quote stands taller", u"o", 1, 0, 10, "of\""},
-      {"a mark set apart", u"o", 3, 0, 5, "of\""},
-      {"a mark below the f's top", u"o", 1, 5, 5, "of\""},
-      {"no word before the mark", u"x", 1, 0, 5, "xf\""},
+      {"the hook's end at the f's top", u"of", 1, 0, 5, "of"},
+      {"touching the f", u"of", 0, 2, 5, "of"},
+      {"a closing quote stands taller", u"of", 1, 0, 10, "of\""},
+      {"a mark set apart", u"of", 3, 0, 5, "of\""},
+      {"a mark below the f's top", u"of", 1, 5, 5, "of\""},
+      {"no word before the mark", u"xf", 1, 0, 5, "xf\""},
+      {"the end of a y's arm at its top", u"by", 1, 8, 7, "by"},
+      {"a quote after a y stands above it", u"by", 1, 0, 7, "by\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1187,8 +1190,9 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
       t.chr(n)->text[1] = 0;
       stream.push_back(static_cast<uint16_t>(n));
     };
-    add(c.word[0], 0, 8, 10, 29);
-    add('f', 12, 0, 19, 29);
+    const bool f = c.word[1] == 'f';
+    add(c.word[0], 0, f ? 8 : 0, 10, 29);
+    add(c.word[1], 12, f ? 0 : 8, 19, f ? 29 : 35);
     add('"', 19 + c.gap, c.top, 24 + c.gap, c.top + c.height);
     stream.push_back(kLineEnd);
     size_t count = stream.size();
@@ -1199,8 +1203,8 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
     for (size_t k = 0; k < count; ++k)
       if (stream[k] < 0x8000) text += static_cast<char>(t.chr(stream[k])->text[0]);
     EXPECT_EQ(text, c.expected);
-    if (text == "of") {
-      EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the f takes the mark's box
+    if (text.size() == 2) {
+      EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the letter takes the mark's box
     }
   }
 }
