@@ -302,8 +302,9 @@ DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t star
 }
 
 // Note 20: a line's x-height and the height of its tall letters (b d f h k and the capitals that
-// are neither stems nor twins of small letters, H left out: a broken n reads so), each the median of the characters read as one
-// such letter; false without three small letters and two tall ones, or with heights too near.
+// are neither stems nor twins of small letters, H left out: a broken n reads so), each the median
+// of the characters read as one such letter; false without three small letters and two tall
+// ones, or with heights too near.
 bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall) {
   std::vector<int> small, high;
   for (int n : items) {
@@ -323,7 +324,7 @@ bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
   return *tall - *xh >= std::max(3, *xh / 4);
 }
 
-// Note 20: whether a character read as a stem or F stands no higher than the small letters
+// Note 20: whether a character read as a stem, F or H stands no higher than the small letters
 // beside it.
 bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall) {
   const CharResult *c = char_at(chars, n);
@@ -336,8 +337,8 @@ bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh,
 
 // Note 20: the readings of a run of short cells (their codes `run`, one each): every way to part
 // it into two stems (n, u), three (m), an F and a stem (a), an H (n, u: the stems of an n or u
-// with a speck between) and, each at cost 1, one stem (i, r);
-// none when it cannot be parted.
+// with a speck between) and, each at cost 1, one stem (i, r); none when it cannot be parted. At
+// most kShortReadings.
 void short_run_readings(const std::u16string &run, size_t from, std::u16string text, int cost,
                         std::vector<std::pair<std::u16string, int>> *out) {
   if (out->size() >= kShortReadings) return;
