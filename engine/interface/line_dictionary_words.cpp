@@ -1,9 +1,10 @@
 /*
  * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make
- * dictionary words.
+ * dictionary words, and words whose short stems are letters broken in light print.
  *
- *   line_dictionary_words, in named steps: dict_word, join_hook_end, join_split_word, mend_word
- *   (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
+ *   stem_heights, short_cell), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -13,7 +14,8 @@
  *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
  *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
- *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely").
+ *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
+ *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw").
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital
@@ -49,7 +51,9 @@
  *     word whose last character is a mark right after an f (touching it or a pixel apart), its
  *     top at the f's top (within an eighth of the f's height) and no taller than a quarter of
  *     the f, where the word before the mark is one the dictionary holds, loses the mark to the
- *     f, which takes its box. A closing quote stands taller, an apostrophe too.
+ *     f, which takes its box. A closing quote stands taller, an apostrophe too. The thin right
+ *     arm of a v, w or y goes the same way and leaves its serif at the letter's top ("by'"),
+ *     up to a third of its height: a quote after such a letter starts above the x-height.
  * 17. A word split by a gap. Uneven spacing may open a gap inside a word as wide as the spaces of
  *     its line ("twel ve"), and each half then reads as a word of its own that the dictionary does
  *     not hold. Before note 5 mends the first half, a word the dictionary does not hold, with no
@@ -62,6 +66,29 @@
  *     or with two words alike in value, the word stays as read. Words of fewer than kValuedWord
  *     codes are left to the page's words (note 12): "iI" for "a" in small print ties "it" with
  *     "ii", and the page reads it right.
+ * 20. Letters broken in light print. Light print loses the hairlines of a face with thin joins:
+ *     the arch of an n or the foot of a u goes, and its two stems read as "ll", the three of an m
+ *     as "lll", or with a speck of the arch left between them as H; an a whose bowl lost its join
+ *     reads "Fl". The word that comes out is often one the dictionary holds ("in" read "ill",
+ *     "an" read "all", "any" read "ally"), so note 5 never looks at it, or mends it the wrong way
+ *     ("iH" by the H read for "ll" to "ill"). The cells tell: an l, I, 1 or | rises to the
+ *     ascender line, an F or H to the capital height, and these stand no higher than the small
+ *     letters beside them (their tops within a third of the way from the x-height to the line's
+ *     tall letters, their heights no more). In any word, held or not, each run of such short
+ *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
+ *     and, at a higher cost, one stem alone as i (its dot lost) or r (its arm lost). Of the
+ *     dictionary words that come out, the one of least cost is taken when it is the only one,
+ *     else the one the word values rank above the others; a line without a measure of both
+ *     heights (fewer than three small letters or two tall ones, or heights too near) is left
+ *     alone.
+ * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
+ *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
+ *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
+ *     "he" is a word. A first half the dictionary does not hold also joins a held second half
+ *     when the two together make a held word and the space between them is less than half the
+ *     line's middle space (the box gaps between the words of the line, three at least). A small
+ *     letter standing alone counts as no word, but for a and i (the dictionary holds every
+ *     letter).
  */
 #include "engine/interface/line_case.h"
 
@@ -95,6 +122,15 @@ constexpr int kSureReading = 20;
 constexpr int kBackedMargin = 30;
 
 constexpr int kBackingReadings = 8;
+
+// Note 21: a line's spaces are measured when it has this many; a space narrower than the middle
+// one by this factor is no word space.
+constexpr size_t kMeasuredSpaces = 3;
+
+constexpr int kNarrowSpace = 2;
+
+// Note 20: at most this many readings of a word's short cells are tried.
+constexpr size_t kShortReadings = 256;
 
 // An edit of kConfusions that puts letters for as many others.
 bool substitutes(const Edit &e) { return e.confusion && e.length == e.to.size(); }
@@ -213,19 +249,23 @@ std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const s
   return found;
 }
 
-// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook: a
-// mark after a last f that the dictionary's word ends in, touching it or a pixel apart, its top at
-// the f's top (within an eighth of the f's height) and no taller than a quarter of it.
+// Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook (or of
+// the arm of a v, w or y): a mark after that last letter of a word the dictionary holds, touching
+// it or a pixel apart, its top at the letter's top (within an eighth of its height) and no taller
+// than a quarter of an f (a third of a v, w or y).
 bool hook_end(RecordPool *chars, const std::vector<int> &items, size_t start, size_t end, WordCheck check,
               void *context) {
   if (end < start + 2) return false;
   const CharResult *f = char_at(chars, items[end - 2]), *mark = char_at(chars, items[end - 1]);
   if (f == nullptr || mark == nullptr || mark->text[0] == 0 || mark->text[1] != 0 || word_code(mark->text[0]))
     return false;
-  if (last_code(f) != 'f') return false;
+  const uint16_t letter = last_code(f);
+  if (letter != 'f' && letter != 'v' && letter != 'w' && letter != 'y') return false;
   const int height = f->bottom - f->top;
+  // The end of an arm of v, w or y stands at the x-height, where no quote does.
+  const int most = letter == 'f' ? 4 : 3;
   if (mark->left - f->right > 1 || 8 * std::abs(mark->top - f->top) > height ||
-      4 * (mark->bottom - mark->top) > height)
+      most * (mark->bottom - mark->top) > height)
     return false;
   std::u16string word;
   for (size_t i = start; i + 1 < end; ++i) {
@@ -261,6 +301,131 @@ DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t star
   return w;
 }
 
+// Note 20: a line's x-height and the height of its tall letters (b d f h k and the capitals that
+// are neither stems nor twins of small letters, H left out: a broken n reads so), each the median
+// of the characters read as one such letter; false without three small letters and two tall
+// ones, or with heights too near.
+bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall) {
+  std::vector<int> small, high;
+  for (int n : items) {
+    const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+    const uint16_t code = c != nullptr ? single_code(c) : 0;
+    if (code == 0) continue;
+    if (x_height_letter(code) || code == 'c' || code == 'o' || code == 's' || code == 'u' || code == 'v' ||
+        code == 'w' || code == 'x' || code == 'z')
+      small.push_back(c->bottom - c->top);
+    else if (code == 'b' || code == 'd' || code == 'f' || code == 'h' || code == 'k' ||
+             (is_capital_letter(code) && !is_capital_twin(code) && code != 'H' && code != 'I' && code != 'J' &&
+              code != 'Q'))
+      high.push_back(c->bottom - c->top);
+  }
+  if (small.size() < 3 || high.size() < 2) return false;
+  *xh = median(small), *tall = median(high);
+  return *tall - *xh >= std::max(3, *xh / 4);
+}
+
+// Note 20: whether a character read as a stem, F or H stands no higher than the small letters
+// beside it.
+bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall) {
+  const CharResult *c = char_at(chars, n);
+  const uint16_t code = c != nullptr ? single_code(c) : 0;
+  if (code != 'l' && code != 'I' && code != '1' && code != '|' && code != 'F' && code != 'H') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
+}
+
+// Note 20: the readings of a run of short cells (their codes `run`, one each): every way to part
+// it into two stems (n, u), three (m), an F and a stem (a), an H (n, u: the stems of an n or u
+// with a speck between) and, each at cost 1, one stem (i, r); none when it cannot be parted. At
+// most kShortReadings.
+void short_run_readings(const std::u16string &run, size_t from, std::u16string text, int cost,
+                        std::vector<std::pair<std::u16string, int>> *out) {
+  if (out->size() >= kShortReadings) return;
+  if (from == run.size()) {
+    out->emplace_back(text, cost);
+    return;
+  }
+  auto stem = [&](size_t k) { return k < run.size() && run[k] != 'F' && run[k] != 'H'; };
+  if (run[from] == 'H') {
+    short_run_readings(run, from + 1, text + u"n", cost, out);
+    short_run_readings(run, from + 1, text + u"u", cost, out);
+    return;
+  }
+  if (run[from] == 'F') {
+    if (stem(from + 1)) short_run_readings(run, from + 2, text + u"a", cost, out);
+    return;
+  }
+  if (stem(from + 1)) {
+    short_run_readings(run, from + 2, text + u"n", cost, out);
+    short_run_readings(run, from + 2, text + u"u", cost, out);
+    if (stem(from + 2)) short_run_readings(run, from + 3, text + u"m", cost, out);
+  }
+  short_run_readings(run, from + 1, text + u"i", cost + 1, out);
+  short_run_readings(run, from + 1, text + u"r", cost + 1, out);
+}
+
+// Note 20: the edits that read the word's runs of short cells as the one dictionary word of least
+// cost; empty when the word has no short cell or no such word, or several tie.
+std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a,
+                                   const std::u16string &core, int xh, int tall, WordCheck check, WordValue value,
+                                   void *context) {
+  // The runs of short cells, each with its readings.
+  struct Run {
+    size_t at, length;
+    std::vector<std::pair<std::u16string, int>> readings;
+  };
+  std::vector<Run> runs;
+  for (size_t k = 0; k < core.size(); ++k) {
+    const size_t i = w.owner[a + k];
+    const bool alone = (a + k == 0 || w.owner[a + k - 1] != i) &&
+                       (a + k + 1 == w.owner.size() || w.owner[a + k + 1] != i);
+    if (!alone || !short_cell(chars, items, items[i], xh, tall)) continue;
+    if (!runs.empty() && runs.back().at + runs.back().length == k) ++runs.back().length;
+    else runs.push_back(Run{k, 1, {}});
+  }
+  if (runs.empty()) return {};
+  size_t combinations = 1;
+  for (Run &r : runs) {
+    short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
+    if (r.readings.empty()) r.readings.emplace_back(core.substr(r.at, r.length), 0);  // left as read
+    combinations *= r.readings.size();
+    if (combinations > kShortReadings) return {};
+  }
+  std::vector<std::pair<std::vector<Edit>, int>> found;  // edits and cost of each word found
+  std::vector<std::u16string> words;
+  for (size_t m = 0; m < combinations; ++m) {
+    std::vector<Edit> edits;
+    int cost = 0;
+    size_t rest = m;
+    for (const Run &r : runs) {
+      const auto &[to, c] = r.readings[rest % r.readings.size()];
+      rest /= r.readings.size();
+      cost += c;
+      if (to != core.substr(r.at, r.length)) edits.push_back(Edit{r.at, r.length, to});
+    }
+    if (edits.empty()) continue;
+    const std::u16string word = apply_edits(core, edits);
+    if (std::find(words.begin(), words.end(), word) != words.end() || dictionary_holds(word, check, context) != 1)
+      continue;
+    words.push_back(word);
+    found.emplace_back(edits, cost);
+  }
+  if (found.empty()) return {};
+  int least = found[0].second;
+  for (const auto &f : found) least = std::min(least, f.second);
+  int best = -1, top = -1, second = -1, tied = 0;
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (found[k].second != least) continue;
+    ++tied;
+    const int v = value != nullptr ? std::max(value(context, callback_codes(words[k]).data()), 0) : 0;
+    if (v > top) second = top, top = v, best = static_cast<int>(k);
+    else second = std::max(second, v);
+  }
+  if (tied > 1 && top <= second) return {};
+  return found[static_cast<size_t>(best)].first;
+}
+
 // Note 16: the end of an f's hook cut off and read as a mark joins the f again; the mark's entry
 // goes to *dropped. Answers 1 when it does.
 int join_hook_end(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at, const DictWord &w,
@@ -274,11 +439,33 @@ int join_hook_end(RecordPool *chars, const std::vector<int> &items, const std::v
   return 1;
 }
 
+// Note 21: the box gap of the space at items[k] (between the characters beside it); -1 when a
+// side is no character.
+int space_width(RecordPool *chars, const std::vector<int> &items, size_t k) {
+  if (k == 0 || k + 1 >= items.size() || items[k] != kSpace) return -1;
+  const CharResult *before = char_at(chars, items[k - 1]), *after = char_at(chars, items[k + 1]);
+  return before != nullptr && after != nullptr ? after->left - before->right : -1;
+}
+
+// Note 21: the middle width of a line's spaces; 0 with fewer than kMeasuredSpaces of them.
+int line_space_width(RecordPool *chars, const std::vector<int> &items) {
+  std::vector<int> widths;
+  for (size_t k = 0; k < items.size(); ++k)
+    if (const int g = space_width(chars, items, k); g >= 0) widths.push_back(g);
+  return widths.size() < kMeasuredSpaces ? 0 : median(widths);
+}
+
+// Note 21: whether the space at items[k] is under kNarrowSpace of the line's middle space.
+bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space) {
+  const int g = space_width(chars, items, k);
+  return line_space > 0 && g >= 0 && kNarrowSpace * g < line_space;
+}
+
 // Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
 // its text) and the next word's are no words and together one the dictionary holds: the space
 // between leaves the line's items and the stream (*dropped). Answers 1 when it joins them.
 int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size_t> &at, const DictWord &w,
-                    const std::u16string &core, size_t a, WordCheck check, void *context,
+                    const std::u16string &core, size_t a, int line_space, WordCheck check, void *context,
                     std::vector<size_t> *dropped) {
   const size_t next = w.end + 1;
   if (a + core.size() != w.text.size() || next >= items.size()) return 0;
@@ -291,9 +478,9 @@ int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size
   }
   size_t b = 0;
   const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
-  if (rest_core.empty() || b != 0 || dictionary_holds(rest_core, check, context) != 0 ||
-      dictionary_holds(core + rest_core, check, context) != 1)
-    return 0;
+  if (rest_core.empty() || b != 0 || dictionary_holds(core + rest_core, check, context) != 1) return 0;
+  // Note 21: a held second half joins only across a space far narrower than the line's others.
+  if (dictionary_holds(rest_core, check, context) != 0 && !narrow_space(chars, items, w.end, line_space)) return 0;
   dropped->push_back(at[w.end]);
   items.erase(items.begin() + static_cast<long>(w.end));
   at.erase(at.begin() + static_cast<long>(w.end));
@@ -406,6 +593,9 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     // Copies: a word split by a gap is joined by taking the space out (note 17).
     std::vector<int> items = line_items;
     std::vector<size_t> at = line_at;
+    int xh = 0, tall = 0;
+    const bool measured = stem_heights(chars, items, &xh, &tall);
+    const int line_space = line_space_width(chars, items);
     size_t start = 0;
     while (start < items.size()) {
       const DictWord w = dict_word(chars, items, start);
@@ -417,11 +607,26 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       }
       size_t a = 0;
       const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
+      if (measured && !core.empty()) {
+        const std::vector<Edit> stems = short_stem_edits(chars, items, w, a, core, xh, tall, check, value, context);
+        if (apply_word_edits(chars, items, at, w, a, stems, &dropped) > 0) {
+          ++changed;
+          start = next;
+          continue;
+        }
+      }
+      // Note 21: a small letter alone that is no word may be a word's first letter cut off.
+      if (core.empty() && w.whole && w.text.size() == 1 && is_small_letter(w.text[0]) && w.text != u"a" &&
+          w.text != u"i" &&
+          join_split_word(chars, items, at, w, w.text, 0, line_space, check, context, &dropped) > 0) {
+        ++changed;
+        continue;
+      }
       if (core.empty() || dictionary_holds(core, check, context) != 0) {
         start = next;
         continue;
       }
-      if (join_split_word(chars, items, at, w, core, a, check, context, &dropped) > 0) {
+      if (join_split_word(chars, items, at, w, core, a, line_space, check, context, &dropped) > 0) {
         ++changed;
         continue;  // the joined word, which the dictionary holds, is left as it is
       }

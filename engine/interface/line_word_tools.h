@@ -68,6 +68,9 @@ constexpr Confusion kConfusions[] = {
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},
     {u"1b", u"Th"}, {u"1h", u"Th"}, {u"1\u00F1", u"Th"},
     {u"Ix", u"b"},  {u"d", u"ri"},  {u"ff", u"rt"},
+    // Light print: an h whose arch lost its join to the stem, the stem read alone and the arch's
+    // other stem read together with an i after it as ff, with an e after it as w.
+    {u"lff", u"hi"}, {u"Iff", u"hi"}, {u"1ff", u"hi"}, {u"lw", u"he"}, {u"Iw", u"he"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"B", u"li"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},

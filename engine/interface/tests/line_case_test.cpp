@@ -757,7 +757,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii", "bone"};
+                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -833,6 +833,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
        {u"f", u"\u00EC", u"e", u"e"},
        "free"},
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
+      {"light print: an h's stem apart, its arch and an i read ff (not tiffs)", {u"T", u"l", u"ff", u"s"}, "This"},
+      {"light print: an h's stem apart, its arch and an e read w", {u"t", u"l", u"w"}, "the"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
@@ -939,6 +941,107 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
       for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
         text += static_cast<char>(t.chr(stream[k])->text[i]);
     EXPECT_EQ(text, c.expected);
+  }
+}
+
+// Words of light print: held words whose stems are broken letters, and the words they stand for.
+int light_print_dictionary(void *, const uint16_t *word) {
+  static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition"};
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
+  for (const char *k : kWords)
+    if (w == k) return 1;
+  return 0;
+}
+
+TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
+  // Each case's word stands after "hand seem" (x-height 20, tall letters 30) on one baseline.
+  struct Case {
+    const char *name;
+    std::pair<std::string, std::vector<int>> word;  // its letters and their heights
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an n's stems read ll: a held word", {"ill", {30, 20, 20}}, "in"},
+      {"an n's stems read ll after a small letter", {"all", {20, 20, 20}}, "an"},
+      {"before a letter with a tail", {"ally", {20, 20, 20, 20}}, "any"},
+      {"a non-word", {"definitioll", {30, 20, 30, 30, 20, 20, 28, 30, 20, 20, 20}}, "definition"},
+      {"an n read H", {"iH", {30, 20}}, "in"},
+      {"an a read as F and a stem", {"Fl", {20, 20}}, "a"},
+      {"tall stems are l", {"ill", {30, 30, 30}}, "ill"},
+      {"a stem only a little short is l", {"all", {20, 28, 28}}, "all"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream = line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, c.word});
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
+                                    nullptr, &none),
+              0);
+    std::string text;
+    for (size_t k = 0; k < count; ++k) {
+      if (stream[k] == kSpace) text += ' ';
+      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(stream[k])->text[i]);
+    }
+    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+  }
+  // A line with no tall letter to measure against is left as read.
+  PageTables t;
+  std::vector<uint16_t> stream = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
+  size_t count = stream.size();
+  Alternatives none;
+  ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
+                                  &none),
+            0);
+  EXPECT_EQ(count, stream.size());
+  EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
+}
+
+TEST(LineDictionaryWordsTest, LettersCutOffByANarrowSpaceJoinTheirWord) {
+  // Letters 10 wide, 2 apart, on one baseline; each word with the space after it.
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, int>> words;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a t cut off before a held word", {{"seem", 16}, {"t", 5}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem the hand seem"},
+      {"t hat", {{"seem", 16}, {"t", 6}, {"hat", 16}, {"hand", 16}, {"seem", 0}}, "seem that hand seem"},
+      {"a word space stays", {{"seem", 16}, {"t", 16}, {"he", 16}, {"hand", 16}, {"seem", 0}}, "seem t he hand seem"},
+      {"a and i are words", {{"seem", 16}, {"a", 5}, {"n", 16}, {"i", 5}, {"n", 16}, {"seem", 0}},
+       "seem a n i n seem"},
+      {"too few spaces to measure", {{"t", 5}, {"he", 16}, {"seem", 0}}, "t he seem"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (const auto &[word, space] : c.words) {
+      for (char letter : word) {
+        ASSERT_EQ(char_result_add(t.chars, x, 80, x + 10, 100, -1, 0, 0), 0);
+        const int n = pool_last(t.chars);
+        t.chr(n)->text[0] = static_cast<uint16_t>(letter);
+        t.chr(n)->text[1] = 0;
+        stream.push_back(static_cast<uint16_t>(n));
+        x += 12;
+      }
+      x += space - 2;
+      if (space > 0) stream.push_back(kSpace);
+    }
+    stream.push_back(kLineEnd);
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
+                                    nullptr, &none),
+              0);
+    EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))),
+              c.expected);
   }
 }
 
@@ -1058,20 +1161,23 @@ void run_scored_cases(ScoredPass pass, const std::vector<ScoredCase> &cases) {
 // read surely (first reading within 20) the letter put in must be among its readings within 30 of
 // the first, at its place in a reading as long as the character's text.
 TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
-  // "of": an o, then an f 29 pixels tall ending at x 19, then a mark 5 pixels wide.
+  // "of": an o, then an f 29 pixels tall ending at x 19, then a mark 5 pixels wide; "by": a b,
+  // then a y from the x-height (8) down to 35.
   struct Case {
     const char *name;
-    const char16_t *word;  // the first letter, then f
-    int gap, top, height;  // the mark's distance from the f, its top and height
+    const char16_t *word;  // the first letter, then the last
+    int gap, top, height;  // the mark's distance from the last letter, its top and height
     const char *expected;
   };
   const Case cases[] = {
-      {"the hook's end at the f's top", u"o", 1, 0, 5, "of"},
-      {"touching the f", u"o", 0, 2, 5, "of"},
-      {"a closing quote stands taller", u"o", 1, 0, 10, "of\""},
-      {"a mark set apart", u"o", 3, 0, 5, "of\""},
-      {"a mark below the f's top", u"o", 1, 5, 5, "of\""},
-      {"no word before the mark", u"x", 1, 0, 5, "xf\""},
+      {"the hook's end at the f's top", u"of", 1, 0, 5, "of"},
+      {"touching the f", u"of", 0, 2, 5, "of"},
+      {"a closing quote stands taller", u"of", 1, 0, 10, "of\""},
+      {"a mark set apart", u"of", 3, 0, 5, "of\""},
+      {"a mark below the f's top", u"of", 1, 5, 5, "of\""},
+      {"no word before the mark", u"xf", 1, 0, 5, "xf\""},
+      {"the end of a y's arm at its top", u"by", 1, 8, 7, "by"},
+      {"a quote after a y stands above it", u"by", 1, 0, 7, "by\""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1084,8 +1190,9 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
       t.chr(n)->text[1] = 0;
       stream.push_back(static_cast<uint16_t>(n));
     };
-    add(c.word[0], 0, 8, 10, 29);
-    add('f', 12, 0, 19, 29);
+    const bool f = c.word[1] == 'f';
+    add(c.word[0], 0, f ? 8 : 0, 10, 29);
+    add(c.word[1], 12, f ? 0 : 8, 19, f ? 29 : 35);
     add('"', 19 + c.gap, c.top, 24 + c.gap, c.top + c.height);
     stream.push_back(kLineEnd);
     size_t count = stream.size();
@@ -1096,8 +1203,8 @@ TEST(LineDictionaryWordsTest, HookEndsCutOffAnFJoinIt) {
     for (size_t k = 0; k < count; ++k)
       if (stream[k] < 0x8000) text += static_cast<char>(t.chr(stream[k])->text[0]);
     EXPECT_EQ(text, c.expected);
-    if (text == "of") {
-      EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the f takes the mark's box
+    if (text.size() == 2) {
+      EXPECT_EQ(t.chr(stream[1])->right, 24 + c.gap);  // the letter takes the mark's box
     }
   }
 }
