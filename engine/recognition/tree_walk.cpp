@@ -64,7 +64,7 @@
  *     they cluster: about five of a mask's 24 or 32 words hold a bit, and a fifth of the nodes name
  *     none. A family's masks (8 children x K lines) were most of the bytes a walk reads, and a
  *     walk of a large group reads more than the cache keeps between images. So where a tree needs
- *     two to four vectors a node and no family has more than eight children (all the large groups
+ *     one to four vectors a node and no family has more than eight children (all the large groups
  *     of the page data), the nonzero words of a family's nodes are kept in 64-byte lines of
  *     seven: byte i of a line's word 0 holds the word number of word i (bits 0-4) and the place
  *     in its family of the node it belongs to (bits 5-7). A family's words follow one another in
@@ -382,7 +382,7 @@ template <int K>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(const uint64_t *line, int lines, int n,
                                                                              int left, const __m512i *f,
                                                                              const __m512i *o, uint8_t *cost) {
-  static_assert(K >= 2 && K <= 4, "word numbers below 32");
+  static_assert(K >= 1 && K <= 4, "word numbers below 32");
   __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
   for (int l = 0; l < lines; ++l, line += 8) {
     const __m512i x = _mm512_loadu_si512(line);
@@ -390,7 +390,14 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(c
     // permutes read no higher bit), its child's place (bits 5-7) the 16-bit field it adds into.
     // Word 0 itself counts nothing.
     const __m512i at = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(x));
-    __m512i fw = _mm512_permutex2var_epi64(f[0], at, f[1]), ow = _mm512_permutex2var_epi64(o[0], at, o[1]);
+    __m512i fw, ow;
+    if constexpr (K == 1) {
+      fw = _mm512_permutexvar_epi64(at, f[0]);
+      ow = _mm512_permutexvar_epi64(at, o[0]);
+    } else {
+      fw = _mm512_permutex2var_epi64(f[0], at, f[1]);
+      ow = _mm512_permutex2var_epi64(o[0], at, o[1]);
+    }
     if constexpr (K >= 3) {
       const __mmask8 upper = _mm512_test_epi64_mask(at, _mm512_set1_epi64(16));
       if constexpr (K == 3) {
@@ -493,7 +500,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree,
 // memory is short.
 void pack_masks(GroupTree *t, int vectors) {
   const int count = t->walk_count;
-  if (vectors < 2 || vectors > 4 || count < 1) return;
+  if (vectors < 1 || vectors > 4 || count < 1) return;
   const uint64_t *masks = walk_masks(t);
   const SlotNode *slots = slot_nodes(t, vectors);
   const WalkNode &root = t->walk[count];
@@ -753,6 +760,7 @@ int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W
   }
   if (tree->walk_lines > 0) {
     switch (K) {
+      case 1: return walk_by_lines<1>(tree, four, one, budget, results);
       case 2: return walk_by_lines<2>(tree, four, one, budget, results);
       case 3: return walk_by_lines<3>(tree, four, one, budget, results);
       case 4: return walk_by_lines<4>(tree, four, one, budget, results);
