@@ -64,13 +64,14 @@
  *     they cluster: about five of a mask's 24 or 32 words hold a bit, and a fifth of the nodes name
  *     none. A family's masks (8 children x K lines) were most of the bytes a walk reads, and a
  *     walk of a large group reads more than the cache keeps between images. So where a tree needs
- *     one to four vectors a node and no family has more than eight children (all the large groups
- *     of the page data), the nonzero words of a family's nodes are kept in 64-byte lines of
- *     seven: byte i of a line's word 0 holds the word number of word i (bits 0-4) and the place
- *     in its family of the node it belongs to (bits 5-7). A family's words follow one another in
- *     slot order on lines of its own, the words of its children sharing lines (a node of nine
- *     words and one of five take two lines, not three; a node without positions takes none), and
- *     the larger slot records (LineSlot) say where a family's lines start and how many there are.
+ *     one to four vectors a node and no family has more than eight children (all the groups of
+ *     the page data but a few small ones), the nonzero words of a family's nodes are kept in
+ *     64-byte lines of seven: byte i of a line's word 0 holds the word number of word i (bits
+ *     0-4) and the place in its family of the node it belongs to (bits 5-7). A family's words
+ *     follow one another in slot order on lines of its own, the words of its children sharing
+ *     lines (a node of nine words and one of five take two lines, not three; a node without
+ *     positions takes none), and the larger slot records (LineSlot) say where a family's lines
+ *     start and how many there are.
  *     The count permutes the image's cost masks to the line's word numbers, so one line costs
  *     about what one vector of the plain masks did; each word adds into its node's 16-bit fields
  *     of note 8. The walk reads about a third of the bytes, with the same leaves and scores.
@@ -540,7 +541,8 @@ void pack_masks(GroupTree *t, int vectors) {
   }
   lines += (held + kLineWords - 1) / kLineWords;
   line[count] = lines;
-  if (lines == 0) return release();  // no node names a position: the masks stay (the lines would be none)
+  // No node names a position: the masks stay (the lines would be none).
+  if (lines == 0) return release();
   const size_t nodes = mask_offset(count);
   auto *block = static_cast<unsigned char *>(
       hblock_alloc(nodes + 64 * static_cast<size_t>(lines) + sizeof(LineSlot) * (static_cast<size_t>(count) + 1)));
