@@ -64,14 +64,17 @@
  *     they cluster: about five of a mask's 24 or 32 words hold a bit, and a fifth of the nodes name
  *     none. A family's masks (8 children x K lines) were most of the bytes a walk reads, and a
  *     walk of a large group reads more than the cache keeps between images. So where a tree needs
- *     two to four vectors a node and no family has more than eight children (all the large groups
- *     of the page data), each node's nonzero words are kept in 64-byte lines of seven: word 0 of a
- *     line holds the node's place in its family in byte 0 and the word number of word i in byte
- *     i; a node without positions has no line. A family's lines follow one another, and the
- *     larger slot records (LineSlot) say where its children's lines start and how many there are.
+ *     one to four vectors a node and no family has more than eight children (all the groups of
+ *     the page data but a few small ones), the nonzero words of a family's nodes are kept in
+ *     64-byte lines of seven: byte i of a line's word 0 holds the word number of word i (bits
+ *     0-4) and the place in its family of the node it belongs to (bits 5-7). A family's words
+ *     follow one another in slot order on lines of its own, the words of its children sharing
+ *     lines (a node of nine words and one of five take two lines, not three; a node without
+ *     positions takes none), and the larger slot records (LineSlot) say where a family's lines
+ *     start and how many there are.
  *     The count permutes the image's cost masks to the line's word numbers, so one line costs
- *     about what one vector of the plain masks did; a node's lines add into its 16-bit fields of
- *     note 8 as before. The walk reads about a third of the bytes, with the same leaves and scores.
+ *     about what one vector of the plain masks did; each word adds into its node's 16-bit fields
+ *     of note 8. The walk reads about a third of the bytes, with the same leaves and scores.
  */
 #include <cstring>
 // GCC 12's vector headers build their undefined registers from themselves (`__Y = __Y`), which
@@ -380,13 +383,22 @@ template <int K>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(const uint64_t *line, int lines, int n,
                                                                              int left, const __m512i *f,
                                                                              const __m512i *o, uint8_t *cost) {
-  static_assert(K >= 2 && K <= 4, "word numbers below 32");
+  static_assert(K >= 1 && K <= 4, "word numbers below 32");
   __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
   for (int l = 0; l < lines; ++l, line += 8) {
     const __m512i x = _mm512_loadu_si512(line);
-    // Word i's number (byte i of word 0) picks the cost masks' word; word 0 itself counts nothing.
+    // Byte i of word 0 says whose word i is: its number (bits 0-4) picks the cost masks' word (the
+    // permutes read no higher bit), its child's place (bits 5-7) the 16-bit field it adds into.
+    // Word 0 itself counts nothing.
     const __m512i at = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(x));
-    __m512i fw = _mm512_permutex2var_epi64(f[0], at, f[1]), ow = _mm512_permutex2var_epi64(o[0], at, o[1]);
+    __m512i fw, ow;
+    if constexpr (K == 1) {
+      fw = _mm512_permutexvar_epi64(at, f[0]);
+      ow = _mm512_permutexvar_epi64(at, o[0]);
+    } else {
+      fw = _mm512_permutex2var_epi64(f[0], at, f[1]);
+      ow = _mm512_permutex2var_epi64(o[0], at, o[1]);
+    }
     if constexpr (K >= 3) {
       const __mmask8 upper = _mm512_test_epi64_mask(at, _mm512_set1_epi64(16));
       if constexpr (K == 3) {
@@ -399,12 +411,12 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(c
     }
     const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, _mm512_popcnt_epi64(_mm512_and_si512(x, fw)), 2),
                                          _mm512_maskz_popcnt_epi64(0xFE, _mm512_and_si512(x, ow)));
-    // Note 8: into the node's 16-bit fields; children 0-3 in `low`, 4-7 in `high`.
-    const unsigned j = static_cast<unsigned>(line[0] & 0xFF);
-    const __m512i moved = _mm512_sllv_epi64(sum, _mm512_set1_epi64(16 * (j & 3)));
-    const __mmask8 first_four = static_cast<__mmask8>(j < 4 ? 0xFF : 0);
-    low = _mm512_mask_add_epi64(low, first_four, low, moved);
-    high = _mm512_mask_add_epi64(high, static_cast<__mmask8>(~first_four), high, moved);
+    // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its byte,
+    // one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
+    const __m512i moved = _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
+    const __mmask8 last_four = _mm512_test_epi64_mask(at, _mm512_set1_epi64(0x80));
+    low = _mm512_mask_add_epi64(low, static_cast<__mmask8>(~last_four), low, moved);
+    high = _mm512_mask_add_epi64(high, last_four, high, moved);
   }
   const __m512i pairs =
       _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
@@ -489,7 +501,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree,
 // memory is short.
 void pack_masks(GroupTree *t, int vectors) {
   const int count = t->walk_count;
-  if (vectors < 2 || vectors > 4 || count < 1) return;
+  if (vectors < 1 || vectors > 4 || count < 1) return;
   const uint64_t *masks = walk_masks(t);
   const SlotNode *slots = slot_nodes(t, vectors);
   const WalkNode &root = t->walk[count];
@@ -497,65 +509,80 @@ void pack_masks(GroupTree *t, int vectors) {
   for (int s = 0; s < count; ++s)
     if (slots[s].children > kLineFamily) return;
   const size_t words = 8 * static_cast<size_t>(vectors);
-  // Each slot's first line (slot `count`: the end) and its place in its family.
-  auto *first = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * (static_cast<size_t>(count) + 1)));
-  auto *place = static_cast<uint8_t *>(hblock_alloc(static_cast<size_t>(count)));
-  if (first == nullptr || place == nullptr) {
-    hblock_free(first);
+  // Each family's nonzero words in slot order, kLineWords a line, from a line of its own:
+  // `line[f]` is where the family whose first slot is f starts (`count`: the end), `place` each
+  // slot's place in its family, `starts` which slots begin a family.
+  const size_t n = static_cast<size_t>(count) + 1;
+  auto *line = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * n));
+  auto *place = static_cast<uint8_t *>(hblock_alloc(n));
+  auto *starts = static_cast<uint8_t *>(hblock_alloc(n));
+  auto release = [&] {
+    hblock_free(line);
     hblock_free(place);
-    return;
-  }
-  uint32_t lines = 0;
+    hblock_free(starts);
+  };
+  if (line == nullptr || place == nullptr || starts == nullptr) return release();
+  auto mark = [&](uint16_t family, uint16_t children) {
+    if (children == 0) return;
+    starts[family] = 1;
+    for (int j = 0; j < children; ++j) place[family + j] = static_cast<uint8_t>(j);
+  };
+  mark(root.family, root.children);
+  for (int s = 0; s < count; ++s) mark(slots[s].family, slots[s].children);
+  // Families take consecutive slots, so a family runs from a start to the next start.
+  uint32_t lines = 0, held = 0;
   for (int s = 0; s < count; ++s) {
-    first[s] = lines;
-    int used = 0;
-    for (size_t w = 0; w < words; ++w) used += masks[words * s + w] != 0;
-    lines += static_cast<uint32_t>((used + kLineWords - 1) / kLineWords);
+    if (starts[s] != 0) {
+      lines += (held + kLineWords - 1) / kLineWords;
+      held = 0;
+    }
+    line[s] = lines;
+    for (size_t w = 0; w < words; ++w) held += masks[words * s + w] != 0;
   }
-  first[count] = lines;
-  if (lines == 0) {  // no node names a position: the masks stay (the lines would be none)
-    hblock_free(first);
-    hblock_free(place);
-    return;
-  }
-  for (int j = 0; j < root.children; ++j) place[root.family + j] = static_cast<uint8_t>(j);
-  for (int s = 0; s < count; ++s)
-    for (int j = 0; j < slots[s].children; ++j) place[slots[s].family + j] = static_cast<uint8_t>(j);
+  lines += (held + kLineWords - 1) / kLineWords;
+  line[count] = lines;
+  // No node names a position: the masks stay (the lines would be none).
+  if (lines == 0) return release();
   const size_t nodes = mask_offset(count);
   auto *block = static_cast<unsigned char *>(
       hblock_alloc(nodes + 64 * static_cast<size_t>(lines) + sizeof(LineSlot) * (static_cast<size_t>(count) + 1)));
-  if (block != nullptr) {
-    std::memcpy(block, t->walk, sizeof(WalkNode) * (static_cast<size_t>(count) + 1));
-    auto *out = reinterpret_cast<uint64_t *>(block + nodes);
-    for (int s = 0; s < count; ++s) {
-      uint64_t *line = out + 8 * static_cast<size_t>(first[s]);
-      int i = 0;
-      for (size_t w = 0; w < words; ++w) {
-        const uint64_t m = masks[words * s + w];
-        if (m == 0) continue;
-        if (i == kLineWords) {
-          line += 8;
-          i = 0;
-        }
-        if (i == 0) line[0] = place[s];
-        ++i;
-        line[0] |= static_cast<uint64_t>(w) << (8 * i);
-        line[i] = m;
-      }
+  if (block == nullptr) return release();
+  std::memcpy(block, t->walk, sizeof(WalkNode) * (static_cast<size_t>(count) + 1));
+  auto *out = reinterpret_cast<uint64_t *>(block + nodes);
+  uint64_t *at = out;
+  size_t next = 0;  // the line a family's next word opens
+  int i = kLineWords;
+  for (int s = 0; s < count; ++s) {
+    if (starts[s] != 0) {  // a family starts on a line of its own
+      next = line[s];
+      i = kLineWords;
     }
-    auto *records = reinterpret_cast<LineSlot *>(block + nodes + 64 * static_cast<size_t>(lines));
-    auto record = [&](int16_t leaf, uint16_t family, uint16_t children) {
-      return LineSlot{leaf, family, children, static_cast<uint16_t>(first[family + children] - first[family]),
-                      first[family]};
-    };
-    for (int s = 0; s < count; ++s) records[s] = record(slots[s].leaf, slots[s].family, slots[s].children);
-    records[count] = record(-1, root.family, root.children);
-    hblock_free(t->walk);
-    t->walk = reinterpret_cast<WalkNode *>(block);
-    t->walk_lines = static_cast<int32_t>(lines);
+    for (size_t w = 0; w < words; ++w) {
+      const uint64_t m = masks[words * s + w];
+      if (m == 0) continue;
+      if (i == kLineWords) {
+        at = out + 8 * next++;
+        i = 0;
+      }
+      ++i;
+      at[0] |= static_cast<uint64_t>(w | static_cast<size_t>(place[s]) << 5) << (8 * i);
+      at[i] = m;
+    }
   }
-  hblock_free(first);
-  hblock_free(place);
+  // A family's lines run from its first slot's line to the line after its last word: the next
+  // family's start, or the end.
+  auto *records = reinterpret_cast<LineSlot *>(block + nodes + 64 * static_cast<size_t>(lines));
+  auto record = [&](int16_t leaf, uint16_t family, uint16_t children) {
+    if (children == 0) return LineSlot{leaf, family, 0, 0, 0};
+    const int end = family + children;
+    return LineSlot{leaf, family, children, static_cast<uint16_t>(line[end] - line[family]), line[family]};
+  };
+  for (int s = 0; s < count; ++s) records[s] = record(slots[s].leaf, slots[s].family, slots[s].children);
+  records[count] = record(-1, root.family, root.children);
+  hblock_free(t->walk);
+  t->walk = reinterpret_cast<WalkNode *>(block);
+  t->walk_lines = static_cast<int32_t>(lines);
+  release();
 }
 
 }  // namespace
@@ -735,6 +762,7 @@ int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W
   }
   if (tree->walk_lines > 0) {
     switch (K) {
+      case 1: return walk_by_lines<1>(tree, four, one, budget, results);
       case 2: return walk_by_lines<2>(tree, four, one, budget, results);
       case 3: return walk_by_lines<3>(tree, four, one, budget, results);
       case 4: return walk_by_lines<4>(tree, four, one, budget, results);
