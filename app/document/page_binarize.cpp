@@ -468,9 +468,9 @@ void remember_photographs(int32_t page, const RasterBuffer *raster, const std::v
   }
 }
 
-bool copy_bilevel(PageRecord &page);
+bool copy_bilevel(PageRecord &page, int32_t n);
 
-/* Note 12: every pixel of a grey or colour bitmap pure black or pure white. */
+/* Note 13: every pixel of a grey or colour bitmap pure black or pure white. */
 bool black_and_white_only(const Bitmap &b) {
   if ((b.bits_per_pixel != 8 && b.bits_per_pixel != 24) || b.data == nullptr) return false;
   bool pure[256] = {};
@@ -511,7 +511,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
   if (page.small_print_factor <= 1 && !page.camera_enlarged && threshold < 0 && black_and_white_only(page.bitmap)) {
-    const bool copied = copy_bilevel(page);  // note 13
+    const bool copied = copy_bilevel(page, n);  // note 13
     progress(PROGRESS_CLOSE, 0);
     return copied;
   }
