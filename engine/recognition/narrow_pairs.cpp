@@ -117,6 +117,7 @@
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/word_path.h"
 #include "engine/recognition/narrow_pairs_tools.h"
+#include "engine/recognition/pass_counts.h"
 
 using namespace narrow_pairs_tools;
 
@@ -911,10 +912,19 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   if (const std::optional<int> ends = narrow_suspects(w, is_word, &suspects, &tall_from)) return *ends;
   if (w.lex->ready(ctx->lexicon) != 1) return 0;
   for (size_t n = 0; n < suspects.size(); ++n) {
+    const int code = single_code(cell_at(cells, w.steps[suspects[n]].cell));
+    pass_counts::PassClock clock(n >= tall_from ? pass_counts::PASS_NARROW_TALL
+                                 : code == 'm'  ? pass_counts::PASS_NARROW_M
+                                 : capital_letter(code) ? pass_counts::PASS_NARROW_CAPITAL
+                                                        : pass_counts::PASS_NARROW_SMALL);
     const int mended = mend_suspect(w, is_word, suspects[n], n >= tall_from, n == tall_from);
+    clock.changed(mended == 1);
     if (mended != 0) return mended;
   }
-  if (const std::optional<int> ends = inner_i_word(w, is_word)) return *ends;
+  pass_counts::PassClock inner_clock(pass_counts::PASS_INNER_I);
+  const std::optional<int> inner = inner_i_word(w, is_word);
+  inner_clock.changed(inner.has_value() && *inner == 1);
+  if (inner) return *inner;
   if (depth > 0) return 0;
   if (w.known == -2) {
     w.known = w.word_known(is_word);
@@ -927,7 +937,12 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   const SmallLetters small = small_letters(cells, w.steps, w.band_top, w.band_bottom);
   if (w.known == 1) return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word, true);
   // Note 20: two strokes at the small letters' height read as one letter.
-  const int joined = join_strokes(ctx, cuts, cells, w.steps, w.text, small, is_word);
+  int joined = 0;
+  {
+    pass_counts::PassClock clock(pass_counts::PASS_JOIN_STROKES);
+    joined = join_strokes(ctx, cuts, cells, w.steps, w.text, small, is_word);
+    clock.changed(joined == 1);
+  }
   if (joined != 0) return joined;
   return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word);
 }
