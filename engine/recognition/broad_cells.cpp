@@ -782,9 +782,9 @@ namespace narrow_pairs_tools {
 
 bool span_may_make_word(const std::u16string &around, size_t at, size_t length) {
   if (at > around.size()) return true;
-  // The span's letters stand as one code that is neither a mark nor a letter of the word's own.
-  constexpr char16_t kSpan = 0xE000;
-  const std::u16string probe = around.substr(0, at) + kSpan + around.substr(std::min(around.size(), at + length));
+  // The span's letters stand as one code that is neither a mark nor a letter of either case.
+  const std::u16string probe =
+      around.substr(0, at) + kAnyLetter + around.substr(std::min(around.size(), at + length));
   size_t from = 0;  // past an opening quote of any form (note 26)
   while (from < probe.size() &&
          (probe[from] == 0xAB || probe[from] == 0x2018 || probe[from] == 0x201C || probe[from] == 0x201E))
@@ -794,7 +794,7 @@ bool span_may_make_word(const std::u16string &around, size_t at, size_t length) 
     bool sound = true, small = false, inner_capital = false;
     for (size_t i = 0; i < core.size() && sound; ++i) {
       const char16_t x = core[i];
-      if (x == kSpan) continue;
+      if (x == kAnyLetter) continue;
       sound = plain_letter(x) || (x == '\'' && i > 0 && i + 1 < core.size());
       small = small || small_letter(x);
       inner_capital = inner_capital || (i > 0 && capital_letter(x));

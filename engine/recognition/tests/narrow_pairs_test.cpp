@@ -96,6 +96,7 @@ TEST(SpanMayMakeWord, OnlyACoreTheSpansLettersCanCompleteMayMakeAWord) {
     size_t at, length;
     bool may;
   };
+  const std::u16string any(1, narrow_pairs_tools::kAnyLetter);
   const Case cases[] = {
       {"letters around the span", u"evenhtg", 3, 3, true},
       {"marks at the ends are no part of the core", u"(eve?g),", 4, 1, true},
@@ -113,6 +114,10 @@ TEST(SpanMayMakeWord, OnlyACoreTheSpansLettersCanCompleteMayMakeAWord) {
       {"a mark before the span is no part of the core", u"'?", 1, 1, true},
       {"a capital after small letters", u"aB?c", 2, 1, false},
       {"a capital after small letters, the span first", u"?aBc", 0, 1, false},
+      // kAnyLetter: a code another reading may make a letter of either case.
+      {"any letter between small letters", u"a" + any + u"?c", 2, 1, true},
+      {"any letter at the end stays in the core", u"Ab?" + any, 2, 1, true},
+      {"any letter leaves a capital after small letters", u"aB?" + any, 2, 1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
