@@ -5,7 +5,7 @@
  *   the pass in named steps: path_word, narrow_suspects, mend_suspect (suspect_may_make_word,
  *   choose_chain_reading, word_with_parts, m_read_rn, tall_cell_again), inner_i_word, join_strokes,
  *   then broad_cells
- *   (notes 13 to 27: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
+ *   (notes 13 to 28: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
  *
  * Notes
  *  1. The band of the small letters is where a line's ink is densest: every letter has ink
