@@ -3,7 +3,7 @@
  * mended by cutting them again.
  *
  *   broad_cells, in named steps: word_read_by, broad_suspects, broad_span, near_cells, cut_narrow_span,
- *   cut_span, span_readings, choose_reading, drop_new_cuts, take_chain
+ *   cut_span, span_readings, choose_reading, drop_new_cuts, take_chain; span_may_make_word
  *
  * Notes (numbered across narrow_pairs.cpp and this file; narrow_pairs_tools.h holds the helpers
  * both share)
@@ -158,6 +158,15 @@
  * 27. A word the dictionary holds is replaced by another held word only on its own shapes' say:
  *     the chain's parts must read surely, at BROAD_MARKED_PART a letter or better, not merely make
  *     another word the dictionary holds ("win" read "will" from a poor cut).
+ * 28. The dictionary only looks at a word's core of ASCII letters and inner apostrophes, small
+ *     after its first letter or all capitals (dictionary_core), and a span's chains only ever read
+ *     letters (an apostrophe before a letter among them). Where a code that stays inside the core
+ *     whatever the span reads is a figure, a mark or a letter beyond ASCII, or where a capital
+ *     after the core's first code stands beside a small letter, no reading of the span makes a
+ *     word, with the word as read, its other cells' accents set aside, their c's read e, or any
+ *     near cell read by its second reading (span_may_make_word). Such a span is not read: on the
+ *     real-document pages a quarter of the broad cells stood in such words ("dLsc\\St.\\"), and
+ *     cutting them anew and reading their parts cost a fifth of the pass.
  */
 #include <algorithm>
 #include <cstring>
@@ -173,6 +182,7 @@
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/word_path.h"
 #include "engine/recognition/narrow_pairs_tools.h"
+#include "engine/recognition/pass_counts.h"
 
 using namespace narrow_pairs_tools;
 
@@ -770,6 +780,30 @@ void take_chain(RecordPool *cuts, RecordPool *cells, const std::vector<Step> &st
 
 namespace narrow_pairs_tools {
 
+bool span_may_make_word(const std::u16string &around, size_t at, size_t length) {
+  if (at > around.size()) return true;
+  // The span's letters stand as one code that is neither a mark nor a letter of either case.
+  const std::u16string probe =
+      around.substr(0, at) + kAnyLetter + around.substr(std::min(around.size(), at + length));
+  size_t from = 0;  // past an opening quote of any form (note 26)
+  while (from < probe.size() &&
+         (probe[from] == 0xAB || probe[from] == 0x2018 || probe[from] == 0x201C || probe[from] == 0x201E))
+    ++from;
+  for (const size_t start : {size_t{0}, from}) {
+    const std::u16string core = text_core(probe.substr(start));
+    bool sound = true, small = false, inner_capital = false;
+    for (size_t i = 0; i < core.size() && sound; ++i) {
+      const char16_t x = core[i];
+      if (x == kAnyLetter) continue;
+      sound = plain_letter(x) || (x == '\'' && i > 0 && i + 1 < core.size());
+      small = small || small_letter(x);
+      inner_capital = inner_capital || (i > 0 && capital_letter(x));
+    }
+    if (sound && !(small && inner_capital)) return true;
+  }
+  return false;
+}
+
 // Note 13: a broad cell of a word the dictionary does not hold: letters read poorly, one letter
 // or several in one cell. The chains the lattice holds over its cuts are read first; when none
 // makes a word, its image is cut again and the new cuts meet the old ones. A chain is taken when
@@ -788,12 +822,25 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     const BroadSpan span = broad_span(ctx, cuts, cells, steps, text, u);
     const Step &s = span.s;
     const std::vector<size_t> near = near_cells(cells, steps, u, plain_pick);
+    // Note 28: a span no reading of which makes a word is not read.
+    bool may = span_may_make_word(text, s.at, s.length) || span_may_make_word(plain, s.at, s.length) ||
+               span_may_make_word(e_text, s.at, s.length);
+    for (size_t v = 0; v < near.size() && !may; ++v) {
+      std::u16string word = text;
+      word.replace(steps[near[v]].at, 1, text_of(cell_at(cells, steps[near[v]].cell), 1));
+      may = span_may_make_word(word, s.at, s.length);
+    }
+    if (!may) {
+      const pass_counts::PassClock passed_over(pass_counts::PASS_BROAD_NO_WORD);
+      continue;
+    }
     NewCuts made;
     std::vector<Chain> chains;
     std::vector<PartsReading> options;
     BroadChoice choice;
     // Note 19: a held word's cells only through the chains the lattice holds.
     for (int stage = 0; stage < (held ? 1 : 2) && choice.taken < 0 && !choice.leave; ++stage) {
+      pass_counts::PassClock clock(stage == 0 ? pass_counts::PASS_BROAD_LATTICE : pass_counts::PASS_BROAD_NEW_CUTS);
       if (stage == 1) {
         const int cut = u.narrow ? cut_narrow_span(&parts_ctx.context, cuts, cells, steps, u, s, min_width, &made)
                                  : cut_span(ctx, &parts_ctx.context, cuts, cells, steps, u, span, &made);
@@ -810,6 +857,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
       options = span_readings(cuts, cells, chains, u, span, text, small);
       if (choose_reading(cells, steps, text, plain, e_text, options, near, u, s, held, is_word, &choice) != 0)
         return -1;
+      clock.changed(choice.taken >= 0);
     }
     std::vector<int> on_chain;  // the cuts the chain taken passes
     if (choice.taken >= 0) {

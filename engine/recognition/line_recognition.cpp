@@ -99,6 +99,7 @@
 #include "engine/recognition/line_pieces.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/micr_shapes.h"
+#include "engine/recognition/pass_counts.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/word_path.h"
 #include "engine/recognition/word_segmentation.h"
@@ -512,6 +513,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         const int other = of_other != nullptr ? same_span_word(of_other, word_at(words, w)) : -1;
         if (other < 0) continue;
         candidate.clear();
+        pass_counts::PassClock clock(k == 0 ? pass_counts::PASS_REREAD_FIRST : pass_counts::PASS_REREAD_LATER);
         if ((code = read_word(other_words[k], other, other_pieces[k], other_bits[k], other_settings[k], nullptr,
                               &candidate)) != 0)
           break;
@@ -533,6 +535,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
             nearest = apart;
             taken = &again;
             delivered = other_bits[k];
+            clock.changed();
           }
         }
       }

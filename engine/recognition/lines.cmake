@@ -15,11 +15,15 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/look_alikes.cpp
 )
 
-# A diagnostic build: segmentation counts its recognitions by the step that asked for them and
-# prints the table on stderr when the library is unloaded (word_segmentation.cpp).
+# A diagnostic build: segmentation counts its recognitions by the step that asked for them, and the
+# passes that read a word again after its path is chosen count their runs, changes and time; both
+# tables go to stderr when the library is unloaded (segmentation_counts.h, pass_counts.h).
 option(QUILLORA_SEGMENT_COUNTS "Count segmentation's recognitions by step (diagnostic builds only)" OFF)
 if(QUILLORA_SEGMENT_COUNTS)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/narrow_pairs.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/broad_cells.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/line_recognition.cpp
                               DIRECTORY ${PROJECT_SOURCE_DIR}/engine
                               PROPERTIES COMPILE_DEFINITIONS QUILLORA_SEGMENT_COUNTS=1)
 endif()

@@ -2,9 +2,10 @@
  * narrow_pairs.cpp: two touching narrow letters read as one letter, mended by the word.
  *
  *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs
- *   the pass in named steps: path_word, narrow_suspects, mend_suspect (choose_chain_reading,
- *   word_with_parts, m_read_rn, tall_cell_again), inner_i_word, join_strokes, then broad_cells
- *   (notes 13 to 27: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
+ *   the pass in named steps: path_word, narrow_suspects, mend_suspect (suspect_may_make_word,
+ *   choose_chain_reading, word_with_parts, m_read_rn, tall_cell_again), inner_i_word, join_strokes,
+ *   then broad_cells
+ *   (notes 13 to 28: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
  *
  * Notes
  *  1. The band of the small letters is where a line's ink is densest: every letter has ink
@@ -99,6 +100,12 @@
  *     quotes) whose ink reaches a third of the band above it, like a tall cell's, and comes down
  *     to within a quarter of the band of its foot is a tall cell of note 10: its chains and cuts
  *     are read, and a chain that makes the word a dictionary word replaces it.
+ * 29. As for a broad cell (note 28), a suspect whose chains and cuts can make no dictionary word is
+ *     not read through them: the word read with the suspect as any letters, its other cells' I's
+ *     (note 9) and, beside a tall cell, its strokes (note 11) as letters of either case, has a
+ *     figure, a mark or a letter beyond ASCII inside its core, or a capital after its first code
+ *     beside a small letter. A tall cell's first look at the dictionary's own choice (note 10)
+ *     is made all the same: it reads the word's other cells too.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -117,6 +124,7 @@
 #include "engine/recognition/segmentation_steps.h"
 #include "engine/recognition/word_path.h"
 #include "engine/recognition/narrow_pairs_tools.h"
+#include "engine/recognition/pass_counts.h"
 
 using namespace narrow_pairs_tools;
 
@@ -817,6 +825,20 @@ int tall_cell_again(const PassWord &w, const SuspectRead &r, size_t held) {
   return 0;
 }
 
+// Note 29: whether reading suspect i of the word through its chains or new cuts may make a
+// dictionary word, the other cells' I's and, beside a tall cell, their strokes read as any letter.
+bool suspect_may_make_word(const PassWord &w, size_t i, bool tall_cell) {
+  std::u16string around = w.text;
+  for (size_t j = 0; j < w.steps.size(); ++j) {
+    if (j == i) continue;
+    const Step &o = w.steps[j];
+    const bool stroke = tall_cell && stroke_l(cell_at(w.cells, o.cell)) > 0;
+    for (size_t x = o.at; x < o.at + o.length && x < around.size(); ++x)
+      if (stroke || around[x] == 'I') around[x] = kAnyLetter;
+  }
+  return span_may_make_word(around, w.steps[i].at, w.steps[i].length);
+}
+
 // Notes 2 to 12: suspect cell n (of steps i) read through the chains the lattice holds, then
 // through new cuts (note 6); a tall cell's own readings first go to the dictionary's choice
 // (note 10, at the first tall cell). The path goes through the chain taken, each part's reading
@@ -831,6 +853,7 @@ int mend_suspect(const PassWord &w, const PathWords &is_word, size_t i, bool tal
                                                   WORD_CHOICE_SHORT_MARGIN);
     if (chose != 0) return chose < 0 ? fail(LR_ERR_DICT_LOOKUP) : 1;
   }
+  if (!suspect_may_make_word(w, i, tall_cell)) return 0;  // note 29
   SuspectRead r;
   r.i = i;
   r.tall_cell = tall_cell;
@@ -911,10 +934,22 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   if (const std::optional<int> ends = narrow_suspects(w, is_word, &suspects, &tall_from)) return *ends;
   if (w.lex->ready(ctx->lexicon) != 1) return 0;
   for (size_t n = 0; n < suspects.size(); ++n) {
+    const int code = single_code(cell_at(cells, w.steps[suspects[n]].cell));
+    pass_counts::PassClock clock(n >= tall_from ? pass_counts::PASS_NARROW_TALL
+                                 : code == 'm'  ? pass_counts::PASS_NARROW_M
+                                 : capital_letter(code) ? pass_counts::PASS_NARROW_CAPITAL
+                                                        : pass_counts::PASS_NARROW_SMALL);
     const int mended = mend_suspect(w, is_word, suspects[n], n >= tall_from, n == tall_from);
+    clock.changed(mended == 1);
     if (mended != 0) return mended;
   }
-  if (const std::optional<int> ends = inner_i_word(w, is_word)) return *ends;
+  std::optional<int> inner;
+  {
+    pass_counts::PassClock clock(pass_counts::PASS_INNER_I);
+    inner = inner_i_word(w, is_word);
+    clock.changed(inner.has_value() && *inner == 1);
+  }
+  if (inner) return *inner;
   if (depth > 0) return 0;
   if (w.known == -2) {
     w.known = w.word_known(is_word);
@@ -927,7 +962,12 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   const SmallLetters small = small_letters(cells, w.steps, w.band_top, w.band_bottom);
   if (w.known == 1) return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word, true);
   // Note 20: two strokes at the small letters' height read as one letter.
-  const int joined = join_strokes(ctx, cuts, cells, w.steps, w.text, small, is_word);
+  int joined = 0;
+  {
+    pass_counts::PassClock clock(pass_counts::PASS_JOIN_STROKES);
+    joined = join_strokes(ctx, cuts, cells, w.steps, w.text, small, is_word);
+    clock.changed(joined == 1);
+  }
   if (joined != 0) return joined;
   return broad_cells(ctx, cuts, cells, w.steps, w.text, small, is_word);
 }

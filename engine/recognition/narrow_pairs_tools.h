@@ -11,7 +11,9 @@
  *   put_first, unlink_newest, read_part_in_full, read_parts_in_full, split_along, split_cell,
  *   lattice_chains, undo_split
  *                             the lattice's cells and cuts made, read and taken away
- *   broad_cells               notes 13 to 27: a broad cell's letters read poorly (broad_cells.cpp)
+ *   broad_cells               notes 13 to 28: a broad cell's letters read poorly (broad_cells.cpp)
+ *   span_may_make_word, kAnyLetter
+ *                             notes 28 and 29: whether any letters read in a span may make a word
  */
 #ifndef QUILLORA_ENGINE_RECOGNITION_NARROW_PAIRS_TOOLS_H
 #define QUILLORA_ENGINE_RECOGNITION_NARROW_PAIRS_TOOLS_H
@@ -149,7 +151,15 @@ struct PathWords {
   int operator()(const std::u16string &whole, bool made = true, bool quoted = false) const;
 };
 
-// Notes 13 to 27 (broad_cells.cpp): a broad cell of the word on `steps` whose letters read poorly,
+// Note 28 (broad_cells.cpp): whether the word `around` may be a dictionary word once its codes
+// from `at` (`length` of them) read other letters: false when a code the dictionary's core keeps
+// whatever the span reads is no ASCII letter or inner apostrophe, or a capital after the core's
+// first code stands beside a small letter; an opening quote of any form may stand before the core.
+// A code kAnyLetter in `around` stands for a letter of either case (note 29).
+constexpr char16_t kAnyLetter = 0xE000;
+bool span_may_make_word(const std::u16string &around, size_t at, size_t length);
+
+// Notes 13 to 28 (broad_cells.cpp): a broad cell of the word on `steps` whose letters read poorly,
 // mended by cutting it again. Answers 1 when the path changed, 0, or -1 after reporting.
 int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, const std::vector<Step> &steps,
                 const std::u16string &text, const SmallLetters &small, const PathWords &is_word, bool held = false);

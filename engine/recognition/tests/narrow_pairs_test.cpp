@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/recognition/line_recognition.h"
+#include "engine/recognition/narrow_pairs_tools.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
 #include "engine/recognition/word_path.h"
@@ -86,6 +87,44 @@ TEST(NarrowPairSuspect, AnXHeightReadingReachingPastTheBandIsSuspect) {
 
 // A capital I after a small letter is a stroke heavy serifs spread: the pass may read it l or i.
 // Only the first I of the span counts, and only after a small letter.
+// Whatever letters the span reads, only a core of ASCII letters and inner apostrophes, small after
+// its first letter or all capitals, can be a dictionary word.
+TEST(SpanMayMakeWord, OnlyACoreTheSpansLettersCanCompleteMayMakeAWord) {
+  struct Case {
+    const char *name;
+    std::u16string word;
+    size_t at, length;
+    bool may;
+  };
+  const std::u16string any(1, narrow_pairs_tools::kAnyLetter);
+  const Case cases[] = {
+      {"letters around the span", u"evenhtg", 3, 3, true},
+      {"marks at the ends are no part of the core", u"(eve?g),", 4, 1, true},
+      {"the span at the word's start", u"Bshing", 0, 1, true},
+      {"the span at the word's end", u"stil|", 4, 1, true},
+      {"an inner apostrophe", u"it'?", 3, 1, true},
+      {"the span is the whole word", u"nht", 0, 3, true},
+      {"an opening quote of any form before the core", u"\u00ABIt?s", 3, 1, true},
+      {"capitals with the span", u"AB?D", 2, 1, true},
+      {"a capital first, small letters after", u"Wa?er", 2, 1, true},
+      {"a mark inside the core", u"ab\\c?d", 4, 1, false},
+      {"a figure inside the core", u"a1b?c", 3, 1, false},
+      {"a letter beyond ASCII inside the core", u"\u00E5s?", 2, 1, false},
+      {"a stop between letters", u"ab.c?d", 4, 1, false},
+      {"a mark before the span is no part of the core", u"'?", 1, 1, true},
+      {"a capital after small letters", u"aB?c", 2, 1, false},
+      {"a capital after small letters, the span first", u"?aBc", 0, 1, false},
+      // kAnyLetter: a code another reading may make a letter of either case.
+      {"any letter between small letters", u"a" + any + u"?c", 2, 1, true},
+      {"any letter at the end stays in the core", u"Ab?" + any, 2, 1, true},
+      {"any letter leaves a capital after small letters", u"aB?" + any, 2, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(narrow_pairs_tools::span_may_make_word(c.word, c.at, c.length), c.may);
+  }
+}
+
 TEST(NarrowInnerI, TheFirstIAfterASmallLetter) {
   struct Case {
     const char *name;
