@@ -279,24 +279,49 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
     }
     wk[1] += kOne - sum;
   }
-  std::vector<int32_t> column(static_cast<size_t>(w) * channels);  // one new row, source columns
+  // The kernel is separable and the sums are exact in integers, so the page is interpolated
+  // across first (each source row once, into `across`), then down (each new row from four of
+  // those rows); the sums are held in doubles, exact up to 2^53, where they need up to 2^33.
+  // Per new sample of a row: its four source samples (clamped at the edges) and their weights.
+  const int32_t samples = to->width * channels;
+  std::vector<int32_t> taps(static_cast<size_t>(samples) * 4);
+  std::vector<const int32_t *> tap_weights(static_cast<size_t>(samples));
+  for (int32_t x = 0; x < to->width; ++x) {
+    const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
+    for (int32_t c = 0; c < channels; ++c) {
+      const size_t s = static_cast<size_t>(x) * channels + c;
+      for (int i = 0; i < 4; ++i) taps[s * 4 + i] = std::clamp<int32_t>(bx + i, 0, w - 1) * channels + c;
+      tap_weights[s] = &weights[static_cast<size_t>(kx) * 4];
+    }
+  }
+  // Four source rows interpolated across, in slots by row number modulo 4: the rows an output
+  // row needs rise with it, so each source row is interpolated once.
+  std::vector<double> across(static_cast<size_t>(samples) * 4);
+  int32_t held[4] = {-1, -1, -1, -1};
+  auto across_row = [&](int32_t sy) {
+    double *d = &across[static_cast<size_t>(sy & 3) * samples];
+    if (held[sy & 3] == sy) return static_cast<const double *>(d);
+    held[sy & 3] = sy;
+    const unsigned char *r = source_row(sy);
+    for (int32_t i = 0; i < samples; ++i) {
+      const int32_t *t = &taps[static_cast<size_t>(i) * 4];
+      const int32_t *wx = tap_weights[static_cast<size_t>(i)];
+      d[i] = wx[0] * r[t[0]] + wx[1] * r[t[1]] + wx[2] * r[t[2]] + wx[3] * r[t[3]];
+    }
+    return static_cast<const double *>(d);
+  };
+  constexpr double kHalf = kOne * kOne / 2, kScale = 1.0 / (kOne * kOne);
   for (int32_t y = 0; y < to->height; ++y) {
     const int32_t ky = y % factor, by = y / factor + first[static_cast<size_t>(ky)];
-    const int32_t *wy = &weights[static_cast<size_t>(ky) * 4];
-    const unsigned char *r[4];
-    for (int i = 0; i < 4; ++i) r[i] = source_row(std::clamp<int32_t>(by + i, 0, h - 1));
-    for (int32_t i = 0; i < w * channels; ++i)
-      column[static_cast<size_t>(i)] = wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i];
+    const int32_t *wk = &weights[static_cast<size_t>(ky) * 4];
+    const double wy[4] = {double(wk[0]), double(wk[1]), double(wk[2]), double(wk[3])};
+    const double *r[4];
+    for (int i = 0; i < 4; ++i) r[i] = across_row(std::clamp<int32_t>(by + i, 0, h - 1));
     unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
-    for (int32_t x = 0; x < to->width; ++x) {
-      const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
-      const int32_t *wx = &weights[static_cast<size_t>(kx) * 4];
-      for (int32_t c = 0; c < channels; ++c) {
-        int64_t v = 0;
-        for (int i = 0; i < 4; ++i)
-          v += static_cast<int64_t>(wx[i]) * column[static_cast<size_t>(std::clamp<int32_t>(bx + i, 0, w - 1)) * channels + c];
-        out[x * channels + c] = static_cast<unsigned char>(std::clamp<int64_t>((v + kOne * kOne / 2) / (kOne * kOne), 0, 255));
-      }
+    for (int32_t i = 0; i < samples; ++i) {
+      // Rounded to the nearest level (the scaling by a power of 2 is exact) and clamped.
+      const double v = (wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i] + kHalf) * kScale;
+      out[i] = static_cast<unsigned char>(static_cast<int32_t>(std::min(std::max(v, 0.0), 255.0)));
     }
   }
   return true;
