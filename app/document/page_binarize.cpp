@@ -362,24 +362,18 @@ std::vector<uint8_t> page_grey(Bitmap &b) {
   return grey;
 }
 
-/* Note 8: the photographs of a grey or colour page. `resolution` 0: 300 dpi. */
-std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
+/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey).
+ * `resolution` 0: 300 dpi. */
+std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, int32_t resolution) {
   std::vector<PhotoBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t side = std::max<int32_t>(8, dpi / kPhotoTileInches);
   const int32_t tw = b.width / side, th = b.height / side;
   const int32_t least = dpi * kPhotoSide / 100;
   if (tw < 2 || th < 2 || b.width < least || b.height < least) return found;
-  // Grey image, and the page's paper level: the commonest level of the light half.
-  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
+  // The page's paper level: the commonest level of the light half.
   int64_t levels[256] = {};
-  bitmap_access_begin(&b);
-  for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
-    for (uint8_t v : row) ++levels[v];
-  }
-  bitmap_access_end(&b);
+  for (uint8_t v : grey) ++levels[v];
   int32_t paper_level = 255;
   for (int32_t v = 128; v < 256; ++v)
     if (levels[v] > levels[paper_level]) paper_level = v;
@@ -484,9 +478,12 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
   Bitmap &b = page.bitmap;
+  // The page's grey values, read once for the photographs' search and the faint marks' check.
+  std::vector<uint8_t> grey;
   std::vector<PhotoBox> photographs;
   try {
-    photographs = find_photographs(b, b.x_res);
+    grey = page_grey(b);
+    photographs = find_photographs(b, grey, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
@@ -495,7 +492,8 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   bool ok = false;
   if (rows != nullptr) {
     try {
-      page_bars::clear_faint_marks(rows, b.width, b.height, page_grey(b), b.x_res);
+      if (grey.empty()) grey = page_grey(b);
+      page_bars::clear_faint_marks(rows, b.width, b.height, grey, b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, the marks stay as converted
     }
