@@ -382,18 +382,24 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_
   // Tiles: no paper (1) or paper (0), and their grey histograms.
   std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
   std::vector<int32_t> bins(static_cast<size_t>(tw) * th * kGreyBins, 0);
-  for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
-      int32_t light = 0;
-      for (int32_t y = ty * side; y < (ty + 1) * side; ++y)
-        for (int32_t x = tx * side; x < (tx + 1) * side; ++x) {
-          const int32_t v = at(x, y);
-          light += v >= paper ? 1 : 0;
-          ++h[v * kGreyBins / 256];
-        }
-      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light < kPaperShare * side * side ? 1 : 0;
+  // Row by row through each band of tiles, each row's pixels tile by tile.
+  std::vector<int32_t> light(static_cast<size_t>(tw));
+  for (int32_t ty = 0; ty < th; ++ty) {
+    std::fill(light.begin(), light.end(), 0);
+    for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
+      const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
+      for (int32_t tx = 0; tx < tw; ++tx) {
+        int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
+        const uint8_t *p = row + static_cast<size_t>(tx) * side;
+        int32_t n = 0;
+        for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
+        for (int32_t k = 0; k < side; ++k) ++h[static_cast<uint32_t>(p[k]) * kGreyBins / 256];
+        light[static_cast<size_t>(tx)] += n;
+      }
     }
+    for (int32_t tx = 0; tx < tw; ++tx)
+      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side ? 1 : 0;
+  }
   // Share of paper in the pixels of one line of the page, in %.
   auto row_paper = [&](int32_t y, int32_t x0, int32_t x1) {
     int32_t n = 0;
