@@ -8,7 +8,7 @@
  *  1. Adaptive method. The area is read twice. The first pass builds a threshold surface with one
  *     byte per 4 x 4 tile from edge statistics; the second thresholds every pixel with its tile's
  *     value. Only three rows, three tile rows of statistics, the 1/16-size surfaces, a row of
- *     thresholds and a row of flags are held.
+ *     thresholds and a row of flags are held (and the area's rows, note 6).
  *  2. Edge pixels. A pixel (not in the first or last column) is an edge pixel when the range of
  *     its 3 x 3 neighbourhood reaches the contrast threshold and one of its four directional
  *     gradients (right minus left column, lower minus upper row, and the two diagonal halves)
@@ -30,6 +30,11 @@
  *     row upward, each row from its right end, so no unread value is overwritten) by linear
  *     interpolation, and thresholded with one level: the fixed one or Otsu's. A page that is more
  *     than half darker than the level is taken as white on black and inverted.
+ *  6. Without a grey cap both passes read the same rows, smoothed the same way: when a block of
+ *     the area's size can be had, the first pass reads every row of the area and keeps them, and
+ *     the second thresholds the kept rows instead of reading and smoothing the page again (the
+ *     reading and smoothing were half of the conversion). Without that block, or with a cap,
+ *     the rows are read twice as note 1 says.
  */
 #include "imaging/binarize.h"
 
@@ -440,15 +445,21 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   std::memset(s1, 0, tiles);
   std::memset(s2, 0, tiles);
 
+  // Note 6: the rows of the first pass kept for the second, when both read the same rows.
+  unsigned char *held = nullptr;
   if (k >= 3 && tw >= 3) {
     auto *stats = blocks.get<TileStats>(3 * static_cast<size_t>(tw) * sizeof(TileStats));
     unsigned char *range = blocks.get(4 * static_cast<size_t>(w));
     if (stats == nullptr || range == nullptr) return -1;
+    if (c->grey_cap == 0) held = blocks.get(static_cast<size_t>(w) * static_cast<size_t>(h));
     GreyRows src(c->reader, source, a, c->grey_cap);
     auto slot = [&](int t) { return stats + static_cast<size_t>(t % 3) * tw; };
     const int edge3 = 3 * c->edge_threshold;
-    stream_rows(src, h, 4 * k - 1, w, s, rows,
+    const int last = 4 * k - 1;
+    stream_rows(src, h, held != nullptr ? h - 1 : last, w, s, rows,
                 [&](int i, const unsigned char *up, const unsigned char *cur, const unsigned char *dn) {
+                  if (held != nullptr) std::memcpy(held + static_cast<size_t>(i) * w, cur, static_cast<size_t>(w));
+                  if (i > last) return;
                   const int t = i / 4;
                   if (i % 4 == 0) std::memset(slot(t), 0, static_cast<size_t>(tw) * sizeof(TileStats));
                   row_stats(up, cur, dn, w, c->contrast_threshold, edge3, slot(t), range);
@@ -471,15 +482,22 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   unsigned char *flags = blocks.get(static_cast<size_t>(w) + 8);
   unsigned char *thr = blocks.get(static_cast<size_t>(w));  // the tile row's thresholds, by column
   if (flags == nullptr || thr == nullptr) return -1;
+  auto threshold_row = [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
+    if (i % 4 == 0) {
+      const unsigned char *tiles_row = s1 + static_cast<size_t>(i / 4) * tw;
+      for (int x = 0; x < w; ++x) thr[x] = tiles_row[x >> 2];
+    }
+    pack_row_tiles(cur, thr, w, output + os * i, flags);
+  };
+  if (held != nullptr) {
+    for (int i = 0; i < h; ++i) {
+      const unsigned char *row = held + static_cast<size_t>(i) * w;
+      threshold_row(i, row, row, row);
+    }
+    return 0;
+  }
   GreyRows src(c->reader, source, a, 0);
-  stream_rows(src, h, h - 1, w, s, rows,
-              [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
-                if (i % 4 == 0) {
-                  const unsigned char *tiles_row = s1 + static_cast<size_t>(i / 4) * tw;
-                  for (int x = 0; x < w; ++x) thr[x] = tiles_row[x >> 2];
-                }
-                pack_row_tiles(cur, thr, w, output + os * i, flags);
-              });
+  stream_rows(src, h, h - 1, w, s, rows, threshold_row);
   return 0;
 }
 

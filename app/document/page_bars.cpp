@@ -67,6 +67,7 @@
 #include "app/document/page_bars.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -323,14 +324,24 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
   // Dense tiles: kBandTile pixels square, at least kDenseTile % black; -1 until given a region.
   const int32_t tw = width / kBandTile, th = height / kBandTile;
   if (tw < 4 || th < 2) return;
-  std::vector<int32_t> dense(static_cast<size_t>(tw) * th, 0);
-  for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      int32_t n = 0;
-      for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y)
-        for (int32_t x = tx * kBandTile; x < (tx + 1) * kBandTile; ++x) n += black(x, y) ? 1 : 0;
-      dense[static_cast<size_t>(ty) * tw + tx] = 100 * n >= kDenseTile * kBandTile * kBandTile ? -1 : 0;
+  // A tile's row is one byte of the converted row: its black pixels are counted a byte at a time.
+  static_assert(kBandTile == 8, "a tile row is one byte of a converted row");
+  static constexpr auto kBlackBits = [] {
+    std::array<uint8_t, 256> bits{};
+    for (int v = 0; v < 256; ++v)
+      for (int k = 0; k < 8; ++k) bits[static_cast<size_t>(v)] = static_cast<uint8_t>(bits[static_cast<size_t>(v)] + ((v >> k) & 1));
+    return bits;
+  }();
+  std::vector<int32_t> dense(static_cast<size_t>(tw) * th, 0), count(static_cast<size_t>(tw));
+  for (int32_t ty = 0; ty < th; ++ty) {
+    std::fill(count.begin(), count.end(), 0);
+    for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y) {
+      const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+      for (int32_t tx = 0; tx < tw; ++tx) count[static_cast<size_t>(tx)] += kBlackBits[row[tx]];
     }
+    for (int32_t tx = 0; tx < tw; ++tx)
+      dense[static_cast<size_t>(ty) * tw + tx] = 100 * count[static_cast<size_t>(tx)] >= kDenseTile * kBandTile * kBandTile ? -1 : 0;
+  }
   std::vector<int32_t> stack;
   int32_t region = 0;
   for (int32_t start = 0; start < tw * th; ++start) {

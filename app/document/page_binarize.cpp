@@ -298,24 +298,49 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
     }
     wk[1] += kOne - sum;
   }
-  std::vector<int32_t> column(static_cast<size_t>(w) * channels);  // one new row, source columns
+  // The kernel is separable and the sums are exact in integers, so the page is interpolated
+  // across first (each source row once, into `across`), then down (each new row from four of
+  // those rows); the sums are held in doubles, exact up to 2^53, where they need up to 2^33.
+  // Per new sample of a row: its four source samples (clamped at the edges) and their weights.
+  const int32_t samples = to->width * channels;
+  std::vector<int32_t> taps(static_cast<size_t>(samples) * 4);
+  std::vector<const int32_t *> tap_weights(static_cast<size_t>(samples));
+  for (int32_t x = 0; x < to->width; ++x) {
+    const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
+    for (int32_t c = 0; c < channels; ++c) {
+      const size_t s = static_cast<size_t>(x) * channels + c;
+      for (int i = 0; i < 4; ++i) taps[s * 4 + i] = std::clamp<int32_t>(bx + i, 0, w - 1) * channels + c;
+      tap_weights[s] = &weights[static_cast<size_t>(kx) * 4];
+    }
+  }
+  // Four source rows interpolated across, in slots by row number modulo 4: the rows an output
+  // row needs rise with it, so each source row is interpolated once.
+  std::vector<double> across(static_cast<size_t>(samples) * 4);
+  int32_t held[4] = {-1, -1, -1, -1};
+  auto across_row = [&](int32_t sy) {
+    double *d = &across[static_cast<size_t>(sy & 3) * samples];
+    if (held[sy & 3] == sy) return static_cast<const double *>(d);
+    held[sy & 3] = sy;
+    const unsigned char *r = source_row(sy);
+    for (int32_t i = 0; i < samples; ++i) {
+      const int32_t *t = &taps[static_cast<size_t>(i) * 4];
+      const int32_t *wx = tap_weights[static_cast<size_t>(i)];
+      d[i] = wx[0] * r[t[0]] + wx[1] * r[t[1]] + wx[2] * r[t[2]] + wx[3] * r[t[3]];
+    }
+    return static_cast<const double *>(d);
+  };
+  constexpr double kHalf = kOne * kOne / 2, kScale = 1.0 / (kOne * kOne);
   for (int32_t y = 0; y < to->height; ++y) {
     const int32_t ky = y % factor, by = y / factor + first[static_cast<size_t>(ky)];
-    const int32_t *wy = &weights[static_cast<size_t>(ky) * 4];
-    const unsigned char *r[4];
-    for (int i = 0; i < 4; ++i) r[i] = source_row(std::clamp<int32_t>(by + i, 0, h - 1));
-    for (int32_t i = 0; i < w * channels; ++i)
-      column[static_cast<size_t>(i)] = wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i];
+    const int32_t *wk = &weights[static_cast<size_t>(ky) * 4];
+    const double wy[4] = {double(wk[0]), double(wk[1]), double(wk[2]), double(wk[3])};
+    const double *r[4];
+    for (int i = 0; i < 4; ++i) r[i] = across_row(std::clamp<int32_t>(by + i, 0, h - 1));
     unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
-    for (int32_t x = 0; x < to->width; ++x) {
-      const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
-      const int32_t *wx = &weights[static_cast<size_t>(kx) * 4];
-      for (int32_t c = 0; c < channels; ++c) {
-        int64_t v = 0;
-        for (int i = 0; i < 4; ++i)
-          v += static_cast<int64_t>(wx[i]) * column[static_cast<size_t>(std::clamp<int32_t>(bx + i, 0, w - 1)) * channels + c];
-        out[x * channels + c] = static_cast<unsigned char>(std::clamp<int64_t>((v + kOne * kOne / 2) / (kOne * kOne), 0, 255));
-      }
+    for (int32_t i = 0; i < samples; ++i) {
+      // Rounded to the nearest level (the scaling by a power of 2 is exact) and clamped.
+      const double v = (wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i] + kHalf) * kScale;
+      out[i] = static_cast<unsigned char>(static_cast<int32_t>(std::min(std::max(v, 0.0), 255.0)));
     }
   }
   return true;
@@ -356,24 +381,18 @@ std::vector<uint8_t> page_grey(Bitmap &b) {
   return grey;
 }
 
-/* Note 8: the photographs of a grey or colour page. `resolution` 0: 300 dpi. */
-std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
+/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey).
+ * `resolution` 0: 300 dpi. */
+std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, int32_t resolution) {
   std::vector<PhotoBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t side = std::max<int32_t>(8, dpi / kPhotoTileInches);
   const int32_t tw = b.width / side, th = b.height / side;
   const int32_t least = dpi * kPhotoSide / 100;
   if (tw < 2 || th < 2 || b.width < least || b.height < least) return found;
-  // Grey image, and the page's paper level: the commonest level of the light half.
-  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
+  // The page's paper level: the commonest level of the light half.
   int64_t levels[256] = {};
-  bitmap_access_begin(&b);
-  for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
-    for (uint8_t v : row) ++levels[v];
-  }
-  bitmap_access_end(&b);
+  for (uint8_t v : grey) ++levels[v];
   int32_t paper_level = 255;
   for (int32_t v = 128; v < 256; ++v)
     if (levels[v] > levels[paper_level]) paper_level = v;
@@ -382,18 +401,24 @@ std::vector<PhotoBox> find_photographs(Bitmap &b, int32_t resolution) {
   // Tiles: no paper (1) or paper (0), and their grey histograms.
   std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
   std::vector<int32_t> bins(static_cast<size_t>(tw) * th * kGreyBins, 0);
-  for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
-      int32_t light = 0;
-      for (int32_t y = ty * side; y < (ty + 1) * side; ++y)
-        for (int32_t x = tx * side; x < (tx + 1) * side; ++x) {
-          const int32_t v = at(x, y);
-          light += v >= paper ? 1 : 0;
-          ++h[v * kGreyBins / 256];
-        }
-      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light < kPaperShare * side * side ? 1 : 0;
+  // Row by row through each band of tiles, each row's pixels tile by tile.
+  std::vector<int32_t> light(static_cast<size_t>(tw));
+  for (int32_t ty = 0; ty < th; ++ty) {
+    std::fill(light.begin(), light.end(), 0);
+    for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
+      const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
+      for (int32_t tx = 0; tx < tw; ++tx) {
+        int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
+        const uint8_t *p = row + static_cast<size_t>(tx) * side;
+        int32_t n = 0;
+        for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
+        for (int32_t k = 0; k < side; ++k) ++h[static_cast<uint32_t>(p[k]) * kGreyBins / 256];
+        light[static_cast<size_t>(tx)] += n;
+      }
     }
+    for (int32_t tx = 0; tx < tw; ++tx)
+      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side ? 1 : 0;
+  }
   // Share of paper in the pixels of one line of the page, in %.
   auto row_paper = [&](int32_t y, int32_t x0, int32_t x1) {
     int32_t n = 0;
@@ -516,9 +541,12 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     return copied;
   }
   Bitmap &b = page.bitmap;
+  // The page's grey values, read once for the photographs' search and the faint marks' check.
+  std::vector<uint8_t> grey;
   std::vector<PhotoBox> photographs;
   try {
-    photographs = find_photographs(b, b.x_res);
+    grey = page_grey(b);
+    photographs = find_photographs(b, grey, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
@@ -527,7 +555,8 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   bool ok = false;
   if (rows != nullptr) {
     try {
-      page_bars::clear_faint_marks(rows, b.width, b.height, page_grey(b), b.x_res);
+      if (grey.empty()) grey = page_grey(b);
+      page_bars::clear_faint_marks(rows, b.width, b.height, grey, b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, the marks stay as converted
     }

@@ -17,6 +17,10 @@
  *     library search path or the working directory.
  *  4. The formatting library must load from the program folder (its messages name it); without
  *     it the start-up ends, as the outputs it writes would fail page by page.
+ *  5. An unattended run leaves the add-ons out of its start-up: the Arabic or Hebrew page loads
+ *     its add-on when it is read (addons.cpp), and the other runs, most of them, do not pay for
+ *     loading the add-ons' recognition library with its dependencies (a tenth of the fixed cost
+ *     of a run).
  */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -211,7 +215,7 @@ extern "C" int init_instance(const char *command_line, int show_command) {
   find_program_folder();
   init_interface_language(0);
   status_file_init();
-  load_add_ons();
+  if (!shell_unattended()) load_add_ons();  // note 5
   if (format_library_check() != 0) return 0;  // note 4
   save_image_dialog_install();
   if (!shell_create_main_window(show_command)) return 0;

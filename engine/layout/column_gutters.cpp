@@ -49,10 +49,16 @@
 #include "engine/layout/layout_records.h"
 #include "engine/layout/layout_util.h"
 
-using layout_internal::rec;
 using layout_internal::WorkArray;
 
 namespace {
+
+// Component k of the pool, read in place: every call walks all the components of the area up to
+// three times, and the pool's accessor calls were half of that walk. A record begins with its
+// links, so the walk follows `next`.
+const AreaComponent *at(const RecordPool *components, int k) {
+  return reinterpret_cast<const AreaComponent *>(components->storage + static_cast<size_t>(k) * components->record_size);
+}
 
 bool takes_part(const AreaComponent *c) { return c->pixel_count > 8 && c->component_class != COMPONENT_NOISE; }
 
@@ -66,7 +72,7 @@ bool tall_thin(const AreaComponent *c, int size) {
 int follow(RecordPool *components, const WorkArray<int16_t> &order, bool up, int size, int least, int open_end,
            int *a, int *c) {
   for (size_t i = 0; i < order.size(); ++i) {
-    const AreaComponent *k = rec<AreaComponent>(components, order[i]);
+    const AreaComponent *k = at(components, order[i]);
     if (k->right <= *a || k->left >= *c) continue;
     int na = *a, nc = *c;
     const int slack = size;  // a letter of a word that enters the band
@@ -108,28 +114,38 @@ class WordGaps {
   WorkArray<int16_t> gaps_;
 };
 
-bool side_text(const MemCallbacks *ops, RecordPool *components, int size, int a, int c, int width, int top, int bottom,
-               bool left, SideText *out, WordGaps *gaps) {
-  const int reach = 8 * size, run_least = 12 * size;
-  // Note 5: the widest gap a line of a column runs on across; width is the gutter's (note 6).
-  const int line_gap = width >= 2 * size ? std::max(3 * size / 2, std::min(3 * width / 4, 3 * size)) : size;
-  struct Piece {
-    int16_t near, far;  // edges toward and away from the band
-    int8_t row;
-  };
-  WorkArray<Piece> pieces(ops);
-  for (int k = pool_first(components); k >= 0; k = pool_next(components, k)) {
-    const AreaComponent *x = rec<AreaComponent>(components, k);
+// A piece of the text beside the band on one row of one character size.
+struct Piece {
+  int16_t near, far;  // edges toward and away from the band
+  int8_t row;
+};
+
+constexpr int kSideReach = 8, kRunLeast = 12;  // in character sizes (note 2)
+
+// The pieces of text beside the band [a, c) over [top, bottom), on its left and on its right, in
+// one walk over the components.
+bool side_pieces(RecordPool *components, int size, int a, int c, int top, int bottom, WorkArray<Piece> *left,
+                 WorkArray<Piece> *right) {
+  const int reach = kSideReach * size, run_least = kRunLeast * size;
+  for (int k = components->first; k >= 0; k = at(components, k)->next) {
+    const AreaComponent *x = at(components, k);
     if (!takes_part(x) || x->bottom <= top || x->top >= bottom) continue;
-    if (left ? (x->right > a || x->right <= a - reach - run_least) : (x->left < c || x->left >= c + reach + run_least)) {
-      continue;
-    }
+    const bool on_left = !(x->right > a || x->right <= a - reach - run_least);
+    const bool on_right = !(x->left < c || x->left >= c + reach + run_least);
+    if (!on_left && !on_right) continue;
     const int from = (std::max<int>(x->top, top) - top) / size, to = (std::min<int>(x->bottom, bottom) - 1 - top) / size;
     for (int r = from; r <= to && r < 64; ++r) {
-      const Piece p = left ? Piece{x->right, x->left, static_cast<int8_t>(r)} : Piece{x->left, x->right, static_cast<int8_t>(r)};
-      if (!pieces.push(p)) return false;
+      if (on_left && !left->push(Piece{x->right, x->left, static_cast<int8_t>(r)})) return false;
+      if (on_right && !right->push(Piece{x->left, x->right, static_cast<int8_t>(r)})) return false;
     }
   }
+  return true;
+}
+
+bool side_text(WorkArray<Piece> &pieces, int size, int a, int c, int width, bool left, SideText *out, WordGaps *gaps) {
+  const int reach = kSideReach * size, run_least = kRunLeast * size;
+  // Note 5: the widest gap a line of a column runs on across; width is the gutter's (note 6).
+  const int line_gap = width >= 2 * size ? std::max(3 * size / 2, std::min(3 * width / 4, 3 * size)) : size;
   // Each row from the piece nearest the band outward.
   std::sort(pieces.begin(), pieces.end(), [&](const Piece &p, const Piece &q) {
     if (p.row != q.row) return p.row < q.row;
@@ -175,8 +191,8 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
   // below, each list nearest first.
   const int reach = 16 * size;
   WorkArray<int16_t> above(ops), below(ops);
-  for (int k = pool_first(components); k >= 0; k = pool_next(components, k)) {
-    const AreaComponent *x = rec<AreaComponent>(components, k);
+  for (int k = components->first; k >= 0; k = at(components, k)->next) {
+    const AreaComponent *x = at(components, k);
     if (!takes_part(x) || x->right <= x0 || x->left >= x1) continue;
     bool ok = true;
     if (x->top < row1 && x->bottom > row0 - reach) ok = above.push(static_cast<int16_t>(k));
@@ -184,10 +200,10 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
     if (!ok) return 0;
   }
   std::sort(above.begin(), above.end(), [&](int16_t p, int16_t q) {
-    return rec<AreaComponent>(components, p)->bottom > rec<AreaComponent>(components, q)->bottom;
+    return at(components, p)->bottom > at(components, q)->bottom;
   });
   std::sort(below.begin(), below.end(), [&](int16_t p, int16_t q) {
-    return rec<AreaComponent>(components, p)->top < rec<AreaComponent>(components, q)->top;
+    return at(components, p)->top < at(components, q)->top;
   });
   int ua = x0, uc = x1, da = x0, dc = x1;
   const int top = follow(components, above, true, size, least, row0 - reach, &ua, &uc);
@@ -199,8 +215,10 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
   SideText left, right;
   WordGaps gaps(ops);
   const int width = x1 - x0 >= 2 * size ? x1 - x0 : bc - ba;  // note 6
-  if (!side_text(ops, components, size, ba, bc, width, top, bottom, true, &left, &gaps) ||
-      !side_text(ops, components, size, ba, bc, width, top, bottom, false, &right, &gaps)) {
+  WorkArray<Piece> left_pieces(ops), right_pieces(ops);
+  if (!side_pieces(components, size, ba, bc, top, bottom, &left_pieces, &right_pieces) ||
+      !side_text(left_pieces, size, ba, bc, width, true, &left, &gaps) ||
+      !side_text(right_pieces, size, ba, bc, width, false, &right, &gaps)) {
     return 0;
   }
   auto column = [](const SideText &t) {

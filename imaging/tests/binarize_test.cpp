@@ -60,10 +60,12 @@ struct Page {
 // Allocation callbacks that count blocks and fail from a given call on.
 struct Mem {
   static inline int live = 0, calls = 0, fail_at = 0;
-  static void reset() { live = calls = fail_at = 0; }
+  static inline size_t refuse_from = 0;  // blocks of this size or more are refused (0: none)
+  static void reset() { live = calls = fail_at = 0, refuse_from = 0; }
   static void *alloc(size_t n) {
     ++calls;
     if (fail_at > 0 && calls >= fail_at) return nullptr;
+    if (refuse_from > 0 && n >= refuse_from) return nullptr;
     ++live;
     return std::malloc(n);
   }
@@ -185,6 +187,40 @@ TEST(BinarizeAdaptive, TinyAreasAreThresholdedAtTheFloor) {
     }
   }
   EXPECT_EQ(Mem::live, 0);
+}
+
+// Without a grey cap the first pass keeps the area's rows for the second, and the page is read
+// once; without memory for them it is read twice. Both ways give the same bits, with and without
+// smoothing, for a whole page and for an area inside it.
+TEST(BinarizeAdaptive, KeptRowsGiveTheSameBitsAsASecondReading) {
+  std::mt19937 rng(11);
+  Page p(150, 130, 1, 210);
+  for (auto &v : p.px) v = static_cast<unsigned char>(190 + rng() % 50);  // grainy paper
+  for (int k = 0; k < 40; ++k) {
+    const int x = static_cast<int>(rng() % 140), y = static_cast<int>(rng() % 120);
+    p.rect(x, y, x + 2 + static_cast<int>(rng() % 8), y + 2 + static_cast<int>(rng() % 8),
+           static_cast<unsigned char>(rng() % 120));
+  }
+  struct Case {
+    int x0, y0, w, h;
+  };
+  for (const Case c : {Case{0, 0, 150, 130}, Case{13, 9, 101, 97}}) {
+    for (int smooth : {0, 1}) {
+      Mem::reset();
+      p.reset_counts();
+      Out kept(c.w, c.h), read_twice(c.w, c.h);
+      ASSERT_EQ(adaptive(p, kept, smooth, c.x0, c.y0), 0);
+      EXPECT_EQ(p.starts, 1) << "the kept rows are not read again";
+      Mem::refuse_from = static_cast<size_t>(c.w) * c.h;
+      p.reset_counts();
+      ASSERT_EQ(adaptive(p, read_twice, smooth, c.x0, c.y0), 0);
+      EXPECT_EQ(p.starts, 2);
+      EXPECT_GT(kept.black(), 0);
+      EXPECT_EQ(kept.bytes, read_twice.bytes) << "area " << c.x0 << "," << c.y0 << " smoothing " << smooth;
+      EXPECT_EQ(Mem::live, 0);
+    }
+  }
+  Mem::reset();
 }
 
 TEST(Binarize, ReaderIsNeverAskedPastTheArea) {

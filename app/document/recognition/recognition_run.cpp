@@ -26,6 +26,10 @@
  *  5. The resolution question is asked at most once while a remote command or automation call
  *     runs (the mark stays for the process); interactively it is asked for every page outside
  *     200 to 800 dpi.
+ *  6. A page whose layout holds no window (an empty page: zoning found nothing) gives the engine
+ *     nothing to read, so its language's recognition data and dictionary are not loaded for it,
+ *     nor the learned shapes: the next page with windows selects the language as ever. Loading
+ *     them was most of the time of a run on a blank page.
  */
 #include "app/document/recognition/recognition_run.h"
 
@@ -169,6 +173,8 @@ int ocr_page(GlobalMem block) {
   }
   EngineSetParam set_param = document_engine_set_param();
   EngineSession *session = document_engine_session();
+  const Layout *layout = current_layout();
+  const bool nothing_to_read = layout != nullptr && layout->window_count == 0;  // note 6
   {
     WaitCursor wait;
     load_code_table(language);
@@ -178,7 +184,7 @@ int ocr_page(GlobalMem block) {
       return 0;
     }
     // Note 1.
-    set_lyn_language(session, language_engine_language(language));
+    if (!nothing_to_read) set_lyn_language(session, language_engine_language(language));  // note 6
     set_external_func(session, REJECT_SELECTOR, REJECT_BYTE);
     set_external_func(session, LEARNING_DIALOG_SELECTOR, 1);
     if (settings->pitch == PITCH_FIXED) set_param(session, KEY_PITCH, 0, 0, 0);
@@ -199,7 +205,7 @@ int ocr_page(GlobalMem block) {
     return 0;
   }
   const int32_t mode = run_state().run_settings_copy.dictionary_mode;
-  load_learned_shapes(session, mode);
+  if (!nothing_to_read) load_learned_shapes(session, mode);
   if (n > 0) {
     set_engine_charset(session, language);
     if (do_ocr(session, block) >= 0) {

@@ -1,5 +1,6 @@
 // Binarisation and straightening of the current page: the converter's parameters by resolution
 // and camera option (and their effect), small print enlarged before conversion and kept whole,
+// the enlarged values against the cubic convolution computed from its definition,
 // a screen image of print read after enlargement, print on coloured bars made black on white
 // (without the dark ends of a blue row),
 // striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
@@ -202,6 +203,51 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
       EXPECT_GT(black, print.ink * c.factor * c.factor * 90 / 100) << c.dpi;
       EXPECT_LT(black, print.ink * c.factor * c.factor * 5 / 2) << c.dpi;
     }
+  }
+}
+
+// The enlarged page's values are the cubic convolution (a = -1/2) of the 4 x 4 source pixels
+// around each new one, the edge pixels repeated outward: computed here in doubles from the
+// kernel's definition, every value of every channel agrees to one level (the page's weights are
+// whole 1/4096ths). Random values make a tap taken from the wrong pixel show.
+TEST_F(PageBinarizeTest, EnlargedValuesAreTheCubicConvolutionOfTheSource) {
+  add_page();
+  std::mt19937 rng(5);
+  const struct {
+    int dpi, bits, factor;
+  } cases[] = {{96, 24, 3}, {150, 8, 2}, {72, 8, 4}};
+  for (const auto &c : cases) {
+    const int w = 23, h = 17, channels = c.bits == 24 ? 3 : 1;
+    set_grey_bitmap(std::vector<uint8_t>(static_cast<size_t>(w) * h, 0), w, h, c.bits, c.dpi);
+    std::vector<uint8_t> source(static_cast<size_t>(w) * h * channels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * channels; ++x)
+        page().bitmap.data[static_cast<size_t>(y) * page().bitmap.bytes_per_line + x] =
+            source[static_cast<size_t>(y) * w * channels + x] = static_cast<uint8_t>(rng() % 256);
+    page().requested_resolution = 300;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+    const Bitmap &b = page().bitmap;
+    ASSERT_EQ(b.width, w * c.factor);
+    ASSERT_EQ(b.height, h * c.factor);
+    auto kernel = [](double d) {
+      d = std::fabs(d);
+      return d <= 1 ? (1.5 * d - 2.5) * d * d + 1 : d < 2 ? ((-0.5 * d + 2.5) * d - 4) * d + 2 : 0.0;
+    };
+    int worst = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        for (int ch = 0; ch < channels; ++ch) {
+          const double sy = (y + 0.5) / c.factor - 0.5, sx = (x + 0.5) / c.factor - 0.5;
+          double v = 0;
+          for (int j = static_cast<int>(std::floor(sy)) - 1; j <= static_cast<int>(std::floor(sy)) + 2; ++j)
+            for (int i = static_cast<int>(std::floor(sx)) - 1; i <= static_cast<int>(std::floor(sx)) + 2; ++i)
+              v += kernel(sy - j) * kernel(sx - i) *
+                   source[(static_cast<size_t>(std::clamp(j, 0, h - 1)) * w + std::clamp(i, 0, w - 1)) * channels + ch];
+          const int expected = static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
+          const int got = b.data[static_cast<size_t>(y) * b.bytes_per_line + static_cast<size_t>(x) * channels + ch];
+          worst = std::max(worst, std::abs(got - expected));
+        }
+    EXPECT_LE(worst, 1) << c.dpi << " dpi, " << c.bits << " bits";
   }
 }
 

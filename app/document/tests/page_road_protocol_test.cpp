@@ -254,9 +254,14 @@ TEST_F(PageRoadProtocol, WindowsGoToTheEngineOnce) {
   EXPECT_EQ(key_calls(101).size(), 2u);
 }
 
+// A page with a window selects its language by the engine's number; a page without one (an
+// empty page) gives the engine nothing to read and loads no language's data, nor learned shapes.
 TEST_F(PageRoadProtocol, RecognitionLanguageReachesTheEngineByItsNumber) {
   const std::pair<int, int> cases[] = {{76, 17}, {28, 3}, {26, 0}, {70, 32}, {75, 24}, {1, 1}, {2, 2}};
   bilevel_page();
+  reset_zones();
+  const int16_t box[4] = {10, 10, 500, 400};
+  ASSERT_NE(layout_add_window(nullptr, box, 4, find_zone_class(ZONE_CLASS_TEXT), 1, -1, 0), nullptr);
   for (const auto &[language, engine] : cases) {
     SCOPED_TRACE(language);
     engine_double::reset();
@@ -265,7 +270,14 @@ TEST_F(PageRoadProtocol, RecognitionLanguageReachesTheEngineByItsNumber) {
     const auto sent = engine_double::calls_named("set_lyn_language");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].args[0], engine);
+    EXPECT_EQ(engine_double::calls_named("lyn_new_shapes").size(), 1u);
   }
+  reset_zones();
+  ASSERT_EQ(current_layout()->window_count, 0);
+  engine_double::reset();
+  ASSERT_EQ(ocr_page(nullptr), 0);
+  EXPECT_TRUE(engine_double::calls_named("set_lyn_language").empty());
+  EXPECT_TRUE(engine_double::calls_named("lyn_new_shapes").empty());
 }
 
 // A page's options: reject byte, learning dialog, pitch, font option and learning switch.
