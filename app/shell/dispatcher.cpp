@@ -283,7 +283,7 @@ void recognize_all_pages(PlatformWindow *window) {
     if (run_state().run_aborted) break;
     road().format_page_result(window);
     if (shell_state().engine_session != nullptr) lyn_new_shapes(static_cast<EngineSession *>(shell_state().engine_session));
-    run_state().run_settings_copy.dictionary_mode = MODE_APPEND;
+    // The learned-shapes mode turns to append only where a page saved its shapes (ocr_page).
     run_state().run_settings_copy.output_mode = MODE_APPEND;
     output_run_state().output_mode = MODE_APPEND;
     if (page == page_count() - 1) break;

@@ -30,6 +30,12 @@
  *     nothing to read, so its language's recognition data and dictionary are not loaded for it,
  *     nor the learned shapes: the next page with windows selects the language as ever. Loading
  *     them was most of the time of a run on a blank page.
+ *  7. Learned shapes within a run: the run starts in the settings' dictionary mode, and only once
+ *     a page's shapes have replaced the dictionary (new or append mode) do the later pages load
+ *     and extend it (append mode). A page that saved nothing (an empty page, a failed read)
+ *     leaves the mode as it was, so the next page starts as the run's first: in new mode from no
+ *     shapes, not from the dictionary another run left in the file; in read mode no page ever
+ *     writes the dictionary.
  */
 #include "app/document/recognition/recognition_run.h"
 
@@ -217,9 +223,11 @@ int ocr_page(GlobalMem block) {
           const int saved = cleanup_path_add(name);
           const int part = cleanup_path_add((std::string(name) + ".part").c_str());
           lyn_save_shapes(session, name);
-          rename_learned_shapes();
+          const bool in_dictionary = rename_learned_shapes() == 0;
           cleanup_path_remove(part);
           cleanup_path_remove(saved);
+          // Note 7.
+          if (in_dictionary) run_state().run_settings_copy.dictionary_mode = DICTIONARY_APPEND;
         }
       }
     } else if (block != nullptr) {

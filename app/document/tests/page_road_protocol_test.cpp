@@ -338,6 +338,47 @@ TEST_F(PageRoadProtocol, FailingRecognitionSavesNoShapesAndAddsNoText) {
   EXPECT_TRUE(document_state().page_list.pages[0].has_results);
 }
 
+// The run's learned-shapes mode after one page, by the settings' mode and what the page did:
+// only a page whose shapes replaced the dictionary turns it to append, so that the next page
+// loads them; a page that saved nothing (no window, a failed read) leaves the next page to start
+// as the run's first, and read mode never turns into a mode that writes the dictionary.
+TEST_F(PageRoadProtocol, DictionaryModeTurnsToAppendOnlyAfterSavedShapes) {
+  enum Page { READ_TEXT, NO_WINDOW, READ_FAILS };
+  struct Case {
+    int32_t mode;
+    Page page;
+    int saves;      // lyn_save_shapes calls
+    int32_t after;  // the run's mode after the page
+  };
+  const Case cases[] = {
+      {DICTIONARY_NEW, READ_TEXT, 1, DICTIONARY_APPEND},   {DICTIONARY_NEW, NO_WINDOW, 0, DICTIONARY_NEW},
+      {DICTIONARY_NEW, READ_FAILS, 0, DICTIONARY_NEW},     {DICTIONARY_APPEND, READ_TEXT, 1, DICTIONARY_APPEND},
+      {DICTIONARY_APPEND, NO_WINDOW, 0, DICTIONARY_APPEND}, {DICTIONARY_READ, READ_TEXT, 0, DICTIONARY_READ},
+  };
+  const int32_t n = bilevel_page();
+  char saved[200];
+  ASSERT_GT(learned_shapes_temp_name(current_settings()->dictionary_file, saved, sizeof saved), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " page " + std::to_string(c.page));
+    engine_double::reset();
+    std::remove(current_settings()->dictionary_file);
+    // The double saves no file: the process's saved shapes are put in place for the rename.
+    if (FILE *f = std::fopen(saved, "wb")) std::fclose(f);
+    document_state().page_list.pages[n].zone_state = ZONE_STATE_FIND;
+    document_state().page_list.pages[n].zones_found = 0;
+    reset_zones();
+    if (c.page != NO_WINDOW) engine_double::script_zones({rectangle_zone(0, 0, 50, 40, 400, 300)});
+    if (c.page == READ_FAILS) engine_double::script_result(-1);
+    else engine_double::script_result(0, {0, 1}, {u"O", u"K"});
+    current_settings()->dictionary_mode = c.mode;
+    EXPECT_EQ(recognize_document(), 1);
+    EXPECT_EQ(count_named("lyn_save_shapes"), c.saves);
+    EXPECT_EQ(run_state().run_settings_copy.dictionary_mode, c.after);
+    EXPECT_EQ(access(current_settings()->dictionary_file, F_OK) == 0, c.saves == 1);
+    std::remove(saved);
+  }
+}
+
 // Without the output's table (a tool or test of the document alone) the page is read and nothing
 // is written: the page's block is freed, there is no clipboard block, nothing is delivered, and
 // neither the run's temporary file nor the destination is left behind.
