@@ -117,10 +117,13 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
     deskew_colour_page();
     progress(PROGRESS_CLOSE, 0);
   }
+  // A bilevel page with small print is read on the grey road (page_binarize.cpp, note 14) and
+  // straightened as the bilevel page it was, in its working raster.
+  const bool bilevel = page.colour_class == 0;
   if (!raster_ready && page_binarize(document_state().page_list.current_page, scanner_colour_smoothing(), -1) < 0 &&
       document_state().working_raster == nullptr)
     return false;
-  if (settings.deskew && page.colour_class == 0) {
+  if (settings.deskew && bilevel) {
     view_refresh_page_geometry();
     main_window_repaint();
     progress(PROGRESS_CREATE_BAR, 0);
@@ -131,7 +134,7 @@ bool prepare_page(PageRecord &page, const SettingsRecord &settings, bool raster_
       save_working_image();
       page.image_saved = 0;
       page_free_gdi_bitmap(document_state().page_list.current_page);
-      reload_bitmap_from_working_image(page);
+      if (reload_bitmap_from_working_image(page)) page.colour_class = 0;
     }
   }
   return true;

@@ -6,7 +6,8 @@
  *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
  *   on a two-level page also page_dense_pictures, note 12);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11);
- *   black_and_white_only (a grey or colour page thresholded already, note 13)
+ *   black_and_white_only (a grey or colour page thresholded already, note 13);
+ *   binarize_bilevel, bilevel_enlargement, bilevel_as_grey (a bilevel page with small print, note 14)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -72,6 +73,7 @@
  *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
  *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
  *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
+ *     (A bilevel page tagged below 200 dpi takes the grey road of note 14 instead.)
  * 12. Two-level pages. A grey page that came in thresholded or dithered has no grey values left to
  *     find its photographs by (note 8). Such a page (told before it is enlarged) has its converted
  *     rows searched for dense regions of ink and the specks around them
@@ -88,6 +90,14 @@
  *     wide, joining letters and filling their eyes (characters 63.6 %, where the same pages as
  *     1-bit files read 72.1 %). Below 200 dpi it keeps the grey road, whose enlargement reads
  *     its small print better than the bilevel page's own size.
+ * 14. A bilevel page with small print. A 1-bit page that note 6 would enlarge if it were grey
+ *     (tagged below 200 dpi, or untagged with line bands under 20 pixels, measured on its own
+ *     pixels) takes the grey road: it is expanded to 8-bit grey (black 0, white 255), which
+ *     replaces the page's bitmap, and is enlarged and converted as a grey page. Read at its own
+ *     size, its letters are 7 to 16 pixels high and read far worse (on 1-bit pages of 100 to
+ *     150 dpi, characters 49 %, where the same pages stored as black-and-white grey read 66 %).
+ *     Without memory for the grey copy the page is copied as it is. A 1-bit page at 200 dpi or
+ *     more, or with bands of 20 pixels or more, is copied as it is (note 2).
  */
 #include "app/document/page_binarize.h"
 
@@ -244,6 +254,16 @@ int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t heigh
   return bands[bands.size() / 2];
 }
 
+/* Note 6: `factor` within 1 to 4 times and within the largest bitmap. */
+int32_t limited_enlargement(const Bitmap &b, int32_t factor) {
+  factor = std::clamp<int32_t>(factor, 1, kLargestEnlargement);
+  while (factor > 1 && (static_cast<int64_t>(b.width) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.height) * factor > IMAGING_MAX_SIDE ||
+                        static_cast<int64_t>(b.width) * b.height * factor * factor > kMostEnlargedPixels))
+    --factor;
+  return factor;
+}
+
 /* Note 6: how many times larger page n's grey or colour bitmap is read; 1 when as it is. A page
  * without a resolution is measured by a first conversion of its own. */
 int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t *resolution) {
@@ -261,12 +281,7 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
     if (band > 0 && band < kSmallPrintBand) factor = (kReadingBand + band / 2) / band;
     *resolution = band > 0 ? kBandResolution * band : 0;
   }
-  factor = std::clamp<int32_t>(factor, 1, kLargestEnlargement);
-  while (factor > 1 && (static_cast<int64_t>(b.width) * factor > IMAGING_MAX_SIDE ||
-                        static_cast<int64_t>(b.height) * factor > IMAGING_MAX_SIDE ||
-                        static_cast<int64_t>(b.width) * b.height * factor * factor > kMostEnlargedPixels))
-    --factor;
-  return factor;
+  return limited_enlargement(b, factor);
 }
 
 /* The bitmap `factor` times larger, each pixel interpolated from the 4 x 4 source pixels around
@@ -494,6 +509,7 @@ void remember_photographs(int32_t page, const RasterBuffer *raster, const std::v
 }
 
 bool copy_bilevel(PageRecord &page, int32_t n);
+void clear_past_width(unsigned char *row, int32_t width, int32_t bytes);
 
 /* Note 13: every pixel of a grey or colour bitmap pure black or pure white. */
 bool black_and_white_only(const Bitmap &b) {
@@ -521,8 +537,56 @@ bool black_and_white_only(const Bitmap &b) {
   return true;
 }
 
-/* Grey or colour page into a new working raster; false after a report. */
-bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
+/* Note 2: whether palette entry 0 of a bilevel bitmap is darker than entry 1 (its bit 0 black). */
+bool zero_is_black(const Bitmap &b) {
+  BitmapRgb entries[2] = {};
+  bitmap_get_palette(&b, 0, 2, entries);
+  return entries[0].red + entries[0].green + entries[0].blue < entries[1].red + entries[1].green + entries[1].blue;
+}
+
+/* Note 14: how many times larger a bilevel page is read (note 6 on its own pixels: a tagged page
+ * by its resolution, an untagged one by its line bands); 1 when as it is. No page at 200 dpi or
+ * more is enlarged. */
+int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
+  if (b.x_res > 0) {
+    *resolution = b.x_res;
+    return b.x_res < kSmallPrintResolution ? limited_enlargement(b, (kReadingResolution + b.x_res - 1) / b.x_res) : 1;
+  }
+  const int32_t row_bytes = bilevel_row_bytes(b.width), used = (b.width + 7) / 8;
+  std::vector<unsigned char> rows(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height), 0);
+  const unsigned char flip = zero_is_black(b) ? 0xFF : 0x00;
+  for (int32_t y = 0; y < b.height; ++y) {
+    const int32_t from = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
+    const unsigned char *in = b.data + static_cast<size_t>(from) * static_cast<size_t>(b.bytes_per_line);
+    unsigned char *out = &rows[static_cast<size_t>(y) * static_cast<size_t>(row_bytes)];
+    for (int32_t i = 0; i < used; ++i) out[i] = static_cast<unsigned char>(in[i] ^ flip);
+    clear_past_width(out, b.width, row_bytes);
+  }
+  const int32_t band = median_line_band(rows.data(), b.width, b.height);
+  *resolution = band > 0 ? kBandResolution * band : 0;
+  return band > 0 && band < kSmallPrintBand ? limited_enlargement(b, (kReadingBand + band / 2) / band) : 1;
+}
+
+/* Note 14: a bilevel bitmap as an 8-bit grey one (black 0, white 255) of the same size and
+ * resolution; false when there is no memory for it. */
+bool bilevel_as_grey(const Bitmap &from, Bitmap *to) {
+  bitmap_init(to);
+  if (bitmap_create(to, from.width, from.height, 0) != IMAGING_OK) return false;
+  to->x_res = from.x_res, to->y_res = from.y_res;
+  const unsigned black = zero_is_black(from) ? 0u : 1u;
+  for (int32_t y = 0; y < from.height; ++y) {
+    const int32_t r = from.order == BITMAP_ORDER_BOTTOM_UP ? from.height - 1 - y : y;
+    const unsigned char *in = from.data + static_cast<size_t>(r) * static_cast<size_t>(from.bytes_per_line);
+    unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
+    for (int32_t x = 0; x < from.width; ++x) out[x] = ((in[x / 8] >> (7 - x % 8)) & 1u) == black ? 0 : 255;
+  }
+  return true;
+}
+
+/* Grey or colour page into a new working raster; false after a report. `known_factor` > 0: the
+ * enlargement decided already (note 14), with the resolution it was decided by. */
+bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t known_factor = 0,
+                   int32_t known_resolution = 0) {
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
@@ -532,8 +596,8 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   } catch (const std::bad_alloc &) {
     two_level = false;
   }
-  int32_t resolution = 0;
-  const int32_t factor = enlargement_of(page, n, smoothing, threshold, &resolution);
+  int32_t resolution = known_resolution;
+  const int32_t factor = known_factor > 0 ? known_factor : enlargement_of(page, n, smoothing, threshold, &resolution);
   if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
   if (page.small_print_factor <= 1 && !page.camera_enlarged && threshold < 0 && black_and_white_only(page.bitmap)) {
     const bool copied = copy_bilevel(page, n);  // note 13
@@ -639,6 +703,31 @@ void grow_rightwards(RasterBuffer *raster) {
   }
 }
 
+/* Note 14: a bilevel page into a new working raster, copied as it is or, when its print is small,
+ * expanded to grey and enlarged and converted as a grey page; false after a report. */
+bool binarize_bilevel(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
+  if (page.camera_enlarged || page.bitmap.bits_per_pixel != 1) return copy_bilevel(page, n);
+  int32_t resolution = 0, factor = 1;
+  try {
+    factor = bilevel_enlargement(page.bitmap, &resolution);
+  } catch (const std::bad_alloc &) {
+    factor = 1;  // without memory for the measurement, the page is read at its own size
+  }
+  if (factor <= 1) return copy_bilevel(page, n);
+  Bitmap grey;
+  if (!bilevel_as_grey(page.bitmap, &grey)) {
+    bitmap_free_image(&grey);
+    report_memory();
+    return copy_bilevel(page, n);
+  }
+  bitmap_free_image(&page.bitmap);
+  page.bitmap = grey;
+  page.colour_class = 1;
+  page.image_saved = 0;
+  page_free_gdi_bitmap(n);
+  return binarize_grey(page, n, smoothing, threshold, factor, resolution);
+}
+
 /* Note 2. */
 bool copy_bilevel(PageRecord &page, int32_t n) {
   Bitmap local;
@@ -724,7 +813,7 @@ extern "C" int page_binarize(int32_t n, int32_t smoothing, int32_t threshold) {
   PageRecord *page = page_at(n);
   if (page == nullptr || !page->bitmap.allocated || page->bitmap.data == nullptr) return -1;
   page->colour_class = colour_class_of(page->bitmap);
-  const bool made = page->colour_class != 0 ? binarize_grey(*page, n, smoothing, threshold) : copy_bilevel(*page, n);
+  const bool made = page->colour_class != 0 ? binarize_grey(*page, n, smoothing, threshold) : binarize_bilevel(*page, n, smoothing, threshold);
   if (!made) return -1;  // note 3
   return engine_takes_working_raster();
 }

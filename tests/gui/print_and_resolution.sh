@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # print_and_resolution.sh QUILLORA DRAW_PAGES SHOTS: File > Print prints the shown page to the
-# profile's PDF printer; Recognize on a page of 100 dpi first asks the resolution question (a
+# profile's PDF printer; Recognize on a page tagged 1,000 dpi first asks the resolution question (a
 # dialog run by number through the interface hooks), and its OK lets the run go on.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
@@ -13,8 +13,8 @@ x_fake_office "$TMPDIR/office"
 printf '[windows]\ndevice=PDF,pdf,%s\n' "$TMPDIR/printed.pdf" >"$QUILLORA_PROFILE"
 x_start 1600x1000
 "$draw_pages" "$TMPDIR/page.tif" --a4
-tiffset -s 282 100.0 "$TMPDIR/page.tif"  # XResolution
-tiffset -s 283 100.0 "$TMPDIR/page.tif"  # YResolution
+tiffset -s 282 1000.0 "$TMPDIR/page.tif"  # XResolution
+tiffset -s 283 1000.0 "$TMPDIR/page.tif"  # YResolution
 x_run_program "$TMPDIR/out" "$TMPDIR/err" "$quillora" "$TMPDIR/page.tif"
 main=$(x_wait_window 'page\.tif' 180)
 x_wait_pixels 01-page 255,255,128 1000
@@ -33,7 +33,7 @@ question() {
   x_geometry "$w"
   [ "$X_WIDTH" -ge 330 ] && [ "$X_HEIGHT" -lt 200 ] && echo "$w" >"$TMPDIR/question"
 }
-x_wait_for 180 question || x_fail "no resolution question for a page of 100 dpi"
+x_wait_for 180 question || x_fail "no resolution question for a page of 1,000 dpi"
 x_shot 03-resolution-question
 x_keys "$(cat "$TMPDIR/question")" Return
 x_wait_window '^New Dictionary' 300 >/dev/null

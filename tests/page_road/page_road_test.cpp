@@ -197,40 +197,51 @@ TEST_F(PageRoad, OnePageFileIsPageZeroOfItsFile) {
 }
 
 // Turned upside down, with automatic orientation the page is turned back and reads as upright;
-// turned by 2 degrees, with deskew it is straightened and reads as straight.
+// turned by 2 degrees, with deskew it is straightened and reads as straight; so is a 1-bit page
+// at 150 dpi, which is read enlarged as a grey page is and straightened as the bilevel page it was.
 TEST_F(PageRoad, TurnedPagesReadLikeStraightOnes) {
   // Orientation is found by trial recognition of character samples all over the page: a page of
   // a dozen lines gives it enough of them.
   const std::string text = std::string(kTexts[0]) + " " + kTexts[1] + " " + kTexts[2] + " " + kTexts[1];
   const Printed p = print_page(folder(), "turn", kLibertine, text.c_str());
+  const Printed low = print_page(folder(), "turn150", kLibertine, text.c_str(), 150);
   ASSERT_FALSE(p.pbm.empty());
+  ASSERT_FALSE(low.pbm.empty());
   struct Case {
     const char *name;
     const char *options;
-    bool orientation, deskew;
+    bool orientation, deskew, at150;
     int rotation;
-    double floor;  // one point under what was measured when written: 1.000 and 0.984
+    double floor;  // one point under what was measured when written: 1.000, 0.984 and 0.996
   };
   const Case cases[] = {
-      {"upside-down", "-rotate 180 -compress Group4", true, false, 180, 0.99},
-      {"two-degrees", "-background white -rotate 2 +repage -monochrome -compress Group4", false, true, 0, 0.973},
+      {"upside-down", "-rotate 180 -compress Group4", true, false, false, 180, 0.99},
+      {"two-degrees", "-background white -rotate 2 +repage -monochrome -compress Group4", false, true, false, 0, 0.973},
+      {"two-degrees at 150 dpi", "-density 150 -background white -rotate 2 +repage -monochrome -compress Group4", false,
+       true, true, 0, 0.985},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    const Printed &page = c.at150 ? low : p;
     document_clear();
     run() = RecordedRun{};
     current_settings()->auto_orientation = c.orientation;
     current_settings()->deskew = c.deskew;
-    const std::string file = make_tiff(c.name, {p}, {c.options});
+    const std::string file = make_tiff(c.name, {page}, {c.options});
     ASSERT_EQ(pages_add(file.c_str()), 0);
     ASSERT_EQ(document_state().page_list.page_count, 1);
     EXPECT_EQ(document_state().page_list.pages[0].rotation, c.rotation);
     if (c.deskew) {
       EXPECT_TRUE(document_state().page_list.pages[0].deskewed);
     }
+    if (c.at150) {  // enlarged twice; its bitmap the straightened bilevel raster
+      EXPECT_EQ(document_state().page_list.pages[0].small_print_factor, 2);
+      EXPECT_EQ(document_state().page_list.pages[0].colour_class, 0u);
+      EXPECT_EQ(document_state().page_list.pages[0].bitmap.bits_per_pixel, 1);
+    }
     EXPECT_EQ(recognize_document(), 1);
     ASSERT_EQ(run().pages.size(), 1u);
-    const double a = accuracy(p.truth, run().pages[0].text);
+    const double a = accuracy(page.truth, run().pages[0].text);
     std::printf("%s accuracy %.4f\n", c.name, a);
     EXPECT_GE(a, c.floor) << quillora_e2e::utf8_from_utf32(run().pages[0].text);
   }
@@ -291,20 +302,36 @@ TEST_F(PageRoad, NavigationKeepsEditedZonesAndColourPixels) {
   bitmap_free_image(&before);
 }
 
-// A page at 150 dpi asks the resolution question; Cancel aborts the run before the driver.
+// A page outside 200 to 800 dpi as the engine gets it (here 1,000 dpi) asks the resolution
+// question; Cancel aborts the run before the driver. A 1-bit page at 150 dpi is enlarged to 300
+// dpi before it reaches the engine, and is read without the question.
 TEST_F(PageRoad, LowResolutionQuestionCancelsTheRun) {
-  const Printed p = print_page(folder(), "low", kLibertine, kTexts[0], 150);
-  ASSERT_FALSE(p.pbm.empty());
-  const std::string file = folder() + "/low.tif";
-  shell("convert '" + p.pbm + "' -density 150 -units PixelsPerInch -compress Group4 '" + file + "'");
+  const Printed fine = print_page(folder(), "fine", kLibertine, kTexts[0], 1000);
+  ASSERT_FALSE(fine.pbm.empty());
+  const std::string file = folder() + "/fine.tif";
+  shell("convert '" + fine.pbm + "' -density 1000 -units PixelsPerInch -compress Group4 '" + file + "'");
   ASSERT_EQ(pages_add(file.c_str()), 0);
-  EXPECT_EQ(document_state().page_list.pages[0].requested_resolution, 150);
+  EXPECT_EQ(document_state().page_list.pages[0].requested_resolution, 1000);
   dialog_answer = 2;  // Cancel
   EXPECT_EQ(recognize_document(), 1);
   EXPECT_EQ(run().resolution_dialogs, 1);
   EXPECT_EQ(run_state().run_aborted, 1);
   EXPECT_TRUE(run().pages.empty());
   EXPECT_EQ(run().deliveries, 0);
+
+  const Printed low = print_page(folder(), "low", kLibertine, kTexts[0], 150);
+  ASSERT_FALSE(low.pbm.empty());
+  const std::string low_file = folder() + "/low.tif";
+  shell("convert '" + low.pbm + "' -density 150 -units PixelsPerInch -compress Group4 '" + low_file + "'");
+  document_clear();
+  run() = RecordedRun{};
+  run_state().run_aborted = 0;
+  ASSERT_EQ(pages_add(low_file.c_str()), 0);
+  EXPECT_EQ(document_state().page_list.pages[0].requested_resolution, 300);
+  EXPECT_EQ(recognize_document(), 1);
+  EXPECT_EQ(run().resolution_dialogs, 0);
+  ASSERT_EQ(run().pages.size(), 1u);
+  EXPECT_GE(accuracy(low.truth, run().pages[0].text), 0.97) << quillora_e2e::utf8_from_utf32(run().pages[0].text);
 }
 
 // A page without print: no characters, the warning, nothing delivered.

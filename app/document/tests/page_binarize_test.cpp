@@ -7,7 +7,7 @@
 // photographs kept out of the text beside them (also on a page thresholded before it came in,
 // where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, grey pages thresholded already read as
-// bilevel ones, the engine holding the new raster, the
+// bilevel ones, small print on a bilevel page enlarged as on a grey one, the engine holding the new raster, the
 // straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -698,8 +698,8 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
   }
 }
 
-// A page that came in two-level at 150 dpi (thresholded before it was saved, as grey or with one
-// bit a pixel): a column of print beside a photograph that thresholding turned into a black
+// A page that came in two-level (thresholded before it was saved, as grey at 150 dpi or with one
+// bit a pixel at 200 dpi, which is read at its own size): a column of print beside a photograph that thresholding turned into a black
 // ground under a speckled, streaked sky, or beside a dark panel of white print. The photograph
 // becomes a solid block that zoning makes a picture zone (the outputs' picture of a bilevel page
 // its own pixels), no text zone reaches into it and the column is read; the panel is print: its
@@ -713,7 +713,7 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
                          "the month. Fishing boats will", "use the western quay while", "the work is carried out."};
   const char *notices[] = {"Tide tables for the week", "are posted at the quay.", "The ferry leaves at nine",
                            "every morning in summer."};
-  const int width = 900, height = 450, dpi = 150;
+  const int width = 900, height = 450;
   const int px0 = 500, px1 = 860, py0 = 50, py1 = 400;  // the photograph or the panel
   const struct {
     const char *what;
@@ -726,6 +726,7 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
   for (const auto &c : cases) {
     const char *what = c.what;
     const bool photograph = c.photograph;
+    const int dpi = c.bits == 8 ? 150 : 200;
     quillora_test::BilevelImage ink(width, height, dpi);
     quillora_test::TextRenderer r(quillora_test::font_file("DejaVuSerif.ttf"), 21);
     std::string column;
@@ -855,8 +856,9 @@ int one_pixel_runs(const quillora_test::BilevelImage &image) {
   return runs == 0 ? 0 : static_cast<int>(1024 * ones / runs);
 }
 
-// A bilevel page of two columns of hairline print (a TeX face drawn at 150 dpi: stems and
-// hairlines of one pixel, with the face's logos), and the same columns in ordinary print at
+// A bilevel page of two columns of hairline print (a TeX face drawn at 10 points for 150 dpi,
+// tagged 200 dpi so that it is read at its own size: stems and hairlines of one pixel, with the
+// face's logos), and the same columns in ordinary print at
 // 300 dpi. Through the page road the hairline page reaches the engine with stems of two pixels
 // and the ordinary page with its bits as they were given; on both the engine finds each column
 // apart (no text zone across the gutter) and reads them.
@@ -878,13 +880,13 @@ TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
                          "forced to keep LaTeX with and without NFSS,", "and it was not always clear which was meant."};
   const struct {
     const char *what;
-    int dpi;
+    int dpi, drawn;  // the page's resolution, and the one its print is drawn for
     const char *font;
     bool hairline;
-  } cases[] = {{"hairline print at 150 dpi", 150, "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf", true},
-               {"ordinary print at 300 dpi", 300, "DejaVuSerif.ttf", false}};
+  } cases[] = {{"hairline print at 200 dpi", 200, 150, "/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf", true},
+               {"ordinary print at 300 dpi", 300, 300, "DejaVuSerif.ttf", false}};
   for (const auto &c : cases) {
-    quillora_test::TextRenderer r(quillora_test::font_file(c.font), quillora_test::pixel_size_for(10, c.dpi));
+    quillora_test::TextRenderer r(quillora_test::font_file(c.font), quillora_test::pixel_size_for(10, c.drawn));
     quillora_test::TextRenderer small(quillora_test::font_file(c.font), r.pixel_size() * 7 / 10);
     ASSERT_TRUE(r.ok() && small.ok()) << c.what << ": " << r.error();
     quillora_test::BilevelImage ink(1, 1, c.dpi);
@@ -1015,6 +1017,90 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
   }
 }
 
+// A 1-bit page of small print (a TeX face at 10 points drawn at 120 dpi; tagged so, and without a
+// resolution, when its low lines of print tell) takes the grey road: it reaches the engine exactly
+// as the same page stored as black-and-white grey does, enlarged with its bitmap and resolution,
+// and the engine reads it. Read at its own size, letters 8 to 12 pixels high, it read far worse.
+class BilevelSmallPrint : public DocumentTest {};
+
+TEST_F(BilevelSmallPrint, SmallPrintOnABilevelPageIsEnlargedAsOnAGreyOne) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  const char *lines[] = {"The committee met on Tuesday morning to review", "the annual budget and agreed that the town",
+                         "library should receive a grant for its books.", "Several people at the public meeting said",
+                         "that they had been asking for the repairs for", "years, while others were worried about the",
+                         "noise and about the loss of parking spaces", "during the busy summer season in the harbour."};
+  constexpr int kDrawn = 120;
+  quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
+                                quillora_test::pixel_size_for(10, kDrawn));
+  ASSERT_TRUE(r.ok()) << r.error();
+  const int margin = kDrawn / 4, step = r.line_height();
+  int width = 0;
+  quillora_test::BilevelImage probe(1, 1, kDrawn);
+  for (const char *line : lines) width = std::max(width, r.draw(probe, 0, r.ascender(), line));
+  width += 2 * margin;
+  const int height = 2 * margin + 9 * step;
+  quillora_test::BilevelImage ink(width, height, kDrawn);
+  std::string truth;
+  for (int i = 0; i < 8; ++i) {
+    r.draw(ink, margin, margin + (i + 1) * step, lines[i]);
+    truth += std::string(truth.empty() ? "" : " ") + lines[i];
+  }
+  const struct {
+    const char *what;
+    int dpi, least_factor, most_factor;
+  } cases[] = {{"tagged 120 dpi", 120, 3, 3}, {"untagged", 0, 2, 4}};
+  for (const auto &c : cases) {
+    document_clear();
+    add_page();
+    PageRecord &record = document_state().page_list.pages[document_state().page_list.current_page];
+    Bitmap &b = record.bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
+    b.x_res = b.y_res = c.dpi;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
+    const int factor = raster_width(document_state().working_raster) / width;
+    EXPECT_GE(factor, c.least_factor) << c.what;
+    EXPECT_LE(factor, c.most_factor) << c.what;
+    EXPECT_EQ(raster_height(document_state().working_raster), height * factor) << c.what;
+    EXPECT_EQ(b.width, width * factor) << c.what << ": the page's bitmap keeps the raster's size";
+    EXPECT_EQ(record.small_print_factor, factor) << c.what;
+    if (c.dpi > 0) {
+      EXPECT_EQ(record.requested_resolution, c.dpi * factor) << c.what;
+    }
+    const int resolution = page_resolution(document_state().working_raster);
+    quillora_test::BilevelImage page(width * factor, height * factor, resolution > 0 ? resolution : 300);
+    for (int y = 0; y < page.height(); ++y)
+      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+
+    // The same page as black-and-white grey.
+    Bitmap &g = record.bitmap;
+    bitmap_free_image(&g);
+    ASSERT_EQ(bitmap_create(&g, width, height, 0), IMAGING_OK);
+    g.x_res = g.y_res = c.dpi;
+    record.small_print_factor = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) g.data[static_cast<size_t>(y) * g.bytes_per_line + x] = ink.pixel(x, y) ? 0 : 255;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
+    ASSERT_EQ(raster_width(document_state().working_raster), page.width()) << c.what;
+    bool same = true;
+    for (int y = 0; y < page.height() && same; ++y)
+      same = std::memcmp(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride())) == 0;
+    EXPECT_TRUE(same) << c.what << ": the 1-bit page reads otherwise than the grey one";
+
+    const quillora_e2e::PageResult result = reader.read(page, true);
+    ASSERT_GE(result.status, 0) << c.what;
+    std::u32string got = quillora_e2e::normalise_text(result.text);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(truth));
+    EXPECT_GT(quillora_e2e::score_text(want, got).char_accuracy(), 0.95) << c.what << ": " << quillora_e2e::utf8_from_utf32(got);
+  }
+}
+
 // Runs of one pixel without runs of two are no print: a dithered grey box on a bilevel page (a
 // chequer of single pixels) and a page of scattered specks stay as they were given.
 TEST_F(PageBinarizeTest, DitheredBoxesAndSpecksAreNotTakenForHairlinePrint) {
@@ -1023,7 +1109,7 @@ TEST_F(PageBinarizeTest, DitheredBoxesAndSpecksAreNotTakenForHairlinePrint) {
     add_page();
     Bitmap &b = page().bitmap;
     ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
-    b.x_res = b.y_res = 150;
+    b.x_res = b.y_res = 200;  // read at its own size
     std::mt19937 rng(3);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
