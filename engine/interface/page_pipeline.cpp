@@ -307,6 +307,10 @@ int zone_recognize(PipelineRun *run, int zone) {
     const int core = zone_core_height(run, zone);
     run->small_print = zone_small_print(core, m.gaps[0] + m.gaps[1], m.narrow[0] + m.narrow[1]);
     run->rough_edges = zone_growth(run->small_print, core, &m);
+    // Below 200 dpi nearly all print is small and smooth, and a second reading of its words would
+    // cost as much as the first for a few letters; the program enlarges such pages before they
+    // come here.
+    if (run->rough_edges == ZONE_GROW_SMOOTH_THIN && run->page->resolution < 200) run->rough_edges = ZONE_GROW_NONE;
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
