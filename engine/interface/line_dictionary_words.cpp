@@ -76,7 +76,8 @@
  *     letters beside them (their tops within a third of the way from the x-height to the line's
  *     tall letters, their heights no more). In any word, held or not, each run of such short
  *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
- *     and, at a higher cost, one stem alone as i (its dot lost) or r (its arm lost). Of the
+ *     and, at a higher cost and once in a run, one stem alone as i (its dot lost) or r (its arm
+ *     lost). Of the
  *     dictionary words that come out, the one of least cost is taken when it is the only one,
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
@@ -337,8 +338,8 @@ bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh,
 
 // Note 20: the readings of a run of short cells (their codes `run`, one each): every way to part
 // it into two stems (n, u), three (m), an F and a stem (a), an H (n, u: the stems of an n or u
-// with a speck between) and, each at cost 1, one stem (i, r); none when it cannot be parted. At
-// most kShortReadings.
+// with a speck between) and, at cost 1 and once in the run, one stem (i, r); none when it cannot
+// be parted. At most kShortReadings.
 void short_run_readings(const std::u16string &run, size_t from, std::u16string text, int cost,
                         std::vector<std::pair<std::u16string, int>> *out) {
   if (out->size() >= kShortReadings) return;
@@ -361,6 +362,9 @@ void short_run_readings(const std::u16string &run, size_t from, std::u16string t
     short_run_readings(run, from + 2, text + u"u", cost, out);
     if (stem(from + 2)) short_run_readings(run, from + 3, text + u"m", cost, out);
   }
+  // A run loses at most one dot or arm: more would make every long run a word at random, and the
+  // readings of a long run and another would pass kShortReadings ("docllllleHts").
+  if (cost > 0) return;
   short_run_readings(run, from + 1, text + u"i", cost + 1, out);
   short_run_readings(run, from + 1, text + u"r", cost + 1, out);
 }

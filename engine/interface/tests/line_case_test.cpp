@@ -947,7 +947,7 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 // Words of light print: held words whose stems are broken letters, and the words they stand for.
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
-                                       "seem", "the", "he",   "hat", "that", "i",   "definition"};
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -969,6 +969,9 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
       {"a non-word", {"definitioll", {30, 20, 30, 30, 20, 20, 28, 30, 20, 20, 20}}, "definition"},
       {"an n read H", {"iH", {30, 20}}, "in"},
       {"an a read as F and a stem", {"Fl", {20, 20}}, "a"},
+      {"a long run of stems and an H in one word",
+       {"docllllleHts", {30, 20, 20, 20, 20, 20, 20, 20, 20, 20, 25, 20}},
+       "documents"},
       {"tall stems are l", {"ill", {30, 30, 30}}, "ill"},
       {"a stem only a little short is l", {"all", {20, 28, 28}}, "all"},
   };
