@@ -3,7 +3,7 @@
  * dictionary words, and words whose short stems are letters broken in light print.
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   stem_heights, short_cell, stem_before_m), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
  *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
@@ -77,7 +77,10 @@
  *     tall letters, their heights no more). In any word, held or not, each run of such short
  *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
  *     and, at a higher cost and once in a run, one stem alone as i (its dot lost) or r (its arm
- *     lost). Of the
+ *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
+ *     the rest, read together with the next letter, an m no higher than the small letters
+ *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
+ *     h or b and the letter after (a, e, o, r, u). Of the
  *     dictionary words that come out, the one of least cost is taken when it is the only one,
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
@@ -336,6 +339,23 @@ bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh,
   return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
 }
 
+// Note 20: whether a character read as a stem rises to the line's tall letters and the one after
+// it, read m, stands no higher than the small letters: an h or b whose stem parted from its arch
+// or bowl, the rest read together with the next letter as m.
+bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
+  if (c == nullptr || m == nullptr || single_code(m) != 'm') return false;
+  const uint16_t code = single_code(c);
+  if (code != 'l' && code != 'I' && code != '1' && code != '|') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return c->bottom - c->top >= tall - slack && m->bottom - m->top <= xh + slack &&
+         band_near(chars, items, next, &top, &base) && m->top >= top - slack;
+}
+
+// Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
+constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
+
 // Note 20: the readings of a run of short cells (their codes `run`, one each): every way to part
 // it into two stems (n, u), three (m), an F and a stem (a), an H (n, u: the stems of an n or u
 // with a speck between) and, at cost 1 and once in the run, one stem (i, r); none when it cannot
@@ -380,18 +400,32 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     std::vector<std::pair<std::u16string, int>> readings;
   };
   std::vector<Run> runs;
-  for (size_t k = 0; k < core.size(); ++k) {
+  auto alone = [&](size_t k) {
     const size_t i = w.owner[a + k];
-    const bool alone = (a + k == 0 || w.owner[a + k - 1] != i) &&
-                       (a + k + 1 == w.owner.size() || w.owner[a + k + 1] != i);
-    if (!alone || !short_cell(chars, items, items[i], xh, tall)) continue;
-    if (!runs.empty() && runs.back().at + runs.back().length == k) ++runs.back().length;
+    return (a + k == 0 || w.owner[a + k - 1] != i) && (a + k + 1 == w.owner.size() || w.owner[a + k + 1] != i);
+  };
+  // A tall stem and an m are read again only in a word the dictionary does not hold.
+  const bool held = dictionary_holds(core, check, context) != 0;
+  for (size_t k = 0; k < core.size(); ++k) {
+    if (!alone(k)) continue;
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        stem_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      Run pair{k, 2, {}};
+      pair.readings.emplace_back(core.substr(k, 2), 0);  // left as read
+      for (const char16_t *to : kStemAndM) pair.readings.emplace_back(to, 0);
+      runs.push_back(pair);
+      ++k;
+      continue;
+    }
+    if (!short_cell(chars, items, items[w.owner[a + k]], xh, tall)) continue;
+    if (!runs.empty() && runs.back().readings.empty() && runs.back().at + runs.back().length == k)
+      ++runs.back().length;
     else runs.push_back(Run{k, 1, {}});
   }
   if (runs.empty()) return {};
   size_t combinations = 1;
   for (Run &r : runs) {
-    short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
+    if (r.readings.empty()) short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
     if (r.readings.empty()) r.readings.emplace_back(core.substr(r.at, r.length), 0);  // left as read
     combinations *= r.readings.size();
     if (combinations > kShortReadings) return {};

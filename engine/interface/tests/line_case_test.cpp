@@ -947,7 +947,8 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 // Words of light print: held words whose stems are broken letters, and the words they stand for.
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
-                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents"};
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents",
+                                       "characters", "changes", "have", "film"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -972,6 +973,13 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
       {"a long run of stems and an H in one word",
        {"docllllleHts", {30, 20, 20, 20, 20, 20, 20, 20, 20, 20, 25, 20}},
        "documents"},
+      {"an h's stem apart, its arch and an a read m", {"clmracters", {20, 30, 20, 20, 20, 20, 20, 25, 20, 20}},
+       "characters"},
+      {"... with a broken n in the same word", {"clmHges", {20, 30, 20, 20, 20, 20, 20}}, "changes"},
+      {"... at a word's start", {"Imve", {30, 20, 20, 20}}, "have"},
+      {"a held word with a tall l and an m is left", {"film", {30, 30, 30, 20}}, "film"},
+      {"a short stem before an m is no h", {"clmracters", {20, 20, 20, 20, 20, 20, 20, 25, 20, 20}},
+       "clmracters"},
       {"tall stems are l", {"ill", {30, 30, 30}}, "ill"},
       {"a stem only a little short is l", {"all", {20, 28, 28}}, "all"},
   };
