@@ -757,7 +757,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by"};
+                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
+                                       "additionally"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -835,6 +836,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
       {"light print: an h's stem apart, its arch and an i read ff (not tiffs)", {u"T", u"l", u"ff", u"s"}, "This"},
       {"light print: an h's stem apart, its arch and an e read w", {u"t", u"l", u"w"}, "the"},
+      {"light print: an o broken open, its right and the n read m",
+       {u"a", u"d", u"d", u"i", u"t", u"i", u"c", u"m", u"a", u"l", u"l", u"y"},
+       "additionally"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
