@@ -90,9 +90,10 @@
  *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
  *     "he" is a word. A first half the dictionary does not hold also joins a held second half
  *     when the two together make a held word and the space between them is less than half the
- *     line's middle space (the box gaps between the words of the line, three at least). A small
- *     letter standing alone counts as no word, but for a and i (the dictionary holds every
- *     letter).
+ *     line's middle space (the box gaps between the words of the line, three at least); a t
+ *     alone, whose lost arm widens the gap by itself, joins across any space narrower than the
+ *     middle one. A small letter standing alone counts as no word, but for a and i (the
+ *     dictionary holds every letter).
  */
 #include "engine/interface/line_case.h"
 
@@ -493,10 +494,10 @@ int line_space_width(RecordPool *chars, const std::vector<int> &items) {
   return widths.size() < kMeasuredSpaces ? 0 : median(widths);
 }
 
-// Note 21: whether the space at items[k] is under kNarrowSpace of the line's middle space.
-bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space) {
+// Note 21: whether the space at items[k] is narrower than the line's middle space by `factor`.
+bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space, int factor) {
   const int g = space_width(chars, items, k);
-  return line_space > 0 && g >= 0 && kNarrowSpace * g < line_space;
+  return line_space > 0 && g >= 0 && factor * g < line_space;
 }
 
 // Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
@@ -517,8 +518,12 @@ int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size
   size_t b = 0;
   const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
   if (rest_core.empty() || b != 0 || dictionary_holds(core + rest_core, check, context) != 1) return 0;
-  // Note 21: a held second half joins only across a space far narrower than the line's others.
-  if (dictionary_holds(rest_core, check, context) != 0 && !narrow_space(chars, items, w.end, line_space)) return 0;
+  // Note 21: a held second half joins only across a space far narrower than the line's others;
+  // after a t alone, whose lost arm widens the gap by itself, one narrower than the middle one.
+  if (dictionary_holds(rest_core, check, context) != 0 &&
+      !(core == u"t" ? narrow_space(chars, items, w.end, line_space, 1)
+                     : narrow_space(chars, items, w.end, line_space, kNarrowSpace)))
+    return 0;
   dropped->push_back(at[w.end]);
   items.erase(items.begin() + static_cast<long>(w.end));
   at.erase(at.begin() + static_cast<long>(w.end));

@@ -951,7 +951,7 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 // Words of light print: held words whose stems are broken letters, and the words they stand for.
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
-                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents",
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
                                        "characters", "changes", "have", "film"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
@@ -1028,6 +1028,10 @@ TEST(LineDictionaryWordsTest, LettersCutOffByANarrowSpaceJoinTheirWord) {
        "seem the hand seem"},
       {"t hat", {{"seem", 16}, {"t", 6}, {"hat", 16}, {"hand", 16}, {"seem", 0}}, "seem that hand seem"},
       {"a word space stays", {{"seem", 16}, {"t", 16}, {"he", 16}, {"hand", 16}, {"seem", 0}}, "seem t he hand seem"},
+      {"a t's lost arm widens its gap", {{"seem", 16}, {"t", 12}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem the hand seem"},
+      {"another letter at that gap stays", {{"seem", 16}, {"s", 12}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem s he hand seem"},
       {"a and i are words", {{"seem", 16}, {"a", 5}, {"n", 16}, {"i", 5}, {"n", 16}, {"seem", 0}},
        "seem a n i n seem"},
       {"too few spaces to measure", {{"t", 5}, {"he", 16}, {"seem", 0}}, "t he seem"},
