@@ -3,7 +3,7 @@
  * dictionary words, and words whose short stems are letters broken in light print.
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   stem_heights, short_cell, stem_before_m), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
  *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
@@ -76,7 +76,11 @@
  *     letters beside them (their tops within a third of the way from the x-height to the line's
  *     tall letters, their heights no more). In any word, held or not, each run of such short
  *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
- *     and, at a higher cost, one stem alone as i (its dot lost) or r (its arm lost). Of the
+ *     and, at a higher cost and once in a run, one stem alone as i (its dot lost) or r (its arm
+ *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
+ *     the rest, read together with the next letter, an m no higher than the small letters
+ *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
+ *     h or b and the letter after (a, e, o, r, u). Of the
  *     dictionary words that come out, the one of least cost is taken when it is the only one,
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
@@ -86,9 +90,10 @@
  *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
  *     "he" is a word. A first half the dictionary does not hold also joins a held second half
  *     when the two together make a held word and the space between them is less than half the
- *     line's middle space (the box gaps between the words of the line, three at least). A small
- *     letter standing alone counts as no word, but for a and i (the dictionary holds every
- *     letter).
+ *     line's middle space (the box gaps between the words of the line, three at least); a t
+ *     alone, whose lost arm widens the gap by itself, joins across any space narrower than the
+ *     middle one. A small letter standing alone counts as no word, but for a and i (the
+ *     dictionary holds every letter).
  */
 #include "engine/interface/line_case.h"
 
@@ -335,10 +340,27 @@ bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh,
   return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
 }
 
+// Note 20: whether a character read as a stem rises to the line's tall letters and the one after
+// it, read m, stands no higher than the small letters: an h or b whose stem parted from its arch
+// or bowl, the rest read together with the next letter as m.
+bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
+  if (c == nullptr || m == nullptr || single_code(m) != 'm') return false;
+  const uint16_t code = single_code(c);
+  if (code != 'l' && code != 'I' && code != '1' && code != '|') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return c->bottom - c->top >= tall - slack && m->bottom - m->top <= xh + slack &&
+         band_near(chars, items, next, &top, &base) && m->top >= top - slack;
+}
+
+// Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
+constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
+
 // Note 20: the readings of a run of short cells (their codes `run`, one each): every way to part
 // it into two stems (n, u), three (m), an F and a stem (a), an H (n, u: the stems of an n or u
-// with a speck between) and, each at cost 1, one stem (i, r); none when it cannot be parted. At
-// most kShortReadings.
+// with a speck between) and, at cost 1 and once in the run, one stem (i, r); none when it cannot
+// be parted. At most kShortReadings.
 void short_run_readings(const std::u16string &run, size_t from, std::u16string text, int cost,
                         std::vector<std::pair<std::u16string, int>> *out) {
   if (out->size() >= kShortReadings) return;
@@ -361,6 +383,9 @@ void short_run_readings(const std::u16string &run, size_t from, std::u16string t
     short_run_readings(run, from + 2, text + u"u", cost, out);
     if (stem(from + 2)) short_run_readings(run, from + 3, text + u"m", cost, out);
   }
+  // A run loses at most one dot or arm: more would make every long run a word at random, and the
+  // readings of a long run and another would pass kShortReadings ("docllllleHts").
+  if (cost > 0) return;
   short_run_readings(run, from + 1, text + u"i", cost + 1, out);
   short_run_readings(run, from + 1, text + u"r", cost + 1, out);
 }
@@ -376,18 +401,32 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     std::vector<std::pair<std::u16string, int>> readings;
   };
   std::vector<Run> runs;
-  for (size_t k = 0; k < core.size(); ++k) {
+  auto alone = [&](size_t k) {
     const size_t i = w.owner[a + k];
-    const bool alone = (a + k == 0 || w.owner[a + k - 1] != i) &&
-                       (a + k + 1 == w.owner.size() || w.owner[a + k + 1] != i);
-    if (!alone || !short_cell(chars, items, items[i], xh, tall)) continue;
-    if (!runs.empty() && runs.back().at + runs.back().length == k) ++runs.back().length;
+    return (a + k == 0 || w.owner[a + k - 1] != i) && (a + k + 1 == w.owner.size() || w.owner[a + k + 1] != i);
+  };
+  // A tall stem and an m are read again only in a word the dictionary does not hold.
+  const bool held = dictionary_holds(core, check, context) != 0;
+  for (size_t k = 0; k < core.size(); ++k) {
+    if (!alone(k)) continue;
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        stem_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      Run pair{k, 2, {}};
+      pair.readings.emplace_back(core.substr(k, 2), 0);  // left as read
+      for (const char16_t *to : kStemAndM) pair.readings.emplace_back(to, 0);
+      runs.push_back(pair);
+      ++k;
+      continue;
+    }
+    if (!short_cell(chars, items, items[w.owner[a + k]], xh, tall)) continue;
+    if (!runs.empty() && runs.back().readings.empty() && runs.back().at + runs.back().length == k)
+      ++runs.back().length;
     else runs.push_back(Run{k, 1, {}});
   }
   if (runs.empty()) return {};
   size_t combinations = 1;
   for (Run &r : runs) {
-    short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
+    if (r.readings.empty()) short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
     if (r.readings.empty()) r.readings.emplace_back(core.substr(r.at, r.length), 0);  // left as read
     combinations *= r.readings.size();
     if (combinations > kShortReadings) return {};
@@ -455,10 +494,10 @@ int line_space_width(RecordPool *chars, const std::vector<int> &items) {
   return widths.size() < kMeasuredSpaces ? 0 : median(widths);
 }
 
-// Note 21: whether the space at items[k] is under kNarrowSpace of the line's middle space.
-bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space) {
+// Note 21: whether the space at items[k] is narrower than the line's middle space by `factor`.
+bool narrow_space(RecordPool *chars, const std::vector<int> &items, size_t k, int line_space, int factor) {
   const int g = space_width(chars, items, k);
-  return line_space > 0 && g >= 0 && kNarrowSpace * g < line_space;
+  return line_space > 0 && g >= 0 && factor * g < line_space;
 }
 
 // Note 17: a word split by a wide gap between two of its letters, whose core (`core`, from `a` in
@@ -479,8 +518,12 @@ int join_split_word(RecordPool *chars, std::vector<int> &items, std::vector<size
   size_t b = 0;
   const std::u16string rest_core = after > next ? word_core(rest, &b) : std::u16string();
   if (rest_core.empty() || b != 0 || dictionary_holds(core + rest_core, check, context) != 1) return 0;
-  // Note 21: a held second half joins only across a space far narrower than the line's others.
-  if (dictionary_holds(rest_core, check, context) != 0 && !narrow_space(chars, items, w.end, line_space)) return 0;
+  // Note 21: a held second half joins only across a space far narrower than the line's others;
+  // after a t alone, whose lost arm widens the gap by itself, one narrower than the middle one.
+  if (dictionary_holds(rest_core, check, context) != 0 &&
+      !(core == u"t" ? narrow_space(chars, items, w.end, line_space, 1)
+                     : narrow_space(chars, items, w.end, line_space, kNarrowSpace)))
+    return 0;
   dropped->push_back(at[w.end]);
   items.erase(items.begin() + static_cast<long>(w.end));
   at.erase(at.begin() + static_cast<long>(w.end));

@@ -71,6 +71,9 @@ constexpr Confusion kConfusions[] = {
     // Light print: an h whose arch lost its join to the stem, the stem read alone and the arch's
     // other stem read together with an i after it as ff, with an e after it as w.
     {u"lff", u"hi"}, {u"Iff", u"hi"}, {u"1ff", u"hi"}, {u"lw", u"he"}, {u"Iw", u"he"},
+    // Light print: an o broken open at its right, the c left and the rest read with the n after
+    // it as m.
+    {u"cm", u"on"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"B", u"li"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},

@@ -757,7 +757,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "left", "morning", "rooming", "through", "is", "in", "rest", "pour",
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
-                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by"};
+                                       "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
+                                       "additionally"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -835,6 +836,9 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: r read as a bare stem", {u"v", u"e", u"l", u"y"}, "very"},
       {"light print: an h's stem apart, its arch and an i read ff (not tiffs)", {u"T", u"l", u"ff", u"s"}, "This"},
       {"light print: an h's stem apart, its arch and an e read w", {u"t", u"l", u"w"}, "the"},
+      {"light print: an o broken open, its right and the n read m",
+       {u"a", u"d", u"d", u"i", u"t", u"i", u"c", u"m", u"a", u"l", u"l", u"y"},
+       "additionally"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
@@ -947,7 +951,8 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 // Words of light print: held words whose stems are broken letters, and the words they stand for.
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
-                                       "seem", "the", "he",   "hat", "that", "i",   "definition"};
+                                       "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
+                                       "characters", "changes", "have", "film"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -969,6 +974,16 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
       {"a non-word", {"definitioll", {30, 20, 30, 30, 20, 20, 28, 30, 20, 20, 20}}, "definition"},
       {"an n read H", {"iH", {30, 20}}, "in"},
       {"an a read as F and a stem", {"Fl", {20, 20}}, "a"},
+      {"a long run of stems and an H in one word",
+       {"docllllleHts", {30, 20, 20, 20, 20, 20, 20, 20, 20, 20, 25, 20}},
+       "documents"},
+      {"an h's stem apart, its arch and an a read m", {"clmracters", {20, 30, 20, 20, 20, 20, 20, 25, 20, 20}},
+       "characters"},
+      {"... with a broken n in the same word", {"clmHges", {20, 30, 20, 20, 20, 20, 20}}, "changes"},
+      {"... at a word's start", {"Imve", {30, 20, 20, 20}}, "have"},
+      {"a held word with a tall l and an m is left", {"film", {30, 30, 30, 20}}, "film"},
+      {"a short stem before an m is no h", {"clmracters", {20, 20, 20, 20, 20, 20, 20, 25, 20, 20}},
+       "clmracters"},
       {"tall stems are l", {"ill", {30, 30, 30}}, "ill"},
       {"a stem only a little short is l", {"all", {20, 28, 28}}, "all"},
   };
@@ -1013,6 +1028,10 @@ TEST(LineDictionaryWordsTest, LettersCutOffByANarrowSpaceJoinTheirWord) {
        "seem the hand seem"},
       {"t hat", {{"seem", 16}, {"t", 6}, {"hat", 16}, {"hand", 16}, {"seem", 0}}, "seem that hand seem"},
       {"a word space stays", {{"seem", 16}, {"t", 16}, {"he", 16}, {"hand", 16}, {"seem", 0}}, "seem t he hand seem"},
+      {"a t's lost arm widens its gap", {{"seem", 16}, {"t", 12}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem the hand seem"},
+      {"another letter at that gap stays", {{"seem", 16}, {"s", 12}, {"he", 16}, {"hand", 16}, {"seem", 0}},
+       "seem s he hand seem"},
       {"a and i are words", {{"seem", 16}, {"a", 5}, {"n", 16}, {"i", 5}, {"n", 16}, {"seem", 0}},
        "seem a n i n seem"},
       {"too few spaces to measure", {{"t", 5}, {"he", 16}, {"seem", 0}}, "t he seem"},
