@@ -72,6 +72,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/document/grid_regions.h"
+
 namespace page_bars {
 
 namespace {
@@ -349,20 +351,18 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
     // One region of dense tiles (4-connected), numbered, and its box in tiles.
     ++region;
     int32_t l = tw, r = -1, t = th, b = -1;
-    stack.assign(1, start);
     dense[static_cast<size_t>(start)] = region;
-    while (!stack.empty()) {
-      const int32_t at = stack.back();
-      stack.pop_back();
-      const int32_t tx = at % tw, ty = at / tw;
-      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
-      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
-      for (const auto &n : next) {
-        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
-        int32_t &d = dense[static_cast<size_t>(n[1]) * tw + n[0]];
-        if (d == -1) d = region, stack.push_back(n[1] * tw + n[0]);
-      }
-    }
+    grid_regions::grow_region(
+        tw, th, start, stack,
+        [&](int32_t j) {
+          int32_t &d = dense[static_cast<size_t>(j)];
+          if (d != -1) return false;
+          d = region;
+          return true;
+        },
+        [&](int32_t tx, int32_t ty) {
+          l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
+        });
     const int32_t x0 = std::max(0, (l - 1) * kBandTile), x1 = std::min(width, (r + 2) * kBandTile);
     if ((b - t + 1) * kBandTile <= dpi * 6 / 10) {
       turn_bar(x0, x1, std::max(0, (t - 1) * kBandTile), std::min(height, (b + 2) * kBandTile));

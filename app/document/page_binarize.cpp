@@ -109,6 +109,7 @@
 #include <vector>
 
 #include "app/document/document_state.h"
+#include "app/document/grid_regions.h"
 #include "app/document/page_bars.h"
 #include "app/document/page_dense_pictures.h"
 #include "app/document/page_document.h"
@@ -450,22 +451,21 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_
     if (tile[static_cast<size_t>(start)] != 1) continue;
     int32_t l = tw, r = -1, t = th, bt = -1, count = 0;
     int64_t region[kGreyBins] = {};
-    stack.assign(1, start);
     tile[static_cast<size_t>(start)] = 2;
-    while (!stack.empty()) {
-      const int32_t i = stack.back();
-      stack.pop_back();
-      const int32_t tx = i % tw, ty = i / tw;
-      l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), bt = std::max(bt, ty);
-      ++count;
-      for (int32_t k = 0; k < kGreyBins; ++k) region[k] += bins[static_cast<size_t>(i) * kGreyBins + k];
-      const int32_t next[4][2] = {{tx - 1, ty}, {tx + 1, ty}, {tx, ty - 1}, {tx, ty + 1}};
-      for (const auto &n : next) {
-        if (n[0] < 0 || n[1] < 0 || n[0] >= tw || n[1] >= th) continue;
-        uint8_t &d = tile[static_cast<size_t>(n[1]) * tw + n[0]];
-        if (d == 1) d = 2, stack.push_back(n[1] * tw + n[0]);
-      }
-    }
+    grid_regions::grow_region(
+        tw, th, start, stack,
+        [&](int32_t j) {
+          uint8_t &d = tile[static_cast<size_t>(j)];
+          if (d != 1) return false;
+          d = 2;
+          return true;
+        },
+        [&](int32_t tx, int32_t ty) {
+          l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), bt = std::max(bt, ty);
+          ++count;
+          const size_t i = static_cast<size_t>(ty) * tw + tx;
+          for (int32_t k = 0; k < kGreyBins; ++k) region[k] += bins[i * kGreyBins + k];
+        });
     const int32_t bw = r - l + 1, bh = bt - t + 1;
     if (bw * side < least || bh * side < least || 100 * count < kPhotoFill * bw * bh) continue;
     const int64_t pixels = static_cast<int64_t>(count) * side * side;

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 
+#include "app/document/grid_regions.h"
 #include "app/document/page_bars.h"
 
 namespace page_dense_pictures {
@@ -74,21 +75,19 @@ bool white_is_print(const unsigned char *rows, int32_t row_bytes, const DenseBox
       if (seen[static_cast<size_t>(y0) * w + x0] != 0 || ink_at(rows, row_bytes, box.left + x0, box.top + y0)) continue;
       int32_t l = x0, r = x0, t = y0, b = y0;
       int64_t count = 0;
-      stack.assign(1, y0 * w + x0);
       seen[static_cast<size_t>(y0) * w + x0] = 1;
-      while (!stack.empty()) {
-        const int32_t i = stack.back();
-        stack.pop_back();
-        const int32_t x = i % w, y = i / w;
-        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-        ++count;
-        const int32_t next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto &n : next) {
-          if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
-          uint8_t &s = seen[static_cast<size_t>(n[1]) * w + n[0]];
-          if (s == 0 && !ink_at(rows, row_bytes, box.left + n[0], box.top + n[1])) s = 1, stack.push_back(n[1] * w + n[0]);
-        }
-      }
+      grid_regions::grow_region(
+          w, h, y0 * w + x0, stack,
+          [&](int32_t j) {
+            uint8_t &s = seen[static_cast<size_t>(j)];
+            if (s != 0 || ink_at(rows, row_bytes, box.left + j % w, box.top + j / w)) return false;
+            s = 1;
+            return true;
+          },
+          [&](int32_t x, int32_t y) {
+            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            ++count;
+          });
       white += count;
       const bool edge = l == 0 || t == 0 || r == w - 1 || b == h - 1;
       if (!edge && b - t + 1 >= low && b - t + 1 <= high && r - l + 1 <= wide) ++letters, letter_pixels += count;
