@@ -3,7 +3,7 @@
  * dictionary words, and words whose short stems are letters broken in light print.
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell, stem_before_m), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   stem_heights, short_cell, stem_before_m, open_o_before_m, small_after_first), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
  *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
@@ -80,8 +80,13 @@
  *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
  *     the rest, read together with the next letter, an m no higher than the small letters
  *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
- *     h or b and the letter after (a, e, o, r, u). Of the
- *     dictionary words that come out, the one of least cost is taken when it is the only one,
+ *     h or b and the letter after (a, e, o, r, u). An o broken open at its right leaves its left
+ *     side a c no wider than three fifths of the x-height (a whole c is four fifths), touching an
+ *     m made of the rest and the n after it ("cm" for "on", a word the dictionary holds): in any
+ *     word such a pair is also read "on". A capital after the word's first letter
+ *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
+ *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
+ *     come out, the one of least cost is taken when it is the only one,
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
  *     alone.
@@ -354,6 +359,20 @@ bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int 
          band_near(chars, items, next, &top, &base) && m->top >= top - slack;
 }
 
+// Note 20: whether a character read c, narrower than three fifths of the x-height, touches an m
+// after it (a gap of at most an eighth of the x-height, 2 pixels at least), both no higher than the
+// small letters: an o broken open at its right, its left side read c and the rest read with the
+// n after it as m. A whole c is four fifths of the x-height wide.
+bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
+  if (c == nullptr || m == nullptr || single_code(c) != 'c' || single_code(m) != 'm') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 8) &&
+         m->left >= c->right - 1 && c->bottom - c->top <= xh + slack && m->bottom - m->top <= xh + slack &&
+         band_near(chars, items, next, &top, &base) && m->top >= top - slack && c->top >= top - slack;
+}
+
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
 constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
 
@@ -390,6 +409,15 @@ void short_run_readings(const std::u16string &run, size_t from, std::u16string t
   short_run_readings(run, from + 1, text + u"r", cost + 1, out);
 }
 
+// Note 20: the word with its capitals after the first letter made small: a letter with a tail
+// read as its capital ("allY") is no reason to leave the stems before it as read, and the case
+// passes after this one give the letter its case.
+std::u16string small_after_first(std::u16string word) {
+  for (size_t k = 1; k < word.size(); ++k)
+    if (is_capital_letter(word[k])) word[k] = static_cast<char16_t>(word[k] + ('a' - 'A'));
+  return word;
+}
+
 // Note 20: the edits that read the word's runs of short cells as the one dictionary word of least
 // cost; empty when the word has no short cell or no such word, or several tie.
 std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a,
@@ -415,6 +443,12 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       pair.readings.emplace_back(core.substr(k, 2), 0);  // left as read
       for (const char16_t *to : kStemAndM) pair.readings.emplace_back(to, 0);
       runs.push_back(pair);
+      ++k;
+      continue;
+    }
+    if (k + 1 < core.size() && alone(k + 1) &&
+        open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}}});
       ++k;
       continue;
     }
@@ -444,7 +478,7 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       if (to != core.substr(r.at, r.length)) edits.push_back(Edit{r.at, r.length, to});
     }
     if (edits.empty()) continue;
-    const std::u16string word = apply_edits(core, edits);
+    const std::u16string word = small_after_first(apply_edits(core, edits));
     if (std::find(words.begin(), words.end(), word) != words.end() || dictionary_holds(word, check, context) != 1)
       continue;
     words.push_back(word);
