@@ -3,8 +3,8 @@
  * dictionary words, and words whose short stems are letters broken in light print.
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell, stem_before_m, open_o_before_m, small_after_first), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
- *   apply_word_edits, drop_entries
+ *   stem_heights, short_cell, stem_before_m, open_o_before_m, and_cut_late, small_after_first),
+ *   join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -83,7 +83,10 @@
  *     h or b and the letter after (a, e, o, r, u). An o broken open at its right leaves its left
  *     side a c no wider than three fifths of the x-height (a whole c is four fifths), touching an
  *     m made of the rest and the n after it ("cm" for "on", a word the dictionary holds): in any
- *     word such a pair is also read "on". A capital after the word's first letter
+ *     word such a pair is also read "on". An "and" cut one stem late reads "mul": the a with the
+ *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
+ *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
+ *     (note 5 made "rout" of it by two rarer edits). A capital after the word's first letter
  *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
  *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
  *     come out, the one of least cost is taken when it is the only one,
@@ -373,6 +376,22 @@ bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, in
          band_near(chars, items, next, &top, &base) && m->top >= top - slack && c->top >= top - slack;
 }
 
+// Note 20: whether the characters at n, n + 1 and n + 2 read m, u and a stem, the m and the u no
+// higher than the small letters and the stem rising to the tall letters a small gap (at most a
+// quarter of the x-height) after the u: an "and" cut one stem late, the a with the n's first stem
+// read m, the n's other stem with the d's bowl read u, and the d's stem left alone.
+bool and_cut_late(RecordPool *chars, const std::vector<int> &items, int n, int n1, int n2, int xh, int tall) {
+  const CharResult *m = char_at(chars, n), *u = char_at(chars, n1), *l = char_at(chars, n2);
+  if (m == nullptr || u == nullptr || l == nullptr || single_code(m) != 'm' || single_code(u) != 'u') return false;
+  const uint16_t code = single_code(l);
+  if (code != 'l' && code != 'I' && code != '1' && code != '|') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return m->bottom - m->top <= xh + slack && u->bottom - u->top <= xh + slack && l->bottom - l->top >= tall - slack &&
+         l->left - u->right <= xh / 4 && band_near(chars, items, n, &top, &base) && m->top >= top - slack &&
+         u->top >= top - slack;
+}
+
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
 constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
 
@@ -444,6 +463,13 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       for (const char16_t *to : kStemAndM) pair.readings.emplace_back(to, 0);
       runs.push_back(pair);
       ++k;
+      continue;
+    }
+    if (!held && k + 2 < core.size() && alone(k + 1) && alone(k + 2) &&
+        and_cut_late(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], items[w.owner[a + k + 2]], xh,
+                     tall)) {
+      runs.push_back(Run{k, 3, {{core.substr(k, 3), 0}, {u"and", 0}}});
+      k += 2;
       continue;
     }
     if (k + 1 < core.size() && alone(k + 1) &&
