@@ -4,7 +4,7 @@
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
  *   stem_heights, short_cell, stem_before_m, open_o_before_m, and_cut_late, small_after_first),
- *   join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -86,7 +86,10 @@
  *     word such a pair is also read "on". An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
- *     (note 5 made "rout" of it by two rarer edits). A capital after the word's first letter
+ *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
+ *     backslash and a y, v or second backslash, touching and both of the tall letters' height
+ *     ("\ye", whose core "ye" the dictionary holds): such a pair at a word's start is read W
+ *     when the word so read is held. A capital after the word's first letter
  *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
  *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
  *     come out, the one of least cost is taken when it is the only one,
@@ -390,6 +393,30 @@ bool and_cut_late(RecordPool *chars, const std::vector<int> &items, int n, int n
   return m->bottom - m->top <= xh + slack && u->bottom - u->top <= xh + slack && l->bottom - l->top >= tall - slack &&
          l->left - u->right <= xh / 4 && band_near(chars, items, n, &top, &base) && m->top >= top - slack &&
          u->top >= top - slack;
+}
+
+// Note 20: the edit that reads a word's first two characters as W, when they are its left half
+// read as a backslash and its right half read y, v or a backslash, each alone, both rising to the
+// tall letters and touching (a gap of at most 2 pixels), and the word so read is one the
+// dictionary holds ("\ye" is "We"); empty otherwise.
+std::vector<Edit> w_halves_edit(RecordPool *chars, const std::vector<int> &items, const DictWord &w, int xh, int tall,
+                                WordCheck check, void *context) {
+  if (!w.whole || w.text.size() < 3 || w.text[0] != '\\' || w.owner[0] == w.owner[1] ||
+      (w.owner.size() > 2 && w.owner[1] == w.owner[2]))
+    return {};
+  const char16_t second = w.text[1];
+  if (second != 'y' && second != 'v' && second != '\\') return {};
+  const CharResult *l = char_at(chars, items[w.owner[0]]), *r = char_at(chars, items[w.owner[1]]);
+  const int slack = (tall - xh) / 3;
+  if (l == nullptr || r == nullptr || l->bottom - l->top < tall - slack || r->bottom - r->top < tall - slack ||
+      r->left - l->right > 2 || r->left < l->right - 2 || std::abs(r->top - l->top) > slack ||
+      std::abs(r->bottom - l->bottom) > slack)
+    return {};
+  const std::u16string word = u"W" + w.text.substr(2);
+  size_t from = 0;
+  const std::u16string core = word_core(word, &from);
+  if (from != 0 || dictionary_holds(core, check, context) != 1) return {};
+  return {Edit{0, 2, u"W"}};
 }
 
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
@@ -704,6 +731,12 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       const DictWord w = dict_word(chars, items, start);
       const size_t next = w.end + 1;
       if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
+        ++changed;
+        start = next;
+        continue;
+      }
+      if (measured && apply_word_edits(chars, items, at, w, 0, w_halves_edit(chars, items, w, xh, tall, check, context),
+                                       &dropped) > 0) {
         ++changed;
         start = next;
         continue;

@@ -952,7 +952,7 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
-                                       "characters", "changes", "have", "film", "cm", "on", "and"};
+                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -984,6 +984,9 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
       {"... at a word's start", {"Imve", {30, 20, 20, 20}}, "have"},
       {"an and cut one stem late: m, u and the d's tall stem", {"mul", {20, 20, 30}}, "and"},
       {"... not when the stem is short", {"mul", {20, 20, 20}}, "mul"},
+      {"a W broken into a backslash and a y", {"\\ye", {30, 30, 20}}, "We"},
+      {"... into two backslashes", {"\\\\e", {30, 30, 20}}, "We"},
+      {"... not when the halves are short", {"\\ye", {20, 30, 20}}, "\\ye"},
       {"a held word with a tall l and an m is left", {"film", {30, 30, 30, 20}}, "film"},
       {"a short stem before an m is no h", {"clmracters", {20, 20, 20, 20, 20, 20, 20, 25, 20, 20}},
        "clmracters"},
