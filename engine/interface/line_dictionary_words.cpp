@@ -3,8 +3,8 @@
  * dictionary words, and words whose short stems are letters broken in light print.
  *
  *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell, stem_before_m), join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
- *   apply_word_edits, drop_entries
+ *   stem_heights, short_cell, stem_before_m, open_o_before_m, and_cut_late, small_after_first),
+ *   w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -80,8 +80,19 @@
  *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
  *     the rest, read together with the next letter, an m no higher than the small letters
  *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
- *     h or b and the letter after (a, e, o, r, u). Of the
- *     dictionary words that come out, the one of least cost is taken when it is the only one,
+ *     h or b and the letter after (a, e, o, r, u). An o broken open at its right leaves its left
+ *     side a c no wider than three fifths of the x-height (a whole c is four fifths), touching an
+ *     m made of the rest and the n after it ("cm" for "on", a word the dictionary holds): in any
+ *     word such a pair is also read "on". An "and" cut one stem late reads "mul": the a with the
+ *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
+ *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
+ *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
+ *     backslash and a y, v or second backslash, touching and both of the tall letters' height
+ *     ("\ye", whose core "ye" the dictionary holds): such a pair at a word's start is read W
+ *     when the word so read is held. A capital after the word's first letter
+ *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
+ *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
+ *     come out, the one of least cost is taken when it is the only one,
  *     else the one the word values rank above the others; a line without a measure of both
  *     heights (fewer than three small letters or two tall ones, or heights too near) is left
  *     alone.
@@ -354,6 +365,60 @@ bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int 
          band_near(chars, items, next, &top, &base) && m->top >= top - slack;
 }
 
+// Note 20: whether a character read c, narrower than three fifths of the x-height, touches an m
+// after it (a gap of at most an eighth of the x-height, 2 pixels at least), both no higher than the
+// small letters: an o broken open at its right, its left side read c and the rest read with the
+// n after it as m. A whole c is four fifths of the x-height wide.
+bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
+  if (c == nullptr || m == nullptr || single_code(c) != 'c' || single_code(m) != 'm') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 8) &&
+         m->left >= c->right - 1 && c->bottom - c->top <= xh + slack && m->bottom - m->top <= xh + slack &&
+         band_near(chars, items, next, &top, &base) && m->top >= top - slack && c->top >= top - slack;
+}
+
+// Note 20: whether the characters at n, n + 1 and n + 2 read m, u and a stem, the m and the u no
+// higher than the small letters and the stem rising to the tall letters a small gap (at most a
+// quarter of the x-height) after the u: an "and" cut one stem late, the a with the n's first stem
+// read m, the n's other stem with the d's bowl read u, and the d's stem left alone.
+bool and_cut_late(RecordPool *chars, const std::vector<int> &items, int n, int n1, int n2, int xh, int tall) {
+  const CharResult *m = char_at(chars, n), *u = char_at(chars, n1), *l = char_at(chars, n2);
+  if (m == nullptr || u == nullptr || l == nullptr || single_code(m) != 'm' || single_code(u) != 'u') return false;
+  const uint16_t code = single_code(l);
+  if (code != 'l' && code != 'I' && code != '1' && code != '|') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return m->bottom - m->top <= xh + slack && u->bottom - u->top <= xh + slack && l->bottom - l->top >= tall - slack &&
+         l->left - u->right <= xh / 4 && band_near(chars, items, n, &top, &base) && m->top >= top - slack &&
+         u->top >= top - slack;
+}
+
+// Note 20: the edit that reads a word's first two characters as W, when they are its left half
+// read as a backslash and its right half read y, v or a backslash, each alone, both rising to the
+// tall letters and touching (a gap of at most 2 pixels), and the word so read is one the
+// dictionary holds ("\ye" is "We"); empty otherwise.
+std::vector<Edit> w_halves_edit(RecordPool *chars, const std::vector<int> &items, const DictWord &w, int xh, int tall,
+                                WordCheck check, void *context) {
+  if (!w.whole || w.text.size() < 3 || w.text[0] != '\\' || w.owner[0] == w.owner[1] ||
+      (w.owner.size() > 2 && w.owner[1] == w.owner[2]))
+    return {};
+  const char16_t second = w.text[1];
+  if (second != 'y' && second != 'v' && second != '\\') return {};
+  const CharResult *l = char_at(chars, items[w.owner[0]]), *r = char_at(chars, items[w.owner[1]]);
+  const int slack = (tall - xh) / 3;
+  if (l == nullptr || r == nullptr || l->bottom - l->top < tall - slack || r->bottom - r->top < tall - slack ||
+      r->left - l->right > 2 || r->left < l->right - 2 || std::abs(r->top - l->top) > slack ||
+      std::abs(r->bottom - l->bottom) > slack)
+    return {};
+  const std::u16string word = u"W" + w.text.substr(2);
+  size_t from = 0;
+  const std::u16string core = word_core(word, &from);
+  if (from != 0 || dictionary_holds(core, check, context) != 1) return {};
+  return {Edit{0, 2, u"W"}};
+}
+
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
 constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
 
@@ -390,6 +455,15 @@ void short_run_readings(const std::u16string &run, size_t from, std::u16string t
   short_run_readings(run, from + 1, text + u"r", cost + 1, out);
 }
 
+// Note 20: the word with its capitals after the first letter made small: a letter with a tail
+// read as its capital ("allY") is no reason to leave the stems before it as read, and the case
+// passes after this one give the letter its case.
+std::u16string small_after_first(std::u16string word) {
+  for (size_t k = 1; k < word.size(); ++k)
+    if (is_capital_letter(word[k])) word[k] = static_cast<char16_t>(word[k] + ('a' - 'A'));
+  return word;
+}
+
 // Note 20: the edits that read the word's runs of short cells as the one dictionary word of least
 // cost; empty when the word has no short cell or no such word, or several tie.
 std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a,
@@ -415,6 +489,19 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       pair.readings.emplace_back(core.substr(k, 2), 0);  // left as read
       for (const char16_t *to : kStemAndM) pair.readings.emplace_back(to, 0);
       runs.push_back(pair);
+      ++k;
+      continue;
+    }
+    if (!held && k + 2 < core.size() && alone(k + 1) && alone(k + 2) &&
+        and_cut_late(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], items[w.owner[a + k + 2]], xh,
+                     tall)) {
+      runs.push_back(Run{k, 3, {{core.substr(k, 3), 0}, {u"and", 0}}});
+      k += 2;
+      continue;
+    }
+    if (k + 1 < core.size() && alone(k + 1) &&
+        open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}}});
       ++k;
       continue;
     }
@@ -444,7 +531,7 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       if (to != core.substr(r.at, r.length)) edits.push_back(Edit{r.at, r.length, to});
     }
     if (edits.empty()) continue;
-    const std::u16string word = apply_edits(core, edits);
+    const std::u16string word = small_after_first(apply_edits(core, edits));
     if (std::find(words.begin(), words.end(), word) != words.end() || dictionary_holds(word, check, context) != 1)
       continue;
     words.push_back(word);
@@ -644,6 +731,12 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       const DictWord w = dict_word(chars, items, start);
       const size_t next = w.end + 1;
       if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
+        ++changed;
+        start = next;
+        continue;
+      }
+      if (measured && apply_word_edits(chars, items, at, w, 0, w_halves_edit(chars, items, w, xh, tall, check, context),
+                                       &dropped) > 0) {
         ++changed;
         start = next;
         continue;

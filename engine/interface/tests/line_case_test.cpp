@@ -952,7 +952,7 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
-                                       "characters", "changes", "have", "film"};
+                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -971,6 +971,7 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
       {"an n's stems read ll: a held word", {"ill", {30, 20, 20}}, "in"},
       {"an n's stems read ll after a small letter", {"all", {20, 20, 20}}, "an"},
       {"before a letter with a tail", {"ally", {20, 20, 20, 20}}, "any"},
+      {"before a letter with a tail read as its capital", {"allY", {20, 20, 20, 30}}, "anY"},
       {"a non-word", {"definitioll", {30, 20, 30, 30, 20, 20, 28, 30, 20, 20, 20}}, "definition"},
       {"an n read H", {"iH", {30, 20}}, "in"},
       {"an a read as F and a stem", {"Fl", {20, 20}}, "a"},
@@ -981,6 +982,11 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
        "characters"},
       {"... with a broken n in the same word", {"clmHges", {20, 30, 20, 20, 20, 20, 20}}, "changes"},
       {"... at a word's start", {"Imve", {30, 20, 20, 20}}, "have"},
+      {"an and cut one stem late: m, u and the d's tall stem", {"mul", {20, 20, 30}}, "and"},
+      {"... not when the stem is short", {"mul", {20, 20, 20}}, "mul"},
+      {"a W broken into a backslash and a y", {"\\ye", {30, 30, 20}}, "We"},
+      {"... into two backslashes", {"\\\\e", {30, 30, 20}}, "We"},
+      {"... not when the halves are short", {"\\ye", {20, 30, 20}}, "\\ye"},
       {"a held word with a tall l and an m is left", {"film", {30, 30, 30, 20}}, "film"},
       {"a short stem before an m is no h", {"clmracters", {20, 20, 20, 20, 20, 20, 20, 25, 20, 20}},
        "clmracters"},
@@ -1014,6 +1020,43 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
             0);
   EXPECT_EQ(count, stream.size());
   EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
+}
+
+TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
+  // "cm", a held word, after "hand seem" (x-height 20, tall letters 30): its c (width, gap to the m)
+  // is the left side of an o broken open when it is narrow and touches the m.
+  struct Case {
+    const char *name;
+    int c_width, gap;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a narrow c touching the m", 10, 1, "on"},
+      {"a whole c is left", 16, 1, "cm"},
+      {"a narrow c apart from the m is left", 10, 6, "cm"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {"cm", {20, 20}}});
+    CharResult *cell = t.chr(stream[10]);
+    const CharResult *m = t.chr(stream[11]);
+    cell->right = static_cast<int16_t>(m->left - c.gap);
+    cell->left = static_cast<int16_t>(cell->right - c.c_width);
+    size_t count = stream.size();
+    Alternatives none;
+    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
+                                    nullptr, &none),
+              0);
+    std::string text;
+    for (size_t k = 0; k < count; ++k) {
+      if (stream[k] == kSpace) text += ' ';
+      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(stream[k])->text[i]);
+    }
+    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+  }
 }
 
 TEST(LineDictionaryWordsTest, LettersCutOffByANarrowSpaceJoinTheirWord) {
