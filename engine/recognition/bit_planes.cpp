@@ -108,18 +108,18 @@ int plane_clean_gaps(const uint32_t *rows, int h, uint32_t *out) {
 
 int plane_clean_stubs(const uint32_t *q, int n, uint32_t *out) {
   if (q == nullptr || out == nullptr || n < 3 || n > PLANE_MAX_ROWS + 2) return -1;
-  W a[PLANE_MAX_ROWS + 2], b[PLANE_MAX_ROWS + 2], t[PLANE_MAX_ROWS + 2];
+  // Rows outside the image count as white: b[i + 1] holds row i's places, with a white row at
+  // either end, so that every loop below runs without edge cases (and vectorises).
+  W a[PLANE_MAX_ROWS + 2], b[PLANE_MAX_ROWS + 4], t[PLANE_MAX_ROWS + 2];
   // 1. Rows inside vertical runs of ink of the three-row neighbourhood, without the ink itself.
   a[0] = a[n - 1] = 0;
   for (int i = 1; i <= n - 2; ++i) a[i] = q[i - 1] | q[i] | q[i + 1];
-  b[0] = 0;
-  for (int i = 1; i <= n - 2; ++i) b[i] = a[i - 1] & a[i] & a[i + 1];
-  b[n - 1] = a[n - 2] & a[n - 1];
-  for (int i = 0; i < n; ++i) b[i] &= ~q[i];
-  for (int i = 0; i <= n - 2; ++i) b[i] &= ~b[i + 1];
+  b[0] = b[1] = b[n] = b[n + 1] = 0;  // the first and last rows have no such places (a[n - 1] = 0)
+  for (int i = 1; i <= n - 2; ++i) b[i + 1] = a[i - 1] & a[i] & a[i + 1] & ~q[i];
+  for (int i = 1; i <= n - 2; ++i) b[i] &= ~b[i + 1];
   // 2-4. Ink next to those places or next to a one-pixel horizontal notch is removed.
   for (int i = 0; i < n; ++i) {
-    const W f = i == 0 ? b[0] | b[1] : i == n - 1 ? b[n - 2] | b[n - 1] : b[i - 1] | b[i] | b[i + 1];
+    const W f = b[i] | b[i + 1] | b[i + 2];
     const W y = L(q[i]) | R(q[i]) | q[i];
     W c = y & L(y) & R(y) & ~q[i];
     c &= ~R(c);

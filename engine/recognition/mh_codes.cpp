@@ -1,7 +1,8 @@
 /*
  * mh_codes.cpp: the Modified Huffman code list and its decoding tables, and the line decoder.
  *
- *   mh_code_for, mh_decode_first, mh_decode_second, mh_decode_second_count, decode_run_bitmap
+ *   mh_code_for, mh_decode_first, mh_decode_second, mh_decode_second_count, decode_run_bitmap,
+ *   decode_run_bitmap_on_white
  *
  * Notes
  *  1. The code list (imaging/mh_code_list.h, shared with the facsimile codecs) is written once, as
@@ -18,6 +19,9 @@
  *     as decoding them (a language's tens of thousands of shapes are decoded at every start).
  *     A line may hold any number of empty runs; only the pixel count and the bit count bound
  *     the work.
+ *  4. A destination known to be white where the line goes (the recognition data's shapes are
+ *     decoded into cleared rows) needs only its black runs painted: decode_run_bitmap_on_white
+ *     skips the white ones, about half of a shape's runs.
  */
 #include "engine/recognition/mh_codes.h"
 
@@ -133,6 +137,50 @@ struct BitWindow {
 };
 
 
+// The line decoder of decode_run_bitmap; without kPaintWhite white runs are only skipped, for a
+// destination that is white where the line goes (note 4).
+template <bool kPaintWhite>
+int decode_line(const uint8_t *code, long bit_position, long bit_count, uint32_t *destination,
+                int destination_bit_offset, int32_t *pixels) {
+  if (code == nullptr || destination == nullptr || pixels == nullptr || bit_position < 0 || bit_count < 0 ||
+      destination_bit_offset < 0 || *pixels < 0)
+    return -1;
+  const long total = *pixels;
+  // Pixel positions are whole numbers: a line that would end past the largest one is refused.
+  if (static_cast<long long>(destination_bit_offset) + total > INT32_MAX) return -1;
+  BitWindow in{code, bit_position / 8, (bit_position + bit_count + 7) / 8};
+  in.fill();
+  in.consume(static_cast<int>(bit_position % 8));
+  long bits = 0;  // bits used so far
+  long done = 0;  // pixels decoded so far
+  int colour = MH_WHITE;
+  long paint_at = destination_bit_offset;
+  long run = 0;
+
+  const ColourTables *table = &kWhite;
+  while (done < total) {
+    MhDecodeEntry e = table->first[in.peek(MH_FIRST_BITS)];
+    if (e.value <= MH_SECOND_LEVEL) {  // a second-level table the tables were built with
+      e = table->second[MH_SECOND_LEVEL - e.value][in.peek(MH_FIRST_BITS + MH_SECOND_BITS) & ((1 << MH_SECOND_BITS) - 1)];
+    }
+    if (e.value == MH_INVALID) return -1;
+    bits += e.length;
+    if (bits > bit_count) return -1;
+    in.consume(e.length);
+    if (e.value == MH_EOL) continue;
+    run += e.value;
+    if (done + run > total) return -1;  // more pixels than the line holds
+    if (e.value >= 64) continue;        // make-up code: the run goes on
+    if (kPaintWhite || colour == MH_BLACK) paint_word_span(destination, paint_at, paint_at + run, colour == MH_BLACK);
+    paint_at += run;
+    done += run;
+    run = 0;
+    colour ^= 1;
+    table = colour == MH_BLACK ? &kBlack : &kWhite;
+  }
+  return static_cast<int>(bits);
+}
+
 }  // namespace
 
 extern "C" {
@@ -161,42 +209,12 @@ int mh_decode_second_count(int colour) { return tables(colour).second_count; }
 
 int decode_run_bitmap(const uint8_t *code, long bit_position, long bit_count, uint32_t *destination,
                       int destination_bit_offset, int32_t *pixels) {
-  if (code == nullptr || destination == nullptr || pixels == nullptr || bit_position < 0 || bit_count < 0 ||
-      destination_bit_offset < 0 || *pixels < 0)
-    return -1;
-  const long total = *pixels;
-  // Pixel positions are whole numbers: a line that would end past the largest one is refused.
-  if (static_cast<long long>(destination_bit_offset) + total > INT32_MAX) return -1;
-  BitWindow in{code, bit_position / 8, (bit_position + bit_count + 7) / 8};
-  in.fill();
-  in.consume(static_cast<int>(bit_position % 8));
-  long bits = 0;  // bits used so far
-  long done = 0;  // pixels decoded so far
-  int colour = MH_WHITE;
-  long paint_at = destination_bit_offset;
-  long run = 0;
+  return decode_line<true>(code, bit_position, bit_count, destination, destination_bit_offset, pixels);
+}
 
-  while (done < total) {
-    MhDecodeEntry e = tables(colour).first[in.peek(MH_FIRST_BITS)];
-    if (e.value <= MH_SECOND_LEVEL) {
-      const MhDecodeEntry *second = mh_decode_second(colour, MH_SECOND_LEVEL - e.value);
-      e = second[(in.peek(MH_FIRST_BITS + MH_SECOND_BITS)) & ((1 << MH_SECOND_BITS) - 1)];
-    }
-    if (e.value == MH_INVALID) return -1;
-    bits += e.length;
-    if (bits > bit_count) return -1;
-    in.consume(e.length);
-    if (e.value == MH_EOL) continue;
-    run += e.value;
-    if (done + run > total) return -1;  // more pixels than the line holds
-    if (e.value >= 64) continue;        // make-up code: the run goes on
-    paint_word_span(destination, paint_at, paint_at + run, colour == MH_BLACK);
-    paint_at += run;
-    done += run;
-    run = 0;
-    colour ^= 1;
-  }
-  return static_cast<int>(bits);
+int decode_run_bitmap_on_white(const uint8_t *code, long bit_position, long bit_count, uint32_t *destination,
+                               int destination_bit_offset, int32_t *pixels) {
+  return decode_line<false>(code, bit_position, bit_count, destination, destination_bit_offset, pixels);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
  *   MhCode, mh_code_for           the code of one run length (terminating, make-up, extended)
  *   MhDecodeEntry, mh_decode_*     two-level decoding tables: 9-bit first level, 5-bit second
  *   decode_run_bitmap              decodes a coded line into a row of 32-bit words
+ *   decode_run_bitmap_on_white     the same into words already white where the line goes
  *
  * The reference shapes of the recognition data are stored as one Modified Huffman line each; the
  * decoder here is the engine's, the encoder of the packer uses the same code list.
@@ -66,6 +67,11 @@ int mh_decode_second_count(int colour);
  */
 int decode_run_bitmap(const uint8_t *code, long bit_position, long bit_count, uint32_t *destination,
                       int destination_bit_offset, int32_t *pixels);
+
+/* decode_run_bitmap for a destination whose pixels of the line are all white (0) on entry: only
+ * the black runs are painted. Same answers and same result as decode_run_bitmap there. */
+int decode_run_bitmap_on_white(const uint8_t *code, long bit_position, long bit_count, uint32_t *destination,
+                               int destination_bit_offset, int32_t *pixels);
 
 #ifdef __cplusplus
 }

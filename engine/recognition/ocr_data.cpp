@@ -52,6 +52,8 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "engine/interface/engine_error.h"
@@ -166,7 +168,7 @@ bool read_record(Reader &in, Record &rec) {
   const int row_bits = (rec.width + 7) / 8 * 8;
   uint32_t line[OCR_MAX_HEIGHT + 1] = {};
   int32_t pixels = row_bits * rec.height;
-  if (decode_run_bitmap(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  if (decode_run_bitmap_on_white(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
   uint32_t previous = 0;
   for (int r = 0; r < rec.height; ++r) {
     const long at = static_cast<long>(r) * row_bits;
@@ -232,7 +234,7 @@ bool create_group(OcrData *set, int flags, int group_byte, int height, int width
 }
 
 // Checks of note 3 on a tree whose group holds `shapes` shapes. `work` has room for
-// 2 x max(node_count, program_length) 32-bit values.
+// max(2 x node_count, program_length) 32-bit values.
 bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
   const int n = t.node_count;
   const int root = n - 1;
@@ -369,14 +371,12 @@ bool load_tree(Reader &in, OcrData *set, int g) {
 
   t->enable = static_cast<uint8_t *>(hblock_alloc(n));
   t->score = static_cast<uint8_t *>(hblock_alloc(n));
-  const size_t work_values = 2 * static_cast<size_t>(n > t->program_length ? n : t->program_length);
-  auto *work = static_cast<int32_t *>(hblock_alloc(work_values * sizeof(int32_t)));
-  if (t->enable == nullptr || t->score == nullptr || work == nullptr) {
-    hblock_free(work);
-    return abandon(OCR_ERR_MEMORY);
-  }
-  const bool sound = tree_is_sound(*t, group_shape_count(group.data), work);
-  hblock_free(work);
+  // The checks' working room is written before it is read: it is neither cleared nor kept.
+  const size_t work_values = std::max(2 * static_cast<size_t>(n), static_cast<size_t>(t->program_length));
+  std::unique_ptr<int32_t[]> work(new (std::nothrow) int32_t[work_values]);
+  if (t->enable == nullptr || t->score == nullptr || work == nullptr) return abandon(OCR_ERR_MEMORY);
+  const bool sound = tree_is_sound(*t, group_shape_count(group.data), work.get());
+  work.reset();
   if (!sound) return abandon(OCR_ERR_FORMAT);
   if (const int code = read_out_programs(*t); code != 0) return abandon(code);
   std::memset(t->enable, 1, n);  // note 5

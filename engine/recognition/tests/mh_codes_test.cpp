@@ -112,6 +112,15 @@ TEST(ModifiedHuffmanCodes, LinesRoundTripThroughEncoderAndDecoder) {
     ASSERT_GE(used, 0) << "line of " << line.size();
     EXPECT_LE(used, static_cast<int>(coded.size()) * 8);
     EXPECT_EQ(unpack_words(words, 0, line.size()), line);
+    // Into white words, painting only the black runs gives the same line and the same answer.
+    std::vector<uint32_t> white(line.size() / 32 + 2, 0u);
+    pixels = static_cast<int32_t>(line.size());
+    EXPECT_EQ(decode_run_bitmap_on_white(coded.data(), 0, static_cast<long>(coded.size()) * 8, white.data(), 0, &pixels),
+              used);
+    EXPECT_EQ(unpack_words(white, 0, line.size()), line);
+    EXPECT_EQ(unpack_words(white, line.size(), white.size() * 32 - line.size()),
+              std::vector<int>(white.size() * 32 - line.size(), 0))
+        << "pixels past the line stay white";
   }
 }
 
@@ -159,6 +168,8 @@ TEST(ModifiedHuffmanCodes, DamagedLinesFail) {
   for (Case &c : cases) {
     int32_t pixels = c.pixels;
     EXPECT_EQ(decode_run_bitmap(c.code.data(), 0, c.bits, words.data(), 0, &pixels), -1) << c.what;
+    pixels = c.pixels;
+    EXPECT_EQ(decode_run_bitmap_on_white(c.code.data(), 0, c.bits, words.data(), 0, &pixels), -1) << c.what;
   }
   int32_t pixels = 8;
   EXPECT_EQ(decode_run_bitmap(nullptr, 0, 8, words.data(), 0, &pixels), -1);
