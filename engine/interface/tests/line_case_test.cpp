@@ -960,6 +960,23 @@ int light_print_dictionary(void *, const uint16_t *word) {
   return 0;
 }
 
+// The line as the word pass leaves it with light_print_dictionary, every text slot of each cell
+// spelled; "(failed)" when the pass fails.
+std::string light_line_read(PageTables &t, std::vector<uint16_t> &stream) {
+  size_t count = stream.size();
+  Alternatives none;
+  if (line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
+                            &none) < 0)
+    return "(failed)";
+  std::string text;
+  for (size_t k = 0; k < count; ++k) {
+    if (stream[k] == kSpace) text += ' ';
+    for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
+      text += static_cast<char>(t.chr(stream[k])->text[i]);
+  }
+  return text;
+}
+
 TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
   // Each case's word stands after "hand seem" (x-height 20, tall letters 30) on one baseline.
   struct Case {
@@ -997,18 +1014,7 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
     SCOPED_TRACE(c.name);
     PageTables t;
     std::vector<uint16_t> stream = line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, c.word});
-    size_t count = stream.size();
-    Alternatives none;
-    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
-                                    nullptr, &none),
-              0);
-    std::string text;
-    for (size_t k = 0; k < count; ++k) {
-      if (stream[k] == kSpace) text += ' ';
-      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
-        text += static_cast<char>(t.chr(stream[k])->text[i]);
-    }
-    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
   // A line with no tall letter to measure against is left as read.
   PageTables t;
@@ -1044,18 +1050,7 @@ TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
     const CharResult *m = t.chr(stream[11]);
     cell->right = static_cast<int16_t>(m->left - c.gap);
     cell->left = static_cast<int16_t>(cell->right - c.c_width);
-    size_t count = stream.size();
-    Alternatives none;
-    ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary,
-                                    nullptr, &none),
-              0);
-    std::string text;
-    for (size_t k = 0; k < count; ++k) {
-      if (stream[k] == kSpace) text += ' ';
-      for (int i = 0; stream[k] < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(stream[k])->text[i] != 0; ++i)
-        text += static_cast<char>(t.chr(stream[k])->text[i]);
-    }
-    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
 }
 
