@@ -350,7 +350,7 @@ std::string html_document(const std::string &name) {
                                 "\\input{harbour-report}", "\\end{document}"};
     const bool left_code = name == "listing";
     std::string listing = "<pre style=\"font-family: 'Liberation Mono'; font-size: 9pt\">";
-    for (const char *line : code) listing += std::string(line) + "\n";
+    for (int k = left_code ? 3 : 0; k < 6; ++k) listing += std::string(code[k]) + "\n";  // short lines or all
     listing += "</pre>\n";
     std::string small = "<p style=\"font-size: " + std::string(left_code ? "8pt" : "7.5pt") + "\">";
     for (int k = 0; k < 5; ++k) small += (k ? "<br>" : "") + std::to_string(k + 1) + ". " + kProse[(k + 4) % 6] + "\n";
