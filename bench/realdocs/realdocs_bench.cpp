@@ -18,7 +18,7 @@
 // in other variants (100 to 250 dpi): pages never looked at while the program is tuned, to check
 // that what was learnt on the set holds on pages never seen. --make-small-print writes pages of
 // columns with footnotes, code and marginal notes from still other documents in grey and colour at
-// 96 and 100 dpi (kSmallPrintSources). Nothing of either set is kept in the
+// 96 and 100 dpi (kSmallPrintSources). Nothing of these sets is kept in the
 // repository: they are made at bench time.
 //
 // Reading a folder prints, page by page and by group (kind of document, resolution, colour,
