@@ -1,7 +1,7 @@
 // realdocs_bench: the real-document set: typeset pages nobody here drew, read through an
 // unattended run of the program, through the engine alone and through Tesseract, in one run.
 //
-//   realdocs_bench --make DIR | --make-held-out DIR
+//   realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
 //                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR
 //
@@ -16,7 +16,9 @@
 // --make-held-out writes the held-out set the same way from other sources (two-column articles,
 // manuals and tables of the same packages, a coloured table page and a brochure with photographs)
 // in other variants (100 to 250 dpi): pages never looked at while the program is tuned, to check
-// that what was learnt on the set holds on pages never seen. Nothing of either set is kept in the
+// that what was learnt on the set holds on pages never seen. --make-small-print writes pages of
+// columns with footnotes, code and marginal notes from still other documents in grey and colour at
+// 96 and 100 dpi (kSmallPrintSources). Nothing of these sets is kept in the
 // repository: they are made at bench time.
 //
 // Reading a folder prints, page by page and by group (kind of document, resolution, colour,
@@ -184,19 +186,53 @@ const Variant kHeldOutVariants[] = {
     {"c180su", 180, true, 70, false, Wear::kScan},  {"g100", 100, false, 0, true, Wear::kNone},
 };
 
+// The small-print set (--make-small-print): pages of two columns with footnotes, code blocks
+// and marginal notes from other documents than both sets above, each in every one of the
+// screen resolutions below: where small print sits beside the text of the next column or block.
+const Source kSmallPrintSources[] = {
+    {"ltnews20", "latex/base/ltnews20.pdf", 1, Kind::kArticle},
+    {"ltnews29", "latex/base/ltnews29.pdf", 1, Kind::kArticle},
+    {"ltnews31", "latex/base/ltnews31.pdf", 4, Kind::kArticle},
+    {"ltnews32", "latex/base/ltnews32.pdf", 1, Kind::kArticle},
+    {"ltnews34", "latex/base/ltnews34.pdf", 1, Kind::kArticle},
+    {"ltnews34b", "latex/base/ltnews34.pdf", 2, Kind::kArticle},
+    {"l3news10", "latex/l3kernel/l3news10.pdf", 1, Kind::kArticle},
+    {"dvipdfmx", "dvipdfmx/dvipdfmx-special.pdf", 2, Kind::kManual},
+    {"l3bitset", "latex/l3experimental/l3bitset/l3bitset.pdf", 4, Kind::kManual},
+    {"tabularx", "latex/tools/tabularx.pdf", 4, Kind::kManual},
+    {"listing", nullptr, 1, Kind::kArticle},
+    {"notes", nullptr, 1, Kind::kArticle},
+};
+
+const Variant kSmallPrintVariants[] = {
+    {"g100", 100, false, 0, true, Wear::kNone},
+    {"g96", 96, false, 0, true, Wear::kNone},
+    {"c100", 100, true, 0, true, Wear::kNone},
+};
+
 struct SetPlan {
   const Source *sources;
   int source_count;
   const Variant *variants;
   int variant_count;
+  bool every_variant = false;  // each source in all the variants, not two of them
 };
 
 const SetPlan kSet = {kSources, int(std::size(kSources)), kVariants, int(std::size(kVariants))};
 const SetPlan kHeldOut = {kHeldOutSources, int(std::size(kHeldOutSources)), kHeldOutVariants,
                           int(std::size(kHeldOutVariants))};
+const SetPlan kSmallPrint = {kSmallPrintSources, int(std::size(kSmallPrintSources)), kSmallPrintVariants,
+                             int(std::size(kSmallPrintVariants)), true};
 
 // The two variants of source i: spread so that every variant meets every kind of source.
 std::vector<int> variants_of(int i, int count) { return {(2 * i) % count, (2 * i + 7) % count}; }
+
+std::vector<int> variants_of(const SetPlan &plan, int i) {
+  if (!plan.every_variant) return variants_of(i, plan.variant_count);
+  std::vector<int> all(size_t(plan.variant_count));
+  for (int v = 0; v < plan.variant_count; ++v) all[size_t(v)] = v;
+  return all;
+}
 
 // ---- the HTML documents ----
 
@@ -306,6 +342,24 @@ std::string html_document(const std::string &name) {
     html += "<p>" + photo("Garden.jpg", 280, 180, "left") + "</p>\n" + prose_paragraphs(1, 2);
     html += "<multicol cols=\"2\" gutter=\"20\">\n" + prose_paragraphs(3, 3, "font-size: 9pt") + "</multicol>\n";
     html += "<p>" + photo("TwoWings.jpg", 560, 300, nullptr) + "</p>\n";
+  } else if (name == "listing" || name == "notes") {
+    // Two columns (a table without borders): a block of code at the foot of one column beside
+    // numbered notes in small print in the other, as a journal sets its footnotes.
+    const char *const code[] = {"\\setlength{\\columnsep}{18pt}", "\\renewcommand{\\footnoterule}{}",
+                                "\\newcommand{\\note}[1]{\\footnote{#1}}", "\\begin{document}",
+                                "\\input{harbour-report}", "\\end{document}"};
+    const bool left_code = name == "listing";
+    std::string listing = "<pre style=\"font-family: 'Liberation Mono'; font-size: 9pt\">";
+    for (int k = left_code ? 3 : 0; k < 6; ++k) listing += std::string(code[k]) + "\n";  // short lines or all
+    listing += "</pre>\n";
+    std::string small = "<p style=\"font-size: " + std::string(left_code ? "8pt" : "7.5pt") + "\">";
+    for (int k = 0; k < 5; ++k) small += (k ? "<br>" : "") + std::to_string(k + 1) + ". " + kProse[(k + 4) % 6] + "\n";
+    small += "</p>\n";
+    const std::string with_code = prose_paragraphs(0, 3) + listing, with_notes = prose_paragraphs(3, 1) + small;
+    html += "<p style=\"font-size: 16pt\"><b>" + std::string(left_code ? "Repairs to the pier" : "The harbour in winter") +
+            "</b></p>\n<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\"><tr><td width=\"50%\" valign=\"top\">" +
+            (left_code ? with_code : with_notes) + "</td><td width=\"50%\" valign=\"top\">" +
+            (left_code ? with_notes : with_code) + "</td></tr></table>\n";
   } else {  // gallery: photographs around two columns of text
     html += "<p style=\"font-size: 18pt\"><b>A week at the coast</b></p>\n";
     html += "<table width=\"100%\"><tr><td>" + photo("Aqua.jpg", 200, 125, nullptr) + "</td><td>" +
@@ -495,6 +549,7 @@ int make_set(const std::string &folder, const SetPlan &plan) {
   fs::create_directories(src, ec);
   if (ec) return std::fprintf(stderr, "cannot make %s\n", src.c_str()), 1;
   std::vector<std::string> convert = bench_tools::soffice_to_pdf(folder, src);
+  const size_t no_documents = convert.size();
   for (int i = 0; i < plan.source_count; ++i) {
     const Source &s = plan.sources[i];
     if (s.pdf != nullptr) {
@@ -505,9 +560,11 @@ int make_set(const std::string &folder, const SetPlan &plan) {
     std::ofstream(src + "/" + s.name + ".html") << html_document(s.name);
     convert.push_back(src + "/" + s.name + ".html");
   }
-  if (!fs::exists(std::string(kPhotos) + "Storm.jpg"))
-    return std::fprintf(stderr, "missing the photographs of %s (install scripts/deps/bench/realdocs.list)\n", kPhotos), 1;
-  if (!bench_tools::run_program(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
+  if (convert.size() > no_documents) {  // pages laid out by LibreOffice
+    if (!fs::exists(std::string(kPhotos) + "Storm.jpg"))
+      return std::fprintf(stderr, "missing the photographs of %s (install scripts/deps/bench/realdocs.list)\n", kPhotos), 1;
+    if (!bench_tools::run_program(convert)) return std::fprintf(stderr, "soffice could not convert the documents\n"), 1;
+  }
   int written = 0;
   for (int i = 0; i < plan.source_count; ++i) {
     const Source &s = plan.sources[i];
@@ -524,7 +581,7 @@ int make_set(const std::string &folder, const SetPlan &plan) {
     const bool columns = s.pdf != nullptr && s.kind == Kind::kArticle;
     if (!(columns ? content_order_truth(s, pdf, truth) : bench_tools::run_program(to_text)))
       return std::fprintf(stderr, "pdftotext failed on %s\n", pdf.c_str()), 1;
-    for (int v : variants_of(i, plan.variant_count)) {
+    for (int v : variants_of(plan, i)) {
       const Variant &var = plan.variants[v];
       const std::string base = src + "/" + s.name + "-" + std::to_string(var.dpi) + (var.colour ? "c" : "g");
       const std::string pnm = base + (var.colour ? ".ppm" : ".pgm");
@@ -810,7 +867,7 @@ int bench(const Options &o) {
   std::map<std::string, Score[3]> groups;
   Score all[3];
   auto kind_of = [](const std::string &source) {
-    for (const SetPlan *plan : {&kSet, &kHeldOut})
+    for (const SetPlan *plan : {&kSet, &kHeldOut, &kSmallPrint})
       for (int i = 0; i < plan->source_count; ++i)
         if (source == plan->sources[i].name) return std::string(kind_name(plan->sources[i].kind));
     return std::string("?");
@@ -891,7 +948,7 @@ int bench(const Options &o) {
 int main(int argc, char **argv) {
   Options o;
   std::string make;
-  bool held_out = false;
+  const SetPlan *plan = &kSet;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string *to) {
@@ -901,7 +958,8 @@ int main(int argc, char **argv) {
     };
     bool ok = true;
     if (a == "--make") ok = value(&make);
-    else if (a == "--make-held-out") ok = value(&make), held_out = true;
+    else if (a == "--make-held-out") ok = value(&make), plan = &kHeldOut;
+    else if (a == "--make-small-print") ok = value(&make), plan = &kSmallPrint;
     else if (a == "--data") ok = value(&o.data);
     else if (a == "--program") ok = value(&o.program);
     else if (a == "--only") ok = value(&o.only);
@@ -916,13 +974,13 @@ int main(int argc, char **argv) {
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: realdocs_bench --make DIR | --make-held-out DIR\n"
+                   "usage: realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
                    "[--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR\n");
       return 2;
     }
   }
-  if (!make.empty()) return make_set(make, held_out ? kHeldOut : kSet);
+  if (!make.empty()) return make_set(make, *plan);
   if (o.folder.empty()) return std::fprintf(stderr, "realdocs_bench: no folder (--make DIR writes one)\n"), 2;
   return bench(o);
 }

@@ -24,7 +24,12 @@
  *     it. The lines are then ordered by middle and cleaned as new lines are (close lines, marks
  *     inside a big neighbour, tall lines, members hanging into the line above, shared counts).
  *     A sixth search joins the columns of a table without rules: blocks side by side whose lines
- *     stand on the same rows, so that their rebuilt lines read each row across.
+ *     stand on the same rows, so that their rebuilt lines read each row across. Lines that meet a
+ *     line of the other block half a line off its row count against it: two lines on one row by
+ *     chance between lines that stand off each other's are two texts of different line pitch (a
+ *     column's footnotes in small print beside a block of code in the next column), whose lines
+ *     a merge would read across, one into the other. Lines of leader dots (a core under half their
+ *     height) count neither way.
  *  5. No search merges two blocks when a line of the one and a line of the other stand side by
  *     side on the two sides of a column gutter (column_gutters.h): they are two columns.
  *  6. A horizontal rule that no table owns either underlines the line just above it in the first
@@ -448,6 +453,29 @@ class Merger {
     return rows >= 2;
   }
 
+  // The lines of block y whose core meets the core of a line of block x beside it while no line
+  // of x stands on its row (core middles within a third of the smaller typical height). Lines
+  // whose core is less than half their typical height (a row of leader dots, a rule's remains)
+  // stand on no row of their own and count on neither side.
+  int offset_lines(int x, int y) const {
+    auto flat = [](const TextLine *l) { return 2 * (l->core_bottom - l->core_top) < l->typical_height; };
+    int off = 0, gy = ceil_guard(lines_);
+    for (int ly = B(y)->first_member; ly >= 0 && gy-- > 0; ly = L(ly)->next_line) {
+      const TextLine *t = L(ly);
+      if (flat(t)) continue;
+      bool on_row = false, meets = false;
+      int gx = ceil_guard(lines_);
+      for (int lx = B(x)->first_member; lx >= 0 && gx-- > 0 && !on_row; lx = L(lx)->next_line) {
+        const TextLine *u = L(lx);
+        if (flat(u) || u->core_bottom <= t->core_top || t->core_bottom <= u->core_top || hgap(u, t) == 0) continue;
+        meets = true;
+        on_row = 3 * std::abs(core_middle(u) - core_middle(t)) <= std::min(u->typical_height, t->typical_height);
+      }
+      off += meets && !on_row;
+    }
+    return off;
+  }
+
   // Rows of a table without rules: blocks side by side (lines 2a to 64a apart, nothing between
   // them) whose lines stand on the same rows, line by line (core middles within a third of the smaller typical height), on
   // at least two lines and on at least half of the lines of one of them; or a block of one short
@@ -477,7 +505,14 @@ class Merger {
     if (aligned == 1 && q->member_count == 1 && p->member_count >= 3 && q->right - q->left < 16 * a_ && tabular(x)) {
       return true;
     }
-    return aligned >= 2 && (2 * aligned >= q->member_count || 2 * aligned >= p->member_count);
+    if (!(aligned >= 2 && (2 * aligned >= q->member_count || 2 * aligned >= p->member_count))) return false;
+    // Note 4: rows of a table stand on the rows of the other block wherever the two run side by
+    // side (a wrapped cell's next line stands beside white space). Two texts of different line
+    // pitch (small print beside a block of code) meet on a row now and then, and between those
+    // rows their lines stand part of a line off each other's: when such lines reach half the
+    // rows the blocks share, they are two texts, not the columns of a table.
+    const int off = offset_lines(x, y) + offset_lines(y, x);
+    return 2 * off < aligned;
   }
 
   // Whether some facing pair of lines of the two blocks stands on the two sides of a column

@@ -1,5 +1,6 @@
 // Merging blocks and placing rule lines: blocks of one column, a heading beside a paragraph, words
-// of one line split into two blocks, the columns of a table without rules, rules under lines and rules of their own, the contracts of
+// of one line split into two blocks, the columns of a table without rules (and texts of another
+// line pitch side by side that are none), rules under lines and rules of their own, the contracts of
 // block_merge and the line order, and memory failures inside the merging passes.
 #include <algorithm>
 
@@ -120,6 +121,39 @@ TEST_F(BlockMergingTest, ColumnsOfATableWithoutRulesJoinWhenTheirLinesShareRows)
     const std::vector<int> rows = block_lines(x);
     ASSERT_EQ(rows.size(), 4u);
     for (int r : rows) EXPECT_EQ(l(r)->member_count, 11);  // each row read across
+  }
+}
+
+TEST_F(BlockMergingTest, BlocksSideBySideJoinAsTableColumnsOnlyWhenTheirRowsAgree) {
+  // A block of short lines at x 10 and one of longer lines at x 400 (gap 188, too short for
+  // lines of columns, so no gutter parts them), both starting on row 100. Lines of another pitch
+  // and size (small print beside a block of code) meet on two rows by chance, the others stand
+  // half a line off; a wrapped cell's next line stands beside white space.
+  struct Case {
+    const char *what;
+    int left_pitch, left_height, left_lines;
+    int right_pitch, right_height, right_lines;
+    int blocks;
+  };
+  const Case cases[] = {
+      {"code beside small print of another pitch", 48, 30, 4, 36, 22, 6, 2},
+      {"rows of a table", 60, 30, 4, 60, 30, 4, 1},
+      {"a table whose right cells wrap onto two lines", 120, 30, 3, 60, 30, 6, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    free_pools();
+    make_pools();
+    std::vector<int> left, right;
+    for (int i = 0, top = 100; i < k.left_lines; ++i, top += k.left_pitch)
+      left = join(left, letters(8, 10, top, top + k.left_height));
+    for (int i = 0, top = 100; i < k.right_lines; ++i, top += k.right_pitch)
+      right = join(right, letters(10, 400, top, top + k.right_height, 16));
+    make_block(left);
+    make_block(right);
+    ASSERT_EQ(build_lines(), 0);
+    ASSERT_EQ(layout_merge_blocks_pass2(context(), 30, blocks_, lines_, comps_), 0);
+    EXPECT_EQ(pool_count(blocks_), k.blocks);
   }
 }
 
