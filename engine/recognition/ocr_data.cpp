@@ -41,9 +41,13 @@
  *  6. A script's tens of thousands of records share a few hundred texts: each text is parsed
  *     once, and its string in a group is searched for once, per section (the searches were a
  *     tenth of a language's start).
- *  6. Loading makes every tree's walk order (tree_walk.cpp); the page preparation makes it again,
- *     and gives the group a new serial, only when the enabled nodes changed, so that a run of
- *     pages in one language orders its trees once and the scorer's recent answers outlive a page.
+ *  6. The page preparation makes a tree's walk order (tree_walk.cpp), and gives the group a new
+ *     serial, only when the enabled nodes changed, so that a run of pages in one language orders
+ *     its trees once and the scorer's recent answers outlive a page. Loading makes no order: the
+ *     first preparation almost always changes the enabled nodes and would make it again (the
+ *     order loading made was about 2 % of the program's time on a light page); a tree still without
+ *     one (a group the preparation skips, or whose nodes stayed as loading left them) gets it
+ *     from group_tree, before its first walk.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -389,7 +393,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   t->score_handle = hblock_handle(t->score);
   t->steps_handle = hblock_handle(t->steps);
   t->step_first_handle = hblock_handle(t->step_first);
-  tree_walk_order(t);  // without one (short of memory) the walk follows the links
+  t->walk_pending = 1;  // note 6
   group.data->tree = t;
   group.data->tree_handle = hblock_handle(t);
   group.data->has_tree = 1;
@@ -811,7 +815,11 @@ const uint16_t *group_string(const GroupData *group, int n) {
 }
 
 GroupTree *group_tree(GroupData *group) {
-  return group != nullptr && group->has_tree ? group->tree : nullptr;
+  if (group == nullptr || !group->has_tree) return nullptr;
+  // Note 6: a tree the preparation left without an order gets it before its first walk; without
+  // one (short of memory) the walk follows the links.
+  if (group->tree->walk_pending != 0) tree_walk_order(group->tree);
+  return group->tree;
 }
 
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {
