@@ -272,15 +272,19 @@ bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
 
   // Programs: for each byte, the highest position read from there to the program's end, or -2
   // when no end byte follows (positions saturate at 2^30, far above any 2P).
+  // The byte behind each is carried in `after` (a store into `reach`, which may alias the tree's
+  // counts, made the loop read its last answer back from memory at every byte).
   const int32_t kNoEnd = -2, kNone = -1, kCap = 1 << 30;
   int32_t *reach = work;
+  const uint8_t *program = t.program;
+  int32_t after = kNoEnd;
   for (int i = t.program_length - 1; i >= 0; --i) {
-    const uint8_t b = t.program[i];
-    const int32_t after = i + 1 < t.program_length ? reach[i + 1] : kNoEnd;
-    if (b == 255) reach[i] = kNone;
-    else if (after == kNoEnd) reach[i] = kNoEnd;
-    else if (b == 254) reach[i] = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
-    else reach[i] = after > b ? after : b;
+    const uint8_t b = program[i];
+    if (b == 255) after = kNone;
+    else if (after == kNoEnd) after = kNoEnd;
+    else if (b == 254) after = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
+    else after = after > b ? after : b;
+    reach[i] = after;
   }
   const int32_t positions = 2 * t.positions;
   for (int i = 0; i < n; ++i) {
