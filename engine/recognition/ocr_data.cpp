@@ -41,9 +41,13 @@
  *  6. A script's tens of thousands of records share a few hundred texts: each text is parsed
  *     once, and its string in a group is searched for once, per section (the searches were a
  *     tenth of a language's start).
- *  6. Loading makes every tree's walk order (tree_walk.cpp); the page preparation makes it again,
- *     and gives the group a new serial, only when the enabled nodes changed, so that a run of
- *     pages in one language orders its trees once and the scorer's recent answers outlive a page.
+ *  6. The page preparation makes a tree's walk order (tree_walk.cpp), and gives the group a new
+ *     serial, only when the enabled nodes changed, so that a run of pages in one language orders
+ *     its trees once and the scorer's recent answers outlive a page. Loading makes no order: the
+ *     first preparation almost always changes the enabled nodes and would make it again (the
+ *     order loading made was about 2 % of the program's time on a light page); a tree still without
+ *     one (a group the preparation skips, or whose nodes stayed as loading left them) gets it
+ *     from group_tree, before its first walk.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -268,15 +272,19 @@ bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
 
   // Programs: for each byte, the highest position read from there to the program's end, or -2
   // when no end byte follows (positions saturate at 2^30, far above any 2P).
+  // The byte behind each is carried in `after` (a store into `reach`, which may alias the tree's
+  // counts, made the loop read its last answer back from memory at every byte).
   const int32_t kNoEnd = -2, kNone = -1, kCap = 1 << 30;
   int32_t *reach = work;
+  const uint8_t *program = t.program;
+  int32_t after = kNoEnd;
   for (int i = t.program_length - 1; i >= 0; --i) {
-    const uint8_t b = t.program[i];
-    const int32_t after = i + 1 < t.program_length ? reach[i + 1] : kNoEnd;
-    if (b == 255) reach[i] = kNone;
-    else if (after == kNoEnd) reach[i] = kNoEnd;
-    else if (b == 254) reach[i] = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
-    else reach[i] = after > b ? after : b;
+    const uint8_t b = program[i];
+    if (b == 255) after = kNone;
+    else if (after == kNoEnd) after = kNoEnd;
+    else if (b == 254) after = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
+    else after = after > b ? after : b;
+    reach[i] = after;
   }
   const int32_t positions = 2 * t.positions;
   for (int i = 0; i < n; ++i) {
@@ -389,7 +397,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   t->score_handle = hblock_handle(t->score);
   t->steps_handle = hblock_handle(t->steps);
   t->step_first_handle = hblock_handle(t->step_first);
-  tree_walk_order(t);  // without one (short of memory) the walk follows the links
+  t->walk_pending = 1;  // note 6
   group.data->tree = t;
   group.data->tree_handle = hblock_handle(t);
   group.data->has_tree = 1;
@@ -811,7 +819,11 @@ const uint16_t *group_string(const GroupData *group, int n) {
 }
 
 GroupTree *group_tree(GroupData *group) {
-  return group != nullptr && group->has_tree ? group->tree : nullptr;
+  if (group == nullptr || !group->has_tree) return nullptr;
+  // Note 6: a tree the preparation left without an order gets it before its first walk; without
+  // one (short of memory) the walk follows the links.
+  if (group->tree->walk_pending != 0) tree_walk_order(group->tree);
+  return group->tree;
 }
 
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {

@@ -121,6 +121,9 @@ typedef struct GroupTree {
   /* When not 0, the walk block keeps the masks packed in this many 64-byte lines in their place,
    * with larger slot records (tree_walk.cpp, note 9). */
   int32_t walk_lines;
+  /* 1: the walk order is still to be made (loading leaves it to the page preparation or, where
+   * that does not make it, to the first group_tree). */
+  int32_t walk_pending;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;
 } GroupTree;
@@ -212,7 +215,8 @@ uint32_t *shape_rows(ShapeEntry *shape);                 /* height row words */
 uint32_t *shape_plane(ShapeEntry *shape, int height);    /* the second plane behind them */
 int group_string_count(const GroupData *group);
 const uint16_t *group_string(const GroupData *group, int n);
-GroupTree *group_tree(GroupData *group);                 /* NULL when the group has none */
+GroupTree *group_tree(GroupData *group);                 /* NULL when the group has none; makes a
+                                                            pending walk order (the set locked) */
 uint64_t ocrdata_new_serial(void);                       /* a group serial never handed out before */
 
 /* Adds a shape: `rows` holds 2 x height words (bitmap, then second plane), height must be the

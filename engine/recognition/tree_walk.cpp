@@ -591,6 +591,7 @@ extern "C" {
 
 int tree_walk_order(GroupTree *t) {
   if (t == nullptr) return -1;
+  t->walk_pending = 0;
   drop_order(t);
   const int n = t->node_count;
   if (n < 1 || n > 32767) return -1;

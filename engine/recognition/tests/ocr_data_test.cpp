@@ -773,6 +773,44 @@ TEST_F(OcrDataTest, PreparationEnablesAllowedShapesAndTheirAncestors) {
   ocrdata_free(set);
 }
 
+TEST_F(OcrDataTest, TreesAreOrderedOnceBeforeTheirFirstWalk) {
+  // Loading makes no walk order: the preparation makes it where the enabled nodes change, and
+  // group_tree where the tree is still as loaded (here the accent group, which is not prepared).
+  // An order once made is kept while the enabled nodes stay.
+  Container c = worked_example();
+  ocrpack::Section accents;
+  accents.group_flags = 0x04;
+  accents.shapes = {drawn_shape("'", 8, 9, 5)};
+  c.sections.push_back(accents);
+  OcrData *set = ocrtest::load(c);
+  ASSERT_NE(set, nullptr);
+  ocrdata_lock(set);
+  GroupData *letters = ocrdata_group(set, 0)->data, *marks = ocrdata_group(set, 1)->data;
+  EXPECT_EQ(letters->tree->walk_count, -1);
+  EXPECT_EQ(marks->tree->walk_count, -1);
+  ocrdata_unlock(set);
+
+  ASSERT_EQ(ocrdata_prepare(set, allow(session_, {'c'})), 0);
+  ocrdata_lock(set);
+  letters = ocrdata_group(set, 0)->data;
+  marks = ocrdata_group(set, 1)->data;
+  EXPECT_EQ(letters->tree->walk_count, 2) << "the enabled nodes 5 and 2";
+  EXPECT_EQ(marks->tree->walk_count, -1) << "the accent group waits for its first walk";
+  const WalkNode *made = letters->tree->walk;
+  EXPECT_EQ(group_tree(letters)->walk, made) << "the preparation's order is kept";
+  EXPECT_EQ(group_tree(marks)->walk_count, 1);
+  const WalkNode *marks_made = marks->tree->walk;
+  EXPECT_EQ(group_tree(marks)->walk, marks_made) << "made once";
+  ocrdata_unlock(set);
+
+  ASSERT_EQ(ocrdata_prepare(set, allow(session_, {'c'})), 0);
+  ocrdata_lock(set);
+  letters = ocrdata_group(set, 0)->data;
+  EXPECT_EQ(group_tree(letters)->walk_count, 2);
+  ocrdata_unlock(set);
+  ocrdata_free(set);
+}
+
 TEST_F(OcrDataTest, EmptyTextsAreAlwaysAllowed) {
   OcrData *set = ocrtest::load(one_section({drawn_shape("", 16, 10, 1), drawn_shape("q", 16, 10, 2)}));
   ASSERT_NE(set, nullptr);
