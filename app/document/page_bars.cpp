@@ -4,7 +4,7 @@
  * order faint marks, bars, row rules (before the bars are measured their light print is white,
  * and the row rules are found along the bars that were turned).
  *
- *   read_level_row                                    a page row as grey or brightest channel
+ *   read_level_row, level_row                         a page row as grey or brightest channel
  *   print_on_bar, invert_dark_bands                   (note 7)
  *   row_ink_runs                                      the runs of ink of a bilevel row
  *   clear_faint_marks                                 (note 9)
@@ -110,22 +110,35 @@ constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' e
 /* Row y of a grey or colour page, one byte a pixel (black 0). A colour pixel gives its grey value,
  * or with `brightest` its brightest channel, so that print on a saturated colour (black on blue,
  * white on red) stands apart from it as it does on grey. */
-void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
-                    bool brightest) {
+void level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, uint8_t *out, bool brightest) {
   const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
   const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
-  raw.resize(static_cast<size_t>(bytes));
-  out.resize(static_cast<size_t>(b.width));
-  bitmap_get_row(&b, raw.data(), row, bytes);
+  const uint8_t *in = nullptr;
+  if (b.allocated && b.data != nullptr && row >= 0 && row < b.height && bytes <= b.bytes_per_line) {
+    in = b.data + static_cast<size_t>(row) * static_cast<size_t>(b.bytes_per_line);
+  } else {
+    raw.resize(static_cast<size_t>(bytes));
+    bitmap_get_row(&b, raw.data(), row, bytes);
+    in = raw.data();
+  }
+  const size_t w = static_cast<size_t>(b.width);
   if (b.bits_per_pixel != 24) {
-    std::memcpy(out.data(), raw.data(), out.size());
+    std::memcpy(out, in, w);
     return;
   }
-  for (int32_t x = 0; x < b.width; ++x) {
-    const uint8_t *p = &raw[3 * static_cast<size_t>(x)];  // blue, green, red
-    out[static_cast<size_t>(x)] = brightest ? std::max(p[0], std::max(p[1], p[2]))
-                                            : static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
+  // Two plain loops (blue, green, red a pixel), which the compiler makes vector instructions of.
+  if (brightest) {
+    for (size_t x = 0; x < w; ++x) out[x] = std::max(in[3 * x], std::max(in[3 * x + 1], in[3 * x + 2]));
+  } else {
+    for (size_t x = 0; x < w; ++x)
+      out[x] = static_cast<uint8_t>((29u * in[3 * x] + 150u * in[3 * x + 1] + 77u * in[3 * x + 2]) >> 8);
   }
+}
+
+void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
+                    bool brightest) {
+  out.resize(static_cast<size_t>(b.width));
+  level_row(b, y, raw, out.data(), brightest);
 }
 
 namespace {

@@ -439,12 +439,9 @@ struct PhotoBox {
 
 /* The grey values (black 0) of a grey or colour page, row after row. */
 std::vector<uint8_t> page_grey(Bitmap &b) {
-  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
+  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw;
   bitmap_access_begin(&b);
-  for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
-  }
+  for (int32_t y = 0; y < b.height; ++y) page_bars::level_row(b, y, raw, &grey[static_cast<size_t>(y) * b.width], false);
   bitmap_access_end(&b);
   return grey;
 }
@@ -665,15 +662,23 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
-  bool two_level = false;
-  try {
-    two_level = page_dense_pictures::two_level_page(page.bitmap);  // note 12
-  } catch (const std::bad_alloc &) {
-    two_level = false;
-  }
+  // Note 12: told on the page as it came in. A page that is enlarged is told before; one that is
+  // not, from the grey values read below for the photographs' search.
+  bool two_level = false, two_level_known = false;
+  auto tell_two_level = [&]() {
+    try {
+      two_level = page_dense_pictures::two_level_page(page.bitmap);
+    } catch (const std::bad_alloc &) {
+      two_level = false;
+    }
+    two_level_known = true;
+  };
   int32_t resolution = known_resolution;
   const int32_t factor = known_factor > 0 ? known_factor : enlargement_of(page, n, smoothing, threshold, &resolution);
-  if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
+  if (factor > 1) {
+    tell_two_level();
+    if (!enlarge_page(page, n, factor, resolution)) report_memory();
+  }
   if (page.small_print_factor <= 1 && !page.camera_enlarged && threshold < 0 && black_and_white_only(page.bitmap)) {
     const bool copied = copy_bilevel(page, n);  // note 13
     progress(PROGRESS_CLOSE, 0);
@@ -685,10 +690,15 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   std::vector<PhotoBox> photographs;
   try {
     grey = page_grey(b);
+    if (!two_level_known) {
+      two_level = page_dense_pictures::two_level_grey(grey.data(), grey.size());
+      two_level_known = true;
+    }
     photographs = find_photographs(b, grey, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
+  if (!two_level_known) tell_two_level();
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;

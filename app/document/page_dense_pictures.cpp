@@ -1,7 +1,7 @@
 /*
  * page_dense_pictures.cpp: photographs on a page that came in two-level.
  *
- *   two_level_page, find_dense_pictures
+ *   two_level_page, two_level_grey, find_dense_pictures
  *   Internals: ink_at, white_is_print (note 5)
  *
  * Notes
@@ -97,17 +97,33 @@ bool white_is_print(const unsigned char *rows, int32_t row_bytes, const DenseBox
 
 }  // namespace
 
+namespace {
+
+/* Note 1: the pixels of mid-tone levels among grey values. */
+int64_t mid_tones(const uint8_t *grey, size_t n) {
+  int64_t mid = 0;
+  for (size_t i = 0; i < n; ++i) mid += grey[i] >= 32 && grey[i] < 224 ? 1 : 0;
+  return mid;
+}
+
+}  // namespace
+
 bool two_level_page(Bitmap &b) {
   if (b.width <= 0 || b.height <= 0 || (b.bits_per_pixel != 8 && b.bits_per_pixel != 24)) return false;
-  std::vector<uint8_t> raw, row;
+  std::vector<uint8_t> raw, row(static_cast<size_t>(b.width));
   int64_t mid = 0;
   bitmap_access_begin(&b);
   for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    for (uint8_t v : row) mid += v >= 32 && v < 224 ? 1 : 0;
+    page_bars::level_row(b, y, raw, row.data(), false);
+    mid += mid_tones(row.data(), row.size());
   }
   bitmap_access_end(&b);
   return mid * kMidShare < static_cast<int64_t>(b.width) * b.height;
+}
+
+bool two_level_grey(const uint8_t *grey, size_t pixels) {
+  if (pixels == 0) return false;
+  return mid_tones(grey, pixels) * kMidShare < static_cast<int64_t>(pixels);
 }
 
 std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t width, int32_t height, int32_t row_bytes,
