@@ -107,6 +107,23 @@ constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' e
 
 }  // namespace
 
+namespace {
+
+/* Plain loops over the pixels of a colour row (blue, green, red), which the compiler makes vector
+ * instructions of, wider ones where the processor has them. */
+__attribute__((target_clones("avx2", "default"))) void brightest_channel(const uint8_t *__restrict in, size_t w,
+                                                                         uint8_t *__restrict out) {
+  for (size_t x = 0; x < w; ++x) out[x] = std::max(in[3 * x], std::max(in[3 * x + 1], in[3 * x + 2]));
+}
+
+__attribute__((target_clones("avx2", "default"))) void weighted_grey(const uint8_t *__restrict in, size_t w,
+                                                                     uint8_t *__restrict out) {
+  for (size_t x = 0; x < w; ++x)
+    out[x] = static_cast<uint8_t>((29u * in[3 * x] + 150u * in[3 * x + 1] + 77u * in[3 * x + 2]) >> 8);
+}
+
+}  // namespace
+
 /* Row y of a grey or colour page, one byte a pixel (black 0). A colour pixel gives its grey value,
  * or with `brightest` its brightest channel, so that print on a saturated colour (black on blue,
  * white on red) stands apart from it as it does on grey. */
@@ -126,12 +143,10 @@ void level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, uint8_t *o
     std::memcpy(out, in, w);
     return;
   }
-  // Two plain loops (blue, green, red a pixel), which the compiler makes vector instructions of.
   if (brightest) {
-    for (size_t x = 0; x < w; ++x) out[x] = std::max(in[3 * x], std::max(in[3 * x + 1], in[3 * x + 2]));
+    brightest_channel(in, w, out);
   } else {
-    for (size_t x = 0; x < w; ++x)
-      out[x] = static_cast<uint8_t>((29u * in[3 * x] + 150u * in[3 * x + 1] + 77u * in[3 * x + 2]) >> 8);
+    weighted_grey(in, w, out);
   }
 }
 

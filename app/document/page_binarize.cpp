@@ -4,7 +4,7 @@
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
  *   grey_row_reader, deskew_progress
  *   Internals: enlarge_bitmap, across_taps, down_taps, weave_planes (small print enlarged, note 6);
- *   find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
+ *   count_levels, find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
  *   on a two-level page also page_dense_pictures, note 12);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11);
  *   black_and_white_only (a grey or colour page thresholded already, note 13);
@@ -446,26 +446,28 @@ std::vector<uint8_t> page_grey(Bitmap &b) {
   return grey;
 }
 
-/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey).
- * `resolution` 0: 300 dpi. */
-std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, int32_t resolution) {
+/* The counts of the page's grey levels, in four tables, a pixel in turn to each, so that a run
+ * of equal levels does not wait on one counter. */
+void count_levels(const std::vector<uint8_t> &grey, int64_t levels[256]) {
+  int64_t part[4][256] = {};
+  const uint8_t *g = grey.data();
+  const size_t total = grey.size(), fours = total / 4 * 4;
+  for (size_t i = 0; i < fours; i += 4) ++part[0][g[i]], ++part[1][g[i + 1]], ++part[2][g[i + 2]], ++part[3][g[i + 3]];
+  for (size_t i = fours; i < total; ++i) ++part[0][g[i]];
+  for (int32_t v = 0; v < 256; ++v) levels[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+}
+
+/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey) and the
+ * counts of its levels (count_levels). `resolution` 0: 300 dpi. */
+std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, const int64_t levels[256],
+                                       int32_t resolution) {
   std::vector<PhotoBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t side = std::max<int32_t>(8, dpi / kPhotoTileInches);
   const int32_t tw = b.width / side, th = b.height / side;
   const int32_t least = dpi * kPhotoSide / 100;
   if (tw < 2 || th < 2 || b.width < least || b.height < least) return found;
-  // The page's paper level: the commonest level of the light half. Counted in four tables, a
-  // pixel in turn to each, so that a run of equal levels does not wait on one counter.
-  int64_t levels[256] = {};
-  {
-    int64_t part[4][256] = {};
-    const uint8_t *g = grey.data();
-    const size_t total = grey.size(), fours = total / 4 * 4;
-    for (size_t i = 0; i < fours; i += 4) ++part[0][g[i]], ++part[1][g[i + 1]], ++part[2][g[i + 2]], ++part[3][g[i + 3]];
-    for (size_t i = fours; i < total; ++i) ++part[0][g[i]];
-    for (int32_t v = 0; v < 256; ++v) levels[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
-  }
+  // The page's paper level: the commonest level of the light half.
   int32_t paper_level = 255;
   for (int32_t v = 128; v < 256; ++v)
     if (levels[v] > levels[paper_level]) paper_level = v;
@@ -690,11 +692,13 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   std::vector<PhotoBox> photographs;
   try {
     grey = page_grey(b);
+    int64_t levels[256];
+    count_levels(grey, levels);
     if (!two_level_known) {
-      two_level = page_dense_pictures::two_level_grey(grey.data(), grey.size());
+      two_level = page_dense_pictures::two_level_levels(levels);
       two_level_known = true;
     }
-    photographs = find_photographs(b, grey, b.x_res);
+    photographs = find_photographs(b, grey, levels, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }

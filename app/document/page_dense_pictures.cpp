@@ -1,7 +1,7 @@
 /*
  * page_dense_pictures.cpp: photographs on a page that came in two-level.
  *
- *   two_level_page, two_level_grey, find_dense_pictures
+ *   two_level_page, two_level_levels, find_dense_pictures
  *   Internals: ink_at, white_is_print (note 5)
  *
  * Notes
@@ -121,9 +121,13 @@ bool two_level_page(Bitmap &b) {
   return mid * kMidShare < static_cast<int64_t>(b.width) * b.height;
 }
 
-bool two_level_grey(const uint8_t *grey, size_t pixels) {
-  if (pixels == 0) return false;
-  return mid_tones(grey, pixels) * kMidShare < static_cast<int64_t>(pixels);
+bool two_level_levels(const int64_t levels[256]) {
+  int64_t mid = 0, pixels = 0;
+  for (int32_t v = 0; v < 256; ++v) {
+    pixels += levels[v];
+    if (v >= 32 && v < 224) mid += levels[v];
+  }
+  return pixels > 0 && mid * kMidShare < pixels;
 }
 
 std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t width, int32_t height, int32_t row_bytes,
