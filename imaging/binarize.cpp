@@ -188,8 +188,9 @@ inline int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ?
 inline int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
 /* Adds the edge statistics of one row to its tile row (note 2). `scratch` holds 4 x w bytes. */
-void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned char *dn, int w,
-               int contrast, int edge3, TileStats *tiles, unsigned char *scratch) {
+__attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned char *up, const unsigned char *cur,
+                                                                 const unsigned char *dn, int w, int contrast,
+                                                                 int edge3, TileStats *tiles, unsigned char *scratch) {
   unsigned char *vmin = scratch, *vmax = scratch + w, *rmin = scratch + 2 * w, *rmax = scratch + 3 * w;
   int x = 0;
   for (; x + 4 <= w; x += 4) tiles[x >> 2].grey += cur[x] + cur[x + 1] + cur[x + 2] + cur[x + 3];

@@ -473,23 +473,40 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_
     if (levels[v] > levels[paper_level]) paper_level = v;
   const int32_t paper = paper_level * 4 / 5;
   auto at = [&](int32_t x, int32_t y) { return grey[static_cast<size_t>(y) * b.width + x]; };
-  // Tiles: no paper (1) or paper (0), and their grey histograms.
+  // Tiles: no paper (1) or paper (0), and the grey histograms of those that are no paper.
   std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
   std::vector<int32_t> bins(static_cast<size_t>(tw) * th * kGreyBins, 0);
-  // Row by row through each band of tiles, each row's pixels tile by tile. The band's histograms
-  // are counted in four parts, pixels in turn (as the page's levels above), and summed at its end.
+  // Row by row through each band of tiles, each row's pixels tile by tile: first the paper of
+  // every tile, then the histograms of the tiles that are no paper (only those join regions).
+  // The histograms are counted in four parts, pixels in turn (as the page's levels are), and
+  // summed at the band's end.
   std::vector<int32_t> light(static_cast<size_t>(tw));
   std::vector<int32_t> parts(static_cast<size_t>(tw) * 4 * kGreyBins);
   for (int32_t ty = 0; ty < th; ++ty) {
     std::fill(light.begin(), light.end(), 0);
+    for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
+      const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
+      for (int32_t tx = 0; tx < tw; ++tx) {
+        const uint8_t *p = row + static_cast<size_t>(tx) * side;
+        int32_t n = 0;
+        for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
+        light[static_cast<size_t>(tx)] += n;
+      }
+    }
+    bool any = false;
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      const bool no_paper = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side;
+      tile[static_cast<size_t>(ty) * tw + tx] = no_paper ? 1 : 0;
+      any = any || no_paper;
+    }
+    if (!any) continue;
     std::fill(parts.begin(), parts.end(), 0);
     for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
       const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
       for (int32_t tx = 0; tx < tw; ++tx) {
+        if (tile[static_cast<size_t>(ty) * tw + tx] == 0) continue;
         int32_t *h = &parts[static_cast<size_t>(tx) * 4 * kGreyBins];
         const uint8_t *p = row + static_cast<size_t>(tx) * side;
-        int32_t n = 0;
-        for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
         int32_t k = 0;
         for (; k + 4 <= side; k += 4) {
           ++h[p[k] * kGreyBins / 256];
@@ -498,11 +515,10 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_
           ++h[3 * kGreyBins + p[k + 3] * kGreyBins / 256];
         }
         for (; k < side; ++k) ++h[p[k] * kGreyBins / 256];
-        light[static_cast<size_t>(tx)] += n;
       }
     }
     for (int32_t tx = 0; tx < tw; ++tx) {
-      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side ? 1 : 0;
+      if (tile[static_cast<size_t>(ty) * tw + tx] == 0) continue;
       int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
       const int32_t *part = &parts[static_cast<size_t>(tx) * 4 * kGreyBins];
       for (int32_t v = 0; v < kGreyBins; ++v)
