@@ -2,7 +2,7 @@
  * binarize.cpp: grey and colour pages to bilevel.
  *
  *   binarize_page, binarize_adaptive, binarize_fixed, binarize_create, binarize_destroy,
- *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled
+ *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled, binarize_grey_row
  *   Internals: weighted_grey (colour rows to grey), smooth_row, row_stats, tile_thresholds,
  *   fill_surface, pack_row, pack_row_tiles, stream_rows, adaptive, fixed
  *
@@ -754,6 +754,11 @@ int binarize_upscaled(int fixed_level, int threshold, int doublings, BinarizeAll
     }
   }
   return 0;
+}
+
+void binarize_grey_row(const unsigned char *pixels, int n, int kind, unsigned char *out) {
+  const bool rgb = kind == BINARIZE_RGB;
+  weighted_grey(pixels, n, rgb ? 299u : 114u, rgb ? 114u : 299u, out);
 }
 
 int binarize_page(int mode, int threshold, int option, int upscale, BinarizeAlloc alloc,

@@ -2,7 +2,7 @@
  * page_binarize.cpp: binarisation of a page and straightening of its bitmap or working raster.
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
- *   grey_row_reader, deskew_progress
+ *   grey_row_reader, deskew_progress; colour_as_grey_reader (the converter reading a colour page)
  *   Internals: enlarge_bitmap, across_taps, down_taps, weave_planes (small print enlarged, note 6);
  *   count_levels, find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
  *   on a two-level page also page_dense_pictures, note 12);
@@ -186,6 +186,22 @@ uint32_t colour_class_of(const Bitmap &b) {
   return 0;
 }
 
+/* The converter's reader of a colour page: each row's grey values as the converter weighs them,
+ * read in place from the bitmap, so that the converter takes them as a grey page's rows and no
+ * colour row is copied (rows counted as grey_row_reader counts them, note 5). */
+int colour_as_grey_reader(void *context, int flag, unsigned char *buffer) {
+  auto *source = static_cast<GreyRowSource *>(context);
+  g_row_counter = flag == 0 ? 0 : g_row_counter + 1;
+  const Bitmap *b = source->bitmap;
+  const int32_t row = b->order == BITMAP_ORDER_BOTTOM_UP ? b->height - g_row_counter - 1 : g_row_counter;
+  if (row >= 0 && row < b->height)
+    binarize_grey_row(b->data + static_cast<size_t>(row) * static_cast<size_t>(b->bytes_per_line), b->width,
+                      BINARIZE_BGR, buffer);
+  ++source->rows_delivered;
+  if (source->rows_delivered % 256 == 0) progress(PROGRESS_SET_POSITION, source->rows_delivered);
+  return 0;
+}
+
 /* The converted rows of a grey or colour page, or NULL after a report. */
 unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   Bitmap &b = page.bitmap;
@@ -195,13 +211,16 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
     report_memory();
     return nullptr;
   }
-  const int kind = page.colour_class == 3 ? BINARIZE_BGR : BINARIZE_GREY;
+  // A colour page is delivered as its grey values (colour_as_grey_reader), converted as a grey one.
+  const bool colour = page.colour_class == 3 && b.bits_per_pixel == 24;
+  const int kind = colour || page.colour_class != 3 ? BINARIZE_GREY : BINARIZE_BGR;
+  const RowReader reader = colour ? colour_as_grey_reader : grey_row_reader;
   GreyRowSource source{&b, b.width * static_cast<int32_t>(page.colour_class), 0};
   bitmap_access_begin(&b);
   progress(PROGRESS_SET_RANGE, 2 * b.height);
   int result = -1;
   if (threshold < 0) {
-    BinarizeContext *context = binarize_create(converter_alloc, converter_free, grey_row_reader);
+    BinarizeContext *context = binarize_create(converter_alloc, converter_free, reader);
     if (context != nullptr) {
       const BinarizeParameters p = page_binarize_parameters(n, smoothing);
       binarize_set_smoothing(context, p.smoothing);
@@ -215,7 +234,7 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
       binarize_destroy(context);
     }
   } else {
-    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, grey_row_reader, &source, kind,
+    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, reader, &source, kind,
                             b.width, 0, b.width, 0, b.height, out);
   }
   bitmap_access_end(&b);

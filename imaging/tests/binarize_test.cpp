@@ -353,6 +353,12 @@ TEST(BinarizeFixed, GreyValuesAreTheWeightedSumsExactly) {
       for (int x = 0; x < c.width; ++x) wrong += recovered[static_cast<size_t>(y) * c.width + x] != expected(x, y);
     EXPECT_EQ(wrong, 0) << "kind " << c.kind << " smoothing " << c.smoothing << " width " << c.width;
     EXPECT_EQ(Mem::live, 0);
+    if (bpp == 3) {  // a reader's own grey rows weigh the channels the same
+      std::vector<unsigned char> row(static_cast<size_t>(c.width));
+      binarize_grey_row(&p.at(0, 1), c.width, c.kind, row.data());
+      for (int x = 0; x < c.width; ++x) wrong += row[static_cast<size_t>(x)] != grey(x, 1);
+      EXPECT_EQ(wrong, 0) << "binarize_grey_row, kind " << c.kind;
+    }
   }
 }
 
