@@ -419,22 +419,40 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
 namespace {
 
 /* Each run of ink of a bilevel row (1 = black, most significant bit first) handed to
- * take(x0, x1), x1 excluded; white bytes are skipped whole. */
+ * take(x0, x1), x1 excluded. The row is read 64 pixels at a time, white words skipped whole and
+ * each run's ends found by counting leading bits. */
 template <typename Take>
 void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
-  for (int32_t x = 0; x < width;) {
-    if (x % 8 == 0 && row[x / 8] == 0) {
-      x += 8;
-      continue;
+  const int32_t bytes = (width + 7) / 8;
+  int32_t start = -1;  // the open run's first pixel
+  for (int32_t base = 0; base < width; base += 64) {
+    const int32_t at = base / 8, n = std::min<int32_t>(8, bytes - at);
+    uint64_t word = 0;
+    if (n == 8) {
+      std::memcpy(&word, row + at, 8);
+      word = __builtin_bswap64(word);  // the row's first pixel in the top bit
+    } else {
+      for (int32_t i = 0; i < n; ++i) word |= static_cast<uint64_t>(row[at + i]) << (56 - 8 * i);
     }
-    if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
-      ++x;
-      continue;
+    if (width - base < 64) word &= ~uint64_t{0} << (64 - (width - base));  // no pixels past the width
+    int32_t pos = 0;
+    while (pos < 64) {
+      const uint64_t rest = word << pos;  // pixels pos .. 63 at the top, white below
+      if (start < 0) {
+        if (rest == 0) break;
+        pos += __builtin_clzll(rest);
+        start = base + pos;
+      } else {
+        const uint64_t white = ~rest;  // ink from pos on: its leading zeros; past the word: ones
+        if (white == 0) break;
+        pos += __builtin_clzll(white);
+        if (pos >= 64) break;  // the run goes on into the next word
+        take(start, base + pos);
+        start = -1;
+      }
     }
-    const int32_t x0 = x;
-    while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-    take(x0, x);
   }
+  if (start >= 0) take(start, width);
 }
 
 }  // namespace
@@ -480,17 +498,25 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
       }
     }
   }
-  // Each mark's box, pixels and grey sum, on its root.
+  // Each mark's box, pixels and grey sum. A mark's root is its first run (roots join to the
+  // lower), so the marks are numbered in the order of their roots as the runs are taken.
   struct Mark {
     int32_t left, top, right, bottom;  // right and bottom excluded
     int64_t pixels, grey;
     int32_t darkest;
   };
-  std::vector<Mark> marks(runs.size());
+  std::vector<int32_t> mark_of(runs.size());
+  std::vector<Mark> marks;
   for (size_t i = 0; i < runs.size(); ++i) {
     const Run &r = runs[i];
-    Mark &m = marks[static_cast<size_t>(root(static_cast<int32_t>(i)))];
-    if (m.pixels == 0) m = {r.x0, r.y, r.x1, r.y + 1, 0, 0, 255};
+    const int32_t ri = root(static_cast<int32_t>(i));
+    if (ri == static_cast<int32_t>(i)) {
+      mark_of[i] = static_cast<int32_t>(marks.size());
+      marks.push_back({r.x0, r.y, r.x1, r.y + 1, 0, 0, 255});
+    } else {
+      mark_of[i] = mark_of[static_cast<size_t>(ri)];
+    }
+    Mark &m = marks[static_cast<size_t>(mark_of[i])];
     m.left = std::min(m.left, r.x0), m.right = std::max(m.right, r.x1);
     m.top = std::min(m.top, r.y), m.bottom = std::max(m.bottom, r.y + 1);
     m.pixels += r.x1 - r.x0;
@@ -528,11 +554,11 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   // A thin, long mark (a dot or a speck is not measured: beside print its paper is the print's
   // blur) whose darkest pixel is within kFaintContrast of the darker quarter of the paper
   // around it (the pixels left white in its box widened by the margin) is no ink of its own.
-  std::vector<uint8_t> faint(runs.size(), 0);
-  for (size_t i = 0; i < runs.size(); ++i) {
+  std::vector<uint8_t> faint(marks.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
     const Mark &m = marks[i];
     const int32_t w = m.right - m.left, h = m.bottom - m.top;
-    if (m.pixels == 0 || std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
+    if (std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
     const int32_t l = std::max(0, m.left - margin), r = std::min(width, m.right + margin);
     const int32_t t = std::max(0, m.top - margin), b = std::min(height, m.bottom + margin);
     int32_t levels[256] = {};
@@ -556,7 +582,7 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
     if (piece_of_longer_line(m.left, m.top, m.right, m.bottom, mean)) faint[i] = 1;
   }
   for (size_t i = 0; i < runs.size(); ++i) {
-    if (!faint[static_cast<size_t>(root(static_cast<int32_t>(i)))]) continue;
+    if (!faint[static_cast<size_t>(mark_of[i])]) continue;
     unsigned char *row = rows + static_cast<size_t>(runs[i].y) * row_bytes;
     for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
   }
