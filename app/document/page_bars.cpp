@@ -460,7 +460,7 @@ void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
 /* Note 9: the marks of a converted page that are no darker than the paper around them (the
  * edges of striped rows and tinted cells, which the converter makes into rows of dashes)
  * cleared. `grey` holds the page's grey values (black 0), width x height. */
-void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
+void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey,
                        int32_t resolution) {
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t dpi = resolution > 0 ? resolution : 300;

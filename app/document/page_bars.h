@@ -49,7 +49,7 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
 
 /* The marks no darker than the paper around them cleared; `grey` holds the page's grey values
  * (black 0), width x height. */
-void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
+void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey,
                        int32_t resolution);
 
 /* The thin rules along the edges of the turned bars cleared. */

@@ -106,6 +106,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -172,7 +173,9 @@ void progress_text(unsigned index) {
 
 void report_memory() { report_error(IMAGING_MODULE, IMAGING_SEVERITY_ERROR, IMAGING_ERR_MEMORY); }
 
-void *converter_alloc(size_t size) { return mem_alloc(size); }
+/* The converter writes every byte of its work blocks before it reads them (its output it clears
+ * itself), so they are taken without clearing: a block of a page's size is not zero-filled. */
+void *converter_alloc(size_t size) { return mem_realloc(nullptr, size); }
 int converter_free(void *block) {
   mem_free(block);
   return 0;
@@ -206,7 +209,8 @@ int colour_as_grey_reader(void *context, int flag, unsigned char *buffer) {
 unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   Bitmap &b = page.bitmap;
   const int32_t row_bytes = bilevel_row_bytes(b.width);
-  auto *out = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
+  // Not cleared here: both converters clear their output before they draw it.
+  auto *out = static_cast<unsigned char *>(mem_realloc(nullptr, static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
   if (out == nullptr) {
     report_memory();
     return nullptr;
@@ -456,9 +460,11 @@ struct PhotoBox {
   int32_t left, top, right, bottom;
 };
 
-/* The grey values (black 0) of a grey or colour page, row after row. */
-std::vector<uint8_t> page_grey(Bitmap &b) {
-  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw;
+/* The grey values (black 0) of a grey or colour page, row after row: width x height bytes, each
+ * written once (the block is not cleared first). Throws std::bad_alloc. */
+std::unique_ptr<uint8_t[]> page_grey(Bitmap &b) {
+  std::unique_ptr<uint8_t[]> grey(new uint8_t[static_cast<size_t>(b.width) * static_cast<size_t>(b.height)]);
+  std::vector<uint8_t> raw;
   bitmap_access_begin(&b);
   for (int32_t y = 0; y < b.height; ++y) page_bars::level_row(b, y, raw, &grey[static_cast<size_t>(y) * b.width], false);
   bitmap_access_end(&b);
@@ -467,10 +473,9 @@ std::vector<uint8_t> page_grey(Bitmap &b) {
 
 /* The counts of the page's grey levels, in four tables, a pixel in turn to each, so that a run
  * of equal levels does not wait on one counter. */
-void count_levels(const std::vector<uint8_t> &grey, int64_t levels[256]) {
+void count_levels(const uint8_t *g, size_t total, int64_t levels[256]) {
   int64_t part[4][256] = {};
-  const uint8_t *g = grey.data();
-  const size_t total = grey.size(), fours = total / 4 * 4;
+  const size_t fours = total / 4 * 4;
   for (size_t i = 0; i < fours; i += 4) ++part[0][g[i]], ++part[1][g[i + 1]], ++part[2][g[i + 2]], ++part[3][g[i + 3]];
   for (size_t i = fours; i < total; ++i) ++part[0][g[i]];
   for (int32_t v = 0; v < 256; ++v) levels[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
@@ -478,7 +483,7 @@ void count_levels(const std::vector<uint8_t> &grey, int64_t levels[256]) {
 
 /* Note 8: the photographs of a grey or colour page, given its grey values (page_grey) and the
  * counts of its levels (count_levels). `resolution` 0: 300 dpi. */
-std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, const int64_t levels[256],
+std::vector<PhotoBox> find_photographs(const Bitmap &b, const uint8_t *grey, const int64_t levels[256],
                                        int32_t resolution) {
   std::vector<PhotoBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
@@ -723,17 +728,17 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   }
   Bitmap &b = page.bitmap;
   // The page's grey values, read once for the photographs' search and the faint marks' check.
-  std::vector<uint8_t> grey;
+  std::unique_ptr<uint8_t[]> grey;
   std::vector<PhotoBox> photographs;
   try {
     grey = page_grey(b);
     int64_t levels[256];
-    count_levels(grey, levels);
+    count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
     if (!two_level_known) {
       two_level = page_dense_pictures::two_level_levels(levels);
       two_level_known = true;
     }
-    photographs = find_photographs(b, grey, levels, b.x_res);
+    photographs = find_photographs(b, grey.get(), levels, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
@@ -743,8 +748,8 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   bool ok = false;
   if (rows != nullptr) {
     try {
-      if (grey.empty()) grey = page_grey(b);
-      page_bars::clear_faint_marks(rows, b.width, b.height, grey, b.x_res);
+      if (grey == nullptr) grey = page_grey(b);
+      page_bars::clear_faint_marks(rows, b.width, b.height, grey.get(), b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, the marks stay as converted
     }
