@@ -184,8 +184,6 @@ struct TileStats {
 };
 
 inline int iabs(int v) { return v < 0 ? -v : v; }
-inline int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
-inline int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
 /* Adds the edge statistics of one row to its tile row (note 2). `scratch` holds 4 x w bytes. */
 __attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned char *up, const unsigned char *cur,
