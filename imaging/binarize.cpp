@@ -2,7 +2,9 @@
  * binarize.cpp: grey and colour pages to bilevel.
  *
  *   binarize_page, binarize_adaptive, binarize_fixed, binarize_create, binarize_destroy,
- *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled
+ *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled, binarize_grey_row
+ *   Internals: weighted_grey (colour rows to grey), smooth_row, row_stats, tile_thresholds,
+ *   fill_surface, pack_row, pack_row_tiles, stream_rows, adaptive, fixed
  *
  * Notes
  *  1. Adaptive method. The area is read twice. The first pass builds a threshold surface with one
@@ -88,6 +90,20 @@ bool area_ok(const Area &a) {
 
 inline size_t out_stride(int64_t w) { return static_cast<size_t>((w + 31) / 32 * 4); }
 
+/* Grey values of n pixels of three channels, weighted 299 / 587 / 114 in 1/1000 by the first
+ * channel's weight `first` and the third's `third`: sum / 1000 taken as (sum / 8) / 125 by a
+ * multiplication, exact for every sum up to 255,000. */
+__attribute__((target_clones("avx2", "default"))) void weighted_grey(const unsigned char *__restrict px, int n,
+                                                                     unsigned first, unsigned third,
+                                                                     unsigned char *__restrict out) {
+  for (int x = 0; x < n; ++x) {
+    const unsigned sum = first * px[3 * x] + 587u * px[3 * x + 1] + third * px[3 * x + 2];
+    out[x] = static_cast<unsigned char>(((sum >> 3) * 33555u) >> 22);
+  }
+}
+
+constexpr int kGreyPiece = 256;  // pixels converted at a time
+
 /* Delivers the rows of the area in order as grey values at the start of the caller's buffer. */
 class GreyRows {
  public:
@@ -106,13 +122,14 @@ class GreyRows {
     if (a_.kind == BINARIZE_GREY) {
       if (a_.x0 > 0) std::memmove(buf, buf + a_.x0, static_cast<size_t>(w));
     } else {
-      const unsigned char *px = buf + static_cast<size_t>(a_.x0) * 3;
+      // In pieces through a copy, so that the grey values written at the row's start never
+      // overwrite colour values still to be read, and the loop runs as vector instructions.
       const bool rgb = a_.kind == BINARIZE_RGB;
-      for (int x = 0; x < w; ++x, px += 3) {
-        const unsigned red = rgb ? px[0] : px[2];
-        const unsigned green = px[1];
-        const unsigned blue = rgb ? px[2] : px[0];
-        buf[x] = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue) / 1000);
+      unsigned char piece[3 * kGreyPiece];
+      for (int x = 0; x < w; x += kGreyPiece) {
+        const int n = std::min(kGreyPiece, w - x);
+        std::memcpy(piece, buf + static_cast<size_t>(a_.x0 + x) * 3, static_cast<size_t>(n) * 3);
+        weighted_grey(piece, n, rgb ? 299u : 114u, rgb ? 114u : 299u, buf + x);
       }
     }
     if (cap_ != 0) {
@@ -131,17 +148,20 @@ class GreyRows {
   int next_ = 0;
 };
 
-/* Division by a small constant as a multiplication: exact for numerators below 2^32 / d. */
+/* Division by a weight sum d of smooth_row (9 to 264) as a 32-bit multiplication: exact for the
+ * numerators it divides, up to 255 x d (checked for every d at each quotient's ends), whose
+ * products stay below 2^32. */
 struct Divider {
-  uint64_t magic;
-  explicit Divider(unsigned d) : magic(((uint64_t{1} << 40) + d - 1) / d) {}
-  unsigned operator()(unsigned n) const { return static_cast<unsigned>((n * magic) >> 40); }
+  uint32_t magic;
+  explicit Divider(unsigned d) : magic(((uint32_t{1} << 24) + d - 1) / d) {}
+  unsigned operator()(unsigned n) const { return (n * magic) >> 24; }
 };
 
 /* 3 x 3 smoothing of row `cur` with centre weight 256 - s (the row itself stands in for a missing
  * row above or below). `colsum` holds w values of scratch. */
-void smooth_row(const unsigned char *up, const unsigned char *cur, const unsigned char *dn,
-                unsigned char *out, int w, int s, uint16_t *colsum) {
+__attribute__((target_clones("avx2", "default"))) void smooth_row(const unsigned char *up, const unsigned char *cur,
+                                                                  const unsigned char *dn, unsigned char *out, int w,
+                                                                  int s, uint16_t *colsum) {
   const unsigned b = 256u - static_cast<unsigned>(s);
   const Divider div(b + 8);
   if (w == 1) {
@@ -164,12 +184,11 @@ struct TileStats {
 };
 
 inline int iabs(int v) { return v < 0 ? -v : v; }
-inline int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
-inline int max3(int a, int b, int c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
 
 /* Adds the edge statistics of one row to its tile row (note 2). `scratch` holds 4 x w bytes. */
-void row_stats(const unsigned char *up, const unsigned char *cur, const unsigned char *dn, int w,
-               int contrast, int edge3, TileStats *tiles, unsigned char *scratch) {
+__attribute__((target_clones("avx2", "default"))) void row_stats(const unsigned char *up, const unsigned char *cur,
+                                                                 const unsigned char *dn, int w, int contrast,
+                                                                 int edge3, TileStats *tiles, unsigned char *scratch) {
   unsigned char *vmin = scratch, *vmax = scratch + w, *rmin = scratch + 2 * w, *rmax = scratch + 3 * w;
   int x = 0;
   for (; x + 4 <= w; x += 4) tiles[x >> 2].grey += cur[x] + cur[x + 1] + cur[x + 2] + cur[x + 3];
@@ -268,13 +287,17 @@ void tile_thresholds(const BinarizeContext &c, const TileStats *above, const Til
   }
 }
 
-/* Fills the tiles of a surface that have no value (note 4); `scratch` holds tw x th bytes. */
+/* Fills the tiles of a surface that have no value (note 4); `scratch` holds tw x th + tw bytes.
+ * Each step runs over whole rows without branches: the block maxima and the neighbours' minima
+ * as byte loops the compiler makes vector instructions of, the passes along a row with the last
+ * value held. */
 void fill_surface(unsigned char *s, int tw, int th, unsigned char *scratch) {
   const size_t n = static_cast<size_t>(tw) * th;
   bool any = false;
   for (size_t i = 0; i < n && !any; ++i) any = s[i] >= 1 && s[i] <= 254;
   if (!any) return;
   const size_t stride = static_cast<size_t>(tw);
+  unsigned char *line = scratch + n;  // one row of column maxima or of neighbours' minima
   // 1. Empty tiles of rows 1 .. th - 2 take the largest value of their 3 x 3 block as it was.
   std::memcpy(scratch, s, n);
   for (int r = 1; r < th - 1; ++r) {
@@ -282,51 +305,58 @@ void fill_surface(unsigned char *s, int tw, int th, unsigned char *scratch) {
     const unsigned char *mid = up + stride;
     const unsigned char *dn = mid + stride;
     unsigned char *out = s + r * stride;
-    for (int c = 0; c < tw; ++c) {
-      if (mid[c] != 0) continue;
-      const int lo = c > 0 ? c - 1 : 0;
-      const int hi = c + 1 < tw ? c + 1 : c;
-      int m = 0;
-      for (int cc = lo; cc <= hi; ++cc) m = max3(m, max3(up[cc], mid[cc], dn[cc]), 0);
-      out[c] = static_cast<unsigned char>(m);
+    for (int c = 0; c < tw; ++c) line[c] = std::max(std::max(up[c], mid[c]), dn[c]);
+    if (tw == 1) {
+      if (mid[0] == 0) out[0] = line[0];
+      continue;
     }
+    if (mid[0] == 0) out[0] = std::max(line[0], line[1]);
+    for (int c = 1; c < tw - 1; ++c) {
+      const unsigned char m = std::max(std::max(line[c - 1], line[c]), line[c + 1]);
+      out[c] = mid[c] != 0 ? mid[c] : m;
+    }
+    if (mid[tw - 1] == 0) out[tw - 1] = std::max(line[tw - 2], line[tw - 1]);
   }
-  // 2. The rest are marked and set to 255, then lowered through a forward and a backward pass.
+  // 2. The rest are marked and set to 255, then lowered through a forward and a backward pass:
+  //    a marked tile takes the smallest of itself and its neighbours before it (left, above left,
+  //    above), then of those after it.
   for (size_t i = 0; i < n; ++i) {
     scratch[i] = s[i] == 0;
-    if (scratch[i]) s[i] = 255;
+    s[i] = s[i] == 0 ? 255 : s[i];
   }
   for (int r = 0; r < th; ++r) {
     unsigned char *row = s + r * stride;
-    const unsigned char *above = r > 0 ? row - stride : nullptr;
     const unsigned char *mark = scratch + r * stride;
-    for (int c = 0; c < tw; ++c) {
-      if (!mark[c]) continue;
-      int v = row[c];
-      if (r == 0) {
-        if (c > 0) v = v < row[c - 1] ? v : row[c - 1];
-      } else if (c == 0) {
-        v = v < above[c] ? v : above[c];
-      } else {
-        v = min3(v, row[c - 1], min3(above[c], above[c - 1], 255));
-      }
+    if (r == 0) {
+      for (int c = 0; c < tw; ++c) line[c] = 255;
+    } else {
+      const unsigned char *above = row - stride;
+      line[0] = above[0];
+      for (int c = 1; c < tw; ++c) line[c] = std::min(above[c], above[c - 1]);
+    }
+    unsigned v = mark[0] ? std::min<unsigned>(row[0], line[0]) : row[0];
+    row[0] = static_cast<unsigned char>(v);
+    for (int c = 1; c < tw; ++c) {
+      const unsigned here = row[c], low = std::min<unsigned>(std::min<unsigned>(here, v), line[c]);
+      v = mark[c] ? low : here;
       row[c] = static_cast<unsigned char>(v);
     }
   }
   for (int r = th - 1; r >= 0; --r) {
     unsigned char *row = s + r * stride;
-    const unsigned char *below = r < th - 1 ? row + stride : nullptr;
     const unsigned char *mark = scratch + r * stride;
-    for (int c = tw - 1; c >= 0; --c) {
-      if (!mark[c]) continue;
-      int v = row[c];
-      if (r == th - 1) {
-        if (c < tw - 1) v = v < row[c + 1] ? v : row[c + 1];
-      } else if (c == tw - 1) {
-        v = v < below[c] ? v : below[c];
-      } else {
-        v = min3(v, row[c + 1], min3(below[c], below[c + 1], 255));
-      }
+    if (r == th - 1) {
+      for (int c = 0; c < tw; ++c) line[c] = 255;
+    } else {
+      const unsigned char *below = row + stride;
+      line[tw - 1] = below[tw - 1];
+      for (int c = 0; c < tw - 1; ++c) line[c] = std::min(below[c], below[c + 1]);
+    }
+    unsigned v = mark[tw - 1] ? std::min<unsigned>(row[tw - 1], line[tw - 1]) : row[tw - 1];
+    row[tw - 1] = static_cast<unsigned char>(v);
+    for (int c = tw - 2; c >= 0; --c) {
+      const unsigned here = row[c], low = std::min<unsigned>(std::min<unsigned>(here, v), line[c]);
+      v = mark[c] ? low : here;
       row[c] = static_cast<unsigned char>(v);
     }
   }
@@ -440,7 +470,7 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   if (!rows.take(blocks, a, s)) return -1;
   unsigned char *s1 = blocks.get(tiles);
   unsigned char *s2 = blocks.get(tiles);
-  unsigned char *scratch = blocks.get(tiles);
+  unsigned char *scratch = blocks.get(tiles + static_cast<size_t>(tw));
   if (s1 == nullptr || s2 == nullptr || scratch == nullptr) return -1;
   std::memset(s1, 0, tiles);
   std::memset(s2, 0, tiles);
@@ -722,6 +752,11 @@ int binarize_upscaled(int fixed_level, int threshold, int doublings, BinarizeAll
     }
   }
   return 0;
+}
+
+void binarize_grey_row(const unsigned char *pixels, int n, int kind, unsigned char *out) {
+  const bool rgb = kind == BINARIZE_RGB;
+  weighted_grey(pixels, n, rgb ? 299u : 114u, rgb ? 114u : 299u, out);
 }
 
 int binarize_page(int mode, int threshold, int option, int upscale, BinarizeAlloc alloc,

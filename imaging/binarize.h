@@ -8,6 +8,7 @@
  *   binarize_image                     adaptive conversion (a threshold per 4 x 4 tile)
  *   binarize_image_fixed               conversion at one fixed level
  *   binarize_upscaled                  conversion of an image interpolated 2^d times larger
+ *   binarize_grey_row                  a colour row's grey values, as the converters weigh them
  *
  * The page is delivered row by row by the caller's RowReader (imaging/row_reader.h): next = 0
  * gives the first row of the image (and starts it again), next = 1 the following one. Rows hold
@@ -105,6 +106,11 @@ int binarize_image_fixed(BinarizeContext *context, void *source, int kind, int r
 int binarize_upscaled(int fixed, int threshold, int doublings, BinarizeAlloc alloc, BinarizeFree free,
                       RowReader reader, void *source, int kind, int row_width, int x0, int x1,
                       int y0, int y1, unsigned char *output);
+
+/* The grey values of n pixels of a row of `kind` 2 or 3 (BINARIZE_BGR, BINARIZE_RGB) into `out`
+ * (which must not overlap `pixels`), weighed as the converters weigh them: a reader that
+ * delivers these as kind 1 rows gets the same conversion without the colour row's copy. */
+void binarize_grey_row(const unsigned char *pixels, int n, int kind, unsigned char *out);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,7 @@
  * order faint marks, bars, row rules (before the bars are measured their light print is white,
  * and the row rules are found along the bars that were turned).
  *
- *   read_level_row                                    a page row as grey or brightest channel
+ *   read_level_row, level_row                         a page row as grey or brightest channel
  *   print_on_bar, invert_dark_bands                   (note 7)
  *   row_ink_runs                                      the runs of ink of a bilevel row
  *   clear_faint_marks                                 (note 9)
@@ -107,25 +107,53 @@ constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' e
 
 }  // namespace
 
+namespace {
+
+/* Plain loops over the pixels of a colour row (blue, green, red), which the compiler makes vector
+ * instructions of, wider ones where the processor has them. */
+__attribute__((target_clones("avx2", "default"))) void brightest_channel(const uint8_t *__restrict in, size_t w,
+                                                                         uint8_t *__restrict out) {
+  for (size_t x = 0; x < w; ++x) out[x] = std::max(in[3 * x], std::max(in[3 * x + 1], in[3 * x + 2]));
+}
+
+__attribute__((target_clones("avx2", "default"))) void weighted_grey(const uint8_t *__restrict in, size_t w,
+                                                                     uint8_t *__restrict out) {
+  for (size_t x = 0; x < w; ++x)
+    out[x] = static_cast<uint8_t>((29u * in[3 * x] + 150u * in[3 * x + 1] + 77u * in[3 * x + 2]) >> 8);
+}
+
+}  // namespace
+
 /* Row y of a grey or colour page, one byte a pixel (black 0). A colour pixel gives its grey value,
  * or with `brightest` its brightest channel, so that print on a saturated colour (black on blue,
  * white on red) stands apart from it as it does on grey. */
-void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
-                    bool brightest) {
+void level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, uint8_t *out, bool brightest) {
   const int32_t row = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
   const int32_t bytes = b.width * (b.bits_per_pixel == 24 ? 3 : 1);
-  raw.resize(static_cast<size_t>(bytes));
-  out.resize(static_cast<size_t>(b.width));
-  bitmap_get_row(&b, raw.data(), row, bytes);
+  const uint8_t *in = nullptr;
+  if (b.allocated && b.data != nullptr && row >= 0 && row < b.height && bytes <= b.bytes_per_line) {
+    in = b.data + static_cast<size_t>(row) * static_cast<size_t>(b.bytes_per_line);
+  } else {
+    raw.resize(static_cast<size_t>(bytes));
+    bitmap_get_row(&b, raw.data(), row, bytes);
+    in = raw.data();
+  }
+  const size_t w = static_cast<size_t>(b.width);
   if (b.bits_per_pixel != 24) {
-    std::memcpy(out.data(), raw.data(), out.size());
+    std::memcpy(out, in, w);
     return;
   }
-  for (int32_t x = 0; x < b.width; ++x) {
-    const uint8_t *p = &raw[3 * static_cast<size_t>(x)];  // blue, green, red
-    out[static_cast<size_t>(x)] = brightest ? std::max(p[0], std::max(p[1], p[2]))
-                                            : static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
+  if (brightest) {
+    brightest_channel(in, w, out);
+  } else {
+    weighted_grey(in, w, out);
   }
+}
+
+void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
+                    bool brightest) {
+  out.resize(static_cast<size_t>(b.width));
+  level_row(b, y, raw, out.data(), brightest);
 }
 
 namespace {
@@ -391,22 +419,40 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
 namespace {
 
 /* Each run of ink of a bilevel row (1 = black, most significant bit first) handed to
- * take(x0, x1), x1 excluded; white bytes are skipped whole. */
+ * take(x0, x1), x1 excluded. The row is read 64 pixels at a time, white words skipped whole and
+ * each run's ends found by counting leading bits. */
 template <typename Take>
 void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
-  for (int32_t x = 0; x < width;) {
-    if (x % 8 == 0 && row[x / 8] == 0) {
-      x += 8;
-      continue;
+  const int32_t bytes = (width + 7) / 8;
+  int32_t start = -1;  // the open run's first pixel
+  for (int32_t base = 0; base < width; base += 64) {
+    const int32_t at = base / 8, n = std::min<int32_t>(8, bytes - at);
+    uint64_t word = 0;
+    if (n == 8) {
+      std::memcpy(&word, row + at, 8);
+      word = __builtin_bswap64(word);  // the row's first pixel in the top bit
+    } else {
+      for (int32_t i = 0; i < n; ++i) word |= static_cast<uint64_t>(row[at + i]) << (56 - 8 * i);
     }
-    if ((row[x / 8] & (0x80 >> (x % 8))) == 0) {
-      ++x;
-      continue;
+    if (width - base < 64) word &= ~uint64_t{0} << (64 - (width - base));  // no pixels past the width
+    int32_t pos = 0;
+    while (pos < 64) {
+      const uint64_t rest = word << pos;  // pixels pos .. 63 at the top, white below
+      if (start < 0) {
+        if (rest == 0) break;
+        pos += __builtin_clzll(rest);
+        start = base + pos;
+      } else {
+        const uint64_t white = ~rest;  // ink from pos on: its leading zeros; past the word: ones
+        if (white == 0) break;
+        pos += __builtin_clzll(white);
+        if (pos >= 64) break;  // the run goes on into the next word
+        take(start, base + pos);
+        start = -1;
+      }
     }
-    const int32_t x0 = x;
-    while (x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0) ++x;
-    take(x0, x);
   }
+  if (start >= 0) take(start, width);
 }
 
 }  // namespace
@@ -414,7 +460,7 @@ void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
 /* Note 9: the marks of a converted page that are no darker than the paper around them (the
  * edges of striped rows and tinted cells, which the converter makes into rows of dashes)
  * cleared. `grey` holds the page's grey values (black 0), width x height. */
-void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
+void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey,
                        int32_t resolution) {
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t dpi = resolution > 0 ? resolution : 300;
@@ -452,17 +498,25 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
       }
     }
   }
-  // Each mark's box, pixels and grey sum, on its root.
+  // Each mark's box, pixels and grey sum. A mark's root is its first run (roots join to the
+  // lower), so the marks are numbered in the order of their roots as the runs are taken.
   struct Mark {
     int32_t left, top, right, bottom;  // right and bottom excluded
     int64_t pixels, grey;
     int32_t darkest;
   };
-  std::vector<Mark> marks(runs.size());
+  std::vector<int32_t> mark_of(runs.size());
+  std::vector<Mark> marks;
   for (size_t i = 0; i < runs.size(); ++i) {
     const Run &r = runs[i];
-    Mark &m = marks[static_cast<size_t>(root(static_cast<int32_t>(i)))];
-    if (m.pixels == 0) m = {r.x0, r.y, r.x1, r.y + 1, 0, 0, 255};
+    const int32_t ri = root(static_cast<int32_t>(i));
+    if (ri == static_cast<int32_t>(i)) {
+      mark_of[i] = static_cast<int32_t>(marks.size());
+      marks.push_back({r.x0, r.y, r.x1, r.y + 1, 0, 0, 255});
+    } else {
+      mark_of[i] = mark_of[static_cast<size_t>(ri)];
+    }
+    Mark &m = marks[static_cast<size_t>(mark_of[i])];
     m.left = std::min(m.left, r.x0), m.right = std::max(m.right, r.x1);
     m.top = std::min(m.top, r.y), m.bottom = std::max(m.bottom, r.y + 1);
     m.pixels += r.x1 - r.x0;
@@ -500,11 +554,11 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   // A thin, long mark (a dot or a speck is not measured: beside print its paper is the print's
   // blur) whose darkest pixel is within kFaintContrast of the darker quarter of the paper
   // around it (the pixels left white in its box widened by the margin) is no ink of its own.
-  std::vector<uint8_t> faint(runs.size(), 0);
-  for (size_t i = 0; i < runs.size(); ++i) {
+  std::vector<uint8_t> faint(marks.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
     const Mark &m = marks[i];
     const int32_t w = m.right - m.left, h = m.bottom - m.top;
-    if (m.pixels == 0 || std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
+    if (std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
     const int32_t l = std::max(0, m.left - margin), r = std::min(width, m.right + margin);
     const int32_t t = std::max(0, m.top - margin), b = std::min(height, m.bottom + margin);
     int32_t levels[256] = {};
@@ -528,7 +582,7 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
     if (piece_of_longer_line(m.left, m.top, m.right, m.bottom, mean)) faint[i] = 1;
   }
   for (size_t i = 0; i < runs.size(); ++i) {
-    if (!faint[static_cast<size_t>(root(static_cast<int32_t>(i)))]) continue;
+    if (!faint[static_cast<size_t>(mark_of[i])]) continue;
     unsigned char *row = rows + static_cast<size_t>(runs[i].y) * row_bytes;
     for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
   }

@@ -4,6 +4,7 @@
  *
  *   bilevel_row_bytes    bytes of a converted row
  *   read_level_row       a grey or colour page's row, as grey or as its brightest channel
+ *   level_row            the same into the caller's buffer
  *   BarBox               a bar whose print was made black on white
  *   invert_dark_bands    print on bars made black on white (note 7)
  *   clear_faint_marks    the edges of tints and pieces of light rules cleared (note 9)
@@ -37,6 +38,10 @@ struct BarBox {
 void read_level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, std::vector<uint8_t> &out,
                     bool brightest);
 
+/* As read_level_row, into `out` (b.width bytes), read in place from the bitmap's rows; `raw` is
+ * used only for a bitmap whose rows are not at hand. */
+void level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, uint8_t *out, bool brightest);
+
 /* The bars of the converted rows turned to black print on white; `page` is the grey or colour
  * page they were converted from, `turned` gets the bars whose print was turned. */
 void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page,
@@ -44,7 +49,7 @@ void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32
 
 /* The marks no darker than the paper around them cleared; `grey` holds the page's grey values
  * (black 0), width x height. */
-void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const std::vector<uint8_t> &grey,
+void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey,
                        int32_t resolution);
 
 /* The thin rules along the edges of the turned bars cleared. */

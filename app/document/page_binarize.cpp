@@ -2,8 +2,9 @@
  * page_binarize.cpp: binarisation of a page and straightening of its bitmap or working raster.
  *
  *   page_binarize, page_binarize_parameters, deskew_colour_page, deskew_bilevel_page,
- *   grey_row_reader, deskew_progress
- *   Internals: find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
+ *   grey_row_reader, deskew_progress; colour_as_grey_reader (the converter reading a colour page)
+ *   Internals: enlarge_bitmap, across_taps, down_taps, weave_planes (small print enlarged, note 6);
+ *   count_levels, find_photographs, fill_photographs (photographs as solid picture blocks, note 8;
  *   on a two-level page also page_dense_pictures, note 12);
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11);
  *   black_and_white_only (a grey or colour page thresholded already, note 13);
@@ -105,6 +106,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -171,7 +173,9 @@ void progress_text(unsigned index) {
 
 void report_memory() { report_error(IMAGING_MODULE, IMAGING_SEVERITY_ERROR, IMAGING_ERR_MEMORY); }
 
-void *converter_alloc(size_t size) { return mem_alloc(size); }
+/* The converter writes every byte of its work blocks before it reads them (its output it clears
+ * itself), so they are taken without clearing: a block of a page's size is not zero-filled. */
+void *converter_alloc(size_t size) { return mem_realloc(nullptr, size); }
 int converter_free(void *block) {
   mem_free(block);
   return 0;
@@ -185,22 +189,42 @@ uint32_t colour_class_of(const Bitmap &b) {
   return 0;
 }
 
+/* The converter's reader of a colour page: each row's grey values as the converter weighs them,
+ * read in place from the bitmap, so that the converter takes them as a grey page's rows and no
+ * colour row is copied (rows counted as grey_row_reader counts them, note 5). */
+int colour_as_grey_reader(void *context, int flag, unsigned char *buffer) {
+  auto *source = static_cast<GreyRowSource *>(context);
+  g_row_counter = flag == 0 ? 0 : g_row_counter + 1;
+  const Bitmap *b = source->bitmap;
+  const int32_t row = b->order == BITMAP_ORDER_BOTTOM_UP ? b->height - g_row_counter - 1 : g_row_counter;
+  if (row >= 0 && row < b->height)
+    binarize_grey_row(b->data + static_cast<size_t>(row) * static_cast<size_t>(b->bytes_per_line), b->width,
+                      BINARIZE_BGR, buffer);
+  ++source->rows_delivered;
+  if (source->rows_delivered % 256 == 0) progress(PROGRESS_SET_POSITION, source->rows_delivered);
+  return 0;
+}
+
 /* The converted rows of a grey or colour page, or NULL after a report. */
 unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
   Bitmap &b = page.bitmap;
   const int32_t row_bytes = bilevel_row_bytes(b.width);
-  auto *out = static_cast<unsigned char *>(mem_alloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
+  // Not cleared here: both converters clear their output before they draw it.
+  auto *out = static_cast<unsigned char *>(mem_realloc(nullptr, static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height)));
   if (out == nullptr) {
     report_memory();
     return nullptr;
   }
-  const int kind = page.colour_class == 3 ? BINARIZE_BGR : BINARIZE_GREY;
+  // A colour page is delivered as its grey values (colour_as_grey_reader), converted as a grey one.
+  const bool colour = page.colour_class == 3 && b.bits_per_pixel == 24;
+  const int kind = colour || page.colour_class != 3 ? BINARIZE_GREY : BINARIZE_BGR;
+  const RowReader reader = colour ? colour_as_grey_reader : grey_row_reader;
   GreyRowSource source{&b, b.width * static_cast<int32_t>(page.colour_class), 0};
   bitmap_access_begin(&b);
   progress(PROGRESS_SET_RANGE, 2 * b.height);
   int result = -1;
   if (threshold < 0) {
-    BinarizeContext *context = binarize_create(converter_alloc, converter_free, grey_row_reader);
+    BinarizeContext *context = binarize_create(converter_alloc, converter_free, reader);
     if (context != nullptr) {
       const BinarizeParameters p = page_binarize_parameters(n, smoothing);
       binarize_set_smoothing(context, p.smoothing);
@@ -214,7 +238,7 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
       binarize_destroy(context);
     }
   } else {
-    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, grey_row_reader, &source, kind,
+    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, reader, &source, kind,
                             b.width, 0, b.width, 0, b.height, out);
   }
   bitmap_access_end(&b);
@@ -285,6 +309,61 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
   return limited_enlargement(b, factor);
 }
 
+/* Note 6: one source row interpolated across for new pixel k of each run of `factor`: sample m
+ * of `to` (m = j x channels + c, new pixel j x factor + k) from `padded`, the source row with its
+ * edge pixels repeated, starting at the first of its four taps. Exact in 32 bits: a sum reaches
+ * at most 255 x 5,120. Built for wider vector instructions as well where the processor has them. */
+__attribute__((target_clones("avx2", "default"))) void across_taps(const uint8_t *padded, int32_t n, int32_t channels,
+                                                                   const int32_t *weights, int32_t *to) {
+  const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3];
+  const uint8_t *p1 = padded + channels, *p2 = p1 + channels, *p3 = p2 + channels;
+  for (int32_t m = 0; m < n; ++m) to[m] = w0 * padded[m] + w1 * p1[m] + w2 * p2[m] + w3 * p3[m];
+}
+
+/* Note 6: new samples from four rows interpolated across, weighted down by `weights`: the sum
+ * rounded to the nearest level (in 1/2^24) and clamped. The sum needs up to 2^33, so each row's
+ * value is split into its high part (value >> 8) and its low byte, whose weighted sums fit 32 bits;
+ * (sum + 2^23) >> 24 is then (high sum + 2^15 + (low sum >> 8)) >> 16, exactly. */
+__attribute__((target_clones("avx2", "default"))) void down_taps(const int32_t *r0, const int32_t *r1, const int32_t *r2,
+                                                                 const int32_t *r3, int32_t n, const int32_t *weights,
+                                                                 uint8_t *to) {
+  const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2], w3 = weights[3];
+  for (int32_t m = 0; m < n; ++m) {
+    const int32_t high = w0 * (r0[m] >> 8) + w1 * (r1[m] >> 8) + w2 * (r2[m] >> 8) + w3 * (r3[m] >> 8);
+    const int32_t low = w0 * (r0[m] & 255) + w1 * (r1[m] & 255) + w2 * (r2[m] & 255) + w3 * (r3[m] & 255);
+    const int32_t v = (high + 32768 + (low >> 8)) >> 16;
+    to[m] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+/* Note 6: a new row woven from its `factor` planes of n samples (new pixel j x factor + k from
+ * samples j x channels .. of plane k), for the factors and channels of a page at their own speed. */
+template <int32_t Factor, int32_t Channels>
+void weave_fixed(const uint8_t *planes, int32_t n, uint8_t *out) {
+  const int32_t pixels = n / Channels;
+  for (int32_t j = 0; j < pixels; ++j)
+    for (int32_t k = 0; k < Factor; ++k)
+      for (int32_t c = 0; c < Channels; ++c)
+        out[(j * Factor + k) * Channels + c] = planes[static_cast<size_t>(k) * n + j * Channels + c];
+}
+
+void weave_planes(const uint8_t *planes, int32_t n, int32_t factor, int32_t channels, uint8_t *out) {
+  switch (factor * 4 + channels) {
+    case 2 * 4 + 1: return weave_fixed<2, 1>(planes, n, out);
+    case 3 * 4 + 1: return weave_fixed<3, 1>(planes, n, out);
+    case 4 * 4 + 1: return weave_fixed<4, 1>(planes, n, out);
+    case 2 * 4 + 3: return weave_fixed<2, 3>(planes, n, out);
+    case 3 * 4 + 3: return weave_fixed<3, 3>(planes, n, out);
+    case 4 * 4 + 3: return weave_fixed<4, 3>(planes, n, out);
+    default: break;
+  }
+  const int32_t pixels = n / channels;
+  for (int32_t j = 0; j < pixels; ++j)
+    for (int32_t k = 0; k < factor; ++k)
+      for (int32_t c = 0; c < channels; ++c)
+        out[(j * factor + k) * channels + c] = planes[static_cast<size_t>(k) * n + j * channels + c];
+}
+
 /* The bitmap `factor` times larger, each pixel interpolated from the 4 x 4 source pixels around
  * it by the cubic convolution kernel (a = -1/2; note 6). False when there is no memory for it. */
 bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
@@ -299,7 +378,8 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
   };
   // New pixel k of each run of `factor` lies at (k + 0.5) / factor - 0.5 in the source: between
   // source pixels first[k] + 1 and first[k] + 2, weighted in 1/4096 (each four sum to 4096).
-  constexpr int32_t kOne = 4096;
+  // first[k] is -2 or -1 pixels from the run's source pixel.
+  constexpr int32_t kOne = 4096, kPad = 2;
   std::vector<int32_t> weights(static_cast<size_t>(factor) * 4), first(static_cast<size_t>(factor));
   for (int32_t k = 0; k < factor; ++k) {
     const double position = (k + 0.5) / factor - 0.5;
@@ -314,50 +394,45 @@ bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
     }
     wk[1] += kOne - sum;
   }
-  // The kernel is separable and the sums are exact in integers, so the page is interpolated
-  // across first (each source row once, into `across`), then down (each new row from four of
-  // those rows); the sums are held in doubles, exact up to 2^53, where they need up to 2^33.
-  // Per new sample of a row: its four source samples (clamped at the edges) and their weights.
-  const int32_t samples = to->width * channels;
-  std::vector<int32_t> taps(static_cast<size_t>(samples) * 4);
-  std::vector<const int32_t *> tap_weights(static_cast<size_t>(samples));
-  for (int32_t x = 0; x < to->width; ++x) {
-    const int32_t kx = x % factor, bx = x / factor + first[static_cast<size_t>(kx)];
-    for (int32_t c = 0; c < channels; ++c) {
-      const size_t s = static_cast<size_t>(x) * channels + c;
-      for (int i = 0; i < 4; ++i) taps[s * 4 + i] = std::clamp<int32_t>(bx + i, 0, w - 1) * channels + c;
-      tap_weights[s] = &weights[static_cast<size_t>(kx) * 4];
-    }
-  }
+  // The kernel is separable and its sums are exact in integers, so the page is interpolated
+  // across first (each source row once), then down (each new row from four of those rows). Rows
+  // interpolated across are held apart for each k, sample m of plane k giving new pixel
+  // j x factor + k (m = j x channels + c), so that both passes run over consecutive samples;
+  // the new row is then woven from the planes.
+  const int32_t n = w * channels;
+  std::vector<uint8_t> padded(static_cast<size_t>(w + 2 * kPad) * channels);
   // Four source rows interpolated across, in slots by row number modulo 4: the rows an output
   // row needs rise with it, so each source row is interpolated once.
-  std::vector<double> across(static_cast<size_t>(samples) * 4);
+  std::vector<int32_t> across(static_cast<size_t>(4) * factor * n);
+  std::vector<uint8_t> planes(static_cast<size_t>(factor) * n);
+  auto plane = [&](int32_t slot, int32_t k) { return &across[(static_cast<size_t>(slot) * factor + k) * n]; };
   int32_t held[4] = {-1, -1, -1, -1};
   auto across_row = [&](int32_t sy) {
-    double *d = &across[static_cast<size_t>(sy & 3) * samples];
-    if (held[sy & 3] == sy) return static_cast<const double *>(d);
-    held[sy & 3] = sy;
+    const int32_t slot = sy & 3;
+    if (held[slot] == sy) return slot;
+    held[slot] = sy;
     const unsigned char *r = source_row(sy);
-    for (int32_t i = 0; i < samples; ++i) {
-      const int32_t *t = &taps[static_cast<size_t>(i) * 4];
-      const int32_t *wx = tap_weights[static_cast<size_t>(i)];
-      d[i] = wx[0] * r[t[0]] + wx[1] * r[t[1]] + wx[2] * r[t[2]] + wx[3] * r[t[3]];
-    }
-    return static_cast<const double *>(d);
+    // The edge pixels repeated kPad times beyond the row's ends: the taps clamped at the edges.
+    std::memcpy(&padded[static_cast<size_t>(kPad) * channels], r, static_cast<size_t>(n));
+    for (int32_t k = 0; k < kPad; ++k)
+      for (int32_t c = 0; c < channels; ++c) {
+        padded[static_cast<size_t>(k) * channels + c] = r[c];
+        padded[static_cast<size_t>(kPad + w + k) * channels + c] = r[static_cast<size_t>(w - 1) * channels + c];
+      }
+    for (int32_t k = 0; k < factor; ++k)
+      across_taps(&padded[static_cast<size_t>(kPad + first[static_cast<size_t>(k)]) * channels], n, channels,
+                  &weights[static_cast<size_t>(k) * 4], plane(slot, k));
+    return slot;
   };
-  constexpr double kHalf = kOne * kOne / 2, kScale = 1.0 / (kOne * kOne);
   for (int32_t y = 0; y < to->height; ++y) {
     const int32_t ky = y % factor, by = y / factor + first[static_cast<size_t>(ky)];
-    const int32_t *wk = &weights[static_cast<size_t>(ky) * 4];
-    const double wy[4] = {double(wk[0]), double(wk[1]), double(wk[2]), double(wk[3])};
-    const double *r[4];
-    for (int i = 0; i < 4; ++i) r[i] = across_row(std::clamp<int32_t>(by + i, 0, h - 1));
+    int32_t slots[4];
+    for (int i = 0; i < 4; ++i) slots[i] = across_row(std::clamp<int32_t>(by + i, 0, h - 1));
+    for (int32_t k = 0; k < factor; ++k)
+      down_taps(plane(slots[0], k), plane(slots[1], k), plane(slots[2], k), plane(slots[3], k), n,
+                &weights[static_cast<size_t>(ky) * 4], &planes[static_cast<size_t>(k) * n]);
     unsigned char *out = to->data + static_cast<size_t>(y) * static_cast<size_t>(to->bytes_per_line);
-    for (int32_t i = 0; i < samples; ++i) {
-      // Rounded to the nearest level (the scaling by a power of 2 is exact) and clamped.
-      const double v = (wy[0] * r[0][i] + wy[1] * r[1][i] + wy[2] * r[2][i] + wy[3] * r[3][i] + kHalf) * kScale;
-      out[i] = static_cast<unsigned char>(static_cast<int32_t>(std::min(std::max(v, 0.0), 255.0)));
-    }
+    weave_planes(planes.data(), n, factor, channels, out);
   }
   return true;
 }
@@ -385,21 +460,31 @@ struct PhotoBox {
   int32_t left, top, right, bottom;
 };
 
-/* The grey values (black 0) of a grey or colour page, row after row. */
-std::vector<uint8_t> page_grey(Bitmap &b) {
-  std::vector<uint8_t> grey(static_cast<size_t>(b.width) * b.height), raw, row;
+/* The grey values (black 0) of a grey or colour page, row after row: width x height bytes, each
+ * written once (the block is not cleared first). Throws std::bad_alloc. */
+std::unique_ptr<uint8_t[]> page_grey(Bitmap &b) {
+  std::unique_ptr<uint8_t[]> grey(new uint8_t[static_cast<size_t>(b.width) * static_cast<size_t>(b.height)]);
+  std::vector<uint8_t> raw;
   bitmap_access_begin(&b);
-  for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    std::memcpy(&grey[static_cast<size_t>(y) * b.width], row.data(), row.size());
-  }
+  for (int32_t y = 0; y < b.height; ++y) page_bars::level_row(b, y, raw, &grey[static_cast<size_t>(y) * b.width], false);
   bitmap_access_end(&b);
   return grey;
 }
 
-/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey).
- * `resolution` 0: 300 dpi. */
-std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_t> &grey, int32_t resolution) {
+/* The counts of the page's grey levels, in four tables, a pixel in turn to each, so that a run
+ * of equal levels does not wait on one counter. */
+void count_levels(const uint8_t *g, size_t total, int64_t levels[256]) {
+  int64_t part[4][256] = {};
+  const size_t fours = total / 4 * 4;
+  for (size_t i = 0; i < fours; i += 4) ++part[0][g[i]], ++part[1][g[i + 1]], ++part[2][g[i + 2]], ++part[3][g[i + 3]];
+  for (size_t i = fours; i < total; ++i) ++part[0][g[i]];
+  for (int32_t v = 0; v < 256; ++v) levels[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+}
+
+/* Note 8: the photographs of a grey or colour page, given its grey values (page_grey) and the
+ * counts of its levels (count_levels). `resolution` 0: 300 dpi. */
+std::vector<PhotoBox> find_photographs(const Bitmap &b, const uint8_t *grey, const int64_t levels[256],
+                                       int32_t resolution) {
   std::vector<PhotoBox> found;
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t side = std::max<int32_t>(8, dpi / kPhotoTileInches);
@@ -407,33 +492,62 @@ std::vector<PhotoBox> find_photographs(const Bitmap &b, const std::vector<uint8_
   const int32_t least = dpi * kPhotoSide / 100;
   if (tw < 2 || th < 2 || b.width < least || b.height < least) return found;
   // The page's paper level: the commonest level of the light half.
-  int64_t levels[256] = {};
-  for (uint8_t v : grey) ++levels[v];
   int32_t paper_level = 255;
   for (int32_t v = 128; v < 256; ++v)
     if (levels[v] > levels[paper_level]) paper_level = v;
   const int32_t paper = paper_level * 4 / 5;
   auto at = [&](int32_t x, int32_t y) { return grey[static_cast<size_t>(y) * b.width + x]; };
-  // Tiles: no paper (1) or paper (0), and their grey histograms.
+  // Tiles: no paper (1) or paper (0), and the grey histograms of those that are no paper.
   std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
   std::vector<int32_t> bins(static_cast<size_t>(tw) * th * kGreyBins, 0);
-  // Row by row through each band of tiles, each row's pixels tile by tile.
+  // Row by row through each band of tiles, each row's pixels tile by tile: first the paper of
+  // every tile, then the histograms of the tiles that are no paper (only those join regions).
+  // The histograms are counted in four parts, pixels in turn (as the page's levels are), and
+  // summed at the band's end.
   std::vector<int32_t> light(static_cast<size_t>(tw));
+  std::vector<int32_t> parts(static_cast<size_t>(tw) * 4 * kGreyBins);
   for (int32_t ty = 0; ty < th; ++ty) {
     std::fill(light.begin(), light.end(), 0);
     for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
       const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
       for (int32_t tx = 0; tx < tw; ++tx) {
-        int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
         const uint8_t *p = row + static_cast<size_t>(tx) * side;
         int32_t n = 0;
         for (int32_t k = 0; k < side; ++k) n += p[k] >= paper ? 1 : 0;  // a loop of vector compares
-        for (int32_t k = 0; k < side; ++k) ++h[static_cast<uint32_t>(p[k]) * kGreyBins / 256];
         light[static_cast<size_t>(tx)] += n;
       }
     }
-    for (int32_t tx = 0; tx < tw; ++tx)
-      tile[static_cast<size_t>(ty) * tw + tx] = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side ? 1 : 0;
+    bool any = false;
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      const bool no_paper = 100 * light[static_cast<size_t>(tx)] < kPaperShare * side * side;
+      tile[static_cast<size_t>(ty) * tw + tx] = no_paper ? 1 : 0;
+      any = any || no_paper;
+    }
+    if (!any) continue;
+    std::fill(parts.begin(), parts.end(), 0);
+    for (int32_t y = ty * side; y < (ty + 1) * side; ++y) {
+      const uint8_t *row = &grey[static_cast<size_t>(y) * b.width];
+      for (int32_t tx = 0; tx < tw; ++tx) {
+        if (tile[static_cast<size_t>(ty) * tw + tx] == 0) continue;
+        int32_t *h = &parts[static_cast<size_t>(tx) * 4 * kGreyBins];
+        const uint8_t *p = row + static_cast<size_t>(tx) * side;
+        int32_t k = 0;
+        for (; k + 4 <= side; k += 4) {
+          ++h[p[k] * kGreyBins / 256];
+          ++h[kGreyBins + p[k + 1] * kGreyBins / 256];
+          ++h[2 * kGreyBins + p[k + 2] * kGreyBins / 256];
+          ++h[3 * kGreyBins + p[k + 3] * kGreyBins / 256];
+        }
+        for (; k < side; ++k) ++h[p[k] * kGreyBins / 256];
+      }
+    }
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      if (tile[static_cast<size_t>(ty) * tw + tx] == 0) continue;
+      int32_t *h = &bins[(static_cast<size_t>(ty) * tw + tx) * kGreyBins];
+      const int32_t *part = &parts[static_cast<size_t>(tx) * 4 * kGreyBins];
+      for (int32_t v = 0; v < kGreyBins; ++v)
+        h[v] = part[v] + part[kGreyBins + v] + part[2 * kGreyBins + v] + part[3 * kGreyBins + v];
+    }
   }
   // Share of paper in the pixels of one line of the page, in %.
   auto row_paper = [&](int32_t y, int32_t x0, int32_t x1) {
@@ -590,15 +704,23 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   progress(PROGRESS_CREATE_BAR, 0);
   progress_text(TEXT_CONVERTING);
   dpe_set_phase(PHASE_BINARISATION);
-  bool two_level = false;
-  try {
-    two_level = page_dense_pictures::two_level_page(page.bitmap);  // note 12
-  } catch (const std::bad_alloc &) {
-    two_level = false;
-  }
+  // Note 12: told on the page as it came in. A page that is enlarged is told before; one that is
+  // not, from the grey values read below for the photographs' search.
+  bool two_level = false, two_level_known = false;
+  auto tell_two_level = [&]() {
+    try {
+      two_level = page_dense_pictures::two_level_page(page.bitmap);
+    } catch (const std::bad_alloc &) {
+      two_level = false;
+    }
+    two_level_known = true;
+  };
   int32_t resolution = known_resolution;
   const int32_t factor = known_factor > 0 ? known_factor : enlargement_of(page, n, smoothing, threshold, &resolution);
-  if (factor > 1 && !enlarge_page(page, n, factor, resolution)) report_memory();
+  if (factor > 1) {
+    tell_two_level();
+    if (!enlarge_page(page, n, factor, resolution)) report_memory();
+  }
   if (page.small_print_factor <= 1 && !page.camera_enlarged && threshold < 0 && black_and_white_only(page.bitmap)) {
     const bool copied = copy_bilevel(page, n);  // note 13
     progress(PROGRESS_CLOSE, 0);
@@ -606,21 +728,28 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   }
   Bitmap &b = page.bitmap;
   // The page's grey values, read once for the photographs' search and the faint marks' check.
-  std::vector<uint8_t> grey;
+  std::unique_ptr<uint8_t[]> grey;
   std::vector<PhotoBox> photographs;
   try {
     grey = page_grey(b);
-    photographs = find_photographs(b, grey, b.x_res);
+    int64_t levels[256];
+    count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
+    if (!two_level_known) {
+      two_level = page_dense_pictures::two_level_levels(levels);
+      two_level_known = true;
+    }
+    photographs = find_photographs(b, grey.get(), levels, b.x_res);
   } catch (const std::bad_alloc &) {
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
+  if (!two_level_known) tell_two_level();
   unsigned char *rows = convert_grey(page, n, smoothing, threshold);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {
     try {
-      if (grey.empty()) grey = page_grey(b);
-      page_bars::clear_faint_marks(rows, b.width, b.height, grey, b.x_res);
+      if (grey == nullptr) grey = page_grey(b);
+      page_bars::clear_faint_marks(rows, b.width, b.height, grey.get(), b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, the marks stay as converted
     }

@@ -1,7 +1,7 @@
 /*
  * page_dense_pictures.cpp: photographs on a page that came in two-level.
  *
- *   two_level_page, find_dense_pictures
+ *   two_level_page, two_level_levels, find_dense_pictures
  *   Internals: ink_at, white_is_print (note 5)
  *
  * Notes
@@ -37,6 +37,7 @@
 #include "app/document/page_dense_pictures.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/document/grid_regions.h"
 #include "app/document/page_bars.h"
@@ -59,6 +60,20 @@ constexpr int32_t kLetterShare = 60;
 
 inline bool ink_at(const unsigned char *rows, int32_t row_bytes, int32_t x, int32_t y) {
   return (rows[static_cast<size_t>(y) * row_bytes + x / 8] >> (7 - x % 8)) & 1;
+}
+
+/* Pixels x .. x + n - 1 of a row (n at most 56) in the top n bits of a word, the first in the
+ * top bit. */
+inline uint64_t pixels_at(const unsigned char *row, int32_t row_bytes, int32_t x, int32_t n) {
+  const int32_t at = x / 8;
+  uint64_t word = 0;
+  if (at + 8 <= row_bytes) {
+    std::memcpy(&word, row + at, 8);
+    word = __builtin_bswap64(word);
+  } else {
+    for (int32_t i = 0; at + i < row_bytes && i < 8; ++i) word |= static_cast<uint64_t>(row[at + i]) << (56 - 8 * i);
+  }
+  return (word << (x % 8)) & (~uint64_t{0} << (64 - n));
 }
 
 /* Note 5: whether the white of the box is mostly letters. */
@@ -97,17 +112,37 @@ bool white_is_print(const unsigned char *rows, int32_t row_bytes, const DenseBox
 
 }  // namespace
 
+namespace {
+
+/* Note 1: the pixels of mid-tone levels among grey values. */
+int64_t mid_tones(const uint8_t *grey, size_t n) {
+  int64_t mid = 0;
+  for (size_t i = 0; i < n; ++i) mid += grey[i] >= 32 && grey[i] < 224 ? 1 : 0;
+  return mid;
+}
+
+}  // namespace
+
 bool two_level_page(Bitmap &b) {
   if (b.width <= 0 || b.height <= 0 || (b.bits_per_pixel != 8 && b.bits_per_pixel != 24)) return false;
-  std::vector<uint8_t> raw, row;
+  std::vector<uint8_t> raw, row(static_cast<size_t>(b.width));
   int64_t mid = 0;
   bitmap_access_begin(&b);
   for (int32_t y = 0; y < b.height; ++y) {
-    page_bars::read_level_row(b, y, raw, row, false);
-    for (uint8_t v : row) mid += v >= 32 && v < 224 ? 1 : 0;
+    page_bars::level_row(b, y, raw, row.data(), false);
+    mid += mid_tones(row.data(), row.size());
   }
   bitmap_access_end(&b);
   return mid * kMidShare < static_cast<int64_t>(b.width) * b.height;
+}
+
+bool two_level_levels(const int64_t levels[256]) {
+  int64_t mid = 0, pixels = 0;
+  for (int32_t v = 0; v < 256; ++v) {
+    pixels += levels[v];
+    if (v >= 32 && v < 224) mid += levels[v];
+  }
+  return pixels > 0 && mid * kMidShare < pixels;
 }
 
 std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t width, int32_t height, int32_t row_bytes,
@@ -121,13 +156,23 @@ std::vector<DenseBox> find_dense_pictures(const unsigned char *rows, int32_t wid
   // Note 2: the ink of each tile; nothing more to find without a dense one.
   std::vector<int32_t> ink(static_cast<size_t>(tw) * th, 0), runs(static_cast<size_t>(tw) * th, 0),
       specks(static_cast<size_t>(tw) * th, 0);
-  for (int32_t y = 0; y < th * side; ++y)
-    for (int32_t x = 0; x < tw * side; ++x)
-      if (ink_at(rows, row_bytes, x, y)) {
-        const size_t k = static_cast<size_t>(y / side) * tw + x / side;
-        ++ink[k];
-        if (x % side == 0 || !ink_at(rows, row_bytes, x - 1, y)) ++runs[k];
+  // Each tile's pixels of a row taken up to 56 at a time: its ink and its runs' starts (a pixel
+  // of ink after white, or at the tile's left edge) counted as bits.
+  for (int32_t y = 0; y < th * side; ++y) {
+    const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      const size_t k = static_cast<size_t>(y / side) * tw + tx;
+      uint64_t before = 0;  // the pixel left of the piece, in the top bit (white at the tile's edge)
+      for (int32_t x = tx * side, end = x + side; x < end;) {
+        const int32_t n = std::min<int32_t>(56, end - x);
+        const uint64_t piece = pixels_at(row, row_bytes, x, n);
+        ink[k] += __builtin_popcountll(piece);
+        runs[k] += __builtin_popcountll(piece & ~((piece >> 1) | before));
+        before = (piece << (n - 1)) & (uint64_t{1} << 63);
+        x += n;
       }
+    }
+  }
   const int32_t solid = solid_only ? std::max<int32_t>(3, dpi / kSolidRun) : 0;
   auto dense_tile = [&](size_t k) { return 100 * ink[k] >= kDenseShare * side * side && ink[k] >= solid * runs[k]; };
   auto mid_tile = [&](size_t k) { return !dense_tile(k) && 100 * ink[k] >= kSpeckleInk * side * side; };

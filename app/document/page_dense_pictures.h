@@ -4,6 +4,7 @@
  *
  *   DenseBox              a picture's box on the page, right and bottom excluded
  *   two_level_page        whether a grey or colour bitmap holds only black and white
+ *   two_level_levels      the same told from the counts of its grey levels
  *   find_dense_pictures   the dense dark regions of bilevel rows that are pictures, not print
  *
  * Rows are bilevel: 1 = black, most significant bit first, `row_bytes` bytes a row. Functions may
@@ -26,6 +27,9 @@ struct DenseBox {
 
 /* Note 1: true when all but a few pixels of the grey or colour bitmap are black or white. */
 bool two_level_page(Bitmap &b);
+
+/* Note 1 on the counts of the bitmap's grey levels (read_level_row's values) over all its pixels. */
+bool two_level_levels(const int64_t levels[256]);
 
 /* Notes 2 to 5: the boxes of the pictures of bilevel rows at `resolution` dpi (0: 300); with
  * `solid_only` dense tiles of dots (a dither) do not count. */

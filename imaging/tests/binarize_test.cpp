@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "imaging/binarize.h"
 #include "imaging/tests/test_support.h"
@@ -298,6 +299,67 @@ TEST(BinarizeFixed, ColourKindsWeighTheirChannels) {
   ASSERT_EQ(binarize_fixed(0, 134, Mem::alloc, Mem::free_, Page::read, &p, 3, 4, 0, 4, 0, 1, o.bytes.data()), 0);
   EXPECT_FALSE(o.get(1, 0));
   EXPECT_EQ(Mem::live, 0);
+}
+
+// The grey values the converter thresholds, recovered exactly from its fixed levels (a pixel is
+// white at every level up to its value), against the weights written out: colour channels
+// weighed 299 / 587 / 114 in 1/1000 and truncated, and the 3 x 3 smoothing with centre weight
+// 256 - s (a missing row is the pixel's own row, a missing column the pixel itself), for random
+// rows longer than the converter's pieces, with black and white extremes among them.
+TEST(BinarizeFixed, GreyValuesAreTheWeightedSumsExactly) {
+  std::mt19937 rng(11);
+  const struct {
+    int kind, smoothing, width;
+  } cases[] = {{BINARIZE_RGB, 0, 700}, {BINARIZE_BGR, 0, 700}, {BINARIZE_GREY, 1, 300},
+               {BINARIZE_GREY, 77, 300}, {BINARIZE_GREY, 252, 300}, {BINARIZE_GREY, 255, 300}, {BINARIZE_GREY, 252, 1}};
+  for (const auto &c : cases) {
+    Mem::reset();
+    const int bpp = c.kind == BINARIZE_GREY ? 1 : 3, h = 4;
+    Page p(c.width, h, bpp);
+    for (auto &v : p.px) v = rng() % 4 == 0 ? static_cast<unsigned char>(rng() % 2 * 255) : static_cast<unsigned char>(rng());
+    auto grey = [&](int x, int y) {
+      if (bpp == 1) return static_cast<int>(p.at(x, y));
+      const int red = c.kind == BINARIZE_RGB ? p.at(x, y, 0) : p.at(x, y, 2);
+      const int blue = c.kind == BINARIZE_RGB ? p.at(x, y, 2) : p.at(x, y, 0);
+      return (299 * red + 587 * p.at(x, y, 1) + 114 * blue) / 1000;
+    };
+    auto expected = [&](int x, int y) {
+      if (c.smoothing == 0) return grey(x, y);
+      const int b = 256 - c.smoothing;
+      int sum = b * grey(x, y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;
+          const int nx = x + dx, ny = y + dy < 0 || y + dy >= h ? y : y + dy;
+          sum += nx < 0 || nx >= c.width ? grey(x, y) : grey(nx, ny);
+        }
+      return sum / (b + 8);
+    };
+    std::vector<int> recovered(static_cast<size_t>(c.width) * h, -1);
+    BinarizeContext *context = binarize_create(Mem::alloc, Mem::free_, Page::read);
+    ASSERT_NE(context, nullptr);
+    binarize_set_smoothing(context, c.smoothing);
+    for (int level = 0; level < 256; ++level) {
+      binarize_set_level(context, level);
+      Out o(c.width, h);
+      ASSERT_EQ(binarize_image_fixed(context, &p, c.kind, c.width, 0, c.width, 0, h, o.bytes.data()), 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < c.width; ++x)
+          if (!o.get(x, y)) recovered[static_cast<size_t>(y) * c.width + x] = level;
+    }
+    binarize_destroy(context);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < c.width; ++x) wrong += recovered[static_cast<size_t>(y) * c.width + x] != expected(x, y);
+    EXPECT_EQ(wrong, 0) << "kind " << c.kind << " smoothing " << c.smoothing << " width " << c.width;
+    EXPECT_EQ(Mem::live, 0);
+    if (bpp == 3) {  // a reader's own grey rows weigh the channels the same
+      std::vector<unsigned char> row(static_cast<size_t>(c.width));
+      binarize_grey_row(&p.at(0, 1), c.width, c.kind, row.data());
+      for (int x = 0; x < c.width; ++x) wrong += row[static_cast<size_t>(x)] != grey(x, 1);
+      EXPECT_EQ(wrong, 0) << "binarize_grey_row, kind " << c.kind;
+    }
+  }
 }
 
 TEST(BinarizeUpscaled, InterpolatesBetweenPixelsAndRows) {

@@ -460,9 +460,31 @@ int32_t bitmap_to_bilevel(Bitmap *destination, const Bitmap *source) {
   if (r != IMAGING_OK) return r;
   fresh.x_res = source->x_res;
   fresh.y_res = source->y_res;
-  for (int32_t y = 0; y < source->height; ++y)
-    for (int32_t x = 0; x < source->width; ++x)
-      if (bitmap_pixel_luminance(source, x, y) < 128) set_pixel_value(&fresh, x, y, 1);
+  if (source->bits_per_pixel == 1) {
+    for (int32_t y = 0; y < source->height; ++y)
+      for (int32_t x = 0; x < source->width; ++x)
+        if (bitmap_pixel_luminance(source, x, y) < 128) set_pixel_value(&fresh, x, y, 1);
+  } else {
+    // A byte or three a pixel: each row's pixels told black by a table of the palette's entries
+    // (or the colour's luminance), eight to an output byte.
+    bool black[256];
+    for (uint32_t i = 0; i < 256; ++i) black[i] = entry_luminance(source, i) < 128;
+    const bool colour = source->bits_per_pixel == 24;
+    for (int32_t y = 0; y < source->height; ++y) {
+      const uint8_t *in = row_at(source, y);
+      uint8_t *out = row_at(&fresh, y);
+      for (int32_t x0 = 0; x0 < source->width; x0 += 8) {
+        const int32_t n = std::min<int32_t>(8, source->width - x0);
+        unsigned byte = 0;
+        for (int32_t k = 0; k < n; ++k) {
+          const uint8_t *p = colour ? in + 3 * static_cast<size_t>(x0 + k) : in + x0 + k;
+          const bool ink = colour ? luminance(p[2], p[1], p[0]) < 128 : black[p[0]];
+          byte |= static_cast<unsigned>(ink) << (7 - k);
+        }
+        out[x0 / 8] = static_cast<uint8_t>(byte);
+      }
+    }
+  }
   bitmap_replace(destination, &fresh);
   return IMAGING_OK;
 }

@@ -209,13 +209,16 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
 // The enlarged page's values are the cubic convolution (a = -1/2) of the 4 x 4 source pixels
 // around each new one, the edge pixels repeated outward: computed here in doubles from the
 // kernel's definition, every value of every channel agrees to one level (the page's weights are
-// whole 1/4096ths). Random values make a tap taken from the wrong pixel show.
+// whole 1/4096ths). Random values make a tap taken from the wrong pixel show; a checkerboard of
+// black and white drives the sums to their largest overshoot either way, where sums held in too
+// few bits would wrap.
 TEST_F(PageBinarizeTest, EnlargedValuesAreTheCubicConvolutionOfTheSource) {
   add_page();
   std::mt19937 rng(5);
   const struct {
     int dpi, bits, factor;
-  } cases[] = {{96, 24, 3}, {150, 8, 2}, {72, 8, 4}};
+    bool checkerboard;
+  } cases[] = {{96, 24, 3, false}, {150, 8, 2, false}, {72, 8, 4, false}, {150, 24, 2, true}, {72, 8, 4, true}};
   for (const auto &c : cases) {
     const int w = 23, h = 17, channels = c.bits == 24 ? 3 : 1;
     set_grey_bitmap(std::vector<uint8_t>(static_cast<size_t>(w) * h, 0), w, h, c.bits, c.dpi);
@@ -223,7 +226,8 @@ TEST_F(PageBinarizeTest, EnlargedValuesAreTheCubicConvolutionOfTheSource) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w * channels; ++x)
         page().bitmap.data[static_cast<size_t>(y) * page().bitmap.bytes_per_line + x] =
-            source[static_cast<size_t>(y) * w * channels + x] = static_cast<uint8_t>(rng() % 256);
+            source[static_cast<size_t>(y) * w * channels + x] =
+                c.checkerboard ? static_cast<uint8_t>((x / channels + y) % 2 * 255) : static_cast<uint8_t>(rng() % 256);
     page().requested_resolution = 300;
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
     const Bitmap &b = page().bitmap;
@@ -247,7 +251,7 @@ TEST_F(PageBinarizeTest, EnlargedValuesAreTheCubicConvolutionOfTheSource) {
           const int got = b.data[static_cast<size_t>(y) * b.bytes_per_line + static_cast<size_t>(x) * channels + ch];
           worst = std::max(worst, std::abs(got - expected));
         }
-    EXPECT_LE(worst, 1) << c.dpi << " dpi, " << c.bits << " bits";
+    EXPECT_LE(worst, 1) << c.dpi << " dpi, " << c.bits << " bits" << (c.checkerboard ? ", checkerboard" : "");
   }
 }
 

@@ -188,6 +188,43 @@ TEST(BitmapBilevel, LuminanceThroughThePalette) {
   EXPECT_EQ(bilevel->data[0] & 0xF0, 0x60);  // red (76) and black dark; green (150) light
 }
 
+// Every pixel of a byte or colour page is black exactly when its luminance is under 128, rows
+// of a width that ends inside a byte included: 8-bit pixels through a palette that is no grey
+// ramp (and indexes past its entries, which count as black), colour pixels blue, green, red.
+TEST(BitmapBilevel, EachPixelByItsLuminance) {
+  for (int32_t bits : {8, 24}) {
+    OwnedBitmap page, bilevel;
+    ASSERT_EQ(bitmap_create(page.get(), 21, 5, bits), IMAGING_OK);
+    if (bits == 8) {
+      BitmapRgb entries[200];
+      for (int32_t i = 0; i < 200; ++i)
+        entries[i] = BitmapRgb{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11), static_cast<uint8_t>(255 - i), 0};
+      ASSERT_EQ(bitmap_set_palette(page.get(), 0, 200, entries), IMAGING_OK);
+      page->palette_size = 200;
+    }
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < page->height; ++y)
+      for (int32_t x = 0; x < page->width * (bits / 8); ++x)
+        page->data[static_cast<size_t>(y) * page->bytes_per_line + x] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    ASSERT_EQ(bitmap_to_bilevel(bilevel.get(), page.get()), IMAGING_OK);
+    auto luminance = [&](int32_t x, int32_t y) {
+      const uint8_t *p = page->data + static_cast<size_t>(y) * page->bytes_per_line + x * (bits / 8);
+      if (bits == 8 && p[0] >= page->palette_size) return 0;
+      const uint32_t red = bits == 24 ? p[2] : page->palette[p[0]].red, green = bits == 24 ? p[1] : page->palette[p[0]].green,
+                     blue = bits == 24 ? p[0] : page->palette[p[0]].blue;
+      return static_cast<int>((299 * red + 587 * green + 114 * blue + 500) / 1000);
+    };
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < page->height; ++y) {
+      const uint8_t *row = bilevel->data + static_cast<size_t>(y) * bilevel->bytes_per_line;
+      for (int32_t x = 0; x < page->width; ++x)
+        wrong += ((row[x / 8] >> (7 - x % 8)) & 1) != (luminance(x, y) < 128 ? 1 : 0);
+      wrong += (row[2] & 0x07) != 0;  // the bits past the width stay white
+    }
+    EXPECT_EQ(wrong, 0) << bits << " bits";
+  }
+}
+
 TEST(BitmapDib, RoundTripBottomUp) {
   for (int32_t bits : {1, 8, 24}) {
     OwnedBitmap original, back;
