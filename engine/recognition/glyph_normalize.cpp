@@ -23,6 +23,12 @@
  *     table); for a positive slope index the shifts grow from the top row down, for a negative one
  *     from the bottom row up. The width of the sheared image is measured from the row profile
  *     (rows without black take no part). The narrowest width wins; a wider one ends the search.
+ *  5. Where a reduction takes fewer than twice as many pixels into a block in either direction,
+ *     the threshold of note 2 is one black pixel: a block is black when any of its pixels is. The
+ *     classifier's groups reduce most character images so (a letter of 31 to 59 rows into 30),
+ *     and there the rows of a group are joined word by word and each black pixel of the union
+ *     marks its column group, in place of counting every black pixel of every row; the image is
+ *     the same.
  */
 #include "engine/recognition/glyph_normalize.h"
 
@@ -156,7 +162,34 @@ int scale_bitmap(uint32_t *source, int n, int w, uint32_t *dest, int H, int W) {
     uint32_t reduced[kMaxSide * kMaxRowWords];
     std::memset(reduced, 0, sizeof(uint32_t) * row_groups * rw);
     int count[kMaxSide];
-    for (int g = 0, r = 0; g < row_groups; ++g) {
+    if (need <= 1) {
+      // Note 5: one black pixel makes a block black, so a row group is the union of its rows,
+      // and a column group is black where any of its columns is.
+      uint32_t any[kMaxRowWords];
+      for (int g = 0, r = 0; g < row_groups; ++g) {
+        std::fill(any, any + sw, 0u);
+        for (int i = 0; i < row_size[g]; ++i, ++r) {
+          const uint32_t *row = source + r * sw;
+          for (int k = 0; k < sw; ++k) any[k] |= row[k];
+        }
+        for (int k = 0; k < sw; ++k) any[k] &= width_mask(w, k);
+        uint32_t *out = reduced + g * rw;
+        if (!reduce_cols) {
+          std::copy(any, any + sw, out);
+          continue;
+        }
+        if (rw == 1) {
+          uint32_t o = 0;
+          for (int k = 0; k < sw; ++k)
+            for (uint32_t v = any[k]; v != 0; v &= v - 1) o |= 0x80000000u >> col_group[32 * k + 31 - __builtin_ctz(v)];
+          out[0] = o;
+        } else {
+          for (int k = 0; k < sw; ++k)
+            for (uint32_t v = any[k]; v != 0; v &= v - 1) set_pixel(out, col_group[32 * k + 31 - __builtin_ctz(v)]);
+        }
+      }
+    }
+    for (int g = 0, r = 0; g < row_groups && need > 1; ++g) {
       std::fill(count, count + groups, 0);
       for (int i = 0; i < row_size[g]; ++i, ++r) {
         const uint32_t *row = source + r * sw;

@@ -664,14 +664,17 @@ int word_slant(const MemCallbacks *services, const uint32_t *line_image, int row
   const int width = right - left;
   const int base = left & ~31;
   const int n = width + 11 * ((rows + 39) / 40) + (left % 32);
-  auto *hist = static_cast<int32_t *>(handle_alloc(services, sizeof(int32_t) * kTrials * static_cast<size_t>(n)));
+  // Each trial's column histogram is gathered as its steps (n + 1 entries: a run adds one where it
+  // starts and takes it back where it ends) and summed up once the rows are done.
+  const size_t steps = static_cast<size_t>(n) + 1;
+  auto *hist = static_cast<int32_t *>(handle_alloc(services, sizeof(int32_t) * kTrials * steps));
   auto *edges = static_cast<int16_t *>(handle_alloc(services, sizeof(int16_t) * (static_cast<size_t>(width) + 2)));
   if (hist == nullptr || edges == nullptr) {
     if (hist != nullptr) handle_free(services, hist);
     if (edges != nullptr) handle_free(services, edges);
     return fail(LR_ERR_MEMORY);
   }
-  std::memset(hist, 0, sizeof(int32_t) * kTrials * static_cast<size_t>(n));
+  std::memset(hist, 0, sizeof(int32_t) * kTrials * steps);
   int shift[kTrials], err[kTrials], t[kTrials];
   for (int k = 0; k < kTrials; ++k) {
     t[k] = kSlantTable[3 * k];
@@ -685,10 +688,11 @@ int word_slant(const MemCallbacks *services, const uint32_t *line_image, int row
     started = true;
     for (int j = 0; j + 1 < m; j += 2) {
       for (int k = 0; k < kTrials; ++k) {
-        int32_t *h = hist + static_cast<size_t>(k) * n;
-        for (int x = edges[j]; x < edges[j + 1]; ++x) {
-          const int pos = shift[k] + x - base;
-          if (pos >= 0 && pos < n) ++h[pos];
+        int32_t *h = hist + static_cast<size_t>(k) * steps;
+        const int from = std::max(shift[k] + edges[j] - base, 0), to = std::min(shift[k] + edges[j + 1] - base, n);
+        if (from < to) {
+          ++h[from];
+          --h[to];
         }
       }
     }
@@ -705,8 +709,12 @@ int word_slant(const MemCallbacks *services, const uint32_t *line_image, int row
   int best = 0;
   for (int k = 0; k < kTrials; ++k) {
     score[k] = 0;
-    const int32_t *h = hist + static_cast<size_t>(k) * n;
-    for (int i = 0; i < n; ++i) score[k] += static_cast<int64_t>(h[i]) * h[i];
+    const int32_t *h = hist + static_cast<size_t>(k) * steps;
+    int32_t column = 0;
+    for (int i = 0; i < n; ++i) {
+      column += h[i];
+      score[k] += static_cast<int64_t>(column) * column;
+    }
     if (score[k] > score[best]) best = k;
   }
   handle_free(services, hist);

@@ -3,6 +3,14 @@
  *
  *   line_scale2x, line_scale2x_smooth, line_scale2x_smooth_cut, line_scale2x_smooth_cuts,
  *   line_grow_right_down, line_grow_light, line_grow_right_up_down
+ *
+ * Notes
+ *  1. Scale2x makes each pixel P four: the top left takes the pixel above (A) where A equals the
+ *     pixel to the left (C), C differs from the one below (D) and A from the one to the right
+ *     (B), and P otherwise; the other three corners by the same rule turned. Each rule is a test
+ *     of equalities, so a whole word of pixels is doubled at once from the row's word, its
+ *     neighbours shifted by one pixel, and the words above and below (white past the image's
+ *     edges); the four corners' words are then interleaved into the doubled rows.
  */
 #include "engine/recognition/line_scale.h"
 
@@ -25,6 +33,15 @@ uint32_t widen_lone_pixels(const uint32_t *row, int words, int k) {
   // The left word's rightmost pixel, when lone, reaches into this word's leftmost column.
   const uint32_t left_lone = left_word & ~(left_word >> 1) & ~(v >> 31) & 1u;
   return v | lone >> 1 | left_lone << 31;
+}
+
+// The 16 low bits of v spread to the even bits of a word (bit j to bit 2j).
+uint32_t spread_bits(uint32_t v) {
+  v &= 0xFFFFu;
+  v = (v | v << 8) & 0x00FF00FFu;
+  v = (v | v << 4) & 0x0F0F0F0Fu;
+  v = (v | v << 2) & 0x33333333u;
+  return (v | v << 1) & 0x55555555u;
 }
 
 // Word k of a row with its ink grown by one pixel rightwards: the word to the left (k + 1) gives
@@ -53,33 +70,26 @@ extern "C" {
 
 void line_scale2x(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {
   if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0) return;
-  const int cols = 32 * words_per_row, out_words = 2 * words_per_row;
-  auto set = [](uint32_t *row, int words, int x) { row[words - 1 - x / 32] |= 1u << (31 - x % 32); };
-  std::memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(out_words) * 2 * rows);
+  // Note 1: Scale2x on 32 pixels at once.
+  const size_t words = static_cast<size_t>(words_per_row), out_words = 2 * words;
   for (int y = 0; y < rows; ++y) {
-    const uint32_t *row = in + static_cast<size_t>(y) * words_per_row;
-    const uint32_t *up = y > 0 ? row - words_per_row : nullptr, *down = y + 1 < rows ? row + words_per_row : nullptr;
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr, *down = y + 1 < rows ? row + words : nullptr;
     uint32_t *o0 = out + static_cast<size_t>(2 * y) * out_words, *o1 = o0 + out_words;
-    for (int x = 0; x < cols; ++x) {
-      // A block of 32 columns without ink in it, above, below or beside it stays white.
-      if (x % 32 == 0) {
-        const int k = words_per_row - 1 - x / 32;
-        const uint32_t near = row[k] | (up != nullptr ? up[k] : 0u) | (down != nullptr ? down[k] : 0u) |
-                              (k + 1 < words_per_row ? row[k + 1] : 0u) | (k > 0 ? row[k - 1] : 0u);
-        if (near == 0) {
-          x += 31;
-          continue;
-        }
-      }
-      const bool p = line_pixel(row, words_per_row, x) != 0;
-      const bool a = line_pixel(up, words_per_row, x) != 0, d = line_pixel(down, words_per_row, x) != 0;
-      const bool c = line_pixel(row, words_per_row, x - 1) != 0, b = line_pixel(row, words_per_row, x + 1) != 0;
-      const bool e0 = (c == a && c != d && a != b) ? a : p, e1 = (a == b && a != c && b != d) ? b : p;
-      const bool e2 = (d == c && d != b && c != a) ? c : p, e3 = (b == d && b != a && d != c) ? d : p;
-      if (e0) set(o0, out_words, 2 * x);
-      if (e1) set(o0, out_words, 2 * x + 1);
-      if (e2) set(o1, out_words, 2 * x);
-      if (e3) set(o1, out_words, 2 * x + 1);
+    for (size_t k = 0; k < words; ++k) {
+      const uint32_t p = row[k], a = up != nullptr ? up[k] : 0u, d = down != nullptr ? down[k] : 0u;
+      const uint32_t c = p >> 1 | (k + 1 < words ? row[k + 1] << 31 : 0u);  // each pixel's left neighbour
+      const uint32_t b = p << 1 | (k > 0 ? row[k - 1] >> 31 : 0u);          // and its right one
+      const uint32_t ca = ~(c ^ a), ab = a ^ b, cd = c ^ d, bd = ~(b ^ d), ac = a ^ c, bd_ne = b ^ d;
+      // Where a rule holds, the pixel takes the neighbour it names (equal to its partner there).
+      const uint32_t m0 = ca & cd & ab, m1 = ~ab & ac & bd_ne, m2 = ~cd & bd_ne & ac, m3 = bd & ab & cd;
+      const uint32_t e0 = (m0 & a) | (~m0 & p), e1 = (m1 & b) | (~m1 & p);
+      const uint32_t e2 = (m2 & c) | (~m2 & p), e3 = (m3 & d) | (~m3 & p);
+      // The left half of the word (its high bits) doubles into the output's word 2k + 1.
+      o0[2 * k + 1] = spread_bits(e0 >> 16) << 1 | spread_bits(e1 >> 16);
+      o0[2 * k] = spread_bits(e0 & 0xFFFFu) << 1 | spread_bits(e1 & 0xFFFFu);
+      o1[2 * k + 1] = spread_bits(e2 >> 16) << 1 | spread_bits(e3 >> 16);
+      o1[2 * k] = spread_bits(e2 & 0xFFFFu) << 1 | spread_bits(e3 & 0xFFFFu);
     }
   }
 }

@@ -3,6 +3,8 @@
 // images larger than the fixed work areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -133,6 +135,72 @@ TEST(GlyphNormalize, ScalingDownInBothDirectionsPlacesTheCutImageTopLeft) {
   for (int r = 0; r < 60; r += 2)
     for (int c = 0; c < 48; c += 2) dots.set(r, c);
   EXPECT_EQ(scaled(dots, 30, 24).ink(), 0);
+}
+
+// The reduction of note 2 pixel by pixel: blocks of the midpoint groups, black from `need` black
+// pixels, cut to the ink; the image scale_bitmap makes of it when both directions are reduced (at
+// the top left) or when one is (its groups of rows or columns as they stand, the other
+// direction's ink stretched over the whole side).
+Image reduced_by_blocks(const Image &src, int H, int W) {
+  const bool cols = src.w > W, rows = src.h > H;
+  std::vector<int> cg(cols ? W : src.w, 1), rg(rows ? H : src.h, 1);
+  if (cols) midpoint_distribution(src.w, W, cg.data());
+  if (rows) midpoint_distribution(src.h, H, rg.data());
+  const int need = ((cols ? src.w / W : 1) + (rows ? src.h / H : 1)) / 2;
+  Image red(static_cast<int>(rg.size()), static_cast<int>(cg.size()));
+  for (int g = 0, r0 = 0; g < red.h; r0 += rg[g], ++g)
+    for (int c = 0, x0 = 0; c < red.w; x0 += cg[c], ++c) {
+      int black = 0;
+      for (int r = r0; r < r0 + rg[g]; ++r)
+        for (int x = x0; x < x0 + cg[c]; ++x) black += src.at(r, x) ? 1 : 0;
+      red.set(g, c, black >= need);
+    }
+  int top = red.h, bottom = -1, left = red.w, right = -1;
+  for (int r = 0; r < red.h; ++r)
+    for (int c = 0; c < red.w; ++c)
+      if (red.at(r, c)) top = std::min(top, r), bottom = std::max(bottom, r), left = std::min(left, c),
+                        right = std::max(right, c);
+  Image out(H, W);
+  if (bottom < 0) return out;
+  const int ch = bottom - top + 1, cw = right - left + 1;
+  std::vector<int> rr(ch, 1), cr(cw, 1);
+  if (!(cols && rows)) {
+    midpoint_distribution(W, cw, cr.data());
+    if (ch <= H) midpoint_distribution(H, ch, rr.data());
+  }
+  for (int r = 0, y = 0; r < ch && y < H; y += rr[r], ++r)
+    for (int i = 0; i < rr[r] && y + i < H; ++i)
+      for (int c = 0, x = 0; c < cw; x += cr[c], ++c)
+        for (int j = 0; j < cr[c]; ++j) out.set(y + i, x + j, red.at(top + r, left + c));
+  return out;
+}
+
+TEST(GlyphNormalize, ReductionFollowsTheBlockRuleAtEveryRatio) {
+  // Rows only, columns only and both, under twice (one black pixel makes a block) and at twice
+  // or more (counted), from one word up to four, with ink in the padding bits past the width.
+  const struct {
+    int h, w, H, W;
+  } cases[] = {{40, 20, 30, 24}, {59, 12, 30, 16}, {30, 45, 30, 32}, {20, 31, 10, 16}, {45, 36, 30, 24},
+               {44, 40, 30, 24}, {60, 48, 30, 24}, {100, 30, 30, 12}, {70, 100, 30, 32}, {31, 33, 30, 32},
+               {90, 120, 30, 24}, {14, 26, 10, 16}};
+  uint32_t seed = 12345;
+  auto coin = [&](int in_100) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % 100) < in_100;
+  };
+  for (const auto &k : cases)
+    for (const int density : {3, 30, 70}) {
+      Image src(k.h, k.w);
+      for (int r = 0; r < k.h; ++r)
+        for (int c = 0; c < k.w; ++c) src.set(r, c, coin(density));
+      Image dirty = src;
+      if (k.w % 32 != 0)
+        for (int r = 0; r < k.h; ++r) dirty.bits[r * src.words() + src.words() - 1] |= 0xFFFFFFFFu >> (k.w % 32);
+      Image out(k.H, k.W);
+      ASSERT_EQ(scale_bitmap(dirty.bits.data(), k.h, k.w, out.bits.data(), k.H, k.W), 0);
+      EXPECT_EQ(picture(out), picture(reduced_by_blocks(src, k.H, k.W)))
+          << k.h << " x " << k.w << " to " << k.H << " x " << k.W << ", ink " << density << " in 100";
+    }
 }
 
 TEST(GlyphNormalize, ScalingRefusesSizesOutsideItsRange) {

@@ -501,6 +501,20 @@ TEST_F(LinePiecesTest, UprightWordHasNoSlantAndALeaningWordHasOne) {
   EXPECT_EQ(word_slant(&mem_, upright.bits.data(), rows, 4, 5, 80), 0);
   const int s = word_slant(&mem_, leaning.bits.data(), rows, 4, 5, 90);
   EXPECT_EQ(s, 12);
+  // Each trial's slant is found, in words starting anywhere in a row word and running over the
+  // next ones, in lines taller than one step of the histogram's room.
+  for (const int degrees : {6, 9, 12, 15})
+    for (const int start : {0, 37, 70})
+      for (const int tall : {40, 64}) {
+        LineImage bars(tall, 6);
+        int at[64];
+        shear_row_shifts(degrees, tall, at);
+        for (int k = 0; k < 6; ++k)
+          for (int y = 0; y < tall; ++y)
+            bars.fill(start + 12 * k + at[tall - 1] - at[y], start + 3 + 12 * k + at[tall - 1] - at[y], y, y + 1);
+        EXPECT_EQ(word_slant(&mem_, bars.bits.data(), tall, 6, start, start + 90), degrees)
+            << degrees << " degrees from column " << start << ", " << tall << " rows";
+      }
 }
 
 TEST_F(LinePiecesTest, WordCutsCarryGapsHintsAndProfilesClampedToTheOverlap) {

@@ -49,6 +49,40 @@ void expect_grown(GrowFn grow, const GrowCase &c) {
   EXPECT_EQ(rows_of(out, rows, c.words, width), want);
 }
 
+// Scale2x pixel by pixel: each pixel's four corners from its neighbours (white past the edges).
+std::vector<std::string> scale2x_by_pixels(const std::vector<std::string> &in) {
+  const int rows = static_cast<int>(in.size()), cols = static_cast<int>(in[0].size());
+  auto at = [&](int y, int x) { return y >= 0 && y < rows && x >= 0 && x < cols && in[y][x] == '#'; };
+  std::vector<std::string> out(2 * rows, std::string(2 * cols, '.'));
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const bool p = at(y, x), a = at(y - 1, x), b = at(y, x + 1), c = at(y, x - 1), d = at(y + 1, x);
+      const bool e[4] = {c == a && c != d && a != b ? a : p, a == b && a != c && b != d ? b : p,
+                         d == c && d != b && c != a ? c : p, b == d && b != a && d != c ? d : p};
+      for (int i = 0; i < 4; ++i) out[2 * y + i / 2][2 * x + i % 2] = e[i] ? '#' : '.';
+    }
+  return out;
+}
+
+// The doubling of whole words agrees with the rule pixel by pixel: random ink of several
+// densities over one to three words, so that corners, edges and word boundaries all come up.
+TEST(LineScaleTest, DoublingFollowsScale2xAtEveryPixel) {
+  uint32_t seed = 7;
+  for (const int words : {1, 2, 3})
+    for (const int density : {10, 40, 75}) {
+      std::vector<std::string> in(9, std::string(32 * words, '.'));
+      for (std::string &r : in)
+        for (char &ch : r) {
+          seed = seed * 1103515245u + 12345u;
+          if (static_cast<int>((seed >> 16) % 100) < density) ch = '#';
+        }
+      const std::vector<uint32_t> im = image_of(in, words);
+      std::vector<uint32_t> out(im.size() * 4, 0xDEADBEEFu);
+      line_scale2x(im.data(), 9, words, out.data());
+      EXPECT_EQ(rows_of(out, 18, 2 * words, 64 * words), scale2x_by_pixels(in)) << words << " words, " << density;
+    }
+}
+
 // Strokes grow by one pixel rightwards and downwards only: a counter of two pixels stays open,
 // a pixel at the end of a 32-pixel word reaches into the next word, and nothing passes the
 // image's right edge or last row.
