@@ -25,10 +25,11 @@
  *  5. The commands that wait run a nested event loop (wait_for_run_end): other commands, also on
  *     other connections, are carried out meanwhile, kept apart by the run flags.
  *  6. Numbers outside what their setting can hold answer 0 and change nothing: a recognition
- *     language must be one the program knows (1 to 135 with a code: another number would reach
- *     the engine as an unknown language), a delimiter one byte other than 0 (256 would store a
- *     0 delimiter). "[LAYOUT]" answers 0 when the layout reader refuses the file (missing, empty,
- *     not a layout file) and keeps the layout file it had.
+ *     language must be one the program knows (1 to 135 with a code, or one of the two
+ *     magnetic-ink fonts: another number would reach the engine as an unknown language), a
+ *     delimiter one byte other than 0 (256 would store a 0 delimiter). "[LAYOUT]" answers 0 when
+ *     the layout reader refuses the file (missing, empty, not a layout file) and keeps the layout
+ *     file it had.
  *  7. While a recognition run reads its pages, the commands that would start another run or
  *     change the pages under it (new document, scans, page changes, zoning, straightening, turns,
  *     recognition) answer 255 and do nothing. Such a command can arrive on another connection
@@ -221,7 +222,9 @@ uint32_t pitch(const Argument &a, int) {
 /* Note 6: a language the program knows. */
 uint32_t language_ocr(const Argument &a, int) {
   int n = number_of(a);
-  if (n < 1 || n > LANGUAGE_MAX || language_code(n) == nullptr) return REMOTE_NOT_DONE;
+  // The magnetic-ink fonts E-13B (93) and CMC-7 (104) are read without a language code.
+  const bool magnetic_ink = n == 93 || n == 104;
+  if (n < 1 || n > LANGUAGE_MAX || (language_code(n) == nullptr && !magnetic_ink)) return REMOTE_NOT_DONE;
   settings().language = n;
   ops().write_scanner_settings(&settings());
   ops().update_menu_from_settings();

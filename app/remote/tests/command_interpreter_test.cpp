@@ -113,6 +113,9 @@ TEST(CommandInterpreter, CommandTable) {
       {"[TEST]", 0x8000, ""},
       {"[LANGUAGE_OCR](7)", 0x8000, "write_scanner_settings; menus"},
       {"[LANGUAGE_OCR](0)", 0, ""},
+      {"[LANGUAGE_OCR](93)", 0x8000, "write_scanner_settings; menus"},   // E-13B: no language code
+      {"[LANGUAGE_OCR](104)", 0x8000, "write_scanner_settings; menus"},  // CMC-7
+      {"[LANGUAGE_OCR](94)", 0, ""},
       {"[LANGUAGE_MENU](2)", 0x8000, "interface language 2"},
       {"[FMTGRAPH](267)", 0x8000, ""},
       {"[FMTGRAPH](5)", 0, ""},
