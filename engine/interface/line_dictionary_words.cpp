@@ -2,9 +2,9 @@
  * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make
  * dictionary words, and words whose short stems are letters broken in light print.
  *
- *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell, stem_before_m, open_o_before_m, and_cut_late, small_after_first),
- *   w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   line_dictionary_words, in named steps: line_measures (with stem_heights), dict_word,
+ *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
+ *   small_after_first), w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -81,9 +81,10 @@
  *     the rest, read together with the next letter, an m no higher than the small letters
  *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
  *     h or b and the letter after (a, e, o, r, u). An o broken open at its right leaves its left
- *     side a c no wider than three fifths of the x-height (a whole c is four fifths), touching an
- *     m made of the rest and the n after it ("cm" for "on", a word the dictionary holds): in any
- *     word such a pair is also read "on". An "and" cut one stem late reads "mul": the a with the
+ *     side a c or e no wider than three fifths of the x-height (a whole one is four fifths),
+ *     touching (a quarter of the x-height apart at most) an m made of the rest and the n or u
+ *     after it ("cm" for "on", a word the dictionary holds; "cemtact", "shemld"): in any word
+ *     such a pair is also read "on" and "ou". An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -93,9 +94,10 @@
  *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
  *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
  *     come out, the one of least cost is taken when it is the only one,
- *     else the one the word values rank above the others; a line without a measure of both
- *     heights (fewer than three small letters or two tall ones, or heights too near) is left
- *     alone.
+ *     else the one the word values rank above the others. A line without a measure of both
+ *     heights (fewer than three small letters or two tall ones, or heights too near: light print
+ *     breaks the tall letters too) takes the middle tall height of the page's measured lines
+ *     whose x-height is its own (within a tenth), when two at least are; else it is left alone.
  * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
  *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
  *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
@@ -144,6 +146,9 @@ constexpr int kBackingReadings = 8;
 constexpr size_t kMeasuredSpaces = 3;
 
 constexpr int kNarrowSpace = 2;
+
+// Note 20: a line without its own measure takes the page's from this many lines of its x-height.
+constexpr size_t kPageMeasures = 2;
 
 // Note 20: at most this many readings of a word's short cells are tried.
 constexpr size_t kShortReadings = 256;
@@ -320,8 +325,9 @@ DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t star
 // Note 20: a line's x-height and the height of its tall letters (b d f h k and the capitals that
 // are neither stems nor twins of small letters, H left out: a broken n reads so), each the median
 // of the characters read as one such letter; false without three small letters and two tall
-// ones, or with heights too near.
-bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall) {
+// ones, or with heights too near. *small receives the x-height of a line with three small
+// letters, 0 otherwise.
+bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall, int *small_height) {
   std::vector<int> small, high;
   for (int n : items) {
     const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
@@ -335,9 +341,43 @@ bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
               code != 'Q'))
       high.push_back(c->bottom - c->top);
   }
+  *small_height = small.size() >= 3 ? median(small) : 0;
   if (small.size() < 3 || high.size() < 2) return false;
   *xh = median(small), *tall = median(high);
   return *tall - *xh >= std::max(3, *xh / 4);
+}
+
+// Note 20: a line's measure: its x-height and tall letters' height, or none (0).
+struct StemMeasure {
+  int xh = 0, tall = 0;
+};
+
+// Note 20: each line's measure; a line without one of its own whose small letters stand as high
+// as those of at least kPageMeasures measured lines (within a tenth, a pixel at least) takes
+// the middle tall height of those lines.
+std::vector<StemMeasure> line_measures(RecordPool *chars, const uint16_t *stream, size_t count) {
+  std::vector<StemMeasure> measures;
+  std::vector<int> smalls;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    StemMeasure m;
+    int small = 0;
+    if (!stem_heights(chars, items, &m.xh, &m.tall, &small)) m = StemMeasure{};
+    measures.push_back(m);
+    smalls.push_back(small);
+    if (std::getenv("SCAN5_M")) fprintf(stderr, "M %d %d %d items=%zu\n", m.xh, m.tall, small, items.size());  // SCAN5-TEMP
+  });
+  std::vector<StemMeasure> measured;
+  for (const StemMeasure &m : measures)
+    if (m.xh > 0) measured.push_back(m);
+  for (size_t k = 0; k < measures.size(); ++k) {
+    const int xh = smalls[k];
+    if (measures[k].xh > 0 || xh == 0) continue;
+    std::vector<int> talls;
+    for (const StemMeasure &m : measured)
+      if (std::abs(m.xh - xh) <= std::max(1, xh / 10)) talls.push_back(m.tall);
+    if (talls.size() >= kPageMeasures) measures[k] = StemMeasure{xh, median(talls)};
+  }
+  return measures;
 }
 
 // Note 20: whether a character read as a stem, F or H stands no higher than the small letters
@@ -365,16 +405,17 @@ bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int 
          band_near(chars, items, next, &top, &base) && m->top >= top - slack;
 }
 
-// Note 20: whether a character read c, narrower than three fifths of the x-height, touches an m
-// after it (a gap of at most an eighth of the x-height, 2 pixels at least), both no higher than the
-// small letters: an o broken open at its right, its left side read c and the rest read with the
-// n after it as m. A whole c is four fifths of the x-height wide.
+// Note 20: whether a character read c or e, narrower than three fifths of the x-height, touches an
+// m after it (a gap of at most a quarter of the x-height, 2 pixels at least), both no higher than
+// the small letters: an o broken open at its right, its left side read c or e and the rest read
+// with the n or u after it as m. A whole c or e is four fifths of the x-height wide.
 bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
   const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
-  if (c == nullptr || m == nullptr || single_code(c) != 'c' || single_code(m) != 'm') return false;
+  if (c == nullptr || m == nullptr || (single_code(c) != 'c' && single_code(c) != 'e') || single_code(m) != 'm')
+    return false;
   const int slack = (tall - xh) / 3;
   int top = 0, base = 0;
-  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 8) &&
+  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 4) &&
          m->left >= c->right - 1 && c->bottom - c->top <= xh + slack && m->bottom - m->top <= xh + slack &&
          band_near(chars, items, next, &top, &base) && m->top >= top - slack && c->top >= top - slack;
 }
@@ -501,7 +542,7 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     }
     if (k + 1 < core.size() && alone(k + 1) &&
         open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
-      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}}});
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}, {u"ou", 0}}});
       ++k;
       continue;
     }
@@ -719,12 +760,15 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     return -1;
   int changed = 0;
   std::vector<size_t> dropped;
+  const std::vector<StemMeasure> measures = line_measures(chars, stream, *count);
+  size_t line = 0;
   for_each_line(stream, *count, [&](const std::vector<int> &line_items, const std::vector<size_t> &line_at) {
     // Copies: a word split by a gap is joined by taking the space out (note 17).
     std::vector<int> items = line_items;
     std::vector<size_t> at = line_at;
-    int xh = 0, tall = 0;
-    const bool measured = stem_heights(chars, items, &xh, &tall);
+    const int xh = measures[line].xh, tall = measures[line].tall;
+    const bool measured = xh > 0;
+    ++line;
     const int line_space = line_space_width(chars, items);
     size_t start = 0;
     while (start < items.size()) {

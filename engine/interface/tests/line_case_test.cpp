@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -952,7 +953,8 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
-                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye"};
+                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
+                                       "contact", "should"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1016,38 +1018,67 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
     std::vector<uint16_t> stream = line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, c.word});
     EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
-  // A line with no tall letter to measure against is left as read.
-  PageTables t;
-  std::vector<uint16_t> stream = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
-  size_t count = stream.size();
-  Alternatives none;
-  ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
-                                  &none),
-            0);
-  EXPECT_EQ(count, stream.size());
-  EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
 }
 
-TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
-  // "cm", a held word, after "hand seem" (x-height 20, tall letters 30): its c (width, gap to the m)
-  // is the left side of an o broken open when it is narrow and touches the m.
+// A line with no tall letter to measure against takes the measure of the page's lines whose small
+// letters stand as high as its own, when two at least do; else it is left as read.
+TEST(LineDictionaryWordsTest, LinesWithoutTallLettersTakeThePagesMeasure) {
   struct Case {
     const char *name;
-    int c_width, gap;
+    int lines_before, x_height, tall;  // measured lines before "seem ill", their heights
     const char *expected;
   };
   const Case cases[] = {
-      {"a narrow c touching the m", 10, 1, "on"},
-      {"a whole c is left", 16, 1, "cm"},
-      {"a narrow c apart from the m is left", 10, 6, "cm"},
+      {"alone on its page", 0, 0, 0, "seem ill"},
+      {"after two lines of its x-height", 2, 20, 30, "seem in"},
+      {"after one such line only", 1, 20, 30, "seem ill"},
+      {"after lines of smaller print", 2, 14, 21, "seem ill"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PageTables t;
+    std::vector<uint16_t> stream;
+    std::string before;
+    for (int k = 0; k < c.lines_before; ++k) {
+      const int x = c.x_height, h = c.tall;
+      const std::vector<uint16_t> line = line_of(t, {{"hand", {h, x, x, h}}, {"seem", {x, x, x, x}}});
+      stream.insert(stream.end(), line.begin(), line.end());
+      before += "hand seem";
+    }
+    const std::vector<uint16_t> last = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
+    stream.insert(stream.end(), last.begin(), last.end());
+    EXPECT_EQ(light_line_read(t, stream), before + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
+  // A word after "hand seem" (x-height 20, tall letters 30): its c or e at `at` (width, gap to the
+  // m after it) is the left side of an o broken open when it is narrow and touches the m; the
+  // rest of the o read with the n or u after it is that m.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    int c_width, gap;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a narrow c touching the m", "cm", 0, 10, 1, "on"},
+      {"a whole c is left", "cm", 0, 16, 1, "cm"},
+      {"a narrow c apart from the m is left", "cm", 0, 10, 6, "cm"},
+      {"a gap of a fifth of the x-height", "cm", 0, 10, 4, "on"},
+      {"the left side read e", "cemtact", 1, 9, 3, "contact"},
+      {"the rest read with a u", "shemld", 2, 10, 1, "should"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhklt", *p) != nullptr ? 30 : 20);
     std::vector<uint16_t> stream =
-        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {"cm", {20, 20}}});
-    CharResult *cell = t.chr(stream[10]);
-    const CharResult *m = t.chr(stream[11]);
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    CharResult *cell = t.chr(stream[10 + c.at]);
+    const CharResult *m = t.chr(stream[11 + c.at]);
     cell->right = static_cast<int16_t>(m->left - c.gap);
     cell->left = static_cast<int16_t>(cell->right - c.c_width);
     EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
