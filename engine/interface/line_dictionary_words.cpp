@@ -84,7 +84,11 @@
  *     side a c or e no wider than three fifths of the x-height (a whole one is four fifths),
  *     touching (a quarter of the x-height apart at most) an m made of the rest and the n or u
  *     after it ("cm" for "on", a word the dictionary holds; "cemtact", "shemld"): in any word
- *     such a pair is also read "on" and "ou". An "and" cut one stem late reads "mul": the a with the
+ *     such a pair is also read "on" and "ou". In a word with such broken letters, a c or e whose
+ *     readings hold the other letter within kSwapMargin of their first is also read as that
+ *     letter at cost 1 ("seetioll" is "section"), but only beside a letter made of broken stems,
+ *     never alone or beside one stem read alone ("docI" is no "doer"); an F and a t, both no
+ *     higher than the small letters, are an a broken apart ("Ft"). An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -149,6 +153,10 @@ constexpr int kNarrowSpace = 2;
 
 // Note 20: a line without its own measure takes the page's from this many lines of its x-height.
 constexpr size_t kPageMeasures = 2;
+
+// Note 20: a c or e in a word of broken stems is read as the other when its readings hold it this
+// near their first.
+constexpr int kSwapMargin = 16;
 
 // Note 20: at most this many readings of a word's short cells are tried.
 constexpr size_t kShortReadings = 256;
@@ -364,7 +372,6 @@ std::vector<StemMeasure> line_measures(RecordPool *chars, const uint16_t *stream
     if (!stem_heights(chars, items, &m.xh, &m.tall, &small)) m = StemMeasure{};
     measures.push_back(m);
     smalls.push_back(small);
-    if (std::getenv("SCAN5_M")) fprintf(stderr, "M %d %d %d items=%zu\n", m.xh, m.tall, small, items.size());  // SCAN5-TEMP
   });
   std::vector<StemMeasure> measured;
   for (const StemMeasure &m : measures)
@@ -380,12 +387,13 @@ std::vector<StemMeasure> line_measures(RecordPool *chars, const uint16_t *stream
   return measures;
 }
 
-// Note 20: whether a character read as a stem, F or H stands no higher than the small letters
-// beside it.
-bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall) {
+// Note 20: whether a character read as a stem, F or H (or, `t_too`, t) stands no higher than the
+// small letters beside it.
+bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall, bool t_too = false) {
   const CharResult *c = char_at(chars, n);
   const uint16_t code = c != nullptr ? single_code(c) : 0;
-  if (code != 'l' && code != 'I' && code != '1' && code != '|' && code != 'F' && code != 'H') return false;
+  if (code != 'l' && code != 'I' && code != '1' && code != '|' && code != 'F' && code != 'H' && !(t_too && code == 't'))
+    return false;
   const int slack = (tall - xh) / 3;
   int top = 0, base = 0;
   return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
@@ -460,6 +468,18 @@ std::vector<Edit> w_halves_edit(RecordPool *chars, const std::vector<int> &items
   return {Edit{0, 2, u"W"}};
 }
 
+// Note 20: whether character n reads `text` within `margin` of its first reading, among its
+// first kBackingReadings.
+bool reads_within(CharAlternative alternative, void *context, int n, const std::u16string &text, int margin) {
+  std::u16string reading;
+  int first = -1, score = 0;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
+    if (first < 0) first = score;
+    if (reading == text) return score <= first + margin;
+  }
+  return false;
+}
+
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
 constexpr const char16_t *kStemAndM[] = {u"ha", u"he", u"ho", u"hr", u"hu", u"ba", u"be", u"bo", u"bu"};
 
@@ -509,11 +529,12 @@ std::u16string small_after_first(std::u16string word) {
 // cost; empty when the word has no short cell or no such word, or several tie.
 std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a,
                                    const std::u16string &core, int xh, int tall, WordCheck check, WordValue value,
-                                   void *context) {
-  // The runs of short cells, each with its readings.
+                                   CharAlternative alternative, void *context) {
+  // The runs of short cells, each with its readings; a swap of c and e only goes with others.
   struct Run {
     size_t at, length;
     std::vector<std::pair<std::u16string, int>> readings;
+    bool swap = false;
   };
   std::vector<Run> runs;
   auto alone = [&](size_t k) {
@@ -546,12 +567,27 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       ++k;
       continue;
     }
+    if (core[k] == 'F' && k + 1 < core.size() && core[k + 1] == 't' && alone(k + 1) &&
+        short_cell(chars, items, items[w.owner[a + k]], xh, tall) &&
+        short_cell(chars, items, items[w.owner[a + k + 1]], xh, tall, true)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"a", 0}}});
+      ++k;
+      continue;
+    }
     if (!short_cell(chars, items, items[w.owner[a + k]], xh, tall)) continue;
     if (!runs.empty() && runs.back().readings.empty() && runs.back().at + runs.back().length == k)
       ++runs.back().length;
     else runs.push_back(Run{k, 1, {}});
   }
   if (runs.empty()) return {};
+  // A c or e outside the runs whose readings hold the other letter near its first.
+  for (size_t k = 0, r = 0; k < core.size(); ++k) {
+    while (r < runs.size() && runs[r].at + runs[r].length <= k) ++r;
+    if ((r < runs.size() && runs[r].at <= k) || !alone(k) || (core[k] != 'c' && core[k] != 'e')) continue;
+    const std::u16string other = core[k] == 'c' ? u"e" : u"c";
+    if (reads_within(alternative, context, items[w.owner[a + k]], other, kSwapMargin))
+      runs.insert(runs.begin() + static_cast<long>(r), Run{k, 1, {{core.substr(k, 1), 0}, {other, 1}}, true});
+  }
   size_t combinations = 1;
   for (Run &r : runs) {
     if (r.readings.empty()) short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
@@ -565,13 +601,18 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     std::vector<Edit> edits;
     int cost = 0;
     size_t rest = m;
+    // A swap goes only with a letter made of broken stems, not alone or with a stem read alone.
+    bool swapped = false, broken = false;
     for (const Run &r : runs) {
       const auto &[to, c] = r.readings[rest % r.readings.size()];
       rest /= r.readings.size();
       cost += c;
-      if (to != core.substr(r.at, r.length)) edits.push_back(Edit{r.at, r.length, to});
+      if (to == core.substr(r.at, r.length)) continue;
+      edits.push_back(Edit{r.at, r.length, to});
+      swapped = swapped || r.swap;
+      broken = broken || (!r.swap && c == 0);
     }
-    if (edits.empty()) continue;
+    if (edits.empty() || (swapped && !broken)) continue;
     const std::u16string word = small_after_first(apply_edits(core, edits));
     if (std::find(words.begin(), words.end(), word) != words.end() || dictionary_holds(word, check, context) != 1)
       continue;
@@ -788,7 +829,8 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
       size_t a = 0;
       const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
       if (measured && !core.empty()) {
-        const std::vector<Edit> stems = short_stem_edits(chars, items, w, a, core, xh, tall, check, value, context);
+        const std::vector<Edit> stems =
+            short_stem_edits(chars, items, w, a, core, xh, tall, check, value, alternative, context);
         if (apply_word_edits(chars, items, at, w, a, stems, &dropped) > 0) {
           ++changed;
           start = next;
@@ -826,3 +868,4 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
   *count = drop_entries(stream, *count, dropped);
   return changed;
 }
+

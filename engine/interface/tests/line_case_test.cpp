@@ -954,7 +954,7 @@ int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
-                                       "contact", "should"};
+                                       "contact", "should", "section", "doer", "your"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -963,10 +963,11 @@ int light_print_dictionary(void *, const uint16_t *word) {
 }
 
 // The line as the word pass leaves it with light_print_dictionary, every text slot of each cell
-// spelled; "(failed)" when the pass fails.
-std::string light_line_read(PageTables &t, std::vector<uint16_t> &stream) {
+// spelled; "(failed)" when the pass fails. The characters read as `readings` holds (none: no
+// readings at all).
+std::string light_line_read(PageTables &t, std::vector<uint16_t> &stream, const Alternatives &readings = {}) {
   size_t count = stream.size();
-  Alternatives none;
+  Alternatives none = readings;
   if (line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
                             &none) < 0)
     return "(failed)";
@@ -1048,6 +1049,39 @@ TEST(LineDictionaryWordsTest, LinesWithoutTallLettersTakeThePagesMeasure) {
     const std::vector<uint16_t> last = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
     stream.insert(stream.end(), last.begin(), last.end());
     EXPECT_EQ(light_line_read(t, stream), before + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, BrokenStemsGoWithTheCOrETheReadingsHold) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k 30 high, the others
+  // (stems too) 20; the character at `at` reads `first` at 0 and `second` at `score`.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    const char *first, *second;
+    int score;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an n's stems read ll, a c read e that reads c near", "seetioll", 2, "e", "c", 7, "section"},
+      {"... not when c reads far behind", "seetioll", 2, "e", "c", 40, "seetioll"},
+      {"a swap goes with no stem read alone", "docI", 2, "c", "e", 2, "docI"},
+      {"a stem read alone is r", "youI", 0, "y", "v", 90, "your"},
+      {"an a read as F and a short t", "Ft", 0, "F", "E", 90, "a"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhk", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    Alternatives readings;
+    const uint16_t n = stream[10 + c.at];
+    readings.of.resize(n + 1u);
+    readings.of[n] = {{std::u16string(c.first, c.first + 1), 0}, {std::u16string(c.second, c.second + 1), c.score}};
+    EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
   }
 }
 
