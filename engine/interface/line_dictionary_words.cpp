@@ -4,7 +4,7 @@
  *
  *   line_dictionary_words, in named steps: line_measures (with stem_heights), dict_word,
  *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
- *   small_after_first), w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   bowl_before_stem, poor_m, reads_within, small_after_first), w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -88,7 +88,12 @@
  *     readings hold the other letter within kSwapMargin of their first is also read as that
  *     letter at cost 1 ("seetioll" is "section"), but only beside a letter made of broken stems,
  *     never alone or beside one stem read alone ("docI" is no "doer"); an F and a t, both no
- *     higher than the small letters, are an a broken apart ("Ft"). An "and" cut one stem late reads "mul": the a with the
+ *     higher than the small letters, are an a broken apart ("Ft"). A d whose bowl parted from its
+ *     stem leaves the stem a tall l or I a quarter of the x-height or less after the bowl, read a
+ *     narrow c or e, or with the n before it m ("turneel", "imlicate"); an a or u whose bowl or
+ *     foot lost its join reads with the r after it as an m the recogniser reads kPoorM or worse
+ *     ("keybomd", "wmning"): in a word the dictionary does not hold, such a pair is also read d
+ *     or nd, such an m ar or ur. An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -153,6 +158,9 @@ constexpr int kNarrowSpace = 2;
 
 // Note 20: a line without its own measure takes the page's from this many lines of its x-height.
 constexpr size_t kPageMeasures = 2;
+
+// Note 20: an m read this badly or worse may be an a broken open and the r after it.
+constexpr int kPoorM = 80;
 
 // Note 20: a c or e in a word of broken stems is read as the other when its readings hold it this
 // near their first.
@@ -444,6 +452,42 @@ bool and_cut_late(RecordPool *chars, const std::vector<int> &items, int n, int n
          u->top >= top - slack;
 }
 
+// Note 20: whether the character at n, read c or e no wider than three fifths of the x-height,
+// or read m, stands no higher than the small letters and touches (a gap of at most a quarter of
+// the x-height) a stem after it that rises to the tall letters: a d whose bowl parted from its
+// stem, the bowl read alone or with the n before it as m.
+bool bowl_before_stem(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *b = char_at(chars, n), *l = char_at(chars, next);
+  if (b == nullptr || l == nullptr) return false;
+  const uint16_t code = single_code(b), stem = single_code(l);
+  if (stem != 'l' && stem != 'I' && stem != '1' && stem != '|') return false;
+  if (!(code == 'm' || ((code == 'c' || code == 'e') && 5 * (b->right - b->left) <= 3 * xh))) return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return b->bottom - b->top <= xh + slack && l->bottom - l->top >= tall - slack && l->left - b->right <= xh / 4 &&
+         l->left >= b->right - 1 && band_near(chars, items, n, &top, &base) && b->top >= top - slack;
+}
+
+// Note 20: whether the character at n, read m alone, reads so no better than kPoorM and stands no
+// higher than the small letters: an a or u whose bowl or foot lost its join, read together with
+// the r after it.
+bool poor_m(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall, CharAlternative alternative,
+            void *context) {
+  const CharResult *m = char_at(chars, n);
+  if (m == nullptr || single_code(m) != 'm') return false;
+  std::u16string reading;
+  int score = 0, own = -1;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
+    if (reading == u"m") {
+      own = score;
+      break;
+    }
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return own >= kPoorM && m->bottom - m->top <= xh + slack && band_near(chars, items, n, &top, &base) &&
+         m->top >= top - slack;
+}
+
 // Note 20: the edit that reads a word's first two characters as W, when they are its left half
 // read as a backslash and its right half read y, v or a backslash, each alone, both rising to the
 // tall letters and touching (a gap of at most 2 pixels), and the word so read is one the
@@ -559,6 +603,19 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
                      tall)) {
       runs.push_back(Run{k, 3, {{core.substr(k, 3), 0}, {u"and", 0}}});
       k += 2;
+      continue;
+    }
+    // A stem before a short m is an h's or b's (above) rather than a d's.
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        bowl_before_stem(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall) &&
+        !(k + 2 < core.size() && alone(k + 2) &&
+          stem_before_m(chars, items, items[w.owner[a + k + 1]], items[w.owner[a + k + 2]], xh, tall))) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {core[k] == 'm' ? u"nd" : u"d", 0}}});
+      ++k;
+      continue;
+    }
+    if (!held && poor_m(chars, items, items[w.owner[a + k]], xh, tall, alternative, context)) {
+      runs.push_back(Run{k, 1, {{u"m", 0}, {u"ar", 0}, {u"ur", 0}}});
       continue;
     }
     if (k + 1 < core.size() && alone(k + 1) &&
@@ -868,4 +925,5 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
   *count = drop_entries(stream, *count, dropped);
   return changed;
 }
+
 

@@ -954,7 +954,8 @@ int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
-                                       "contact", "should", "section", "doer", "your"};
+                                       "contact", "should", "section", "doer", "your", "turned",
+                                       "indicate", "keyboard"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1081,6 +1082,42 @@ TEST(LineDictionaryWordsTest, BrokenStemsGoWithTheCOrETheReadingsHold) {
     const uint16_t n = stream[10 + c.at];
     readings.of.resize(n + 1u);
     readings.of[n] = {{std::u16string(c.first, c.first + 1), 0}, {std::u16string(c.second, c.second + 1), c.score}};
+    EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, LettersBrokenFromTheirBowlsOrJoins) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k l 30 high, the others
+  // 20, each 10 wide and 2 apart; the character at `at` is `width` wide (at its right) and, with a
+  // score, reads itself at it.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    int width, score;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a d's bowl read e beside its stem", "turneel", 5, 10, -1, "turned"},
+      {"... not when the e is whole", "turneel", 5, 16, -1, "turneel"},
+      {"an n and a d's bowl read m beside its stem", "imlicate", 1, 10, -1, "indicate"},
+      {"an a broken open read with the r after it as a poor m", "keybomd", 5, 10, 109, "keyboard"},
+      {"... not when the m reads well", "keybomd", 5, 10, 20, "keybomd"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhkl", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    const uint16_t n = stream[10 + c.at];
+    t.chr(n)->left = static_cast<int16_t>(t.chr(n)->right - c.width);
+    Alternatives readings;
+    if (c.score >= 0) {
+      readings.of.resize(n + 1u);
+      readings.of[n] = {{std::u16string(1, static_cast<char16_t>(c.word[c.at])), c.score}};
+    }
     EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
   }
 }
