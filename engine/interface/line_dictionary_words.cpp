@@ -4,7 +4,9 @@
  *
  *   line_dictionary_words, in named steps: line_measures (with stem_heights), dict_word,
  *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
- *   bowl_before_stem, poor_m, reads_within, small_after_first), w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   bowl_before_stem, i_and_open_o_before_m, poor_m, reads_within, small_after_first),
+ *   read_rings_as_o, w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -93,7 +95,11 @@
  *     narrow c or e, or with the n before it m ("turneel", "imlicate"); an a or u whose bowl or
  *     foot lost its join reads with the r after it as an m the recogniser reads kPoorM or worse
  *     ("keybomd", "wmning"): in a word the dictionary does not hold, such a pair is also read d
- *     or nd, such an m ar or ur. An "and" cut one stem late reads "mul": the a with the
+ *     or nd, such an m ar or ur. An i touching an o broken open at its right reads, with the o's
+ *     left side, as a u with two dots as tall as the tall letters, touching an m made of the rest
+ *     and the n after it ("decisÜm"): in such a word the pair is also read "ion". A ring read as a
+ *     degree sign between letters of a word, standing on the baseline as high as the small
+ *     letters, is an o ("implementati°11"): a word mended here has an o there. An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -158,6 +164,9 @@ constexpr int kNarrowSpace = 2;
 
 // Note 20: a line without its own measure takes the page's from this many lines of its x-height.
 constexpr size_t kPageMeasures = 2;
+
+// Note 20: the degree sign, which an o of light print may be read as.
+constexpr char16_t kDegree = 0xB0;
 
 // Note 20: an m read this badly or worse may be an a broken open and the r after it.
 constexpr int kPoorM = 80;
@@ -468,6 +477,21 @@ bool bowl_before_stem(RecordPool *chars, const std::vector<int> &items, int n, i
          l->left >= b->right - 1 && band_near(chars, items, n, &top, &base) && b->top >= top - slack;
 }
 
+// Note 20: whether the character at n, read as an accented u and rising to the tall letters,
+// touches (a quarter of the x-height apart at most) an m after it no higher than the small
+// letters: an i touching an o broken open at its right, the i with the o's left side read as a u
+// with marks (its dot the marks), the rest of the o with the n after it read m ("decisÜm").
+bool i_and_open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *u = char_at(chars, n), *m = char_at(chars, next);
+  if (u == nullptr || m == nullptr || single_code(m) != 'm') return false;
+  const uint16_t code = single_code(u);
+  if (plain_of(code) != 'u' && plain_of(code) != 'U') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return u->bottom - u->top >= tall - slack && m->bottom - m->top <= xh + slack && m->left - u->right <= xh / 4 &&
+         m->left >= u->right - 1 && band_near(chars, items, next, &top, &base) && m->top >= top - slack;
+}
+
 // Note 20: whether the character at n, read m alone, reads so no better than kPoorM and stands no
 // higher than the small letters: an a or u whose bowl or foot lost its join, read together with
 // the r after it.
@@ -486,6 +510,23 @@ bool poor_m(RecordPool *chars, const std::vector<int> &items, int n, int xh, int
   int top = 0, base = 0;
   return own >= kPoorM && m->bottom - m->top <= xh + slack && band_near(chars, items, n, &top, &base) &&
          m->top >= top - slack;
+}
+
+// Note 20: a ring read as a degree sign inside a word, standing on the baseline as high as the
+// small letters beside it, is an o: its text in the word (not yet its character's) is o.
+void read_rings_as_o(RecordPool *chars, const std::vector<int> &items, int xh, int tall, DictWord *w) {
+  const int slack = (tall - xh) / 3;
+  for (size_t k = 1; k + 1 < w->text.size(); ++k) {
+    if (w->text[k] != kDegree || w->owner[k - 1] == w->owner[k] || w->owner[k + 1] == w->owner[k] ||
+        !word_code(w->text[k - 1]) || !word_code(w->text[k + 1]))
+      continue;
+    const int n = items[w->owner[k]];
+    const CharResult *c = char_at(chars, n);
+    int top = 0, base = 0;
+    if (c != nullptr && band_near(chars, items, n, &top, &base) && std::abs(c->top - top) <= slack &&
+        std::abs(c->bottom - base) <= slack)
+      w->text[k] = 'o';
+  }
 }
 
 // Note 20: the edit that reads a word's first two characters as W, when they are its left half
@@ -611,6 +652,12 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
         !(k + 2 < core.size() && alone(k + 2) &&
           stem_before_m(chars, items, items[w.owner[a + k + 1]], items[w.owner[a + k + 2]], xh, tall))) {
       runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {core[k] == 'm' ? u"nd" : u"d", 0}}});
+      ++k;
+      continue;
+    }
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        i_and_open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"ion", 0}}});
       ++k;
       continue;
     }
@@ -870,7 +917,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     const int line_space = line_space_width(chars, items);
     size_t start = 0;
     while (start < items.size()) {
-      const DictWord w = dict_word(chars, items, start);
+      DictWord w = dict_word(chars, items, start);
       const size_t next = w.end + 1;
       if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
         ++changed;
@@ -883,6 +930,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
         start = next;
         continue;
       }
+      if (measured) read_rings_as_o(chars, items, xh, tall, &w);
       size_t a = 0;
       const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
       if (measured && !core.empty()) {

@@ -955,7 +955,7 @@ int light_print_dictionary(void *, const uint16_t *word) {
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
                                        "contact", "should", "section", "doer", "your", "turned",
-                                       "indicate", "keyboard"};
+                                       "indicate", "keyboard", "implementation", "decision"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1119,6 +1119,40 @@ TEST(LineDictionaryWordsTest, LettersBrokenFromTheirBowlsOrJoins) {
       readings.of[n] = {{std::u16string(1, static_cast<char16_t>(c.word[c.at])), c.score}};
     }
     EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, OsReadAsMarksInWordsOfBrokenStems) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k l 30 high, the others
+  // (its I stems too) 20 on the baseline, 10 wide and 2 apart; the character at `at` reads `code` and
+  // stands `height` high, its top `raised` above the others'.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    char16_t code;
+    int height, raised;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an o read as a degree sign", "implementati#II", 12, 0xB0, 20, 0, "implementation"},
+      {"... not a ring above the small letters", "implementati#II", 12, 0xB0, 8, 12, "implementati\xB0II"},
+      {"an i and an o broken open read as a u with two dots", "decis#m", 5, 0xDC, 30, 0, "decision"},
+      {"... not one as short as the small letters", "decis#m", 5, 0xDC, 20, 0, "decis\xDCm"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhkl", *p) != nullptr ? 30 : 20);
+    heights[c.at] = c.height;
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    CharResult *cell = t.chr(stream[10 + c.at]);
+    cell->text[0] = c.code;
+    cell->top = static_cast<int16_t>(cell->top - c.raised);
+    cell->bottom = static_cast<int16_t>(cell->bottom - c.raised);
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
 }
 
