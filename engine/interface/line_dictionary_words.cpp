@@ -4,7 +4,7 @@
  *
  *   line_dictionary_words, in named steps: line_measures (with stem_heights), dict_word,
  *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
- *   bowl_before_stem, i_and_open_o_before_m, poor_m, reads_within, small_after_first),
+ *   bowl_before_stem, i_and_open_o_before_m, poor_m, contraction_end, reads_within, small_after_first),
  *   read_rings_as_o, w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
  *   apply_word_edits, drop_entries
  *
@@ -99,7 +99,9 @@
  *     left side, as a u with two dots as tall as the tall letters, touching an m made of the rest
  *     and the n after it ("decisÜm"): in such a word the pair is also read "ion". A ring read as a
  *     degree sign between letters of a word, standing on the baseline as high as the small
- *     letters, is an o ("implementati°11"): a word mended here has an o there. An "and" cut one stem late reads "mul": the a with the
+ *     letters, is an o ("implementati°11"): a word mended here has an o there. A speck read as an
+ *     apostrophe inside such a word, not before the end of a contraction ("n't", "'s"), is read
+ *     as no letter ("c'aH" is "can"), or after a short stem as the arm of an r ("l'aHge"). An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -165,6 +167,16 @@ constexpr int kNarrowSpace = 2;
 // Note 20: a line without its own measure takes the page's from this many lines of its x-height.
 constexpr size_t kPageMeasures = 2;
 
+// Note 20: the right single quote, which a speck inside a word may be read as.
+constexpr char16_t kRightQuote = 0x2019;
+
+// Note 20: whether the codes after an apostrophe end a contraction ("n't", "'s", "'ll").
+bool contraction_end(const std::u16string &rest) {
+  for (const char16_t *end : {u"t", u"s", u"d", u"m", u"ll", u"re", u"ve", u"T", u"S", u"D", u"M", u"LL", u"RE", u"VE"})
+    if (rest == end) return true;
+  return false;
+}
+
 // Note 20: the degree sign, which an o of light print may be read as.
 constexpr char16_t kDegree = 0xB0;
 
@@ -173,7 +185,7 @@ constexpr int kPoorM = 80;
 
 // Note 20: a c or e in a word of broken stems is read as the other when its readings hold it this
 // near their first.
-constexpr int kSwapMargin = 16;
+constexpr int kSwapMargin = 40;
 
 // Note 20: at most this many readings of a word's short cells are tried.
 constexpr size_t kShortReadings = 256;
@@ -675,6 +687,16 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
         short_cell(chars, items, items[w.owner[a + k]], xh, tall) &&
         short_cell(chars, items, items[w.owner[a + k + 1]], xh, tall, true)) {
       runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"a", 0}}});
+      ++k;
+      continue;
+    }
+    // A speck read as an apostrophe inside a word, not before a contraction's end: after a short
+    // stem an r's arm, else no letter.
+    if (!held && k + 2 < core.size() && (core[k + 1] == '\'' || core[k + 1] == kRightQuote) && alone(k + 1) &&
+        (is_small_letter(core[k]) || is_capital_letter(core[k])) && core[k] != 'F' && core[k] != 'H' &&
+        !contraction_end(core.substr(k + 2))) {
+      const bool stem = short_cell(chars, items, items[w.owner[a + k]], xh, tall);
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {stem ? std::u16string(u"r") : core.substr(k, 1), 0}}});
       ++k;
       continue;
     }

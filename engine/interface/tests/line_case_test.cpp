@@ -955,7 +955,8 @@ int light_print_dictionary(void *, const uint16_t *word) {
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
                                        "contact", "should", "section", "doer", "your", "turned",
-                                       "indicate", "keyboard", "implementation", "decision"};
+                                       "indicate", "keyboard", "implementation", "decision", "can", "range",
+                                       "didn't"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1066,7 +1067,8 @@ TEST(LineDictionaryWordsTest, BrokenStemsGoWithTheCOrETheReadingsHold) {
   };
   const Case cases[] = {
       {"an n's stems read ll, a c read e that reads c near", "seetioll", 2, "e", "c", 7, "section"},
-      {"... not when c reads far behind", "seetioll", 2, "e", "c", 40, "seetioll"},
+      {"... c a third of a good reading behind", "seetioll", 2, "e", "c", 33, "section"},
+      {"... not when c reads far behind", "seetioll", 2, "e", "c", 56, "seetioll"},
       {"a swap goes with no stem read alone", "docI", 2, "c", "e", 2, "docI"},
       {"a stem read alone is r", "youI", 0, "y", "v", 90, "your"},
       {"an a read as F and a short t", "Ft", 0, "F", "E", 90, "a"},
@@ -1119,6 +1121,30 @@ TEST(LineDictionaryWordsTest, LettersBrokenFromTheirBowlsOrJoins) {
       readings.of[n] = {{std::u16string(1, static_cast<char16_t>(c.word[c.at])), c.score}};
     }
     EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
+  }
+}
+
+// A speck read as an apostrophe inside a word of broken stems is no letter, or after a short stem
+// the arm of an r; an apostrophe before a contraction's end stays.
+TEST(LineDictionaryWordsTest, SpecksReadAsApostrophesInsideWords) {
+  struct Case {
+    const char *name;
+    const char *word;  // after "hand seem" (x-height 20, tall letters 30): d 30 high, the others 20
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a speck after a letter", "c'aH", "can"},
+      {"a speck after a short stem", "l'aHge", "range"},
+      {"an apostrophe before a contraction's end", "didH't", "didn't"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(*p == 'd' ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
 }
 
