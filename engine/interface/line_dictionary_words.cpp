@@ -76,7 +76,9 @@
  *     ("iH" by the H read for "ll" to "ill"). The cells tell: an l, I, 1 or | rises to the
  *     ascender line, an F or H to the capital height, and these stand no higher than the small
  *     letters beside them (their tops within a third of the way from the x-height to the line's
- *     tall letters, their heights no more). In any word, held or not, each run of such short
+ *     tall letters, their heights no more; in print large enough, kSlantSlack, the small letters'
+ *     band may also be carried to a cell's foot, as near the baseline: a slanted line's words
+ *     stand higher or lower than the letters around them). In any word, held or not, each run of such short
  *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
  *     and, at a higher cost and once in a run, one stem alone as i (its dot lost) or r (its arm
  *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
@@ -163,6 +165,10 @@ constexpr int kBackingReadings = 8;
 constexpr size_t kMeasuredSpaces = 3;
 
 constexpr int kNarrowSpace = 2;
+
+// Note 20: a short cell's top is measured from its own foot where a third of the way from the
+// x-height to the tall letters is this many pixels or more.
+constexpr int kSlantSlack = 3;
 
 // Note 20: a line without its own measure takes the page's from this many lines of its x-height.
 constexpr size_t kPageMeasures = 2;
@@ -425,7 +431,11 @@ bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh,
     return false;
   const int slack = (tall - xh) / 3;
   int top = 0, base = 0;
-  return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
+  // Print large enough to tell (kSlantSlack) also carries the band to the cell's own foot: on a
+  // slanted line the letters near it stand a pixel or more higher or lower than those around.
+  if (c->bottom - c->top > xh + slack || !band_near(chars, items, n, &top, &base)) return false;
+  return c->top >= top - slack || (slack >= kSlantSlack && std::abs(c->bottom - base) <= slack &&
+                                   c->top >= top + (c->bottom - base) - slack);
 }
 
 // Note 20: whether a character read as a stem rises to the line's tall letters and the one after
@@ -995,5 +1005,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
   *count = drop_entries(stream, *count, dropped);
   return changed;
 }
+
+
 
 

@@ -1023,6 +1023,36 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
   }
 }
 
+// On a slanted line a word's stems stand higher or lower than the letters around: a stem is
+// measured against the small letters' band carried to its own foot.
+TEST(LineDictionaryWordsTest, StemsOfASlantedLineAreMeasuredAtTheirFoot) {
+  struct Case {
+    const char *name;
+    int x_height, tall;  // of the line's letters
+    int raised, height;  // how far the stems of "ill" stand above the baseline, and their height
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"on the baseline", 20, 30, 0, 20, "in"},
+      {"three pixels up the slant, a pixel taller", 20, 30, 3, 21, "in"},
+      {"... too tall for a small letter", 20, 30, 3, 24, "ill"},
+      {"floating above the baseline", 20, 30, 8, 20, "ill"},
+      {"small print: a pixel up is no slant to tell", 11, 14, 1, 12, "ill"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    const int x = c.x_height, h = c.tall;
+    std::vector<uint16_t> stream = line_of(t, {{"hand", {h, x, x, h}}, {"seem", {x, x, x, x}}, {"ill", {h, x, x}}});
+    for (size_t k = 11; k <= 12; ++k) {
+      CharResult *stem = t.chr(stream[k]);
+      stem->bottom = static_cast<int16_t>(100 - c.raised);
+      stem->top = static_cast<int16_t>(stem->bottom - c.height);
+    }
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
+  }
+}
+
 // A line with no tall letter to measure against takes the measure of the page's lines whose small
 // letters stand as high as its own, when two at least do; else it is left as read.
 TEST(LineDictionaryWordsTest, LinesWithoutTallLettersTakeThePagesMeasure) {
