@@ -11,7 +11,7 @@
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or u, "th"
- *     as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy print an i as
+ *     as the ffi ligature, "rn" as m, "w" as vv or vY, "d" as cl, an e broken open as c; heavy print an i as
  *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
  *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with

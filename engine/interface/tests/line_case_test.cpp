@@ -780,6 +780,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"th read as the ffi ligature, a capital first", {u"\uFB03", u"e"}, "the"},
       {"th read as the letters ffi of one character", {u"ffi", u"e"}, "the"},
       {"w read as two v", {u"v", u"v", u"i", u"t", u"h"}, "with"},
+      {"w read as v and a capital Y", {u"v", u"Y", u"i", u"t", u"h"}, "with"},
       {"rn read as m before t read as f (fumed), then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
       {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
       {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
