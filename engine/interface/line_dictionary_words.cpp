@@ -88,7 +88,7 @@
  *     side a c or e no wider than three fifths of the x-height (a whole one is four fifths),
  *     touching (a quarter of the x-height apart at most) an m made of the rest and the n or u
  *     after it ("cm" for "on", a word the dictionary holds; "cemtact", "shemld"): in any word
- *     such a pair is also read "on" and "ou". In a word with such broken letters, a c or e whose
+ *     such a pair is also read "on" and "ou"; an e broken open so, "en" ("cmcodiHg"). In a word with such broken letters, a c or e whose
  *     readings hold the other letter within kSwapMargin of their first is also read as that
  *     letter at cost 1 ("seetioll" is "section"), but only beside a letter made of broken stems,
  *     never alone or beside one stem read alone ("docI" is no "doer"); an F and a t, both no
@@ -454,8 +454,8 @@ bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int 
 
 // Note 20: whether a character read c or e, narrower than three fifths of the x-height, touches an
 // m after it (a gap of at most a quarter of the x-height, 2 pixels at least), both no higher than
-// the small letters: an o broken open at its right, its left side read c or e and the rest read
-// with the n or u after it as m. A whole c or e is four fifths of the x-height wide.
+// the small letters: an o or e broken open at its right, its left side read c or e and the rest
+// read with the n or u after it as m. A whole c or e is four fifths of the x-height wide.
 bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
   const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
   if (c == nullptr || m == nullptr || (single_code(c) != 'c' && single_code(c) != 'e') || single_code(m) != 'm')
@@ -689,7 +689,7 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     }
     if (k + 1 < core.size() && alone(k + 1) &&
         open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
-      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}, {u"ou", 0}}});
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}, {u"ou", 0}, {u"en", 0}}});
       ++k;
       continue;
     }

@@ -957,7 +957,7 @@ int light_print_dictionary(void *, const uint16_t *word) {
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
                                        "contact", "should", "section", "doer", "your", "turned",
                                        "indicate", "keyboard", "implementation", "decision", "can", "range",
-                                       "didn't"};
+                                       "didn't", "encoding"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1215,8 +1215,8 @@ TEST(LineDictionaryWordsTest, OsReadAsMarksInWordsOfBrokenStems) {
 
 TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
   // A word after "hand seem" (x-height 20, tall letters 30): its c or e at `at` (width, gap to the
-  // m after it) is the left side of an o broken open when it is narrow and touches the m; the
-  // rest of the o read with the n or u after it is that m.
+  // m after it) is the left side of an o or e broken open when it is narrow and touches the m;
+  // the rest of the o or e read with the n or u after it is that m.
   struct Case {
     const char *name;
     const char *word;
@@ -1231,6 +1231,7 @@ TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
       {"a gap of a fifth of the x-height", "cm", 0, 10, 4, "on"},
       {"the left side read e", "cemtact", 1, 9, 3, "contact"},
       {"the rest read with a u", "shemld", 2, 10, 1, "should"},
+      {"an e broken open the same way", "cmcodiHg", 0, 10, 1, "encoding"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
