@@ -97,7 +97,7 @@
  *     narrow c or e, or with the n before it m ("turneel", "imlicate"); an a or u whose bowl or
  *     foot lost its join reads with the r after it as an m the recogniser reads kPoorM or worse
  *     ("keybomd", "wmning"): in a word the dictionary does not hold, such a pair is also read d
- *     or nd, such an m ar or ur. An i touching an o broken open at its right reads, with the o's
+ *     or nd, such an m ar or ur, and a v read so badly, an e broken at its eye, e ("vvrsioll"). An i touching an o broken open at its right reads, with the o's
  *     left side, as a u with two dots as tall as the tall letters, touching an m made of the rest
  *     and the n after it ("decisÜm"): in such a word the pair is also read "ion". A ring read as a
  *     degree sign between letters of a word, standing on the baseline as high as the small
@@ -514,17 +514,17 @@ bool i_and_open_o_before_m(RecordPool *chars, const std::vector<int> &items, int
          m->left >= u->right - 1 && band_near(chars, items, next, &top, &base) && m->top >= top - slack;
 }
 
-// Note 20: whether the character at n, read m alone, reads so no better than kPoorM and stands no
-// higher than the small letters: an a or u whose bowl or foot lost its join, read together with
-// the r after it.
+// Note 20: whether the character at n, read `letter` alone (m or v), reads so no better than
+// kPoorM and stands no higher than the small letters: an a or u whose bowl or foot lost its join,
+// read together with the r after it as m; an e broken at its eye read v.
 bool poor_m(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall, CharAlternative alternative,
-            void *context) {
+            void *context, char16_t letter = 'm') {
   const CharResult *m = char_at(chars, n);
-  if (m == nullptr || single_code(m) != 'm') return false;
+  if (m == nullptr || single_code(m) != letter) return false;
   std::u16string reading;
   int score = 0, own = -1;
   for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
-    if (reading == u"m") {
+    if (reading == std::u16string(1, letter)) {
       own = score;
       break;
     }
@@ -685,6 +685,10 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     }
     if (!held && poor_m(chars, items, items[w.owner[a + k]], xh, tall, alternative, context)) {
       runs.push_back(Run{k, 1, {{u"m", 0}, {u"ar", 0}, {u"ur", 0}}});
+      continue;
+    }
+    if (!held && poor_m(chars, items, items[w.owner[a + k]], xh, tall, alternative, context, 'v')) {
+      runs.push_back(Run{k, 1, {{u"v", 0}, {u"e", 0}}});
       continue;
     }
     if (k + 1 < core.size() && alone(k + 1) &&

@@ -957,7 +957,7 @@ int light_print_dictionary(void *, const uint16_t *word) {
                                        "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
                                        "contact", "should", "section", "doer", "your", "turned",
                                        "indicate", "keyboard", "implementation", "decision", "can", "range",
-                                       "didn't", "encoding"};
+                                       "didn't", "encoding", "version"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1136,6 +1136,8 @@ TEST(LineDictionaryWordsTest, LettersBrokenFromTheirBowlsOrJoins) {
       {"an n and a d's bowl read m beside its stem", "imlicate", 1, 10, -1, "indicate"},
       {"an a broken open read with the r after it as a poor m", "keybomd", 5, 10, 109, "keyboard"},
       {"... not when the m reads well", "keybomd", 5, 10, 20, "keybomd"},
+      {"an e broken at its eye read as a poor v", "vvrsion", 1, 10, 120, "version"},
+      {"... not a v that reads well", "vvrsion", 1, 10, 20, "vvrsion"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
