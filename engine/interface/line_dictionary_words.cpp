@@ -2,14 +2,16 @@
  * line_dictionary_words.cpp: non-words that one or two edits of touching or broken print make
  * dictionary words, and words whose short stems are letters broken in light print.
  *
- *   line_dictionary_words, in named steps: dict_word, join_hook_end, short_stem_edits (with
- *   stem_heights, short_cell, stem_before_m, open_o_before_m, and_cut_late, small_after_first),
- *   w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit, apply_word_edits, drop_entries
+ *   line_dictionary_words, in named steps: line_measures (with stem_heights), dict_word,
+ *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
+ *   bowl_before_stem, i_and_open_o_before_m, poor_m, contraction_end, reads_within, small_after_first),
+ *   read_rings_as_o, w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
+ *   apply_word_edits, drop_entries
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
  *  5. Touching and broken print also reads as plain letters that make no word: "ll" as B, H or u, "th"
- *     as the ffi ligature, "rn" as m, "w" as vv, "d" as cl, an e broken open as c; heavy print an i as
+ *     as the ffi ligature, "rn" as m, "w" as vv or vY, "d" as cl, an e broken open as c; heavy print an i as
  *     f, an r as t or x, a t as i, "ul" as "id" or "vd", "ci" as d, "ic" as k, u as o, "il" as an
  *     accented u ("stfll", "evety", "oldex", "lefi", "carefvd", "redpe", "whkh", "adolts", "stûl");
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
@@ -74,16 +76,34 @@
  *     ("iH" by the H read for "ll" to "ill"). The cells tell: an l, I, 1 or | rises to the
  *     ascender line, an F or H to the capital height, and these stand no higher than the small
  *     letters beside them (their tops within a third of the way from the x-height to the line's
- *     tall letters, their heights no more). In any word, held or not, each run of such short
+ *     tall letters, their heights no more; in print large enough, kSlantSlack, the small letters'
+ *     band may also be carried to a cell's foot, as near the baseline: a slanted line's words
+ *     stand higher or lower than the letters around them). In any word, held or not, each run of such short
  *     cells is read again: two stems as n or u, three as m, an H as n or u, an F and a stem as a,
  *     and, at a higher cost and once in a run, one stem alone as i (its dot lost) or r (its arm
  *     lost). An h or b whose stem parted from its arch or bowl leaves the stem a tall l or I and
  *     the rest, read together with the next letter, an m no higher than the small letters
  *     ("clmracters", "Imve"): in a word the dictionary does not hold, such a pair is also read as
  *     h or b and the letter after (a, e, o, r, u). An o broken open at its right leaves its left
- *     side a c no wider than three fifths of the x-height (a whole c is four fifths), touching an
- *     m made of the rest and the n after it ("cm" for "on", a word the dictionary holds): in any
- *     word such a pair is also read "on". An "and" cut one stem late reads "mul": the a with the
+ *     side a c or e no wider than three fifths of the x-height (a whole one is four fifths),
+ *     touching (a quarter of the x-height apart at most) an m made of the rest and the n or u
+ *     after it ("cm" for "on", a word the dictionary holds; "cemtact", "shemld"): in any word
+ *     such a pair is also read "on" and "ou"; an e broken open so, "en" ("cmcodiHg"). In a word with such broken letters, a c or e whose
+ *     readings hold the other letter within kSwapMargin of their first is also read as that
+ *     letter at cost 1 ("seetioll" is "section"), but only beside a letter made of broken stems,
+ *     never alone or beside one stem read alone ("docI" is no "doer"); an F and a t, both no
+ *     higher than the small letters, are an a broken apart ("Ft"). A d whose bowl parted from its
+ *     stem leaves the stem a tall l or I a quarter of the x-height or less after the bowl, read a
+ *     narrow c or e, or with the n before it m ("turneel", "imlicate"); an a or u whose bowl or
+ *     foot lost its join reads with the r after it as an m the recogniser reads kPoorM or worse
+ *     ("keybomd", "wmning"): in a word the dictionary does not hold, such a pair is also read d
+ *     or nd, such an m ar or ur, and a v read so badly, an e broken at its eye, e ("vvrsioll"). An i touching an o broken open at its right reads, with the o's
+ *     left side, as a u with two dots as tall as the tall letters, touching an m made of the rest
+ *     and the n after it ("decisÜm"): in such a word the pair is also read "ion". A ring read as a
+ *     degree sign between letters of a word, standing on the baseline as high as the small
+ *     letters, is an o ("implementati°11"): a word mended here has an o there. A speck read as an
+ *     apostrophe inside such a word, not before the end of a contraction ("n't", "'s"), is read
+ *     as no letter ("c'aH" is "can"), or after a short stem as the arm of an r ("l'aHge"). An "and" cut one stem late reads "mul": the a with the
  *     n's first stem an m, the n's other stem with the d's bowl a u, the d's stem a tall l just
  *     after it; in a word the dictionary does not hold, m, u and such a stem are also read "and"
  *     (note 5 made "rout" of it by two rarer edits). A W broken at its middle reads as a
@@ -93,9 +113,10 @@
  *     counts as small when the dictionary is asked ("allY", its y read as the capital, is
  *     "anY"): the passes of case after this one give it its case. Of the dictionary words that
  *     come out, the one of least cost is taken when it is the only one,
- *     else the one the word values rank above the others; a line without a measure of both
- *     heights (fewer than three small letters or two tall ones, or heights too near) is left
- *     alone.
+ *     else the one the word values rank above the others. A line without a measure of both
+ *     heights (fewer than three small letters or two tall ones, or heights too near: light print
+ *     breaks the tall letters too) takes the middle tall height of the page's measured lines
+ *     whose x-height is its own (within a tenth), when two at least are; else it is left alone.
  * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
  *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
  *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
@@ -144,6 +165,33 @@ constexpr int kBackingReadings = 8;
 constexpr size_t kMeasuredSpaces = 3;
 
 constexpr int kNarrowSpace = 2;
+
+// Note 20: a short cell's top is measured from its own foot where a third of the way from the
+// x-height to the tall letters is this many pixels or more.
+constexpr int kSlantSlack = 3;
+
+// Note 20: a line without its own measure takes the page's from this many lines of its x-height.
+constexpr size_t kPageMeasures = 2;
+
+// Note 20: the right single quote, which a speck inside a word may be read as.
+constexpr char16_t kRightQuote = 0x2019;
+
+// Note 20: whether the codes after an apostrophe end a contraction ("n't", "'s", "'ll").
+bool contraction_end(const std::u16string &rest) {
+  for (const char16_t *end : {u"t", u"s", u"d", u"m", u"ll", u"re", u"ve", u"T", u"S", u"D", u"M", u"LL", u"RE", u"VE"})
+    if (rest == end) return true;
+  return false;
+}
+
+// Note 20: the degree sign, which an o of light print may be read as.
+constexpr char16_t kDegree = 0xB0;
+
+// Note 20: an m read this badly or worse may be an a broken open and the r after it.
+constexpr int kPoorM = 80;
+
+// Note 20: a c or e in a word of broken stems is read as the other when its readings hold it this
+// near their first.
+constexpr int kSwapMargin = 40;
 
 // Note 20: at most this many readings of a word's short cells are tried.
 constexpr size_t kShortReadings = 256;
@@ -320,8 +368,9 @@ DictWord dict_word(RecordPool *chars, const std::vector<int> &items, size_t star
 // Note 20: a line's x-height and the height of its tall letters (b d f h k and the capitals that
 // are neither stems nor twins of small letters, H left out: a broken n reads so), each the median
 // of the characters read as one such letter; false without three small letters and two tall
-// ones, or with heights too near.
-bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall) {
+// ones, or with heights too near. *small receives the x-height of a line with three small
+// letters, 0 otherwise.
+bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int *tall, int *small_height) {
   std::vector<int> small, high;
   for (int n : items) {
     const CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
@@ -335,20 +384,58 @@ bool stem_heights(RecordPool *chars, const std::vector<int> &items, int *xh, int
               code != 'Q'))
       high.push_back(c->bottom - c->top);
   }
+  *small_height = small.size() >= 3 ? median(small) : 0;
   if (small.size() < 3 || high.size() < 2) return false;
   *xh = median(small), *tall = median(high);
   return *tall - *xh >= std::max(3, *xh / 4);
 }
 
-// Note 20: whether a character read as a stem, F or H stands no higher than the small letters
-// beside it.
-bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall) {
+// Note 20: a line's measure: its x-height and tall letters' height, or none (0).
+struct StemMeasure {
+  int xh = 0, tall = 0;
+};
+
+// Note 20: each line's measure; a line without one of its own whose small letters stand as high
+// as those of at least kPageMeasures measured lines (within a tenth, a pixel at least) takes
+// the middle tall height of those lines.
+std::vector<StemMeasure> line_measures(RecordPool *chars, const uint16_t *stream, size_t count) {
+  std::vector<StemMeasure> measures;
+  std::vector<int> smalls;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    StemMeasure m;
+    int small = 0;
+    if (!stem_heights(chars, items, &m.xh, &m.tall, &small)) m = StemMeasure{};
+    measures.push_back(m);
+    smalls.push_back(small);
+  });
+  std::vector<StemMeasure> measured;
+  for (const StemMeasure &m : measures)
+    if (m.xh > 0) measured.push_back(m);
+  for (size_t k = 0; k < measures.size(); ++k) {
+    const int xh = smalls[k];
+    if (measures[k].xh > 0 || xh == 0) continue;
+    std::vector<int> talls;
+    for (const StemMeasure &m : measured)
+      if (std::abs(m.xh - xh) <= std::max(1, xh / 10)) talls.push_back(m.tall);
+    if (talls.size() >= kPageMeasures) measures[k] = StemMeasure{xh, median(talls)};
+  }
+  return measures;
+}
+
+// Note 20: whether a character read as a stem, F or H (or, `t_too`, t) stands no higher than the
+// small letters beside it.
+bool short_cell(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall, bool t_too = false) {
   const CharResult *c = char_at(chars, n);
   const uint16_t code = c != nullptr ? single_code(c) : 0;
-  if (code != 'l' && code != 'I' && code != '1' && code != '|' && code != 'F' && code != 'H') return false;
+  if (code != 'l' && code != 'I' && code != '1' && code != '|' && code != 'F' && code != 'H' && !(t_too && code == 't'))
+    return false;
   const int slack = (tall - xh) / 3;
   int top = 0, base = 0;
-  return c->bottom - c->top <= xh + slack && band_near(chars, items, n, &top, &base) && c->top >= top - slack;
+  // Print large enough to tell (kSlantSlack) also carries the band to the cell's own foot: on a
+  // slanted line the letters near it stand a pixel or more higher or lower than those around.
+  if (c->bottom - c->top > xh + slack || !band_near(chars, items, n, &top, &base)) return false;
+  return c->top >= top - slack || (slack >= kSlantSlack && std::abs(c->bottom - base) <= slack &&
+                                   c->top >= top + (c->bottom - base) - slack);
 }
 
 // Note 20: whether a character read as a stem rises to the line's tall letters and the one after
@@ -365,16 +452,17 @@ bool stem_before_m(RecordPool *chars, const std::vector<int> &items, int n, int 
          band_near(chars, items, next, &top, &base) && m->top >= top - slack;
 }
 
-// Note 20: whether a character read c, narrower than three fifths of the x-height, touches an m
-// after it (a gap of at most an eighth of the x-height, 2 pixels at least), both no higher than the
-// small letters: an o broken open at its right, its left side read c and the rest read with the
-// n after it as m. A whole c is four fifths of the x-height wide.
+// Note 20: whether a character read c or e, narrower than three fifths of the x-height, touches an
+// m after it (a gap of at most a quarter of the x-height, 2 pixels at least), both no higher than
+// the small letters: an o or e broken open at its right, its left side read c or e and the rest
+// read with the n or u after it as m. A whole c or e is four fifths of the x-height wide.
 bool open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
   const CharResult *c = char_at(chars, n), *m = char_at(chars, next);
-  if (c == nullptr || m == nullptr || single_code(c) != 'c' || single_code(m) != 'm') return false;
+  if (c == nullptr || m == nullptr || (single_code(c) != 'c' && single_code(c) != 'e') || single_code(m) != 'm')
+    return false;
   const int slack = (tall - xh) / 3;
   int top = 0, base = 0;
-  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 8) &&
+  return 5 * (c->right - c->left) <= 3 * xh && m->left - c->right <= std::max(2, xh / 4) &&
          m->left >= c->right - 1 && c->bottom - c->top <= xh + slack && m->bottom - m->top <= xh + slack &&
          band_near(chars, items, next, &top, &base) && m->top >= top - slack && c->top >= top - slack;
 }
@@ -393,6 +481,74 @@ bool and_cut_late(RecordPool *chars, const std::vector<int> &items, int n, int n
   return m->bottom - m->top <= xh + slack && u->bottom - u->top <= xh + slack && l->bottom - l->top >= tall - slack &&
          l->left - u->right <= xh / 4 && band_near(chars, items, n, &top, &base) && m->top >= top - slack &&
          u->top >= top - slack;
+}
+
+// Note 20: whether the character at n, read c or e no wider than three fifths of the x-height,
+// or read m, stands no higher than the small letters and touches (a gap of at most a quarter of
+// the x-height) a stem after it that rises to the tall letters: a d whose bowl parted from its
+// stem, the bowl read alone or with the n before it as m.
+bool bowl_before_stem(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *b = char_at(chars, n), *l = char_at(chars, next);
+  if (b == nullptr || l == nullptr) return false;
+  const uint16_t code = single_code(b), stem = single_code(l);
+  if (stem != 'l' && stem != 'I' && stem != '1' && stem != '|') return false;
+  if (!(code == 'm' || ((code == 'c' || code == 'e') && 5 * (b->right - b->left) <= 3 * xh))) return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return b->bottom - b->top <= xh + slack && l->bottom - l->top >= tall - slack && l->left - b->right <= xh / 4 &&
+         l->left >= b->right - 1 && band_near(chars, items, n, &top, &base) && b->top >= top - slack;
+}
+
+// Note 20: whether the character at n, read as an accented u and rising to the tall letters,
+// touches (a quarter of the x-height apart at most) an m after it no higher than the small
+// letters: an i touching an o broken open at its right, the i with the o's left side read as a u
+// with marks (its dot the marks), the rest of the o with the n after it read m ("decisÜm").
+bool i_and_open_o_before_m(RecordPool *chars, const std::vector<int> &items, int n, int next, int xh, int tall) {
+  const CharResult *u = char_at(chars, n), *m = char_at(chars, next);
+  if (u == nullptr || m == nullptr || single_code(m) != 'm') return false;
+  const uint16_t code = single_code(u);
+  if (plain_of(code) != 'u' && plain_of(code) != 'U') return false;
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return u->bottom - u->top >= tall - slack && m->bottom - m->top <= xh + slack && m->left - u->right <= xh / 4 &&
+         m->left >= u->right - 1 && band_near(chars, items, next, &top, &base) && m->top >= top - slack;
+}
+
+// Note 20: whether the character at n, read `letter` alone (m or v), reads so no better than
+// kPoorM and stands no higher than the small letters: an a or u whose bowl or foot lost its join,
+// read together with the r after it as m; an e broken at its eye read v.
+bool poor_m(RecordPool *chars, const std::vector<int> &items, int n, int xh, int tall, CharAlternative alternative,
+            void *context, char16_t letter = 'm') {
+  const CharResult *m = char_at(chars, n);
+  if (m == nullptr || single_code(m) != letter) return false;
+  std::u16string reading;
+  int score = 0, own = -1;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k)
+    if (reading == std::u16string(1, letter)) {
+      own = score;
+      break;
+    }
+  const int slack = (tall - xh) / 3;
+  int top = 0, base = 0;
+  return own >= kPoorM && m->bottom - m->top <= xh + slack && band_near(chars, items, n, &top, &base) &&
+         m->top >= top - slack;
+}
+
+// Note 20: a ring read as a degree sign inside a word, standing on the baseline as high as the
+// small letters beside it, is an o: its text in the word (not yet its character's) is o.
+void read_rings_as_o(RecordPool *chars, const std::vector<int> &items, int xh, int tall, DictWord *w) {
+  const int slack = (tall - xh) / 3;
+  for (size_t k = 1; k + 1 < w->text.size(); ++k) {
+    if (w->text[k] != kDegree || w->owner[k - 1] == w->owner[k] || w->owner[k + 1] == w->owner[k] ||
+        !word_code(w->text[k - 1]) || !word_code(w->text[k + 1]))
+      continue;
+    const int n = items[w->owner[k]];
+    const CharResult *c = char_at(chars, n);
+    int top = 0, base = 0;
+    if (c != nullptr && band_near(chars, items, n, &top, &base) && std::abs(c->top - top) <= slack &&
+        std::abs(c->bottom - base) <= slack)
+      w->text[k] = 'o';
+  }
 }
 
 // Note 20: the edit that reads a word's first two characters as W, when they are its left half
@@ -417,6 +573,18 @@ std::vector<Edit> w_halves_edit(RecordPool *chars, const std::vector<int> &items
   const std::u16string core = word_core(word, &from);
   if (from != 0 || dictionary_holds(core, check, context) != 1) return {};
   return {Edit{0, 2, u"W"}};
+}
+
+// Note 20: whether character n reads `text` within `margin` of its first reading, among its
+// first kBackingReadings.
+bool reads_within(CharAlternative alternative, void *context, int n, const std::u16string &text, int margin) {
+  std::u16string reading;
+  int first = -1, score = 0;
+  for (int k = 0; k < kBackingReadings && alternative_text(alternative, context, n, k, &reading, &score); ++k) {
+    if (first < 0) first = score;
+    if (reading == text) return score <= first + margin;
+  }
+  return false;
 }
 
 // Note 20: the readings of an h or b parted from its arch or bowl, with the next letter read m.
@@ -468,11 +636,12 @@ std::u16string small_after_first(std::u16string word) {
 // cost; empty when the word has no short cell or no such word, or several tie.
 std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &items, const DictWord &w, size_t a,
                                    const std::u16string &core, int xh, int tall, WordCheck check, WordValue value,
-                                   void *context) {
-  // The runs of short cells, each with its readings.
+                                   CharAlternative alternative, void *context) {
+  // The runs of short cells, each with its readings; a swap of c and e only goes with others.
   struct Run {
     size_t at, length;
     std::vector<std::pair<std::u16string, int>> readings;
+    bool swap = false;
   };
   std::vector<Run> runs;
   auto alone = [&](size_t k) {
@@ -499,9 +668,49 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
       k += 2;
       continue;
     }
+    // A stem before a short m is an h's or b's (above) rather than a d's.
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        bowl_before_stem(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall) &&
+        !(k + 2 < core.size() && alone(k + 2) &&
+          stem_before_m(chars, items, items[w.owner[a + k + 1]], items[w.owner[a + k + 2]], xh, tall))) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {core[k] == 'm' ? u"nd" : u"d", 0}}});
+      ++k;
+      continue;
+    }
+    if (!held && k + 1 < core.size() && alone(k + 1) &&
+        i_and_open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"ion", 0}}});
+      ++k;
+      continue;
+    }
+    if (!held && poor_m(chars, items, items[w.owner[a + k]], xh, tall, alternative, context)) {
+      runs.push_back(Run{k, 1, {{u"m", 0}, {u"ar", 0}, {u"ur", 0}}});
+      continue;
+    }
+    if (!held && poor_m(chars, items, items[w.owner[a + k]], xh, tall, alternative, context, 'v')) {
+      runs.push_back(Run{k, 1, {{u"v", 0}, {u"e", 0}}});
+      continue;
+    }
     if (k + 1 < core.size() && alone(k + 1) &&
         open_o_before_m(chars, items, items[w.owner[a + k]], items[w.owner[a + k + 1]], xh, tall)) {
-      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}}});
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"on", 0}, {u"ou", 0}, {u"en", 0}}});
+      ++k;
+      continue;
+    }
+    if (core[k] == 'F' && k + 1 < core.size() && core[k + 1] == 't' && alone(k + 1) &&
+        short_cell(chars, items, items[w.owner[a + k]], xh, tall) &&
+        short_cell(chars, items, items[w.owner[a + k + 1]], xh, tall, true)) {
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {u"a", 0}}});
+      ++k;
+      continue;
+    }
+    // A speck read as an apostrophe inside a word, not before a contraction's end: after a short
+    // stem an r's arm, else no letter.
+    if (!held && k + 2 < core.size() && (core[k + 1] == '\'' || core[k + 1] == kRightQuote) && alone(k + 1) &&
+        (is_small_letter(core[k]) || is_capital_letter(core[k])) && core[k] != 'F' && core[k] != 'H' &&
+        !contraction_end(core.substr(k + 2))) {
+      const bool stem = short_cell(chars, items, items[w.owner[a + k]], xh, tall);
+      runs.push_back(Run{k, 2, {{core.substr(k, 2), 0}, {stem ? std::u16string(u"r") : core.substr(k, 1), 0}}});
       ++k;
       continue;
     }
@@ -511,6 +720,14 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     else runs.push_back(Run{k, 1, {}});
   }
   if (runs.empty()) return {};
+  // A c or e outside the runs whose readings hold the other letter near its first.
+  for (size_t k = 0, r = 0; k < core.size(); ++k) {
+    while (r < runs.size() && runs[r].at + runs[r].length <= k) ++r;
+    if ((r < runs.size() && runs[r].at <= k) || !alone(k) || (core[k] != 'c' && core[k] != 'e')) continue;
+    const std::u16string other = core[k] == 'c' ? u"e" : u"c";
+    if (reads_within(alternative, context, items[w.owner[a + k]], other, kSwapMargin))
+      runs.insert(runs.begin() + static_cast<long>(r), Run{k, 1, {{core.substr(k, 1), 0}, {other, 1}}, true});
+  }
   size_t combinations = 1;
   for (Run &r : runs) {
     if (r.readings.empty()) short_run_readings(core.substr(r.at, r.length), 0, u"", 0, &r.readings);
@@ -524,13 +741,18 @@ std::vector<Edit> short_stem_edits(RecordPool *chars, const std::vector<int> &it
     std::vector<Edit> edits;
     int cost = 0;
     size_t rest = m;
+    // A swap goes only with a letter made of broken stems, not alone or with a stem read alone.
+    bool swapped = false, broken = false;
     for (const Run &r : runs) {
       const auto &[to, c] = r.readings[rest % r.readings.size()];
       rest /= r.readings.size();
       cost += c;
-      if (to != core.substr(r.at, r.length)) edits.push_back(Edit{r.at, r.length, to});
+      if (to == core.substr(r.at, r.length)) continue;
+      edits.push_back(Edit{r.at, r.length, to});
+      swapped = swapped || r.swap;
+      broken = broken || (!r.swap && c == 0);
     }
-    if (edits.empty()) continue;
+    if (edits.empty() || (swapped && !broken)) continue;
     const std::u16string word = small_after_first(apply_edits(core, edits));
     if (std::find(words.begin(), words.end(), word) != words.end() || dictionary_holds(word, check, context) != 1)
       continue;
@@ -719,16 +941,19 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
     return -1;
   int changed = 0;
   std::vector<size_t> dropped;
+  const std::vector<StemMeasure> measures = line_measures(chars, stream, *count);
+  size_t line = 0;
   for_each_line(stream, *count, [&](const std::vector<int> &line_items, const std::vector<size_t> &line_at) {
     // Copies: a word split by a gap is joined by taking the space out (note 17).
     std::vector<int> items = line_items;
     std::vector<size_t> at = line_at;
-    int xh = 0, tall = 0;
-    const bool measured = stem_heights(chars, items, &xh, &tall);
+    const int xh = measures[line].xh, tall = measures[line].tall;
+    const bool measured = xh > 0;
+    ++line;
     const int line_space = line_space_width(chars, items);
     size_t start = 0;
     while (start < items.size()) {
-      const DictWord w = dict_word(chars, items, start);
+      DictWord w = dict_word(chars, items, start);
       const size_t next = w.end + 1;
       if (join_hook_end(chars, items, at, w, check, context, &dropped) > 0) {
         ++changed;
@@ -741,10 +966,12 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
         start = next;
         continue;
       }
+      if (measured) read_rings_as_o(chars, items, xh, tall, &w);
       size_t a = 0;
       const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
       if (measured && !core.empty()) {
-        const std::vector<Edit> stems = short_stem_edits(chars, items, w, a, core, xh, tall, check, value, context);
+        const std::vector<Edit> stems =
+            short_stem_edits(chars, items, w, a, core, xh, tall, check, value, alternative, context);
         if (apply_word_edits(chars, items, at, w, a, stems, &dropped) > 0) {
           ++changed;
           start = next;
@@ -782,3 +1009,7 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
   *count = drop_entries(stream, *count, dropped);
   return changed;
 }
+
+
+
+

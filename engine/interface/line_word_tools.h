@@ -43,7 +43,7 @@ struct Confusion {
 };
 
 constexpr Confusion kConfusions[] = {
-    {u"vv", u"w"},  {u"VV", u"W"},  {u"m", u"rn"},  {u"rn", u"m"},  {u"B", u"ll"},  {u"H", u"ll"},
+    {u"vv", u"w"},  {u"VV", u"W"},  {u"vY", u"w"},  {u"m", u"rn"},  {u"rn", u"m"},  {u"B", u"ll"},  {u"H", u"ll"},
     {u"D", u"ll"},  {u"U", u"ll"},  {u"u", u"ll"},  {u"m", u"ll"},  {u"m", u"ill"}, {u"b", u"h"},
     {u"h", u"b"},   {u"ffi", u"th"}, {u"ff", u"ll"}, {u"ff", u"rr"}, {u"ff", u"tt"}, {u"ff", u"in"},
     {u"fl", u"ll"}, {u"fl", u"ti"}, {u"fi", u"ti"}, {u"cl", u"d"},  {u"d", u"cl"},  {u"d", u"il"},

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -779,6 +780,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"th read as the ffi ligature, a capital first", {u"\uFB03", u"e"}, "the"},
       {"th read as the letters ffi of one character", {u"ffi", u"e"}, "the"},
       {"w read as two v", {u"v", u"v", u"i", u"t", u"h"}, "with"},
+      {"w read as v and a capital Y", {u"v", u"Y", u"i", u"t", u"h"}, "with"},
       {"rn read as m before t read as f (fumed), then a mark", {u"t", u"u", u"m", u"e", u"d", u","}, "turned,"},
       {"il read as d", {u"b", u"u", u"d", u"d", u"i", u"n", u"g"}, "building"},
       {"two edits: l read as I, tl as d", {u"I", u"i", u"t", u"d", u"e"}, "little"},
@@ -952,7 +954,10 @@ TEST(LineDictionaryWordsTest, TiedWordsGoToTheClearlyCommonerOne) {
 int light_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"in",   "ill", "an",   "all", "any", "ally", "a",    "hand",
                                        "seem", "the", "he",   "hat", "that", "i",   "definition", "documents", "she",
-                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye"};
+                                       "characters", "changes", "have", "film", "cm", "on", "and", "we", "ye",
+                                       "contact", "should", "section", "doer", "your", "turned",
+                                       "indicate", "keyboard", "implementation", "decision", "can", "range",
+                                       "didn't", "encoding", "version"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -961,10 +966,11 @@ int light_print_dictionary(void *, const uint16_t *word) {
 }
 
 // The line as the word pass leaves it with light_print_dictionary, every text slot of each cell
-// spelled; "(failed)" when the pass fails.
-std::string light_line_read(PageTables &t, std::vector<uint16_t> &stream) {
+// spelled; "(failed)" when the pass fails. The characters read as `readings` holds (none: no
+// readings at all).
+std::string light_line_read(PageTables &t, std::vector<uint16_t> &stream, const Alternatives &readings = {}) {
   size_t count = stream.size();
-  Alternatives none;
+  Alternatives none = readings;
   if (line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
                             &none) < 0)
     return "(failed)";
@@ -1016,38 +1022,228 @@ TEST(LineDictionaryWordsTest, ShortStemsOfLightPrintAreBrokenLetters) {
     std::vector<uint16_t> stream = line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, c.word});
     EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
   }
-  // A line with no tall letter to measure against is left as read.
-  PageTables t;
-  std::vector<uint16_t> stream = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
-  size_t count = stream.size();
-  Alternatives none;
-  ASSERT_GE(line_dictionary_words(t.chars, stream.data(), &count, Alternatives::get, light_print_dictionary, nullptr,
-                                  &none),
-            0);
-  EXPECT_EQ(count, stream.size());
-  EXPECT_EQ(text_of(t, std::vector<uint16_t>(stream.begin(), stream.begin() + static_cast<long>(count))), "seem ill");
 }
 
-TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
-  // "cm", a held word, after "hand seem" (x-height 20, tall letters 30): its c (width, gap to the m)
-  // is the left side of an o broken open when it is narrow and touches the m.
+// On a slanted line a word's stems stand higher or lower than the letters around: a stem is
+// measured against the small letters' band carried to its own foot.
+TEST(LineDictionaryWordsTest, StemsOfASlantedLineAreMeasuredAtTheirFoot) {
   struct Case {
     const char *name;
-    int c_width, gap;
+    int x_height, tall;  // of the line's letters
+    int raised, height;  // how far the stems of "ill" stand above the baseline, and their height
     const char *expected;
   };
   const Case cases[] = {
-      {"a narrow c touching the m", 10, 1, "on"},
-      {"a whole c is left", 16, 1, "cm"},
-      {"a narrow c apart from the m is left", 10, 6, "cm"},
+      {"on the baseline", 20, 30, 0, 20, "in"},
+      {"three pixels up the slant, a pixel taller", 20, 30, 3, 21, "in"},
+      {"... too tall for a small letter", 20, 30, 3, 24, "ill"},
+      {"floating above the baseline", 20, 30, 8, 20, "ill"},
+      {"small print: a pixel up is no slant to tell", 11, 14, 1, 12, "ill"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PageTables t;
+    const int x = c.x_height, h = c.tall;
+    std::vector<uint16_t> stream = line_of(t, {{"hand", {h, x, x, h}}, {"seem", {x, x, x, x}}, {"ill", {h, x, x}}});
+    for (size_t k = 11; k <= 12; ++k) {
+      CharResult *stem = t.chr(stream[k]);
+      stem->bottom = static_cast<int16_t>(100 - c.raised);
+      stem->top = static_cast<int16_t>(stem->bottom - c.height);
+    }
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
+  }
+}
+
+// A line with no tall letter to measure against takes the measure of the page's lines whose small
+// letters stand as high as its own, when two at least do; else it is left as read.
+TEST(LineDictionaryWordsTest, LinesWithoutTallLettersTakeThePagesMeasure) {
+  struct Case {
+    const char *name;
+    int lines_before, x_height, tall;  // measured lines before "seem ill", their heights
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"alone on its page", 0, 0, 0, "seem ill"},
+      {"after two lines of its x-height", 2, 20, 30, "seem in"},
+      {"after one such line only", 1, 20, 30, "seem ill"},
+      {"after lines of smaller print", 2, 14, 21, "seem ill"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<uint16_t> stream;
+    std::string before;
+    for (int k = 0; k < c.lines_before; ++k) {
+      const int x = c.x_height, h = c.tall;
+      const std::vector<uint16_t> line = line_of(t, {{"hand", {h, x, x, h}}, {"seem", {x, x, x, x}}});
+      stream.insert(stream.end(), line.begin(), line.end());
+      before += "hand seem";
+    }
+    const std::vector<uint16_t> last = line_of(t, {{"seem", {20, 20, 20, 20}}, {"ill", {30, 20, 20}}});
+    stream.insert(stream.end(), last.begin(), last.end());
+    EXPECT_EQ(light_line_read(t, stream), before + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, BrokenStemsGoWithTheCOrETheReadingsHold) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k 30 high, the others
+  // (stems too) 20; the character at `at` reads `first` at 0 and `second` at `score`.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    const char *first, *second;
+    int score;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an n's stems read ll, a c read e that reads c near", "seetioll", 2, "e", "c", 7, "section"},
+      {"... c a third of a good reading behind", "seetioll", 2, "e", "c", 33, "section"},
+      {"... not when c reads far behind", "seetioll", 2, "e", "c", 56, "seetioll"},
+      {"a swap goes with no stem read alone", "docI", 2, "c", "e", 2, "docI"},
+      {"a stem read alone is r", "youI", 0, "y", "v", 90, "your"},
+      {"an a read as F and a short t", "Ft", 0, "F", "E", 90, "a"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhk", *p) != nullptr ? 30 : 20);
     std::vector<uint16_t> stream =
-        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {"cm", {20, 20}}});
-    CharResult *cell = t.chr(stream[10]);
-    const CharResult *m = t.chr(stream[11]);
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    Alternatives readings;
+    const uint16_t n = stream[10 + c.at];
+    readings.of.resize(n + 1u);
+    readings.of[n] = {{std::u16string(c.first, c.first + 1), 0}, {std::u16string(c.second, c.second + 1), c.score}};
+    EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, LettersBrokenFromTheirBowlsOrJoins) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k l 30 high, the others
+  // 20, each 10 wide and 2 apart; the character at `at` is `width` wide (at its right) and, with a
+  // score, reads itself at it.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    int width, score;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a d's bowl read e beside its stem", "turneel", 5, 10, -1, "turned"},
+      {"... not when the e is whole", "turneel", 5, 16, -1, "turneel"},
+      {"an n and a d's bowl read m beside its stem", "imlicate", 1, 10, -1, "indicate"},
+      {"an a broken open read with the r after it as a poor m", "keybomd", 5, 10, 109, "keyboard"},
+      {"... not when the m reads well", "keybomd", 5, 10, 20, "keybomd"},
+      {"an e broken at its eye read as a poor v", "vvrsion", 1, 10, 120, "version"},
+      {"... not a v that reads well", "vvrsion", 1, 10, 20, "vvrsion"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhkl", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    const uint16_t n = stream[10 + c.at];
+    t.chr(n)->left = static_cast<int16_t>(t.chr(n)->right - c.width);
+    Alternatives readings;
+    if (c.score >= 0) {
+      readings.of.resize(n + 1u);
+      readings.of[n] = {{std::u16string(1, static_cast<char16_t>(c.word[c.at])), c.score}};
+    }
+    EXPECT_EQ(light_line_read(t, stream, readings), std::string("hand seem ") + c.expected);
+  }
+}
+
+// A speck read as an apostrophe inside a word of broken stems is no letter, or after a short stem
+// the arm of an r; an apostrophe before a contraction's end stays.
+TEST(LineDictionaryWordsTest, SpecksReadAsApostrophesInsideWords) {
+  struct Case {
+    const char *name;
+    const char *word;  // after "hand seem" (x-height 20, tall letters 30): d 30 high, the others 20
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a speck after a letter", "c'aH", "can"},
+      {"a speck after a short stem", "l'aHge", "range"},
+      {"an apostrophe before a contraction's end", "didH't", "didn't"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(*p == 'd' ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, OsReadAsMarksInWordsOfBrokenStems) {
+  // A word after "hand seem" (x-height 20, tall letters 30), its b d f h k l 30 high, the others
+  // (its I stems too) 20 on the baseline, 10 wide and 2 apart; the character at `at` reads `code` and
+  // stands `height` high, its top `raised` above the others'.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    char16_t code;
+    int height, raised;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"an o read as a degree sign", "implementati#II", 12, 0xB0, 20, 0, "implementation"},
+      {"... not a ring above the small letters", "implementati#II", 12, 0xB0, 8, 12, "implementati\xB0II"},
+      {"an i and an o broken open read as a u with two dots", "decis#m", 5, 0xDC, 30, 0, "decision"},
+      {"... not one as short as the small letters", "decis#m", 5, 0xDC, 20, 0, "decis\xDCm"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhkl", *p) != nullptr ? 30 : 20);
+    heights[c.at] = c.height;
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    CharResult *cell = t.chr(stream[10 + c.at]);
+    cell->text[0] = c.code;
+    cell->top = static_cast<int16_t>(cell->top - c.raised);
+    cell->bottom = static_cast<int16_t>(cell->bottom - c.raised);
+    EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
+  }
+}
+
+TEST(LineDictionaryWordsTest, AnOBrokenOpenBeforeAnNIsOn) {
+  // A word after "hand seem" (x-height 20, tall letters 30): its c or e at `at` (width, gap to the
+  // m after it) is the left side of an o or e broken open when it is narrow and touches the m;
+  // the rest of the o or e read with the n or u after it is that m.
+  struct Case {
+    const char *name;
+    const char *word;
+    size_t at;
+    int c_width, gap;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"a narrow c touching the m", "cm", 0, 10, 1, "on"},
+      {"a whole c is left", "cm", 0, 16, 1, "cm"},
+      {"a narrow c apart from the m is left", "cm", 0, 10, 6, "cm"},
+      {"a gap of a fifth of the x-height", "cm", 0, 10, 4, "on"},
+      {"the left side read e", "cemtact", 1, 9, 3, "contact"},
+      {"the rest read with a u", "shemld", 2, 10, 1, "should"},
+      {"an e broken open the same way", "cmcodiHg", 0, 10, 1, "encoding"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bdfhklt", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    CharResult *cell = t.chr(stream[10 + c.at]);
+    const CharResult *m = t.chr(stream[11 + c.at]);
     cell->right = static_cast<int16_t>(m->left - c.gap);
     cell->left = static_cast<int16_t>(cell->right - c.c_width);
     EXPECT_EQ(light_line_read(t, stream), std::string("hand seem ") + c.expected);
