@@ -2,6 +2,7 @@
  * column_gutters.cpp: the column gutter between two pieces of text side by side.
  *
  *   layout_column_gutter
+ *   GutterIndex (the question asked many times over one component store)
  *
  * Notes
  *  1. The gap between the two boxes is the start of the band. The band is followed upwards and
@@ -20,6 +21,12 @@
  *     cells are short, and its rows are read across as lines.
  *  3. Only components of more than 8 pixels that are not noise take part; the band is followed
  *     at most 16 character sizes up and down.
+ 7. Block finding asks about thousands of pairs of an area, and each question looked at every
+    component of the area twice. GutterIndex gathers the components that take part once, ordered
+    by top row (the few taller than kShortHeight apart), so that a question reads only those on
+    its rows. The components entering the band are then put back in the store's order before
+    they are sorted nearest first, so that components at the same distance are met in the same
+    order as a walk of the store meets them, and the band ends where it always did.
  *  4. A gutter is wider than the word spaces beside it. In light print the letters lose their
  *     edges and the word spaces grow to three quarters of the character size, so that the word
  *     spaces of two or three lines that happen to stand one under another (below a pull quote,
@@ -47,20 +54,30 @@
 #include <cstdint>
 
 #include "engine/layout/layout_records.h"
-#include "engine/layout/layout_util.h"
 
+using layout_internal::GutterIndex;
 using layout_internal::WorkArray;
+
+// A piece of the text beside the band on one row of one character size.
+struct GutterIndex::Piece {
+  int16_t near, far;  // edges toward and away from the band
+  int8_t row;
+};
 
 namespace {
 
-// Component k of the pool, read in place: every call walks all the components of the area up to
-// three times, and the pool's accessor calls were half of that walk. A record begins with its
-// links, so the walk follows `next`.
+using Piece = GutterIndex::Piece;
+using Entry = GutterIndex::Entry;
+
+// Component k of the pool, read in place (a record begins with its links).
 const AreaComponent *at(const RecordPool *components, int k) {
   return reinterpret_cast<const AreaComponent *>(components->storage + static_cast<size_t>(k) * components->record_size);
 }
 
 bool takes_part(const AreaComponent *c) { return c->pixel_count > 8 && c->component_class != COMPONENT_NOISE; }
+
+// Components of more rows than this are kept apart from the index by rows (note 7).
+constexpr int kShortHeight = 128;
 
 bool tall_thin(const AreaComponent *c, int size) {
   const int h = c->bottom - c->top, w = c->right - c->left;
@@ -100,7 +117,7 @@ struct SideText {
 // than a quarter of the character size and narrower than the size (note 4).
 class WordGaps {
  public:
-  explicit WordGaps(const MemCallbacks *ops) : gaps_(ops) {}
+  explicit WordGaps(WorkArray<int16_t> *gaps) : gaps_(*gaps) { gaps_.clear(); }
   bool add(int gap, int size) { return 4 * gap <= size || gap >= size || gaps_.push(static_cast<int16_t>(gap)); }
   // The upper quartile, or 0 when fewer than eight were seen.
   int upper_quartile() {
@@ -111,33 +128,26 @@ class WordGaps {
   }
 
  private:
-  WorkArray<int16_t> gaps_;
-};
-
-// A piece of the text beside the band on one row of one character size.
-struct Piece {
-  int16_t near, far;  // edges toward and away from the band
-  int8_t row;
+  WorkArray<int16_t> &gaps_;
 };
 
 constexpr int kSideReach = 8, kRunLeast = 12;  // in character sizes (note 2)
 
-// The pieces of text beside the band [a, c) over [top, bottom), on its left and on its right, in
-// one walk over the components.
-bool side_pieces(RecordPool *components, int size, int a, int c, int top, int bottom, WorkArray<Piece> *left,
+// Adds the pieces of component x to the text beside the band [a, c) over [top, bottom), on its
+// left and on its right. The order in which components are added does not matter: side_text
+// orders the pieces of a row, and pieces as near the band as each other give the same answer in
+// either order.
+bool side_pieces(const Entry &x, int size, int a, int c, int top, int bottom, WorkArray<Piece> *left,
                  WorkArray<Piece> *right) {
   const int reach = kSideReach * size, run_least = kRunLeast * size;
-  for (int k = components->first; k >= 0; k = at(components, k)->next) {
-    const AreaComponent *x = at(components, k);
-    if (!takes_part(x) || x->bottom <= top || x->top >= bottom) continue;
-    const bool on_left = !(x->right > a || x->right <= a - reach - run_least);
-    const bool on_right = !(x->left < c || x->left >= c + reach + run_least);
-    if (!on_left && !on_right) continue;
-    const int from = (std::max<int>(x->top, top) - top) / size, to = (std::min<int>(x->bottom, bottom) - 1 - top) / size;
-    for (int r = from; r <= to && r < 64; ++r) {
-      if (on_left && !left->push(Piece{x->right, x->left, static_cast<int8_t>(r)})) return false;
-      if (on_right && !right->push(Piece{x->left, x->right, static_cast<int8_t>(r)})) return false;
-    }
+  if (x.bottom <= top || x.top >= bottom) return true;
+  const bool on_left = !(x.right > a || x.right <= a - reach - run_least);
+  const bool on_right = !(x.left < c || x.left >= c + reach + run_least);
+  if (!on_left && !on_right) return true;
+  const int from = (std::max<int>(x.top, top) - top) / size, to = (std::min<int>(x.bottom, bottom) - 1 - top) / size;
+  for (int r = from; r <= to && r < 64; ++r) {
+    if (on_left && !left->push(Piece{x.right, x.left, static_cast<int8_t>(r)})) return false;
+    if (on_right && !right->push(Piece{x.left, x.right, static_cast<int8_t>(r)})) return false;
   }
   return true;
 }
@@ -175,9 +185,68 @@ bool side_text(WorkArray<Piece> &pieces, int size, int a, int c, int width, bool
 
 }  // namespace
 
-extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *components, int size, GutterBox a,
-                                    GutterBox b) {
-  if (ops == nullptr || components == nullptr || components->storage == nullptr || size <= 0) return 0;
+namespace layout_internal {
+
+GutterIndex::GutterIndex(const MemCallbacks *ops, RecordPool *components)
+    : ops_(ops),
+      components_(components),
+      by_top_(ops),
+      tall_(ops),
+      above_keys_(ops),
+      below_keys_(ops),
+      above_(ops),
+      below_(ops),
+      left_pieces_(ops),
+      right_pieces_(ops),
+      gaps_(ops) {}
+
+GutterIndex::~GutterIndex() = default;
+
+bool GutterIndex::current() const {
+  return built_ && components_->storage == storage_ && components_->count == count_ &&
+         components_->first == first_ && components_->last == last_ && components_->high_water == high_water_;
+}
+
+bool GutterIndex::build() {
+  built_ = false;
+  by_top_.clear();
+  tall_.clear();
+  int32_t rank = 0;
+  for (int k = components_->first; k >= 0; k = at(components_, k)->next) {
+    const AreaComponent *x = at(components_, k);
+    if (!takes_part(x)) continue;
+    const Entry e{x->left, x->right, x->top, x->bottom, static_cast<int16_t>(k), 0, rank++};
+    if (!(x->bottom - x->top <= kShortHeight ? by_top_.push(e) : tall_.push(e))) return false;
+  }
+  std::sort(by_top_.begin(), by_top_.end(), [](const Entry &p, const Entry &q) {
+    return p.top != q.top ? p.top < q.top : p.rank < q.rank;
+  });
+  storage_ = components_->storage;
+  count_ = components_->count;
+  first_ = components_->first;
+  last_ = components_->last;
+  high_water_ = components_->high_water;
+  built_ = true;
+  return true;
+}
+
+// Every component that takes part and may reach into the rows [from, to) (and some that do not:
+// the callers test the rows themselves).
+template <typename Visit>
+void GutterIndex::visit_rows(int from, int to, Visit visit) {
+  const Entry *begin = by_top_.begin(), *end = by_top_.end();
+  const Entry *e = std::lower_bound(begin, end, from - kShortHeight,
+                                    [](const Entry &x, int row) { return x.top < row; });
+  for (; e != end && e->top < to; ++e) {
+    if (!visit(*e)) return;
+  }
+  for (const Entry *t = tall_.begin(); t != tall_.end(); ++t) {
+    if (t->top < to && t->bottom > from && !visit(*t)) return;
+  }
+}
+
+int GutterIndex::gutter(int size, GutterBox a, GutterBox b) {
+  if (ops_ == nullptr || components_ == nullptr || components_->storage == nullptr || size <= 0) return 0;
   const GutterBox &l = a.right <= b.left ? a : b;
   const GutterBox &r = a.right <= b.left ? b : a;
   if (l.right > r.left) return 0;
@@ -186,39 +255,56 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
   const int least = std::max(3, size * 3 / 4);
   const int x0 = l.right, x1 = r.left;
   if (x1 - x0 < least) return 0;
+  if (!current() && !build()) return 0;
 
   // Note 1: the components reaching into the gap's columns, above (and on the shared rows) and
-  // below, each list nearest first.
+  // below, each list nearest first. Note 7: each is gathered as keys of place and index in the
+  // store, put in the store's order, and then sorted by distance.
   const int reach = 16 * size;
-  WorkArray<int16_t> above(ops), below(ops);
-  for (int k = components->first; k >= 0; k = at(components, k)->next) {
-    const AreaComponent *x = at(components, k);
-    if (!takes_part(x) || x->right <= x0 || x->left >= x1) continue;
-    bool ok = true;
-    if (x->top < row1 && x->bottom > row0 - reach) ok = above.push(static_cast<int16_t>(k));
-    else if (x->top >= row1 && x->top < row1 + reach) ok = below.push(static_cast<int16_t>(k));
-    if (!ok) return 0;
-  }
-  std::sort(above.begin(), above.end(), [&](int16_t p, int16_t q) {
+  above_keys_.clear();
+  below_keys_.clear();
+  bool ok = true;
+  visit_rows(row0 - reach, row1 + reach, [&](const Entry &x) {
+    if (x.right <= x0 || x.left >= x1) return true;
+    const int32_t key = x.rank << 16 | x.component;
+    if (x.top < row1 && x.bottom > row0 - reach) ok = above_keys_.push(key);
+    else if (x.top >= row1 && x.top < row1 + reach) ok = below_keys_.push(key);
+    return ok;
+  });
+  if (!ok) return 0;
+  auto in_store_order = [](WorkArray<int32_t> &keys, WorkArray<int16_t> *order) {
+    std::sort(keys.begin(), keys.end());
+    order->clear();
+    if (!order->reserve(keys.size())) return false;
+    for (int32_t key : keys) order->push(static_cast<int16_t>(key & 0xffff));
+    return true;
+  };
+  if (!in_store_order(above_keys_, &above_) || !in_store_order(below_keys_, &below_)) return 0;
+  RecordPool *components = components_;
+  std::sort(above_.begin(), above_.end(), [&](int16_t p, int16_t q) {
     return at(components, p)->bottom > at(components, q)->bottom;
   });
-  std::sort(below.begin(), below.end(), [&](int16_t p, int16_t q) {
+  std::sort(below_.begin(), below_.end(), [&](int16_t p, int16_t q) {
     return at(components, p)->top < at(components, q)->top;
   });
   int ua = x0, uc = x1, da = x0, dc = x1;
-  const int top = follow(components, above, true, size, least, row0 - reach, &ua, &uc);
-  const int bottom = follow(components, below, false, size, least, row1 + reach, &da, &dc);
+  const int top = follow(components, above_, true, size, least, row0 - reach, &ua, &uc);
+  const int bottom = follow(components, below_, false, size, least, row1 + reach, &da, &dc);
   const int ba = std::max(ua, da), bc = std::min(uc, dc);
   if (bc - ba < least || top >= row0 || bottom - top < 6 * size) return 0;
 
   // Note 2: lines of text on both sides.
   SideText left, right;
-  WordGaps gaps(ops);
+  WordGaps gaps(&gaps_);
   const int width = x1 - x0 >= 2 * size ? x1 - x0 : bc - ba;  // note 6
-  WorkArray<Piece> left_pieces(ops), right_pieces(ops);
-  if (!side_pieces(components, size, ba, bc, top, bottom, &left_pieces, &right_pieces) ||
-      !side_text(left_pieces, size, ba, bc, width, true, &left, &gaps) ||
-      !side_text(right_pieces, size, ba, bc, width, false, &right, &gaps)) {
+  left_pieces_.clear();
+  right_pieces_.clear();
+  visit_rows(top, bottom, [&](const Entry &x) {
+    ok = side_pieces(x, size, ba, bc, top, bottom, &left_pieces_, &right_pieces_);
+    return ok;
+  });
+  if (!ok || !side_text(left_pieces_, size, ba, bc, width, true, &left, &gaps) ||
+      !side_text(right_pieces_, size, ba, bc, width, false, &right, &gaps)) {
     return 0;
   }
   auto column = [](const SideText &t) {
@@ -228,4 +314,13 @@ extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *compone
   // Note 4: a band no wider than one and a half word spaces is a river of word spaces (note 6).
   if (2 * width < 3 * gaps.upper_quartile()) return 0;
   return column(left) && column(right) ? 1 : 0;
+}
+
+}  // namespace layout_internal
+
+extern "C" int layout_column_gutter(const MemCallbacks *ops, RecordPool *components, int size, GutterBox a,
+                                    GutterBox b) {
+  if (ops == nullptr || components == nullptr || components->storage == nullptr || size <= 0) return 0;
+  GutterIndex index(ops, components);
+  return index.gutter(size, a, b);
 }

@@ -4,6 +4,8 @@
  *   GutterBox            a box (left, right, top, bottom) of a line or block
  *   layout_column_gutter the white band between two side-by-side boxes runs down the area as a
  *                        column gutter, with text on both of its sides
+ *   GutterIndex          the same question asked many times over one component store: the
+ *                        components taking part kept in an index by rows, built once
  *
  * Block finding joins pieces of a text row whose gap is below the character size, and block
  * merging joins low blocks side by side. A narrow gutter between two columns (a few millimetres,
@@ -34,6 +36,55 @@ int layout_column_gutter(const MemCallbacks *ops, RecordPool *components, int si
 
 #ifdef __cplusplus
 }
+
+#include "engine/layout/layout_util.h"
+
+namespace layout_internal {
+
+/* Answers layout_column_gutter's question for one component store, over and over: the components
+ * that take part are gathered once, ordered by their top rows, so that each question looks only at
+ * those near its rows. The index follows the store: it is gathered again when components were
+ * added or released since (reset() forces that after any other change to the store). */
+class GutterIndex {
+ public:
+  GutterIndex(const MemCallbacks *ops, RecordPool *components);
+  ~GutterIndex();
+  GutterIndex(const GutterIndex &) = delete;
+  GutterIndex &operator=(const GutterIndex &) = delete;
+
+  /* As layout_column_gutter(ops, components, size, a, b). */
+  int gutter(int size, GutterBox a, GutterBox b);
+  void reset() { built_ = false; }
+
+  struct Piece;
+  struct Entry {
+    int16_t left, right, top, bottom;
+    int16_t component;  // index in the store
+    int16_t spare;
+    int32_t rank;       // place in the store's order
+  };
+
+ private:
+  bool current() const;
+  bool build();
+  template <typename Visit>
+  void visit_rows(int from, int to, Visit visit);
+
+  const MemCallbacks *ops_;
+  RecordPool *components_;
+  bool built_ = false;
+  const unsigned char *storage_ = nullptr;
+  int count_ = -1, first_ = -1, last_ = -1, high_water_ = -1;
+  int short_height_ = 0;
+  WorkArray<Entry> by_top_;  // components of at most short_height_ rows, by top row
+  WorkArray<Entry> tall_;    // the taller ones, in the store's order
+  WorkArray<int32_t> above_keys_, below_keys_;
+  WorkArray<int16_t> above_, below_;
+  WorkArray<Piece> left_pieces_, right_pieces_;
+  WorkArray<int16_t> gaps_;
+};
+
+}  // namespace layout_internal
 #endif
 
 #endif
