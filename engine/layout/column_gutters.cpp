@@ -23,8 +23,8 @@
  *     at most 16 character sizes up and down.
  7. Block finding asks about thousands of pairs of an area, and each question looked at every
     component of the area twice. GutterIndex gathers the components that take part once, ordered
-    by top row (the few taller than kShortHeight apart), so that a question reads only those on
-    its rows. The components entering the band are then put back in the store's order before
+    by top row (the few taller than kShortHeight apart), and again in strips of 64 columns, so
+    that a question reads only those on its rows (and, for the band itself, in its columns). The components entering the band are then put back in the store's order before
     they are sorted nearest first, so that components at the same distance are met in the same
     order as a walk of the store meets them, and the band ends where it always did.
  *  4. A gutter is wider than the word spaces beside it. In light print the letters lose their
@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/layout/layout_records.h"
 
@@ -78,6 +79,10 @@ bool takes_part(const AreaComponent *c) { return c->pixel_count > 8 && c->compon
 
 // Components of more rows than this are kept apart from the index by rows (note 7).
 constexpr int kShortHeight = 128;
+// The index by columns holds strips of 64 columns.
+constexpr int kStripShift = 6;
+int strip_of(int x) { return std::max(x, 0) >> kStripShift; }
+int strip_last(const Entry &e) { return strip_of(std::max<int>(e.left, e.right - 1)); }
 
 bool tall_thin(const AreaComponent *c, int size) {
   const int h = c->bottom - c->top, w = c->right - c->left;
@@ -192,13 +197,16 @@ GutterIndex::GutterIndex(const MemCallbacks *ops, RecordPool *components)
       components_(components),
       by_top_(ops),
       tall_(ops),
+      by_column_(ops),
+      column_start_(ops),
       above_keys_(ops),
       below_keys_(ops),
       above_(ops),
       below_(ops),
       left_pieces_(ops),
       right_pieces_(ops),
-      gaps_(ops) {}
+      gaps_(ops),
+      answers_(ops) {}
 
 GutterIndex::~GutterIndex() = default;
 
@@ -211,6 +219,8 @@ bool GutterIndex::build() {
   built_ = false;
   by_top_.clear();
   tall_.clear();
+  answers_.clear();
+  answer_count_ = 0;
   int32_t rank = 0;
   for (int k = components_->first; k >= 0; k = at(components_, k)->next) {
     const AreaComponent *x = at(components_, k);
@@ -221,6 +231,22 @@ bool GutterIndex::build() {
   std::sort(by_top_.begin(), by_top_.end(), [](const Entry &p, const Entry &q) {
     return p.top != q.top ? p.top < q.top : p.rank < q.rank;
   });
+  // Each component again in every strip of kStripWidth columns it covers, the strips kept by top row.
+  int strips = 1;
+  for (const Entry &e : by_top_) strips = std::max(strips, strip_of(e.right) + 1);
+  if (!column_start_.resize(static_cast<size_t>(strips) + 1)) return false;
+  std::fill(column_start_.begin(), column_start_.end(), 0);
+  for (const Entry &e : by_top_) {
+    for (int k = strip_of(e.left), last = strip_last(e); k <= last; ++k) ++column_start_[static_cast<size_t>(k) + 1];
+  }
+  for (int k = 0; k < strips; ++k) column_start_[static_cast<size_t>(k) + 1] += column_start_[static_cast<size_t>(k)];
+  if (!by_column_.resize(static_cast<size_t>(column_start_[static_cast<size_t>(strips)]))) return false;
+  WorkArray<int32_t> fill(ops_);
+  if (!fill.resize(static_cast<size_t>(strips))) return false;
+  std::copy(column_start_.begin(), column_start_.begin() + strips, fill.begin());
+  for (const Entry &e : by_top_) {
+    for (int k = strip_of(e.left), last = strip_last(e); k <= last; ++k) by_column_[static_cast<size_t>(fill[k]++)] = e;
+  }
   storage_ = components_->storage;
   count_ = components_->count;
   first_ = components_->first;
@@ -228,6 +254,26 @@ bool GutterIndex::build() {
   high_water_ = components_->high_water;
   built_ = true;
   return true;
+}
+
+// Every component that takes part and may reach into the columns [x0, x1) on the rows [from, to)
+// (and some that do not: the callers test the box themselves); a component may be met twice, once
+// for each strip of columns it covers.
+template <typename Visit>
+void GutterIndex::visit_columns(int x0, int x1, int from, int to, Visit visit) {
+  const int strips = static_cast<int>(column_start_.size()) - 1;
+  const int k0 = std::min(strip_of(x0), strips - 1), k1 = std::min(strip_of(std::max(x0, x1 - 1)), strips - 1);
+  for (int k = k0; k <= k1; ++k) {
+    const Entry *begin = by_column_.begin() + column_start_[static_cast<size_t>(k)];
+    const Entry *end = by_column_.begin() + column_start_[static_cast<size_t>(k) + 1];
+    const Entry *e = std::lower_bound(begin, end, from - kShortHeight, [](const Entry &x, int row) { return x.top < row; });
+    for (; e != end && e->top < to; ++e) {
+      if (!visit(*e)) return;
+    }
+  }
+  for (const Entry *t = tall_.begin(); t != tall_.end(); ++t) {
+    if (t->top < to && t->bottom > from && !visit(*t)) return;
+  }
 }
 
 // Every component that takes part and may reach into the rows [from, to) (and some that do not:
@@ -245,6 +291,55 @@ void GutterIndex::visit_rows(int from, int to, Visit visit) {
   }
 }
 
+namespace {
+
+size_t hash_key(const int32_t (&key)[9]) {
+  uint64_t h = 0x9e3779b97f4a7c15u;
+  for (int32_t v : key) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3u;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+// The answer given before for this key, or -1.
+int GutterIndex::remembered(const int32_t (&key)[9]) const {
+  const size_t n = answers_.size();
+  if (n == 0) return -1;
+  for (size_t i = hash_key(key) & (n - 1);; i = (i + 1) & (n - 1)) {
+    const Answer &x = answers_[i];
+    if (!x.used) return -1;
+    if (std::memcmp(x.key, key, sizeof(key)) == 0) return x.value;
+  }
+}
+
+// Keeps an answer (none when memory is short: the question is then asked again).
+void GutterIndex::remember(const int32_t (&key)[9], int value) {
+  if (2 * (answer_count_ + 1) > answers_.size()) {
+    WorkArray<Answer> old(ops_);
+    old.swap(answers_);
+    if (!answers_.resize(std::max<size_t>(64, 2 * old.size()))) {
+      answers_.clear();
+      answer_count_ = 0;
+      return;
+    }
+    answer_count_ = 0;
+    for (const Answer &x : old) {
+      if (x.used) remember(x.key, x.value);
+    }
+  }
+  const size_t n = answers_.size();
+  for (size_t i = hash_key(key) & (n - 1);; i = (i + 1) & (n - 1)) {
+    Answer &x = answers_[i];
+    if (!x.used) {
+      std::memcpy(x.key, key, sizeof(key));
+      x.used = 1;
+      x.value = static_cast<int8_t>(value);
+      ++answer_count_;
+      return;
+    }
+  }
+}
+
 int GutterIndex::gutter(int size, GutterBox a, GutterBox b) {
   if (ops_ == nullptr || components_ == nullptr || components_->storage == nullptr || size <= 0) return 0;
   const GutterBox &l = a.right <= b.left ? a : b;
@@ -256,6 +351,22 @@ int GutterIndex::gutter(int size, GutterBox a, GutterBox b) {
   const int x0 = l.right, x1 = r.left;
   if (x1 - x0 < least) return 0;
   if (!current() && !build()) return 0;
+  const int32_t key[9] = {size, l.left, l.right, l.top, l.bottom, r.left, r.right, r.top, r.bottom};
+  int answer = remembered(key);
+  if (answer < 0) {
+    answer = ask(size, l, r);
+    if (answer < 0) return 0;  // work memory failed: not remembered
+    remember(key, answer);
+  }
+  return answer;
+}
+
+// The question itself, for the left box l and the right box r: 1 or 0, -1 when work memory
+// cannot be had.
+int GutterIndex::ask(int size, const GutterBox &l, const GutterBox &r) {
+  const int row0 = std::max(l.top, r.top), row1 = std::min(l.bottom, r.bottom);
+  const int least = std::max(3, size * 3 / 4);
+  const int x0 = l.right, x1 = r.left;
 
   // Note 1: the components reaching into the gap's columns, above (and on the shared rows) and
   // below, each list nearest first. Note 7: each is gathered as keys of place and index in the
@@ -264,22 +375,24 @@ int GutterIndex::gutter(int size, GutterBox a, GutterBox b) {
   above_keys_.clear();
   below_keys_.clear();
   bool ok = true;
-  visit_rows(row0 - reach, row1 + reach, [&](const Entry &x) {
+  visit_columns(x0, x1, row0 - reach, row1 + reach, [&](const Entry &x) {
     if (x.right <= x0 || x.left >= x1) return true;
     const int32_t key = x.rank << 16 | x.component;
     if (x.top < row1 && x.bottom > row0 - reach) ok = above_keys_.push(key);
     else if (x.top >= row1 && x.top < row1 + reach) ok = below_keys_.push(key);
     return ok;
   });
-  if (!ok) return 0;
+  if (!ok) return -1;
   auto in_store_order = [](WorkArray<int32_t> &keys, WorkArray<int16_t> *order) {
     std::sort(keys.begin(), keys.end());
     order->clear();
     if (!order->reserve(keys.size())) return false;
-    for (int32_t key : keys) order->push(static_cast<int16_t>(key & 0xffff));
+    for (const int32_t *k = keys.begin(); k != keys.end(); ++k) {
+      if (k == keys.begin() || *k != k[-1]) order->push(static_cast<int16_t>(*k & 0xffff));  // met in two strips
+    }
     return true;
   };
-  if (!in_store_order(above_keys_, &above_) || !in_store_order(below_keys_, &below_)) return 0;
+  if (!in_store_order(above_keys_, &above_) || !in_store_order(below_keys_, &below_)) return -1;
   RecordPool *components = components_;
   std::sort(above_.begin(), above_.end(), [&](int16_t p, int16_t q) {
     return at(components, p)->bottom > at(components, q)->bottom;
@@ -305,7 +418,7 @@ int GutterIndex::gutter(int size, GutterBox a, GutterBox b) {
   });
   if (!ok || !side_text(left_pieces_, size, ba, bc, width, true, &left, &gaps) ||
       !side_text(right_pieces_, size, ba, bc, width, false, &right, &gaps)) {
-    return 0;
+    return -1;
   }
   auto column = [](const SideText &t) {
     const int rows = std::popcount(t.rows);

@@ -67,21 +67,35 @@ class GutterIndex {
  private:
   bool current() const;
   bool build();
+  int ask(int size, const GutterBox &l, const GutterBox &r);
   template <typename Visit>
   void visit_rows(int from, int to, Visit visit);
+  template <typename Visit>
+  void visit_columns(int x0, int x1, int from, int to, Visit visit);
 
   const MemCallbacks *ops_;
   RecordPool *components_;
   bool built_ = false;
   const unsigned char *storage_ = nullptr;
   int count_ = -1, first_ = -1, last_ = -1, high_water_ = -1;
-  int short_height_ = 0;
-  WorkArray<Entry> by_top_;  // components of at most short_height_ rows, by top row
-  WorkArray<Entry> tall_;    // the taller ones, in the store's order
+  WorkArray<Entry> by_top_;          // the components not taller than a limit, by top row
+  WorkArray<Entry> tall_;            // the taller ones, in the store's order
+  WorkArray<Entry> by_column_;       // those of by_top_ again, in strips of columns, each by top row
+  WorkArray<int32_t> column_start_;  // where each strip begins in by_column_, and the end
   WorkArray<int32_t> above_keys_, below_keys_;
   WorkArray<int16_t> above_, below_;
   WorkArray<Piece> left_pieces_, right_pieces_;
   WorkArray<int16_t> gaps_;
+  // Answers already given since the index was gathered (the passes ask again about the same
+  // pairs after every join): open addressing, keys of the size and the two boxes.
+  struct Answer {
+    int32_t key[9];
+    int8_t used, value;
+  };
+  int remembered(const int32_t (&key)[9]) const;
+  void remember(const int32_t (&key)[9], int value);
+  WorkArray<Answer> answers_;
+  size_t answer_count_ = 0;
 };
 
 }  // namespace layout_internal
