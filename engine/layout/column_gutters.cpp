@@ -21,12 +21,6 @@
  *     cells are short, and its rows are read across as lines.
  *  3. Only components of more than 8 pixels that are not noise take part; the band is followed
  *     at most 16 character sizes up and down.
- 7. Block finding asks about thousands of pairs of an area, and each question looked at every
-    component of the area twice. GutterIndex gathers the components that take part once, ordered
-    by top row (the few taller than kShortHeight apart), and again in strips of 64 columns, so
-    that a question reads only those on its rows (and, for the band itself, in its columns). The components entering the band are then put back in the store's order before
-    they are sorted nearest first, so that components at the same distance are met in the same
-    order as a walk of the store meets them, and the band ends where it always did.
  *  4. A gutter is wider than the word spaces beside it. In light print the letters lose their
  *     edges and the word spaces grow to three quarters of the character size, so that the word
  *     spaces of two or three lines that happen to stand one under another (below a pull quote,
@@ -46,6 +40,15 @@
  *     followed through it is no wider than that space, while the lines asked about stand a whole
  *     gutter apart. A narrower gap may be one stretched word space of a justified line, so the
  *     band lined up with it is measured.
+ *  7. Block finding asks about thousands of pairs of an area, many of them again after every
+ *     join, and each question looked at every component of the area twice. GutterIndex gathers
+ *     the components that take part once per pass, by top row (the few taller than kShortHeight
+ *     apart) and again in strips of 64 columns, so that a question reads only those on its rows
+ *     (for the band itself, only those in its columns), and it remembers its answers until the
+ *     store changes. The components entering the band are marked by their places in the store
+ *     and read out in the store's order before they are sorted nearest first, so that components
+ *     at the same distance are met in the order a walk of the store meets them: that order
+ *     decides where the band ends when two of them stand at the same row.
  */
 #include "engine/layout/column_gutters.h"
 
@@ -84,25 +87,24 @@ constexpr int kStripShift = 6;
 int strip_of(int x) { return std::max(x, 0) >> kStripShift; }
 int strip_last(const Entry &e) { return strip_of(std::max<int>(e.left, e.right - 1)); }
 
-bool tall_thin(const AreaComponent *c, int size) {
-  const int h = c->bottom - c->top, w = c->right - c->left;
+bool tall_thin(const Entry &c, int size) {
+  const int h = c.bottom - c.top, w = c.right - c.left;
   return h >= 3 * size && 8 * w < h;
 }
 
 // Follows the band [*a, *c) through the components of `order` (nearest first); answers the row
 // where it ends (the nearest edge of the component that ends it), or `open_end` when none does.
-int follow(RecordPool *components, const WorkArray<int16_t> &order, bool up, int size, int least, int open_end,
-           int *a, int *c) {
+int follow(const WorkArray<Entry> &order, bool up, int size, int least, int open_end, int *a, int *c) {
   for (size_t i = 0; i < order.size(); ++i) {
-    const AreaComponent *k = at(components, order[i]);
-    if (k->right <= *a || k->left >= *c) continue;
+    const Entry &k = order[i];
+    if (k.right <= *a || k.left >= *c) continue;
     int na = *a, nc = *c;
     const int slack = size;  // a letter of a word that enters the band
-    if (k->left <= *a + slack && k->right < *c) na = k->right;
-    else if (k->right >= *c - slack && k->left > *a) nc = k->left;
-    else if (k->left > *a && k->right < *c && tall_thin(k, size)) continue;
-    else return up ? k->bottom : k->top;
-    if (nc - na < least) return up ? k->bottom : k->top;
+    if (k.left <= *a + slack && k.right < *c) na = k.right;
+    else if (k.right >= *c - slack && k.left > *a) nc = k.left;
+    else if (k.left > *a && k.right < *c && tall_thin(k, size)) continue;
+    else return up ? k.bottom : k.top;
+    if (nc - na < least) return up ? k.bottom : k.top;
     *a = na;
     *c = nc;
   }
@@ -199,8 +201,9 @@ GutterIndex::GutterIndex(const MemCallbacks *ops, RecordPool *components)
       tall_(ops),
       by_column_(ops),
       column_start_(ops),
-      above_keys_(ops),
-      below_keys_(ops),
+      by_rank_(ops),
+      above_marks_(ops),
+      below_marks_(ops),
       above_(ops),
       below_(ops),
       left_pieces_(ops),
@@ -219,6 +222,7 @@ bool GutterIndex::build() {
   built_ = false;
   by_top_.clear();
   tall_.clear();
+  by_rank_.clear();
   answers_.clear();
   answer_count_ = 0;
   int32_t rank = 0;
@@ -226,8 +230,12 @@ bool GutterIndex::build() {
     const AreaComponent *x = at(components_, k);
     if (!takes_part(x)) continue;
     const Entry e{x->left, x->right, x->top, x->bottom, static_cast<int16_t>(k), 0, rank++};
-    if (!(x->bottom - x->top <= kShortHeight ? by_top_.push(e) : tall_.push(e))) return false;
+    if (!(x->bottom - x->top <= kShortHeight ? by_top_.push(e) : tall_.push(e)) || !by_rank_.push(e)) return false;
   }
+  const size_t words = (by_rank_.size() + 63) / 64;
+  if (!above_marks_.resize(words) || !below_marks_.resize(words)) return false;
+  std::fill(above_marks_.begin(), above_marks_.end(), 0);
+  std::fill(below_marks_.begin(), below_marks_.end(), 0);
   std::sort(by_top_.begin(), by_top_.end(), [](const Entry &p, const Entry &q) {
     return p.top != q.top ? p.top < q.top : p.rank < q.rank;
   });
@@ -369,40 +377,35 @@ int GutterIndex::ask(int size, const GutterBox &l, const GutterBox &r) {
   const int x0 = l.right, x1 = r.left;
 
   // Note 1: the components reaching into the gap's columns, above (and on the shared rows) and
-  // below, each list nearest first. Note 7: each is gathered as keys of place and index in the
-  // store, put in the store's order, and then sorted by distance.
+  // below, each list nearest first. Note 7: each is marked by its place in the store, read out
+  // in the store's order, and then sorted by distance.
   const int reach = 16 * size;
-  above_keys_.clear();
-  below_keys_.clear();
-  bool ok = true;
+  size_t low = above_marks_.size(), high = 0;
   visit_columns(x0, x1, row0 - reach, row1 + reach, [&](const Entry &x) {
     if (x.right <= x0 || x.left >= x1) return true;
-    const int32_t key = x.rank << 16 | x.component;
-    if (x.top < row1 && x.bottom > row0 - reach) ok = above_keys_.push(key);
-    else if (x.top >= row1 && x.top < row1 + reach) ok = below_keys_.push(key);
-    return ok;
-  });
-  if (!ok) return -1;
-  auto in_store_order = [](WorkArray<int32_t> &keys, WorkArray<int16_t> *order) {
-    std::sort(keys.begin(), keys.end());
-    order->clear();
-    if (!order->reserve(keys.size())) return false;
-    for (const int32_t *k = keys.begin(); k != keys.end(); ++k) {
-      if (k == keys.begin() || *k != k[-1]) order->push(static_cast<int16_t>(*k & 0xffff));  // met in two strips
-    }
+    const size_t word = static_cast<size_t>(x.rank) >> 6;
+    const uint64_t bit = uint64_t{1} << (x.rank & 63);
+    if (x.top < row1 && x.bottom > row0 - reach) above_marks_[word] |= bit;
+    else if (x.top >= row1 && x.top < row1 + reach) below_marks_[word] |= bit;
+    else return true;
+    low = std::min(low, word);
+    high = std::max(high, word + 1);
     return true;
-  };
-  if (!in_store_order(above_keys_, &above_) || !in_store_order(below_keys_, &below_)) return -1;
-  RecordPool *components = components_;
-  std::sort(above_.begin(), above_.end(), [&](int16_t p, int16_t q) {
-    return at(components, p)->bottom > at(components, q)->bottom;
   });
-  std::sort(below_.begin(), below_.end(), [&](int16_t p, int16_t q) {
-    return at(components, p)->top < at(components, q)->top;
-  });
+  above_.clear();
+  below_.clear();
+  bool ok = above_.reserve(by_rank_.size()) && below_.reserve(by_rank_.size());
+  for (size_t w = low; w < high; ++w) {
+    for (uint64_t m = above_marks_[w]; m != 0; m &= m - 1) above_.push(by_rank_[64 * w + std::countr_zero(m)]);
+    for (uint64_t m = below_marks_[w]; m != 0; m &= m - 1) below_.push(by_rank_[64 * w + std::countr_zero(m)]);
+    above_marks_[w] = below_marks_[w] = 0;
+  }
+  if (!ok) return -1;
+  std::sort(above_.begin(), above_.end(), [](const Entry &p, const Entry &q) { return p.bottom > q.bottom; });
+  std::sort(below_.begin(), below_.end(), [](const Entry &p, const Entry &q) { return p.top < q.top; });
   int ua = x0, uc = x1, da = x0, dc = x1;
-  const int top = follow(components, above_, true, size, least, row0 - reach, &ua, &uc);
-  const int bottom = follow(components, below_, false, size, least, row1 + reach, &da, &dc);
+  const int top = follow(above_, true, size, least, row0 - reach, &ua, &uc);
+  const int bottom = follow(below_, false, size, least, row1 + reach, &da, &dc);
   const int ba = std::max(ua, da), bc = std::min(uc, dc);
   if (bc - ba < least || top >= row0 || bottom - top < 6 * size) return 0;
 

@@ -82,8 +82,9 @@ class GutterIndex {
   WorkArray<Entry> tall_;            // the taller ones, in the store's order
   WorkArray<Entry> by_column_;       // those of by_top_ again, in strips of columns, each by top row
   WorkArray<int32_t> column_start_;  // where each strip begins in by_column_, and the end
-  WorkArray<int32_t> above_keys_, below_keys_;
-  WorkArray<int16_t> above_, below_;
+  WorkArray<Entry> by_rank_;                 // all of them in the store's order
+  WorkArray<uint64_t> above_marks_, below_marks_;  // a bit for each, by place in the store
+  WorkArray<Entry> above_, below_;
   WorkArray<Piece> left_pieces_, right_pieces_;
   WorkArray<int16_t> gaps_;
   // Answers already given since the index was gathered (the passes ask again about the same
