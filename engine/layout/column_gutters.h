@@ -42,9 +42,11 @@ int layout_column_gutter(const MemCallbacks *ops, RecordPool *components, int si
 namespace layout_internal {
 
 /* Answers layout_column_gutter's question for one component store, over and over: the components
- * that take part are gathered once, ordered by their top rows, so that each question looks only at
- * those near its rows. The index follows the store: it is gathered again when components were
- * added or released since (reset() forces that after any other change to the store). */
+ * that take part are gathered once, ordered by their top rows and in strips of columns, so that
+ * each question looks only at those near its rows, and answers are remembered. The index is
+ * gathered again when the store's count, ends or high-water mark changed since the last
+ * question; after any other change (a component moved, or one released and another taken in
+ * its place) the caller calls reset(). */
 class GutterIndex {
  public:
   GutterIndex(const MemCallbacks *ops, RecordPool *components);
