@@ -159,15 +159,25 @@ bool side_pieces(const Entry &x, int size, int a, int c, int top, int bottom, Wo
   return true;
 }
 
-bool side_text(WorkArray<Piece> &pieces, int size, int a, int c, int width, bool left, SideText *out, WordGaps *gaps) {
+// `found`: the pieces of one side as side_pieces found them; `pieces`: work space.
+bool side_text(const WorkArray<Piece> &found, WorkArray<Piece> &pieces, int size, int a, int c, int width, bool left,
+               SideText *out, WordGaps *gaps) {
   const int reach = kSideReach * size, run_least = kRunLeast * size;
   // Note 5: the widest gap a line of a column runs on across; width is the gutter's (note 6).
   const int line_gap = width >= 2 * size ? std::max(3 * size / 2, std::min(3 * width / 4, 3 * size)) : size;
-  // Each row from the piece nearest the band outward.
-  std::sort(pieces.begin(), pieces.end(), [&](const Piece &p, const Piece &q) {
-    if (p.row != q.row) return p.row < q.row;
-    return left ? p.near > q.near : p.near < q.near;
-  });
+  // Each row from the piece nearest the band outward: the pieces counted out by row (0 to 63),
+  // then each row sorted.
+  int first[65] = {};
+  for (size_t i = 0; i < found.size(); ++i) ++first[found[i].row + 1];
+  for (int r = 0; r < 64; ++r) first[r + 1] += first[r];
+  if (!pieces.resize(found.size())) return false;
+  int place[64];
+  std::copy(first, first + 64, place);
+  for (size_t i = 0; i < found.size(); ++i) pieces[static_cast<size_t>(place[found[i].row]++)] = found[i];
+  for (int r = 0; r < 64; ++r) {
+    std::sort(pieces.begin() + first[r], pieces.begin() + first[r + 1],
+              [&](const Piece &p, const Piece &q) { return left ? p.near > q.near : p.near < q.near; });
+  }
   for (size_t i = 0; i < pieces.size();) {
     const int row = pieces[i].row;
     const int start = pieces[i].near;
@@ -208,6 +218,7 @@ GutterIndex::GutterIndex(const MemCallbacks *ops, RecordPool *components)
       below_(ops),
       left_pieces_(ops),
       right_pieces_(ops),
+      row_pieces_(ops),
       gaps_(ops),
       answers_(ops) {}
 
@@ -419,8 +430,8 @@ int GutterIndex::ask(int size, const GutterBox &l, const GutterBox &r) {
     ok = side_pieces(x, size, ba, bc, top, bottom, &left_pieces_, &right_pieces_);
     return ok;
   });
-  if (!ok || !side_text(left_pieces_, size, ba, bc, width, true, &left, &gaps) ||
-      !side_text(right_pieces_, size, ba, bc, width, false, &right, &gaps)) {
+  if (!ok || !side_text(left_pieces_, row_pieces_, size, ba, bc, width, true, &left, &gaps) ||
+      !side_text(right_pieces_, row_pieces_, size, ba, bc, width, false, &right, &gaps)) {
     return -1;
   }
   auto column = [](const SideText &t) {

@@ -87,7 +87,7 @@ class GutterIndex {
   WorkArray<Entry> by_rank_;                 // all of them in the store's order
   WorkArray<uint64_t> above_marks_, below_marks_;  // a bit for each, by place in the store
   WorkArray<Entry> above_, below_;
-  WorkArray<Piece> left_pieces_, right_pieces_;
+  WorkArray<Piece> left_pieces_, right_pieces_, row_pieces_;
   WorkArray<int16_t> gaps_;
   // Answers already given since the index was gathered (the passes ask again about the same
   // pairs after every join): open addressing, keys of the size and the two boxes.
