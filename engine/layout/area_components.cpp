@@ -7,7 +7,8 @@
  *  1. One pass over the zone's rows, top to bottom. For each row the inside intervals of the
  *     outline give the spans to read (zone_outline.h); bit_row_runs gives the runs of the wanted
  *     colour in each span. With a picture mask the row is first ORed with the mask row y / f,
- *     each mask bit widened to f pixels (rows whose mask span is white are read directly).
+ *     each mask bit widened to f pixels (rows whose mask span is white, tested a byte at a time,
+ *     are read directly).
  *  2. Linking: the runs of the row and of the row above are both ordered by start, so the runs
  *     above that a run overlaps (diagonal contact included: [s1, e1) and [s2, e2) overlap when
  *     s2 <= e1 and s1 <= e2) form a contiguous range found with a moving start. The first one
@@ -45,6 +46,20 @@ using layout_internal::WorkArray;
 using layout_internal::ZoneOutline;
 
 namespace {
+
+// Whether any of the pixels [from, to) of a bilevel row is set (whole bytes at a time).
+bool any_bit(const unsigned char *row, int from, int to) {
+  if (from >= to) return false;
+  int b = from >> 3;
+  const int last = (to - 1) >> 3;
+  const unsigned head = 0xFFu >> (from & 7), tail = (0xFFu << (7 - ((to - 1) & 7))) & 0xFFu;
+  if (b == last) return (row[b] & head & tail) != 0;
+  if ((row[b] & head) != 0) return true;
+  for (++b; b < last; ++b) {
+    if (row[b] != 0) return true;
+  }
+  return (row[last] & tail) != 0;
+}
 
 struct RowRun {
   int32_t start, end;
@@ -250,9 +265,7 @@ int Finder::scan_row(int y, const ZoneOutline &outline, bool first_row, bool las
       if (my < mask_->height) {
         const unsigned char *m = mask_->rows + static_cast<size_t>(my) * mask_->stride;
         const int m0 = x0 / f, m1 = std::min<int>((x1 + f - 1) / f, mask_->width);
-        bool any = false;
-        for (int mx = m0; mx < m1 && !any; ++mx) any = (m[mx >> 3] >> (7 - (mx & 7))) & 1;
-        if (any) {
+        if (any_bit(m, m0, m1)) {
           unsigned char *w = masked_row_.begin();
           std::memcpy(w, src, page_->stride);
           for (int mx = m0; mx < m1; ++mx) {

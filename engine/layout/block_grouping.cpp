@@ -34,6 +34,7 @@
 
 using layout_internal::clamp16;
 using layout_internal::gap;
+using layout_internal::GutterIndex;
 using layout_internal::pool32_free;
 using layout_internal::pool_free;
 using layout_internal::rec;
@@ -102,15 +103,15 @@ int gutter(RecordPool *lines, int start, bool up, int pair_top, int pair_bottom,
 }
 
 // Whether lines s and n (side by side) continue each other (note 1).
-bool across_gutter(const MemCallbacks *ops, RecordPool *components, int e, const TextLine *a, const TextLine *b) {
-  return layout_column_gutter(ops, components, e, {a->left, a->right, a->top, a->bottom},
+bool across_gutter(GutterIndex &gutters, int e, const TextLine *a, const TextLine *b) {
+  return gutters.gutter(e, {a->left, a->right, a->top, a->bottom},
                               {b->left, b->right, b->top, b->bottom}) != 0;
 }
 
-bool should_join(const MemCallbacks *ops, RecordPool *components, RecordPool *lines, int s, int n, int e) {
+bool should_join(GutterIndex &gutters, RecordPool *lines, int s, int n, int e) {
   const TextLine *ls = L(lines, s), *ln = L(lines, n);
   int d = hgap(ls, ln);
-  if (d > 0 && across_gutter(ops, components, e, ls, ln)) return false;
+  if (d > 0 && across_gutter(gutters, e, ls, ln)) return false;
   if (d < e) return true;
   if (d < 2 * e) {
     const TextLine *a = ls->left <= ln->left ? ls : ln;
@@ -139,7 +140,7 @@ bool should_join(const MemCallbacks *ops, RecordPool *components, RecordPool *li
 // Whether line p stands in a column, beside a line of another column on its rows with a gutter
 // between them, while line s runs across that gutter (a heading over the columns, p a caption at
 // the top of one of them): then p does not belong to s's block.
-bool crosses_gutter_beside(const MemCallbacks *ops, RecordPool *lines, RecordPool *components, int e,
+bool crosses_gutter_beside(GutterIndex &gutters, RecordPool *lines, int e,
                            const TextLine *s, int p) {
   const TextLine *lp = L(lines, p);
   for (int q = pool_first(lines); q >= 0; q = pool_next(lines, q)) {
@@ -147,7 +148,7 @@ bool crosses_gutter_beside(const MemCallbacks *ops, RecordPool *lines, RecordPoo
     if (q == p || lq->top >= lp->bottom || lq->bottom <= lp->top || hgap(lp, lq) == 0) continue;
     const int g0 = std::min(lp->right, lq->right), g1 = std::max(lp->left, lq->left);
     if (!(s->left < g0 && s->right > g1)) continue;
-    if (across_gutter(ops, components, e, lp, lq)) return true;
+    if (across_gutter(gutters, e, lp, lq)) return true;
   }
   return false;
 }
@@ -158,6 +159,7 @@ struct GroupWork {
   RecordPool *lines;
   RecordPool *components;
   WorkArray<int16_t> *made;  // blocks made here (-1 once merged away)
+  GutterIndex *gutters;
 };
 
 void block_add_line(GroupWork &w, int block, int line) {
@@ -211,7 +213,7 @@ bool merge_nearest(GroupWork &w, int block, int e, bool small) {
         } else {
           if (!(a->top < b->bottom && b->top < a->bottom)) continue;
           d = hgap(a, b);
-          if (d >= 2 * e || (d > 0 && across_gutter(w.ops, w.components, e, a, b))) continue;
+          if (d >= 2 * e || (d > 0 && across_gutter(*w.gutters, e, a, b))) continue;
         }
         if (d < best) {
           best = d;
@@ -333,6 +335,7 @@ int layout_merge_line_neighbours(const AnalysisContext *context, int size, Recor
   if (context == nullptr || lines == nullptr || components == nullptr) return -1;
   if (lines->storage == nullptr || components->storage == nullptr) return layout_error(LAYOUT_ERR_NO_STORAGE);
   const int e = size;
+  GutterIndex gutters(context->ops, components);
   for (int l = pool_first(lines); l >= 0; l = pool_next(lines, l)) line_measure_heights(lines, components, l);
   for (int s = pool_first(lines); s >= 0;) {
     bool merged = true;
@@ -346,7 +349,7 @@ int layout_merge_line_neighbours(const AnalysisContext *context, int size, Recor
         if (ln->top >= ls->bottom) break;
         if (ln->bottom < ls->top || n == s) continue;
         if (!(ls->top < ln->bottom) || (ln->bottom - ln->top) >= 2 * ln->largest_height) continue;
-        if (!should_join(context->ops, components, lines, s, n, e)) continue;
+        if (!should_join(gutters, lines, s, n, e)) continue;
         const int upper = ln->top < ls->top ? n : s;
         const int other = upper == s ? n : s;
         join_lines(lines, components, upper, other);
@@ -365,7 +368,8 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
   if (context == nullptr || blocks == nullptr || lines == nullptr || components == nullptr) return -1;
   const int e = size;
   WorkArray<int16_t> made(context->ops);
-  GroupWork w{context->ops, blocks, lines, components, &made};
+  GutterIndex gutters(context->ops, components);
+  GroupWork w{context->ops, blocks, lines, components, &made, &gutters};
   // 1. Blocks grown from the lines.
   for (int s0 = pool_first(lines); s0 >= 0; s0 = pool_next(lines, s0)) {
     if (L(lines, s0)->block != -1) continue;
@@ -404,11 +408,11 @@ int layout_group_components(const AnalysisContext *context, int size, int left, 
         }
         v = std::max(v, 4);
         if (!(ls->left < lp->right + e && lp->left < ls->right + e && 2 * t < 3 * std::min(2 * e, v))) continue;
-        if (crosses_gutter_beside(context->ops, lines, components, e, ls, p)) continue;
+        if (crosses_gutter_beside(gutters, lines, e, ls, p)) continue;
         if (hgap(ls, lp) > 0) {
           // Lines of two rows beside each other within e: not across a column gutter.
           const int16_t rows_top = std::min(ls->top, lp->top), rows_bottom = std::max(ls->bottom, lp->bottom);
-          if (layout_column_gutter(context->ops, components, e, {ls->left, ls->right, rows_top, rows_bottom},
+          if (gutters.gutter(e, {ls->left, ls->right, rows_top, rows_bottom},
                                    {lp->left, lp->right, rows_top, rows_bottom}) != 0) {
             continue;
           }

@@ -333,7 +333,8 @@ class Rebuild {
 class Merger {
  public:
   Merger(const AnalysisContext *context, int size, RecordPool *blocks, RecordPool *lines, RecordPool *components)
-      : context_(context), a_(size), blocks_(blocks), lines_(lines), components_(components) {}
+      : context_(context), a_(size), blocks_(blocks), lines_(lines), components_(components),
+        gutters_(context->ops, components) {}
 
   int pass2();
   int type1();
@@ -519,12 +520,13 @@ class Merger {
   // gutter: such blocks are two columns, whatever the searches find.
   bool across_gutter(int x, int y) const {
     return any_facing(x, y, [&](const TextLine *p, const TextLine *q) {
-      return hgap(p, q) > 0 && layout_column_gutter(context_->ops, components_, a_, {p->left, p->right, p->top, p->bottom},
-                                                    {q->left, q->right, q->top, q->bottom}) != 0;
+      return hgap(p, q) > 0 && gutters_.gutter(a_, {p->left, p->right, p->top, p->bottom},
+                                               {q->left, q->right, q->top, q->bottom}) != 0;
     });
   }
 
   int merge_into(int x, int y) {
+    gutters_.reset();  // rebuilding the lines may release components
     if (block_merge(blocks_, x, y, lines_) != 0) return layout_error(LAYOUT_ERR_BLOCK_MERGE);
     if (block_rebuild_lines(context_, x, blocks_, lines_, components_) != 0) {
       return layout_error(LAYOUT_ERR_BLOCKS_FROM_LINES);
@@ -538,6 +540,7 @@ class Merger {
   const AnalysisContext *context_;
   int a_;
   RecordPool *blocks_, *lines_, *components_;
+  mutable layout_internal::GutterIndex gutters_;
 };
 
 int Merger::search(PairTest test) {

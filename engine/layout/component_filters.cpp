@@ -603,6 +603,7 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
     return nullptr;
   }
   const int64_t limit = static_cast<int64_t>(size) * p;
+  layout_internal::GutterIndex gutters(context->ops, components);
   for (size_t i = 0; i < order.size(); ++i) {
     const int c = order[i];
     if (rec<AreaComponent>(components, c)->owner != -1) continue;
@@ -646,8 +647,8 @@ RecordPool *layout_scan_region_rows(const AnalysisContext *context, RecordPool *
         if (!shares) continue;
         const int g = gap(a->left, a->right, ln2->left, ln2->right);
         if (static_cast<int64_t>(q) * g >= limit) continue;
-        if (g > 0 && layout_column_gutter(context->ops, components, size, {ln2->left, ln2->right, ln2->top, ln2->bottom},
-                                          {a->left, a->right, a->top, a->bottom}) != 0) {
+        if (g > 0 && gutters.gutter(size, {ln2->left, ln2->right, ln2->top, ln2->bottom},
+                                    {a->left, a->right, a->top, a->bottom}) != 0) {
           continue;  // a column gutter lies between them
         }
         rec<AreaComponent>(components, ln2->last_member)->next_member = order[j];

@@ -18,9 +18,11 @@
 
 namespace layout_internal {
 
+// The record in place, as pool_record finds it (inline: the passes read records in their inner
+// loops).
 template <typename T>
 inline T *rec(const RecordPool *pool, int n) {
-  return static_cast<T *>(pool_record(pool, n));
+  return reinterpret_cast<T *>(pool->storage + static_cast<size_t>(n) * static_cast<size_t>(pool->record_size));
 }
 
 inline int16_t clamp16(long v) {

@@ -13,7 +13,8 @@
  *     does not miss a dithered area. Only rows inside the area are looked at.
  *  2. The rows are kept as 32-bit words, leftmost pixel in the top bit, over the area's whole
  *     words. The horizontal closing is a dilation by 3 pixels to the right and an erosion by 3
- *     back, done with word shifts; the vertical closing ORs the ANDs of row pairs 2 to 4 apart.
+ *     back, done with word shifts; the vertical closing ORs the ANDs of row pairs 2 to 4 apart
+ *     (each row below ANDed once with the OR of the rows above that pair with it).
  *     Both closings keep rings of 8 rows (the page rows of a row's neighbourhood and the first
  *     closing's rows), so the page is read once, row by row.
  *  3. Sampling takes from every f-th row (counted from the area's top; the row 1 below it for
@@ -113,16 +114,25 @@ class TextureRows {
   }
 
   // Vertical closing of row y of the rows `get` gives: every pair of rows a < y < b, b - a <= 4,
-  // both inside the area, adds their AND.
+  // both inside the area, adds their AND. Grouped by b: row y + k (k = 1 to 3) ANDed with the OR
+  // of the rows y - 4 + k to y - 1 (the seven rows stay in the rings while they are read).
   template <typename Get>
   void vertical(int y, Word *out, Get get) {
     std::memcpy(out, get(y), sizeof(Word) * n_);
-    for (int a = std::max(y - 3, top_); a < y; ++a) {
-      for (int b = y + 1; b <= a + 4 && b < bottom_; ++b) {
-        const Word *ra = get(a);
-        const Word *rb = get(b);
-        for (int i = 0; i < n_; ++i) out[i] |= ra[i] & rb[i];
-      }
+    const int above = y - std::max(y - 3, top_);       // rows above y inside the area, 0 to 3
+    const int below = std::min(y + 3, bottom_ - 1) - y;  // rows below, 0 to 3
+    if (above == 0 || below <= 0) return;
+    const Word *up[3] = {get(y - 1), above > 1 ? get(y - 2) : nullptr, above > 2 ? get(y - 3) : nullptr};
+    const Word *down[3] = {get(y + 1), below > 1 ? get(y + 2) : nullptr, below > 2 ? get(y + 3) : nullptr};
+    // Row y + k pairs with the rows y - 1 .. y - (4 - k) that exist: u3, u2 and u1.
+    for (int i = 0; i < n_; ++i) {
+      const Word u1 = up[0][i];
+      const Word u2 = above > 1 ? u1 | up[1][i] : u1;
+      const Word u3 = above > 2 ? u2 | up[2][i] : u2;
+      Word v = down[0][i] & u3;
+      if (below > 1) v |= down[1][i] & u2;
+      if (below > 2) v |= down[2][i] & u1;
+      out[i] |= v;
     }
   }
 

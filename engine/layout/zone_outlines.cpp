@@ -105,6 +105,50 @@ struct PageView {
     const int bit = (page->rows[static_cast<size_t>(y) * page->stride + x / 8] >> (7 - x % 8)) & 1;
     return bit == background;
   }
+
+  // How far a left edge at x widens toward `limit` on row v: the least x' >= limit with every
+  // pixel of [x', x) background (x when x <= limit). Unturned pages are read a byte at a time.
+  int widen_left(int x, int limit, int v) const {
+    if (orientation != 0 || page->rows == nullptr) {
+      while (x - 1 >= limit && background_at(x - 1, v)) --x;
+      return x;
+    }
+    if (x <= limit || v < 0 || v >= page->height) return x <= limit ? x : limit;
+    const unsigned char *row = page->rows + static_cast<size_t>(v) * page->stride;
+    const unsigned char empty = background == 1 ? 0xFF : 0x00;
+    const int low = std::max(limit, 0);
+    for (int p = std::min<int>(x, page->width) - 1; p >= low;) {
+      if ((p & 7) == 7 && p - 7 >= low && row[p >> 3] == empty) {
+        p -= 8;
+        continue;
+      }
+      if (((row[p >> 3] >> (7 - (p & 7))) & 1) != background) return p + 1;
+      --p;
+    }
+    return limit;
+  }
+
+  // How far a right edge at x widens toward `limit` on row v: the greatest x' <= limit with
+  // every pixel of [x, x') background (x when x >= limit).
+  int widen_right(int x, int limit, int v) const {
+    if (orientation != 0 || page->rows == nullptr) {
+      while (x + 1 <= limit && background_at(x, v)) ++x;
+      return x;
+    }
+    if (x >= limit || v < 0 || v >= page->height) return x >= limit ? x : limit;
+    const unsigned char *row = page->rows + static_cast<size_t>(v) * page->stride;
+    const unsigned char empty = background == 1 ? 0xFF : 0x00;
+    const int high = std::min<int>(limit, page->width);
+    for (int p = std::max(x, 0); p < high;) {
+      if ((p & 7) == 0 && p + 8 <= high && row[p >> 3] == empty) {
+        p += 8;
+        continue;
+      }
+      if (((row[p >> 3] >> (7 - (p & 7))) & 1) != background) return p;
+      ++p;
+    }
+    return limit;
+  }
 };
 
 class BlockZones {
@@ -364,10 +408,10 @@ bool BlockZones::widen_spans() {
           const int row = spans_.at(e)->row;
           int x = value;
           if (side == 0) {
-            while (x - 1 >= limit && view_.background_at(x - 1, row)) --x;
+            x = view_.widen_left(x, limit, row);
             target = std::max(target, x);
           } else {
-            while (x + 1 <= limit && view_.background_at(x, row)) ++x;
+            x = view_.widen_right(x, limit, row);
             target = std::min(target, x);
           }
         }
@@ -402,12 +446,21 @@ bool BlockZones::fill_notches(bool *filled) {
     for (int side = 0; side < 2; ++side) {
       for (int i = 0; i < n; ++i) edge[i] = side == 0 ? spans_.at(rows[i])->left : spans_.at(rows[i])->right;
       for (int y = 1; y + 1 < n; ++y) {
+        // The less outward edge of the best pair a < y < b, b - a <= ZONE_NOTCH_ROWS: for each a,
+        // the most outward edge of the rows below y that reach it (a running minimum, or maximum).
+        int below[ZONE_NOTCH_ROWS];
+        const int last = std::min(n - 1, y + ZONE_NOTCH_ROWS - 1);
+        for (int b = y + 1; b <= last; ++b) {
+          const int v = edge[b];
+          below[b - y - 1] = b == y + 1 ? v : side == 0 ? std::min(below[b - y - 2], v) : std::max(below[b - y - 2], v);
+        }
         int best = side == 0 ? 32767 : -32768;
         for (int a = std::max(0, y - ZONE_NOTCH_ROWS); a < y; ++a) {
-          for (int b = y + 1; b < n && b - a <= ZONE_NOTCH_ROWS; ++b) {
-            if (side == 0) best = std::min<int>(best, std::max(edge[a], edge[b]));
-            else best = std::max<int>(best, std::min(edge[a], edge[b]));
-          }
+          const int reach = std::min(last, a + ZONE_NOTCH_ROWS);
+          if (reach < y + 1) continue;
+          const int v = below[reach - y - 1];
+          if (side == 0) best = std::min<int>(best, std::max<int>(edge[a], v));
+          else best = std::max<int>(best, std::min<int>(edge[a], v));
         }
         RowSpan *span = spans_.at(rows[y]);
         const int32_t o = neighbour(rows[y], side == 0 ? -1 : 1);

@@ -9,8 +9,10 @@
  *   slant_table, shear_row_shifts, row_first_black, row_end_black, shift_rows, slant_shear
  *
  * Notes
- *  1. Runs are found a byte at a time with two tables (leading white and leading black pixels of
- *     a byte). A byte of the reversed row is addressed by its place from the left.
+ *  1. Runs are found a word at a time: the word holding pixel x (words are stored right to left,
+ *     the leftmost pixel of a word in its top bit) is shifted so that x is its top bit, and the
+ *     leading bits of the run's colour are counted, so that a long white stretch costs one step
+ *     for every 32 pixels.
  *  2. line_pieces works in a run store of its own (growable block, 512 runs at a time). Every row
  *     keeps its runs as a chain from left to right. Propagation makes every run of a row overlap
  *     exactly one run of the row below: either a run that was already there (runs below that the
@@ -59,7 +61,7 @@
 #include "engine/recognition/line_pieces.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -72,24 +74,6 @@ int fail(int code) {
   return -1;
 }
 
-// Note 1: leading white (zero) and black (one) pixels of a byte, most significant bit first.
-constexpr std::array<uint8_t, 256> make_leading(bool black) {
-  std::array<uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    int n = 0;
-    while (n < 8 && (((b >> (7 - n)) & 1) != 0) == black) ++n;
-    t[b] = static_cast<uint8_t>(n);
-  }
-  return t;
-}
-constexpr std::array<uint8_t, 256> kLeadWhite = make_leading(false);
-constexpr std::array<uint8_t, 256> kLeadBlack = make_leading(true);
-
-// Byte k from the left of a reversed row (pixels 8k .. 8k + 7, the leftmost in bit 7).
-inline unsigned row_byte(const uint32_t *row, int words_per_row, int k) {
-  const uint32_t w = row[words_per_row - 1 - k / 4];
-  return (w >> (24 - 8 * (k % 4))) & 0xFFu;
-}
 
 constexpr int kSlantTable[SLANT_MAX_DEGREES + 1] = {0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 11, 12};
 
@@ -332,11 +316,12 @@ int row_runs(const uint32_t *row, int words_per_row, int first_column, int width
   const int end = first_column + width;
   int x = first_column, n = 0;
   bool black = false;
-  while (x < end) {
-    const int off = x & 7;
-    const unsigned b = (row_byte(row, words_per_row, x >> 3) << off) & 0xFFu;
-    const int avail = std::min(8 - off, end - x);
-    const int run = black ? kLeadBlack[b] : kLeadWhite[b];
+  while (x < end) {  // note 1
+    const int off = x & 31;
+    const uint32_t w = row[words_per_row - 1 - (x >> 5)] << off;
+    const uint32_t other = black ? ~w : w;  // its top bits are zero while the run goes on
+    const int avail = std::min(32 - off, end - x);
+    const int run = std::countl_zero(other);
     if (run >= avail) {
       x += avail;
       continue;

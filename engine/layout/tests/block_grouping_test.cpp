@@ -173,6 +173,62 @@ TEST_F(BlockGroupingTest, GutterBesideJustifiedLinesWithWideWordSpaces) {
   }
 }
 
+TEST_F(BlockGroupingTest, OneGutterIndexFollowsItsStoreBetweenQuestions) {
+  // Two columns of six prose lines (four words of four letters, spaces 12), a gutter of 64 between
+  // them; the question is asked about the first row. One index answers all the questions while
+  // components come and go: a picture across the gutter (taller than the rows the index keeps by
+  // top row) ends the band, and so does a word run across the gutter on the second row.
+  auto line = [&](int x, int top) {
+    for (int w = 0; w < 3; ++w) x = word(4, x, top) + 12;
+    return word(4, x, top);
+  };
+  GutterBox left{}, right{};
+  for (int row = 0; row < 6; ++row) {
+    const int top = 100 + 45 * row;
+    const int end = line(10, top);
+    const int far = line(end + 64, top);
+    if (row == 0) {
+      left = {10, end, top, top + 30};
+      right = {end + 64, far, top, top + 30};
+    }
+  }
+  const int mid = (left.right + right.left) / 2;  // the picture's middle
+  layout_internal::GutterIndex index(Heap::ops(), comps_);
+  auto both = [&](int expected) {
+    EXPECT_EQ(index.gutter(30, left, right), expected);
+    EXPECT_EQ(index.gutter(30, right, left), expected);  // asked again, the boxes swapped
+    EXPECT_EQ(layout_column_gutter(Heap::ops(), comps_, 30, left, right), expected);
+  };
+  {
+    SCOPED_TRACE("columns");
+    both(1);
+  }
+  const int picture = add_component(comps_, mid - 100, mid + 100, 150, 400, 5000);
+  {
+    SCOPED_TRACE("a picture across the gutter below the first row");
+    both(0);
+  }
+  ASSERT_EQ(pool_unlink(comps_, picture), 0);
+  {
+    SCOPED_TRACE("the picture released");
+    both(1);
+  }
+  const int across = add_component(comps_, left.right - 10, right.left + 10, 145, 175, 600);
+  {
+    SCOPED_TRACE("a word across the gutter on the second row");
+    both(0);
+  }
+  // Moved in place, out of the gutter: the store's count and ends stay, so the index is told.
+  auto *moved = static_cast<AreaComponent *>(pool_record(comps_, across));
+  moved->left = 2000;
+  moved->right = 2084;
+  index.reset();
+  {
+    SCOPED_TRACE("the word moved away");
+    both(1);
+  }
+}
+
 TEST_F(BlockGroupingTest, ACaptionAtTheTopOfAColumnStaysOutOfTheHeadingAcrossTheColumns) {
   // A heading from 10 to 874 over two columns of prose lines (10 .. 382 and 440 .. 812, gutter 58);
   // the right column opens with a caption on the rows of the left column's first line.
