@@ -18,8 +18,10 @@
  *  3. A text zone's frame starts at the left edge of its print, not of its zone: the engine's
  *     text zones may reach across the whole page, and a frame as wide as the paper placed in
  *     the margin would carry the text off its place. It is a tenth and a quarter inch wider
- *     than the zone (room for a wider face), but ends before a zone beside it right of its
- *     print (frames are opaque: it would hide a picture) and on the paper.
+ *     than the zone (room for a wider face), but ends before the frame of a zone beside it
+ *     that begins right of its print (frames are opaque: it would hide a picture or the other
+ *     zone's text; a text zone's box may reach left of where its frame begins) and on the
+ *     paper.
  *  4. Tables: a table zone with a grid (its column and row lines) is written as rows, one
  *     paragraph each, at the exact spacing of its row lines; each cell after a row's first
  *     starts with a tab at its column's left tab stop (the column lines' distance from the
@@ -526,6 +528,13 @@ extern "C" void rtf_font_sizes(LayoutRtfWriter *w, RtfZone *zones) {
   rtf_harmonise_sizes(zones);
 }
 
+// Where a zone's frame begins on the page: a text zone's at the left edge of its print.
+static int frame_left(const RtfZone *z) {
+  const int box = rtf_box_left(z);
+  if (z->kind != RTF_ZONE_GRAPHIC && z->min_left < z->max_right && z->min_left > box) return z->min_left;
+  return box;
+}
+
 extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   const RtfLine *l = current_line(z);
   rtf_put_font_size(w, z->font_size);
@@ -538,8 +547,7 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   z->current_font = font_class;
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) {
     // Note 3.
-    int left = rtf_box_left(z);
-    if (z->kind != RTF_ZONE_GRAPHIC && z->min_left < z->max_right && z->min_left > left) left = z->min_left;
+    const int left = frame_left(z);
     const int right = rtf_box_left(z) + box_width(z);
     int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
     // Room for the document's face: a tenth and a quarter inch more, so that a line set a
@@ -549,10 +557,10 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
       // ... but never over a zone beside it right of its print: a frame is opaque.
       const int print_right = z->min_left < z->max_right ? z->max_right : right;
       for (const RtfZone *o = w->zones; o != nullptr; o = o->next) {
-        if (o == z || rtf_box_left(o) < print_right || rtf_box_top(o) >= rtf_box_bottom(z) ||
+        if (o == z || frame_left(o) < print_right || rtf_box_top(o) >= rtf_box_bottom(z) ||
             rtf_box_bottom(o) <= rtf_box_top(z))
           continue;
-        const int room = to_twips(w, rtf_box_left(o) - left);
+        const int room = to_twips(w, frame_left(o) - left);
         if (room < width) width = room > 0 ? room : width;
       }
     }

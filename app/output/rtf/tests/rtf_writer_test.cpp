@@ -578,6 +578,20 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile k;
   k.write(beside, patterned(320, 3300));
   EXPECT_NE(k.text().find("\\posx480\\posy720 \\absw5280 "), std::string::npos) << k.text();
+  // Beside a text zone whose box reaches back under this print but whose print (and frame)
+  // begins at 1,400 pixels, the frame ends at that frame: 5,520 twips, never over its text.
+  FakePage columns;
+  columns.zone(0, 300, 2480, 400);
+  columns.begin_line(250, 300);
+  columns.text("left");
+  columns.end_line();
+  columns.zone(300, 300, 2480, 400);
+  columns.begin_line(1400, 300);
+  columns.text("right");
+  columns.end_line();
+  RtfFile c;
+  c.write(columns);
+  EXPECT_NE(c.text().find("\\posx480\\posy720 \\absw5520 "), std::string::npos) << c.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
