@@ -88,7 +88,8 @@
  *     "1.1" comes back "tI", "+1.1%" "+tl%" and "1.8" "tB" (the figures after it read as the
  *     letters they look like, which the dictionary may then make a word of: "lb"). A "t" is
  *     shorter than a figure and narrow; a "1." is as tall as the figure after it and wider by the
- *     stop. A word of signs ("+", "-") or none, a "t", then characters that are figures or that
+ *     stop. A word of signs ("+", "-") or none, a "t" (or a character the recogniser read first
+ *     as "t" and the post-processor made another letter of), then characters that are figures or that
  *     the recogniser read first as a figure alone, then percent signs or none, whose "t" has the
  *     top and bottom of the character after it (within a tenth of its height, a pixel at least)
  *     and is at least 4/3 of its width or 3/4 of its own height wide, is read with "1." for the
@@ -640,7 +641,12 @@ extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlter
     if (end < t + 2) continue;
     CharResult *a = static_cast<CharResult *>(pool_record(chars, members[t]));
     CharResult *b = static_cast<CharResult *>(pool_record(chars, members[t + 1]));
-    if (single_code(a) != 't') continue;
+    if (single_code(a) != 't') {
+      // A "t" the post-processor made a capital or a stroke at a word's start ("L8", "lB").
+      uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+      int score = 0;
+      if (alternative(context, members[t], 0, codes, &score) != 0 || codes[0] != 't' || codes[1] != 0) continue;
+    }
     figures.clear();
     for (size_t i = t + 1; i < end; ++i) {
       const uint16_t f =

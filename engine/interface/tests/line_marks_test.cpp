@@ -289,7 +289,8 @@ int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
   return 0;
 }
 
-// A figure 1 with the stop touching it, read "t" ("tI" for 1.1, "+tl%" for +1.1%, "tB" for 1.8):
+// A figure 1 with the stop touching it, read "t" ("tI" for 1.1, "+tl%" for +1.1%, "tB" for 1.8,
+// or "Ll%" for 1.1% where the recogniser's "t" was made a capital):
 // a "t" as tall as the figure after it and a third wider than it or three quarters as wide as it
 // is tall, after nothing but signs, before characters the recogniser read first as figures and
 // perhaps percent signs, is "1." and those figures; a "t" of a letter's height, a narrow one,
@@ -300,7 +301,8 @@ TEST(LineMarksTest, AFigureAndItsStopReadAsALetterBecomeFigures) {
     const char *what;
     std::vector<std::u16string> word;
     std::u16string firsts;       // the recogniser's first reading of each character
-    int t_top, t_width;          // the "t"'s box: bottom 29; the others 19 wide, 0 to 29
+    int t_top, t_width;          // the box of the first character after the signs: bottom 29;
+                                 // the others 19 wide, 0 to 29
     std::u16string expected;     // the texts joined
   };
   const Case cases[] = {
@@ -311,6 +313,8 @@ TEST(LineMarksTest, AFigureAndItsStopReadAsALetterBecomeFigures) {
       {"+1.1% read +tl%", {u"+", u"t", u"l", u"%"}, u"+t1%", 0, 25, u"+1.1%"},
       {"1.7% read t7%", {u"t", u"7", u"%"}, u"t7%", 0, 25, u"1.7%"},
       {"-1.05 read -tO5", {u"-", u"t", u"O", u"5"}, u"-t05", 0, 25, u"-1.05"},
+      {"1.1% read Ll%, the L read first as t", {u"L", u"l", u"%"}, u"t1%", 0, 25, u"1.1%"},
+      {"a capital read first as itself", {u"L", u"8"}, u"L8", 0, 25, u"L8"},
       {"a t of a letter's height", {u"t", u"I"}, u"t1", 5, 26, u"tI"},
       {"a t as narrow as a letter", {u"t", u"I"}, u"t1", 0, 20, u"tI"},
       {"another letter", {u"f", u"I"}, u"f1", 0, 26, u"fI"},
@@ -329,9 +333,12 @@ TEST(LineMarksTest, AFigureAndItsStopReadAsALetterBecomeFigures) {
     ASSERT_EQ(members.size(), c.word.size());
     Firsts f;
     f.codes.resize(size_t(*std::max_element(members.begin(), members.end()) + 1), u'?');
+    const size_t first = size_t(std::find_if(c.word.begin(), c.word.end(),
+                                             [](const std::u16string &x) { return x != u"+" && x != u"-"; }) -
+                                c.word.begin());
     for (size_t i = 0; i < members.size(); ++i) {
       CharResult *r = t.chr(members[i]);
-      const bool is_t = c.word[i] == u"t";
+      const bool is_t = i == first;
       r->left = int16_t(30 * i), r->right = int16_t(30 * i + (is_t ? c.t_width : 19));
       r->top = int16_t(is_t ? c.t_top : 0), r->bottom = 29;
       f.codes[size_t(members[i])] = c.firsts[i];
@@ -1348,6 +1355,35 @@ TEST(LineMarksTest, LettersInsideANumberBecomeFigures) {
   }
   Readings r;
   EXPECT_EQ(word_figure_letters(nullptr, nullptr, readings_alternative, &r), -1);
+}
+
+// Figures the recogniser read as figures and the post-processor made letters of ("0.Bl" for 0.81):
+// with every such character read as its first reading the word is a number, so it becomes one even
+// with one digit only; a word whose letters the recogniser read as letters too stays.
+TEST(LineMarksTest, FiguresReadFirstAsFiguresInsideANumberStayFigures) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::u16string firsts;  // the recogniser's first reading of each character
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"0.81 read 0.Bl", {u"0", u".", u"B", u"l"}, u"0.81", u"0.81"},
+      {"a letter read first as a letter", {u"0", u".", u"B", u"a"}, u"0.8a", u"0.Ba"},
+      {"look-alikes the recogniser read as letters", {u"0", u".", u"B", u"l"}, u"0.Bl", u"0.Bl"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    Firsts f;
+    for (int k = 0, n = t.word(w)->first_char; k < t.word(w)->char_count; ++k, n = t.chr(n)->next_char) {
+      if (f.codes.size() <= size_t(n)) f.codes.resize(size_t(n) + 1, u'?');
+      f.codes[size_t(n)] = c.firsts[size_t(k)];
+    }
+    EXPECT_GE(word_figure_letters(t.words, t.chars, first_reading, &f), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
 }
 
 // A first "1" or "0" before small letters becomes the capital T or O when the dictionary holds the
