@@ -14,9 +14,11 @@
  *     with a digit, holds two digits at least before its ending and is no number is read as one
  *     when every character holding letters before the ending can be read as figures, fewer of
  *     them than its digits: a character takes its first reading within kNearScore of its best
- *     that makes the word a number, else each of its letters the figure it looks like (O, o, Q
- *     and the accented o, u and ø 0; l, I, i, t and the accented i 1; inside the figures only,
- *     B 8, Z or z 2, and S, s, $ or § whichever of 5 and 8 a one-character text offers first).
+ *     that makes the word a number (the other characters taken as the recogniser first read them
+ *     where that is a figure alone, so that "0.Bl" whose B and l it read 8 and 1 is 0.81), else
+ *     each of its letters the figure it looks like (O, o, Q and the accented o, u and ø 0; l, I,
+ *     i, t and the accented i 1; inside the figures only, B 8, Z or z 2, and S, s, $ or §
+ *     whichever of 5 and 8 a one-character text offers first).
  *     A letter that is no look-alike, or one left over, leaves the word as it is ("4HG", "10am",
  *     "12B"); so does a sign that is neither figure nor letter (the bars and brackets of cheque
  *     lines, "24244777594|"); words starting with a letter ("B52", "A4") are codes and are never
@@ -121,8 +123,9 @@ uint16_t five_or_eight(CharAlternative alternative, void *context, int n) {
 // Note 17: character i's text read as figures: a reading within kNearScore of its first that makes
 // the word a number (*near set), else its letters (from `at` in the word) taken for the figures
 // they look like; empty when neither.
-std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, size_t at,
-                           const std::vector<int> &members, CharAlternative alternative, void *context, bool *near) {
+std::u16string figure_text(const std::vector<std::u16string> &texts, const std::vector<std::u16string> &firsts,
+                           size_t i, size_t at, const std::vector<int> &members, CharAlternative alternative,
+                           void *context, bool *near) {
   int first = 0;
   *near = false;
   for (int k = 0; k < kAlternatives; ++k) {
@@ -131,7 +134,7 @@ std::u16string figure_text(const std::vector<std::u16string> &texts, size_t i, s
     if (!alternative_text(alternative, context, members[i], k, &reading, &score)) break;
     if (k == 0) first = score;
     if (score > first + kNearScore) break;
-    if (!reading.empty() && plain_number(word_with(texts, i, reading))) {
+    if (!reading.empty() && plain_number(word_with(firsts, i, reading))) {
       *near = true;
       return reading;
     }
@@ -172,7 +175,7 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
   int changed = 0;
   std::vector<int> members;
-  std::vector<std::u16string> read, texts, mended;
+  std::vector<std::u16string> read, texts, mended, firsts;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
@@ -196,6 +199,15 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
       };
       if (!std::all_of(word.begin(), word.begin() + static_cast<long>(end), letter_or_figure)) continue;
       // Every character holding a letter among the figures is read as figures, or none is.
+      // The word as the recogniser read it first: a near reading is judged with the characters
+      // after it read so too ("0.Bl" for 0.81, the B and l read first 8 and 1).
+      firsts = texts;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+        int score = 0;
+        if (alternative(context, members[i], 0, codes, &score) == 0 && digit(codes[0]) && codes[1] == 0)
+          firsts[i] = std::u16string(1, char16_t(codes[0]));
+      }
       bool whole = true;
       size_t looks = 0, at = 0;
       for (size_t i = 0; i < texts.size() && whole; at += texts[i].size(), ++i) {
@@ -204,7 +216,8 @@ extern "C" int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlt
           letter = letter || (at + k < end && !digit(texts[i][k]) && !number_mark(texts[i][k]));
         if (!letter) continue;
         bool near = false;
-        mended[i] = figure_text(mended, i, at, members, alternative, context, &near);
+        mended[i] = figure_text(mended, firsts, i, at, members, alternative, context, &near);
+        firsts[i] = mended[i];
         whole = !mended[i].empty();
         looks += near ? 0 : 1;
       }

@@ -85,11 +85,15 @@
  *     among its first eight alternatives, and the spaces beside it leave the stream. A bracket
  *     that opens a group of figures ("2026 (27)") is closed later in its word and stays.
  *  8. A figure and the full stop after it touch and read as one letter: "1." as "t", so that
- *     "1.1" comes back "tI" (the second "1" read as a letter beside it). A "t" is shorter than a
- *     figure; a "1." is as tall as the figure after it and wider than it by the stop. A word of
- *     two characters, a "t" and a stroke ("1", "I", "l" or the recogniser's stroke) that the
- *     recogniser read first as "1", whose "t" has the stroke's top and bottom (within a tenth of
- *     its height, a pixel at least) and is at least 4/3 of its width, is read "1.1".
+ *     "1.1" comes back "tI", "+1.1%" "+tl%" and "1.8" "tB" (the figures after it read as the
+ *     letters they look like, which the dictionary may then make a word of: "lb"). A "t" is
+ *     shorter than a figure and narrow; a "1." is as tall as the figure after it and wider by the
+ *     stop. A word of signs ("+", "-") or none, a "t" (or a character the recogniser read first
+ *     as "t" and the post-processor made another letter of), then characters that are figures or that
+ *     the recogniser read first as a figure alone, then percent signs or none, whose "t" has the
+ *     top and bottom of the character after it (within a tenth of its height, a pixel at least)
+ *     and is at least 4/3 of its width or 3/4 of its own height wide, is read with "1." for the
+ *     "t" and those figures.
  * 19. A percent sign cut in two. The lower ring of a "%" after a figure is sometimes cut off and
  *     read as a letter or figure of its own ("(20%0)."): a "0", "o" or "O" straight after such a
  *     "%" (no space between) that starts inside its box, right of its middle, whose top lies
@@ -602,32 +606,69 @@ extern "C" int line_percent_rings(RecordPool *chars, uint16_t *stream, size_t *c
   return changed;
 }
 
+// Note 8: the figure a character following a "1." stands for: its own text when that is a figure,
+// else the recogniser's first reading when that is a figure alone; 0 when neither.
+namespace {
+uint16_t figure_after_stop(CharAlternative alternative, void *context, int n, const CharResult *c) {
+  if (digit(single_code(c))) return single_code(c);
+  uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+  int score = 0;
+  if (alternative(context, n, 0, codes, &score) != 0) return 0;
+  return digit(codes[0]) && codes[1] == 0 ? codes[0] : 0;
+}
+}  // namespace
+
 // Note 8.
 extern "C" int word_figure_stops(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
   if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
-  constexpr uint16_t kStroke = 1;  // the recogniser's stroke, "l", "I" or "1"
   int changed = 0;
   std::vector<int> members;
+  std::vector<uint16_t> figures;
   for (int w = 0; w < pool_high_water(words); ++w) {
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
-    if (members.size() != 2) continue;
-    CharResult *a = static_cast<CharResult *>(pool_record(chars, members[0]));
-    CharResult *b = static_cast<CharResult *>(pool_record(chars, members[1]));
-    const uint16_t second = single_code(b);
-    if (single_code(a) != 't' || (second != '1' && second != 'I' && second != 'l' && second != kStroke)) continue;
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, members[1], 0, codes, &score) != 0 || codes[0] != '1' || codes[1] != 0) continue;
+    // Signs before the "t", the "t", figures after it, percent signs after them.
+    size_t t = 0;
+    while (t < members.size()) {
+      const uint16_t sign = single_code(static_cast<const CharResult *>(pool_record(chars, members[t])));
+      if (sign != '+' && sign != '-') break;
+      ++t;
+    }
+    size_t end = members.size();
+    while (end > t + 2 &&
+           single_code(static_cast<const CharResult *>(pool_record(chars, members[end - 1]))) == '%')
+      --end;
+    if (end < t + 2) continue;
+    CharResult *a = static_cast<CharResult *>(pool_record(chars, members[t]));
+    CharResult *b = static_cast<CharResult *>(pool_record(chars, members[t + 1]));
+    if (single_code(a) != 't') {
+      // A "t" the post-processor made a capital or a stroke at a word's start ("L8", "lB").
+      uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+      int score = 0;
+      if (alternative(context, members[t], 0, codes, &score) != 0 || codes[0] != 't' || codes[1] != 0) continue;
+    }
+    figures.clear();
+    for (size_t i = t + 1; i < end; ++i) {
+      const uint16_t f =
+          figure_after_stop(alternative, context, members[i], static_cast<const CharResult *>(pool_record(chars, members[i])));
+      if (f == 0) break;
+      figures.push_back(f);
+    }
+    if (figures.size() != end - t - 1) continue;
     const int height = b->bottom - b->top, slack = std::max(1, height / 10);
+    const int width = a->right - a->left, own_height = a->bottom - a->top;
     if (std::abs(a->top - b->top) > slack || std::abs(a->bottom - b->bottom) > slack ||
-        3 * (a->right - a->left) < 4 * (b->right - b->left))
+        (3 * width < 4 * (b->right - b->left) && 4 * width < 3 * own_height))
       continue;
     std::fill(a->text, a->text + CHAR_TEXT_SLOTS, 0);
     a->text[0] = '1';
     a->text[1] = '.';
-    b->text[0] = '1';
-    b->text[1] = 0;
+    for (size_t i = t + 1; i < end; ++i) {
+      CharResult *c = static_cast<CharResult *>(pool_record(chars, members[i]));
+      if (single_code(c) == figures[i - t - 1]) continue;
+      std::fill(c->text, c->text + CHAR_TEXT_SLOTS, 0);
+      c->text[0] = figures[i - t - 1];
+    }
     ++changed;
   }
   return changed;

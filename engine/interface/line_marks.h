@@ -4,7 +4,7 @@
  *   word_marks_by_depth   a "." that is tall and hangs below its word's baseline becomes ",", a
  *                         "'" on the baseline "." or ","
  *   word_plain_figures    a rare character inside a word of figures takes a figure alternative
- *   word_figure_stops     "1.1" read "tI" (the figure and its stop touching) is read "1.1"
+ *   word_figure_stops     "1.1" read "tI", "+1.1%" "+tl%" (the figure and its stop touching) read as figures
  *   word_item_codes       an item code ("B-2210", "JEM-1") keeps the recogniser's letters and digits
  *   word_postcodes        a postcode before its inward code ("51 4HG") keeps its letters and digits
  *   word_figure_letters   letters shaped like figures inside a number ("196t.", "188ûs") become

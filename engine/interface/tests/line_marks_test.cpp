@@ -289,41 +289,63 @@ int first_reading(void *context, int n, int k, uint16_t *codes, int *score) {
   return 0;
 }
 
-// "1.1" with the stop touching the first figure, read "tI": a "t" as tall as the stroke after it
-// and a third wider, beside a stroke the recogniser read first as "1", is "1." and "1"; a "t" of
-// a letter's height, a narrow one, another letter or a stroke read first as a letter stay.
+// A figure 1 with the stop touching it, read "t" ("tI" for 1.1, "+tl%" for +1.1%, "tB" for 1.8,
+// or "Ll%" for 1.1% where the recogniser's "t" was made a capital):
+// a "t" as tall as the figure after it and a third wider than it or three quarters as wide as it
+// is tall, after nothing but signs, before characters the recogniser read first as figures and
+// perhaps percent signs, is "1." and those figures; a "t" of a letter's height, a narrow one,
+// another letter, a stroke or letter read first as a letter, a letter after the figures and a
+// "t" after a letter stay.
 TEST(LineMarksTest, AFigureAndItsStopReadAsALetterBecomeFigures) {
   struct Case {
     const char *what;
-    std::u16string first, second;
-    char16_t second_first_reading;
-    int first_top, first_right;  // the first character's box: left 0, bottom 29
-    std::u16string expected;     // both texts joined
+    std::vector<std::u16string> word;
+    std::u16string firsts;       // the recogniser's first reading of each character
+    int t_top, t_width;          // the box of the first character after the signs: bottom 29;
+                                 // the others 19 wide, 0 to 29
+    std::u16string expected;     // the texts joined
   };
   const Case cases[] = {
-      {"1.1 read tI", u"t", u"I", u'1', 0, 26, u"1.1"},
-      {"1.1 read t1", u"t", u"1", u'1', 0, 26, u"1.1"},
-      {"1.1 read tl", u"t", u"l", u'1', 1, 26, u"1.1"},
-      {"a t of a letter's height", u"t", u"I", u'1', 5, 26, u"tI"},
-      {"a t as narrow as a letter", u"t", u"I", u'1', 0, 20, u"tI"},
-      {"another letter", u"f", u"I", u'1', 0, 26, u"fI"},
-      {"a stroke read first as a letter", u"t", u"I", u'I', 0, 26, u"tI"},
+      {"1.1 read tI", {u"t", u"I"}, u"t1", 0, 26, u"1.1"},
+      {"1.1 read t1", {u"t", u"1"}, u"t1", 0, 26, u"1.1"},
+      {"1.1 read tl", {u"t", u"l"}, u"t1", 1, 26, u"1.1"},
+      {"1.8 read tB, the t narrower than 4/3 of the 8", {u"t", u"B"}, u"t8", 0, 25, u"1.8"},
+      {"+1.1% read +tl%", {u"+", u"t", u"l", u"%"}, u"+t1%", 0, 25, u"+1.1%"},
+      {"1.7% read t7%", {u"t", u"7", u"%"}, u"t7%", 0, 25, u"1.7%"},
+      {"-1.05 read -tO5", {u"-", u"t", u"O", u"5"}, u"-t05", 0, 25, u"-1.05"},
+      {"1.1% read Ll%, the L read first as t", {u"L", u"l", u"%"}, u"t1%", 0, 25, u"1.1%"},
+      {"a capital read first as itself", {u"L", u"8"}, u"L8", 0, 25, u"L8"},
+      {"a t of a letter's height", {u"t", u"I"}, u"t1", 5, 26, u"tI"},
+      {"a t as narrow as a letter", {u"t", u"I"}, u"t1", 0, 20, u"tI"},
+      {"another letter", {u"f", u"I"}, u"f1", 0, 26, u"fI"},
+      {"a stroke read first as a letter", {u"t", u"I"}, u"tI", 0, 26, u"tI"},
+      {"a small letter after it", {u"t", u"o"}, u"to", 0, 26, u"to"},
+      {"a letter after the figures", {u"t", u"8", u"a"}, u"t8a", 0, 26, u"t8a"},
+      {"a t after a letter", {u"a", u"t", u"1"}, u"at1", 0, 26, u"at1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
-    const int w = one_word(t, {c.first, c.second});
-    const int a = t.word(w)->first_char, b = t.chr(a)->next_char;
-    t.chr(a)->left = 0, t.chr(a)->top = int16_t(c.first_top), t.chr(a)->right = int16_t(c.first_right);
-    t.chr(a)->bottom = 29;
-    t.chr(b)->left = 31, t.chr(b)->top = 0, t.chr(b)->right = 47, t.chr(b)->bottom = 29;
+    const int w = one_word(t, c.word);
+    std::vector<int> members;
+    for (int k = 0, n = t.word(w)->first_char; k < t.word(w)->char_count; ++k, n = t.chr(n)->next_char)
+      members.push_back(n);
+    ASSERT_EQ(members.size(), c.word.size());
     Firsts f;
-    f.codes.resize(size_t(std::max(a, b) + 1), u'?');
-    f.codes[size_t(a)] = c.first[0];
-    f.codes[size_t(b)] = c.second_first_reading;
+    f.codes.resize(size_t(*std::max_element(members.begin(), members.end()) + 1), u'?');
+    const size_t first = size_t(std::find_if(c.word.begin(), c.word.end(),
+                                             [](const std::u16string &x) { return x != u"+" && x != u"-"; }) -
+                                c.word.begin());
+    for (size_t i = 0; i < members.size(); ++i) {
+      CharResult *r = t.chr(members[i]);
+      const bool is_t = i == first;
+      r->left = int16_t(30 * i), r->right = int16_t(30 * i + (is_t ? c.t_width : 19));
+      r->top = int16_t(is_t ? c.t_top : 0), r->bottom = 29;
+      f.codes[size_t(members[i])] = c.firsts[i];
+    }
     EXPECT_GE(word_figure_stops(t.words, t.chars, first_reading, &f), 0);
     std::u16string got;
-    for (int n : {a, b})
+    for (int n : members)
       for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(n)->text[k] != 0; ++k) got += char16_t(t.chr(n)->text[k]);
     EXPECT_EQ(got, c.expected);
   }
@@ -1333,6 +1355,35 @@ TEST(LineMarksTest, LettersInsideANumberBecomeFigures) {
   }
   Readings r;
   EXPECT_EQ(word_figure_letters(nullptr, nullptr, readings_alternative, &r), -1);
+}
+
+// Figures the recogniser read as figures and the post-processor made letters of ("0.Bl" for 0.81):
+// with every such character read as its first reading the word is a number, so it becomes one even
+// with one digit only; a word whose letters the recogniser read as letters too stays.
+TEST(LineMarksTest, FiguresReadFirstAsFiguresInsideANumberStayFigures) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::u16string firsts;  // the recogniser's first reading of each character
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"0.81 read 0.Bl", {u"0", u".", u"B", u"l"}, u"0.81", u"0.81"},
+      {"a letter read first as a letter", {u"0", u".", u"B", u"a"}, u"0.8a", u"0.Ba"},
+      {"look-alikes the recogniser read as letters", {u"0", u".", u"B", u"l"}, u"0.Bl", u"0.Bl"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    Firsts f;
+    for (int k = 0, n = t.word(w)->first_char; k < t.word(w)->char_count; ++k, n = t.chr(n)->next_char) {
+      if (f.codes.size() <= size_t(n)) f.codes.resize(size_t(n) + 1, u'?');
+      f.codes[size_t(n)] = c.firsts[size_t(k)];
+    }
+    EXPECT_GE(word_figure_letters(t.words, t.chars, first_reading, &f), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
 }
 
 // A first "1" or "0" before small letters becomes the capital T or O when the dictionary holds the
