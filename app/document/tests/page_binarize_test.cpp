@@ -848,6 +848,16 @@ TEST_F(PageBinarizeTest, BilevelBitmapsGiveBitOneBlackWhicheverEntryIsBlack) {
   EXPECT_EQ(page().colour_class, 0u);
 }
 
+// Makes b a 1-bit page (palette {0 white, 1 black}) of the top-left width x height of ink, at dpi.
+bool bitmap_of_ink(const quillora_test::BilevelImage &ink, int width, int height, int dpi, Bitmap *b) {
+  if (bitmap_create(b, width, height, 1) != IMAGING_OK) return false;
+  b->x_res = b->y_res = dpi;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (ink.pixel(x, y)) b->data[static_cast<size_t>(y) * b->bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  return true;
+}
+
 // Ink runs of one pixel across the rows, in 1,024 of all the ink runs of an image.
 int one_pixel_runs(const quillora_test::BilevelImage &image) {
   long runs = 0, ones = 0;
@@ -923,11 +933,7 @@ TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
 
     add_page();
     Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
-    b.x_res = b.y_res = c.dpi;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
     quillora_test::BilevelImage page(width, height, c.dpi);
     for (int y = 0; y < height; ++y)
@@ -995,11 +1001,7 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
 
     add_page();
     Bitmap &b = page().bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
-    b.x_res = b.y_res = c.dpi;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
     const std::vector<uint8_t> bilevel = raster_bytes();
 
@@ -1061,11 +1063,7 @@ TEST_F(BilevelSmallPrint, SmallPrintOnABilevelPageIsEnlargedAsOnAGreyOne) {
     add_page();
     PageRecord &record = document_state().page_list.pages[document_state().page_list.current_page];
     Bitmap &b = record.bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, 1), IMAGING_OK);  // palette {0 white, 1 black}
-    b.x_res = b.y_res = c.dpi;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (ink.pixel(x, y)) b.data[static_cast<size_t>(y) * b.bytes_per_line + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
     const int factor = raster_width(document_state().working_raster) / width;
     EXPECT_GE(factor, c.least_factor) << c.what;
