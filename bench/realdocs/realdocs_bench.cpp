@@ -18,8 +18,10 @@
 // in other variants (100 to 250 dpi): pages never looked at while the program is tuned, to check
 // that what was learnt on the set holds on pages never seen. --make-small-print writes pages of
 // columns with footnotes, code and marginal notes from still other documents in grey and colour at
-// 96 and 100 dpi (kSmallPrintSources). Nothing of these sets is kept in the
-// repository: they are made at bench time.
+// 96 and 100 dpi (kSmallPrintSources). --make-thresholded writes pages of still other documents
+// worn as scans and thresholded at 120, 150 and 200 dpi (kThresholdedSources): thin strokes
+// broken by the threshold. Nothing of these sets is kept in the repository: they are made at
+// bench time.
 //
 // Reading a folder prints, page by page and by group (kind of document, resolution, colour,
 // wear), the characters, words and words in any order found by:
@@ -210,6 +212,28 @@ const Variant kSmallPrintVariants[] = {
     {"c100", 100, true, 0, true, Wear::kNone},
 };
 
+// The thresholded set (--make-thresholded): serif, sans and typewriter print of other documents,
+// worn and thresholded at three resolutions, to work on broken print without tuning on the
+// held-out set's thresholded pages.
+const Source kThresholdedSources[] = {
+    {"amsldoc", "latex/amsmath/amsldoc.pdf", 5, Kind::kManual},
+    {"grfguide", "latex/graphics/grfguide.pdf", 3, Kind::kManual},
+    {"etoolbox", "latex/etoolbox/etoolbox.pdf", 4, Kind::kManual},
+    {"float", "latex/float/float.pdf", 2, Kind::kManual},
+    {"psnfss", "latex/psnfss/psnfss2e.pdf", 3, Kind::kTable},
+    {"ragged2e", "latex/ragged2e/ragged2e.pdf", 3, Kind::kManual},
+    {"beamer", "latex/beamer/beameruserguide.pdf", 20, Kind::kManual},
+    {"ltnews05", "latex/base/ltnews05.pdf", 1, Kind::kManual},
+    {"listings", "latex/listings/listings.pdf", 6, Kind::kManual},
+    {"footnote", "latex/mdwtools/footnote.pdf", 2, Kind::kManual},
+};
+
+const Variant kThresholdedVariants[] = {
+    {"g120t", 120, false, 0, true, Wear::kThreshold},
+    {"g150t", 150, false, 0, true, Wear::kThreshold},
+    {"g200t", 200, false, 0, true, Wear::kThreshold},
+};
+
 struct SetPlan {
   const Source *sources;
   int source_count;
@@ -223,6 +247,8 @@ const SetPlan kHeldOut = {kHeldOutSources, int(std::size(kHeldOutSources)), kHel
                           int(std::size(kHeldOutVariants))};
 const SetPlan kSmallPrint = {kSmallPrintSources, int(std::size(kSmallPrintSources)), kSmallPrintVariants,
                              int(std::size(kSmallPrintVariants)), true};
+const SetPlan kThresholded = {kThresholdedSources, int(std::size(kThresholdedSources)), kThresholdedVariants,
+                              int(std::size(kThresholdedVariants)), true};
 
 // The two variants of source i: spread so that every variant meets every kind of source.
 std::vector<int> variants_of(int i, int count) { return {(2 * i) % count, (2 * i + 7) % count}; }
@@ -867,7 +893,7 @@ int bench(const Options &o) {
   std::map<std::string, Score[3]> groups;
   Score all[3];
   auto kind_of = [](const std::string &source) {
-    for (const SetPlan *plan : {&kSet, &kHeldOut, &kSmallPrint})
+    for (const SetPlan *plan : {&kSet, &kHeldOut, &kSmallPrint, &kThresholded})
       for (int i = 0; i < plan->source_count; ++i)
         if (source == plan->sources[i].name) return std::string(kind_name(plan->sources[i].kind));
     return std::string("?");
@@ -960,6 +986,7 @@ int main(int argc, char **argv) {
     if (a == "--make") ok = value(&make);
     else if (a == "--make-held-out") ok = value(&make), plan = &kHeldOut;
     else if (a == "--make-small-print") ok = value(&make), plan = &kSmallPrint;
+    else if (a == "--make-thresholded") ok = value(&make), plan = &kThresholded;
     else if (a == "--data") ok = value(&o.data);
     else if (a == "--program") ok = value(&o.program);
     else if (a == "--only") ok = value(&o.only);
@@ -974,7 +1001,7 @@ int main(int argc, char **argv) {
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR\n"
+                   "usage: realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR | --make-thresholded DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
                    "[--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR\n");
       return 2;
