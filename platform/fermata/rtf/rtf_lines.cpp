@@ -18,8 +18,9 @@
  *     picture; framed by its box, the second would be written over the picture's place. A line
  *     starts a new part when, on the left or on the right, both the outline at its middle row
  *     and its print moved the same way by more than three line heights from the line before
- *     (on the right: from the last line of the part that does not end a paragraph, as a
- *     paragraph's last line is short): first-line indents and short lines stay in their part.
+ *     (on the right: from the last line of the part that does not end a paragraph, and a line
+ *     ending a paragraph never starts a narrower part, as a paragraph's last line is short):
+ *     first-line indents and short last lines stay in their part.
  *     Each part gets a frame of its own.
  *  2. Outline span. The horizontal edges at or above a row toggle the columns between their
  *     ends: their end columns are sorted, equal neighbours cancel in pairs, and the rest pair up
@@ -641,9 +642,11 @@ void mark_parts(RtfZone *z) {
       const bool left_step = std::abs(left - before_left) > step &&
                              std::abs(l->print_left - before->print_left) > step &&
                              (left > before_left) == (l->print_left > before->print_left);
+      // A paragraph's short last line is narrower, not a part of its own.
       const bool right_step = full != nullptr && std::abs(right - before_right) > step &&
                               std::abs(l->print_right - full->print_right) > step &&
-                              (right > before_right) == (l->print_right > full->print_right);
+                              (right > before_right) == (l->print_right > full->print_right) &&
+                              (l->print_right > full->print_right || !ends_paragraph(l));
       if (left_step || right_step) {
         l->flags |= RTF_LINE_PART_START;
         z->parts += 1;

@@ -660,6 +660,22 @@ TEST_F(RtfWriter, StepsOfAZoneOutlineGetAFrameForEachPart) {
                        "lower part words"),
           patterned(320, 3300));
   EXPECT_EQ(frame_places(r.text()).size(), 3u) << r.text();
+  // A paragraph's short last line, where the outline steps in on the right around it, stays
+  // in the zone's one frame with the paragraph after it.
+  FakePage column;
+  column.zone(0, 300, 1400, 640);
+  column.outline({{1400, 0, 300}, {1400, 600, 420}, {600, 1400, 480}, {0, 1400, 640}});
+  const char *lines[] = {"a column of words as wide as the column is",
+                         "a column of words as wide as the column is", "last words.",
+                         "The next paragraph of words in the column is", "a column of words as wide as the column is"};
+  for (int i = 0; i < 5; ++i) {
+    column.begin_line(100, 300 + 60 * i);
+    column.text(lines[i]);
+    column.end_line();
+  }
+  RtfFile c;
+  c.write(column);
+  EXPECT_EQ(frame_places(c.text()).size(), 1u) << c.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
