@@ -159,9 +159,12 @@ output_travels() {  # output_travels FILE: the name and its folder can be named 
   travels "$1" && [ ${#name} -le 117 ] && [ -d "$(dirname "$1")" ]
 }
 
-# The jobs: NAME OUTPUT [--append]; made once per output.
+# The jobs: NAME OUTPUT [--append]; made once per output. Their learned-shapes dictionary lies
+# in the private home, whatever documents folder the user's desktop names (a missing one would
+# end every run with 6).
 make_job() {
-  QUILLORA_PROGRAM_DIR=$stage HOME=$work/home "$root/scripts/make-job.sh" "$work/$1.vbt" \
+  QUILLORA_PROGRAM_DIR=$stage HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DOCUMENTS_DIR= \
+    "$root/scripts/make-job.sh" "$work/$1.vbt" \
     --output "$2" --format "$code" --language "$number" ${3:+"$3"} >/dev/null 2>"$work/make-job.log" ||
     { cat "$work/make-job.log" >&2; die 1 "no settings could be made for the run"; }
 }

@@ -28,6 +28,7 @@ constexpr RunState kRunStart = {
     .dpe_page_decomposition = 0,
     .dpe_region_selection = 0,
     .run_settings_copy = {5569, 5569, 0},
+    .shapes_not_saved = 0,
 };
 
 constinit RunState state = kRunStart;

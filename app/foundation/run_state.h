@@ -33,6 +33,8 @@
  *   RunSettingsCopy, run_settings_copy
  *                      the recognition run's copies of the dictionary mode and the
  *                      interactive-learning switch (append from the second page on)
+ *   shapes_not_saved   a page of the recognition run could not save its learned shapes to the
+ *                      dictionary (cleared when a run takes its settings)
  *   RunState, run_state
  *                      the flags above as one record, and the process's one record
  *   run_state_reset    every flag to its start value (tests)
@@ -73,6 +75,7 @@ typedef struct RunState {
   int dpe_page_decomposition;
   int dpe_region_selection;
   RunSettingsCopy run_settings_copy;
+  int shapes_not_saved;
 } RunState;
 
 void set_run_aborted(int value);

@@ -19,6 +19,8 @@
  *  7. A run that read no character ends with 4 whatever zones its pages had (a picture zone
  *     alone writes nothing), and its old output stays as it was. A run whose output could not be
  *     written or delivered ends with 5 and the old output stays as well.
+ *  8. A run whose output was delivered but whose learned shapes could not be saved to the job's
+ *     dictionary (a folder that does not exist, say; the run has warned once) ends with 6.
  */
 #include "app/shell/unattended_run.h"
 
@@ -85,7 +87,7 @@ void run() {
   if (record->done == 1 && pages_add_damaged() > 0) {
     finish(UNATTENDED_NO_PAGE);  // step 4: the pages read were written, a damaged one was not
   } else if (record->done == 1) {
-    finish(UNATTENDED_DELIVERED);
+    finish(run_state().shapes_not_saved ? UNATTENDED_SHAPES_NOT_SAVED : UNATTENDED_DELIVERED);  // step 8
   } else if (run_state().run_aborted || !run_state().run_ended) {
     finish(UNATTENDED_NOT_RECOGNISED);
   } else if (record->char_count == 0 || !document_state().any_text) {  // step 7

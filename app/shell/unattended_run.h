@@ -9,7 +9,8 @@
  *                          input; 2 no page acquired, or a page of the input could not be read
  *                          (the others are written); 3 recognition not run or aborted; 4 no
  *                          characters recognised (nothing written); 5 output not written or not
- *                          delivered
+ *                          delivered; 6 output delivered, but the learned shapes could not be
+ *                          saved to the job's dictionary
  */
 #ifndef QUILLORA_APP_SHELL_UNATTENDED_RUN_H
 #define QUILLORA_APP_SHELL_UNATTENDED_RUN_H
@@ -22,7 +23,8 @@ enum UnattendedStatus {
   UNATTENDED_NO_PAGE = 2,
   UNATTENDED_NOT_RECOGNISED = 3,
   UNATTENDED_NO_CHARACTERS = 4,
-  UNATTENDED_NOT_DELIVERED = 5
+  UNATTENDED_NOT_DELIVERED = 5,
+  UNATTENDED_SHAPES_NOT_SAVED = 6
 };
 
 int unattended_run_start();

@@ -36,6 +36,12 @@
  *     leaves the mode as it was, so the next page starts as the run's first: in new mode from no
  *     shapes, not from the dictionary another run left in the file; in read mode no page ever
  *     writes the dictionary.
+ *  8. Learned shapes that cannot reach the dictionary (its folder is missing or takes no new
+ *     files, or the save or the rename failed) do not stop the run: its text is written as
+ *     ever, one warning a run names the dictionary and the reason, and the run is marked
+ *     (shapes_not_saved), so that an unattended run does not end as a full success. A folder the
+ *     saved shapes cannot be made in is not handed to the engine at all: its failed write would
+ *     report a damaged dictionary and an internal error for what is a missing folder.
  */
 #include "app/document/recognition/recognition_run.h"
 
@@ -61,6 +67,7 @@
 #include "app/foundation/help.h"
 #include "app/foundation/languages.h"
 #include "app/foundation/message_box.h"
+#include "app/foundation/program.h"
 #include "app/foundation/progress.h"
 #include "app/foundation/shell_services.h"
 #include "app/foundation/text_format.h"
@@ -139,6 +146,31 @@ int run_learning_file(int *mode, char *file, int capacity) {
   return 0;
 }
 
+/* Note 8: the folder of a file to be made exists and takes new files; else errno. */
+bool folder_takes_files(const char *path) {
+  std::string folder(path);
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+/* Note 8: the run's learned shapes did not reach the dictionary; said once a run. */
+void learned_shapes_not_saved(int error) {
+  if (run_state().shapes_not_saved) return;
+  run_state().shapes_not_saved = 1;
+  char dictionary[SETTINGS_PATH_CHARS + 1];
+  copy_text(dictionary, sizeof dictionary, current_settings()->dictionary_file);
+  std::string text = std::string("Learned shapes not saved: unable to write the dictionary ") + dictionary;
+  if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+  message_box(main_window(), text.c_str(), program_caption(), MB_OK | MB_ICONWARNING);
+}
+
 /* Learned shapes before do_ocr, by the dictionary mode. */
 void load_learned_shapes(EngineSession *session, int32_t mode) {
   lyn_new_shapes(session);
@@ -154,6 +186,7 @@ extern "C" {
 
 void run_settings_take(void) {
   const SettingsRecord *settings = current_settings();
+  run_state().shapes_not_saved = 0;
   run_state().run_settings_copy.dictionary_mode = settings->dictionary_mode;
   run_state().run_settings_copy.output_mode = settings->output_mode;
   run_state().run_settings_copy.interactive_learning = settings->interactive_learning;
@@ -218,7 +251,9 @@ int ocr_page(GlobalMem block) {
       if (mode == DICTIONARY_NEW || mode == DICTIONARY_APPEND) {
         char name[SETTINGS_PATH_CHARS + 40];
         engine_query(ENGINE_QUERY_SAVE_SHAPES, name, sizeof name);
-        if (name[0] != '\0') {
+        if (name[0] != '\0' && !folder_takes_files(name)) {
+          learned_shapes_not_saved(errno);  // note 8
+        } else if (name[0] != '\0') {
           // Note 4.
           const int saved = cleanup_path_add(name);
           const int part = cleanup_path_add((std::string(name) + ".part").c_str());
@@ -228,6 +263,7 @@ int ocr_page(GlobalMem block) {
           cleanup_path_remove(saved);
           // Note 7.
           if (in_dictionary) run_state().run_settings_copy.dictionary_mode = DICTIONARY_APPEND;
+          else learned_shapes_not_saved(0);  // note 8
         }
       }
     } else if (block != nullptr) {

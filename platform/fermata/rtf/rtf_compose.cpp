@@ -37,6 +37,11 @@
  *     its scale, whatever the page before left in force). Mostly bold zones take the bold
  *     face's width (107 per cent). Framed zones whose widest line is an inch and a half or
  *     longer only: flowing text and table rows (held by their tab stops) keep the face's width.
+ *  6. Stepped zones. A text zone found to hold parts of different widths (rtf_analyse_lines)
+ *     gets a frame per part where the part's lines stand: from its print's left edge to the
+ *     outline's right over its lines, from its first line (for the first part the zone's top)
+ *     down, and a part always starts a paragraph. Framed by the zone's box, a part below a
+ *     picture beside the zone's upper part would be set across the picture's place.
  */
 #include <cstdlib>
 #include <cstring>
@@ -364,7 +369,9 @@ void line_end(TextPass &t) {
   if (!(l->flags & RTF_LINE_HAS_TABS) && z->tab_separated && !has(w, RTF_FLAG_NO_TABS)) {
     rtf_put(w, "\\tab ");
   }
-  if (l->flags & RTF_LINE_PARAGRAPH_END) {
+  // Note 6: a part of a stepped zone starts a paragraph of its own.
+  const bool part_ends = z->cursor + 1 < z->line_count && (z->lines[z->cursor + 1].flags & RTF_LINE_PART_START);
+  if ((l->flags & RTF_LINE_PARAGRAPH_END) || part_ends) {
     if (t.hyphen) rtf_put(w, "\\-");
     rtf_put(w, "\\par ");
     if (z->cursor < z->line_count - 1) {
@@ -535,6 +542,42 @@ static int frame_left(const RtfZone *z) {
   return box;
 }
 
+// Note 6: the place of the part of a stepped zone that holds the current line: its print's
+// left, the outline's right over its lines, its rows from its first line (the zone's top for
+// the first part) to the next part's; nothing changes for a zone of one part.
+static void part_place(const RtfZone *z, int *left, int *right, int *top, int *bottom, int *print_right) {
+  if (z->parts <= 1 || z->lines == nullptr || z->line_count <= 0) return;
+  const int cursor = z->cursor < 0 ? 0 : (z->cursor >= z->line_count ? z->line_count - 1 : z->cursor);
+  int first = cursor, end = cursor + 1;
+  while (first > 0 && !(z->lines[first].flags & RTF_LINE_PART_START)) --first;
+  while (end < z->line_count && !(z->lines[end].flags & RTF_LINE_PART_START)) ++end;
+  int print_left = 0x7FFF, far_right = -1, outline_right = -1, first_top = -1;
+  for (int i = first; i < end; ++i) {
+    const RtfLine *l = &z->lines[i];
+    if (l->print_left >= l->print_right) continue;
+    if (first_top < 0) first_top = l->print_top;
+    if (l->print_left < print_left) print_left = l->print_left;
+    if (l->print_right > far_right) far_right = l->print_right;
+    int a = 0, b = 0;
+    if (rtf_outline_span(z, (l->print_top + l->print_bottom) / 2, (l->print_left + l->print_right) / 2, &a, &b) &&
+        b > outline_right)
+      outline_right = b;
+  }
+  if (far_right < 0) return;
+  *left = print_left;
+  *right = outline_right > far_right ? outline_right : far_right;
+  *print_right = far_right;
+  if (first > 0) {
+    // As far above its first line as the zone's top is above the zone's first line.
+    const RtfLine *zone_first = &z->lines[0];
+    int margin = zone_first->print_left < zone_first->print_right ? zone_first->print_top - rtf_box_top(z) : 0;
+    if (margin < 0) margin = 0;
+    if (first_top - margin > *top) *top = first_top - margin;
+  }
+  if (end < z->line_count && z->lines[end].print_left < z->lines[end].print_right && z->lines[end].print_top > *top)
+    *bottom = z->lines[end].print_top;
+}
+
 extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   const RtfLine *l = current_line(z);
   rtf_put_font_size(w, z->font_size);
@@ -547,24 +590,25 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   z->current_font = font_class;
   if (!has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) {
     // Note 3.
-    const int left = frame_left(z);
-    const int right = rtf_box_left(z) + box_width(z);
+    int left = frame_left(z);
+    int right = rtf_box_left(z) + box_width(z);
+    int top = rtf_box_top(z), bottom = rtf_box_bottom(z);
+    int print_right = z->min_left < z->max_right ? z->max_right : right;
+    part_place(z, &left, &right, &top, &bottom, &print_right);  // note 6
     int width = z->kind == RTF_ZONE_GRAPHIC ? 0 : to_twips(w, right > left ? right - left : box_width(z));
     // Room for the document's face: a tenth and a quarter inch more, so that a line set a
     // little wider than on the page does not wrap (rtf_put_frame keeps it on the paper).
     if (width != 0 && !table_rows(w, z)) {
       width += width / 10 + 360;
       // ... but never over a zone beside it right of its print: a frame is opaque.
-      const int print_right = z->min_left < z->max_right ? z->max_right : right;
       for (const RtfZone *o = w->zones; o != nullptr; o = o->next) {
-        if (o == z || frame_left(o) < print_right || rtf_box_top(o) >= rtf_box_bottom(z) ||
-            rtf_box_bottom(o) <= rtf_box_top(z))
+        if (o == z || frame_left(o) < print_right || rtf_box_top(o) >= bottom || rtf_box_bottom(o) <= top)
           continue;
         const int room = to_twips(w, frame_left(o) - left);
         if (room < width) width = room > 0 ? room : width;
       }
     }
-    rtf_put_frame(w, to_twips(w, left), to_twips(w, rtf_box_top(z)), width);
+    rtf_put_frame(w, to_twips(w, left), to_twips(w, top), width);
     put_char_scale(w, z, fixed);
   }
   if (table_rows(w, z)) {

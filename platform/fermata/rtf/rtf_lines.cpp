@@ -7,11 +7,28 @@
  *                         the fixed-pitch state each zone starts in
  *   rtf_analyse_lines     per zone: line records, line fill (word starts, gaps, leader runs),
  *                         line ends, mean advance, pitch, tab stops, paragraph ends,
- *                         justification, leader alignment; then the mixed-pitch pass
+ *                         justification, leader alignment, parts of stepped zones; then the
+ *                         mixed-pitch pass
+ *   rtf_outline_span      the columns inside a zone's outline on a row
  *   rtf_free_zones        free the records
+ *
+ * Notes
+ *  1. Parts. A text zone whose outline steps (more than the two edges of a rectangle) may hold
+ *     blocks of different widths, such as a paragraph across the page above one beside a
+ *     picture; framed by its box, the second would be written over the picture's place. A line
+ *     starts a new part when, on the left or on the right, both the outline at its middle row
+ *     and its print moved the same way by more than three line heights from the line before
+ *     (on the right: from the last line of the part that does not end a paragraph, and a line
+ *     ending a paragraph never starts a narrower part, as a paragraph's last line is short):
+ *     first-line indents and short last lines stay in their part.
+ *     Each part gets a frame of its own.
+ *  2. Outline span. The horizontal edges at or above a row toggle the columns between their
+ *     ends: their end columns are sorted, equal neighbours cancel in pairs, and the rest pair up
+ *     as the intervals inside the outline on that row.
  */
 #include "platform/fermata/rtf/rtf_records.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -255,6 +272,17 @@ void fill_lines(const RtfServices *s, const uint16_t *words, int32_t count, RtfZ
           rtf_read_box(s, w, box);
           const int h = std::abs(box[3] - box[1]);
           if (h > l->max_height) l->max_height = h;
+          if (l->print_left >= l->print_right) {
+            l->print_left = box[0];
+            l->print_top = box[1];
+            l->print_right = box[2];
+            l->print_bottom = box[3];
+          } else {
+            l->print_left = std::min(l->print_left, box[0]);
+            l->print_top = std::min(l->print_top, box[1]);
+            l->print_right = std::max(l->print_right, box[2]);
+            l->print_bottom = std::max(l->print_bottom, box[3]);
+          }
         }
         leader_step(l, rtf_is_dot_string(codes), i, w);
         store_step(s, z, l, f, w, previous_word, estimate);
@@ -559,6 +587,12 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
         z->ys[z->point_count] = static_cast<int16_t>(words[i + 2 + k] & 0x7FFF);
         z->point_count++;
       }
+    } else if (is_tagged(w, RTF_TAG_OUTLINE)) {
+      // Kept whole or not at all: a part of an outline has no inside.
+      const int n = (w & 0xFF) / 3;
+      z->outline_edges = n <= RTF_OUTLINE_EDGES ? n : 0;
+      for (int k = 0; k < 3 * z->outline_edges; ++k)
+        z->outline[k] = static_cast<int16_t>(words[i + 1 + k] & 0x7FFF);
     } else if (is_tagged(w, RTF_TAG_COLUMNS) || is_tagged(w, RTF_TAG_ROWS)) {
       // A table's grid lines (values in the low 15 bits); a grid of more lines than kept is
       // left out, and the table is written as lines.
@@ -589,6 +623,80 @@ extern "C" RtfZone *rtf_scan_zones(const RtfServices *s, const uint16_t *words, 
   return first;
 }
 
+namespace {
+
+// Note 1: the parts of a stepped text zone.
+void mark_parts(RtfZone *z) {
+  z->parts = 1;
+  if (z->kind != 0 || z->outline_edges <= 2) return;
+  const RtfLine *before = nullptr, *full = nullptr;  // the line before; the last one not ending a paragraph
+  int before_left = 0, before_right = 0;
+  for (int i = 0; i < z->line_count; ++i) {
+    RtfLine *l = &z->lines[i];
+    if (l->print_left >= l->print_right) continue;
+    int left = 0, right = 0;
+    const int row = (l->print_top + l->print_bottom) / 2;
+    if (!rtf_outline_span(z, row, (l->print_left + l->print_right) / 2, &left, &right)) continue;
+    if (before != nullptr) {
+      const int step = 3 * std::max(std::max(l->max_height, before->max_height), 8);
+      const bool left_step = std::abs(left - before_left) > step &&
+                             std::abs(l->print_left - before->print_left) > step &&
+                             (left > before_left) == (l->print_left > before->print_left);
+      // A paragraph's short last line is narrower, not a part of its own.
+      const bool right_step = full != nullptr && std::abs(right - before_right) > step &&
+                              std::abs(l->print_right - full->print_right) > step &&
+                              (right > before_right) == (l->print_right > full->print_right) &&
+                              (l->print_right > full->print_right || !ends_paragraph(l));
+      if (left_step || right_step) {
+        l->flags |= RTF_LINE_PART_START;
+        z->parts += 1;
+        full = nullptr;
+      }
+    }
+    before = l;
+    before_left = left;
+    before_right = right;
+    if (!ends_paragraph(l)) full = l;
+  }
+}
+
+}  // namespace
+
+extern "C" int rtf_outline_span(const RtfZone *z, int row, int column, int *left, int *right) {
+  if (z == nullptr || z->outline_edges <= 0) return 0;
+  // Note 2: the edges at or above the row toggle the columns between their ends.
+  int32_t ends[2 * RTF_OUTLINE_EDGES];
+  int n = 0;
+  for (int e = 0; e < z->outline_edges; ++e) {
+    const int16_t *edge = &z->outline[3 * e];
+    if (edge[2] > row || edge[0] == edge[1]) continue;
+    ends[n++] = std::min(edge[0], edge[1]);
+    ends[n++] = std::max(edge[0], edge[1]);
+  }
+  std::sort(ends, ends + n);
+  int kept = 0;
+  for (int k = 0; k < n;) {
+    if (k + 1 < n && ends[k] == ends[k + 1]) {
+      k += 2;
+    } else {
+      ends[kept++] = ends[k++];
+    }
+  }
+  // The interval that holds the column, else the nearest one.
+  int best = -1, distance = 0;
+  for (int k = 0; k + 1 < kept; k += 2) {
+    const int d = column < ends[k] ? ends[k] - column : (column >= ends[k + 1] ? column - ends[k + 1] + 1 : 0);
+    if (best < 0 || d < distance) {
+      best = k;
+      distance = d;
+    }
+  }
+  if (best < 0) return 0;
+  *left = ends[best];
+  *right = ends[best + 1];
+  return 1;
+}
+
 extern "C" int rtf_analyse_lines(const RtfServices *s, const uint16_t *words, int32_t count,
                                  RtfZone *zones, int no_tabs) {
   if (s == nullptr || words == nullptr) return -1;
@@ -600,10 +708,12 @@ extern "C" int rtf_analyse_lines(const RtfServices *s, const uint16_t *words, in
     if (no_tabs) {
       // Without tab stops no line inside a zone ends a paragraph; the zone's last still does.
       if (z->line_count > 0) z->lines[z->line_count - 1].flags |= RTF_LINE_PARAGRAPH_END;
+      mark_parts(z);
       continue;
     }
     rtf_find_tabs(s, z);
     paragraph_ends(s, z);
+    mark_parts(z);
     justification(z);
     leader_alignment(z);
   }

@@ -19,6 +19,7 @@
  *                         memory (the caller frees the zones and writes nothing)
  *   rtf_find_tabs         tab marks, column alignment and leader positions of one zone
  *   rtf_choose_line_tabs  tab marks of one line (step 1 of rtf_find_tabs)
+ *   rtf_outline_span      the columns inside a zone's outline on a row, around a column
  *   rtf_free_zones        free every zone with its lines and arrays
  *
  * Positions and sums are 32-bit: a stream of up to 65,535 words is measured right.
@@ -55,6 +56,7 @@ enum {
   RTF_TAG_ZONE_MARK = 0x97,
   RTF_TAG_ZONE_KIND = 0x9B,
   RTF_TAG_BOX = 0xA2,
+  RTF_TAG_OUTLINE = 0xA3,          /* the zone's outline: (x from, x to, row) per horizontal edge */
   RTF_TAG_COLUMNS = 0xA5,          /* a table's column lines: count, positions from the box's left */
   RTF_TAG_ROWS = 0xA6,             /* its row lines: count, positions from the box's top */
   RTF_ZONE_GRAPHIC = 1,
@@ -65,7 +67,8 @@ enum {
   RTF_LEADER_MIN_DOTS = 8,
   RTF_CODES_MAX = 16,              /* a code string holds at most 15 codes and the 0 */
   RTF_CODE_EURO = 8364,
-  RTF_WIDTH_CODES = 1280
+  RTF_WIDTH_CODES = 1280,
+  RTF_OUTLINE_EDGES = 64           /* a longer outline is not kept: the zone is one frame */
 };
 
 /* RtfLine flags. */
@@ -74,6 +77,7 @@ enum {
   RTF_LINE_SENTENCE_END = 0x0002,
   RTF_LINE_HAS_TABS = 0x0004,
   RTF_LINE_PARAGRAPH_END = 0x0020,
+  RTF_LINE_PART_START = 0x0080,    /* first line of a part of a stepped zone (not the first) */
   RTF_LINE_PITCH_SHIFT = 9,        /* bits 9 and 10: 1 = fixed pitch */
   RTF_LINE_PITCH_MASK = 0x0600,
   RTF_LINE_FAR_START = 0x2000,
@@ -114,6 +118,8 @@ typedef struct RtfLine {
   int32_t run_count;
   int32_t leaders_written;
   int32_t max_height;
+  int32_t print_left, print_top, print_right, print_bottom;  /* its characters' box; empty
+                                                               (left >= right) without one */
 } RtfLine;
 
 typedef struct RtfZone {
@@ -146,6 +152,9 @@ typedef struct RtfZone {
   int32_t column_count, row_count;
   int32_t width_size;  /* the size at which the widest line spans its width (half-points, 300 dpi) */
   int32_t bold_chars, all_chars;  /* characters under a bold mark, and all of the zone's */
+  int16_t outline[3 * RTF_OUTLINE_EDGES];  /* x from, x to, row of each horizontal edge */
+  int32_t outline_edges;                   /* 0: none kept */
+  int32_t parts;                           /* parts of a stepped text zone (rtf_mark_parts) */
 } RtfZone;
 
 /* The zone box edges (right and bottom exclusive). */
@@ -172,6 +181,7 @@ int rtf_analyse_lines(const RtfServices *services, const uint16_t *words, int32_
                       RtfZone *zones, int no_tabs);
 void rtf_find_tabs(const RtfServices *services, RtfZone *zone);
 void rtf_choose_line_tabs(RtfLine *line);
+int rtf_outline_span(const RtfZone *zone, int row, int column, int *left, int *right);
 void rtf_free_zones(const RtfServices *services, RtfZone *zones);
 
 #ifdef __cplusplus

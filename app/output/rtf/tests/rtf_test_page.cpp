@@ -46,6 +46,12 @@ void FakePage::zone(int left, int top, int right, int bottom, bool graphic, int 
   for (int v : {left, top, right, bottom}) words.push_back(static_cast<uint16_t>(v | 0x8000));
 }
 
+void FakePage::outline(const std::vector<std::vector<int>> &edges) {
+  words.push_back(static_cast<uint16_t>(0xA300 | (3 * edges.size())));
+  for (const auto &e : edges)
+    for (int v : e) words.push_back(static_cast<uint16_t>(v | 0x8000));
+}
+
 void FakePage::begin_line(int x, int y, int height) {
   x_ = x;
   y_ = y;

@@ -28,6 +28,8 @@ class FakePage {
   // A zone: 0x96nn, its kind when graphic, the box (right and bottom exclusive).
   void zone(int left, int top, int right, int bottom, bool graphic = false, int attr = 1);
   void tab_separated() { words.push_back(0x8201); }
+  // The zone's outline (0xA3nn): x from, x to and row of each horizontal edge.
+  void outline(const std::vector<std::vector<int>> &edges);
   // Starts a line at (x, y) with characters of the given height.
   void begin_line(int x, int y, int height = 40);
   // Characters of a UTF-8 text: each a character of its own, as wide as its estimate times

@@ -1,10 +1,11 @@
 // The layout RTF writer's output: document frame and appending, paper, character escapes,
-// styles, tabs and leaders, line breaks and soft hyphens, font sizes, pictures, options and
-// failures.
+// styles, tabs and leaders, line breaks and soft hyphens, font sizes, pictures, frames (of
+// stepped zones too), options and failures.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -592,6 +593,89 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile c;
   c.write(columns);
   EXPECT_NE(c.text().find("\\posx480\\posy720 \\absw5520 "), std::string::npos) << c.text();
+}
+
+// A text zone holding a paragraph across the page above one beside a picture (an L-shaped
+// outline: the left edge steps right at row 450), with two lines in each part starting at
+// upper_x and lower_x.
+FakePage stepped_zone(const std::vector<std::vector<int>> &outline, int upper_x, int lower_x,
+                      const std::string &lower = "lower part words here") {
+  FakePage p;
+  p.zone(0, 300, 2480, 700);
+  p.outline(outline);
+  const int xs[] = {upper_x, upper_x, lower_x, lower_x};
+  const char *texts[] = {"upper part across the page words and more words",
+                         "upper part across the page words and more words", lower.c_str(),
+                         lower.c_str()};
+  for (int i = 0; i < 4; ++i) {
+    p.begin_line(xs[i], 300 + 60 * i + (i >= 2 ? 40 : 0));
+    p.text(texts[i]);
+    p.end_line();
+  }
+  p.zone(200, 460, 950, 700, true);
+  return p;
+}
+
+// The distinct frame places of a document (a frame's paragraphs repeat its place).
+std::set<std::string> frame_places(const std::string &rtf) {
+  std::set<std::string> places;
+  for (size_t at = rtf.find("\\posx"); at != std::string::npos; at = rtf.find("\\posx", at + 1))
+    places.insert(rtf.substr(at, rtf.find(' ', at) - at));
+  return places;
+}
+
+TEST_F(RtfWriter, StepsOfAZoneOutlineGetAFrameForEachPart) {
+  const std::vector<std::vector<int>> l_shape = {{2480, 0, 300}, {0, 1000, 450}, {1000, 2480, 700}};
+  const std::vector<std::vector<int>> rectangle = {{2480, 0, 300}, {0, 2480, 700}};
+  // The lower part's frame stands right of the picture, from its print (1,100 pixels: 5,280
+  // twips less the margin) and from its first line (row 460: 2,208 twips less the margin);
+  // the upper part keeps the zone's place.
+  RtfFile f;
+  f.write(stepped_zone(l_shape, 250, 1100), patterned(320, 3300));
+  const std::string rtf = f.text();
+  EXPECT_NE(rtf.find("\\posx480\\posy720 "), std::string::npos) << rtf;
+  const size_t lower_frame = rtf.find("\\posx4560\\posy1488 ");
+  ASSERT_NE(lower_frame, std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("lower part"), rtf.find("lower part", lower_frame)) << rtf;
+  EXPECT_LT(rtf.find("upper part"), lower_frame) << rtf;
+  // One frame, as before, for a rectangle, and for an outline whose step is no more than an
+  // indent (the print moves 60 pixels); also when the print moves but the outline does not.
+  struct Case {
+    const char *what;
+    std::vector<std::vector<int>> outline;
+    int lower_x;
+  };
+  const Case one_frame[] = {{"rectangle", rectangle, 1100},
+                            {"indent", {{2480, 0, 300}, {0, 60, 450}, {60, 2480, 700}}, 310},
+                            {"outline steps less than the print", {{2480, 0, 300}, {0, 60, 450}, {60, 2480, 700}}, 1100}};
+  for (const Case &c : one_frame) {
+    RtfFile g;
+    g.write(stepped_zone(c.outline, 250, c.lower_x), patterned(320, 3300));
+    EXPECT_EQ(frame_places(g.text()).size(), 2u) << c.what << "\n" << g.text();  // text and picture
+  }
+  // Steps on the right: a column of full lines below the upper part, narrower on the right
+  // (a picture right of it), is a part of its own.
+  RtfFile r;
+  r.write(stepped_zone({{2480, 0, 300}, {2480, 1300, 450}, {0, 1300, 700}}, 250, 250,
+                       "lower part words"),
+          patterned(320, 3300));
+  EXPECT_EQ(frame_places(r.text()).size(), 3u) << r.text();
+  // A paragraph's short last line, where the outline steps in on the right around it, stays
+  // in the zone's one frame with the paragraph after it.
+  FakePage column;
+  column.zone(0, 300, 1400, 640);
+  column.outline({{1400, 0, 300}, {1400, 600, 420}, {600, 1400, 480}, {0, 1400, 640}});
+  const char *lines[] = {"a column of words as wide as the column is",
+                         "a column of words as wide as the column is", "last words.",
+                         "The next paragraph of words in the column is", "a column of words as wide as the column is"};
+  for (int i = 0; i < 5; ++i) {
+    column.begin_line(100, 300 + 60 * i);
+    column.text(lines[i]);
+    column.end_line();
+  }
+  RtfFile c;
+  c.write(column);
+  EXPECT_EQ(frame_places(c.text()).size(), 1u) << c.text();
 }
 
 TEST_F(RtfWriter, RefusedPagesWriteNothing) {
