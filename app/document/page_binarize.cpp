@@ -106,12 +106,11 @@
  *     measure, over at least 2,048 runs), is enlarged twice, not three times. Such print was
  *     thresholded light after the scanner's blur: its stems kept their weight, its hairlines are
  *     gone (an n two stems, a c two arcs, the bars of e and t missing). Tripled, its breaks are
- *     three pixels wide and its stems six, heavier than any print the recogniser knows, and
- *     line recognition reads it as shapes it does not know; doubled, its lines are small print
- *     to line recognition, which doubles them again and grows them to close breaks of its
- *     hairlines (on such pages characters 29.5 % tripled, 38.8 % doubled). Print of one-pixel
- *     stems (thresholded from a clean grey page) keeps three times: doubled it read 4 points
- *     worse.
+ *     three pixels wide and its stems six; doubled, two and four, and it reads better (on such
+ *     pages characters 29.5 % tripled, 38.8 % doubled at 120 dpi; 21.2 and 24.4 % at 110 dpi,
+ *     15.7 and 16.1 % at 100 dpi; words in any order about as before at 100 and 110 dpi, 2.4
+ *     points more at 120). Print of one-pixel stems (thresholded from a clean grey page) keeps
+ *     three times: doubled it read 4 points worse.
  */
 #include "app/document/page_binarize.h"
 
