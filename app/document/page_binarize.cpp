@@ -9,6 +9,7 @@
  *   hairline_print, grow_rightwards (hairline print on a bilevel page, note 11);
  *   black_and_white_only (a grey or colour page thresholded already, note 13);
  *   binarize_bilevel, bilevel_enlargement, bilevel_as_grey (a bilevel page with small print, note 14)
+ *   heavy_two_level_print (two-level print of heavy stems at 100 to 124 dpi doubled, note 15)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -99,6 +100,17 @@
  *     150 dpi, characters 49 %, where the same pages stored as black-and-white grey read 66 %).
  *     Without memory for the grey copy the page is copied as it is. A 1-bit page at 200 dpi or
  *     more, or with bands of 20 pixels or more, is copied as it is (note 2).
+ * 15. Two-level print of heavy stems at 100 to 124 dpi. A two-level page (1 bit, or grey or colour
+ *     of pure black and white: note 13) tagged 100 to 124 dpi, whose stems are two pixels or more
+ *     (fewer than 320 in 1,024 of its ink runs across the rows are of one pixel, note 11's
+ *     measure, over at least 2,048 runs), is enlarged twice, not three times. Such print was
+ *     thresholded light after the scanner's blur: its stems kept their weight, its hairlines are
+ *     gone (an n two stems, a c two arcs, the bars of e and t missing). Tripled, its breaks are
+ *     three pixels wide and its stems six; doubled, two and four, and it reads better (on such
+ *     pages characters 29.5 % tripled, 38.8 % doubled at 120 dpi; 21.2 and 24.4 % at 110 dpi,
+ *     15.7 and 16.1 % at 100 dpi; words in any order about as before at 100 and 110 dpi, 2.4
+ *     points more at 120). Print of one-pixel stems (thresholded from a clean grey page) keeps
+ *     three times: doubled it read 4 points worse.
  */
 #include "app/document/page_binarize.h"
 
@@ -146,6 +158,12 @@ constexpr int32_t kLongestBand = 120;           // taller bands are pictures or 
 constexpr size_t kFewestBands = 20;
 constexpr int32_t kLargestEnlargement = 4;
 constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
+
+// Note 15.
+constexpr int32_t kHeavyPrintLowest = 100;  // two-level pages of heavy stems from this resolution ...
+constexpr int32_t kHeavyPrintFactor = 2;    // ... are enlarged at most this many times
+constexpr long kFewestPrintRuns = 2048;
+constexpr long kHairlineOnes = 320;         // one-pixel ink runs in 1,024 from which print is thin
 
 // Note 8.
 constexpr int32_t kPhotoTileInches = 8;   // tile side: 1/8 inch
@@ -279,6 +297,8 @@ int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t heigh
   return bands[bands.size() / 2];
 }
 
+bool heavy_two_level_print(const Bitmap &b);
+
 /* Note 6: `factor` within 1 to 4 times and within the largest bitmap. */
 int32_t limited_enlargement(const Bitmap &b, int32_t factor) {
   factor = std::clamp<int32_t>(factor, 1, kLargestEnlargement);
@@ -297,6 +317,7 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
   if (page.camera_enlarged) return 1;
   if (b.x_res > 0) {
     if (b.x_res < kSmallPrintResolution) factor = (kReadingResolution + b.x_res - 1) / b.x_res;
+    if (factor > kHeavyPrintFactor && b.x_res >= kHeavyPrintLowest && heavy_two_level_print(b)) factor = kHeavyPrintFactor;
     *resolution = b.x_res;
   } else {
     unsigned char *rows = convert_grey(page, n, smoothing, threshold);
@@ -658,13 +679,45 @@ bool zero_is_black(const Bitmap &b) {
   return entries[0].red + entries[0].green + entries[0].blue < entries[1].red + entries[1].green + entries[1].blue;
 }
 
+/* Note 15: a two-level page (1 bit, or grey or colour of pure black and white) whose print has
+ * stems of two pixels or more. */
+bool heavy_two_level_print(const Bitmap &b) {
+  const bool bilevel = b.bits_per_pixel == 1;
+  if (b.data == nullptr || (!bilevel && !black_and_white_only(b))) return false;
+  const unsigned black_bit = bilevel && zero_is_black(b) ? 0u : 1u;
+  const int32_t step = b.bits_per_pixel / 8;
+  auto ink = [&](const unsigned char *row, int32_t x) {
+    if (bilevel) return ((row[x / 8] >> (7 - x % 8)) & 1u) == black_bit;
+    const unsigned char v = row[static_cast<size_t>(x) * step];
+    return (step == 1 && v < b.palette_size ? b.palette[v].red : v) == 0;
+  };
+  long runs = 0, ones = 0;
+  for (int32_t y = 0; y < b.height; ++y) {
+    const unsigned char *row = b.data + static_cast<size_t>(y) * static_cast<size_t>(b.bytes_per_line);
+    for (int32_t x = 0; x < b.width;) {
+      if (!ink(row, x)) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < b.width && ink(row, x)) ++x;
+      ++runs;
+      if (x - start == 1) ++ones;
+    }
+  }
+  return runs >= kFewestPrintRuns && 1024 * ones < kHairlineOnes * runs;
+}
+
 /* Note 14: how many times larger a bilevel page is read (note 6 on its own pixels: a tagged page
  * by its resolution, an untagged one by its line bands); 1 when as it is. No page at 200 dpi or
  * more is enlarged. */
 int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
   if (b.x_res > 0) {
     *resolution = b.x_res;
-    return b.x_res < kSmallPrintResolution ? limited_enlargement(b, (kReadingResolution + b.x_res - 1) / b.x_res) : 1;
+    if (b.x_res >= kSmallPrintResolution) return 1;
+    int32_t factor = (kReadingResolution + b.x_res - 1) / b.x_res;
+    if (factor > kHeavyPrintFactor && b.x_res >= kHeavyPrintLowest && heavy_two_level_print(b)) factor = kHeavyPrintFactor;
+    return limited_enlargement(b, factor);
   }
   const int32_t row_bytes = bilevel_row_bytes(b.width), used = (b.width + 7) / 8;
   std::vector<unsigned char> rows(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height), 0);

@@ -7,7 +7,8 @@
 // photographs kept out of the text beside them (also on a page thresholded before it came in,
 // where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, grey pages thresholded already read as
-// bilevel ones, small print on a bilevel page enlarged as on a grey one, the engine holding the new raster, the
+// bilevel ones, small print on a bilevel page enlarged as on a grey one, heavy two-level print at
+// 100 to 124 dpi doubled, the engine holding the new raster, the
 // straight-enough colour page,
 // straightening of grey and bilevel pages, and despeckle starting again from the acquired image.
 #include <gtest/gtest.h>
@@ -1020,6 +1021,66 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
         EXPECT_FALSE(raster_bytes() == bilevel) << c.what << ": a grey page was read as bilevel";
       }
     }
+  }
+}
+
+// A two-level page of heavy stems at 100 to 124 dpi (print thresholded light after a scanner's
+// blur: stems of two pixels, hairlines lost) is enlarged twice, where tripled its breaks and stems
+// grow past what line recognition reads; stored as 1 bit, grey or colour alike. Print of
+// one-pixel stems keeps three times, heavy print below 100 dpi its own factor, and a page with a
+// grey pixel is grey print, not two-level.
+TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
+  const char *lines[] = {"The committee met on Tuesday morning to review", "the annual budget and agreed that the town",
+                         "library should receive a grant for its books.", "Several people at the public meeting said",
+                         "that they had been asking for the repairs for", "years, while others were worried about the"};
+  const struct {
+    const char *what;
+    int dpi, bits;
+    bool heavy, grey_pixel;
+    int factor;
+  } cases[] = {{"heavy, grey at 120 dpi", 120, 8, true, false, 2},
+               {"heavy, colour at 100 dpi", 100, 24, true, false, 2},
+               {"heavy, 1 bit at 120 dpi", 120, 1, true, false, 2},
+               {"thin, grey at 120 dpi", 120, 8, false, false, 3},
+               {"thin, 1 bit at 120 dpi", 120, 1, false, false, 3},
+               {"heavy, grey at 96 dpi", 96, 8, true, false, 3},
+               {"heavy, grey at 120 dpi with one grey pixel", 120, 8, true, true, 3}};
+  for (const auto &c : cases) {
+    quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
+                                  quillora_test::pixel_size_for(10, c.dpi));
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
+    const int margin = c.dpi / 4, step = r.line_height();
+    int width = 0;
+    quillora_test::BilevelImage probe(1, 1, c.dpi);
+    for (const char *line : lines) width = std::max(width, r.draw(probe, 0, r.ascender(), line));
+    width += 2 * margin;
+    const int height = 2 * margin + 7 * step;
+    quillora_test::BilevelImage thin(width, height, c.dpi), ink(width, height, c.dpi);
+    for (int i = 0; i < 6; ++i) r.draw(thin, margin, margin + (i + 1) * step, lines[i]);
+    for (int y = 0; y < height; ++y)  // heavy: every ink pixel also blackens the pixel right of it
+      for (int x = 0; x < width; ++x) ink.set(x, y, thin.pixel(x, y) || (c.heavy && x > 0 && thin.pixel(x - 1, y)));
+    const int ones = one_pixel_runs(ink);
+    if (c.heavy) {
+      ASSERT_LT(ones, 320) << c.what << ": the fixture's stems are not heavy";
+    } else {
+      ASSERT_GE(ones, 320) << c.what << ": the fixture's stems are not thin";
+    }
+
+    add_page();
+    if (c.bits == 1) {
+      Bitmap &b = page().bitmap;
+      ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
+    } else {
+      std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 0 : 255;
+      if (c.grey_pixel) grey[static_cast<size_t>(margin / 2) * width + margin / 2] = 128;
+      set_grey_bitmap(grey, width, height, c.bits, c.dpi);
+    }
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
+    EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.what;
+    EXPECT_EQ(page().small_print_factor, c.factor) << c.what;
+    EXPECT_EQ(page_resolution(document_state().working_raster), c.dpi * c.factor) << c.what;
   }
 }
 
