@@ -76,8 +76,8 @@
  *     other images ask the classifier for the same image again and again (3 to 10 in 100 of a
  *     page's classifications: the same stretch cut by two passes, a letter printed the same way
  *     twice). The classifier's answer depends on nothing but the image (its rows, width and bits,
- *     padding bits included), the settings, the run, the direct flag, the recognition data and
- *     the allowed codes, all of which are the key; so during a page run (classify_memo_begin to
+ *     padding bits included), the settings, the direct flag, the recognition data and the
+ *     allowed codes, and for E-13B print on the run (note 7), all of which are the key; so during a page run (classify_memo_begin to
  *     classify_memo_end) an image asked again on the same key gets the candidates its first
  *     classification gave, and the text read is the same as without the store. The store keeps at
  *     most kMemoMost answers (about 15 MB); past that, images are classified without being kept.
@@ -1020,10 +1020,13 @@ void key_add(std::string *key, const void *bytes, size_t size) {
   key->append(static_cast<const char *>(bytes), size);
 }
 
-// Everything the classifier's answer depends on (note 8).
+// Everything the classifier's answer depends on (note 8). The run the cell was cut with reaches
+// the answer only through an E-13B character read again on the module grid (note 7); elsewhere
+// the classifier gives the answer's run, so the key leaves it out.
 void memo_key(const OcrData *data, const ClassifierSettings *settings, int run, int direct, const uint32_t *bits,
               int rows, int width, std::string *key) {
   const uint8_t *allowed = allowed_current();
+  if (micr_font_of_mode(settings->flags) != MICR_E13B) run = 0;
   key->clear();
   key_add(key, &data, sizeof data);
   key_add(key, &allowed, sizeof allowed);

@@ -12,6 +12,7 @@
 #include "engine/interface/engine_error.h"
 #include "engine/interface/pipeline_steps.h"
 #include "engine/recognition/line_pieces.h"
+#include "engine/recognition/micr_shapes.h"
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/shape_tree.h"
 #include "engine/recognition/tests/classifier_fixture.h"
@@ -409,6 +410,43 @@ TEST_F(LineRecognitionTest, ImagesAskedAgainInAPageRunGetTheAnswerOfTheirOwnTerm
   classify_memo_end();
   classify_memo_end();  // unbalanced: no effect
   for (size_t i = 0; i < std::size(asks); ++i) EXPECT_EQ(ask(asks[i]), fresh[i]) << "after the run, ask " << i;
+}
+
+// The run a cell was cut with: the classifier's answer carries a run of its own, so a letter asked
+// again with another run gets the stored answer; an E-13B character the groups leave unread is
+// read on the module grid and answered with the run it was asked with, each run its own.
+TEST_F(LineRecognitionTest, ImagesAskedAgainWithAnotherRunKeepTheRunTheirAnswerDependsOn) {
+  const ctest::Image o = ctest::glyph('o', 30, 24);
+  ASSERT_NE(build(ctest::routed("o", o, 0, 30, 24, ctest::whole_sizes())), nullptr);
+  const double module = 0.013 * 300;
+  ctest::Image two(static_cast<int>(9 * module) + 6, static_cast<int>(micr_e13b_width('2') * module) + 6);
+  for (int r = 0; r < two.h; ++r)
+    for (int c = 0; c < two.w; ++c)
+      if (micr_e13b_covers('2', (c - 3 + 0.5) / module, (r - 3 + 0.5) / module) != 0) two.set(r, c);
+  const ClassifierSettings plain = settings(), micr = settings(137);
+  struct Ask {
+    const ClassifierSettings *s;
+    const ctest::Image *im;
+    int run;
+  };
+  const Ask asks[] = {{&plain, &o, 30}, {&plain, &o, 70}, {&micr, &two, 30}, {&micr, &two, 70}};
+  auto ask = [&](const Ask &a) {
+    CandidateRecord c;
+    EXPECT_EQ(classify_image(set_, a.s, a.run, 0, nullptr, a.im->data(), a.im->h, a.im->w, &c), 0);
+    return std::make_pair(lattice::readings_of(c), c.run);
+  };
+  std::vector<std::pair<std::vector<Reading>, int>> fresh;
+  for (const Ask &a : asks) fresh.push_back(ask(a));
+  ASSERT_FALSE(fresh[0].first.empty());
+  EXPECT_EQ(fresh[1], fresh[0]) << "the letter's answer does not depend on the run";
+  ASSERT_FALSE(fresh[2].first.empty());
+  EXPECT_EQ(fresh[2].first[0].first, u"2") << "read on the module grid";
+  EXPECT_EQ(fresh[2].second, 30);
+  EXPECT_EQ(fresh[3].second, 70);
+  classify_memo_begin();
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(asks); ++i) EXPECT_EQ(ask(asks[i]), fresh[i]) << "round " << round << ", ask " << i;
+  classify_memo_end();
 }
 
 // ---- whole lines -------------------------------------------------------------------------
