@@ -26,7 +26,8 @@
  *     a block of its own where the rows are set wide (tinted bands): the pairing joins the names
  *     to one another before it reaches the figures, and the names, read as a column of their
  *     own, came before or after the whole table. Free text blocks of one line (three character
- *     sizes high at most) on one side of a table group, within its rows, that share half their
+ *     sizes high at most, of two thirds of the table's character size at least: leaders of dots
+ *     are no names) on one side of a table group, within its rows, that share half their
  *     rows with a block of the group and have no free block between them and the group, join
  *     it, so that its rows read with their names; three of them at least on that side, fewer is a
  *     note set beside the table.
@@ -285,6 +286,7 @@ bool Grouping::take_row_labels(int t) {
   for (int k = pool_first(blocks_); k >= 0; k = pool_next(blocks_, k)) {
     const LayoutComponent b = *B(k);
     if (k == t || b.parent != -1 || b.type != BLOCK_TEXT || b.bottom - b.top > 3 * s) continue;
+    if (3 * b.size < 2 * s) continue;  // a row of dots (leaders) or specks, no name
     if (b.top < g.top - s / 2 || b.bottom > g.bottom + s / 2 || signed_gap(b.left, b.right, g.left, g.right) < 0)
       continue;
     const bool left = b.right <= g.left;
