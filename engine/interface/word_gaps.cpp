@@ -61,6 +61,16 @@
  *     print both counts take letters: a cell counts as many characters as its text has codes, so
  *     a long line without words is parted by note 10's two groups. At ordinary sizes the counts
  *     stay by cells (counting letters there lowered the 300 dpi pages).
+ * 16. Kerned capitals. A T, V, W or Y reaches out over its top, and the face sets the small letter
+ *     after it in under the arms ("We", "Ya"): the gap measure meets the arm's end above a wedge
+ *     of white and comes out as wide as a word space on a short line whose histogram turns low
+ *     (a table's row: "North Yard" read "North Y ard" at a threshold of 4, the Y and a 5 apart).
+ *     A gap after such a letter (one character, whatever case the recogniser gave it, standing a
+ *     quarter of its height above the letter after it, which is a small letter) opens no word
+ *     when, less the reach of the arms beside the small letter's rows (note 14's measure over
+ *     those rows only), it lies at or below the threshold. Over a word space the small letter
+ *     stands beyond the arms' reach; after a T its bar lies above the small letter and reaches
+ *     nothing.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -107,12 +117,14 @@ int text_length(const CharResult *c) {
 struct WordGaps {
   int threshold, middle;
   std::vector<int> letter_opens;  // characters that open a word by note 14
+  std::vector<int> kerned;        // characters that open none by note 16
 };
 
 int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int c) {
   const WordGaps *g = static_cast<const WordGaps *>(context);
   if (g->middle > 0 && current->gap >= 3 * g->middle && current->gap > g->threshold) return 1;
   if (std::find(g->letter_opens.begin(), g->letter_opens.end(), c) != g->letter_opens.end()) return 1;
+  if (std::find(g->kerned.begin(), g->kerned.end(), c) != g->kerned.end()) return 0;
   const int allowance = char_gap_allowance(previous, current);
   return g->threshold < std::max(0, current->gap - allowance) ? 1 : 0;
 }
@@ -177,17 +189,18 @@ int outer_ink_column(const ImageRecord *page, const CharResult *c, int top, int 
   return best;
 }
 
-// Note 14: how far a letter's ink reaches past its stems towards the gap on its right (or its
-// left): the columns between its outermost ink over the line's height and its outermost ink in
-// the lower half of the core band, where stems and bowls stand. 0 when the page or the band gives
-// no measure.
-int reach_past_stem(const PipelineRun *run, const TextLine *l, const CharResult *c, bool rightwards) {
+// Notes 14 and 16: how far a letter's ink reaches past its stems towards the gap on its right (or
+// its left): the columns between its outermost ink over rows top .. bottom - 1 (the line's, or
+// those of the letter across the gap) and its outermost ink in the lower half of the core band,
+// where stems and bowls stand. 0 when the page or the band gives no measure.
+int reach_past_stem(const PipelineRun *run, const TextLine *l, const CharResult *c, int top, int bottom,
+                    bool rightwards) {
   const ImageRecord *page = run->page;
   if (page == nullptr || page->rows == nullptr || l->core_bottom - l->core_top < 4) return 0;
-  const int whole = outer_ink_column(page, c, l->top, l->bottom, rightwards);
+  const int whole = outer_ink_column(page, c, top, bottom, rightwards);
   const int stems = outer_ink_column(page, c, (l->core_top + l->core_bottom) / 2, l->core_bottom, rightwards);
   if (whole < 0 || stems < 0) return 0;
-  return rightwards ? whole - stems : stems - whole;
+  return std::max(0, rightwards ? whole - stems : stems - whole);
 }
 
 // The middle of a line's word spaces: its gaps (less the narrow allowance) above `threshold`; 0
@@ -228,13 +241,42 @@ std::vector<int> letter_gap_opens(PipelineRun *run, int line, int letter_gap) {
     if (gaps[i] < letter_gap) {
       if (space == -1) space = middle_word_space(gaps, letter_gap);
       int reach = 0;
-      if (left_reaches) reach += reach_past_stem(run, l, before, true);
-      if (right_reaches) reach += reach_past_stem(run, l, at(i), false);
+      if (left_reaches) reach += reach_past_stem(run, l, before, l->top, l->bottom, true);
+      if (right_reaches) reach += reach_past_stem(run, l, at(i), l->top, l->bottom, false);
       if (space == 0 || gaps[i] + reach < space) continue;
     }
     opens.push_back(chain[i]);
   }
   return opens;
+}
+
+// Note 16: a capital whose arms reach out over its top (T V W Y, whatever case the recogniser gave
+// it) with a small letter kerned in under them.
+bool arms_over(uint16_t c) {
+  for (const char *p = "TVWYvwy"; *p != 0; ++p)
+    if (c == static_cast<uint16_t>(*p)) return true;
+  return false;
+}
+
+// Note 16: the characters after such a capital whose gap (less the narrow allowance) lies above
+// the threshold only by the reach of its arms beside them.
+std::vector<int> kerned_closes(PipelineRun *run, int line, int threshold) {
+  std::vector<int> closes;
+  std::vector<int> chain;
+  for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
+  auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
+  const TextLine *l = rec<TextLine>(run->lines, line);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    const CharResult *before = at(i - 1), *c = at(i);
+    if (text_length(before) != 1 || !arms_over(before->text[0]) || !all_letters(c)) continue;
+    const int gap = std::max(0, c->gap - char_gap_allowance(before, c));
+    const int height = before->bottom - before->top;
+    // The capital stands a quarter of its height above the small letter.
+    if (gap <= threshold || 4 * (c->top - before->top) < height || c->bottom - c->top <= 0) continue;
+    const int reach = reach_past_stem(run, l, before, std::max<int>(l->top, c->top), std::min<int>(l->bottom, c->bottom), true);
+    if (gap - reach <= threshold) closes.push_back(chain[i]);
+  }
+  return closes;
 }
 
 // Note 10: a line of at least kFewWordsGaps gaps where fewer than one gap in kFewWordsRatio opens
@@ -365,7 +407,8 @@ namespace page_pipeline_tools {
 
 // Builds the words of a line from its character chain with the threshold.
 int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap) {
-  WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap)};
+  WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap),
+             kerned_closes(run, line, threshold)};
   return line_cut_words(run, line, opens_by_gap, &g);
 }
 

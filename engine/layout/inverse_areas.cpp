@@ -35,6 +35,12 @@
  *     limit, or removed by the nesting filter) are still drawn in the reduced image after the
  *     redrawing. layout_smear_zone takes the long components of that image (its rules taken out),
  *     finds the page components under each at full resolution and tests them (note 1).
+ *  6. A table's header band set white on a dark tint keeps the table's cell rules, drawn lighter
+ *     than the band, as white strokes across it from edge to edge: joined to the letters they
+ *     read "I" between the headings ("Rate I Index I Change"). A white component inside the
+ *     bar that crosses seven eighths of its thickness at least and is no wider than a quarter of
+ *     it is such a rule: it is neither counted as print nor joins the store. Letters stand
+ *     inside the band's margins.
  */
 #include "engine/layout/inverse_areas.h"
 
@@ -211,6 +217,17 @@ int component_inverse_test(const AnalysisContext *context, int colour, int parit
   // 3. What is printed inside.
   RecordPool *white = area_rect_components(context, 1 - colour, 1, cleaned, c.left, c.right, c.top, c.bottom, nullptr);
   if (white == nullptr) return -1;
+  // Note 6: the white rules between a header's cells are no print.
+  const bool across = c.right - c.left >= c.bottom - c.top;
+  const int thickness = across ? c.bottom - c.top : c.right - c.left;
+  for (int w = pool_first(white); w >= 0;) {
+    const int next = pool_next(white, w);
+    const AreaComponent *a = comp(white, w);
+    const int along = across ? a->bottom - a->top : a->right - a->left;
+    const int wide = across ? a->right - a->left : a->bottom - a->top;
+    if (8 * along >= 7 * thickness && 4 * wide <= thickness) pool_unlink(white, w);
+    w = next;
+  }
   int64_t n = 0, o = 0, s = 0, p = 0;
   for (int w = pool_first(white); w >= 0; w = pool_next(white, w)) {
     const AreaComponent *a = comp(white, w);

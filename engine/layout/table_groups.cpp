@@ -2,6 +2,7 @@
  * table_groups.cpp: tables printed without a full grid, found among the text blocks of an area.
  *
  *   layout_find_table_groups, table_group_raggedness, rules_sort_by_owner
+ *   Internals: pairing, raggedness, table groups and their row labels (take_row_labels)
  *
  * Notes
  *  1. Pairing: the two nearest free blocks (text blocks narrower than 1024 or pairing nodes) are
@@ -21,11 +22,21 @@
  *     more in subtrees that do not themselves look like tables. Its subtree is flattened; with more
  *     than five text blocks, or four or five and v x s x 8 >= A, it is a table group, else its
  *     blocks are set free. Other nodes are undone, their member nodes tried again as roots.
+ *  4. Row labels. A table's first column of names often stands far left of its figures, each name
+ *     a block of its own where the rows are set wide (tinted bands): the pairing joins the names
+ *     to one another before it reaches the figures, and the names, read as a column of their
+ *     own, came before or after the whole table. Free text blocks of one line (three character
+ *     sizes high at most, of two thirds of the table's character size at least: leaders of dots
+ *     are no names) on one side of a table group, within its rows, that share half their
+ *     rows with a block of the group and have no free block between them and the group, join
+ *     it, so that its rows read with their names; three of them at least on that side, fewer is a
+ *     note set beside the table.
  */
 #include "engine/layout/table_groups.h"
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_errors.h"
@@ -105,6 +116,7 @@ class Grouping {
   void free_members(int t);
   void take_rules(int t);
   void group_roots();
+  bool take_row_labels(int t);
 
   const MemCallbacks *ops_;
   RecordPool *blocks_, *horizontal_, *vertical_;
@@ -257,6 +269,51 @@ void Grouping::take_rules(int t) {
   }
 }
 
+// Note 4: the free one-line text blocks beside table group t that stand on its rows join it.
+bool Grouping::take_row_labels(int t) {
+  const LayoutComponent g = *B(t);
+  const int s = std::max<int>(1, g.size);
+  // Whether block k stands on a row of the group: a member shares half of k's rows at least.
+  auto on_row = [&](const LayoutComponent &k) {
+    for (int m = g.first_member; m >= 0; m = B(m)->next_sibling) {
+      const LayoutComponent *r = B(m);
+      const int shared = std::min(r->bottom, k.bottom) - std::max(r->top, k.top);
+      if (2 * shared >= k.bottom - k.top) return true;
+    }
+    return false;
+  };
+  std::vector<int> labels[2];  // left of the group, right of it
+  for (int k = pool_first(blocks_); k >= 0; k = pool_next(blocks_, k)) {
+    const LayoutComponent b = *B(k);
+    if (k == t || b.parent != -1 || b.type != BLOCK_TEXT || b.bottom - b.top > 3 * s) continue;
+    if (3 * b.size < 2 * s) continue;  // a row of dots (leaders) or specks, no name
+    if (b.top < g.top - s / 2 || b.bottom > g.bottom + s / 2 || signed_gap(b.left, b.right, g.left, g.right) < 0)
+      continue;
+    const bool left = b.right <= g.left;
+    const int from = left ? b.right : g.right, to = left ? g.left : b.left;
+    if (!on_row(b) || intruded(k, t, from, to, b.top, b.bottom, true)) continue;
+    labels[left ? 0 : 1].push_back(k);
+  }
+  bool taken = false;
+  for (const std::vector<int> &side : labels) {
+    if (side.size() < 3) continue;  // a column of labels, not a note beside the table
+    taken = true;
+    LayoutComponent *group = B(t);
+    for (int k : side) {
+      LayoutComponent *b = B(k);
+      b->parent = static_cast<int16_t>(t);
+      b->next_sibling = -1;
+      if (group->last_member >= 0) B(group->last_member)->next_sibling = static_cast<int16_t>(k);
+      else group->first_member = static_cast<int16_t>(k);
+      group->last_member = static_cast<int16_t>(k);
+      group->member_count = static_cast<int16_t>(group->member_count + 1);
+      group->left = std::min(group->left, b->left);
+      group->right = std::max(group->right, b->right);
+    }
+  }
+  return taken;
+}
+
 // Step 4: the root nodes in pool order (note 3). Every root taken becomes a table group or is
 // released, so the walk starts again from the first block after each: the member nodes set free
 // come after their node, and nothing before it changes.
@@ -311,8 +368,11 @@ int Grouping::run() {
   }
   // 3. Leaf counts.
   leaf_counts();
-  // 4. Table groups.
+  // 4. Table groups, and the row labels beside them once every other node is undone.
   group_roots();
+  for (int t = pool_first(blocks_); t >= 0; t = pool_next(blocks_, t)) {
+    if (B(t)->type == BLOCK_TABLE_GROUP && take_row_labels(t)) take_rules(t);
+  }
   // 5. Rules by owner.
   for (RecordPool *rules : {horizontal_, vertical_}) {
     if (rules != nullptr && rules_sort_by_owner(ops_, rules) != 0) return layout_error(LAYOUT_ERR_RULE_SORT);

@@ -3,7 +3,7 @@
  *
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *   drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
+ *   drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, drop_cells_over_marks,
  *   word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
@@ -155,11 +155,23 @@
  *     the mark passes it comes out "\u00BF"; a plain reading whose best candidate is beyond ASCII
  *     is therefore read again with the mark passes, which settle it as before (a worn "March" read
  *     "INIarch" without this).
+ * 19. A decimal point between figures is a piece of its own, apart from both by white, yet a
+ *     figure and the point beside it merged read as a letter at a good score ("1." as "t" or "l",
+ *     "1.7" as "D", "11." as "m"), which the path then took ("1.8" read "lb", "1.71" "DI"). Note
+ *     6 drops such a merge only where the mark ends the word. Inside a word, a whole piece that
+ *     stands as a full stop or comma after the piece before it (as note 6 measures it) between two
+ *     whole pieces that each offer a figure alone among their first kMarkReadings readings, one of
+ *     them reading it first, and that stand as tall as each other (tops and bottoms within an
+ *     eighth of the first one's height), is a decimal point: as with note 11's apostrophes, every
+ *     cell that joins it to the pieces beside it leaves the lattice, and the stop or comma it
+ *     offers goes first at its best score (a worn point reads "+" first: "1.8" read "1+8"). A
+ *     broken letter's fragment stands between letters, not between figures.
  */
 #include "engine/recognition/word_segmentation.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -898,8 +910,13 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   }
   // Note 11: apostrophes standing high between letters, kept apart from them after the merges.
   int16_t marks[2 * kWordMarks];
-  const int mark_count = settings->pitch_value == 0 ? word_high_marks(cuts, pool, marks, kWordMarks) : 0;
+  int mark_count = settings->pitch_value == 0 ? word_high_marks(cuts, pool, marks, kWordMarks) : 0;
   if (mark_count < 0) return failed(LR_ERR_PATH);
+  // Note 19: decimal points between figures, kept apart from them the same way.
+  const int points =
+      settings->pitch_value == 0 ? word_decimal_points(cuts, pool, marks + 2 * mark_count, kWordMarks - mark_count) : 0;
+  if (points < 0) return failed(LR_ERR_PATH);
+  mark_count += points;
   const int first = pool_first(cuts);
   if (pool_count(cuts) == 1) {
     pool_unlink(cuts, first);
@@ -1378,6 +1395,74 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
     mark.run = r.run;
     candidates_merge(&mark, &r, &r);
     cell->score = static_cast<int16_t>(r.score[0]);
+  }
+  return found;
+}
+
+namespace {
+// Note 19: whether a cell offers a figure alone among its first readings.
+bool offers_figure(const CharCell *cell, int readings) {
+  for (int j = 0; j < cell->candidates.count && j < readings; ++j) {
+    const uint16_t *t = candidates_string(&cell->candidates, j);
+    if (t != nullptr && t[0] >= '0' && t[0] <= '9' && t[1] == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// Note 19.
+int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks) {
+  if (cuts == nullptr || cells == nullptr || (marks == nullptr && max_marks > 0) || max_marks < 0) return -1;
+  struct Piece {
+    int cell, left, right;
+  };
+  std::vector<Piece> pieces;
+  const int first = pool_first(cuts);
+  for (int k = first; k != -1; k = pool_next(cuts, k)) {
+    if (k != first && cut_at(cuts, k)->gap <= 0) continue;
+    int e = pool_next(cuts, k);
+    while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
+    if (e == -1) break;
+    pieces.push_back({cell_to(cuts, cells, k, e), k, e});
+  }
+  int found = 0;
+  for (size_t i = 1; i + 1 < pieces.size() && found < max_marks; ++i) {
+    const Piece &a = pieces[i - 1], &m = pieces[i], &b = pieces[i + 1];
+    if (a.cell == -1 || m.cell == -1 || b.cell == -1) continue;
+    const CharCell *before = cell_at(cells, a.cell), *after = cell_at(cells, b.cell);
+    CharCell *mark = cell_at(cells, m.cell);
+    const int ab = single_best_code(before), bb = single_best_code(after);
+    const bool figures = (ab >= '0' && ab <= '9') || (bb >= '0' && bb <= '9');
+    if (!figures || !offers_figure(before, kMarkReadings) || !offers_figure(after, kMarkReadings) ||
+        !mark_after(cuts, before, mark, m.left, m.right))
+      continue;
+    // The figure after it stands as tall as the figure before it, within an eighth of its height.
+    const int height = before->bottom - before->top, slack = std::max(1, height / 8);
+    if (std::abs(after->bottom - before->bottom) > slack || std::abs(after->top - before->top) > slack) continue;
+    marks[2 * found] = static_cast<int16_t>(m.left);
+    marks[2 * found + 1] = static_cast<int16_t>(m.right);
+    ++found;
+    // A worn point reads another mark first ("+"): the stop or comma it offers goes first.
+    CandidateRecord &r = mark->candidates;
+    uint16_t point = 0;
+    for (int j = 0; j < r.count && j < kMarkReadings && point == 0; ++j) {
+      const uint16_t *t = candidates_string(&r, j);
+      if (t != nullptr && (t[0] == '.' || t[0] == ',') && t[1] == 0) point = t[0];
+    }
+    const uint16_t *best = candidates_string(&r, 0);
+    if (best == nullptr || (best[0] == point && best[1] == 0)) continue;
+    CandidateRecord first;
+    candidates_clear(&first);
+    first.count = 1;
+    first.codes[0] = point;
+    first.string_index[0] = 0;
+    first.score[0] = r.score[0];
+    first.margin_a[0] = r.margin_a[0];
+    first.margin_b[0] = r.margin_b[0];
+    first.body_height[0] = r.body_height[0];
+    first.run = r.run;
+    candidates_merge(&first, &r, &r);
+    mark->score = static_cast<int16_t>(r.score[0]);
   }
   return found;
 }

@@ -5,7 +5,7 @@
  *   Word:       segment_word, deliver_word
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *               drop_swallowed_marks, word_read_whole, word_high_marks, drop_cells_over_marks,
+ *               drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, drop_cells_over_marks,
  *               word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
  *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
@@ -118,6 +118,10 @@ int drop_swallowed_marks(RecordPool *cuts, int first_cut, RecordPool *cells);
  * piece's cell reads "'" first, at its best score, and its cuts (left, right) go to marks, at most
  * max_marks pairs. Answers the number of marks found, -1 for a bad argument. */
 int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
+/* Decimal points between figures (word_segmentation.cpp note 19): each whole piece that stands as a
+ * full stop or comma between two pieces read as figures has its cuts (left, right) go to marks, at
+ * most max_marks pairs, for drop_cells_over_marks. Answers the number found, -1 for a bad argument. */
+int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
 /* Cells whose ink starts inside the word's small-letter band, read first as a small letter with a
  * mark over it, read their marked letters as the plain ones (word_segmentation.cpp note 12).
  * Answers the number of cells changed, -1 for a bad argument. */

@@ -412,8 +412,8 @@ TEST_F(PipelineTest, AWideGapAfterANarrowDigitStillOpensAWord) {
 using LineInk = std::function<void(Bitmap &, const std::vector<std::vector<int>> &)>;
 
 // A line of letters 10 wide and 11 high from "text:gap" items, e.g. {"o:0", "f:2", "t:7"}, on a
-// blank page unless `ink` draws them; the words zone_postpass builds, each its characters' text
-// run together.
+// blank page unless `ink` draws them; an item "text:gap:top" starts lower than row 0. The words
+// zone_postpass builds, each its characters' text run together.
 std::vector<std::string> postpass_words(const std::vector<std::string> &items, const LineInk &ink = nullptr) {
   PipelineRig r;
   const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
@@ -424,10 +424,11 @@ std::vector<std::string> postpass_words(const std::vector<std::string> &items, c
   std::vector<std::u16string> texts;
   int x = 0;
   for (const std::string &item : items) {
-    const size_t colon = item.find(':');
+    const size_t colon = item.find(':'), second = item.find(':', colon + 1);
     const int gap = std::stoi(item.substr(colon + 1));
+    const int top = second == std::string::npos ? 0 : std::stoi(item.substr(second + 1));
     x += gap;
-    boxes.push_back({x, 0, x + 10, 11, gap});
+    boxes.push_back({x, top, x + 10, 11, gap});
     texts.emplace_back(item.begin(), item.begin() + colon);
     x += 10;
   }
@@ -505,6 +506,51 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(postpass_words(c.items, c.ink), c.words);
+  }
+}
+
+// A capital Y in the box of item `y` whose arms reach out to its box's right edge down to row
+// `arm_bottom`, its stem in the core band 4 columns in.
+LineInk y_arms(size_t y, int arm_bottom) {
+  return [=](Bitmap &page, const std::vector<std::vector<int>> &boxes) {
+    const int yx = boxes[y][0];
+    page.fill(yx + 3, 0, yx + 5, 11);
+    page.fill(yx, 0, yx + 10, arm_bottom);
+  };
+}
+
+// A Y or W sets the small letter after it in under its arms: a gap of 8 (threshold 7, as above)
+// that the arms take 5 columns off beside the small letter's rows opens no word ("North Yard"
+// read "North Y ard"). Arms that end above the small letter, a word space of 13, or a Y no
+// taller than the letter after it keep the word space.
+TEST_F(PipelineTest, ASmallLetterKernedUnderACapitalsArmsStaysInItsWord) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> tail;
+    std::vector<std::string> words;
+    LineInk ink;
+  };
+  const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1",
+                                         "i:4", "j:13", "k:2", "o:5", "x:12"};
+  const std::vector<std::string> start = {"abc", "def", "ghi", "jko", "x"};
+  auto words = [&](std::vector<std::string> tail) {
+    std::vector<std::string> all = start;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"arms over the small letter", {"Y:12", "a:8:4", "r:2:4", "d:3:4"}, words({"Yard"}), y_arms(13, 5)},
+      {"read as a small y", {"y:12", "a:8:4", "r:2:4", "d:3:4"}, words({"yard"}), y_arms(13, 5)},
+      {"arms above the small letter", {"Y:12", "a:8:4", "r:2:4", "d:3:4"}, words({"Y", "ard"}), y_arms(13, 3)},
+      {"a word space", {"Y:12", "a:13:4", "r:2:4", "d:3:4"}, words({"Y", "ard"}), y_arms(13, 5)},
+      {"no taller than the letter after it", {"Y:12:4", "a:8:4", "r:2:4", "d:3:4"}, words({"Y", "ard"}), y_arms(13, 5)},
+      {"an F", {"F:12", "a:8:4", "r:2:4", "d:3:4"}, words({"F", "ard"}), y_arms(13, 5)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> items = head;
+    items.insert(items.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(postpass_words(items, c.ink), c.words);
   }
 }
 

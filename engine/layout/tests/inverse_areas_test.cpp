@@ -88,6 +88,34 @@ TEST_F(InverseAreasTest, BarWithWhiteLettersTakesThemInAndBecomesABlock) {
   EXPECT_EQ(pool_count(c), pool_count(white_expected));
 }
 
+// A header band keeps the table's cell rules as white strokes across it: they join the store as
+// no letters, while the headings between them do.
+TEST_F(InverseAreasTest, CellRulesAcrossAHeaderBandAreNoLetters) {
+  BilevelImage page(800, 200);
+  page.fill(PixelBox{101, 703, 61, 121});
+  draw_white(page, 110, 105, "NAME");
+  draw_white(page, 330, 105, "RATE");
+  draw_white(page, 530, 105, "SHARE");
+  ImageRecord record = page.record();
+  RecordPool *letters = keep(area_rect_components(context(), 1, 1, &record, 101, 703, 61, 121, nullptr));
+  for (const int x : {300, 500}) {
+    for (int y = 63; y < 120; ++y) page.set(x, y, false), page.set(x + 1, y, false);
+  }
+  record = page.record();
+  RecordPool *c = find(page);
+  ASSERT_EQ(layout_analyse_components(context(), 0, 0, &record, c), 0);
+  const int bar = at(c, 101, 61);
+  ASSERT_GE(bar, 0);
+  EXPECT_EQ(comp_at(c, bar)->component_class, COMPONENT_WHITE_ON_BLACK);
+  int white = 0;
+  for (int i : pool_indexes(c)) {
+    if (comp_at(c, i)->colour != 1) continue;
+    ++white;
+    EXPECT_LT(comp_at(c, i)->bottom - comp_at(c, i)->top, 50) << "a cell rule joined at x " << comp_at(c, i)->left;
+  }
+  EXPECT_EQ(white, pool_count(letters));
+}
+
 TEST_F(InverseAreasTest, BarsWithoutPrintAreNoise) {
   for (const std::string text : {"", "ABC"}) {
     BilevelImage page(800, 200);

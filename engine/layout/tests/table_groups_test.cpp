@@ -89,6 +89,38 @@ TEST_F(TableGroupsTest, StructurePassGivesTheGroupCellsOnAGridOfFourColumnsAndEi
   EXPECT_EQ(pool_count(lines_), 32);
 }
 
+// Names standing far left of a table's figures, one block a row where the rows are set wide,
+// pair among themselves before they reach the figures; they join the table group so that each
+// row reads with its name. Leaders of dots there (blocks of a small character size) stay apart.
+TEST_F(TableGroupsTest, RowLabelsBesideATableGroupJoinIt) {
+  for (const int label_size : {18, 8}) {
+    SCOPED_TRACE(label_size);
+    free_pools();
+    make_pools();
+    const bool names = label_size == 18;
+    std::vector<int> labels;
+    for (int r = 0; r < 8; ++r) {
+      const int top = 100 + 115 * r, bottom = top + 26;
+      labels.push_back(make_block(letters(7, 10, names ? top : bottom - 6, bottom, 18), BLOCK_TEXT, label_size));
+      for (int k = 0; k < 4; ++k) make_block(letters(3, 940 + 300 * k, top, bottom, 14), BLOCK_TEXT, 18);
+    }
+    ASSERT_EQ(find_groups(), 0);
+    int group = -1;
+    for (int k : pool_indexes(blocks_))
+      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    ASSERT_GE(group, 0);
+    for (int k : labels) EXPECT_EQ(b(k)->parent, names ? group : -1);
+    const LayoutComponent *g = b(group);
+    EXPECT_EQ(g->member_count, names ? 40 : 32);
+    EXPECT_EQ(std::vector<int>({g->left, g->right, g->top, g->bottom}),
+              std::vector<int>({names ? 10 : 940, 1894, 100, 931}));
+    int last = -1, count = 0;
+    for (int m = g->first_member; m >= 0; m = b(m)->next_sibling) last = m, ++count;
+    EXPECT_EQ(count, g->member_count);
+    EXPECT_EQ(last, g->last_member);
+  }
+}
+
 TEST_F(TableGroupsTest, ColumnOfParagraphsStaysText) {
   for (int r = 0; r < 8; ++r) make_block(letters(15, 10, 100 + 50 * r, 130 + 50 * r));
   ASSERT_EQ(find_groups(), 0);

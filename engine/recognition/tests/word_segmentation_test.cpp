@@ -608,6 +608,87 @@ TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
   EXPECT_EQ(drop_cells_over_marks(nullptr, nullptr, marks, 1), -1);
 }
 
+// A full stop standing apart between two figures ("1.8") is a decimal point: no cell joins it to
+// the figures beside it, though such a merge reads as a letter at a good score ("1." as "l").
+// A low piece between letters, or one as tall as its neighbours, is left to the merges.
+TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
+  struct Piece {
+    std::vector<Reading> readings;
+    int top, bottom, width;
+  };
+  const Piece one{{{u"1", 0}, {u"l", 4}}, 2, 32, 10}, eight{{{u"8", 0}, {u"B", 6}}, 2, 32, 14},
+      ell{{{u"l", 0}, {u"1", 5}}, 2, 32, 8}, bee{{{u"B", 0}, {u"8", 7}}, 2, 32, 14}, small_e{{{u"e", 0}}, 12, 32, 12},
+      stop{{{u".", 12}}, 27, 32, 4}, worn_stop{{{u"+", 0}, {u"'", 9}, {u",", 20}}, 26, 32, 5};
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+    bool found;  // the piece at index 1 is a decimal point
+  };
+  const Case cases[] = {
+      {"a point between figures", {one, stop, eight}, true},
+      {"a worn point offering a comma", {one, worn_stop, eight}, true},
+      {"figures the post-processor may read as letters", {ell, stop, eight}, true},
+      {"neither side read first as a figure", {ell, stop, bee}, false},
+      {"a letter after the point", {one, stop, small_e}, false},
+      {"the piece stands as tall as the figures", {one, {{{u".", 12}}, 2, 32, 4}, eight}, false},
+      {"the figure after it is smaller", {one, stop, {{{u"8", 0}}, 14, 32, 10}}, false},
+      {"the point ends the word", {one, stop}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 40);
+    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+    int x = 0;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      const bool last = i + 1 == c.pieces.size();
+      x += c.pieces[i].width;
+      cuts.push_back(l.add_cut(x, last ? x : x + 4, last ? 0 : 4));
+      x += 4;
+    }
+    std::vector<int> pieces;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    // The merges a figure and the point make: "1." read as an l, ".8" as a B.
+    std::vector<std::pair<int, int>> over = {{cuts[0], l.add_cell(cuts[0], cuts[2], {{u"l", 0}}, 2, 32)}};
+    if (c.pieces.size() > 2) over.emplace_back(cuts[1], l.add_cell(cuts[1], cuts[3], {{u"B", 3}}, 2, 32));
+    int16_t marks[8] = {};
+    ASSERT_EQ(word_decimal_points(l.cuts, l.cells, marks, 4), c.found ? 1 : 0);
+    ASSERT_EQ(drop_cells_over_marks(l.cuts, l.cells, marks, c.found ? 1 : 0), c.found ? static_cast<int>(over.size()) : 0);
+    auto linked = [&](int at, int cell) {
+      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
+        if (y == cell) return true;
+      return false;
+    };
+    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+    // A point read first as another mark reads the stop or comma it offers, at its best score.
+    const CharCell *point = l.cell(pieces[1]);
+    const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&point->candidates, 0)));
+    const bool worn = c.pieces[1].readings.front().first == u"+";
+    EXPECT_EQ(first, c.found && worn ? u"," : c.pieces[1].readings.front().first);
+    EXPECT_EQ(point->score, c.pieces[1].readings.front().second);
+  }
+  // Two points in one word ("1.1.2"), and no room for more than the caller gives.
+  Lattice l(mem_, 40);
+  std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+  const std::vector<std::pair<std::u16string, bool>> word = {{u"1", false}, {u".", true}, {u"1", false}, {u".", true}, {u"2", false}};
+  int x = 0;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const bool last = i + 1 == word.size();
+    x += word[i].second ? 4 : 10;
+    cuts.push_back(l.add_cut(x, last ? x : x + 4, last ? 0 : 4));
+    x += 4;
+    l.add_cell(cuts[i], cuts[i + 1], {{word[i].first, word[i].second ? 12 : 0}}, word[i].second ? 27 : 2, 32);
+  }
+  int16_t marks[8] = {};
+  EXPECT_EQ(word_decimal_points(l.cuts, l.cells, marks, 4), 2);
+  EXPECT_EQ(marks[0], cuts[1]);
+  EXPECT_EQ(marks[2], cuts[3]);
+  EXPECT_EQ(word_decimal_points(l.cuts, l.cells, marks, 1), 1);
+  EXPECT_EQ(word_decimal_points(l.cuts, l.cells, nullptr, 0), 0);
+  EXPECT_EQ(word_decimal_points(nullptr, nullptr, marks, 1), -1);
+}
+
 // A cell whose ink starts inside the word's small-letter band holds no mark over its letter: read
 // first as a marked small letter, it reads the plain letter. The band comes from the word's cells
 // read well as small letters, and needs one that is not shaped like its capital.
