@@ -113,6 +113,13 @@ const PassRow kPasses[] = {
        const PageInk ink = page_ink(r.s);
        line_backslashes(r.chars, r.stream, *r.count, &ink, char_alternative, r.s);
      }},
+    {{"line_tex_logos", "the TeX and LaTeX logos read as rare strings (\"I4m:;x\")", LINE_PASS_LATIN}, false,
+     false,
+     [](const PassRun &r) {
+       if (r.s->page_bits == nullptr) return;
+       const PageInk ink = page_ink(r.s);
+       line_tex_logos(r.chars, r.stream, r.count, &ink, char_alternative, r.s);
+     }},
     {{"line_case_by_height", "c o s u v w x z and their capitals, zeros and a first p by the line's heights",
       LINE_PASS_LATIN},
      false, false, [](const PassRun &r) { line_case_by_height(r.chars, r.stream, *r.count); }},
