@@ -69,7 +69,18 @@ struct TexShape {
   int foot = 0, height = 0;
 };
 
-bool tex_cell(const PageInk &page, const CharResult *c, int x_height, TexShape *shape) {
+struct Box {
+  int left, top, right, bottom;
+};
+
+Box box_of(const CharResult *c) { return Box{c->left, c->top, c->right, c->bottom}; }
+
+Box joint(const Box &a, const CharResult *c) {
+  return Box{std::min<int>(a.left, c->left), std::min<int>(a.top, c->top), std::max<int>(a.right, c->right),
+             std::max<int>(a.bottom, c->bottom)};
+}
+
+bool tex_cell(const PageInk &page, const Box *c, int x_height, TexShape *shape) {
   const int w = c->right - c->left, fifth = w / 5;
   if (fifth < 2 || c->bottom - c->top < 8) return false;
   int foot = -1;
@@ -98,7 +109,7 @@ bool tex_cell(const PageInk &page, const CharResult *c, int x_height, TexShape *
 // Note 24: the line positions (one or two, before `k`) of the L and A of a TEX cell; empty when
 // there are none.
 template <typename CharOf>
-std::vector<size_t> la_cells(const std::vector<size_t> &line, size_t k, CharOf char_of, const CharResult *tex,
+std::vector<size_t> la_cells(const std::vector<size_t> &line, size_t k, CharOf char_of, const Box *tex,
                              const TexShape &shape, CharAlternative alternative, void *context,
                              const uint16_t *stream) {
   int left = tex->left, right = 0, top = tex->bottom, bottom = 0;
@@ -119,17 +130,27 @@ std::vector<size_t> la_cells(const std::vector<size_t> &line, size_t k, CharOf c
   return {};
 }
 
-// Note 24: whether the word at line position `k` (after a LATEX cell and a space) is a 2 and a
-// small cell below the line after it.
+// Note 24: how many cells (one or two: a worn epsilon breaks) after the 2 at line position `k`
+// (after a LATEX cell and a space) make a small epsilon below the line, from line position *at
+// (right after the 2, or after a space that already sets it apart); 0 when they do not.
 template <typename CharOf>
-bool epsilon_after(const std::vector<size_t> &line, size_t k, CharOf char_of, const uint16_t *stream, int height) {
-  if (k + 1 >= line.size()) return false;
-  const CharResult *two = char_of(line[k]), *e = char_of(line[k + 1]);
-  if (two == nullptr || e == nullptr || single_code(two) != '2') return false;
-  if (k + 2 < line.size() && !stream_space(stream[line[k + 2]])) return false;
-  const int drop = e->bottom - two->bottom;
-  return 3 * (e->top - two->top) >= height && 10 * drop >= height && 2 * drop <= height &&
-         10 * (e->right - e->left) <= 8 * height;
+size_t epsilon_after(const std::vector<size_t> &line, size_t k, CharOf char_of, const uint16_t *stream, int height,
+                     size_t *at) {
+  const CharResult *two = k < line.size() ? char_of(line[k]) : nullptr;
+  if (two == nullptr || single_code(two) != '2') return 0;
+  *at = k + 1 < line.size() && stream_space(stream[line[k + 1]]) ? k + 2 : k + 1;
+  Box e{};
+  for (size_t n = 0; n < 2 && *at + n < line.size(); ++n) {
+    const CharResult *c = char_of(line[*at + n]);
+    if (c == nullptr) return 0;
+    e = n == 0 ? box_of(c) : joint(e, c);
+    if (*at + n + 1 < line.size() && !stream_space(stream[line[*at + n + 1]])) continue;
+    const int drop = e.bottom - two->bottom;
+    const bool small = 3 * (e.top - two->top) >= height && 10 * drop >= height && 2 * drop <= height &&
+                       10 * (e.right - e.left) <= 8 * height;
+    return small ? n + 1 : 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -149,27 +170,47 @@ extern "C" int line_tex_logos(RecordPool *chars, uint16_t *stream, size_t *count
     for (size_t k = 0; k < line.size(); ++k) {
       CharResult *c = char_of(line[k]);
       if (c == nullptr || first_score(alternative, context, stream[line[k]]) < kPoorReading) continue;
+      // The cell alone, or with a T read apart before it (the E and X then make the cell).
       TexShape shape;
-      if (!tex_cell(*page, c, band.x, &shape)) continue;
-      const std::vector<size_t> la = la_cells(line, k, char_of, c, shape, alternative, context, stream);
-      ++changed;
-      if (la.empty()) {
-        set_text(c, u"TEX");
-        continue;
+      Box tex = box_of(c);
+      size_t first = k;
+      if (!tex_cell(*page, &tex, band.x, &shape)) {
+        const CharResult *t = k > 0 ? char_of(line[k - 1]) : nullptr;
+        if (t == nullptr || single_code(t) != 'T') continue;
+        tex = joint(tex, t);
+        if (!tex_cell(*page, &tex, band.x, &shape)) continue;
+        first = k - 1;
       }
-      CharResult *head = char_of(line[la.front()]);
-      for (size_t j = la.front() + 1; j <= k; ++j) {
+      const std::vector<size_t> la = la_cells(line, first, char_of, &tex, shape, alternative, context, stream);
+      if (!la.empty()) first = la.front();
+      ++changed;
+      CharResult *head = char_of(line[first]);
+      for (size_t j = first + 1; j <= k; ++j) {
         const CharResult *o = char_of(line[j]);
         head->left = std::min(head->left, o->left), head->right = std::max(head->right, o->right);
         head->top = std::min(head->top, o->top), head->bottom = std::max(head->bottom, o->bottom);
         gone[line[j]] = true;
       }
+      if (la.empty()) {
+        set_text(head, u"TEX");
+        continue;
+      }
       set_text(head, u"LATEX");
-      if (k + 2 < line.size() && stream_space(stream[line[k + 1]]) &&
-          epsilon_after(line, k + 2, char_of, stream, shape.height)) {
-        const uint16_t epsilon[] = {kEpsilon, 0};
-        std::copy(epsilon, epsilon + 2, char_of(line[k + 3])->text);
-        spaced.push_back(line[k + 3]);
+      size_t at = 0;
+      const size_t epsilon = k + 2 < line.size() && stream_space(stream[line[k + 1]])
+                                 ? epsilon_after(line, k + 2, char_of, stream, shape.height, &at)
+                                 : 0;
+      if (epsilon > 0) {
+        CharResult *e = char_of(line[at]);
+        for (size_t j = 1; j < epsilon; ++j) {
+          const CharResult *o = char_of(line[at + j]);
+          e->left = std::min(e->left, o->left), e->right = std::max(e->right, o->right);
+          e->top = std::min(e->top, o->top), e->bottom = std::max(e->bottom, o->bottom);
+          gone[line[at + j]] = true;
+        }
+        const uint16_t text[] = {kEpsilon, 0};
+        std::copy(text, text + 2, e->text);
+        if (at == k + 3) spaced.push_back(line[at]);
       }
     }
   });
