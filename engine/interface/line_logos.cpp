@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kPoorReading = 120;  // a TEX cell's first reading scores this or worse
 constexpr int kPoorPart = 100;     // and one cell of the L and A
+constexpr size_t kTexCells = 4;    // the cells a TEX may be read as
 constexpr uint16_t kEpsilon = 949;
 constexpr uint16_t kWordSpace = 0x81FE;
 
@@ -168,19 +169,23 @@ extern "C" int line_tex_logos(RecordPool *chars, uint16_t *stream, size_t *count
     Band band;
     if (!small_band(line, char_of, &band)) return;
     for (size_t k = 0; k < line.size(); ++k) {
-      CharResult *c = char_of(line[k]);
-      if (c == nullptr || first_score(alternative, context, stream[line[k]]) < kPoorReading) continue;
-      // The cell alone, or with a T read apart before it (the E and X then make the cell).
+      // The T, E and X: one cell, or up to kTexCells read apart (a T alone, worn print's pieces),
+      // one of them at least read poorly; the first of several reads T or poorly.
       TexShape shape;
-      Box tex = box_of(c);
-      size_t first = k;
-      if (!tex_cell(*page, &tex, band.x, &shape)) {
-        const CharResult *t = k > 0 ? char_of(line[k - 1]) : nullptr;
-        if (t == nullptr || single_code(t) != 'T') continue;
-        tex = joint(tex, t);
-        if (!tex_cell(*page, &tex, band.x, &shape)) continue;
-        first = k - 1;
+      Box tex{};
+      size_t last = line.size();
+      bool poor = false;
+      for (size_t j = k; j < line.size() && j < k + kTexCells && last == line.size(); ++j) {
+        const CharResult *o = char_of(line[j]);
+        if (o == nullptr) break;
+        tex = j == k ? box_of(o) : joint(tex, o);
+        poor = poor || first_score(alternative, context, stream[line[j]]) >= kPoorReading;
+        if (j == k && !poor && single_code(o) != 'T') break;
+        if (poor && tex_cell(*page, &tex, band.x, &shape)) last = j;
       }
+      if (last == line.size()) continue;
+      size_t first = k;
+      k = last;
       const std::vector<size_t> la = la_cells(line, first, char_of, &tex, shape, alternative, context, stream);
       if (!la.empty()) first = la.front();
       ++changed;

@@ -1587,8 +1587,8 @@ struct LogoReadings {
 
 // The TeX logos. Small letters stand from row 17 to the baseline at row 30, capitals from row 10.
 // The L and A (columns 40 to 60) touch each other; the T, the E lowered by 6 rows and the X
-// (columns 58 to 106) touch too, and each group is one cell the recogniser reads poorly. After
-// them, a 2 and a small epsilon below the line.
+// (columns 58 to 106) touch too, and each group is one cell the recogniser reads poorly (or the T
+// a cell apart, read well). After them, a 2 and a small epsilon below the line.
 TEST(LineMarksTest, TexLogosByTheirCells) {
   struct Case {
     const char *what;
@@ -1598,6 +1598,7 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
     int tex_score = 240;      // the TEX cell's
     int e_drop = 6;           // the E's foot below the baseline
     int epsilon_top = 20;     // the epsilon's top row (its foot at row 34)
+    std::u16string apart;     // the reading of the T when it is a cell apart from the E and X
   };
   const Case cases[] = {
       {"LaTeX2e", u"we LATEX 2 \u03B5/"},
@@ -1606,6 +1607,8 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
       {"the TEX cell read well", u"we LX 2a/", true, 200, 0},
       {"nothing below the baseline", u"we LX 2a/", true, 200, 240, 0},
       {"a figure after the 2 standing as high as it", u"we LATEX 2a/", true, 200, 240, 6, 10},
+      {"the T read apart", u"we LATEX 2 \u03B5/", true, 200, 240, 6, 20, u"T"},
+      {"a letter apart that is no T", u"we LlX 2a/", true, 200, 240, 6, 20, u"l"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1619,7 +1622,8 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
     page.fill(88, 10, 106, 13), page.fill(90, 13, 94, 30), page.fill(100, 13, 106, 30);  // X
     std::vector<Ink> ink = {{u"w", 0, 17, 14, 30}, {u"e", 15, 17, 25, 30}, {u"", 0, 0, 0, 0}};
     if (c.la) ink.push_back({u"L", 40, 10, 60, 30});
-    ink.push_back({u"X", 58, 10, 106, std::max(30, e_foot)});
+    if (!c.apart.empty()) ink.push_back({c.apart, 58, 10, 76, 30});
+    ink.push_back({u"X", c.apart.empty() ? 58 : 72, 10, 106, std::max(30, e_foot)});
     ink.push_back({u"", 0, 0, 0, 0});
     ink.push_back({u"2", 110, 10, 122, 30});
     ink.push_back({u"a", 124, c.epsilon_top, 134, 34});
