@@ -12,18 +12,22 @@
  *     the L and A as one (or two) more, and reads them as rare strings ("D1§J(", "I4m:;x"). Text
  *     taken from such pages writes the logos "TEX", "LATEX" and "LATEX 2 ε", and so they are read.
  *     A TEX cell is one the recogniser reads poorly (its first reading kPoorReading or worse), as
- *     wide as two to three times its capital height (its top to the foot of the X: the lowest
+ *     wide as 2 to 2.8 times its capital height (its top to the foot of the X: the lowest
  *     ink in its right fifth), that height a third to nine tenths more than the line's x-height,
  *     reaching below that foot by a sixth to a half of it, with the ink below the foot (the E's)
  *     only in the middle three fifths, and the T's arm and the X's top both at its top rows.
- *     One or two cells right before it in its word (no space between) are the L and A when
- *     together they stand from its top to its foot (within a sixth of the height), are as wide
- *     as 0.8 to 1.35 times that height, and one of them is read poorly (kPoorPart or worse): the
- *     cells become one LATEX cell, else the TEX cell alone reads TEX (after "pdf", "Lua"). After
- *     a LATEX cell and a space, a word of a 2 and one small cell is LaTeX2e when the small cell
- *     stands a third of the height lower than the 2, reaching below its foot by a tenth to a
- *     half of the height, and no wider than 0.8 of it: the small cell reads ε, set apart from
- *     the 2 by a space where the merged cells left room in the stream.
+ *     The T may be a cell apart, read T, and worn print may break the E into pieces: up to
+ *     kTexCells cells in a row, the first read T or poorly, one at least read poorly, make a
+ *     TEX cell when their joint box is one. One or two cells right before it in its word (no
+ *     space between) are the L and A when together they stand from its top to its foot (within
+ *     a sixth of the height), are as wide as 0.8 to 1.35 times that height, and one of them is
+ *     read poorly (kPoorPart or worse): the cells become one LATEX cell, else the TEX cell alone
+ *     reads TEX (after "pdf", "Lua"). After a LATEX cell and a space, a word of a 2 and one
+ *     small cell (or two: a worn epsilon breaks; a space may already set it apart from the 2) is
+ *     LaTeX2e when the small cell stands a third of the height lower than the 2, reaching below
+ *     its foot by a tenth to a half of the height, and no wider than 0.8 of it: the small cell
+ *     reads ε, set apart from the 2 by a space where the merged cells left room in the stream.
+ *     The pass runs after the word passes over figures, which would read the ε back as a 6.
  */
 #include <algorithm>
 #include <cstdlib>

@@ -1598,7 +1598,7 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
     int tex_score = 240;      // the TEX cell's
     int e_drop = 6;           // the E's foot below the baseline
     int epsilon_top = 20;     // the epsilon's top row (its foot at row 34)
-    std::u16string apart;     // the reading of the T when it is a cell apart from the E and X
+    std::u16string apart = u"";  // the reading of the T when it is a cell apart from the E and X
   };
   const Case cases[] = {
       {"LaTeX2e", u"we LATEX 2 \u03B5/"},
