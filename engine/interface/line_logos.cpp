@@ -22,7 +22,8 @@
  *     space between) are the L and A when together they stand from its top to its foot (within
  *     a sixth of the height), are as wide as 0.8 to 1.35 times that height, and one of them is
  *     read poorly (kPoorPart or worse): the cells become one LATEX cell, else the TEX cell alone
- *     reads TEX (after "pdf", "Lua"). After a LATEX cell and a space, a word of a 2 and one
+ *     reads TEX (after "pdf", "Lua", or before "book", never inside a word with letters both
+ *     sides: worn small print's rare strings make a TEX shape by chance). After a LATEX cell and a space, a word of a 2 and one
  *     small cell (or two: a worn epsilon breaks; a space may already set it apart from the 2) is
  *     LaTeX2e when the small cell stands a third of the height lower than the 2, reaching below
  *     its foot by a tenth to a half of the height, and no wider than 0.8 of it: the small cell
@@ -61,6 +62,9 @@ bool ink_in(const PageInk &page, int left, int top, int right, int bottom) {
       if (ink_at(page, x, y)) return true;
   return false;
 }
+
+// A Latin letter, plain or accented.
+bool word_letter(uint16_t c) { return ascii_letter(c) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7); }
 
 int first_score(CharAlternative alternative, void *context, int n) {
   uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
@@ -192,6 +196,10 @@ extern "C" int line_tex_logos(RecordPool *chars, uint16_t *stream, size_t *count
       k = last;
       const std::vector<size_t> la = la_cells(line, first, char_of, &tex, shape, alternative, context, stream);
       if (!la.empty()) first = la.front();
+      // A TEX alone inside a word, letters on both sides, is no logo.
+      const CharResult *before = first > 0 ? char_of(line[first - 1]) : nullptr;
+      const CharResult *after = k + 1 < line.size() ? char_of(line[k + 1]) : nullptr;
+      if (la.empty() && before != nullptr && after != nullptr && word_letter(after->text[0])) continue;
       ++changed;
       CharResult *head = char_of(line[first]);
       for (size_t j = first + 1; j <= k; ++j) {

@@ -1599,6 +1599,7 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
     int e_drop = 6;           // the E's foot below the baseline
     int epsilon_top = 20;     // the epsilon's top row (its foot at row 34)
     std::u16string apart = u"";  // the reading of the T when it is a cell apart from the E and X
+    std::u16string after = u"";  // a letter right after the X, in its word
   };
   const Case cases[] = {
       {"LaTeX2e", u"we LATEX 2 \u03B5/"},
@@ -1609,6 +1610,7 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
       {"a figure after the 2 standing as high as it", u"we LATEX 2a/", true, 200, 240, 6, 10},
       {"the T read apart", u"we LATEX 2 \u03B5/", true, 200, 240, 6, 20, u"T"},
       {"a letter apart that is no T", u"we LlX 2a/", true, 200, 240, 6, 20, u"l"},
+      {"inside a word, letters both sides", u"we LXe 2a/", true, 0, 240, 6, 20, u"", u"e"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1624,6 +1626,7 @@ TEST(LineMarksTest, TexLogosByTheirCells) {
     if (c.la) ink.push_back({u"L", 40, 10, 60, 30});
     if (!c.apart.empty()) ink.push_back({c.apart, 58, 10, 76, 30});
     ink.push_back({u"X", c.apart.empty() ? 58 : 72, 10, 106, std::max(30, e_foot)});
+    if (!c.after.empty()) ink.push_back({c.after, 106, 17, 109, 30});
     ink.push_back({u"", 0, 0, 0, 0});
     ink.push_back({u"2", 110, 10, 122, 30});
     ink.push_back({u"a", 124, c.epsilon_top, 134, 34});
