@@ -17,7 +17,8 @@
  *     broken print an l as f ("sofd"), "ry" as a stroke and ÿ ("veIÿ"), "n't" as n and a stroke or with
  *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
  *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
- *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw").
+ *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw"), an M
+ *     whose thin diagonal broke as NI, INI or IAI ("NIetric").
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital

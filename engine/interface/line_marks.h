@@ -30,10 +30,13 @@
  *                         read "L", "d," read "d", "ll," read "ll") is given back to the word
  *   line_backslashes      a backslash read as a letter (N, Ñ, A, x: "Ntoprule") whose ink is one
  *                         leaning stroke is the backslash
+ *   line_tex_logos        the TeX and LaTeX logos read as rare strings ("D1§J(") read "TEX",
+ *                         "LATEX" and "LATEX 2 ε" by their cells' shapes and places
  *
  * Where they live: line_marks.cpp (the word passes, brackets, slashes, percent rings),
  * line_end_marks.cpp (line_word_end_marks), line_start_marks.cpp (line_word_start_marks),
  * line_joined_marks.cpp (line_joined_marks), line_backslashes.cpp (line_backslashes),
+ * line_logos.cpp (line_tex_logos),
  * line_figure_words.cpp (word_figure_letters,
  * word_figure_capitals).
  *
@@ -98,6 +101,11 @@ int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, c
  * its box is one stroke leaning down to the right. */
 int line_backslashes(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page,
                      CharAlternative alternative, void *context);
+
+/* Reads the TeX logos' cells as "TEX" and "LATEX" (the cells of one logo become one) and the
+ * epsilon of "LATEX 2 ε"; the stream may get shorter (*count), never longer. */
+int line_tex_logos(RecordPool *chars, uint16_t *stream, size_t *count, const PageInk *page,
+                   CharAlternative alternative, void *context);
 
 #ifdef __cplusplus
 }

@@ -135,6 +135,13 @@ const PassRow kPasses[] = {
      [](const PassRun &r) { word_item_codes(r.words, r.chars, char_alternative, r.s); }},
     {{"word_postcodes", "a British postcode's letters and digits (\"51 4HG\")", LINE_PASS_ENGLISH}, false, false,
      [](const PassRun &r) { word_postcodes(r.words, r.chars, char_alternative, r.s); }},
+    {{"line_tex_logos", "the TeX and LaTeX logos read as rare strings (\"I4m:;x\")", LINE_PASS_LATIN}, false,
+     false,
+     [](const PassRun &r) {
+       if (r.s->page_bits == nullptr) return;
+       const PageInk ink = page_ink(r.s);
+       line_tex_logos(r.chars, r.stream, r.count, &ink, char_alternative, r.s);
+     }},
     {{"line_figure_slashes", "a bracket or bar between figures read for a slash", LINE_PASS_ANY}, false, false,
      [](const PassRun &r) { line_figure_slashes(r.chars, r.stream, r.count, char_alternative, r.s); }},
     {{"line_percent_rings", "the lower ring of a percent sign read apart", LINE_PASS_ANY}, false, false,

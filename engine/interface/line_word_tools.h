@@ -74,6 +74,9 @@ constexpr Confusion kConfusions[] = {
     // Light print: an o broken open at its right, the c left and the rest read with the n after
     // it as m.
     {u"cm", u"on"},
+    // Light print: an M whose thin diagonal broke, its stems and the rest read apart ("NIetric",
+    // "INIonth", "IAIetric").
+    {u"NI", u"M"}, {u"INI", u"M"}, {u"IAI", u"M"}, {u"IAl", u"M"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"B", u"li"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},

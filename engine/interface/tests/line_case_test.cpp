@@ -759,7 +759,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
                                        "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
-                                       "additionally"};
+                                       "additionally", "metric"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -841,6 +841,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: an o broken open, its right and the n read m",
        {u"a", u"d", u"d", u"i", u"t", u"i", u"c", u"m", u"a", u"l", u"l", u"y"},
        "additionally"},
+      {"light print: an M broken at its diagonal read NI", {u"N", u"I", u"e", u"t", u"r", u"i", u"c"}, "Metric"},
+      {"light print: an M broken at its diagonal read IAI", {u"IAI", u"e", u"t", u"r", u"i", u"c"}, "Metric"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},

@@ -1564,3 +1564,85 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
   uint16_t stream[] = {0};
   EXPECT_EQ(line_backslashes(nullptr, stream, 1, &none, SameReadings::get, nullptr), -1);
 }
+
+namespace {
+
+// Readings for line_tex_logos: each character offers its own text, first at the score given for
+// it (0 when none is).
+struct LogoReadings {
+  PageTables *t;
+  std::vector<std::pair<int, int>> first;  // character, score
+  static int get(void *self, int n, int k, uint16_t *codes, int *score) {
+    const auto *r = static_cast<const LogoReadings *>(self);
+    if (k != 0) return -1;
+    std::copy(r->t->chr(n)->text, r->t->chr(n)->text + CHAR_TEXT_SLOTS, codes);
+    *score = 0;
+    for (const auto &[m, s] : r->first)
+      if (m == n) *score = s;
+    return 0;
+  }
+};
+
+}  // namespace
+
+// The TeX logos. Small letters stand from row 17 to the baseline at row 30, capitals from row 10.
+// The L and A (columns 40 to 60) touch each other; the T, the E lowered by 6 rows and the X
+// (columns 58 to 106) touch too, and each group is one cell the recogniser reads poorly (or the T
+// a cell apart, read well). After them, a 2 and a small epsilon below the line.
+TEST(LineMarksTest, TexLogosByTheirCells) {
+  struct Case {
+    const char *what;
+    std::u16string expected;
+    bool la = true;           // the L and A cell before the TEX cell
+    int la_score = 200;       // their first reading's score
+    int tex_score = 240;      // the TEX cell's
+    int e_drop = 6;           // the E's foot below the baseline
+    int epsilon_top = 20;     // the epsilon's top row (its foot at row 34)
+    std::u16string apart = u"";  // the reading of the T when it is a cell apart from the E and X
+    std::u16string after = u"";  // a letter right after the X, in its word
+  };
+  const Case cases[] = {
+      {"LaTeX2e", u"we LATEX 2 \u03B5/"},
+      {"TeX alone", u"we TEX 2a/", false},
+      {"the L and A read well: the TEX cell alone", u"we LTEX 2a/", true, 0},
+      {"the TEX cell read well", u"we LX 2a/", true, 200, 0},
+      {"nothing below the baseline", u"we LX 2a/", true, 200, 240, 0},
+      {"a figure after the 2 standing as high as it", u"we LATEX 2a/", true, 200, 240, 6, 10},
+      {"the T read apart", u"we LATEX 2 \u03B5/", true, 200, 240, 6, 20, u"T"},
+      {"a letter apart that is no T", u"we LlX 2a/", true, 200, 240, 6, 20, u"l"},
+      {"inside a word, letters both sides", u"we LXe 2a/", true, 0, 240, 6, 20, u"", u"e"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page;
+    page.fill(0, 17, 14, 30), page.fill(15, 17, 25, 30);
+    if (c.la) page.fill(40, 10, 44, 30), page.fill(40, 27, 56, 30), page.fill(48, 10, 56, 20);
+    page.fill(58, 10, 76, 13), page.fill(65, 10, 69, 30);  // T
+    const int e_top = 10 + c.e_drop, e_foot = 30 + c.e_drop;
+    page.fill(72, e_top, 75, e_foot), page.fill(72, e_top, 88, e_top + 2);  // E
+    page.fill(72, e_top + 9, 85, e_top + 11), page.fill(72, e_foot - 3, 88, e_foot);
+    page.fill(88, 10, 106, 13), page.fill(90, 13, 94, 30), page.fill(100, 13, 106, 30);  // X
+    std::vector<Ink> ink = {{u"w", 0, 17, 14, 30}, {u"e", 15, 17, 25, 30}, {u"", 0, 0, 0, 0}};
+    if (c.la) ink.push_back({u"L", 40, 10, 60, 30});
+    if (!c.apart.empty()) ink.push_back({c.apart, 58, 10, 76, 30});
+    ink.push_back({u"X", c.apart.empty() ? 58 : 72, 10, 106, std::max(30, e_foot)});
+    if (!c.after.empty()) ink.push_back({c.after, 106, 17, 109, 30});
+    ink.push_back({u"", 0, 0, 0, 0});
+    ink.push_back({u"2", 110, 10, 122, 30});
+    ink.push_back({u"a", 124, c.epsilon_top, 134, 34});
+    InkLine l(ink);
+    LogoReadings readings{&l.t, {}};
+    for (uint16_t n : l.stream)
+      if (n < 0x8000 && l.t.chr(n)->text[0] == 'L') readings.first.emplace_back(n, c.la_score);
+      else if (n < 0x8000 && l.t.chr(n)->text[0] == 'X') readings.first.emplace_back(n, c.tex_score);
+    const PageInk pixels = page.ink();
+    size_t count = l.stream.size();
+    ASSERT_GE(line_tex_logos(l.t.chars, l.stream.data(), &count, &pixels, LogoReadings::get, &readings), 0);
+    EXPECT_LE(count, ink.size() + 1);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
+  const PageInk none{nullptr, 0, 0, 0};
+  uint16_t stream[] = {0};
+  size_t count = 1;
+  EXPECT_EQ(line_tex_logos(nullptr, stream, &count, &none, LogoReadings::get, nullptr), -1);
+}
