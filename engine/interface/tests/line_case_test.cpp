@@ -745,6 +745,74 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
   EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
 }
 
+// Words of print that lost its hairlines, and how common some of them are.
+int broken_print_dictionary(void *, const uint16_t *word) {
+  static const char *const kWords[] = {"hand", "seem", "the", "tho", "thy", "slide", "it's", "to", "on", "one", "by", "bye"};
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
+  for (const char *k : kWords)
+    if (w == k) return 1;
+  return 0;
+}
+
+int broken_print_values(void *, const uint16_t *word) {
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? word[i] : '?');
+  return w == "the" ? 200 : w == "tho" || w == "thy" ? 3 : 0;
+}
+
+// A quote or apostrophe standing at the small letters' height inside a word is a broken letter;
+// one at the capital height is a mark.
+TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
+  constexpr int kLow = 0, kHigh = 1;  // the quote's top at the x-height, or at the capitals'
+  struct Case {
+    const char *name;
+    const char *word;  // after "hand seem" (x-height 20, tall letters 30): b h d l t T 30 high
+    int place;
+    bool values;                           // the language's word values given
+    std::vector<std::pair<std::u16string, int>> quote_readings;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"the one letter that makes a word", "slid\"", kLow, false, {}, "slide"},
+      {"an apostrophe", "slid'", kLow, false, {}, "slide"},
+      {"a capital first", "Th\"", kLow, true, {}, "The"},
+      {"ties go to the commoner word", "th\"", kLow, true, {}, "the"},
+      {"... or to the one the readings hold", "th\"", kLow, false, {{u"\"", 0}, {u"y", 60}}, "thy"},
+      {"ties without values or readings stay", "th\"", kLow, false, {}, "th\""},
+      {"inside a word", "o\"e", kLow, false, {}, "one"},
+      {"a closing quote at the capital height stays", "slid\"", kHigh, false, {}, "slid\""},
+      {"a held word with its apostrophe inside stays", "it's", kLow, false, {}, "it's"},
+      {"no letter makes a word", "sl\"d", kLow, false, {}, "sl\"d"},
+      {"the end of a y's arm after a held word", "by'", kLow, false, {}, "by'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bhdltT", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    Alternatives readings;
+    for (uint16_t w : stream) {
+      if (w >= 0x8000) continue;
+      CharResult *ch = t.chr(w);
+      if (ch->text[0] != '"' && ch->text[0] != '\'') continue;
+      if (c.place == kHigh) ch->top = 70, ch->bottom = 78;
+      if (!c.quote_readings.empty()) {
+        readings.of.resize(w + 1);
+        readings.of[w] = c.quote_readings;
+      }
+    }
+    EXPECT_GE(line_low_quotes(t.chars, stream.data(), stream.size(), Alternatives::get, broken_print_dictionary,
+                              c.values ? broken_print_values : nullptr, &readings),
+              0);
+    EXPECT_EQ(text_of(t, stream), std::string("hand seem ") + c.expected);
+  }
+  PageTables t;
+  EXPECT_EQ(line_low_quotes(t.chars, nullptr, 0, Alternatives::get, broken_print_dictionary, nullptr, nullptr), -1);
+}
+
 // A small dictionary that, like the language's, takes a word whatever its case, and answers 2 for
 // a name it holds only capitalised read with a small initial.
 int small_dictionary(void *, const uint16_t *word) {
