@@ -10,7 +10,9 @@
  *     quote or an apostrophe ("Th\"" for "The", "slid\"" for "slide", "t\"" for "to"). A quote
  *     mark stands with its top at the capital height; these stand with their top at the small
  *     letters' (top_at_x_height: no more than 3/10 of the way from the x-height to the capitals
- *     above the small letters near it). Such a character, of one quote code alone, inside a word
+ *     above the small letters near it), or are as tall as they and reach below the middle of
+ *     their band, where a quote's foot never does (the upper part of an e whose lower arc was
+ *     lost stands a few pixels high). Such a character, of one quote code alone, inside a word
  *     or at its end with a letter beside it, is tried as each small letter. A line without a
  *     measure of both heights (line_heights; broken print leaves many such) takes the middle
  *     heights of the page's measured lines, when kPageLines have theirs. A word held as read with
@@ -52,11 +54,15 @@ bool quote_code(uint16_t c) {
   return c == '"' || c == '\'' || c == '`' || c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D;
 }
 
-// Note 28: whether item k of the line is a quote standing at the small letters' height.
+// Note 28: whether item k of the line is a quote standing at the small letters' height, or
+// reaching below the middle of their band.
 bool low_quote(RecordPool *chars, const std::vector<int> &items, size_t k, int xh, int cap) {
   if (items[k] == kSpace) return false;
   const CharResult *c = char_at(chars, items[k]);
-  return c != nullptr && quote_code(single_code(c)) && top_at_x_height(chars, items, items[k], xh, cap);
+  if (c == nullptr || !quote_code(single_code(c))) return false;
+  int top = 0, base = 0;
+  if (!band_near(chars, items, items[k], &top, &base)) return false;
+  return top_at_x_height(chars, items, items[k], xh, cap) || 2 * c->bottom >= top + base;
 }
 
 // Note 28: the small letter the quote at `at` of the word's characters stands for, or 0.

@@ -764,7 +764,9 @@ int broken_print_values(void *, const uint16_t *word) {
 // A quote or apostrophe standing at the small letters' height inside a word is a broken letter;
 // one at the capital height is a mark.
 TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
-  constexpr int kLow = 0, kHigh = 1;  // the quote's top at the x-height, or at the capitals'
+  // The quote's top at the x-height; at the capitals' (a mark); lifted a little above the small
+  // letters but reaching below the middle of their band (an e's upper part).
+  constexpr int kLow = 0, kHigh = 1, kLifted = 2;
   struct Case {
     const char *name;
     const char *word;  // after "hand seem" (x-height 20, tall letters 30): b h d l t T 30 high
@@ -781,6 +783,7 @@ TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
       {"... or to the one the readings hold", "th\"", kLow, false, {{u"\"", 0}, {u"y", 60}}, "thy"},
       {"ties without values or readings stay", "th\"", kLow, false, {}, "th\""},
       {"inside a word", "o\"e", kLow, false, {}, "one"},
+      {"lifted, and as tall as the small letters", "slid\"", kLifted, false, {}, "slide"},
       {"a closing quote at the capital height stays", "slid\"", kHigh, false, {}, "slid\""},
       {"a held word with its apostrophe inside stays", "it's", kLow, false, {}, "it's"},
       {"no letter makes a word", "sl\"d", kLow, false, {}, "sl\"d"},
@@ -799,6 +802,7 @@ TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
       CharResult *ch = t.chr(w);
       if (ch->text[0] != '"' && ch->text[0] != '\'') continue;
       if (c.place == kHigh) ch->top = 70, ch->bottom = 78;
+      if (c.place == kLifted) ch->top = 75, ch->bottom = 92;
       if (!c.quote_readings.empty()) {
         readings.of.resize(w + 1);
         readings.of[w] = c.quote_readings;
