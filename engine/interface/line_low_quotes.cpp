@@ -1,8 +1,9 @@
 /*
- * line_low_quotes.cpp: a quote mark inside a word standing no higher than the small letters is a
- * broken letter.
+ * line_low_quotes.cpp: a quote mark inside a word standing no higher than the small letters, and
+ * an a broken into two short strokes, are broken letters.
  *
- *   line_low_quotes, in named steps: quote_code, low_quote, letter_for_quote
+ *   line_low_quotes, in named steps: quote_code, low_quote, letter_for_quote (note 28);
+ *   short_strokes, broken_a (note 29)
  *
  * Notes (numbered across line_case.cpp and the files beside it)
  * 28. Low quotes. Print that lost its hairlines (a page thresholded after it was worn) breaks an
@@ -23,6 +24,13 @@
  *     clearly above the others (words of kValuedWord codes or more, the values asked of the word
  *     in small letters as well; shorter words stay as read). A quote at the capital height and a
  *     word no letter mends are left as read.
+ * 29. A broken a. The same print breaks an a at its bowl's joins: the bowl and the stem read as
+ *     i and i, t or l, one character or two, each no higher than the small letters (a whole i
+ *     keeps its dot above them, a t its top: top_at_x_height), "hiis" or "hits" for "has". In a
+ *     word with other letters such a pair is read as a when that makes a word the dictionary
+ *     holds (one pair a word, before the quotes of note 28); two characters become the first,
+ *     with their joint box, and the second leaves the stream. A pair alone is left: a's word
+ *     is as likely an n whose arch was lost, whose two stems read the same (note 20).
  */
 #include <algorithm>
 #include <string>
@@ -116,16 +124,66 @@ uint16_t letter_for_quote(RecordPool *chars, const std::vector<int> &word, size_
   return top > second ? best : 0;
 }
 
+// Note 29: whether character n reads only small letters without ascenders, i and l among them,
+// and stands no higher than the small letters near it.
+bool short_strokes(RecordPool *chars, const std::vector<int> &items, int n, int xh, int cap) {
+  const CharResult *c = char_at(chars, n);
+  if (c == nullptr || c->text[0] == 0) return false;
+  for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+    if (c->text[k] != 'i' && c->text[k] != 't' && c->text[k] != 'l') return false;
+  return top_at_x_height(chars, items, n, xh, cap);
+}
+
+// Note 29: an a broken apart read "ii", "it" or "il" (one character or two), each part no higher
+// than the small letters: the characters of the word [start, end) of the line to rewrite, the
+// first made "a" and the second (if any) leaving the stream, when the word so read is held.
+int broken_a(RecordPool *chars, const std::vector<int> &items, const std::vector<size_t> &at, size_t start,
+             size_t end, int xh, int cap, WordCheck check, void *context, std::vector<size_t> *dropped) {
+  std::vector<std::u16string> parts;
+  for (size_t i = start; i < end; ++i) parts.push_back(text_of(char_at(chars, items[i])));
+  auto pair_read = [](const std::u16string &t) { return t == u"ii" || t == u"it" || t == u"il"; };
+  for (size_t i = start; i < end; ++i) {
+    const std::u16string &t = parts[i - start];
+    size_t width = 0;
+    if (pair_read(t) && short_strokes(chars, items, items[i], xh, cap)) width = 1;
+    else if (t == u"i" && i + 1 < end && (parts[i + 1 - start] == u"i" || parts[i + 1 - start] == u"t" ||
+                                          parts[i + 1 - start] == u"l") &&
+             short_strokes(chars, items, items[i], xh, cap) && short_strokes(chars, items, items[i + 1], xh, cap))
+      width = 2;
+    if (width == 0) continue;
+    std::vector<std::u16string> mended = parts;
+    mended[i - start] = u"a";
+    if (width == 2) mended[i + 1 - start].clear();
+    size_t from = 0;
+    const std::u16string core = word_core(joined(mended), &from);
+    if (core.empty() || dictionary_holds(core, check, context) != 1) continue;
+    CharResult *a = char_at(chars, items[i]);
+    a->text[0] = 'a';
+    a->text[1] = 0;
+    if (width == 2) {
+      const CharResult *b = char_at(chars, items[i + 1]);
+      a->right = std::max(a->right, b->right);
+      a->top = std::min(a->top, b->top);
+      a->bottom = std::max(a->bottom, b->bottom);
+      dropped->push_back(at[i + 1]);
+    }
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-extern "C" int line_low_quotes(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
+extern "C" int line_low_quotes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                                WordCheck check, WordValue value, void *context) {
-  if (chars == nullptr || stream == nullptr || alternative == nullptr || check == nullptr) return -1;
+  if (chars == nullptr || stream == nullptr || count == nullptr || alternative == nullptr || check == nullptr)
+    return -1;
   int changed = 0;
+  std::vector<size_t> dropped;
   // Each line's heights, and the middle ones of the measured lines for those without their own.
   std::vector<std::pair<int, int>> heights;
   std::vector<int> xhs, caps;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+  for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
     int xh = 0, cap = 0;
     if (!line_heights(chars, items, &xh, &cap)) xh = cap = 0;
     heights.emplace_back(xh, cap);
@@ -134,7 +192,7 @@ extern "C" int line_low_quotes(RecordPool *chars, const uint16_t *stream, size_t
   const bool page_measured = xhs.size() >= kPageLines;
   const int page_xh = page_measured ? median(xhs) : 0, page_cap = page_measured ? median(caps) : 0;
   size_t line = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+  for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
     int xh = heights[line].first, cap = heights[line].second;
     ++line;
     if (xh == 0) xh = page_xh, cap = page_cap;
@@ -146,6 +204,7 @@ extern "C" int line_low_quotes(RecordPool *chars, const uint16_t *stream, size_t
       std::vector<int> word(items.begin() + static_cast<long>(start), items.begin() + static_cast<long>(end));
       bool whole = true;
       for (int n : word) whole = whole && char_at(chars, n) != nullptr;
+      if (whole) changed += broken_a(chars, items, at, start, end, xh, cap, check, context, &dropped);
       for (size_t k = 0; whole && k < word.size(); ++k) {
         if (!low_quote(chars, items, start + k, xh, cap)) continue;
         // A letter beside it, inside the word.
@@ -161,5 +220,15 @@ extern "C" int line_low_quotes(RecordPool *chars, const uint16_t *stream, size_t
       start = end + 1;
     }
   });
+  std::sort(dropped.begin(), dropped.end());
+  size_t out = 0, d = 0;
+  for (size_t i = 0; i < *count; ++i) {
+    if (d < dropped.size() && dropped[d] == i) {
+      ++d;
+      continue;
+    }
+    stream[out++] = stream[i];
+  }
+  *count = out;
   return changed;
 }

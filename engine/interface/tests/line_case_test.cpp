@@ -747,7 +747,8 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
 
 // Words of print that lost its hairlines, and how common some of them are.
 int broken_print_dictionary(void *, const uint16_t *word) {
-  static const char *const kWords[] = {"hand", "seem", "the", "tho", "thy", "slide", "it's", "to", "on", "one", "by", "bye"};
+  static const char *const kWords[] = {"hand", "seem", "the", "tho", "thy", "slide", "it's", "to", "on", "one", "by", "bye",
+                                       "a", "it", "has", "hits"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -808,13 +809,54 @@ TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
         readings.of[w] = c.quote_readings;
       }
     }
-    EXPECT_GE(line_low_quotes(t.chars, stream.data(), stream.size(), Alternatives::get, broken_print_dictionary,
+    size_t count = stream.size();
+    EXPECT_GE(line_low_quotes(t.chars, stream.data(), &count, Alternatives::get, broken_print_dictionary,
                               c.values ? broken_print_values : nullptr, &readings),
               0);
     EXPECT_EQ(text_of(t, stream), std::string("hand seem ") + c.expected);
   }
   PageTables t;
-  EXPECT_EQ(line_low_quotes(t.chars, nullptr, 0, Alternatives::get, broken_print_dictionary, nullptr, nullptr), -1);
+  size_t none = 0;
+  EXPECT_EQ(line_low_quotes(t.chars, nullptr, &none, Alternatives::get, broken_print_dictionary, nullptr, nullptr), -1);
+}
+
+// An a broken apart reads as two short strokes, i and i, t or l, each no higher than the small
+// letters (an i keeps its dot above them, a t its top): read so, a word of other letters too is
+// read with an a when that makes a held word.
+TEST(LineLowQuotesTest, ShortStrokePairsAreABrokenA) {
+  struct Case {
+    const char *name;
+    std::vector<Cell> word;  // after "hand seem" (x-height 20, tall letters 30)
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"i and t", {{"h", 30}, {"i", 20}, {"t", 20}, {"s", 20}}, "has"},
+      {"i and i", {{"h", 30}, {"i", 20}, {"i", 20}, {"s", 20}}, "has"},
+      {"one character read it", {{"h", 30}, {"it", 20}, {"s", 20}}, "has"},
+      {"a t rising above the small letters", {{"h", 30}, {"i", 20}, {"t", 27}, {"s", 20}}, "hits"},
+      {"an i with its dot", {{"h", 30}, {"i", 28}, {"t", 20}, {"s", 20}}, "hits"},
+      {"alone: a broken n's stems as often", {{"i", 20}, {"i", 20}}, "ii"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::vector<Cell>> words = {{{"h", 30}, {"a", 20}, {"n", 20}, {"d", 30}},
+                                            {{"s", 20}, {"e", 20}, {"e", 20}, {"m", 20}}, c.word};
+    std::vector<uint16_t> stream = cells_line(t, words);
+    size_t count = stream.size();
+    Alternatives none;
+    EXPECT_GE(line_low_quotes(t.chars, stream.data(), &count, Alternatives::get, broken_print_dictionary, nullptr,
+                              &none),
+              0);
+    stream.resize(count);
+    std::string text;
+    for (uint16_t w : stream) {
+      if (w == kSpace) text += ' ';
+      for (int i = 0; w < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(w)->text[i]);
+    }
+    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+  }
 }
 
 // A small dictionary that, like the language's, takes a word whatever its case, and answers 2 for
