@@ -8,6 +8,9 @@
  *                         sentence narrower than its word's o or e is small)
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
+ *   line_low_quotes       a quote inside a word standing no higher than the small letters becomes
+ *                         the letter that makes the word one the dictionary holds; so does an a
+ *                         broken into two short strokes
  *   line_letter_readings  a short word of figures read as letters between words becomes those letters
  *   line_alternative_words a non-word that one or two characters' near alternatives make a word
  *                         becomes that word
@@ -22,7 +25,7 @@
  *                         on the line's baseline
  *
  * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
- * line_marked_letter_case), line_dictionary_words.cpp, line_word_readings.cpp
+ * line_marked_letter_case), line_dictionary_words.cpp, line_low_quotes.cpp, line_word_readings.cpp
  * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
  * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
  *
@@ -74,6 +77,15 @@ typedef int (*WordValue)(void *context, const uint16_t *word);
  * taken; with a null `value`, none is. */
 int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                           WordCheck check, WordValue value, void *context);
+/* Rewrites a character read as a quote or apostrophe alone, inside a word or ending it beside a
+ * letter, whose top stands no higher than the small letters near it (or that reaches below the
+ * middle of their band), as the small letter that makes the word one the dictionary holds (of
+ * several, the one among its readings, else the one `value` ranks clearly commonest; a null
+ * `value` ranks none); and, in a word with other letters, a pair of short strokes read "ii", "it"
+ * or "il" as the a that makes it a held word, dropping the pair's second character from the
+ * stream and updating *count. */
+int line_low_quotes(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
+                    WordCheck check, WordValue value, void *context);
 /* Rewrites the characters of a word of two or three figures that the recogniser read as the
  * letters of a dictionary word, between two words of letters ("of" made "01"). */
 int line_letter_readings(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,

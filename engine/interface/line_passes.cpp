@@ -163,6 +163,12 @@ const PassRow kPasses[] = {
      [](const PassRun &r) {
        line_letter_readings(r.chars, r.stream, *r.count, char_alternative, dictionary_word, r.s);
      }},
+    {{"line_low_quotes", "a quote at the small letters' height inside a word (\"Th\"\" for \"The\")",
+      LINE_PASS_ENGLISH},
+     true, false,
+     [](const PassRun &r) {
+       line_low_quotes(r.chars, r.stream, r.count, char_alternative, dictionary_word, word_value, r.s);
+     }},
     {{"line_dictionary_words", "a non-word that one or two edits of touching print make a word",
       LINE_PASS_ENGLISH},
      true, false,

@@ -745,6 +745,120 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
   EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
 }
 
+// Words of print that lost its hairlines, and how common some of them are.
+int broken_print_dictionary(void *, const uint16_t *word) {
+  static const char *const kWords[] = {"hand", "seem", "the", "tho", "thy", "slide", "it's", "to", "on", "one", "by", "bye",
+                                       "a", "it", "has", "hits"};
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
+  for (const char *k : kWords)
+    if (w == k) return 1;
+  return 0;
+}
+
+int broken_print_values(void *, const uint16_t *word) {
+  std::string w;
+  for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? word[i] : '?');
+  return w == "the" ? 200 : w == "tho" || w == "thy" ? 3 : 0;
+}
+
+// A quote or apostrophe standing at the small letters' height inside a word is a broken letter;
+// one at the capital height is a mark.
+TEST(LineLowQuotesTest, QuotesAtTheSmallLettersHeightAreBrokenLetters) {
+  // The quote's top at the x-height; at the capitals' (a mark); lifted a little above the small
+  // letters but reaching below the middle of their band (an e's upper part).
+  constexpr int kLow = 0, kHigh = 1, kLifted = 2;
+  struct Case {
+    const char *name;
+    const char *word;  // after "hand seem" (x-height 20, tall letters 30): b h d l t T 30 high
+    int place;
+    bool values;                           // the language's word values given
+    std::vector<std::pair<std::u16string, int>> quote_readings;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"the one letter that makes a word", "slid\"", kLow, false, {}, "slide"},
+      {"an apostrophe", "slid'", kLow, false, {}, "slide"},
+      {"a capital first", "Th\"", kLow, true, {}, "The"},
+      {"ties go to the commoner word", "th\"", kLow, true, {}, "the"},
+      {"... or to the one the readings hold", "th\"", kLow, false, {{u"\"", 0}, {u"y", 60}}, "thy"},
+      {"ties without values or readings stay", "th\"", kLow, false, {}, "th\""},
+      {"inside a word", "o\"e", kLow, false, {}, "one"},
+      {"lifted, and as tall as the small letters", "slid\"", kLifted, false, {}, "slide"},
+      {"a closing quote at the capital height stays", "slid\"", kHigh, false, {}, "slid\""},
+      {"a held word with its apostrophe inside stays", "it's", kLow, false, {}, "it's"},
+      {"no letter makes a word", "sl\"d", kLow, false, {}, "sl\"d"},
+      {"the end of a y's arm after a held word", "by'", kLow, false, {}, "by'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<int> heights;
+    for (const char *p = c.word; *p != 0; ++p) heights.push_back(std::strchr("bhdltT", *p) != nullptr ? 30 : 20);
+    std::vector<uint16_t> stream =
+        line_of(t, {{"hand", {30, 20, 20, 30}}, {"seem", {20, 20, 20, 20}}, {c.word, heights}});
+    Alternatives readings;
+    for (uint16_t w : stream) {
+      if (w >= 0x8000) continue;
+      CharResult *ch = t.chr(w);
+      if (ch->text[0] != '"' && ch->text[0] != '\'') continue;
+      if (c.place == kHigh) ch->top = 70, ch->bottom = 78;
+      if (c.place == kLifted) ch->top = 75, ch->bottom = 92;
+      if (!c.quote_readings.empty()) {
+        readings.of.resize(w + 1);
+        readings.of[w] = c.quote_readings;
+      }
+    }
+    size_t count = stream.size();
+    EXPECT_GE(line_low_quotes(t.chars, stream.data(), &count, Alternatives::get, broken_print_dictionary,
+                              c.values ? broken_print_values : nullptr, &readings),
+              0);
+    EXPECT_EQ(text_of(t, stream), std::string("hand seem ") + c.expected);
+  }
+  PageTables t;
+  size_t none = 0;
+  EXPECT_EQ(line_low_quotes(t.chars, nullptr, &none, Alternatives::get, broken_print_dictionary, nullptr, nullptr), -1);
+}
+
+// An a broken apart reads as two short strokes, i and i, t or l, each no higher than the small
+// letters (an i keeps its dot above them, a t its top): read so, a word of other letters too is
+// read with an a when that makes a held word.
+TEST(LineLowQuotesTest, ShortStrokePairsAreABrokenA) {
+  struct Case {
+    const char *name;
+    std::vector<Cell> word;  // after "hand seem" (x-height 20, tall letters 30)
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"i and t", {{"h", 30}, {"i", 20}, {"t", 20}, {"s", 20}}, "has"},
+      {"i and i", {{"h", 30}, {"i", 20}, {"i", 20}, {"s", 20}}, "has"},
+      {"one character read it", {{"h", 30}, {"it", 20}, {"s", 20}}, "has"},
+      {"a t rising above the small letters", {{"h", 30}, {"i", 20}, {"t", 27}, {"s", 20}}, "hits"},
+      {"an i with its dot", {{"h", 30}, {"i", 28}, {"t", 20}, {"s", 20}}, "hits"},
+      {"alone: a broken n's stems as often", {{"i", 20}, {"i", 20}}, "ii"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    std::vector<std::vector<Cell>> words = {{{"h", 30}, {"a", 20}, {"n", 20}, {"d", 30}},
+                                            {{"s", 20}, {"e", 20}, {"e", 20}, {"m", 20}}, c.word};
+    std::vector<uint16_t> stream = cells_line(t, words);
+    size_t count = stream.size();
+    Alternatives none;
+    EXPECT_GE(line_low_quotes(t.chars, stream.data(), &count, Alternatives::get, broken_print_dictionary, nullptr,
+                              &none),
+              0);
+    stream.resize(count);
+    std::string text;
+    for (uint16_t w : stream) {
+      if (w == kSpace) text += ' ';
+      for (int i = 0; w < 0x8000 && i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += static_cast<char>(t.chr(w)->text[i]);
+    }
+    EXPECT_EQ(text, std::string("hand seem ") + c.expected);
+  }
+}
+
 // A small dictionary that, like the language's, takes a word whatever its case, and answers 2 for
 // a name it holds only capitalised read with a small initial.
 int small_dictionary(void *, const uint16_t *word) {
