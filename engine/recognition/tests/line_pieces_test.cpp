@@ -200,7 +200,9 @@ TEST_F(LinePiecesTest, APixelSpeckAgainstTheLetterBeforeItIsDropped) {
     }
     ASSERT_EQ(p.size(), c.dropped ? 2u : 3u) << c.what;
     EXPECT_EQ(p[0].right, 5) << c.what;
-    if (c.dropped) EXPECT_EQ(p[1].gap, piece_gap(im.rows, piece(0), piece(1))) << "the bar's gap is from the L";
+    if (c.dropped) {
+      EXPECT_EQ(p[1].gap, piece_gap(im.rows, piece(0), piece(1))) << "the bar's gap is from the L";
+    }
   }
   // The first piece of a line has no letter before it.
   LineImage im(8, 1);
