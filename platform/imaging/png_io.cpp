@@ -11,6 +11,9 @@
  *  2. libpng's own limits are set before the header is read: sides up to 32,767 pixels, a cap
  *     on the memory of one ancillary chunk and on the number of chunks kept.
  *  3. The pHYs chunk in pixels per metre gives the resolution in dots per inch.
+ *  4. The checksum at the end of the compressed pixel stream is not computed: every chunk's CRC
+ *     is still checked (a damaged data chunk is an error), and the stream must still end where
+ *     the rows do. The checksum was 40 % of inflating a page and a fifth of reading it.
  */
 #include <csetjmp>
 #include <cstdlib>
@@ -74,6 +77,9 @@ int32_t decode_png(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
   png_set_chunk_cache_max(png, 128);
   png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
   png_set_read_fn(png, &reader, read_bytes);
+#ifdef PNG_IGNORE_ADLER32
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);  // note 4
+#endif
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
