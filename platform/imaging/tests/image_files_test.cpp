@@ -93,6 +93,45 @@ TEST_F(ImageFiles, OutsideFilesLoadWithSizeResolutionAndPixels) {
   }
 }
 
+// PNG pages as writers make them: grey and colour rows filtered as ImageMagick's filter settings
+// choose (the rows the program unfilters itself; a wrong predictor fails here), the kinds libpng
+// reads (interlaced, 16 bits, palette, transparency over white), odd sizes and one pixel; each
+// reads back exactly the picture's pixels and resolution.
+TEST_F(ImageFiles, PngFiltersAndKindsReadThePicture) {
+  struct Case {
+    int32_t bits, width, height;
+    const char *options;  // ImageMagick's
+    int32_t read_bits = 0;  // the depth read, when not `bits` (a palette reads as colour)
+  } cases[] = {
+      {8, 61, 43, "-define png:compression-filter=0"}, {8, 61, 43, "-define png:compression-filter=1"},
+      {8, 61, 43, "-define png:compression-filter=2"}, {8, 61, 43, "-define png:compression-filter=3"},
+      {8, 61, 43, "-define png:compression-filter=4"}, {24, 61, 43, "-define png:compression-filter=0"},
+      {24, 61, 43, "-define png:compression-filter=1"}, {24, 61, 43, "-define png:compression-filter=2"},
+      {24, 61, 43, "-define png:compression-filter=3"}, {24, 61, 43, "-define png:compression-filter=4"},
+      {24, 333, 17, "-define png:compression-filter=5"}, {24, 1, 1, ""},
+      {24, 61, 43, "-interlace PNG"},                  {24, 61, 43, "-depth 16 -define png:bit-depth=16"},
+      {8, 61, 43, "-define png:color-type=3", 24},     {24, 61, 43, "-define png:color-type=6"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits " + c.options);
+    OwnedBitmap picture;
+    draw_test_image(picture.get(), c.width, c.height, c.bits, 5);
+    ASSERT_TRUE(write_netpbm(path("in.pnm"), picture.get()));
+    const std::string file = path("f.png");
+    int status = 0;
+    const std::string text = run_capture("convert '" + path("in.pnm") + "' -units PixelsPerInch -density 300x200 " +
+                                         c.options + (c.bits == 24 ? " -define png:color-type=2 " : " ") + "'" +
+                                         file + "'", &status);
+    ASSERT_EQ(status, 0) << text;
+    OwnedBitmap loaded;
+    ASSERT_EQ(imaging_load(file.c_str(), loaded.get(), 0, 0, nullptr), IMAGING_OK) << imaging_last_message();
+    EXPECT_EQ(loaded->bits_per_pixel, c.read_bits != 0 ? c.read_bits : c.bits);
+    EXPECT_EQ(loaded->x_res, 300);
+    EXPECT_EQ(loaded->y_res, 200);
+    EXPECT_EQ(differing_pixels(loaded.get(), picture.get()), 0);
+  }
+}
+
 // TIFF variants that go through libtiff's RGBA reader (16 bits, CMYK, tiles, one deflate strip
 // for the whole image) load as 24 bits with the picture's colours.
 TEST_F(ImageFiles, TiffVariantsThroughTheRgbaReader) {
@@ -549,9 +588,9 @@ std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-// The pixel stream's own checksum is not computed (it was a fifth of reading a page): a stream
-// whose checksum alone is wrong reads, while a damaged byte inside the data chunk is still caught
-// by the chunk's CRC, and a stream that ends before its rows is refused.
+// A stream whose checksum alone is wrong reads (libpng does not compute it, and the plain road
+// hands such a file to libpng), while a damaged byte inside the data chunk is still caught by the
+// chunk's CRC, and a stream that ends before its rows is refused.
 TEST_F(ImageFiles, PngDataIsCheckedByItsChunkCrc) {
   const std::vector<std::array<uint8_t, 4>> rows = {{{0, 60, 200, 255}}, {{255, 128, 1, 9}}};
   const std::vector<uint8_t> good = grey_png(rows);
