@@ -116,8 +116,8 @@ __attribute__((noinline)) bool unfilter_row(int filter, uint8_t *__restrict row,
   }
 }
 
-__attribute__((noinline, target_clones("avx2", "default"))) void rgb_to_bgr(const uint8_t *__restrict in, size_t width,
-                                                                            uint8_t *__restrict out) {
+__attribute__((target_clones("avx2", "default"))) void rgb_to_bgr(const uint8_t *__restrict in, size_t width,
+                                                                  uint8_t *__restrict out) {
   for (size_t x = 0; x < width; ++x) {
     out[3 * x] = in[3 * x + 2];
     out[3 * x + 1] = in[3 * x + 1];
