@@ -187,7 +187,9 @@ bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
   Bitmap b;
   bitmap_init(&b);
   const int32_t bits = colour == 2 ? 24 : 8;
-  if (bitmap_allocate(&b, static_cast<int32_t>(width), static_cast<int32_t>(height), bits) != IMAGING_OK) return false;
+  // Every row is written whole below.
+  if (bitmap_allocate_uncleared(&b, static_cast<int32_t>(width), static_cast<int32_t>(height), bits) != IMAGING_OK)
+    return false;
   b.x_res = dpi_of(x_ppm);
   b.y_res = dpi_of(y_ppm);
   std::vector<uint8_t> zeros(row, 0);
