@@ -150,12 +150,21 @@ bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
   bool seen_phys = false;
   std::vector<uint8_t> stream;
   bool in_data = false;
+  // libpng's bounds on a chunk: ancillary data up to what the reader lets it keep (8 MB), a
+  // data chunk up to its image's filtered rows with the stream's overhead.
+  const size_t bpp = colour == 2 ? 3 : 1;
+  const size_t row = bpp * width;
+  const size_t filtered = (row + 1) * height;
+  const size_t idat_limit = std::min<size_t>(0x7FFFFFFFu, filtered + 6 + 5 * (filtered / 32566 + 1));
+  auto letters = [](const uint8_t *type) {
+    return std::all_of(type, type + 4, [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+  };
   while (size - at >= 12) {
     length = be32_at(data + at);
     const uint8_t *type = data + at + 4;
     const bool idat = std::memcmp(type, kIdat, 4) == 0;
     if (in_data && !idat) break;  // libpng reads no further than the pixel data either
-    if (!chunk_sound(length)) return false;
+    if (!letters(type) || length > (idat ? idat_limit : size_t{8} << 20) || !chunk_sound(length)) return false;
     if (idat) {
       in_data = true;
       stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
@@ -170,9 +179,6 @@ bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
   }
   if (!in_data) return false;
 
-  const size_t bpp = colour == 2 ? 3 : 1;
-  const size_t row = bpp * width;
-  const size_t filtered = (row + 1) * height;
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[filtered]);
   libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
   if (rows == nullptr || inflater == nullptr) {

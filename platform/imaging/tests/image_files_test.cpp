@@ -590,7 +590,7 @@ std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {
 
 // A stream whose checksum alone is wrong reads (libpng does not compute it, and the plain road
 // hands such a file to libpng), while a damaged byte inside the data chunk is still caught by the
-// chunk's CRC, and a stream that ends before its rows is refused.
+// chunk's CRC, and a stream that ends before its rows, or a chunk libpng refuses, is refused.
 TEST_F(ImageFiles, PngDataIsCheckedByItsChunkCrc) {
   const std::vector<std::array<uint8_t, 4>> rows = {{{0, 60, 200, 255}}, {{255, 128, 1, 9}}};
   const std::vector<uint8_t> good = grey_png(rows);
@@ -601,11 +601,15 @@ TEST_F(ImageFiles, PngDataIsCheckedByItsChunkCrc) {
   short_stream = std::vector<uint8_t>(short_stream.begin(), short_stream.begin() + 29) +
                  be32(crc32_of(std::vector<uint8_t>(short_stream.begin() + 12, short_stream.begin() + 29), 0)) +
                  std::vector<uint8_t>(short_stream.begin() + 33, short_stream.end());
+  // A chunk whose name is not four letters is an error to libpng, before the pixel data or not.
+  const std::vector<uint8_t> odd_name = std::vector<uint8_t>(good.begin(), good.begin() + 33) +
+                                        png_chunk("tE5t", {'a'}) + std::vector<uint8_t>(good.begin() + 33, good.end());
   const struct {
     const char *what;
     std::vector<uint8_t> bytes;
     int32_t result;
   } cases[] = {{"sound", good, IMAGING_OK},
+               {"chunk name not letters", odd_name, IMAGING_ERROR_READ},
                {"checksum alone wrong", grey_png(rows, 0x12345678), IMAGING_OK},
                {"pixel byte damaged", damaged, IMAGING_ERROR_READ},
                {"stream ends before the rows", short_stream, IMAGING_ERROR_READ}};
