@@ -8,7 +8,8 @@
  *   bitmap_free_region,
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
  *   imaging_set_status_callback, imaging_set_message_handler, imaging_last_message
- *   internal: image_size_check, page_size_check, row_bytes, bitmap_allocate, bitmap_replace, grey_palette,
+ *   internal: image_size_check, page_size_check, row_bytes, bitmap_allocate,
+ *   bitmap_allocate_uncleared, bitmap_replace, grey_palette,
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index, bitmap_to_colour,
  *   imaging_message, StatusTicker
  *
@@ -189,12 +190,23 @@ void grey_palette(Bitmap *b, int32_t bits_per_pixel) {
   b->palette_size = static_cast<uint16_t>(n);
 }
 
-int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
+namespace {
+
+// bitmap_allocate and bitmap_allocate_uncleared: the image cleared whole, or only the bytes
+// behind each row's pixels.
+int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, bool clear) {
   const int32_t checked = image_size_check(width, height, bits_per_pixel);
   if (checked != IMAGING_OK) return checked;
   bitmap_init(b);
   const int32_t bpl = row_bytes(width, bits_per_pixel);
-  b->data = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(bpl), static_cast<size_t>(height)));
+  if (clear) {
+    b->data = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(bpl), static_cast<size_t>(height)));
+  } else {
+    b->data = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bpl) * static_cast<size_t>(height)));
+    const size_t used = (static_cast<size_t>(width) * bits_per_pixel + 7) / 8;
+    for (int32_t y = 0; b->data != nullptr && y < height; ++y)
+      std::memset(b->data + static_cast<size_t>(y) * bpl + used, 0, static_cast<size_t>(bpl) - used);
+  }
   if (b->data == nullptr) return IMAGING_ERROR_MEMORY;
   b->width = width;
   b->height = height;
@@ -209,6 +221,16 @@ int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_p
     grey_palette(b, bits_per_pixel);
   }
   return IMAGING_OK;
+}
+
+}  // namespace
+
+int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
+  return allocate(b, width, height, bits_per_pixel, true);
+}
+
+int32_t bitmap_allocate_uncleared(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
+  return allocate(b, width, height, bits_per_pixel, false);
 }
 
 void bitmap_replace(Bitmap *target, Bitmap *decoded) {

@@ -9,6 +9,9 @@
  *   row_bytes             row length in memory of a width and depth (4-byte aligned)
  *   bitmap_allocate       a fresh image into a record (zeroed, default palette), old one kept
  *                         by the caller until success
+ *   bitmap_allocate_uncleared  the same with only the bytes behind each row's pixels zeroed,
+ *                         for a decoder that writes every pixel of every row (a page's clearing
+ *                         was a tenth of reading it)
  *   bitmap_replace        move a decoded record into the caller's, freeing the caller's image
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index
  *   imaging_message       send a decoder message to the handler and keep it as the last one
@@ -41,6 +44,7 @@ class PageLimits {
 };
 int32_t row_bytes(int32_t width, int32_t bits_per_pixel);
 int32_t bitmap_allocate(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
+int32_t bitmap_allocate_uncleared(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
 void bitmap_replace(Bitmap *target, Bitmap *decoded);
 void grey_palette(Bitmap *bitmap, int32_t bits_per_pixel);
 int32_t bitmap_pixel_luminance(const Bitmap *bitmap, int32_t x, int32_t y);

@@ -139,8 +139,9 @@ int32_t decode_jpeg(const uint8_t *data, size_t size, Bitmap *out, ImagingFileIn
     return IMAGING_ERROR_UNSUPPORTED;
   }
   info.out_color_space = grey ? JCS_GRAYSCALE : four ? JCS_CMYK : JCS_EXT_BGR;
-  const int32_t r = bitmap_allocate(&b, static_cast<int32_t>(info.image_width),
-                                    static_cast<int32_t>(info.image_height), grey ? 8 : 24);
+  // Every row is written whole below (a file that ends early still gives all its rows).
+  const int32_t r = bitmap_allocate_uncleared(&b, static_cast<int32_t>(info.image_width),
+                                              static_cast<int32_t>(info.image_height), grey ? 8 : 24);
   if (r != IMAGING_OK) {
     jpeg_destroy_decompress(&info);
     return r;
@@ -161,7 +162,11 @@ int32_t decode_jpeg(const uint8_t *data, size_t size, Bitmap *out, ImagingFileIn
     }
     uint8_t *dst = b.data + static_cast<size_t>(info.output_scanline) * b.bytes_per_line;
     JSAMPROW row = four ? cmyk.data() : dst;
-    if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+      // Rows not delivered are cleared (libjpeg then refuses the file when it finishes).
+      std::memset(dst, 0, static_cast<size_t>(b.height - info.output_scanline) * b.bytes_per_line);
+      break;
+    }
     if (four) {  // note 3: Adobe's inverted CMYK
       for (int32_t x = 0; x < b.width; ++x, dst += 3) {
         const uint32_t c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];

@@ -1,8 +1,9 @@
 // Writes the seed corpus of imaging_load_fuzz into a folder: small pictures of each depth saved
 // in each format the library writes (TIFF, bilevel TIFF, PCX, JPEG, page file, a three-page
-// TIFF) and Windows bitmaps as DIBs with a file header added; a small PNG made here; and the
-// damaged files a reader must refuse: a JPEG and a PNG cut in half, a PNG whose header claims
-// 30,000 x 30,000 pixels, a three-page TIFF whose last directory leads back to the second.
+// TIFF) and Windows bitmaps as DIBs with a file header added; small PNGs made here (1-bit, and
+// 8-bit grey and colour with every row filter); and the damaged files a reader must refuse: a
+// JPEG and a PNG cut in half, a PNG whose header claims 30,000 x 30,000 pixels, a three-page
+// TIFF whose last directory leads back to the second.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,6 +98,38 @@ std::vector<uint8_t> small_png(uint32_t width, uint32_t height) {
   return png;
 }
 
+// An 8-bit grey (colour type 0) or colour (2) PNG of five rows, one for each filter type, its
+// rows stored uncompressed in the zlib stream, with a resolution: the kind read without libpng.
+std::vector<uint8_t> plain_png(uint8_t colour) {
+  const uint32_t width = 6, height = 5, bpp = colour == 2 ? 3 : 1;
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put_be32(&header, width);
+  put_be32(&header, height);
+  header.insert(header.end(), {8, colour, 0, 0, 0});
+  put_chunk(&png, "IHDR", header);
+  std::vector<uint8_t> phys;
+  put_be32(&phys, 11811);
+  put_be32(&phys, 7874);
+  phys.push_back(1);
+  put_chunk(&png, "pHYs", phys);
+  std::vector<uint8_t> rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.push_back(static_cast<uint8_t>(y));  // filter types 0 to 4
+    for (uint32_t i = 0; i < width * bpp; ++i) rows.push_back(static_cast<uint8_t>(i * 37 + y * 11));
+  }
+  const uint16_t n = static_cast<uint16_t>(rows.size());
+  std::vector<uint8_t> z = {0x78, 0x01, 0x01, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                            static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)};
+  z.insert(z.end(), rows.begin(), rows.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t r : rows) a = (a + r) % 65521, b = (b + a) % 65521;
+  put_be32(&z, b << 16 | a);
+  put_chunk(&png, "IDAT", z);
+  put_chunk(&png, "IEND", {});
+  return png;
+}
+
 // The last directory of a little-endian TIFF made to lead back to its second.
 bool loop_directories(std::vector<uint8_t> *t) {
   auto u16 = [&](size_t i) { return static_cast<uint32_t>((*t)[i] | (*t)[i + 1] << 8); };
@@ -150,10 +183,12 @@ int main(int argc, char **argv) {
   written += write_all(folder + "/seed.png", png);
   written += write_all(folder + "/damaged-half.png", first_half(png));
   written += write_all(folder + "/damaged-huge.png", small_png(30000, 30000));
+  written += write_all(folder + "/seed-grey8.png", plain_png(0));
+  written += write_all(folder + "/seed-colour8.png", plain_png(2));
   const std::vector<uint8_t> jpeg = read_all(folder + "/seed24.jpg");
   written += !jpeg.empty() && write_all(folder + "/damaged-half.jpg", first_half(jpeg));
   std::vector<uint8_t> loop = read_all(folder + "/seed-multi.tif");
   written += loop_directories(&loop) && write_all(folder + "/damaged-loop.tif", loop);
   std::printf("%d seeds\n", written);
-  return written == 24 ? 0 : 1;
+  return written == 26 ? 0 : 1;
 }

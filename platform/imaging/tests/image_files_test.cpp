@@ -3,6 +3,7 @@
 // page files keep pixels, palette and resolution; damaged files answer an error; a failed save
 // leaves the old file; pages over the size limit, truncated files and broken directory chains
 // are refused with their reason; only regular files are opened.
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,45 @@ TEST_F(ImageFiles, OutsideFilesLoadWithSizeResolutionAndPixels) {
     ASSERT_EQ(imaging_load(file.c_str(), colour.get(), 24, 0, nullptr), IMAGING_OK);
     EXPECT_EQ(colour->bits_per_pixel, 24);
     EXPECT_EQ(differing_pixels(colour.get(), loaded.get()), 0);
+  }
+}
+
+// PNG pages as writers make them: grey and colour rows filtered as ImageMagick's filter settings
+// choose (the rows the program unfilters itself; a wrong predictor fails here), the kinds libpng
+// reads (interlaced, 16 bits, palette, transparency over white), odd sizes and one pixel; each
+// reads back exactly the picture's pixels and resolution.
+TEST_F(ImageFiles, PngFiltersAndKindsReadThePicture) {
+  struct Case {
+    int32_t bits, width, height;
+    const char *options;  // ImageMagick's
+    int32_t read_bits = 0;  // the depth read, when not `bits` (a palette reads as colour)
+  } cases[] = {
+      {8, 61, 43, "-define png:compression-filter=0"}, {8, 61, 43, "-define png:compression-filter=1"},
+      {8, 61, 43, "-define png:compression-filter=2"}, {8, 61, 43, "-define png:compression-filter=3"},
+      {8, 61, 43, "-define png:compression-filter=4"}, {24, 61, 43, "-define png:compression-filter=0"},
+      {24, 61, 43, "-define png:compression-filter=1"}, {24, 61, 43, "-define png:compression-filter=2"},
+      {24, 61, 43, "-define png:compression-filter=3"}, {24, 61, 43, "-define png:compression-filter=4"},
+      {24, 333, 17, "-define png:compression-filter=5"}, {24, 1, 1, ""},
+      {24, 61, 43, "-interlace PNG"},                  {24, 61, 43, "-depth 16 -define png:bit-depth=16"},
+      {8, 61, 43, "-define png:color-type=3", 24},     {24, 61, 43, "-define png:color-type=6"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits " + c.options);
+    OwnedBitmap picture;
+    draw_test_image(picture.get(), c.width, c.height, c.bits, 5);
+    ASSERT_TRUE(write_netpbm(path("in.pnm"), picture.get()));
+    const std::string file = path("f.png");
+    int status = 0;
+    const std::string text = run_capture("convert '" + path("in.pnm") + "' -units PixelsPerInch -density 300x200 " +
+                                         c.options + (c.bits == 24 ? " -define png:color-type=2 " : " ") + "'" +
+                                         file + "'", &status);
+    ASSERT_EQ(status, 0) << text;
+    OwnedBitmap loaded;
+    ASSERT_EQ(imaging_load(file.c_str(), loaded.get(), 0, 0, nullptr), IMAGING_OK) << imaging_last_message();
+    EXPECT_EQ(loaded->bits_per_pixel, c.read_bits != 0 ? c.read_bits : c.bits);
+    EXPECT_EQ(loaded->x_res, 300);
+    EXPECT_EQ(loaded->y_res, 200);
+    EXPECT_EQ(differing_pixels(loaded.get(), picture.get()), 0);
   }
 }
 
@@ -519,6 +559,23 @@ std::vector<uint8_t> png_header(uint32_t width, uint32_t height) {
          png_chunk("IDAT", {}) + png_chunk("IEND", {});
 }
 
+// An 8-bit grey PNG of rows of 4 pixels, its data one stored (uncompressed) zlib block whose
+// Adler-32 checksum is `adler` (the right one when 0).
+std::vector<uint8_t> grey_png(const std::vector<std::array<uint8_t, 4>> &rows, uint32_t adler = 0) {
+  std::vector<uint8_t> raw;
+  for (const auto &row : rows) raw = raw + std::vector<uint8_t>{0, row[0], row[1], row[2], row[3]};
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+  const uint16_t n = static_cast<uint16_t>(raw.size());
+  const std::vector<uint8_t> stream = std::vector<uint8_t>{0x78, 0x01, 0x01, static_cast<uint8_t>(n),
+                                                           static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                                                           static_cast<uint8_t>(~n >> 8)} +
+                                      raw + be32(adler != 0 ? adler : (b << 16 | a));
+  return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} +
+         png_chunk("IHDR", be32(4) + be32(static_cast<uint32_t>(rows.size())) + std::vector<uint8_t>{8, 0, 0, 0, 0}) +
+         png_chunk("IDAT", stream) + png_chunk("IEND", {});
+}
+
 // A little-endian TIFF of one G4 strip of one byte claiming the given size.
 std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {
   auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
@@ -528,6 +585,48 @@ std::vector<uint8_t> tiff_header(uint32_t width, uint32_t height) {
          entry(257, 4, height) + entry(258, 3, 1) + entry(259, 3, 4) + entry(262, 3, 0) +
          entry(273, 4, 8) + entry(278, 4, height) + entry(279, 4, 1) + le32(0);
 }
+
+}  // namespace
+
+// A stream whose checksum alone is wrong reads (libpng does not compute it, and the plain road
+// hands such a file to libpng), while a damaged byte inside the data chunk is still caught by the
+// chunk's CRC, and a stream that ends before its rows, or a chunk libpng refuses, is refused.
+TEST_F(ImageFiles, PngDataIsCheckedByItsChunkCrc) {
+  const std::vector<std::array<uint8_t, 4>> rows = {{{0, 60, 200, 255}}, {{255, 128, 1, 9}}};
+  const std::vector<uint8_t> good = grey_png(rows);
+  std::vector<uint8_t> damaged = good;
+  damaged[33 + 8 + 7 + 3] ^= 0x40;  // a pixel of the first row, behind IHDR, IDAT's head and the block head
+  std::vector<uint8_t> short_stream = grey_png({rows[0]});
+  short_stream[20 + 3] = 2;  // the header claims two rows; the data holds one
+  short_stream = std::vector<uint8_t>(short_stream.begin(), short_stream.begin() + 29) +
+                 be32(crc32_of(std::vector<uint8_t>(short_stream.begin() + 12, short_stream.begin() + 29), 0)) +
+                 std::vector<uint8_t>(short_stream.begin() + 33, short_stream.end());
+  // A chunk whose name is not four letters is an error to libpng, before the pixel data or not.
+  const std::vector<uint8_t> odd_name = std::vector<uint8_t>(good.begin(), good.begin() + 33) +
+                                        png_chunk("tE5t", {'a'}) + std::vector<uint8_t>(good.begin() + 33, good.end());
+  const struct {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int32_t result;
+  } cases[] = {{"sound", good, IMAGING_OK},
+               {"chunk name not letters", odd_name, IMAGING_ERROR_READ},
+               {"checksum alone wrong", grey_png(rows, 0x12345678), IMAGING_OK},
+               {"pixel byte damaged", damaged, IMAGING_ERROR_READ},
+               {"stream ends before the rows", short_stream, IMAGING_ERROR_READ}};
+  ImagingMessageHandler old = imaging_set_message_handler(remember);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedBitmap b;
+    ASSERT_EQ(imaging_load_memory(c.bytes.data(), c.bytes.size(), b.get(), 0, nullptr), c.result);
+    if (c.result != IMAGING_OK) continue;
+    ASSERT_EQ(b->bits_per_pixel, 8);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(b->data[y * b->bytes_per_line + x], rows[y][x]) << x << "," << y;
+  }
+  imaging_set_message_handler(old);
+}
+
+namespace {
 
 // Offsets of the directories of a little-endian TIFF, and where each stores its next offset.
 struct Directory {
