@@ -4,7 +4,7 @@
  *   decode_png   1-bit grey files as bilevel ({0 black, 1 white}, as PNG stores them), other
  *                grey files as 8-bit grey ramps, everything else as 24 bits; transparency is
  *                laid over white
- *   internal:    decode_plain (note 5), unfilter_row, rgb_to_bgr
+ *   internal:    decode_plain (note 4), unfilter_row, rgb_to_bgr
  *
  * Notes
  *  1. libpng's error function would end in abort without a jump target; ours records the
@@ -12,10 +12,7 @@
  *  2. libpng's own limits are set before the header is read: sides up to 32,767 pixels, a cap
  *     on the memory of one ancillary chunk and on the number of chunks kept.
  *  3. The pHYs chunk in pixels per metre gives the resolution in dots per inch.
- *  4. The checksum at the end of the compressed pixel stream is not computed: every chunk's CRC
- *     is still checked (a damaged data chunk is an error), and the stream must still end where
- *     the rows do. The checksum was 40 % of inflating a page and a fifth of reading it.
- *  5. The files pages mostly come in (8-bit grey or colour, not interlaced, no transparency, no
+ *  4. The files pages mostly come in (8-bit grey or colour, not interlaced, no transparency, no
  *     palette) are read without libpng: every chunk up to the end of the pixel data is checked by
  *     its CRC, the whole stream is inflated at once (libdeflate, its checksum checked) into
  *     exactly the filtered rows, and the rows are unfiltered straight into the page, colour as
@@ -125,7 +122,7 @@ __attribute__((target_clones("avx2", "default"))) void rgb_to_bgr(const uint8_t 
   }
 }
 
-// Note 5: answers true with the page in `out` when the file took this road whole; false leaves
+// Note 4: answers true with the page in `out` when the file took this road whole; false leaves
 // `out` as it was, for libpng.
 bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
   constexpr uint8_t kIhdr[4] = {'I', 'H', 'D', 'R'}, kIdat[4] = {'I', 'D', 'A', 'T'};
@@ -221,7 +218,7 @@ bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
 
 int32_t decode_png(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInfo *info_only) {
   if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) return IMAGING_ERROR_UNKNOWN_FORMAT;
-  if (info_only == nullptr && decode_plain(data, size, out)) return IMAGING_OK;  // note 5
+  if (info_only == nullptr && decode_plain(data, size, out)) return IMAGING_OK;  // note 4
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
   if (png == nullptr) return IMAGING_ERROR_MEMORY;
   png_infop info = png_create_info_struct(png);
@@ -242,9 +239,6 @@ int32_t decode_png(const uint8_t *data, size_t size, Bitmap *out, ImagingFileInf
   png_set_chunk_cache_max(png, 128);
   png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
   png_set_read_fn(png, &reader, read_bytes);
-#ifdef PNG_IGNORE_ADLER32
-  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);  // note 4
-#endif
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);

@@ -610,7 +610,7 @@ TEST_F(ImageFiles, PngDataIsCheckedByItsChunkCrc) {
     int32_t result;
   } cases[] = {{"sound", good, IMAGING_OK},
                {"chunk name not letters", odd_name, IMAGING_ERROR_READ},
-               {"checksum alone wrong", grey_png(rows, 0x12345678), IMAGING_OK},
+               {"stream checksum wrong", grey_png(rows, 0x12345678), IMAGING_ERROR_READ},
                {"pixel byte damaged", damaged, IMAGING_ERROR_READ},
                {"stream ends before the rows", short_stream, IMAGING_ERROR_READ}};
   ImagingMessageHandler old = imaging_set_message_handler(remember);
