@@ -30,7 +30,10 @@
  *     to kAlternativeOddWord (the dictionary takes many pairs of letters). Words read with an
  *     apostrophe are left too, since the dictionary takes any word before "'s" ("It's" would
  *     become "Lt's"). This runs after the passes of notes 5 and 6, so that a pair read as one
- *     letter is mended as a pair first.
+ *     letter is mended as a pair first. A capitalised word (a capital, then small letters) is
+ *     often a name or a spelling the word list lacks ("Harbour"): its capital, read kSureCapital
+ *     or better, takes no other letter kSureCapitalGap or more behind it (B 41 behind H made
+ *     "Barbour"); its own small letter it may still take.
  */
 #include "engine/interface/line_case.h"
 
@@ -77,13 +80,22 @@ std::u16string read_core(const std::vector<std::u16string> &parts, std::u16strin
   return small && core.size() <= kMendMaxWord ? core : std::u16string();
 }
 
-// Note 7: the readings of character n other than its own text, near it in score.
+// Note 7: a capitalised word's capital read this surely keeps its letter against readings
+// kSureCapitalGap or more behind it.
+constexpr int kSureCapital = 20;
+constexpr int kSureCapitalGap = 24;
+
+// Note 7: the readings of character n other than its own text, near it in score; `capital` when
+// it is the capital of a capitalised word.
 void near_readings(int n, size_t at, const std::u16string &own, CharAlternative alternative, void *context,
-                   std::vector<Reading> *out) {
+                   std::vector<Reading> *out, bool capital = false) {
   int own_score = 0;
   const auto alts = char_alternatives(n, own, alternative, context, &own_score);
   for (const auto &[t, score] : alts) {
     if (t.empty() || t == own || score > own_score + kAlternativeMargin) continue;
+    if (capital && own_score <= kSureCapital && score - own_score >= kSureCapitalGap &&
+        !(t.size() == 1 && t[0] == own[0] + 32))
+      continue;
     bool wordlike = true;
     for (char16_t c : t) wordlike = wordlike && (word_code(c) || c == '\'');
     if (!wordlike) continue;
@@ -92,6 +104,19 @@ void near_readings(int n, size_t at, const std::u16string &own, CharAlternative 
       continue;
     out->push_back({at, t, std::max(0, score - own_score) + kReadingCost});
   }
+}
+
+// Note 7: whether a word's core reads as a name does: a capital, then small letters only.
+bool capitalised(const std::u16string &core) {
+  return core.size() >= 2 && is_capital_letter(core[0]) &&
+         std::all_of(core.begin() + 1, core.end(), [](char16_t c) { return is_small_letter(c); });
+}
+
+// The number of codes before a word's core.
+size_t marks_before(const std::vector<std::u16string> &texts) {
+  size_t a = 0, b = 0;
+  core_bounds(joined(texts), &a, &b);
+  return a;
 }
 
 }  // namespace
@@ -183,7 +208,9 @@ extern "C" int line_alternative_words(RecordPool *chars, const uint16_t *stream,
       const size_t shortest = odd_reading(core) ? kAlternativeOddWord : kAlternativeWord;
       if (!core.empty() && core.size() >= shortest && core.find(u'\'') == std::u16string::npos &&
           dictionary_holds(core, check, context) == 0)
-        for (size_t i = 0; i < word.size(); ++i) near_readings(items[start + i], i, texts[i], alternative, context, &readings);
+        for (size_t i = 0, from = 0; i < word.size(); from += texts[i].size(), ++i)
+          near_readings(items[start + i], i, texts[i], alternative, context, &readings,
+                        from == marks_before(texts) && capitalised(core) && texts[i].size() == 1);
       // The dictionary words the readings make, one reading changed and else two, at least cost.
       // least: the cost of the best word; rival: that of the best other word.
       int least = -1, rival = -1;

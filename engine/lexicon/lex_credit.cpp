@@ -1,8 +1,8 @@
 /*
  * lex_credit.cpp: credits of the alternatives that the words found by the line search read.
  *
- *   lex_credit_hits, lex_credit_words, word_alt_value, lexalt_credit, line_word_core_length,
- *   line_credit_single_cell, line_credit_cells
+ *   lex_credit_hits, lex_credit_words (with overrides_sure_reading), word_alt_value, lexalt_credit,
+ *   line_word_core_length, line_credit_single_cell, line_credit_cells
  *
  * Notes
  *  1. The word store holds per reading a length byte, a tag byte (0x80 a dictionary walk, 0x20 a
@@ -11,6 +11,12 @@
  *     its value), so readings from better alternatives weigh more.
  *  2. A word's core drops leading and trailing symbols and hyphens (a trailing % stays); a core
  *     shorter than the shortest creditable word credits its one letter cell's tally instead.
+ *  3. Sure capitals. A capitalised word (a capital, then small letters) is often a name or a
+ *     spelling the word list lacks. A reading whose one change of letter (a change of case
+ *     aside) puts, in its capital read surely (first alternative kSureScore or better),
+ *     another letter kFarBehind or more behind is not credited: else a shape read H surely with
+ *     B behind it went to B over its page, as "Hill" credits "Bill" and "Harbour" only
+ *     "Barbour". Strokes (I, l, i, 1) and a letter's other case are left to the dictionary.
  */
 #include "engine/lexicon/lex_credit.h"
 
@@ -71,6 +77,83 @@ void mark_stripped(PpSession *s, LineRecord *rec, int lead, int tail) {
     if (len > 0) st->search_mark[k] = 1;
     seen += len;
   }
+}
+
+// Note 3.
+constexpr int kSureScore = 10;
+constexpr int kFarBehind = 24;
+
+bool capital_code(uint16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+bool small_code(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+// A letter in either case as its small one.
+uint16_t folded_letter(uint16_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<uint16_t>(c + 32) : c;
+}
+
+// Whether alternative b only puts a's one letter in the other case.
+bool other_case(const LexAlternative &a, const LexAlternative &b) {
+  return a.code_count == 1 && b.code_count == 1 && folded_letter(a.codes[0]) == folded_letter(b.codes[0]);
+}
+
+// Whether two alternatives are single letters of distinct shapes: not the same letter in
+// another case, and not strokes (I, l, i, 1), whose readings the dictionary rightly decides.
+bool distinct_letters(const LexAlternative &a, const LexAlternative &b) {
+  if (a.code_count != 1 || b.code_count != 1 || other_case(a, b)) return false;
+  auto letter = [](uint16_t c) { return capital_code(c) || small_code(c); };
+  auto stroke = [](uint16_t c) { return c == 'i' || c == 'l' || c == '1' || c == '|'; };
+  const uint16_t x = folded_letter(a.codes[0]), y = folded_letter(b.codes[0]);
+  return letter(a.codes[0]) && letter(b.codes[0]) && !stroke(x) && !stroke(y);
+}
+
+// Whether the word's first readings are a capital in cell `at`, the first cell with a letter,
+// and small letters after it (marks may close the word).
+bool capitalised_at(LineRecord *rec, int n, int at) {
+  bool seen_capital = false, closed = false;
+  for (int k = 0; k < n; ++k) {
+    const LexCell *cell = lexcell_at(rec, k);
+    if (rec->cells[k].entry == PP_NO_ENTRY || cell == nullptr || cell->count == 0) continue;
+    const LexAlternative &a = cell->alt[0];
+    for (int c = 0; c < a.code_count && c < LEX_ALT_CODES; ++c) {
+      const uint16_t code = a.codes[c];
+      if (!seen_capital) {
+        if (!capital_code(code)) {
+          if (small_code(code)) return false;
+          continue;  // a leading mark
+        }
+        if (k != at || c != 0 || a.code_count != 1) return false;
+        seen_capital = true;
+      } else if (small_code(code)) {
+        if (closed) return false;
+      } else {
+        if (capital_code(code)) return false;
+        closed = true;
+      }
+    }
+  }
+  return seen_capital;
+}
+
+// Note 3: whether a reading (choice bytes per cell) puts, as its one change of letter, a far
+// alternative in the surely read capital of a capitalised word.
+bool overrides_sure_reading(LineRecord *rec, const uint8_t *choice, int length) {
+  const int n = std::min({length, static_cast<int>(rec->cell_count), static_cast<int>(PP_LINE_CELLS)});
+  int changed = 0, far = -1;
+  for (int k = 0; k < n; ++k) {
+    const int i = choice[k] & 7;
+    const LexCell *cell = lexcell_at(rec, k);
+    if (i == 0 || rec->cells[k].entry == PP_NO_ENTRY || cell == nullptr || i >= cell->count) continue;
+    if (other_case(cell->alt[0], cell->alt[i])) continue;  // the case is left to the case passes
+    ++changed;
+    const CandidateList *l = cand_get(rec->cells[k].entry);
+    if (l == nullptr || i >= cand_count(l)) continue;
+    const int first = cand_score(l, 0);
+    if (distinct_letters(cell->alt[0], cell->alt[i]) && first <= kSureScore &&
+        cand_score(l, i) - first >= kFarBehind)
+      far = k;
+  }
+  if (far < 0) return false;
+  return changed == 1 && capitalised_at(rec, n, far);
 }
 
 }  // namespace
@@ -172,6 +255,7 @@ int lex_credit_words(PpSession *s, LineEntry *, LineRecord *rec) {
   for (int i = 0; i < count; ++i) {
     const uint8_t *w = r->store + words[i].at;
     const int length = w[0], tag = w[1];
+    if ((tag & 0x20) == 0 && overrides_sure_reading(rec, w + 2, length)) continue;
     const int bonus = largest - words[i].value;
     int same_text = 0;
     line_apply_choice_bytes(s, words[i].value, rec, w + 2, std::min(length, rec->cell_count), &same_text);

@@ -1629,6 +1629,7 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
   using Char = ScoredChar;
   const Char W{u"W", {}}, a{u"a", {}}, t{u"t", {}}, h{u"h", {}}, e{u"e", {}}, r{u"r", {}}, s{u"s", {}};
   const Char i{u"i", {}}, p{u"p", {}}, l{u"l", {}}, sp{u" ", {}};
+  const Char b{u"b", {}}, o{u"o", {}}, u{u"u", {}};
   const Char yen_e{u"\u00A5", {{u"\u00A5", 80}, {u"e", 110}}};
   run_scored_cases(line_alternative_words, {
       {"a symbol for a letter", {W, yen_e, a, t, h, e, r}, u"Weather"},
@@ -1646,6 +1647,10 @@ TEST(LineAlternativeWordsTest, NearAlternativesMakeTheDictionaryWord) {
       {"a word of two letters is left", {i, Char{u"I", {{u"I", 0}, {u"t", 8}}}}, u"iI"},
       {"a mark made where a figure stood is refused", {Char{u"1", {{u"1", 50}, {u"'", 52}}}, h, a, l, l}, u"1hall"},
       {"no small word is made of a name", {Char{u"b", {{u"b", 0}, {u"h", 2}}}, i, l, Char{u"d", {}}, a}, u"bilda"},
+      {"a name's capital read surely keeps its letter", {Char{u"H", {{u"H", 0}, {u"B", 41}}}, a, r, b, o, u, r},
+       u"Harbour"},
+      {"a name's capital read doubtfully", {Char{u"H", {{u"H", 30}, {u"B", 60}}}, a, r, b, o, u, r}, u"Barbour"},
+      {"a name's capital with the letter near", {Char{u"H", {{u"H", 0}, {u"B", 20}}}, a, r, b, o, u, r}, u"Barbour"},
       {"marks around the word stay",
        {Char{u"(", {}}, W, yen_e, a, t, h, e, r, Char{u".", {}}, sp, W, yen_e, a, t, h, e, r}, u"(Weather. Weather"},
   });

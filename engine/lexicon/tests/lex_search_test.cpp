@@ -904,3 +904,44 @@ TEST_F(JoinTest, PreparedCellsLoseTheirJoinerMarksAndAFullStoreIsAHit) {
 }
 
 }  // namespace
+
+// The words a line's search finds credit the alternatives that read them; a capitalised word's
+// capital read surely credits no other letter far behind it, as a name ("Harbour" beside
+// "Barbour") or a word read right ("Hill" beside "Bill") would hand its shape to that letter.
+TEST_F(SearchTest, ASureCapitalCreditsNoFarLetter) {
+  open(1, "eng.ytr", {u"hill", u"bill", u"till", u"barbour"});
+  auto capital = [](const char16_t *first, const char16_t *second, int behind, int own = 0) {
+    CandidateList l = list_of({first, second});
+    l.score[0] = static_cast<uint8_t>(own);
+    l.score[1] = static_cast<uint8_t>(own + behind);
+    return l;
+  };
+  auto letters = [](std::u16string_view s) {
+    std::vector<CandidateList> out;
+    for (char16_t c : s) out.push_back(list_of({std::u16string(1, c)}));
+    return out;
+  };
+  const struct {
+    const char *name;
+    CandidateList first;
+    std::u16string rest;
+    bool credited;  // whether the second alternative of the first cell takes credit
+  } cases[] = {
+      {"a word read right keeps its sure capital", capital(u"H", u"B", 41), u"ill", false},
+      {"a name the list lacks", capital(u"H", u"B", 41), u"arbour", false},
+      {"the other letter near", capital(u"H", u"B", 10), u"ill", true},
+      {"the capital read doubtfully", capital(u"H", u"B", 41, 30), u"arbour", true},
+      {"a small first letter", capital(u"h", u"b", 41), u"ill", true},
+      {"the capital's own small letter", capital(u"B", u"b", 41), u"ill", true},
+      {"a stroke read first, left to the dictionary", capital(u"I", u"T", 41), u"ill", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CandidateList> lists = letters(c.rest);
+    lists.insert(lists.begin(), c.first);
+    line(lists);
+    wordstore_clear(s_);
+    ASSERT_EQ(search(0x6000, 1), 1);
+    EXPECT_EQ(cand_w432(&lists_[0], 1) > 0, c.credited);
+  }
+}
