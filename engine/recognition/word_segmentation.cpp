@@ -1335,6 +1335,26 @@ int merge_pass_rule_pairs(const SegmentContext *ctx, RecordPool *cuts, int first
   return 0;
 }
 
+namespace {
+
+// Puts the one-character reading `code` first in `r`, at the score and with the classifier's
+// values of the reading that stood first; the other readings follow it.
+void put_first_at_best(CandidateRecord *r, uint16_t code) {
+  CandidateRecord first;
+  candidates_clear(&first);
+  first.count = 1;
+  first.codes[0] = code;
+  first.string_index[0] = 0;
+  first.score[0] = r->score[0];
+  first.margin_a[0] = r->margin_a[0];
+  first.margin_b[0] = r->margin_b[0];
+  first.body_height[0] = r->body_height[0];
+  first.run = r->run;
+  candidates_merge(&first, r, r);
+}
+
+}  // namespace
+
 int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks) {
   if (cuts == nullptr || cells == nullptr || marks == nullptr || max_marks < 0) return -1;
   struct Piece {
@@ -1383,17 +1403,7 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
     const uint16_t *best = candidates_string(&r, 0);
     if (best != nullptr && best[0] == '\'' && best[1] == 0) continue;
     // The apostrophe goes first at the cell's best score, with the classifier's values of it.
-    CandidateRecord mark;
-    candidates_clear(&mark);
-    mark.count = 1;
-    mark.codes[0] = '\'';
-    mark.string_index[0] = 0;
-    mark.score[0] = r.score[0];
-    mark.margin_a[0] = r.margin_a[0];
-    mark.margin_b[0] = r.margin_b[0];
-    mark.body_height[0] = r.body_height[0];
-    mark.run = r.run;
-    candidates_merge(&mark, &r, &r);
+    put_first_at_best(&r, '\'');
     cell->score = static_cast<int16_t>(r.score[0]);
   }
   return found;
@@ -1451,17 +1461,7 @@ int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int
     }
     const uint16_t *best = candidates_string(&r, 0);
     if (best == nullptr || (best[0] == point && best[1] == 0)) continue;
-    CandidateRecord first;
-    candidates_clear(&first);
-    first.count = 1;
-    first.codes[0] = point;
-    first.string_index[0] = 0;
-    first.score[0] = r.score[0];
-    first.margin_a[0] = r.margin_a[0];
-    first.margin_b[0] = r.margin_b[0];
-    first.body_height[0] = r.body_height[0];
-    first.run = r.run;
-    candidates_merge(&first, &r, &r);
+    put_first_at_best(&r, point);
     mark->score = static_cast<int16_t>(r.score[0]);
   }
   return found;

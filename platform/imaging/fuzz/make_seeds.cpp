@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/fuzz/png_chunks.h"
 
 namespace {
+
+using png_chunks::put_be32;
+using png_chunks::put_chunk;
 
 void draw(Bitmap *b, int32_t width, int32_t height, int32_t bits) {
   bitmap_create(b, width, height, bits);
@@ -55,27 +59,6 @@ bool write_all(const std::string &path, const std::vector<uint8_t> &bytes) {
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f != nullptr) ok = std::fclose(f) == 0 && ok;
   return ok;
-}
-
-void put_be32(std::vector<uint8_t> *out, uint32_t v) {
-  for (int k = 3; k >= 0; --k) out->push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
-uint32_t crc32_of(const uint8_t *p, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put_chunk(std::vector<uint8_t> *out, const char *kind, const std::vector<uint8_t> &data) {
-  put_be32(out, static_cast<uint32_t>(data.size()));
-  const size_t typed = out->size();
-  out->insert(out->end(), kind, kind + 4);
-  out->insert(out->end(), data.begin(), data.end());
-  put_be32(out, crc32_of(out->data() + typed, out->size() - typed));
 }
 
 // A 1-bit grey PNG of width x 2 (width up to 8) with its rows stored uncompressed in the zlib

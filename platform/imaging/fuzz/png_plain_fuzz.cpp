@@ -13,31 +13,14 @@
 #include <png.h>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/fuzz/png_chunks.h"
 
 namespace {
 
+using png_chunks::put_be32;
+using png_chunks::put_chunk;
+
 void quiet(const char *, const char *) {}
-
-void put_be32(std::vector<uint8_t> *out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
-}
-
-uint32_t crc32_of(const uint8_t *p, size_t n) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put_chunk(std::vector<uint8_t> *out, const char *kind, const std::vector<uint8_t> &data) {
-  put_be32(out, static_cast<uint32_t>(data.size()));
-  const size_t typed = out->size();
-  out->insert(out->end(), kind, kind + 4);
-  out->insert(out->end(), data.begin(), data.end());
-  put_be32(out, crc32_of(out->data() + typed, out->size() - typed));
-}
 
 }  // namespace
 
