@@ -175,6 +175,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -1353,6 +1354,21 @@ void put_first_at_best(CandidateRecord *r, uint16_t code) {
   candidates_merge(&first, r, r);
 }
 
+// The whole pieces of the word, left to right, as their boundary cuts (a cut with a gap, and the
+// next such cut or the last one): the cell that spans them is the piece read whole.
+std::vector<std::pair<int, int>> whole_pieces(RecordPool *cuts) {
+  std::vector<std::pair<int, int>> spans;
+  const int first = pool_first(cuts);
+  for (int k = first; k != -1; k = pool_next(cuts, k)) {
+    if (k != first && cut_at(cuts, k)->gap <= 0) continue;
+    int e = pool_next(cuts, k);
+    while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
+    if (e == -1) break;
+    spans.emplace_back(k, e);
+  }
+  return spans;
+}
+
 }  // namespace
 
 int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks) {
@@ -1362,13 +1378,7 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
   };
   std::vector<Piece> pieces;
   std::vector<int> tops, bottoms;
-  const int first = pool_first(cuts);
-  for (int k = first; k != -1; k = pool_next(cuts, k)) {
-    if (k != first && cut_at(cuts, k)->gap <= 0) continue;
-    // The whole piece from boundary cut k: the cell that reaches the next boundary.
-    int e = pool_next(cuts, k);
-    while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
-    if (e == -1) break;
+  for (const auto &[k, e] : whole_pieces(cuts)) {
     const int c = cell_to(cuts, cells, k, e);
     if (c == -1) continue;
     const CharCell *cell = cell_at(cells, c);
@@ -1427,14 +1437,7 @@ int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int
     int cell, left, right;
   };
   std::vector<Piece> pieces;
-  const int first = pool_first(cuts);
-  for (int k = first; k != -1; k = pool_next(cuts, k)) {
-    if (k != first && cut_at(cuts, k)->gap <= 0) continue;
-    int e = pool_next(cuts, k);
-    while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
-    if (e == -1) break;
-    pieces.push_back({cell_to(cuts, cells, k, e), k, e});
-  }
+  for (const auto &[k, e] : whole_pieces(cuts)) pieces.push_back({cell_to(cuts, cells, k, e), k, e});
   int found = 0;
   for (size_t i = 1; i + 1 < pieces.size() && found < max_marks; ++i) {
     const Piece &a = pieces[i - 1], &m = pieces[i], &b = pieces[i + 1];
