@@ -1354,19 +1354,18 @@ void put_first_at_best(CandidateRecord *r, uint16_t code) {
   candidates_merge(&first, r, r);
 }
 
-// The whole pieces of the word, left to right, as their boundary cuts (a cut with a gap, and the
-// next such cut or the last one): the cell that spans them is the piece read whole.
-std::vector<std::pair<int, int>> whole_pieces(RecordPool *cuts) {
-  std::vector<std::pair<int, int>> spans;
+// The whole pieces of the word into `spans`, left to right, as their boundary cuts (a cut with a
+// gap, and the next such cut or the last one): the cell that spans them is the piece read whole.
+void whole_pieces(RecordPool *cuts, std::vector<std::pair<int, int>> *spans) {
+  spans->clear();
   const int first = pool_first(cuts);
   for (int k = first; k != -1; k = pool_next(cuts, k)) {
     if (k != first && cut_at(cuts, k)->gap <= 0) continue;
     int e = pool_next(cuts, k);
     while (e != -1 && pool_next(cuts, e) != -1 && cut_at(cuts, e)->gap <= 0) e = pool_next(cuts, e);
     if (e == -1) break;
-    spans.emplace_back(k, e);
+    spans->emplace_back(k, e);
   }
-  return spans;
 }
 
 }  // namespace
@@ -1378,7 +1377,9 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
   };
   std::vector<Piece> pieces;
   std::vector<int> tops, bottoms;
-  for (const auto &[k, e] : whole_pieces(cuts)) {
+  std::vector<std::pair<int, int>> spans;
+  whole_pieces(cuts, &spans);
+  for (const auto &[k, e] : spans) {
     const int c = cell_to(cuts, cells, k, e);
     if (c == -1) continue;
     const CharCell *cell = cell_at(cells, c);
@@ -1437,7 +1438,9 @@ int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int
     int cell, left, right;
   };
   std::vector<Piece> pieces;
-  for (const auto &[k, e] : whole_pieces(cuts)) pieces.push_back({cell_to(cuts, cells, k, e), k, e});
+  std::vector<std::pair<int, int>> spans;
+  whole_pieces(cuts, &spans);
+  for (const auto &[k, e] : spans) pieces.push_back({cell_to(cuts, cells, k, e), k, e});
   int found = 0;
   for (size_t i = 1; i + 1 < pieces.size() && found < max_marks; ++i) {
     const Piece &a = pieces[i - 1], &m = pieces[i], &b = pieces[i + 1];
