@@ -4,13 +4,14 @@
  *   binarize_page, binarize_adaptive, binarize_fixed, binarize_create, binarize_destroy,
  *   binarize_set_*, binarize_image, binarize_image_fixed, binarize_upscaled, binarize_grey_row
  *   Internals: weighted_grey (colour rows to grey), smooth_row, row_stats, tile_thresholds,
- *   fill_surface, pack_row, pack_row_tiles, stream_rows, adaptive, fixed
+ *   fill_surface, pack_row, pack_row_tiles, tile_span, interpolated_row, stream_rows, adaptive, fixed
  *
  * Notes
  *  1. Adaptive method. The area is read twice. The first pass builds a threshold surface with one
- *     byte per 4 x 4 tile from edge statistics; the second thresholds every pixel with its tile's
- *     value. Only three rows, three tile rows of statistics, the 1/16-size surfaces, a row of
- *     thresholds and a row of flags are held (and the area's rows, note 6).
+ *     byte per 4 x 4 tile from edge statistics; the second thresholds every pixel with a value
+ *     interpolated between the tiles around it (note 7). Only three rows, three tile rows of
+ *     statistics, the 1/16-size surfaces, a row of thresholds and a row of flags are held (and
+ *     the area's rows, note 6).
  *  2. Edge pixels. A pixel (not in the first or last column) is an edge pixel when the range of
  *     its 3 x 3 neighbourhood reaches the contrast threshold and one of its four directional
  *     gradients (right minus left column, lower minus upper row, and the two diagonal halves)
@@ -37,6 +38,12 @@
  *     the second thresholds the kept rows instead of reading and smoothing the page again (the
  *     reading and smoothing were half of the conversion). Without that block, or with a cap,
  *     the rows are read twice as note 1 says.
+ *  7. A pixel's threshold is interpolated bilinearly between the values of the four tiles whose
+ *     centres surround it, in 64ths, rather than taken from its own tile alone: with one value
+ *     per tile, the edge pixels of a stroke that crossed a tile border met a step in the
+ *     threshold, so a full stop of 3 x 3 pixels lost or kept a row by where the print fell on the
+ *     4-pixel grid (a stop read as a comma on one page and as a stop one pixel lower). Inside a
+ *     tile area of one value the result is the same as before.
  */
 #include "imaging/binarize.h"
 
@@ -48,7 +55,7 @@
 
 namespace {
 
-constexpr int kMaxBlocks = 16;
+constexpr int kMaxBlocks = 18;
 
 /* The blocks of one call, released together through the caller's free callback. */
 class Blocks {
@@ -376,15 +383,13 @@ void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black)
   }
 }
 
-/* Sets the bits of one output row: pixel x is black when grey[x] < thr[x] (its tile's threshold,
- * spread over the tile's columns). `flags` holds w + 8 bytes. The comparisons run as a byte loop
- * the compiler makes vector instructions of, and eight flags (0 or 1, the first at the lowest
- * address) become one output byte, the first flag in its top bit, by one multiplication: each
- * flag's partial product lands on its own bit of the top byte, and no sum below it carries into
- * it. */
-void pack_row_tiles(const unsigned char *grey, const unsigned char *thr, int w, unsigned char *out,
-                    unsigned char *flags) {
-  for (int x = 0; x < w; ++x) flags[x] = grey[x] < thr[x] ? 1 : 0;
+/* Sets the bits of one output row: pixel x is black when 64 x grey[x] < thr[x] (its threshold in
+ * 64ths, note 7). `flags` holds w + 8 bytes. The comparisons run as a loop the compiler makes
+ * vector instructions of, and eight flags (0 or 1, the first at the lowest address) become one
+ * output byte, the first flag in its top bit, by one multiplication: each flag's partial product
+ * lands on its own bit of the top byte, and no sum below it carries into it. */
+void pack_row_tiles(const unsigned char *grey, const uint16_t *thr, int w, unsigned char *out, unsigned char *flags) {
+  for (int x = 0; x < w; ++x) flags[x] = (static_cast<uint16_t>(grey[x]) << 6) < thr[x] ? 1 : 0;
   int x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   for (; x + 8 <= w; x += 8) {
@@ -396,6 +401,33 @@ void pack_row_tiles(const unsigned char *grey, const unsigned char *thr, int w, 
 #endif
   for (; x < w; ++x) {
     if (flags[x]) out[x >> 3] = static_cast<unsigned char>(out[x >> 3] | (0x80u >> (x & 7)));
+  }
+}
+
+/* Note 7: the two tiles whose centres bracket pixel i along one axis (n tiles) and the weight of
+ * the second in eighths. Centres lie at 4t + 1.5; positions are counted in half pixels. */
+struct TileSpan {
+  int t0, t1, r;
+};
+inline TileSpan tile_span(int i, int n) {
+  const int d = 2 * i - 3;  // half pixels from the first tile's centre
+  int t0 = d >= 0 ? d / 8 : -1, r = d - 8 * t0;
+  int t1 = t0 + 1;
+  if (t0 < 0) t0 = 0, r = 0;
+  if (t1 > n - 1) t1 = n - 1;
+  if (t0 > n - 1) t0 = n - 1;
+  return {t0, t1, r};
+}
+
+/* Note 7: the thresholds of row i in 64ths, interpolated between the tile centres around it.
+ * `col` holds tw values (the surface's two tile rows mixed by the row's weight). */
+void interpolated_row(const unsigned char *s, int tw, int th, int i, int w, uint16_t *col, uint16_t *thr) {
+  const TileSpan v = tile_span(i, th);
+  const unsigned char *a = s + static_cast<size_t>(v.t0) * tw, *b = s + static_cast<size_t>(v.t1) * tw;
+  for (int t = 0; t < tw; ++t) col[t] = static_cast<uint16_t>((8 - v.r) * a[t] + v.r * b[t]);
+  for (int x = 0; x < w; ++x) {
+    const TileSpan u = tile_span(x, tw);
+    thr[x] = static_cast<uint16_t>((8 - u.r) * col[u.t0] + u.r * col[u.t1]);
   }
 }
 
@@ -510,13 +542,12 @@ int adaptive(BinarizeContext *c, void *source, const Area &a, unsigned char *out
   const size_t os = out_stride(w);
   std::memset(output, 0, os * static_cast<size_t>(h));
   unsigned char *flags = blocks.get(static_cast<size_t>(w) + 8);
-  unsigned char *thr = blocks.get(static_cast<size_t>(w));  // the tile row's thresholds, by column
-  if (flags == nullptr || thr == nullptr) return -1;
+  // The row's thresholds in 64ths, by column, and the tile columns mixed for the row (note 7).
+  auto *thr = blocks.get<uint16_t>(static_cast<size_t>(w) * sizeof(uint16_t));
+  auto *col = blocks.get<uint16_t>(static_cast<size_t>(tw) * sizeof(uint16_t));
+  if (flags == nullptr || thr == nullptr || col == nullptr) return -1;
   auto threshold_row = [&](int i, const unsigned char *, const unsigned char *cur, const unsigned char *) {
-    if (i % 4 == 0) {
-      const unsigned char *tiles_row = s1 + static_cast<size_t>(i / 4) * tw;
-      for (int x = 0; x < w; ++x) thr[x] = tiles_row[x >> 2];
-    }
+    interpolated_row(s1, tw, th, i, w, col, thr);
     pack_row_tiles(cur, thr, w, output + os * i, flags);
   };
   if (held != nullptr) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "imaging/binarize.h"
 #include "imaging/tests/test_support.h"
@@ -542,6 +544,73 @@ TEST(BinarizeAdaptive, GreyCapAndDeviationSteerTheSurface) {
   EXPECT_EQ(o.black(), 0);
   binarize_destroy(c);
   EXPECT_EQ(Mem::live, 0);
+}
+
+// A full stop of 200-dpi grey print between two figures ("2.4", the stop at columns 16-19, rows
+// 12-14 of the 32 x 15 crop below) keeps its shape wherever the print falls on the 4-pixel tile
+// grid: with one threshold per tile its top row was lost at one offset, and the stop hung below
+// the figures' baseline like a comma.
+TEST(BinarizeAdaptive, AStopKeepsItsRowsAtEveryTileOffset) {
+  static const char *const kCrop[] = {
+      "b84c36e6ffffffffffff290047fffffffffffffffffffffffffffffe43006aa3",
+      "ffffffffffffffffffff290054ffffffffffffffffffffffffffff930023f4a3",
+      "ffffffffffffffffffe5040092ffffffffffffffffffffffffffdb0a02c3ffa3",
+      "ffffffffffffffffff5e0014effffffffffffffffffffffffffd3a0074ffffa3",
+      "ffffffffffffffff8c0000abffffffffffffffffffffffffff89002af8ffffa3",
+      "fffffffffffffe78000088ffffffffffffffffffffffffffd40704ccffffffa3",
+      "fffffffffff655000293fffffffffffffffffffffffffffb32007fffffffffa3",
+      "ffffffffe635000bb0ffffffffffffffffffffffffffff7f0035fbffffffffa3",
+      "ffffffdc1c001ed1ffffffffffffffffffffffffffffd204029ebfbfbfbfbf7a",
+      "ffffe320002ee5ffffffffffffffffffffffffffffffa3000000000000000000",
+      "fff1270030edffffffffffffffffffffffffffffffffc2535353535353535335",
+      "ff5e0019e6ffffffffffffffffffffffffffffffffffffffffffffffffffffa3",
+      "ca00009bebebebebebebebebebfeffffcd070797ffffffffffffffffffffffa3",
+      "69000000000000000000000000efffffcb000093ffffffffffffffffffffffa3",
+      "63000000000000000000000000efffffcb000093ffffffffffffffffffffffa3"};
+  constexpr int kW = 32, kH = 15, kStopX = 16, kStopY = 13;
+  struct Box {
+    int top, bottom, left, right;
+    bool operator==(const Box &) const = default;
+  };
+  std::vector<Box> boxes;
+  for (int dy = 0; dy < 4; ++dy) {
+    for (int dx = 0; dx < 4; ++dx) {
+      Mem::reset();
+      Page p(kW + 8, kH + 16);
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          p.at(4 + dx + x, 4 + dy + y) = static_cast<unsigned char>(std::strtol(std::string(kCrop[y] + 2 * x, 2).c_str(), nullptr, 16));
+        }
+      }
+      // The program's parameters for grey pages above 150 dpi.
+      BinarizeContext *c = binarize_create(Mem::alloc, Mem::free_, Page::read);
+      ASSERT_NE(c, nullptr);
+      binarize_set_smoothing(c, 252);
+      binarize_set_edge_threshold(c, 40);
+      binarize_set_contrast_threshold(c, 32);
+      binarize_set_deviation_factor(c, 127);
+      binarize_set_threshold_floor(c, 96);
+      binarize_set_default_threshold(c, 127);
+      Out o(p.width, p.height);
+      ASSERT_EQ(binarize_image(c, &p, BINARIZE_GREY, p.width, 0, p.width, 0, p.height, o.bytes.data()), 0);
+      binarize_destroy(c);
+      EXPECT_EQ(Mem::live, 0);
+      // The stop's ink box, in crop coordinates, within the gap between the figures.
+      Box b{100, -1, 100, -1};
+      for (int y = kStopY - 3; y <= kStopY + 3; ++y) {
+        for (int x = kStopX - 1; x <= kStopX + 4; ++x) {
+          if (!o.get(4 + dx + x, 4 + dy + y)) continue;
+          b = {std::min(b.top, y), std::max(b.bottom, y), std::min(b.left, x), std::max(b.right, x)};
+        }
+      }
+      EXPECT_GE(b.bottom - b.top, 2) << "offset " << dx << "," << dy;
+      boxes.push_back(b);
+    }
+  }
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].top, boxes[0].top) << "offset " << i % 4 << "," << i / 4;
+    EXPECT_EQ(boxes[i].bottom - boxes[i].top, boxes[0].bottom - boxes[0].top) << "offset " << i % 4 << "," << i / 4;
+  }
 }
 
 }  // namespace
