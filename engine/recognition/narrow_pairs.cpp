@@ -92,7 +92,8 @@
  *     makes the word a dictionary word, the cell kept apart as note 13's parts are. A stroke
  *     reaching the ascenders is an l, I or 1 as read ("call" is not "can"); a band alone may take
  *     in the ascenders of a line of tall letters, so the word's own letters decide where it has
- *     them.
+ *     them: its small letters of x-height read surely, or where it has none, its capitals and
+ *     b d f h k read surely ("Mill" alone in a table cell, its "ll" as tall as the M, is not "Min").
  * 23. Two narrow letters touching at their feet ("it" of "its", "il" of "Mill") are two upright
  *     strokes side by side, and the classifier reads them as a double quote ('"' at 21, "fl" at
  *     34), which no step above takes for letters: the word reads '"s', a quote and "s". A quote
@@ -538,7 +539,27 @@ SmallLetters small_letters(RecordPool *cells, const std::vector<Step> &steps, in
     heights.push_back(c->bottom - c->top);
   }
   small.measured = !tops.empty();
-  if (!small.measured) return small;
+  if (!small.measured) {
+    std::vector<int> tall_tops, tall_heights;
+    for (const Step &st : steps) {
+      const CharCell *c = cell_at(cells, st.cell);
+      const int code = single_code(c);
+      // I and L are left out: an upright stroke reads them as readily as l.
+      const bool tall = (code >= 'A' && code <= 'Z' && code != 'I' && code != 'L') ||
+                        (code > 0 && code < 0x80 && std::strchr("bdfhk", code) != nullptr);
+      if (!tall || c->candidates.score[0] > BROAD_POOR_SCORE) continue;
+      tall_tops.push_back(c->top);
+      tall_heights.push_back(c->bottom - c->top);
+    }
+    small.tall_measured = !tall_tops.empty();
+    if (small.tall_measured) {
+      std::sort(tall_tops.begin(), tall_tops.end());
+      std::sort(tall_heights.begin(), tall_heights.end());
+      small.tall_top = tall_tops[tall_tops.size() / 2];
+      small.tall_slack = std::max(1, tall_heights[tall_heights.size() / 2] / 6);
+    }
+    return small;
+  }
   std::sort(tops.begin(), tops.end());
   std::sort(heights.begin(), heights.end());
   small.small_top = tops[tops.size() / 2];

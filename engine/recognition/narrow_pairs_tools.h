@@ -93,16 +93,22 @@ using Chain = std::vector<int>;
 // band's top and its foot as little below the band (an l, an I or a 1 reaches the ascenders, in
 // some faces little more than a third of the band above it), and, where the word holds small
 // letters of x-height read surely, its top no more than an eighth of their height above the
-// median of their tops: a line of tall letters may take their ascenders into its band.
+// median of their tops: a line of tall letters may take their ascenders into its band. Where
+// the word holds no such letters but holds tall ones read surely (capitals, b d f h k), a cell
+// whose top comes within a sixth of their height of the median of their tops reaches the tall
+// letters and not the small ones: the "ll" of "Mill" alone on its line fills the band as the M
+// does, while the halves of a broken n stand a third of the M's height below its top.
 struct SmallLetters {
   int band_top = 0, band_bottom = 0;
   int reach = 0;
   bool measured = false;
   int small_top = 0, slack = 0;
+  bool tall_measured = false;
+  int tall_top = 0, tall_slack = 0;
   bool band() const { return band_bottom > band_top; }
   bool holds(const CharCell *c) const {
     return band() && band_top - c->top < reach && c->bottom - band_bottom < reach &&
-           (!measured || c->top >= small_top - slack);
+           (measured ? c->top >= small_top - slack : !tall_measured || c->top > tall_top + tall_slack);
   }
 };
 

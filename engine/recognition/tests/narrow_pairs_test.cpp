@@ -166,17 +166,18 @@ struct CellSpec {
 // answers what it answered, the path's text afterwards and which path cells are kept apart from
 // the shape base. The line: ascender rows 0 .. 3 hold a little ink, the band rows 4 .. 15 much,
 // all in the first 32 columns (a row's last word: the words run in reversed order); the word's
-// cells lie at columns 40 and beyond, so that a new cut finds no ink to cut.
+// cells lie at columns 40 and beyond, so that a new cut finds no ink to cut. A `tall_line` holds as
+// much ink in the ascender rows as in the band (a line of tall letters), so its band is rows 0 .. 15.
 struct Passed {
   int answer;
   std::u16string read;
   std::string apart;  // per cell of the path: '1' when its shape is to be kept apart
 };
 
-Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells, int line_flags = 0) {
+Passed pass_over(const std::vector<CellSpec> &cells, size_t path_cells, int line_flags = 0, bool tall_line = false) {
   constexpr int kRows = 20;
   std::vector<uint32_t> image(2 * kRows, 0);
-  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 ? 0xE0000000u : 0xFFFFF000u;
+  for (int y = 0; y < 16; ++y) image[2 * y + 1] = y < 4 && !tall_line ? 0xE0000000u : 0xFFFFF000u;
   static int storage = 0;
   linetest::TestMemory::reset();
   const MemCallbacks mem = linetest::TestMemory::callbacks();
@@ -338,6 +339,7 @@ struct BroadCase {
   int answer;
   std::string apart;  // the path's cells whose readings the word chose, kept out of the shape base
   int line_flags = 0;  // the line's reading mode (LINE_MODE_...)
+  bool tall_line = false;  // the line's band takes in the ascender rows
 };
 
 template <size_t N>
@@ -347,7 +349,7 @@ void check_broad_cases(const BroadCase (&cases)[N]) {
   for (const BroadCase &c : cases) {
     SCOPED_TRACE(c.name);
     linetest::HeldWords::held() = c.held;
-    const Passed p = pass_over(c.lattice, c.path_cells, c.line_flags);
+    const Passed p = pass_over(c.lattice, c.path_cells, c.line_flags, c.tall_line);
     EXPECT_EQ(p.answer, c.answer);
     EXPECT_EQ(p.read, c.read);
     EXPECT_EQ(p.apart, c.apart);
@@ -566,6 +568,13 @@ TEST(PathSplitNarrowPairs, TwoStrokesAtTheXHeightAreReadAsOneLetter) {
                                  {2, 3, {{u"L", 0}}, false}, {3, 4, {{u"r", 0}}, false},
                                  {1, 3, u, false}};
   };
+  // "Mill" read "M", "i", "1", "1"; the lattice holds an n across the strokes. `capital`: the word's
+  // first letter reads M, else an i (a dot reaches the ascenders, but an i tells nothing of them).
+  auto mill = [](bool tall_strokes, bool capital) {
+    return std::vector<CellSpec>{{0, 1, {{capital ? u"M" : u"i", 0}}, true}, {1, 2, {{u"i", 0}}, true},
+                                 {2, 3, {{u"1", 9}}, tall_strokes}, {3, 4, {{u"1", 9}}, tall_strokes},
+                                 {2, 4, {{u"n", 88}}, false}};
+  };
   const BroadCase cases[] = {
       {"two strokes read as one letter", our({{u"u", 88}}, false), 4, {u"our"}, u"our", 1, "010"},
       {"one stroke reaches the ascenders", our({{u"u", 88}}, true), 4, {u"our"}, u"olLr", 0, "0000"},
@@ -576,6 +585,14 @@ TEST(PathSplitNarrowPairs, TwoStrokesAtTheXHeightAreReadAsOneLetter) {
       {"a word of two strokes only",
        {{0, 1, {{u"l", 9}}, false}, {1, 2, {{u"L", 0}}, false}, {0, 2, {{u"a", 40}}, false}}, 2, {u"a"}, u"a", 1,
        "1"},
+      // A line of tall letters ("Mill" alone in a table cell) takes the ascenders into its band;
+      // the word's capital then tells where the small letters stand.
+      {"two strokes as tall as the word's capital", mill(true, true), 4, {u"Min", u"Mill"}, u"Mi11", 0, "0000",
+       0, true},
+      {"two strokes of x-height beside a capital", mill(false, true), 4, {u"Min", u"Mill"}, u"Min", 1, "001", 0,
+       true},
+      {"two tall strokes in a word without a tall letter", mill(true, false), 4, {u"iin"}, u"iin", 1, "001", 0,
+       true},
   };
   check_broad_cases(cases);
 }
