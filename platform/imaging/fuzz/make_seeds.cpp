@@ -15,6 +15,8 @@
 namespace {
 
 using png_chunks::put_be32;
+using png_chunks::adler32_of;
+using png_chunks::png_start;
 using png_chunks::put_chunk;
 
 void draw(Bitmap *b, int32_t width, int32_t height, int32_t bits) {
@@ -64,18 +66,11 @@ bool write_all(const std::string &path, const std::vector<uint8_t> &bytes) {
 // A 1-bit grey PNG of width x 2 (width up to 8) with its rows stored uncompressed in the zlib
 // stream; any width and height in its header.
 std::vector<uint8_t> small_png(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put_be32(&header, width);
-  put_be32(&header, height);
-  header.insert(header.end(), {1, 0, 0, 0, 0});
-  put_chunk(&png, "IHDR", header);
-  const uint8_t rows[4] = {0, 0xA5, 0, 0x5A};  // filter byte, then one byte of pixels, per row
+  std::vector<uint8_t> png = png_start(width, height, 1, 0);
+  const std::vector<uint8_t> rows = {0, 0xA5, 0, 0x5A};  // filter byte, then one byte of pixels, per row
   std::vector<uint8_t> z = {0x78, 0x01, 0x01, 4, 0, 0xFB, 0xFF};
-  z.insert(z.end(), rows, rows + 4);
-  uint32_t a = 1, b = 0;
-  for (uint8_t r : rows) a = (a + r) % 65521, b = (b + a) % 65521;
-  put_be32(&z, b << 16 | a);
+  z.insert(z.end(), rows.begin(), rows.end());
+  put_be32(&z, adler32_of(rows));
   put_chunk(&png, "IDAT", z);
   put_chunk(&png, "IEND", {});
   return png;
@@ -85,12 +80,7 @@ std::vector<uint8_t> small_png(uint32_t width, uint32_t height) {
 // rows stored uncompressed in the zlib stream, with a resolution: the kind read without libpng.
 std::vector<uint8_t> plain_png(uint8_t colour) {
   const uint32_t width = 6, height = 5, bpp = colour == 2 ? 3 : 1;
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put_be32(&header, width);
-  put_be32(&header, height);
-  header.insert(header.end(), {8, colour, 0, 0, 0});
-  put_chunk(&png, "IHDR", header);
+  std::vector<uint8_t> png = png_start(width, height, 8, colour);
   std::vector<uint8_t> phys;
   put_be32(&phys, 11811);
   put_be32(&phys, 7874);
@@ -105,9 +95,7 @@ std::vector<uint8_t> plain_png(uint8_t colour) {
   std::vector<uint8_t> z = {0x78, 0x01, 0x01, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                             static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)};
   z.insert(z.end(), rows.begin(), rows.end());
-  uint32_t a = 1, b = 0;
-  for (uint8_t r : rows) a = (a + r) % 65521, b = (b + a) % 65521;
-  put_be32(&z, b << 16 | a);
+  put_be32(&z, adler32_of(rows));
   put_chunk(&png, "IDAT", z);
   put_chunk(&png, "IEND", {});
   return png;

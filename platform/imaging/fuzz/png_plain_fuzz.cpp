@@ -18,6 +18,8 @@
 namespace {
 
 using png_chunks::put_be32;
+using png_chunks::adler32_of;
+using png_chunks::png_start;
 using png_chunks::put_chunk;
 
 void quiet(const char *, const char *) {}
@@ -40,12 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> rows(data + 4, data + size);
   rows.resize(length, 0);
 
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put_be32(&header, width);
-  put_be32(&header, height);
-  header.insert(header.end(), {8, colour, 0, 0, 0});
-  put_chunk(&png, "IHDR", header);
+  std::vector<uint8_t> png = png_start(width, height, 8, colour);
   if ((flags & 0x40) != 0) {
     std::vector<uint8_t> phys;
     put_be32(&phys, 100 + data[1] * 97u);
@@ -61,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        static_cast<uint8_t>(~n >> 8)});
     z.insert(z.end(), rows.begin() + at, rows.begin() + at + n);
   }
-  uint32_t a = 1, b = 0;
-  for (uint8_t r : rows) a = (a + r) % 65521, b = (b + a) % 65521;
-  put_be32(&z, ((b << 16) | a) ^ ((flags & 0x08) != 0 ? 1u : 0u));  // now and then a checksum off
+  put_be32(&z, adler32_of(rows) ^ ((flags & 0x08) != 0 ? 1u : 0u));  // now and then a checksum off
   const size_t parts = 1 + flags % 3, step = z.size() / parts + 1;
   for (size_t at = 0; at < z.size(); at += step)
     put_chunk(&png, "IDAT", std::vector<uint8_t>(z.begin() + at, z.begin() + std::min(z.size(), at + step)));
