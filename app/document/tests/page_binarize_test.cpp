@@ -859,6 +859,30 @@ bool bitmap_of_ink(const quillora_test::BilevelImage &ink, int width, int height
   return true;
 }
 
+// `count` lines of a TeX face at 10 points drawn for `dpi` on a page a quarter inch of margin
+// around them, one empty line's height below the last; false when the face cannot be had.
+bool page_of_lines(const char *const *lines, int count, int dpi, quillora_test::BilevelImage *page, int *margin) {
+  quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
+                                quillora_test::pixel_size_for(10, dpi));
+  if (!r.ok()) return false;
+  *margin = dpi / 4;
+  const int step = r.line_height();
+  int width = 0;
+  quillora_test::BilevelImage probe(1, 1, dpi);
+  for (int i = 0; i < count; ++i) width = std::max(width, r.draw(probe, 0, r.ascender(), lines[i]));
+  *page = quillora_test::BilevelImage(width + 2 * *margin, 2 * *margin + (count + 1) * step, dpi);
+  for (int i = 0; i < count; ++i) r.draw(*page, *margin, *margin + (i + 1) * step, lines[i]);
+  return true;
+}
+
+// The grey bytes of a page of ink: black ink on white paper.
+std::vector<uint8_t> grey_of_ink(const quillora_test::BilevelImage &ink) {
+  std::vector<uint8_t> grey(static_cast<size_t>(ink.width()) * ink.height());
+  for (int y = 0; y < ink.height(); ++y)
+    for (int x = 0; x < ink.width(); ++x) grey[static_cast<size_t>(y) * ink.width() + x] = ink.pixel(x, y) ? 0 : 255;
+  return grey;
+}
+
 // Ink runs of one pixel across the rows, in 1,024 of all the ink runs of an image.
 int one_pixel_runs(const quillora_test::BilevelImage &image) {
   long runs = 0, ones = 0;
@@ -988,17 +1012,10 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
                {"grey at 200 dpi with one grey pixel", 200, 8, true, 1},
                {"grey at 150 dpi", 150, 8, false, 2}};
   for (const auto &c : cases) {
-    quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
-                                  quillora_test::pixel_size_for(10, c.dpi));
-    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
-    const int margin = c.dpi / 4, step = r.line_height();
-    int width = 0;
-    quillora_test::BilevelImage probe(1, 1, c.dpi);
-    for (const char *line : lines) width = std::max(width, r.draw(probe, 0, r.ascender(), line));
-    width += 2 * margin;
-    const int height = 2 * margin + 9 * step;
-    quillora_test::BilevelImage ink(width, height, c.dpi);
-    for (int i = 0; i < 8; ++i) r.draw(ink, margin, margin + (i + 1) * step, lines[i]);
+    quillora_test::BilevelImage ink;
+    int margin = 0;
+    ASSERT_TRUE(page_of_lines(lines, 8, c.dpi, &ink, &margin)) << c.what << ": no Latin Modern face";
+    const int width = ink.width(), height = ink.height();
 
     add_page();
     Bitmap &b = page().bitmap;
@@ -1006,9 +1023,7 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
     const std::vector<uint8_t> bilevel = raster_bytes();
 
-    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 0 : 255;
+    std::vector<uint8_t> grey = grey_of_ink(ink);
     if (c.grey_pixel) grey[static_cast<size_t>(margin / 2) * width + margin / 2] = 128;
     set_grey_bitmap(grey, width, height, c.bits, c.dpi);
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
@@ -1046,17 +1061,11 @@ TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
                {"heavy, grey at 96 dpi", 96, 8, true, false, 3},
                {"heavy, grey at 120 dpi with one grey pixel", 120, 8, true, true, 3}};
   for (const auto &c : cases) {
-    quillora_test::TextRenderer r(quillora_test::font_file("/usr/share/texmf/fonts/opentype/public/lm/lmroman10-regular.otf"),
-                                  quillora_test::pixel_size_for(10, c.dpi));
-    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error();
-    const int margin = c.dpi / 4, step = r.line_height();
-    int width = 0;
-    quillora_test::BilevelImage probe(1, 1, c.dpi);
-    for (const char *line : lines) width = std::max(width, r.draw(probe, 0, r.ascender(), line));
-    width += 2 * margin;
-    const int height = 2 * margin + 7 * step;
-    quillora_test::BilevelImage thin(width, height, c.dpi), ink(width, height, c.dpi);
-    for (int i = 0; i < 6; ++i) r.draw(thin, margin, margin + (i + 1) * step, lines[i]);
+    quillora_test::BilevelImage thin;
+    int margin = 0;
+    ASSERT_TRUE(page_of_lines(lines, 6, c.dpi, &thin, &margin)) << c.what << ": no Latin Modern face";
+    const int width = thin.width(), height = thin.height();
+    quillora_test::BilevelImage ink(width, height, c.dpi);
     for (int y = 0; y < height; ++y)  // heavy: every ink pixel also blackens the pixel right of it
       for (int x = 0; x < width; ++x) ink.set(x, y, thin.pixel(x, y) || (c.heavy && x > 0 && thin.pixel(x - 1, y)));
     const int ones = one_pixel_runs(ink);
@@ -1071,9 +1080,7 @@ TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
       Bitmap &b = page().bitmap;
       ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
     } else {
-      std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 0 : 255;
+      std::vector<uint8_t> grey = grey_of_ink(ink);
       if (c.grey_pixel) grey[static_cast<size_t>(margin / 2) * width + margin / 2] = 128;
       set_grey_bitmap(grey, width, height, c.bits, c.dpi);
     }
