@@ -101,22 +101,23 @@
  *     quotes) whose ink reaches a third of the band above it, like a tall cell's, and comes down
  *     to within a quarter of the band of its foot is a tall cell of note 10: its chains and cuts
  *     are read, and a chain that makes the word a dictionary word replaces it.
- * 30. Light print breaks the hairline arch of an n or h off its stems, and the classifier reads
- *     the two stems with their serifs as H, its n 10 to 70 behind ("encodings" read "eHcodiHgs");
- *     the page's shape base then learns the broken shape as an H and reads later n's H at once.
- *     A capital whose small letter differs in shape (A B D E F G H K M N Q R T) never stands with
- *     the small letters: a path cell read best as one, whose ink stays at the small letters' height
- *     as note 20 measures it (the word must hold a surely read small letter of x-height), takes
- *     its first reading as a small letter of x-height within SMALL_HEIGHT_CAPITAL_MARGIN of the
- *     capital and no worse than BROAD_LETTER_MOST, before any other step of the pass and whatever
- *     the dictionary says: the geometry decides, so the shape base learns the small letter.
- *     Clean print has no such cell: a capital there reaches above the small letters.
  * 29. As for a broad cell (note 28), a suspect whose chains and cuts can make no dictionary word is
  *     not read through them: the word read with the suspect as any letters, its other cells' I's
  *     (note 9) and, beside a tall cell, its strokes (note 11) as letters of either case, has a
  *     figure, a mark or a letter beyond ASCII inside its core, or a capital after its first code
  *     beside a small letter. A tall cell's first look at the dictionary's own choice (note 10)
  *     is made all the same: it reads the word's other cells too.
+ * 30. Light print breaks the hairline arch of an n or h off its stems, and the classifier reads
+ *     the two stems with their serifs as H, its n 10 to 70 behind ("encodings" read "eHcodiHgs");
+ *     the page's shape base then learns the broken shape as an H and reads later n's H at once.
+ *     An H never stands with the small letters: a path cell read best as H whose ink stays at the
+ *     small letters' height as note 20 measures it (the word must hold a surely read small letter
+ *     of x-height) takes its first reading as a small letter of x-height within
+ *     SMALL_HEIGHT_CAPITAL_MARGIN of the H and no worse than BROAD_LETTER_MOST, before any other
+ *     step of the pass and whatever the dictionary says: the geometry decides, so the shape base
+ *     learns the small letter. Clean print has no such cell: a capital there reaches above the
+ *     small letters. Other capitals unlike their small letters (B D F G T) stand at that height
+ *     too on the scans, each a few times a page, and reading them as small letters mended no word.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -950,11 +951,8 @@ std::optional<int> inner_i_word(PassWord &w, const PathWords &is_word) {
   return std::nullopt;
 }
 
-// Note 30: whether `code` is a capital whose small letter differs in shape, so that it never
-// stands at the small letters' height (C O S U V W X Z, their small twins alike, are left out).
-bool tall_only_capital(int code) {
-  return code > 0 && code < 0x80 && std::strchr("ABDEFGHKMNQRT", code) != nullptr;
-}
+// Note 30: whether `code` is a capital that light print's broken small letters read as (H).
+bool broken_letter_capital(int code) { return code == 'H'; }
 
 // Note 30: the word's path cells read best as such a capital while their ink stays at the small
 // letters' height take their best reading as a small letter of x-height, where one lies within
@@ -962,7 +960,7 @@ bool tall_only_capital(int code) {
 // Answers whether a cell changed.
 bool lower_small_height_capitals(PassWord &w) {
   if (std::none_of(w.steps.begin(), w.steps.end(),
-                   [&](const Step &st) { return tall_only_capital(single_code(cell_at(w.cells, st.cell))); }))
+                   [&](const Step &st) { return broken_letter_capital(single_code(cell_at(w.cells, st.cell))); }))
     return false;
   if (!w.band) {
     if (line_small_band(w.ctx->image, w.ctx->rows, w.ctx->words_per_row, &w.band_top, &w.band_bottom) != 0)
@@ -974,7 +972,7 @@ bool lower_small_height_capitals(PassWord &w) {
   bool changed = false;
   for (const Step &st : w.steps) {
     CharCell *c = cell_at(w.cells, st.cell);
-    if (!tall_only_capital(single_code(c)) || !small.holds(c)) continue;
+    if (!broken_letter_capital(single_code(c)) || !small.holds(c)) continue;
     const int most = std::min<int>(BROAD_LETTER_MOST, c->candidates.score[0] + SMALL_HEIGHT_CAPITAL_MARGIN);
     for (int k = 1; k < c->candidates.count && c->candidates.score[k] <= most; ++k) {
       const std::u16string t = text_of(c, k);

@@ -598,9 +598,10 @@ TEST(PathSplitNarrowPairs, TwoStrokesAtTheXHeightAreReadAsOneLetter) {
 }
 
 // Light print breaks the arch of an n off its stems, and the classifier reads the two stems with
-// their serifs as H ("encodings" read "eHcodiHgs"). A capital that differs from its small letter
-// never stands at the small letters' height: there its reading as a small letter of x-height,
+// their serifs as H ("encodings" read "eHcodiHgs"). An H never stands at the small letters'
+// height: there its reading as a small letter of x-height,
 // when close enough behind, comes first, whether or not the word is one the dictionary holds.
+// Other capitals are left to the later passes.
 TEST(PathSplitNarrowPairs, ACapitalAtTheSmallLettersHeightReadsItsSmallLetter) {
   // "one" read "o", "H", "e"; `tall`: the H reaches the ascender line.
   auto one = [](std::vector<lattice::Reading> h, bool tall, int sure = 0) {
@@ -616,6 +617,7 @@ TEST(PathSplitNarrowPairs, ACapitalAtTheSmallLettersHeightReadsItsSmallLetter) {
       {"no surely read small letter in the word", one({{u"H", 30}, {u"n", 79}}, false, 40), 3, {}, u"oHe", 0,
        "000"},
       {"a capital shaped as its small letter", one({{u"O", 10}, {u"o", 20}}, false), 3, {}, u"oOe", 0, "000"},
+      {"another capital", one({{u"D", 10}, {u"o", 20}}, false), 3, {}, u"oDe", 0, "000"},
   };
   check_broad_cases(cases);
 }
