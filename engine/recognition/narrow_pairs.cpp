@@ -956,8 +956,8 @@ bool broken_letter_capital(int code) { return code == 'H'; }
 
 // Note 30: the word's path cells read best as such a capital while their ink stays at the small
 // letters' height take their best reading as a small letter of x-height, where one lies within
-// SMALL_HEIGHT_CAPITAL_MARGIN of the capital; the word's steps and text are then read again.
-// Answers whether a cell changed.
+// SMALL_HEIGHT_CAPITAL_MARGIN of the capital; the word's steps and text are then read again
+// (none are left when the path no longer reads). Answers whether a cell changed.
 bool lower_small_height_capitals(PassWord &w) {
   if (std::none_of(w.steps.begin(), w.steps.end(),
                    [&](const Step &st) { return broken_letter_capital(single_code(cell_at(w.cells, st.cell))); }))
@@ -986,7 +986,8 @@ bool lower_small_height_capitals(PassWord &w) {
   w.steps.clear();
   w.text.clear();
   w.known = -2;
-  return path_word(w.cuts, w.cells, &w.steps, &w.text);
+  if (!path_word(w.cuts, w.cells, &w.steps, &w.text)) w.steps.clear();
+  return true;
 }
 
 // The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
