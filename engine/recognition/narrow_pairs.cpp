@@ -2,9 +2,9 @@
  * narrow_pairs.cpp: two touching narrow letters read as one letter, mended by the word.
  *
  *   line_small_band, narrow_pair_suspect, path_split_narrow_pairs
- *   the pass in named steps: path_word, narrow_suspects, mend_suspect (suspect_may_make_word,
- *   choose_chain_reading, word_with_parts, m_read_rn, tall_cell_again), inner_i_word, join_strokes,
- *   then broad_cells
+ *   the pass in named steps: path_word, lower_small_height_capitals, narrow_suspects,
+ *   mend_suspect (suspect_may_make_word, choose_chain_reading, word_with_parts, m_read_rn,
+ *   tall_cell_again), inner_i_word, join_strokes, then broad_cells
  *   (notes 13 to 28: broad_cells.cpp; narrow_pairs_tools.h holds the helpers both share)
  *
  * Notes
@@ -107,6 +107,17 @@
  *     figure, a mark or a letter beyond ASCII inside its core, or a capital after its first code
  *     beside a small letter. A tall cell's first look at the dictionary's own choice (note 10)
  *     is made all the same: it reads the word's other cells too.
+ * 30. Light print breaks the hairline arch of an n or h off its stems, and the classifier reads
+ *     the two stems with their serifs as H, its n 10 to 70 behind ("encodings" read "eHcodiHgs");
+ *     the page's shape base then learns the broken shape as an H and reads later n's H at once.
+ *     An H never stands with the small letters: a path cell read best as H whose ink stays at the
+ *     small letters' height as note 20 measures it (the word must hold a surely read small letter
+ *     of x-height) takes its first reading as a small letter of x-height within
+ *     SMALL_HEIGHT_CAPITAL_MARGIN of the H and no worse than BROAD_LETTER_MOST, before any other
+ *     step of the pass and whatever the dictionary says: the geometry decides, so the shape base
+ *     learns the small letter. Clean print has no such cell: a capital there reaches above the
+ *     small letters. Other capitals unlike their small letters (B D F G T) stand at that height
+ *     too on the scans, each a few times a page, and reading them as small letters mended no word.
  */
 #include "engine/recognition/narrow_pairs.h"
 
@@ -940,6 +951,45 @@ std::optional<int> inner_i_word(PassWord &w, const PathWords &is_word) {
   return std::nullopt;
 }
 
+// Note 30: whether `code` is a capital that light print's broken small letters read as (H).
+bool broken_letter_capital(int code) { return code == 'H'; }
+
+// Note 30: the word's path cells read best as such a capital while their ink stays at the small
+// letters' height take their best reading as a small letter of x-height, where one lies within
+// SMALL_HEIGHT_CAPITAL_MARGIN of the capital; the word's steps and text are then read again
+// (none are left when the path no longer reads). Answers whether a cell changed.
+bool lower_small_height_capitals(PassWord &w) {
+  if (std::none_of(w.steps.begin(), w.steps.end(),
+                   [&](const Step &st) { return broken_letter_capital(single_code(cell_at(w.cells, st.cell))); }))
+    return false;
+  if (!w.band) {
+    if (line_small_band(w.ctx->image, w.ctx->rows, w.ctx->words_per_row, &w.band_top, &w.band_bottom) != 0)
+      return false;
+    w.band = true;
+  }
+  const SmallLetters small = small_letters(w.cells, w.steps, w.band_top, w.band_bottom);
+  if (!small.measured) return false;
+  bool changed = false;
+  for (const Step &st : w.steps) {
+    CharCell *c = cell_at(w.cells, st.cell);
+    if (!broken_letter_capital(single_code(c)) || !small.holds(c)) continue;
+    const int most = std::min<int>(BROAD_LETTER_MOST, c->candidates.score[0] + SMALL_HEIGHT_CAPITAL_MARGIN);
+    for (int k = 1; k < c->candidates.count && c->candidates.score[k] <= most; ++k) {
+      const std::u16string t = text_of(c, k);
+      if (t.size() != 1 || t[0] >= 0x80 || std::strchr(kSmallOnly, static_cast<char>(t[0])) == nullptr) continue;
+      put_first(c, k);
+      changed = true;
+      break;
+    }
+  }
+  if (!changed) return false;
+  w.steps.clear();
+  w.text.clear();
+  w.known = -2;
+  if (!path_word(w.cuts, w.cells, &w.steps, &w.text)) w.steps.clear();
+  return true;
+}
+
 // The pass of path_split_narrow_pairs; `depth` 1 inside a tall cell's own chain (note 12).
 int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int depth) {
   if (ctx == nullptr || cuts == nullptr || cells == nullptr) return -1;
@@ -949,6 +999,11 @@ int split_pass(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, i
   if (!path_word(cuts, cells, &w.steps, &w.text)) return 0;
   if (w.steps.empty() || w.text.size() >= WORD_CHOICE_MAX_CODES) return 0;
   if (!std::any_of(w.text.begin(), w.text.end(), [](char16_t x) { return small_letter(x); })) return 0;
+  {
+    pass_counts::PassClock clock(pass_counts::PASS_SMALL_HEIGHT_CAPITAL);
+    clock.changed(lower_small_height_capitals(w));
+    if (w.steps.empty()) return 0;
+  }
   const PathWords is_word{ctx, w.lex};
   std::vector<size_t> suspects;
   size_t tall_from = 0;

@@ -80,7 +80,9 @@ enum {
   BROAD_LETTER_MOST = 110,     /* a part read best as one letter reads no worse than this */
   BROAD_THREE_SPAN_WIDTH = 280, /* a span of a very poor cell and both its neighbours, or of two
                                    poor cells reading three letters, at most */
-  BROAD_HELD_LOST_SCORE = 150   /* in small print, a cell of a held word reading this poorly is broad */
+  BROAD_HELD_LOST_SCORE = 150,  /* in small print, a cell of a held word reading this poorly is broad */
+  SMALL_HEIGHT_CAPITAL_MARGIN = 80 /* an H at the small letters' height reads a small letter this far
+                                      behind it */
 };
 
 /* The band of the small letters of a line image (rows x words_per_row words, 1 = ink): the

@@ -39,6 +39,7 @@ enum PassKind {
   PASS_BROAD_NO_WORD,    // a broad cell passed over: no reading of it makes a word
   PASS_REREAD_FIRST,     // a word read again from the first other image
   PASS_REREAD_LATER,     // from a later other image
+  PASS_SMALL_HEIGHT_CAPITAL,  // a capital at the small letters' height read as a small letter
   PASS_COUNT
 };
 
@@ -46,7 +47,7 @@ enum PassKind {
 
 inline const char *const kPassNames[PASS_COUNT] = {
     "narrow-small",  "narrow-m",       "narrow-capital", "narrow-tall",  "inner-i",     "join-strokes",
-    "broad-lattice", "broad-new-cuts", "broad-no-word",  "reread-first", "reread-later"};
+    "broad-lattice", "broad-new-cuts", "broad-no-word",  "reread-first", "reread-later", "small-capital"};
 
 struct PassTable {
   long runs[PASS_COUNT] = {}, changed[PASS_COUNT] = {};

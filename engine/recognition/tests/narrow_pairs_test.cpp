@@ -597,6 +597,31 @@ TEST(PathSplitNarrowPairs, TwoStrokesAtTheXHeightAreReadAsOneLetter) {
   check_broad_cases(cases);
 }
 
+// Light print breaks the arch of an n off its stems, and the classifier reads the two stems with
+// their serifs as H ("encodings" read "eHcodiHgs"). An H never stands at the small letters'
+// height: there its reading as a small letter of x-height,
+// when close enough behind, comes first, whether or not the word is one the dictionary holds.
+// Other capitals are left to the later passes.
+TEST(PathSplitNarrowPairs, ACapitalAtTheSmallLettersHeightReadsItsSmallLetter) {
+  // "one" read "o", "H", "e"; `tall`: the H reaches the ascender line.
+  auto one = [](std::vector<lattice::Reading> h, bool tall, int sure = 0) {
+    return std::vector<CellSpec>{{0, 1, {{u"o", sure}}, false}, {1, 2, h, tall}, {2, 3, {{u"e", sure}}, false}};
+  };
+  const BroadCase cases[] = {
+      {"an H of x-height", one({{u"H", 30}, {u"D", 70}, {u"n", 79}}, false), 3, {}, u"one", 0, "000"},
+      {"a word the dictionary holds", one({{u"H", 30}, {u"n", 79}}, false), 3, {u"one"}, u"one", 0, "000"},
+      {"an H reaching the ascenders", one({{u"H", 30}, {u"n", 79}}, true), 3, {}, u"oHe", 0, "000"},
+      {"the small letter too far behind", one({{u"H", 0}, {u"n", 81}}, false), 3, {}, u"oHe", 0, "000"},
+      {"the small letter reads too poorly", one({{u"H", 40}, {u"n", 111}}, false), 3, {}, u"oHe", 0, "000"},
+      {"no small letter of x-height behind it", one({{u"H", 30}, {u"h", 40}}, false), 3, {}, u"oHe", 0, "000"},
+      {"no surely read small letter in the word", one({{u"H", 30}, {u"n", 79}}, false, 40), 3, {}, u"oHe", 0,
+       "000"},
+      {"a capital shaped as its small letter", one({{u"O", 10}, {u"o", 20}}, false), 3, {}, u"oOe", 0, "000"},
+      {"another capital", one({{u"D", 10}, {u"o", 20}}, false), 3, {}, u"oDe", 0, "000"},
+  };
+  check_broad_cases(cases);
+}
+
 // A word read as a short word the dictionary holds, which the word values call rare ("fm" for
 // "for"), is tried as a word no dictionary holds: the m's cuts read "or" and make "for". A short
 // word the values hold, or one in small print, stays.
