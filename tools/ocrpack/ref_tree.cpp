@@ -6,9 +6,9 @@
  * Notes
  *  1. Clustering is top-down: a node with few members gets them as leaves, a larger one is split
  *     into up to eight clusters by k-medoids over the solid-set distance (seeds farthest-first from
- *     the first member, at most five rounds, ties to the lower index), a large one by pivots (note
- *     5), and each cluster is built the same way. A split that cannot separate its members (all
- *     alike) cuts them by order.
+ *     the first member, at most five rounds, ties to the lower index), a large one by pivots where
+ *     asked (note 5), and each cluster is built the same way. A split that cannot separate its
+ *     members (all alike) cuts them by order.
  *  2. The medoid of a large cluster is chosen among a fixed, evenly spaced sample of its members
  *     and judged on another such sample: the exact choice costs the square of the cluster's size,
  *     and the tree stays correct whatever the medoids are (only how well it prunes depends on it).
@@ -19,19 +19,25 @@
  *  4. Numbers: leaves keep 0 .. k - 1, internal nodes are numbered in post-order after them, so
  *     the root is last and every parent follows its children (the page preparation enables
  *     parents by one pass in number order).
- *  5. Pivot splits. A cluster of many shapes of many letters has almost no position solid in all
- *     of its members, so k-medoids clusters of hundreds or thousands of shapes got empty programs:
- *     a walk entered every one of them and counted all their children, two or three levels deep,
- *     before anything was pruned. A node of more than `pivot_over` members is therefore cut one
- *     cluster at a time: the members solid at a pivot position (solid black, or solid white) go
- *     into the cluster, the rest stay for the next cut, and what is left after fan_out - 1 cuts is
- *     the last cluster. Every cluster but the last thus has a program. The pivot is chosen among
- *     the positions whose cut lies nearest an even share of what is left (kept balanced, so the
- *     tree stays shallow) by what its cluster's program could prune: the positions solid in all
- *     of the cluster's members, each counting the other members solid of the other colour there,
- *     the best few summed. On the held-out renders the walks open a quarter fewer families, read
- *     a third fewer mask lines and list a quarter fewer shapes. Smaller nodes are split by
- *     k-medoids as before; any split keeps the guarantee, which rests on the programs alone.
+ *  5. Pivot splits (TreeOptions::pivot_over; off by default). A k-medoids cluster of hundreds or
+ *     thousands of shapes of many letters has almost no position solid in all of its members, so
+ *     the top two or three levels of the large groups get empty programs: a walk enters every one
+ *     of them and counts all their children before anything is pruned. A node of more than
+ *     `pivot_over` members can instead be cut one cluster at a time: the members solid at a pivot
+ *     position (solid black, or solid white) go into the cluster, the rest stay for the next cut,
+ *     and what is left after fan_out - 1 cuts is the last cluster, so every cluster but the last
+ *     has a program. The pivot is chosen among the positions whose cut lies nearest an even share
+ *     of what is left (the tree stays balanced and shallow) by what its cluster's program could
+ *     prune: the positions solid in all of the cluster's members, each counting the other members
+ *     solid of the other colour there, the best few summed. Any split keeps the guarantee, which
+ *     rests on the programs alone. Measured on the LATIN data: above 64 members the walks of the
+ *     held-out renders open a quarter fewer families, read a third fewer mask lines and list a
+ *     quarter fewer shapes, and the engine reads the real-document pages a fifth faster; above
+ *     1,024 members a sixth fewer families and a tenth faster. But the pivot clusters prune
+ *     damaged and thresholded print whose strokes lie off the pivots' positions: above 1,024
+ *     members the degraded page set lost 1.3 points of characters and 2.4 of words, the magazine
+ *     scans 0.8 and 1.6, the thresholded pages 1.1 (shorter pivot programs, or pivots drawn from
+ *     5 x 5 blocks, kept the losses or lost the gain), so the default trees do not use them.
  */
 #include "tools/ocrpack/ref_tree.h"
 

@@ -859,8 +859,8 @@ TEST(ReferenceTree, IsDeterministicAndKeepsEveryShapeAndItsMovesReachable) {
         if (i % 2 == 0 || r < top + 3 || r >= bottom - 3 || c < left + 3 || c >= right - 3) s.rows[r] |= 0x80000000u >> c;
     shapes.push_back(s);
   }
-  // k-medoids splits alone (60 members are below the pivot threshold), and pivot splits at every
-  // node of more than eight members.
+  // k-medoids splits alone (the default), and pivot splits at every node of more than eight
+  // members.
   ocrpack::TreeOptions by_pivots;
   by_pivots.pivot_over = 8;
   for (const auto &[name, options] : {std::pair{"k-medoids", ocrpack::TreeOptions()}, std::pair{"pivots", by_pivots}}) {
