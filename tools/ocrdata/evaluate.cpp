@@ -1,7 +1,8 @@
 /*
  * evaluate.cpp: loading, classifying and measuring with the engine's code.
  *
- *   load_blob, prepare_for, fold, held_out_images, classify, measure, compared_shapes, code_text
+ *   load_blob, prepare_for, fold, held_out_images, classify, measure, compared_shapes, walk_work,
+ *   code_text
  *
  * Notes
  *  1. The loader reads through file services; here they serve one byte buffer at a time (the
@@ -254,6 +255,69 @@ std::string worst_of(const std::map<std::pair<uint16_t, uint16_t>, long> &confus
 
 std::string Accuracy::worst(int n) const { return worst_of(confusions, n); }
 std::string Accuracy::worst_10_12(int n) const { return worst_of(confusions_10_12, n); }
+
+namespace {
+
+// The cost vector of an image in each whole-character group it fits at grid 30 x 24, with the
+// group's tree.
+template <typename F>
+void for_each_group_costs(OcrData *set, const BitImage &im, F f) {
+  const int groups = ocrdata_group_count(set);
+  for (int g = 0; g < groups; ++g) {
+    ShapeGroup *group = ocrdata_group(set, g);
+    if ((group->flags & ~3) != 0 || !group_fits(im.h, im.w, 30, 24, group) || im.h > 4 * group->height ||
+        im.w > 4 * group->width)
+      continue;
+    const int H = group->height, W = group->width;
+    std::vector<uint32_t> planes(4 * H, 0);
+    if (normalise_to_group(im.data(), im.h, im.w, planes.data(), H, W) != 0) continue;
+    plane_solid_3x3(planes.data(), H, W, planes.data() + 2 * H);
+    plane_solid_pairs(planes.data(), H, W, planes.data() + 3 * H);
+    std::vector<int32_t> costs(2 * H * W);
+    group_costs(planes.data(), H, W, costs.data());
+    GroupTree *tree = group_tree(group->data);
+    if (tree != nullptr) f(tree, costs);
+  }
+}
+
+}  // namespace
+
+WalkWork walk_work(OcrData *set, const BitImage &im, int budget) {
+  WalkWork work;
+  for_each_group_costs(set, im, [&](GroupTree *t, const std::vector<int32_t> &costs) {
+    auto cost_of = [&](int v) {
+      int c = 0;
+      for (uint32_t s = t->step_first[v]; s < t->step_first[v + 1]; ++s) c += costs[t->steps[s]];
+      return c;
+    };
+    auto words_of = [&](int v) {  // nonzero 64-bit words of the node's position mask
+      long words = 0;
+      int last = -1;
+      for (uint32_t s = t->step_first[v]; s < t->step_first[v + 1]; ++s)
+        if (t->steps[s] / 64 != last) last = t->steps[s] / 64, ++words;
+      return words;
+    };
+    // Depth first from the root: open a family, cost its enabled children, go into those that fit.
+    std::vector<std::pair<int, int>> open{{t->node_count - 1, 0}};  // (node, its score)
+    while (!open.empty()) {
+      const auto [v, score] = open.back();
+      open.pop_back();
+      ++work.families;
+      long words = 0;
+      for (int c = t->nodes[v].first_child; c != -1 && t->nodes[c].parent == v; c = t->nodes[c].next) {
+        if (t->enable[c] == 0) continue;
+        ++work.costed;
+        words += words_of(c);
+        const int s = score + cost_of(c);
+        if (s > budget) continue;
+        if (t->nodes[c].first_child == -1) ++work.listed;
+        else open.push_back({c, s});
+      }
+      work.lines += (words + 6) / 7;
+    }
+  });
+  return work;
+}
 
 long compared_shapes(OcrData *set, const BitImage &im, int budget) {
   long total = 0;

@@ -12,6 +12,8 @@
  *                          confusions
  *   compared_shapes        how many reference shapes the tree walks list for an image (the work of
  *                          the distance stage)
+ *   WalkWork, walk_work    families opened, children costed, mask lines read and shapes listed by
+ *                          the tree walks of an image
  *
  * Classification is what line recognition asks of the classifier: mode 0x1D (accents tried),
  * budget 2, grid 30 x 24, resolution 300, normal print.
@@ -108,6 +110,19 @@ Agreement agreement(const Accuracy &a, const Accuracy &b);
 // The shapes the tree walks of the whole-character groups list for the image (all groups the
 // image fits at grid 30 x 24), summed.
 long compared_shapes(OcrData *set, const BitImage &im, int budget = 2);
+
+// The work of the tree walks of compared_shapes, as the walk by families does it: a family is
+// opened for the root and for every inner node that fits the budget, which costs each of its
+// enabled children; `lines` counts the 64-byte lines of seven nonzero mask words a family's
+// costs read; `listed` the leaves listed (the shapes the distance stage compares).
+struct WalkWork {
+  long families = 0, costed = 0, lines = 0, listed = 0;
+  WalkWork &operator+=(const WalkWork &o) {
+    families += o.families, costed += o.costed, lines += o.lines, listed += o.listed;
+    return *this;
+  }
+};
+WalkWork walk_work(OcrData *set, const BitImage &im, int budget = 2);
 
 std::string code_text(uint16_t code);  // UTF-8 of a code, internal codes as #n
 

@@ -330,6 +330,14 @@ int main(int argc, char **argv) {
     prepare_for(tree_set, allowed_tree);
     const Accuracy tree_acc = measure(tree_set, sample);
     for (const TestImage &t : sample) tree_compared += compared_shapes(tree_set, t.image);
+    for (int budget : {2, 4}) {
+      WalkWork work;
+      for (const TestImage &t : sample) work += walk_work(tree_set, t.image, budget);
+      const double n = static_cast<double>(sample.size());
+      std::printf("  walk at budget %d per image: %.1f families opened, %.1f nodes costed, %.1f mask lines, "
+                  "%.1f shapes listed\n",
+                  budget, work.families / n, work.costed / n, work.lines / n, work.listed / n);
+    }
     const Agreement agree = agreement(flat_acc, tree_acc);
     std::printf("  flat against clustered on %zu images: top-1 %.2f %% against %.2f %%, same first reading %.2f %% "
                 "(%.2f %% a first reading tied at the flat tree's best score), "

@@ -1,13 +1,14 @@
 /*
  * ref_tree.cpp: reference trees clustered by solid pixels.
  *
- *   solid_sets, solid_distance, reference_tree
+ *   solid_sets, solid_distance, reference_tree (Builder: k-medoids and pivot splits, programs)
  *
  * Notes
  *  1. Clustering is top-down: a node with few members gets them as leaves, a larger one is split
  *     into up to eight clusters by k-medoids over the solid-set distance (seeds farthest-first from
- *     the first member, at most five rounds, ties to the lower index) and each cluster is built the
- *     same way. A split that cannot separate its members (all alike) cuts them by order.
+ *     the first member, at most five rounds, ties to the lower index), a large one by pivots where
+ *     asked (note 5), and each cluster is built the same way. A split that cannot separate its
+ *     members (all alike) cuts them by order.
  *  2. The medoid of a large cluster is chosen among a fixed, evenly spaced sample of its members
  *     and judged on another such sample: the exact choice costs the square of the cluster's size,
  *     and the tree stays correct whatever the medoids are (only how well it prunes depends on it).
@@ -18,11 +19,31 @@
  *  4. Numbers: leaves keep 0 .. k - 1, internal nodes are numbered in post-order after them, so
  *     the root is last and every parent follows its children (the page preparation enables
  *     parents by one pass in number order).
+ *  5. Pivot splits (TreeOptions::pivot_over; off by default). A k-medoids cluster of hundreds or
+ *     thousands of shapes of many letters has almost no position solid in all of its members, so
+ *     the top two or three levels of the large groups get empty programs: a walk enters every one
+ *     of them and counts all their children before anything is pruned. A node of more than
+ *     `pivot_over` members can instead be cut one cluster at a time: the members solid at a pivot
+ *     position (solid black, or solid white) go into the cluster, the rest stay for the next cut,
+ *     and what is left after fan_out - 1 cuts is the last cluster, so every cluster but the last
+ *     has a program. The pivot is chosen among the positions whose cut lies nearest an even share
+ *     of what is left (the tree stays balanced and shallow) by what its cluster's program could
+ *     prune: the positions solid in all of the cluster's members, each counting the other members
+ *     solid of the other colour there, the best few summed. Any split keeps the guarantee, which
+ *     rests on the programs alone. Measured on the LATIN data: above 64 members the walks of the
+ *     held-out renders open a quarter fewer families, read a third fewer mask lines and list a
+ *     quarter fewer shapes, and the engine reads the real-document pages a fifth faster; above
+ *     1,024 members a sixth fewer families and a tenth faster. But the pivot clusters prune
+ *     damaged and thresholded print whose strokes lie off the pivots' positions: above 1,024
+ *     members the degraded page set lost 1.3 points of characters and 2.4 of words, the magazine
+ *     scans 0.8 and 1.6, the thresholded pages 1.1 (shorter pivot programs, or pivots drawn from
+ *     5 x 5 blocks, kept the losses or lost the gain), so the default trees do not use them.
  */
 #include "tools/ocrpack/ref_tree.h"
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <numeric>
 
 namespace ocrpack {
@@ -71,7 +92,96 @@ struct Builder {
     return best;
   }
 
+  // Whether shape x is solid at program index q: solid black for q < P, solid white at q - P.
+  bool solid_at(int x, int q) const {
+    const auto &bits = q < P ? solid[x].black : solid[x].white;
+    const int p = q < P ? q : q - P;
+    return ((bits[p / 64] >> (p % 64)) & 1) != 0;
+  }
+
+  // Adds the solid sets of shape x to per-position counts (solid black first P, solid white next).
+  void count_solid(int x, std::vector<int> &n) const {
+    for (int i = 0; i < words; ++i) {
+      for (uint64_t b = solid[x].black[i]; b != 0; b &= b - 1) ++n[i * 64 + __builtin_ctzll(b)];
+      for (uint64_t b = solid[x].white[i]; b != 0; b &= b - 1) ++n[P + i * 64 + __builtin_ctzll(b)];
+    }
+  }
+
+  // Note 5: the cut of `rest` into the members solid at a pivot and the others. `count` holds the
+  // solid counts of `rest`; false when no position cuts it.
+  bool pivot_cut(std::vector<int> &rest, int parts_left, std::vector<int> &in) const {
+    const int n = static_cast<int>(rest.size());
+    const int target = n / parts_left;
+    std::vector<int> count(2 * P, 0);
+    for (int x : rest) count_solid(x, count);
+    std::vector<std::pair<int, int>> near;  // (distance from the target size, program index)
+    for (int q = 0; q < 2 * P; ++q)
+      if (count[q] > 0 && count[q] < n) near.push_back({std::abs(count[q] - target), q});
+    if (near.empty()) return false;
+    std::sort(near.begin(), near.end());
+    if (near.size() > static_cast<size_t>(opt.pivot_candidates)) near.resize(opt.pivot_candidates);
+    int best = near[0].second;
+    long best_score = std::numeric_limits<long>::min();
+    std::vector<int> own(2 * P);
+    std::vector<uint64_t> black(words), white(words);
+    std::vector<int> against;
+    for (const auto &[gap, q] : near) {
+      std::fill(own.begin(), own.end(), 0);
+      std::fill(black.begin(), black.end(), ~0ull);
+      std::fill(white.begin(), white.end(), ~0ull);
+      for (int x : rest)
+        if (solid_at(x, q)) {
+          count_solid(x, own);
+          for (int i = 0; i < words; ++i) black[i] &= solid[x].black[i], white[i] &= solid[x].white[i];
+        }
+      // Per position the cut's members share: the other members solid of the other colour there.
+      against.clear();
+      for (int i = 0; i < words; ++i) {
+        for (uint64_t b = black[i]; b != 0; b &= b - 1) {
+          const int p = i * 64 + __builtin_ctzll(b);
+          if (p < P) against.push_back(count[P + p] - own[P + p]);
+        }
+        for (uint64_t b = white[i]; b != 0; b &= b - 1) {
+          const int p = i * 64 + __builtin_ctzll(b);
+          if (p < P) against.push_back(count[p] - own[p]);
+        }
+      }
+      const size_t top = std::min(against.size(), static_cast<size_t>(opt.pivot_positions));
+      std::partial_sort(against.begin(), against.begin() + static_cast<long>(top), against.end(), std::greater<int>());
+      long score = 0;
+      for (size_t i = 0; i < top; ++i) score += against[i];
+      score = score * 1000 - static_cast<long>(gap) * 1000 / std::max(1, target);  // ties: nearer the target
+      if (score > best_score) {
+        best_score = score;
+        best = q;
+      }
+    }
+    std::vector<int> out;
+    in.clear();
+    for (int x : rest) (solid_at(x, best) ? in : out).push_back(x);
+    rest = std::move(out);
+    return true;
+  }
+
+  // Note 5: up to fan_out clusters, each but the last sharing a solid pivot position.
+  std::vector<std::vector<int>> pivot_split(const std::vector<int> &members) const {
+    std::vector<int> rest = members;
+    std::vector<std::vector<int>> out;
+    const int parts = std::min(opt.fan_out, static_cast<int>(members.size()));
+    for (int part = 0; part + 1 < parts && rest.size() > 1; ++part) {
+      std::vector<int> in;
+      if (!pivot_cut(rest, parts - part, in)) break;
+      out.push_back(std::move(in));
+    }
+    if (!rest.empty()) out.push_back(std::move(rest));
+    return out;
+  }
+
   std::vector<std::vector<int>> split(const std::vector<int> &members) const {
+    if (opt.pivot_over >= 0 && static_cast<int>(members.size()) > opt.pivot_over) {  // note 5
+      auto out = pivot_split(members);
+      if (out.size() > 1) return out;
+    }
     const int m = static_cast<int>(members.size());
     const int parts = std::min(opt.fan_out, m);
     std::vector<int> medoids{members[0]};
@@ -244,11 +354,12 @@ Tree reference_tree(const std::vector<Shape> &shapes, int H, int W, const TreeOp
   for (const Shape &s : shapes)
     if (s.height != H || s.width != W || s.rows.size() != static_cast<size_t>(H)) return Tree{};
   if (k <= options.flat_up_to) return flat_tree(k);
+  const TreeOptions &opt = options;
 
-  Builder b(H, W, k, options);
-  for (const Shape &s : shapes) b.solid.push_back(solid_sets(s.rows, H, W, options.solid_radius, options.white_radius));
-  if (options.leaf_radius >= 0)
-    for (const Shape &s : shapes) b.leaf_solid.push_back(solid_sets(s.rows, H, W, options.leaf_radius));
+  Builder b(H, W, k, opt);
+  for (const Shape &s : shapes) b.solid.push_back(solid_sets(s.rows, H, W, opt.solid_radius, opt.white_radius));
+  if (opt.leaf_radius >= 0)
+    for (const Shape &s : shapes) b.leaf_solid.push_back(solid_sets(s.rows, H, W, opt.leaf_radius));
   for (int i = 0; i < k; ++i) b.nodes.push_back(Builder::Node{{i}, {}, -1, i, {}});
   std::vector<int> all(k);
   std::iota(all.begin(), all.end(), 0);

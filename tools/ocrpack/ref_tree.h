@@ -17,6 +17,10 @@
  * its own 3 x 3 block is solid against a 5 x 5 block of every member. Leaf programs use radius 2 by
  * default, the other nodes radius 1.
  *
+ * Nodes are split by k-medoids over the solid sets; optionally, large ones by pivot positions (each
+ * cluster's members share a solid position, so that its program prunes from the top of the tree;
+ * faster walks, but damaged print is pruned too: off by default, ref_tree.cpp note 5).
+ *
  * Contract of reference_tree(shapes, H, W):
  *   - leaves 0 .. k - 1 are the shapes in the order given; internal nodes follow in post-order,
  *     so every parent has a larger number than its children, and the root is the last node;
@@ -65,6 +69,10 @@ struct TreeOptions {
   int solid_radius = 1;
   int white_radius = -1;  // the radius of the white blocks; -1: solid_radius
   int leaf_radius = 2;    // the radius of the blocks of leaf programs; -1: as the other nodes
+  // Nodes of more members than this are split by pivots (ref_tree.cpp note 5); -1: never.
+  int pivot_over = -1;
+  int pivot_candidates = 32;  // pivots judged per cut: those whose cut is nearest an even share
+  int pivot_positions = 8;    // a cut is judged by this many of its best positions
 };
 
 // The reference tree of a group (see the contract above). An empty shape list gives a root alone

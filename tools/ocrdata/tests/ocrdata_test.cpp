@@ -436,6 +436,12 @@ TEST(ClusteredTrees, AnswerAsFlatTreesWhileComparingFewerShapes) {
   const Accuracy tree = measure(tree_set, images);
   long tree_compared = 0;
   for (const TestImage &t : images) tree_compared += compared_shapes(tree_set, t.image);
+  // The walk's work as the report counts it lists what the engine's walk lists, and opens far
+  // fewer families than it costs nodes.
+  WalkWork work;
+  for (const TestImage &t : images) work += walk_work(tree_set, t.image);
+  EXPECT_EQ(work.listed, tree_compared);
+  EXPECT_LT(2 * work.families, work.costed);
   const Agreement agree = agreement(flat, tree);
   std::printf("LATIN: same first reading %.2f %% of %zu images (%.2f %% tied at the best score), top-1 %.2f %% flat "
               "and %.2f %% clustered, %.1f times fewer shapes\n",
@@ -853,47 +859,72 @@ TEST(ReferenceTree, IsDeterministicAndKeepsEveryShapeAndItsMovesReachable) {
         if (i % 2 == 0 || r < top + 3 || r >= bottom - 3 || c < left + 3 || c >= right - 3) s.rows[r] |= 0x80000000u >> c;
     shapes.push_back(s);
   }
-  const ocrpack::Tree a = ocrpack::reference_tree(shapes, 30, 24), b = ocrpack::reference_tree(shapes, 30, 24);
-  ASSERT_GT(a.nodes.size(), shapes.size() + 1);
-  EXPECT_EQ(a.program, b.program);
-  ASSERT_EQ(a.nodes.size(), b.nodes.size());
-  for (size_t i = 0; i < a.nodes.size(); ++i) EXPECT_EQ(a.nodes[i].offset, b.nodes[i].offset);
-  ocrpack::Container c;
-  c.sections.emplace_back();
-  c.sections[0].shapes = shapes;
-  c.sections[0].trees.push_back(a);
-  c.trailer.assign(9 * 1280, 0);
-  std::vector<uint8_t> blob;
-  ASSERT_TRUE(ocrpack::pack(c, blob));
-  engine_set_error_handler(quiet);
-  OcrData *set = load_blob(blob);
-  ASSERT_NE(set, nullptr);
-  std::vector<uint8_t> allowed(CODE_TABLE_SIZE, 1);
-  ASSERT_EQ(ocrdata_prepare(set, allowed.data()), 0);
-  ASSERT_EQ(ocrdata_lock(set), 0);
-  GroupTree *tree = group_tree(ocrdata_group(set, 0)->data);
-  // Each shape moved by one pixel in every direction still reaches its own leaf at no cost.
-  for (int i = 0; i < 60; ++i)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        std::vector<uint32_t> planes(4 * 30, 0);
-        for (int r = 0; r < 30; ++r) {
-          const int from = r - dy;
-          if (from < 0 || from >= 30) continue;
-          const uint32_t row = shapes[i].rows[from];
-          planes[r] = (dx > 0 ? row >> dx : row << -dx) & 0xFFFFFF00u;
+  // k-medoids splits alone (the default), and pivot splits at every node of more than eight
+  // members.
+  ocrpack::TreeOptions by_pivots;
+  by_pivots.pivot_over = 8;
+  for (const auto &[name, options] : {std::pair{"k-medoids", ocrpack::TreeOptions()}, std::pair{"pivots", by_pivots}}) {
+    SCOPED_TRACE(name);
+    const ocrpack::Tree a = ocrpack::reference_tree(shapes, 30, 24, options),
+                        b = ocrpack::reference_tree(shapes, 30, 24, options);
+    ASSERT_GT(a.nodes.size(), shapes.size() + 1);
+    EXPECT_EQ(a.program, b.program);
+    ASSERT_EQ(a.nodes.size(), b.nodes.size());
+    for (size_t i = 0; i < a.nodes.size(); ++i) EXPECT_EQ(a.nodes[i].offset, b.nodes[i].offset);
+    if (options.pivot_over == 8) {
+      // Every cluster of the root's split but the last shares a pivot, so it has a program.
+      const int root = static_cast<int>(a.nodes.size()) - 1;
+      int inner = 0, without = 0;
+      for (int v = 0; v < root; ++v)
+        if (a.nodes[v].parent == root && a.nodes[v].first_child != -1) {
+          ++inner;
+          without += a.nodes[v].offset == 0;
         }
-        plane_solid_3x3(planes.data(), 30, 24, planes.data() + 60);
-        plane_solid_pairs(planes.data(), 30, 24, planes.data() + 90);
-        std::vector<int32_t> costs(2 * 720), walk(1 + 2 * tree->leaf_count);
-        group_costs(planes.data(), 30, 24, costs.data());
-        const int n = group_tree_walk(tree, costs.data(), 2, walk.data());
-        bool own = false;
-        for (int j = 0; j < n; ++j) own = own || (walk[1 + 2 * j] == i && walk[2 + 2 * j] == 0);
-        EXPECT_TRUE(own) << "shape " << i << " moved " << dx << "," << dy;
-      }
-  ocrdata_free(set);
-  engine_set_error_handler(nullptr);
+      EXPECT_GE(inner, 2);
+      EXPECT_LE(without, 1);
+    }
+    ocrpack::Container c;
+    c.sections.emplace_back();
+    c.sections[0].shapes = shapes;
+    c.sections[0].trees.push_back(a);
+    c.trailer.assign(9 * 1280, 0);
+    std::vector<uint8_t> blob;
+    ASSERT_TRUE(ocrpack::pack(c, blob));
+    engine_set_error_handler(quiet);
+    OcrData *set = load_blob(blob);
+    ASSERT_NE(set, nullptr);
+    std::vector<uint8_t> allowed(CODE_TABLE_SIZE, 1);
+    ASSERT_EQ(ocrdata_prepare(set, allowed.data()), 0);
+    ASSERT_EQ(ocrdata_lock(set), 0);
+    GroupTree *tree = group_tree(ocrdata_group(set, 0)->data);
+    // Each shape moved by one pixel in every direction still reaches its own leaf at no cost, and
+    // the walks prune: they list far fewer than all shapes.
+    long listed = 0, walks = 0;
+    for (int i = 0; i < 60; ++i)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          std::vector<uint32_t> planes(4 * 30, 0);
+          for (int r = 0; r < 30; ++r) {
+            const int from = r - dy;
+            if (from < 0 || from >= 30) continue;
+            const uint32_t row = shapes[i].rows[from];
+            planes[r] = (dx > 0 ? row >> dx : row << -dx) & 0xFFFFFF00u;
+          }
+          plane_solid_3x3(planes.data(), 30, 24, planes.data() + 60);
+          plane_solid_pairs(planes.data(), 30, 24, planes.data() + 90);
+          std::vector<int32_t> costs(2 * 720), walk(1 + 2 * tree->leaf_count);
+          group_costs(planes.data(), 30, 24, costs.data());
+          const int n = group_tree_walk(tree, costs.data(), 2, walk.data());
+          bool own = false;
+          for (int j = 0; j < n; ++j) own = own || (walk[1 + 2 * j] == i && walk[2 + 2 * j] == 0);
+          EXPECT_TRUE(own) << "shape " << i << " moved " << dx << "," << dy;
+          listed += n;
+          ++walks;
+        }
+    EXPECT_LT(listed, walks * 60 / 3) << "shapes listed per walk";
+    ocrdata_free(set);
+    engine_set_error_handler(nullptr);
+  }
 }
 
 }  // namespace
