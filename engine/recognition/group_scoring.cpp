@@ -55,6 +55,13 @@
  *     the check of the listed shapes before it waited for every shape's head. Both now fetch
  *     what they read some shapes ahead of the one they are at: on degraded print the distances
  *     and votes take under half the time they did.
+ *  9. What the vote waits on is the listed shapes themselves, not their bytes. A packed copy of
+ *     every group's classes and rows (aligned 16-row pieces, four lines a shape where a record
+ *     touches five; about 10.5 MB more for the English data), with a first pass over 16 rows that
+ *     left about half the shapes of the taller groups at their first two lines, gave the same
+ *     share of the engine's time on the page sets (18.3 % and 18.6 % before and after): the wait
+ *     for each shape's head moved from the check of the list into the distance loop. The records
+ *     are therefore read as they are; the time follows the number of shapes the walk lists.
  */
 #include "engine/recognition/group_scoring.h"
 

@@ -312,13 +312,21 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
     const int count = H >= 30 ? 240 : 40;
     for (int i = 0; i < count; ++i) {
       std::vector<uint32_t> rows(H);  // the loader makes the second plane
-      const int move = static_cast<int>(rng() % 4);  // 0 none, 1 a row down, 2 a column right, 3 both
+      // 0 none, 1 a row down, 2 a column right, 3 both; every seventh shape a row down with more
+      // flips, all in its first 16 rows, so that it comes within reach only at that offset.
+      const bool worn = i % 7 == 6;
+      const int move = worn ? 1 : static_cast<int>(rng() % 4);
       for (int r = 0; r < H; ++r) {
         const int from = (move & 1) != 0 ? std::max(r - 1, 0) : r;
         rows[r] = (planes[from] >> ((move & 2) != 0 ? 1 : 0)) & keep;
       }
-      for (int flips = static_cast<int>(rng() % 20) + (move == 0 ? 3 : 0); flips > 0; --flips)
-        rows[rng() % H] ^= (0x80000000u >> (rng() % W)) & keep;
+      for (int flips = static_cast<int>(rng() % 20) + (move == 0 ? 3 : 0) + (worn ? 8 : 0); flips > 0; --flips)
+        rows[rng() % (worn ? std::min(H, 16) : H)] ^= (0x80000000u >> (rng() % W)) & keep;
+      // Some shapes far from the image in their first 16 rows only, some in their last rows only,
+      // some everywhere: far rows in either 16-row piece must keep a shape out of reach.
+      const int far_rows = i % 7 == 3 ? std::min(H, 16) : i % 7 == 5 ? H : 0;
+      const int far_from = i % 7 == 4 ? std::min(H, 16) : 0, far_to = i % 7 == 4 ? H : far_rows;
+      for (int r = far_from; r < far_to; ++r) rows[r] = static_cast<uint32_t>(rng()) & keep;
       shapes.push_back(shape_of_rows(std::string(1, static_cast<char>('a' + i % 5)), rows, H, W,
                                      static_cast<uint8_t>(1 + rng() % 15)));
     }
