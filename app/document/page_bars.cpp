@@ -69,8 +69,8 @@
  *     pieces of one, and specks where a scan lights it unevenly; recognition reads the frame's
  *     sides as "I" and the specks as a row of signs, and the row leaves its table. After the
  *     bars of note 7 are turned, the page's grey values are measured in tiles of 8 x 8: a tile
- *     that is even (60 % of its pixels within 16 levels of its median), whose median lies at
- *     least 50 levels below the paper near it (the lightest tile median within 48 tiles across
+ *     that is even (60 % of its pixels within 16 levels of its mean), whose mean lies at
+ *     least 50 levels below the paper near it (the lightest tile mean within 48 tiles across
  *     and 16 up and down: a scan's light falls off slowly, and a light stripe lies 20 to 35
  *     levels below its paper) and above 48 (darker bars convert black) is tinted. A region of
  *     tinted tiles between 1/6 and 6/10 inch high and at least four times as long and an inch
@@ -486,7 +486,7 @@ namespace {
 constexpr int32_t kTintContrast = 50;  // levels a band lies below the paper around it, at least
 constexpr int32_t kTintDarkest = 48;   // ... and above black (a darker bar converts black, note 7)
 constexpr int32_t kTintFill = 65;      // % of a band's box that its tiles and print fill
-constexpr int32_t kTintSpread = 16;    // levels either side of a tile's median ...
+constexpr int32_t kTintSpread = 16;    // levels either side of a tile's mean ...
 constexpr int32_t kTintEven = 60;      // ... that hold this % of a band's tile at least
 constexpr int32_t kTintEdgeWindow = 24;  // levels either side of a band's own that its rows hold
 constexpr int32_t kTintRule = 125;      // a rule along a band this long at least, 1/1000 inch ...
@@ -505,44 +505,55 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t tw = width / kBandTile, th = height / kBandTile;
   if (tw < 4 || th < 4) return;
-  // Each tile's median level.
-  std::vector<uint8_t> median(static_cast<size_t>(tw) * th), even(median.size());
+  // Each tile's mean level, and whether it is even.
+  std::vector<uint8_t> mean(static_cast<size_t>(tw) * th), even(mean.size());
   for (int32_t ty = 0; ty < th; ++ty)
     for (int32_t tx = 0; tx < tw; ++tx) {
-      int32_t counts[256] = {};
-      for (int32_t y = ty * kBandTile; y < (ty + 1) * kBandTile; ++y) {
-        const uint8_t *g = grey + static_cast<size_t>(y) * width + static_cast<size_t>(tx) * kBandTile;
-        for (int32_t k = 0; k < kBandTile; ++k) ++counts[g[k]];
+      const uint8_t *g = grey + static_cast<size_t>(ty) * kBandTile * width + static_cast<size_t>(tx) * kBandTile;
+      // The eight bytes of a tile's row summed in one word: pairs, then fours, then all.
+      uint64_t sum = 0;
+      for (int32_t y = 0; y < kBandTile; ++y) {
+        uint64_t v;
+        std::memcpy(&v, g + static_cast<size_t>(y) * width, sizeof v);
+        v = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull);
+        v = (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull);
+        sum += (v & 0xFFFFFFFFull) + (v >> 32);
       }
-      int32_t v = 0;
-      for (int32_t seen = 0; v < 255; ++v)
-        if (2 * (seen += counts[v]) >= kBandTile * kBandTile) break;
+      const int32_t m = static_cast<int32_t>(sum / (kBandTile * kBandTile));
+      mean[static_cast<size_t>(ty) * tw + tx] = static_cast<uint8_t>(m);
+      if (m < kTintDarkest || m + kTintContrast > 255) continue;  // never tinted: evenness not needed
       int32_t near = 0;
-      for (int32_t k = std::max(0, v - kTintSpread); k <= std::min(255, v + kTintSpread); ++k) near += counts[k];
-      median[static_cast<size_t>(ty) * tw + tx] = static_cast<uint8_t>(v);
+      for (int32_t y = 0; y < kBandTile; ++y)
+        for (int32_t k = 0; k < kBandTile; ++k) near += std::abs(g[static_cast<size_t>(y) * width + k] - m) <= kTintSpread ? 1 : 0;
       even[static_cast<size_t>(ty) * tw + tx] = 100 * near >= kTintEven * kBandTile * kBandTile ? 1 : 0;
     }
-  // The paper near each tile: the lightest tile median within kTintPaperReach tiles across and a
-  // third of that up and down (the light of a scan falls off slowly across the page).
-  std::vector<uint8_t> across(median.size()), paper(median.size());
-  const int32_t reach_y = kTintPaperReach / 3;
-  for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      uint8_t m = 0;
-      for (int32_t k = std::max(0, tx - kTintPaperReach); k <= std::min(tw - 1, tx + kTintPaperReach); ++k)
-        m = std::max(m, median[static_cast<size_t>(ty) * tw + k]);
-      across[static_cast<size_t>(ty) * tw + tx] = m;
+  // The paper near each tile: the lightest tile mean within kTintPaperReach tiles across and a
+  // third of that up and down (the light of a scan falls off slowly across the page); the
+  // greatest of a sliding window, by the indexes of its falling maxima.
+  auto window_max = [](const uint8_t *in, size_t step, int32_t n, int32_t reach, uint8_t *out, size_t out_step,
+                       std::vector<int32_t> &queue) {
+    queue.clear();
+    size_t head = 0;
+    for (int32_t i = 0, next = 0; i < n; ++i) {
+      for (; next < n && next <= i + reach; ++next) {
+        while (queue.size() > head && in[static_cast<size_t>(queue.back()) * step] <= in[static_cast<size_t>(next) * step])
+          queue.pop_back();
+        queue.push_back(next);
+      }
+      while (queue[head] < i - reach) ++head;
+      out[static_cast<size_t>(i) * out_step] = in[static_cast<size_t>(queue[head]) * step];
     }
+  };
+  std::vector<uint8_t> across(mean.size()), paper(mean.size());
+  std::vector<int32_t> queue;
   for (int32_t ty = 0; ty < th; ++ty)
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      uint8_t m = 0;
-      for (int32_t k = std::max(0, ty - reach_y); k <= std::min(th - 1, ty + reach_y); ++k)
-        m = std::max(m, across[static_cast<size_t>(k) * tw + tx]);
-      paper[static_cast<size_t>(ty) * tw + tx] = m;
-    }
+    window_max(&mean[static_cast<size_t>(ty) * tw], 1, tw, kTintPaperReach, &across[static_cast<size_t>(ty) * tw], 1, queue);
+  for (int32_t tx = 0; tx < tw; ++tx)
+    window_max(&across[static_cast<size_t>(tx)], static_cast<size_t>(tw), th, kTintPaperReach / 3,
+               &paper[static_cast<size_t>(tx)], static_cast<size_t>(tw), queue);
   auto tinted = [&](int32_t tx, int32_t ty) {
     const size_t i = static_cast<size_t>(ty) * tw + tx;
-    return even[i] && median[i] >= kTintDarkest && median[i] + kTintContrast <= paper[i];
+    return even[i] && mean[i] >= kTintDarkest && mean[i] + kTintContrast <= paper[i];
   };
   // Note 16: the print of a band's columns x0 .. x1 - 1 (within rows y0 .. y1 - 1, its level
   // given) drawn black on white; its own ends' blurred strokes cleared.
@@ -619,7 +630,7 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
     }
   };
   // Regions of tinted tiles (4-connected) shaped as bars.
-  std::vector<int32_t> mark(median.size(), 0), stack;
+  std::vector<int32_t> mark(mean.size(), 0), stack;
   int32_t region = 0;
   for (int32_t start = 0; start < tw * th; ++start) {
     if (mark[static_cast<size_t>(start)] != 0 || !tinted(start % tw, start / tw)) continue;
@@ -636,7 +647,7 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
         },
         [&](int32_t tx, int32_t ty) {
           l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
-          ++tiles, level_sum += median[static_cast<size_t>(ty) * tw + tx];
+          ++tiles, level_sum += mean[static_cast<size_t>(ty) * tw + tx];
         });
     const int32_t w = (r - l + 1) * kBandTile, h = (b - t + 1) * kBandTile;
     if (h < dpi / 6 || h > dpi * 6 / 10 || w < std::max(4 * h, dpi)) continue;
@@ -645,7 +656,7 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
     for (int32_t ty = t; ty <= b; ++ty)
       for (int32_t tx = l; tx <= r; ++tx) {
         const size_t i = static_cast<size_t>(ty) * tw + tx;
-        filled += mark[i] == region || median[i] + kTintContrast <= paper[i] ? 1 : 0;
+        filled += mark[i] == region || mean[i] + kTintContrast <= paper[i] ? 1 : 0;
       }
     if (100 * filled < kTintFill * (r - l + 1) * (b - t + 1)) continue;
     // The band's stretches beside the bars of note 7 (where the scan's light falls off, part of a
