@@ -80,7 +80,9 @@
  *     are measured each. A stretch's edges are straight lines through the middle of the rows
  *     where its columns come within 24 levels of the band's (a darker rule along the band stays
  *     outside), and its print is drawn as note 7 draws a bar's, with what lies within 16
- *     levels of the band along its edges made paper. A rule along the band (a run of the
+ *     levels of the band along its edges made paper; where the converter had drawn 70 % of that
+ *     print already (dark print on a light band), only its own strokes that are print stay, so
+ *     that the print keeps the weight the converter gives print on paper. A rule along the band (a run of the
  *     converted rows there at least 1/8 inch long and on average 8 levels darker than the band)
  *     is given back as converted, and the converter's strokes along the band's own ends (1/4 of
  *     its height beyond them) that are no darker than that become paper. These bands are not
@@ -491,6 +493,7 @@ constexpr int32_t kTintEven = 60;      // ... that hold this % of a band's tile 
 constexpr int32_t kTintEdgeWindow = 24;  // levels either side of a band's own that its rows hold
 constexpr int32_t kTintRule = 125;      // a rule along a band this long at least, 1/1000 inch ...
 constexpr int32_t kTintRuleContrast = 8;  // ... and this many levels darker than the band on average
+constexpr int32_t kTintConverted = 70;  // % of a band's print the converter drew already, to keep its weight
 constexpr int32_t kTintFringeContrast = 16;  // levels below the band that a rule along it lies
 constexpr int32_t kTintPaperReach = 48;  // paper looked for this far across, tiles, a third of it down
 
@@ -601,6 +604,24 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
     const int32_t r1 = std::min(height, *std::max_element(bar_bottom.begin(), bar_bottom.end()) + fringe + 1);
     std::vector<unsigned char> before(rows + static_cast<size_t>(r0) * row_bytes, rows + static_cast<size_t>(r1) * row_bytes);
     if (!print_on_bar(*page, rows, row_bytes, x0, x1, bar_top, bar_bottom, fringe, kTintFringeContrast)) return;
+    // Where the converter drew the print already (dark print on a light band), its strokes keep
+    // their weight: the print drawn here only clears what is not print (the frame, the specks).
+    auto bit = [&](const unsigned char *row, int32_t x) { return (row[x / 8] & (0x80 >> (x % 8))) != 0; };
+    int64_t drawn = 0, kept = 0;
+    for (int32_t y = r0; y < r1; ++y) {
+      const unsigned char *now = rows + static_cast<size_t>(y) * row_bytes;
+      const unsigned char *was = before.data() + static_cast<size_t>(y - r0) * row_bytes;
+      for (int32_t x = x0; x < x1; ++x)
+        if (bit(now, x)) ++drawn, kept += bit(was, x) ? 1 : 0;
+    }
+    if (100 * kept >= kTintConverted * drawn) {
+      for (int32_t y = r0; y < r1; ++y) {
+        unsigned char *now = rows + static_cast<size_t>(y) * row_bytes;
+        const unsigned char *was = before.data() + static_cast<size_t>(y - r0) * row_bytes;
+        for (int32_t x = x0; x < x1; ++x)
+          if (!bit(was, x)) now[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+      }
+    }
     // A rule along the band (a ruled table's border): a run of the converted rows at least
     // kTintRule long and darker than the band on average, given back where it ran.
     const int32_t least = std::max(8, dpi * kTintRule / 1000);
