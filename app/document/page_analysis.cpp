@@ -12,7 +12,7 @@
  *     start column and its row, in the alternating form of the zone set. The polygon must fit
  *     the zone set's coordinate slots (ANALYSIS_MAX_EDGES); a zone with more edges, like one
  *     whose polygon the window checks refuse, is released in the engine (key 103) and left out,
- *     so that recognition never reads a zone the user cannot see.
+ *     so that recognition never reads a zone the user cannot see (but see note 7).
  *  3. A page is analysed once: do_zones runs only while the page's zones_found is not set; the
  *     engine keeps its zones, and later calls import them again.
  *  4. Turning by a quarter or half turn is exact; any other angle is done by the imaging library
@@ -23,9 +23,15 @@
  *     width less the old x.
  *  6. Orientation detection reads samples in the recognition language, selected by its engine
  *     number (language_engine_language), as recognition selects it.
+ *  7. A zone outline whose sides touch (the engine cuts a slit a few rows high into a zone where
+ *     a line of a neighbour reaches into it) is refused by the window checks as crossing itself,
+ *     and the text of the whole zone was lost. Such an outline is rebuilt from its bands of rows
+ *     with the bands lower than 1/30 inch dropped (polygon_from_rows), and imported when the
+ *     checks take the new outline.
  */
 #include "app/document/page_analysis.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/document/document_state.h"
@@ -38,6 +44,7 @@
 #include "app/document/settings/settings.h"
 #include "app/document/working_image.h"
 #include "app/document/zones/layout_text_file.h"
+#include "app/document/zones/polygon_geometry.h"
 #include "app/document/zones/window_polygons.h"
 #include "app/document/zones/zone_set.h"
 #include "app/foundation/languages.h"
@@ -86,7 +93,7 @@ int32_t read_zone_polygon(EngineSetParam set_param, EngineSession *session, int3
   return 2 * edges;
 }
 
-void import_engine_zones(EngineSetParam set_param, EngineSession *session) {
+void import_engine_zones(EngineSetParam set_param, EngineSession *session, int32_t resolution) {
   int16_t count = 0;
   if (set_param(session, KEY_ZONE_COUNT, &count, 0) != 0) count = 0;
   static int16_t coords[2 * ANALYSIS_MAX_EDGES];
@@ -100,12 +107,20 @@ void import_engine_zones(EngineSetParam set_param, EngineSession *session) {
     if (zone_class == 0) continue;
     const int32_t type = find_zone_class(zone_class);
     if (type < 0) continue;
-    const int32_t n = read_zone_polygon(set_param, session, z, edges, coords);
+    int32_t n = read_zone_polygon(set_param, session, z, edges, coords);
     bool added = false;
     if (n > 0) {
       polygon_orient(coords, n);
-      if (check_window_polygon(coords, n, type, -1, checks) >= 0)
-        added = layout_add_window(nullptr, coords, n, type, attribute + 1, z, 0) != nullptr;
+      int32_t check = check_window_polygon(coords, n, type, -1, checks);
+      if (check == CHECK_SELF_INTERSECTS) {  // note 7
+        const int32_t rebuilt = polygon_from_rows(coords, n, std::max(2, resolution / 30));
+        if (rebuilt > 0) {
+          n = rebuilt;
+          polygon_orient(coords, n);
+          check = check_window_polygon(coords, n, type, -1, checks);
+        }
+      }
+      if (check >= 0) added = layout_add_window(nullptr, coords, n, type, attribute + 1, z, 0) != nullptr;
     }
     if (!added) set_param(session, KEY_ZONE_RELEASE, z, 0);
   }
@@ -172,7 +187,7 @@ int analyse_page(int import_zones, int orientation) {
   }
   show_status_text(nullptr);
 
-  if (import_zones && engine && current_layout() != nullptr) import_engine_zones(set_param, session);
+  if (import_zones && engine && current_layout() != nullptr) import_engine_zones(set_param, session, page_resolution(document_state().working_raster));
   else if (import_zones) page_mark_zones_found();
   view_reset();
   layout_snapshot_free();

@@ -1,11 +1,12 @@
 /*
  * page_bars.cpp: print on coloured bars, the edges of tints and the rules along coloured rows,
  * mended on a page the adaptive converter has made bilevel. page_binarize calls them in the
- * order faint marks, bars, row rules (before the bars are measured their light print is white,
+ * order faint marks, bars, mid-tone bars, row rules (before the bars are measured their light print is white,
  * and the row rules are found along the bars that were turned).
  *
  *   read_level_row, level_row                         a page row as grey or brightest channel
  *   print_on_bar, invert_dark_bands                   (note 7)
+ *   print_on_tints                                    (note 16)
  *   row_ink_runs                                      the runs of ink of a bilevel row
  *   clear_faint_marks                                 (note 9)
  *   clear_row_rules                                   (note 10)
@@ -63,6 +64,29 @@
  *     cleared. Rules elsewhere (a ruled table on white, a rule under a heading) stay, as do a
  *     box's thick border and a bar left as converted; a letter that touches a rule keeps its
  *     pixels off the rule's rows.
+ * 16. Mid-tone bars. A header row printed on a mid tone (a green, yellow or grey band under
+ *     black print) converts to white: the converter keeps only the band's edges, as a frame or
+ *     pieces of one, and specks where a scan lights it unevenly; recognition reads the frame's
+ *     sides as "I" and the specks as a row of signs, and the row leaves its table. After the
+ *     bars of note 7 are turned, the page's grey values are measured in tiles of 8 x 8: a tile
+ *     that is even (60 % of its pixels within 16 levels of its mean), whose mean lies at
+ *     least 50 levels below the paper near it (the lightest tile mean within 48 tiles across
+ *     and 16 up and down: a scan's light falls off slowly, and a light stripe lies 20 to 35
+ *     levels below its paper) and above 48 (darker bars convert black) is tinted. A region of
+ *     tinted tiles between 1/6 and 6/10 inch high and at least four times as long and an inch
+ *     long, whose box the band and the print on it (tiles as dark as the band) fill to 65 % (a
+ *     band left aslant by a scan leaves paper in its box's corners), is a band; its stretches
+ *     beside the bars of note 7 (part of a band may convert black where the light falls off)
+ *     are measured each. A stretch's edges are straight lines through the middle of the rows
+ *     where its columns come within 24 levels of the band's (a darker rule along the band stays
+ *     outside), and its print is drawn as note 7 draws a bar's, with what lies within 16
+ *     levels of the band along its edges made paper; where the converter had drawn 70 % of that
+ *     print already (dark print on a light band), only its own strokes that are print stay, so
+ *     that the print keeps the weight the converter gives print on paper. A rule along the band (a run of the
+ *     converted rows there at least 1/8 inch long and on average 8 levels darker than the band)
+ *     is given back as converted, and the converter's strokes along the band's own ends (1/4 of
+ *     its height beyond them) that are no darker than that become paper. These bands are not
+ *     passed to note 10: the rules along them stay.
  */
 #include "app/document/page_bars.h"
 
@@ -161,10 +185,11 @@ namespace {
 /* Note 7: the print of a bar of a converted page told from the bar's own level on the page's
  * brightness and drawn black on white in its place. The bar covers columns x0 .. x1 - 1, column
  * x from row top[x - x0] to row bottom[x - x0], with `fringe` rows of its blurred edges above and
- * below. False (nothing changed) when it holds no print
+ * below, where what is not `fringe_contrast` levels darker than the bar is paper. False (nothing changed) when it holds no print
  * that covers kLeastPrint to kMostPrint % of it. */
 bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0, int32_t x1,
-                  const std::vector<int32_t> &top, const std::vector<int32_t> &bottom, int32_t fringe) {
+                  const std::vector<int32_t> &top, const std::vector<int32_t> &bottom, int32_t fringe,
+                  int32_t fringe_contrast = kBarPrintContrast) {
   const int32_t y0 = std::max(0, *std::min_element(top.begin(), top.end()) - fringe);
   const int32_t y1 = std::min(b.height, *std::max_element(bottom.begin(), bottom.end()) + 1 + fringe);
   if ((b.bits_per_pixel != 8 && b.bits_per_pixel != 24) || x1 > b.width || y1 > b.height) return false;
@@ -236,7 +261,7 @@ bool print_on_bar(Bitmap &b, unsigned char *rows, int32_t row_bytes, int32_t x0,
     // The few rows along its edges: what is not darker than the bar (its blurred edge) is paper.
     for (int32_t y = std::max(y0, t - fringe); y < std::min(y1, bt + 1 + fringe); ++y) {
       if (y >= t && y <= bt) continue;
-      if (bar_end || at(x, y) >= level - kBarPrintContrast)
+      if (bar_end || at(x, y) >= level - fringe_contrast)
         rows[static_cast<size_t>(y) * row_bytes + x / 8] &= static_cast<unsigned char>(~bit);
     }
     for (int32_t y = t; y <= bt; ++y) {
@@ -456,6 +481,230 @@ void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
 }
 
 }  // namespace
+
+namespace {
+
+// Note 16: the tiles of a mid-tone band and their region, on the page's grey values.
+constexpr int32_t kTintContrast = 50;  // levels a band lies below the paper around it, at least
+constexpr int32_t kTintDarkest = 48;   // ... and above black (a darker bar converts black, note 7)
+constexpr int32_t kTintFill = 65;      // % of a band's box that its tiles and print fill
+constexpr int32_t kTintSpread = 16;    // levels either side of a tile's mean ...
+constexpr int32_t kTintEven = 60;      // ... that hold this % of a band's tile at least
+constexpr int32_t kTintEdgeWindow = 24;  // levels either side of a band's own that its rows hold
+constexpr int32_t kTintRule = 125;      // a rule along a band this long at least, 1/1000 inch ...
+constexpr int32_t kTintRuleContrast = 8;  // ... and this many levels darker than the band on average
+constexpr int32_t kTintConverted = 70;  // % of a band's print the converter drew already, to keep its weight
+constexpr int32_t kTintFringeContrast = 16;  // levels below the band that a rule along it lies
+constexpr int32_t kTintPaperReach = 48;  // paper looked for this far across, tiles, a third of it down
+
+}  // namespace
+
+/* Note 16: bars of a mid tone that the converter left white, found on the grey values and their
+ * print drawn as note 7 draws a bar's. */
+void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey, int32_t resolution,
+                    Bitmap *page, std::vector<BarBox> *turned) {
+  if (grey == nullptr || page == nullptr || turned == nullptr) return;
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t tw = width / kBandTile, th = height / kBandTile;
+  if (tw < 4 || th < 4) return;
+  // Each tile's mean level, and whether it is even.
+  std::vector<uint8_t> mean(static_cast<size_t>(tw) * th), even(mean.size());
+  for (int32_t ty = 0; ty < th; ++ty)
+    for (int32_t tx = 0; tx < tw; ++tx) {
+      const uint8_t *g = grey + static_cast<size_t>(ty) * kBandTile * width + static_cast<size_t>(tx) * kBandTile;
+      // The eight bytes of a tile's row summed in one word: pairs, then fours, then all.
+      uint64_t sum = 0;
+      for (int32_t y = 0; y < kBandTile; ++y) {
+        uint64_t v;
+        std::memcpy(&v, g + static_cast<size_t>(y) * width, sizeof v);
+        v = (v & 0x00FF00FF00FF00FFull) + ((v >> 8) & 0x00FF00FF00FF00FFull);
+        v = (v & 0x0000FFFF0000FFFFull) + ((v >> 16) & 0x0000FFFF0000FFFFull);
+        sum += (v & 0xFFFFFFFFull) + (v >> 32);
+      }
+      const int32_t m = static_cast<int32_t>(sum / (kBandTile * kBandTile));
+      mean[static_cast<size_t>(ty) * tw + tx] = static_cast<uint8_t>(m);
+      if (m < kTintDarkest || m + kTintContrast > 255) continue;  // never tinted: evenness not needed
+      int32_t near = 0;
+      for (int32_t y = 0; y < kBandTile; ++y)
+        for (int32_t k = 0; k < kBandTile; ++k) near += std::abs(g[static_cast<size_t>(y) * width + k] - m) <= kTintSpread ? 1 : 0;
+      even[static_cast<size_t>(ty) * tw + tx] = 100 * near >= kTintEven * kBandTile * kBandTile ? 1 : 0;
+    }
+  // The paper near each tile: the lightest tile mean within kTintPaperReach tiles across and a
+  // third of that up and down (the light of a scan falls off slowly across the page); the
+  // greatest of a sliding window, by the indexes of its falling maxima.
+  auto window_max = [](const uint8_t *in, size_t step, int32_t n, int32_t reach, uint8_t *out, size_t out_step,
+                       std::vector<int32_t> &queue) {
+    queue.clear();
+    size_t head = 0;
+    for (int32_t i = 0, next = 0; i < n; ++i) {
+      for (; next < n && next <= i + reach; ++next) {
+        while (queue.size() > head && in[static_cast<size_t>(queue.back()) * step] <= in[static_cast<size_t>(next) * step])
+          queue.pop_back();
+        queue.push_back(next);
+      }
+      while (queue[head] < i - reach) ++head;
+      out[static_cast<size_t>(i) * out_step] = in[static_cast<size_t>(queue[head]) * step];
+    }
+  };
+  std::vector<uint8_t> across(mean.size()), paper(mean.size());
+  std::vector<int32_t> queue;
+  for (int32_t ty = 0; ty < th; ++ty)
+    window_max(&mean[static_cast<size_t>(ty) * tw], 1, tw, kTintPaperReach, &across[static_cast<size_t>(ty) * tw], 1, queue);
+  for (int32_t tx = 0; tx < tw; ++tx)
+    window_max(&across[static_cast<size_t>(tx)], static_cast<size_t>(tw), th, kTintPaperReach / 3,
+               &paper[static_cast<size_t>(tx)], static_cast<size_t>(tw), queue);
+  auto tinted = [&](int32_t tx, int32_t ty) {
+    const size_t i = static_cast<size_t>(ty) * tw + tx;
+    return even[i] && mean[i] >= kTintDarkest && mean[i] + kTintContrast <= paper[i];
+  };
+  // Note 16: the print of a band's columns x0 .. x1 - 1 (within rows y0 .. y1 - 1, its level
+  // given) drawn black on white; its own ends' blurred strokes cleared.
+  auto print_on_stretch = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t level, bool own_left,
+                              bool own_right) {
+    // Each column's band: its rows within kTintEdgeWindow levels of the band's, from the first
+    // to the last (a rule along the band, darker, stays outside); straight edges through the
+    // middle edge rows of its two halves.
+    const int32_t n = x1 - x0;
+    std::vector<int32_t> top(static_cast<size_t>(n), -1), bottom(static_cast<size_t>(n), -1);
+    auto off_band = [&](int32_t x, int32_t y) {
+      return std::abs(grey[static_cast<size_t>(y) * width + x] - level) > kTintEdgeWindow;
+    };
+    for (int32_t x = x0; x < x1; ++x) {
+      int32_t a = y0, z = y1 - 1;
+      while (a < y1 && off_band(x, a)) ++a;
+      while (z > a && off_band(x, z)) --z;
+      if (a < z) top[static_cast<size_t>(x - x0)] = a, bottom[static_cast<size_t>(x - x0)] = z;
+    }
+    auto median_of = [&](const std::vector<int32_t> &edge, int32_t from, int32_t to) {
+      std::vector<int32_t> v;
+      for (int32_t i = from; i < to; ++i)
+        if (edge[static_cast<size_t>(i)] >= 0) v.push_back(edge[static_cast<size_t>(i)]);
+      if (v.empty()) return -1;
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    const int32_t middle = n / 2;
+    const int32_t t0 = median_of(top, 0, middle), t1 = median_of(top, middle, n);
+    const int32_t b0 = median_of(bottom, 0, middle), b1 = median_of(bottom, middle, n);
+    if (t0 < 0 || t1 < 0 || b0 < 0 || b1 < 0) return;
+    const int32_t c0 = n / 4, c1 = std::max(c0 + 1, 3 * n / 4);
+    std::vector<int32_t> bar_top(static_cast<size_t>(n)), bar_bottom(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      auto on_line = [&](int32_t v0, int32_t v1) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v0 + static_cast<int64_t>(v1 - v0) * (i - c0) / (c1 - c0), 0, height - 1));
+      };
+      bar_top[static_cast<size_t>(i)] = on_line(t0, t1), bar_bottom[static_cast<size_t>(i)] = on_line(b0, b1);
+    }
+    const int32_t bh = (b0 + b1 - t0 - t1) / 2 + 1;
+    if (bh < dpi / 20 || bh > dpi * 6 / 10) return;
+    const int32_t fringe = std::max(3, bh / kBarFringe);
+    // The converted rows along the band's edges, kept to give back the rules drawn there.
+    const int32_t r0 = std::max(0, *std::min_element(bar_top.begin(), bar_top.end()) - fringe);
+    const int32_t r1 = std::min(height, *std::max_element(bar_bottom.begin(), bar_bottom.end()) + fringe + 1);
+    std::vector<unsigned char> before(rows + static_cast<size_t>(r0) * row_bytes, rows + static_cast<size_t>(r1) * row_bytes);
+    if (!print_on_bar(*page, rows, row_bytes, x0, x1, bar_top, bar_bottom, fringe, kTintFringeContrast)) return;
+    // Where the converter drew the print already (dark print on a light band), its strokes keep
+    // their weight: the print drawn here only clears what is not print (the frame, the specks).
+    auto bit = [&](const unsigned char *row, int32_t x) { return (row[x / 8] & (0x80 >> (x % 8))) != 0; };
+    int64_t drawn = 0, kept = 0;
+    for (int32_t y = r0; y < r1; ++y) {
+      const unsigned char *now = rows + static_cast<size_t>(y) * row_bytes;
+      const unsigned char *was = before.data() + static_cast<size_t>(y - r0) * row_bytes;
+      for (int32_t x = x0; x < x1; ++x)
+        if (bit(now, x)) ++drawn, kept += bit(was, x) ? 1 : 0;
+    }
+    if (100 * kept >= kTintConverted * drawn) {
+      for (int32_t y = r0; y < r1; ++y) {
+        unsigned char *now = rows + static_cast<size_t>(y) * row_bytes;
+        const unsigned char *was = before.data() + static_cast<size_t>(y - r0) * row_bytes;
+        for (int32_t x = x0; x < x1; ++x)
+          if (!bit(was, x)) now[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+      }
+    }
+    // A rule along the band (a ruled table's border): a run of the converted rows at least
+    // kTintRule long and darker than the band on average, given back where it ran.
+    const int32_t least = std::max(8, dpi * kTintRule / 1000);
+    for (int32_t y = r0; y < r1; ++y) {
+      const unsigned char *old_row = before.data() + static_cast<size_t>(y - r0) * row_bytes;
+      row_ink_runs(old_row, width, [&](int32_t a, int32_t z) {
+        if (z - a < least || z <= x0 || a >= x1) return;
+        int64_t sum = 0;
+        for (int32_t x = a; x < z; ++x) sum += grey[static_cast<size_t>(y) * width + x];
+        if (sum >= static_cast<int64_t>(level - kTintRuleContrast) * (z - a)) return;
+        for (int32_t x = a; x < z; ++x)
+          rows[static_cast<size_t>(y) * row_bytes + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      });
+    }
+    // The converter's strokes along the band's blurred ends (its frame's sides) are paper.
+    for (int32_t side = 0; side < 2; ++side) {
+      if (!(side == 0 ? own_left : own_right)) continue;
+      const int32_t i = side == 0 ? 0 : n - 1;
+      for (int32_t k = 1; k <= 2 * fringe; ++k) {
+        const int32_t x = side == 0 ? x0 - k : x1 - 1 + k;
+        if (x < 0 || x >= width) break;
+        for (int32_t y = std::max(0, bar_top[static_cast<size_t>(i)] - fringe);
+             y <= std::min(height - 1, bar_bottom[static_cast<size_t>(i)] + fringe); ++y)
+          if (grey[static_cast<size_t>(y) * width + x] >= level - kTintFringeContrast)
+            rows[static_cast<size_t>(y) * row_bytes + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+      }
+    }
+  };
+  // Regions of tinted tiles (4-connected) shaped as bars.
+  std::vector<int32_t> mark(mean.size(), 0), stack;
+  int32_t region = 0;
+  for (int32_t start = 0; start < tw * th; ++start) {
+    if (mark[static_cast<size_t>(start)] != 0 || !tinted(start % tw, start / tw)) continue;
+    ++region;
+    int32_t l = tw, r = -1, t = th, b = -1, tiles = 0;
+    int64_t level_sum = 0;
+    mark[static_cast<size_t>(start)] = region;
+    grid_regions::grow_region(
+        tw, th, start, stack,
+        [&](int32_t j) {
+          if (mark[static_cast<size_t>(j)] != 0 || !tinted(j % tw, j / tw)) return false;
+          mark[static_cast<size_t>(j)] = region;
+          return true;
+        },
+        [&](int32_t tx, int32_t ty) {
+          l = std::min(l, tx), r = std::max(r, tx), t = std::min(t, ty), b = std::max(b, ty);
+          ++tiles, level_sum += mean[static_cast<size_t>(ty) * tw + tx];
+        });
+    const int32_t w = (r - l + 1) * kBandTile, h = (b - t + 1) * kBandTile;
+    if (h < dpi / 6 || h > dpi * 6 / 10 || w < std::max(4 * h, dpi)) continue;
+    // The box filled by the band and the print on it (tiles as dark as the band or darker).
+    int32_t filled = 0;
+    for (int32_t ty = t; ty <= b; ++ty)
+      for (int32_t tx = l; tx <= r; ++tx) {
+        const size_t i = static_cast<size_t>(ty) * tw + tx;
+        filled += mark[i] == region || mean[i] + kTintContrast <= paper[i] ? 1 : 0;
+      }
+    if (100 * filled < kTintFill * (r - l + 1) * (b - t + 1)) continue;
+    // The band's stretches beside the bars of note 7 (where the scan's light falls off, part of a
+    // band may convert black and be turned already).
+    const int32_t y0 = std::max(0, (t - 1) * kBandTile), y1 = std::min(height, (b + 2) * kBandTile);
+    std::vector<std::pair<int32_t, int32_t>> stretches = {{l * kBandTile, (r + 1) * kBandTile}};
+    for (const BarBox &bar : *turned) {
+      if (bar.bottom <= y0 || y1 <= bar.top) continue;
+      std::vector<std::pair<int32_t, int32_t>> rest;
+      for (const auto &[from, to] : stretches) {
+        if (bar.right <= from || to <= bar.left) {
+          rest.push_back({from, to});
+          continue;
+        }
+        if (from < bar.left) rest.push_back({from, bar.left});
+        if (bar.right < to) rest.push_back({bar.right, to});
+      }
+      stretches.swap(rest);
+    }
+    const int32_t level = static_cast<int32_t>(level_sum / tiles);
+    for (const auto &[x0, x1] : stretches) {
+      if (x1 - x0 < 2 * h) continue;
+      const bool own_left = x0 == l * kBandTile, own_right = x1 == (r + 1) * kBandTile;
+      print_on_stretch(x0, x1, y0, y1, level, own_left, own_right);
+    }
+  }
+}
 
 /* Note 9: the marks of a converted page that are no darker than the paper around them (the
  * edges of striped rows and tinted cells, which the converter makes into rows of dashes)

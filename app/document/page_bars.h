@@ -7,6 +7,7 @@
  *   level_row            the same into the caller's buffer
  *   BarBox               a bar whose print was made black on white
  *   invert_dark_bands    print on bars made black on white (note 7)
+ *   print_on_tints       print on mid-tone bars that converted white made black on white (note 16)
  *   clear_faint_marks    the edges of tints and pieces of light rules cleared (note 9)
  *   clear_row_rules      the rules along coloured rows cleared (note 10)
  *
@@ -46,6 +47,12 @@ void level_row(const Bitmap &b, int32_t y, std::vector<uint8_t> &raw, uint8_t *o
  * page they were converted from, `turned` gets the bars whose print was turned. */
 void invert_dark_bands(unsigned char *rows, int32_t width, int32_t height, int32_t resolution, Bitmap *page,
                        std::vector<BarBox> *turned);
+
+/* The bars of a mid tone that the converter left white (their edges as strokes, their print
+ * with specks), found on the page's grey values (`grey`, width x height, black 0), their print
+ * drawn black on white; bars that overlap `turned` are left alone, the new ones are added to it. */
+void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const uint8_t *grey, int32_t resolution,
+                    Bitmap *page, std::vector<BarBox> *turned);
 
 /* The marks no darker than the paper around them cleared; `grey` holds the page's grey values
  * (black 0), width x height. */

@@ -51,8 +51,9 @@
  *     near where it was drawn; interpolation between the nearest 2 x 2 pixels spreads it into a
  *     soft ridge that converts bold, closing counters and joining letters. An enlarged page is
  *     not smoothed (note 1): the interpolation has evened out its grain already.
- *  7, 9, 10. Print on coloured bars, the edges of tints and the rules along coloured rows are
- *     mended after conversion by page_bars.cpp (its notes 7, 9 and 10).
+ *  7, 9, 10, 16. Print on coloured bars, the edges of tints, the rules along coloured rows and
+ *     print on mid-tone bars are mended after conversion by page_bars.cpp (its notes 7, 9, 10
+ *     and 16).
  *  8. Photographs. The adaptive converter turns a photograph's texture into specks and strokes
  *     that zoning takes for print and recognition reads as rows of wrong letters. Before
  *     conversion they are found on the grey values: tiles of about 1/8 inch that are less than
@@ -810,6 +811,11 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
       page_bars::invert_dark_bands(rows, b.width, b.height, b.x_res, &b, &bars);
     } catch (const std::bad_alloc &) {
       // without memory for the bars' measurement, they stay as converted
+    }
+    try {
+      page_bars::print_on_tints(rows, b.width, b.height, grey.get(), b.x_res, &b, &bars);
+    } catch (const std::bad_alloc &) {
+      // without memory for the measurement, mid-tone bars stay as converted
     }
     try {
       page_bars::clear_row_rules(rows, b.width, b.height, b.x_res, bars);

@@ -1,7 +1,7 @@
 // realdocs_bench: the real-document set: typeset pages nobody here drew, read through an
 // unattended run of the program, through the engine alone and through Tesseract, in one run.
 //
-//   realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR
+//   realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR | --make-tables DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
 //                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR
 //
@@ -20,7 +20,9 @@
 // columns with footnotes, code and marginal notes from still other documents in grey and colour at
 // 96 and 100 dpi (kSmallPrintSources). --make-thresholded writes pages of still other documents
 // worn as scans and thresholded at 120, 150 and 200 dpi (kThresholdedSources): thin strokes
-// broken by the threshold. Nothing of these sets is kept in the repository: they are made at
+// broken by the threshold. --make-tables writes the set's table pages and two more pages of
+// coloured bands and stripes (stacked tables, header bands of light and dark colours), worn as
+// scans at 150 to 200 dpi (kTableSources). Nothing of these sets is kept in the repository: they are made at
 // bench time.
 //
 // Reading a folder prints, page by page and by group (kind of document, resolution, colour,
@@ -242,11 +244,29 @@ struct SetPlan {
   bool every_variant = false;  // each source in all the variants, not two of them
 };
 
+// The table set (--make-tables): the set's table sources and two more pages of coloured bands,
+// worn as scans, grey and colour, at 150 to 200 dpi: to work on header bands, stripes and cell
+// order without tuning on the held-out set's table pages.
+const Source kTableSources[] = {
+    {"bands", nullptr, 1, Kind::kTable},         {"stripes", nullptr, 1, Kind::kTable},
+    {"accounts", nullptr, 1, Kind::kTable},      {"stock", nullptr, 1, Kind::kTable},
+    {"booktabs", "latex/booktabs/booktabs.pdf", 4, Kind::kTable},
+    {"colortbl", "latex/colortbl/colortbl.pdf", 5, Kind::kTable},
+};
+
+const Variant kTableVariants[] = {
+    {"g150s", 150, false, 75, true, Wear::kScan},
+    {"g180s", 180, false, 80, true, Wear::kScan},
+    {"c200su", 200, true, 70, false, Wear::kScan},
+};
+
 const SetPlan kSet = {kSources, int(std::size(kSources)), kVariants, int(std::size(kVariants))};
 const SetPlan kHeldOut = {kHeldOutSources, int(std::size(kHeldOutSources)), kHeldOutVariants,
                           int(std::size(kHeldOutVariants))};
 const SetPlan kSmallPrint = {kSmallPrintSources, int(std::size(kSmallPrintSources)), kSmallPrintVariants,
                              int(std::size(kSmallPrintVariants)), true};
+const SetPlan kTables = {kTableSources, int(std::size(kTableSources)), kTableVariants,
+                          int(std::size(kTableVariants)), true};
 const SetPlan kThresholded = {kThresholdedSources, int(std::size(kThresholdedSources)), kThresholdedVariants,
                               int(std::size(kThresholdedVariants)), true};
 
@@ -348,6 +368,19 @@ std::string html_document(const std::string &name) {
     html += prose_paragraphs(4, 1, "background: #fff2cc");
     html += table_html("#7f6000", "#ffe699", "#f2f2f2", true);
     html += prose_paragraphs(5, 1);
+  } else if (name == "accounts") {
+    // Two tables one under the other with only a caption between them.
+    html += "<p style=\"font-size: 16pt; color: #548235\"><b>Accounts by quarter</b></p>\n";
+    html += prose_paragraphs(0, 1);
+    html += table_html("#a9d08e", "#000000", "#e2efd9", false);
+    html += "<p style=\"font-size: 8pt\">Second half of the year:</p>\n";
+    html += table_html("#548235", "#ffffff", "#ededed", false);
+    html += prose_paragraphs(4, 1);
+  } else if (name == "stock") {
+    html += "<p style=\"font-size: 18pt; color: #ffffff; background: #7030a0\"><b>Stock held at the depots</b></p>\n";
+    html += table_html("#ffc000", "#000000", "#fff2cc", true);
+    html += prose_paragraphs(2, 2, "font-size: 9pt");
+    html += table_html("#4472c4", "#ffffff", "#d9e1f2", true);
   } else if (name == "newspaper") {
     html += "<p style=\"font-size: 26pt; font-family: 'Liberation Sans'\"><b>Old pier to close for repairs</b></p>\n";
     html += "<p>" + photo("Storm.jpg", 600, 400, nullptr) + "</p>\n";
@@ -893,7 +926,7 @@ int bench(const Options &o) {
   std::map<std::string, Score[3]> groups;
   Score all[3];
   auto kind_of = [](const std::string &source) {
-    for (const SetPlan *plan : {&kSet, &kHeldOut, &kSmallPrint, &kThresholded})
+    for (const SetPlan *plan : {&kSet, &kHeldOut, &kSmallPrint, &kThresholded, &kTables})
       for (int i = 0; i < plan->source_count; ++i)
         if (source == plan->sources[i].name) return std::string(kind_name(plan->sources[i].kind));
     return std::string("?");
@@ -987,6 +1020,7 @@ int main(int argc, char **argv) {
     else if (a == "--make-held-out") ok = value(&make), plan = &kHeldOut;
     else if (a == "--make-small-print") ok = value(&make), plan = &kSmallPrint;
     else if (a == "--make-thresholded") ok = value(&make), plan = &kThresholded;
+    else if (a == "--make-tables") ok = value(&make), plan = &kTables;
     else if (a == "--data") ok = value(&o.data);
     else if (a == "--program") ok = value(&o.program);
     else if (a == "--only") ok = value(&o.only);
@@ -1001,7 +1035,7 @@ int main(int argc, char **argv) {
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR | --make-thresholded DIR\n"
+                   "usage: realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR | --make-thresholded DIR | --make-tables DIR\n"
                    "       realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show] "
                    "[--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR\n");
       return 2;

@@ -30,7 +30,9 @@
  *     are no names) on one side of a table group, within its rows, that share half their
  *     rows with a block of the group and have no free block between them and the group, join
  *     it, so that its rows read with their names; three of them at least on that side, fewer is a
- *     note set beside the table.
+ *     note set beside the table. Names of rows set close (a worn scan at 150 dpi) come joined two
+ *     or three to a block: a block of up to eight character sizes high counts as names when the
+ *     rows of the group's blocks cover 60 % of its rows; a taller one is a column of text.
  */
 #include "engine/layout/table_groups.h"
 
@@ -282,16 +284,30 @@ bool Grouping::take_row_labels(int t) {
     }
     return false;
   };
+  // Whether a block of several lines stands on the group's rows: they cover 60 % of its rows.
+  auto on_rows = [&](const LayoutComponent &k) {
+    const int h = k.bottom - k.top;
+    if (h <= 0 || h > 1024) return false;
+    std::vector<uint8_t> covered(static_cast<size_t>(h), 0);
+    for (int m = g.first_member; m >= 0; m = B(m)->next_sibling) {
+      const LayoutComponent *r = B(m);
+      for (int y = std::max(r->top, k.top); y < std::min(r->bottom, k.bottom); ++y) covered[static_cast<size_t>(y - k.top)] = 1;
+    }
+    int n = 0;
+    for (uint8_t c : covered) n += c;
+    return 10 * n >= 6 * h;
+  };
   std::vector<int> labels[2];  // left of the group, right of it
   for (int k = pool_first(blocks_); k >= 0; k = pool_next(blocks_, k)) {
     const LayoutComponent b = *B(k);
-    if (k == t || b.parent != -1 || b.type != BLOCK_TEXT || b.bottom - b.top > 3 * s) continue;
+    const bool tall = b.bottom - b.top > 3 * s;
+    if (k == t || b.parent != -1 || b.type != BLOCK_TEXT || b.bottom - b.top > 8 * s) continue;
     if (3 * b.size < 2 * s) continue;  // a row of dots (leaders) or specks, no name
     if (b.top < g.top - s / 2 || b.bottom > g.bottom + s / 2 || signed_gap(b.left, b.right, g.left, g.right) < 0)
       continue;
     const bool left = b.right <= g.left;
     const int from = left ? b.right : g.right, to = left ? g.left : b.left;
-    if (!on_row(b) || intruded(k, t, from, to, b.top, b.bottom, true)) continue;
+    if (!(tall ? on_rows(b) : on_row(b)) || intruded(k, t, from, to, b.top, b.bottom, true)) continue;
     labels[left ? 0 : 1].push_back(k);
   }
   bool taken = false;

@@ -578,6 +578,87 @@ TEST_F(PageBinarizeTest, DarkEndsOfABlueRowAreNotPrint) {
   EXPECT_EQ(text, "test row 7");
 }
 
+// A header row on a mid-tone band (grey 140 under black print), aslant and lit unevenly as a scan
+// leaves it, with the grain of a scan: the converter leaves the band white with its edges drawn
+// as a frame, whose sides were read as "I". The band's print stays black, its frame and the
+// strokes at its ends go; the border rule of a ruled table along the band's top stays whole;
+// a light stripe (222 on 236) is no band and keeps its print as converted.
+TEST_F(PageBinarizeTest, PrintOnMidToneBandsLosesTheBandsFrame) {
+  const int width = 1400, height = 360, top = 120, band = 90, left = 100, right = 1300, drop = 14;
+  const struct {
+    const char *what;
+    int level;
+    bool ruled;
+  } cases[] = {
+      {"mid-tone band", 140, false},
+      {"mid-tone band under a ruled table's border", 150, true},
+      {"light stripe", 222, false},
+  };
+  for (const auto &c : cases) {
+    add_page();
+    quillora_test::BilevelImage ink(width, height, 300);
+    quillora_test::TextRenderer r(quillora_test::font_file(), 40);
+    r.draw(ink, left + 20, top + 60, "Region");
+    r.draw(ink, left + 600, top + 60, "Orders");
+    r.draw(ink, left + 950, top + 60, "Revenue");
+    std::mt19937 rng(11);
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    auto shift = [&](int x) { return drop * x / width; };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int yy = y - shift(x);  // the band's own row
+        int v = yy >= top && yy < top + band && x >= left && x < right ? c.level : 236;
+        if (c.ruled && yy >= top - 3 && yy < top && x >= left && x < right) v = 30;
+        if (yy >= 0 && ink.pixel(x, yy)) v = 25;
+        v = v * (100 - 12 * x / width) / 100 + static_cast<int>(rng() % 9) - 4;  // darker to the right
+        grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+    set_grey_bitmap(grey, width, height, 8, 300);
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
+    auto on = [&](int x, int y) {
+      return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
+    };
+    int letters = 0, ink_pixels = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int yy = y - shift(x);
+        if (yy < 0 || !ink.pixel(x, yy)) continue;
+        ++ink_pixels;
+        letters += on(x, y) ? 1 : 0;
+      }
+    EXPECT_GT(letters, ink_pixels * 9 / 10) << c.what;
+    if (c.level > 200) continue;
+    // Along the band's bottom edge, and its top where no rule runs, between the words: paper.
+    const int gap_from = left + 320, gap_to = left + 560;
+    for (int edge : {top + band, c.ruled ? -1 : top}) {
+      if (edge < 0) continue;
+      int black = 0;
+      for (int x = gap_from; x < gap_to; ++x)
+        for (int dy = -6; dy <= 6; ++dy) black += on(x, edge + shift(x) + dy) ? 1 : 0;
+      EXPECT_LT(black, (gap_to - gap_from) / 10) << c.what << ": edge at " << edge;
+    }
+    // No stroke down the band's ends.
+    for (int x0 : {left - 8, right - 8}) {
+      int tall = 0;
+      for (int x = x0; x < x0 + 16; ++x) {
+        int run = 0;
+        for (int y = top + 10; y < top + band - 10; ++y) run += on(x, y + shift(x)) ? 1 : 0;
+        tall = std::max(tall, run);
+      }
+      EXPECT_LT(tall, band / 3) << c.what << ": end at " << x0;
+    }
+    if (c.ruled) {
+      int rule = 0;
+      for (int x = left + 10; x < right - 10; ++x) {
+        bool any = false;
+        for (int dy = -5; dy <= 2 && !any; ++dy) any = on(x, top + shift(x) + dy);
+        rule += any ? 1 : 0;
+      }
+      EXPECT_GT(rule, (right - left - 20) * 95 / 100) << c.what;
+    }
+  }
+}
+
 // A grey page with a column of print beside a photograph (a shaded, grainy scene with a horizon
 // band): the photograph becomes a solid block that zoning makes a picture zone (and a halftone of
 // the page in the rows the outputs cut their pictures from), no text zone

@@ -4,6 +4,7 @@
  *   polygon_compact, polygon_self_intersects, polygon_contains_point
  *   side_crossings, polygon_side_relation, polygon_relation
  *   polygon_edge_crossings, polygon_edge_table, polygon_area_centre
+ *   polygon_from_rows
  *
  * Notes
  *  1. Indexes of sides wrap: the extent end of side n - 2 is c(0), the line of side n - 1 is
@@ -20,6 +21,12 @@
  *  4. Two polygons whose bounding boxes neither overlap nor touch are disjoint without a look at
  *     their sides; the zone set relates every new window to every window there, so most pairs
  *     end here.
+ *  5. Rebuilding an outline from its rows. An outline whose sides touch (a slit a few rows high
+ *     cut into a zone, its two sides on one row) is cut into bands between the rows where it
+ *     turns; each band must be one stretch, and bands lower than `sliver` rows are dropped (the
+ *     band above is taken down to the next one). What is left must join band to band; its
+ *     outline is written anew: the first band's top, the right ends down, the last band's bottom
+ *     and the left ends up. -1 leaves the values as they were.
  */
 #include "app/document/zones/polygon_geometry.h"
 
@@ -316,4 +323,62 @@ extern "C" int32_t polygon_area_centre(const int16_t *c, int32_t n, int32_t *out
   }
   if (!halving_coordinate(c, n, 1, out_y) || !halving_coordinate(c, n, 0, out_x)) return -1;
   return 0;
+}
+
+/* Note 5. */
+extern "C" int32_t polygon_from_rows(int16_t *c, int32_t n, int32_t sliver) {
+  if (!valid_polygon(c, n)) return -1;
+  // The rows where the outline turns, sorted and made unique.
+  int32_t rows[POLYGON_MAX_VALUES / 2];
+  int32_t row_count = 0;
+  for (int32_t k = 1; k < n; k += 2) rows[row_count++] = c[k];
+  std::sort(rows, rows + row_count);
+  row_count = static_cast<int32_t>(std::unique(rows, rows + row_count) - rows);
+  if (row_count < 2) return -1;
+  // Each band between two such rows: the one stretch that the vertical sides crossing its middle
+  // close (side at x = c(2e) from y = c(2e - 1) to y = c(2e + 1)); slivers dropped.
+  struct Band {
+    int32_t top, bottom, left, right;
+  };
+  Band bands[POLYGON_MAX_VALUES / 2];
+  int32_t band_count = 0;
+  for (int32_t j = 0; j + 1 < row_count; ++j) {
+    const int32_t top = rows[j], bottom = rows[j + 1];
+    if (bottom - top < sliver) continue;
+    int32_t crossing[POLYGON_MAX_VALUES / 2];
+    int32_t crossings = 0;
+    for (int32_t e = 0; e < n; e += 2) {
+      const int32_t from = value_at(c, n, e - 1), to = value_at(c, n, e + 1);
+      if (std::min(from, to) <= top && bottom <= std::max(from, to) && from != to) crossing[crossings++] = c[e];
+    }
+    if (crossings != 2) return -1;  // no stretch, or more than one: not one window's rows
+    const Band b{top, bottom, std::min(crossing[0], crossing[1]), std::max(crossing[0], crossing[1])};
+    if (band_count > 0) {
+      Band &last = bands[band_count - 1];
+      if (b.right <= last.left || last.right <= b.left) return -1;  // pieces that do not join
+      if (b.left == last.left && b.right == last.right) {
+        last.bottom = b.bottom;
+        continue;
+      }
+      if (b.top != last.bottom) last.bottom = b.top;  // a dropped sliver closed up
+    }
+    bands[band_count++] = b;
+  }
+  if (band_count == 0) return -1;
+  int32_t pairs = 2;
+  for (int32_t j = 1; j < band_count; ++j)
+    pairs += (bands[j].right != bands[j - 1].right ? 1 : 0) + (bands[j].left != bands[j - 1].left ? 1 : 0);
+  if (2 * pairs > n) return -1;
+  // The outline: the top side from the first band's left, down the right side, the bottom side
+  // and up the left side; each (x, y) pair starts a horizontal side.
+  int32_t m = 0;
+  c[m++] = static_cast<int16_t>(bands[0].left), c[m++] = static_cast<int16_t>(bands[0].top);
+  for (int32_t j = 1; j < band_count; ++j)
+    if (bands[j].right != bands[j - 1].right)
+      c[m++] = static_cast<int16_t>(bands[j - 1].right), c[m++] = static_cast<int16_t>(bands[j].top);
+  c[m++] = static_cast<int16_t>(bands[band_count - 1].right), c[m++] = static_cast<int16_t>(bands[band_count - 1].bottom);
+  for (int32_t j = band_count - 1; j >= 1; --j)
+    if (bands[j].left != bands[j - 1].left)
+      c[m++] = static_cast<int16_t>(bands[j].left), c[m++] = static_cast<int16_t>(bands[j].top);
+  return m;
 }

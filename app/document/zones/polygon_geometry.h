@@ -21,6 +21,8 @@
  *   polygon_edge_crossings   the crossing nearest to a segment's start (for the union walk)
  *   polygon_edge_table       cumulative area table along one axis; the area in 1,024 px units
  *   polygon_area_centre      the point that halves the area in x and in y
+ *   polygon_from_rows        an outline whose sides touch rebuilt from its bands of rows, bands
+ *                            lower than a sliver dropped; the new count or -1 (c unchanged)
  *
  * "Parity" p selects the sides with index k mod 2 = p: p = 1 (vertical sides) is what a
  * horizontal segment crosses, p = 0 what a vertical one crosses. All arithmetic is on 32-bit
@@ -74,6 +76,9 @@ int32_t polygon_edge_crossings(const int16_t *c, int32_t n, int32_t start, int32
 int32_t polygon_edge_table(const int16_t *c, int32_t n, PolygonEdgeEntry *table, int32_t axis);
 /* 0, or -1 for an odd n, n below 2 or more than POLYGON_MAX_VALUES values. */
 int32_t polygon_area_centre(const int16_t *c, int32_t n, int32_t *out_x, int32_t *out_y);
+/* The new count (at most n), or -1 when the bands are not one stretch each, do not join or
+ * would need more than n values. */
+int32_t polygon_from_rows(int16_t *c, int32_t n, int32_t sliver);
 
 #ifdef __cplusplus
 }

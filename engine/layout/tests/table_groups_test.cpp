@@ -1,6 +1,6 @@
 // Finding table groups: a grid of small text blocks becomes a table group that owns the rules inside
-// it (and, in the structure pass, a table of cells), a block far below it stays out, a column of
-// paragraphs stays text, the raggedness of a node's column profile, and memory failures of the pass.
+// it (and, in the structure pass, a table of cells), a block far below it stays out, row labels
+// of one or two lines join it, a column of paragraphs stays text, the raggedness of a node's column profile, and memory failures of the pass.
 #include "engine/interface/engine_error.h"
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_errors.h"
@@ -118,6 +118,33 @@ TEST_F(TableGroupsTest, RowLabelsBesideATableGroupJoinIt) {
     for (int m = g->first_member; m >= 0; m = b(m)->next_sibling) last = m, ++count;
     EXPECT_EQ(count, g->member_count);
     EXPECT_EQ(last, g->last_member);
+  }
+}
+
+// Names of a table's rows joined two by two into blocks of two lines (rows set close, as a worn
+// scan at 150 dpi leaves them) join the group as one-line names do; a block of many lines beside
+// the group (a column of text) does not.
+TEST_F(TableGroupsTest, RowLabelsOfTwoLinesJoinTheGroup) {
+  for (const bool paragraph : {false, true}) {
+    SCOPED_TRACE(paragraph);
+    free_pools();
+    make_pools();
+    std::vector<int> labels;
+    for (int r = 0; r < 8; ++r) {
+      const int top = 100 + 40 * r, bottom = top + 26;
+      for (int k = 0; k < 4; ++k) make_block(letters(3, 940 + 300 * k, top, bottom, 14), BLOCK_TEXT, 18);
+      if (!paragraph && r % 2 == 1) {  // rows r - 1 and r in one block of two lines
+        labels.push_back(make_block(join(letters(7, 10, top - 40, bottom - 40, 18), letters(7, 10, top, bottom, 18)),
+                                    BLOCK_TEXT, 18));
+      }
+    }
+    if (paragraph) labels.push_back(make_block(letters(7, 10, 100, 400, 18), BLOCK_TEXT, 18));
+    ASSERT_EQ(find_groups(), 0);
+    int group = -1;
+    for (int k : pool_indexes(blocks_))
+      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    ASSERT_GE(group, 0);
+    for (int k : labels) EXPECT_EQ(b(k)->parent, paragraph ? -1 : group);
   }
 }
 

@@ -62,6 +62,40 @@ TEST(PolygonSelfIntersects, FindsTouchingCrossingAndOverlappingSides) {
   }
 }
 
+// An engine zone with a slit five rows high cut into it (its sides on one row touch, so the
+// window checks refuse it) is rebuilt without the slit; outlines that are not one stretch a row
+// are left alone.
+TEST(PolygonFromRows, RebuildsOutlinesWithASlit) {
+  const Poly slit = {872, 666, 1654, 708, 1091, 666, 0, 344, 1654, 661};
+  struct Case {
+    Poly in;
+    int32_t sliver;
+    Poly out;  // empty: -1, the values unchanged
+  };
+  const Case cases[] = {
+      {slit, 6, {0, 344, 1654, 708, 1091, 666}},  // the slit dropped, the rows below it kept
+      {slit, 1, {}},                              // kept, the slit parts the zone in two
+      {kHexagonL, 2, kHexagonL},
+      {{0, 0, 10, 10}, 2, {0, 0, 10, 10}},
+      {{0, 0, 10, 80, 20, 0, 30, 100}, 2, {}},    // a U: two stretches in its upper rows
+      {{0, 0, 50, 3, 100, 40}, 6, {0, 3, 100, 40}},  // a three-row tab on top dropped
+  };
+  ASSERT_EQ(polygon_self_intersects(slit.data(), static_cast<int32_t>(slit.size())), -1);
+  for (const Case &c : cases) {
+    Poly p = c.in;
+    const int32_t n = polygon_from_rows(p.data(), static_cast<int32_t>(p.size()), c.sliver);
+    if (c.out.empty()) {
+      EXPECT_EQ(n, -1) << ::testing::PrintToString(c.in);
+      EXPECT_EQ(p, c.in);
+      continue;
+    }
+    ASSERT_GT(n, 0) << ::testing::PrintToString(c.in);
+    p.resize(static_cast<size_t>(n));
+    EXPECT_EQ(p, c.out) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(polygon_self_intersects(p.data(), n), 0) << ::testing::PrintToString(c.in);
+  }
+}
+
 TEST(PolygonContainsPoint, LocatesPointsOfAnLShape) {
   struct Case {
     int32_t x, y, answer;
