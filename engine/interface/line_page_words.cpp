@@ -37,8 +37,9 @@
  *     word starting small, holds it nowhere else with a capital, and the character's small
  *     letter lies within kAlternativeMargin of its reading ("the Leave" beside "leave"). The
  *     twins of note 2 are left to their height: S and s score alike, and a lost full stop would
- *     make a sentence's first word small. A title keeps its capitals: a word after a word of its
- *     line that starts with a capital too is left ("The River Valley Project" on a page that
+ *     make a sentence's first word small. A title keeps its capitals: a word after or before a
+ *     word of its line that starts with a capital too is left ("Grant of Patent License" beside
+ *     "patent claims"; "The River Valley Project" on a page that
  *     writes "the project" below it: the words before "Project" end in small letters, so it
  *     stands as if inside a sentence). A word starting a line is still decided across the line
  *     end ("the\nLeave").
@@ -326,11 +327,14 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
       const uint16_t before = last;
       const std::u16string text = joined(w.texts), before_word = last_word;
       if (!text.empty()) last = text.back(), last_word = text;
-      // A title keeps its capitals: the word before on its line starts with a capital too ("The
-      // River Valley Project" beside "the project").
-      const PageWord *previous = n > 0 ? &words[n - 1] : nullptr;
-      const bool title = previous != nullptr && previous->b > previous->a &&
-                         is_capital_letter(joined(previous->texts)[previous->a]);
+      // A title keeps its capitals: the word before or after it on its line starts with a capital
+      // too ("The River Valley Project" beside "the project"; "Grant of Patent License" beside
+      // "patent claims").
+      auto capitalised = [](const PageWord *p) {
+        return p != nullptr && p->b > p->a && is_capital_letter(joined(p->texts)[p->a]);
+      };
+      const bool title = capitalised(n > 0 ? &words[n - 1] : nullptr) ||
+                         capitalised(n + 1 < words.size() ? &words[n + 1] : nullptr);
       if (const uint16_t small = title ? 0 : page_small_initial(w, before, counts, alternative, context)) {
         set_text(char_at(chars, w.items[0]), std::u16string(1, static_cast<char16_t>(small)));
         ++changed;

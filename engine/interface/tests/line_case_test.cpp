@@ -1691,6 +1691,15 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"after a quote closing a sentence", line({h, a, t, Char{u".", {}}, Char{u"'", {}}, sp, stroke_L}, ittle),
        u"hat.' Little"},
       {"after a lone bracket", line({Char{u")", {}}, sp, stroke_L}, ittle), u") Little"},
+      // A list item's label ends no sentence but starts one.
+      {"after an item's label", line({Char{u"c", {}}, Char{u")", {}}, sp, stroke_2}, {Char{u"f", {}}}), u"c) Lf"},
+      {"after a bracketed label", line({Char{u"(", {}}, Char{u"d", {}}, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"(d) Little"},
+      {"after roman numerals", line({Char{u"(", {}}, i, i, i, Char{u")", {}}, sp, stroke_L}, ittle), u"(iii) Little"},
+      {"after a figure's label", line({Char{u"1", {}}, Char{u"2", {}}, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"12) Little"},
+      {"after a word in brackets", line({Char{u"(", {}}, t, h, e, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"(the) little"},
       {"the small word is no word", line({t, h, e, sp, stroke_L}, {a, t, t}), u"the Latt"},
       {"two letters, the small one well ahead", line({t, h, e, sp, Char{u"I", {{u"t", 0}, {u"I", 42}}}}, {Char{u"o", {}}}),
        u"the to"},
@@ -1845,6 +1854,8 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"the small letter scores far worse", line(u"leave the Keave"), u"leave the Leave"},
       {"across a line end", line(u"leave the\nLeave"), u"leave the\nleave"},
       {"a title keeps its capitals", line(u"leave The Leave"), u"leave The Leave"},
+      {"a capital word after it makes a title too", line(u"leave the Leave Act"), u"leave the Leave Act"},
+      {"a small word after it does not", line(u"leave the Leave act"), u"leave the leave act"},
   });
 }
 

@@ -685,6 +685,9 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"one offering none", {{u":", 135, 14, 139, 31}}, u"we were poor:/", u":."},
       {"a colon on the baseline", {{u":", 135, 14, 139, 30}}, u"we were poor:/", u":;"},
       {"a speck inside the band read as a full stop", {{u".", 135, 14, 138, 17}}, u"we were poor/"},
+      // The line rises to its end (a page scanned askew): the stop stands where the letters end.
+      {"a full stop on a risen baseline", {{u"r", 135, 5, 143, 24}, {u".", 145, 20, 149, 24}}, u"we were poorr./"},
+      {"a speck inside the band there", {{u"r", 135, 5, 143, 24}, {u".", 145, 9, 148, 12}}, u"we were poorr/"},
       {"a speck read as a comma", {{u",", 135, 20, 138, 24}}, u"we were poor/"},
       {"a mark inside the band too large for a speck", {{u".", 135, 14, 141, 20}}, u"we were poor./"},
       {"a mark reaching near the baseline", {{u".", 135, 23, 138, 27}}, u"we were poor./"},
@@ -727,6 +730,8 @@ TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
       {"a figure", {u"7", 135, 10, 142, 30}, u"we were poor7/"},
       {"a letter's foot cut off, higher in the band", {u"o", 135, 19, 140, 30}, u"we were pooro/"},
       {"a hyphen", {u"-", 135, 18, 141, 21}, u"we were poor-/"},
+      {"a hyphen set high, at the band's top", {u"-", 135, 10, 141, 13}, u"we were poor-/"},
+      {"a narrow one there is a piece of the letter", {u"-", 135, 10, 138, 14}, u"we were poor/"},
       {"a mark wider than the band's 2/3", {u"o", 135, 25, 150, 30}, u"we were pooro/"},
       {"an underscore below the baseline", {u"_", 135, 31, 145, 33}, u"we were poor_/"},
   };
