@@ -1249,6 +1249,36 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
 }
 
+// A word set bold is wider throughout: its last letter, as much wider than the page's as the
+// word's other letters are, holds no mark for its foot serif; the same letter after letters of the
+// page's own width does. Four words "ol" give the widths (o 10, l 6); the last word is three o's
+// and an l whose stem is 8 wide with a serif 4 wide and 4 tall at its foot.
+TEST(LineMarksTest, ABoldWordsLastLetterHoldsNoMark) {
+  for (const auto &[o_width, expected] : std::vector<std::pair<int, std::u16string>>{{14, u"oool"}, {10, u"oool."}}) {
+    SCOPED_TRACE(o_width);
+    std::vector<Ink> line = {{u"w", 0, 10, 14, 30}, {u"e", 15, 10, 25, 30}};
+    for (int i = 0; i < 4; ++i) {
+      const int x = 35 + 20 * i;
+      line.push_back({u"", 0, 0, 0, 0});
+      line.push_back({u"o", x, 10, x + 10, 30});
+      line.push_back({u"l", x + 12, 0, x + 18, 30});
+    }
+    line.push_back({u"", 0, 0, 0, 0});
+    for (int i = 0; i < 3; ++i) line.push_back({u"o", 120 + 16 * i, 10, 120 + 16 * i + o_width, 30});
+    line.push_back({u"l", 170, 0, 182, 30});
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty() && k.left != 170) page.fill(k.left, k.top, k.right, k.bottom);
+    page.fill(170, 0, 178, 30);
+    page.fill(178, 26, 182, 30);
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_joined_marks(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    const std::u16string text = l.text(l.stream.size());
+    EXPECT_EQ(text.substr(text.rfind(u' ') + 1), expected + u"/");
+  }
+}
+
 // A short line with one small letter of the band ("Tel. 0113"): the band is that letter's top and
 // the baseline of the characters standing on it, when the letter stands below their tops.
 TEST(LineMarksTest, MarksJoinedOnALineOfOneSmallLetter) {
