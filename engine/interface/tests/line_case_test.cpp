@@ -117,6 +117,11 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
       {"zeros between small letters at the x-height", "sm00th", {20, 20, 20, 20, 30, 30}, "smooth"},
       {"zeros as tall as figures", "sm00th", {20, 20, 30, 30, 30, 30}, "sm00th"},
       {"a zero ending a word", "ran0", {20, 20, 20, 20}, "ran0"},
+      {"a zero in a word of capitals", "WIP0", {30, 30, 30, 30}, "WIPO"},
+      {"the same with a small twin and a closing mark", "wIP0)", {30, 30, 30, 30, 34}, "WIPO)"},
+      {"a zero beside another figure", "AB10", {30, 30, 30, 30}, "AB10"},
+      {"a zero after one capital", "B0", {30, 30}, "B0"},
+      {"a zero beside a small letter", "AB0c", {30, 30, 30, 20}, "AB0c"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
