@@ -36,7 +36,9 @@
  *     band's top, its bottom within an eighth of it of the baseline, no taller than 9/8 of it),
  *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
  *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
- *     read ";" when its shape offers ";" first or second, within kSemicolonScore. A "." or ","
+ *     read ";" when its shape offers ";" first or second, within kSemicolonScore, and it reaches
+ *     below the round letters (o, c, e, s) of its word: a colon's round dot reaches as low as they
+ *     do ("conditions:" read "conditions;"). A "." or ","
  *     ending a word after a letter that lies inside the band (below its top, ending a quarter of
  *     the band above the baseline), no more than a fifth of the band wide and tall, is a speck
  *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. Where the mark
@@ -317,6 +319,20 @@ bool mark_read_as_letter(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: the lowest bottom of the round letters (o, c, e, s and their capitals) of the word
+// before the line's entry k, or -1 for none: they reach below the baseline as a colon's round dot
+// does.
+int round_bottom(const EndLine &ln, size_t k) {
+  int bottom = -1;
+  for (size_t j = k; j > 0; --j) {
+    const CharResult *c = ln.char_of(ln.line[j - 1]);
+    if (c == nullptr) break;  // a space: the word's start
+    const uint16_t m = single_code(c);
+    if (m == 'o' || m == 'c' || m == 'e' || m == 's' || m == 'O' || m == 'C' || m == 'S') bottom = std::max(bottom, static_cast<int>(c->bottom));
+  }
+  return bottom;
+}
+
 // Note 10: letters and the comma or semicolon after them read as the letters alone ("t;" read
 // "t"), whose box hangs as the mark does and whose first reading holds the mark, take that
 // reading; a ":" a pixel below the baseline whose shape offers ";" near is ";". Answers true when
@@ -327,7 +343,7 @@ bool mark_lost_or_shallow(const EndLine &ln, const EndMark &e) {
       mark_after_letters(ln.alternative, ln.context, ln.number(e.k), e.stop))
     return true;
   if (!e.word_end || e.letter == nullptr || e.m != ':' || e.stop->bottom - base != 1 || 4 * (e.stop->top - top) > x ||
-      !semicolon_near(ln.alternative, ln.context, ln.number(e.k)))
+      e.stop->bottom <= round_bottom(ln, e.k) || !semicolon_near(ln.alternative, ln.context, ln.number(e.k)))
     return false;
   e.stop->text[0] = ';';
   return true;

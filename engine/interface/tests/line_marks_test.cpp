@@ -684,6 +684,10 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"a colon one pixel deep offering a semicolon", {{u":", 135, 14, 139, 31}}, u"we were poor;/", u":;"},
       {"one offering none", {{u":", 135, 14, 139, 31}}, u"we were poor:/", u":."},
       {"a colon on the baseline", {{u":", 135, 14, 139, 30}}, u"we were poor:/", u":;"},
+      // A colon's round dot reaches below the baseline as the word's round letters do.
+      {"a colon as deep as the word's s", {{u"s", 135, 10, 144, 31}, {u":", 146, 14, 150, 31}}, u"we were poors:/",
+       u":;"},
+      {"one deeper than the s", {{u"s", 135, 10, 144, 30}, {u":", 146, 14, 150, 31}}, u"we were poors;/", u":;"},
       {"a speck inside the band read as a full stop", {{u".", 135, 14, 138, 17}}, u"we were poor/"},
       // The line rises to its end (a page scanned askew): the stop stands where the letters end.
       {"a full stop on a risen baseline", {{u"r", 135, 5, 143, 24}, {u".", 145, 20, 149, 24}}, u"we were poorr./"},
