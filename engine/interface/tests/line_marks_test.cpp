@@ -916,6 +916,7 @@ TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
       {"after a word of two letters", u"vs. and so", u"vs. and so"},
       {"after a word holding a stop", u"e.g. and so", u"e.g. and so"},
       {"after a word with a capital", u"Inc. and so", u"Inc. and so"},
+      {"after a small abbreviation", u"etc. and so", u"etc. and so"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
