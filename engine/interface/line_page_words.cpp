@@ -42,7 +42,8 @@
  *     "patent claims"; "The River Valley Project" on a page that
  *     writes "the project" below it: the words before "Project" end in small letters, so it
  *     stands as if inside a sentence). A word starting a line is still decided across the line
- *     end ("the\nLeave").
+ *     end ("the\nLeave"), unless the line before ended a quarter of its own width short of it: a
+ *     heading ends so without a stop ("Optional arguments", then "In contrast").
  * 15. An e read c. Light print loses an e's top hairline and the post-processor may write c for
  *     a cell the recogniser reads better as e, where the c still makes some word the dictionary
  *     takes ('"Wc didn't' for '"We didn't': the dictionary holds "WC" in any case). A word the
@@ -321,10 +322,28 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
   int changed = 0;
   uint16_t last = 0;         // the last code of the word before, across lines
   std::u16string last_word;  // and that word
-  for (std::vector<PageWord> &words : lines) {
+  // Each line's left and right ends (none for a line without characters).
+  std::vector<std::pair<int, int>> ends;
+  for (const std::vector<PageWord> &words : lines) {
+    std::pair<int, int> e{-1, -1};
+    for (const PageWord &w : words)
+      for (int n : w.items)
+        if (const CharResult *c = char_at(chars, n))
+          e = e.first < 0 ? std::pair<int, int>{c->left, c->right}
+                          : std::pair<int, int>{std::min<int>(e.first, c->left), std::max<int>(e.second, c->right)};
+    ends.push_back(e);
+  }
+  std::pair<int, int> previous{-1, -1};  // the ends of the last line with characters
+  for (size_t li = 0; li < lines.size(); ++li) {
+    std::vector<PageWord> &words = lines[li];
+    // A line after one that ended a quarter of its width short, with no stop, starts after a
+    // heading ("Optional arguments", then "In contrast").
+    const bool after_short = previous.first >= 0 && ends[li].first >= 0 &&
+                             4 * (ends[li].second - previous.second) > ends[li].second - ends[li].first;
+    if (ends[li].first >= 0) previous = ends[li];
     for (size_t n = 0; n < words.size(); ++n) {
       PageWord &w = words[n];
-      const uint16_t before = last;
+      const uint16_t before = n == 0 && after_short ? 0 : last;
       const std::u16string text = joined(w.texts), before_word = last_word;
       if (!text.empty()) last = text.back(), last_word = text;
       // A title keeps its capitals: the word before or after it on its line starts with a capital

@@ -1864,4 +1864,38 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
   });
 }
 
+// A capital starting a line after a line that ended well short of it, with no stop, starts after a
+// heading and keeps its capital; after a full line it is inside a sentence. Each character is 10
+// pixels wide and set 12 apart from the line's left end.
+TEST(LinePageWordsTest, ACapitalAfterAHeadingLineStays) {
+  for (const auto &[first, expected] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"leave go", u"leave go\nLeave the the the"},
+           {u"leave go the the the", u"leave go the the the\nleave the the the"}}) {
+    SCOPED_TRACE(std::string(first.begin(), first.end()));
+    PageTables tables;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (char16_t c : first + u"\nLeave the the the") {
+      if (c == u' ' || c == u'\n') {
+        stream.push_back(c == u' ' ? kSpace : kLineEnd);
+        x = c == u' ' ? x + 12 : 0;
+        continue;
+      }
+      ASSERT_EQ(char_result_add(tables.chars, x, 20, x + 10, 40, -1, 0, 0), 0);
+      const int k = pool_last(tables.chars);
+      tables.chr(k)->text[0] = c;
+      tables.chr(k)->text[1] = 0;
+      alts.of.resize(k + 1);
+      alts.of[k] = c == u'L' ? std::vector<std::pair<std::u16string, int>>{{u"L", 0}, {u"l", 0}}
+                             : std::vector<std::pair<std::u16string, int>>{{std::u16string(1, c), 0}};
+      stream.push_back(static_cast<uint16_t>(k));
+      x += 12;
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_page_words(tables.chars, stream.data(), stream.size(), Alternatives::get, small_dictionary, &alts), 0);
+    EXPECT_EQ(scored_text(tables, stream), expected);
+  }
+}
+
 }  // namespace
