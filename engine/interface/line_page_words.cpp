@@ -50,6 +50,12 @@
  *     dictionary holds takes e for each of its c's whose character reads e strictly ahead of c,
  *     when the word that makes is held too and the page holds it (kPageSeenE times at least),
  *     whatever its neighbours.
+ * 30. Figures of a numbered list. A list numbered "0.", "1.", "2." sets each label at a line's
+ *     start before a sentence, and a 0 reads O as well, a 1 I or l ("O. This License", "I. You
+ *     may copy"). Where the page holds two such labels of figures or more (a line's first word of
+ *     up to three figures and a full stop), a line's first word of one O, o, I or l and a full
+ *     stop, before a word starting with a capital, is the figure when the character's readings
+ *     hold it within kFigureMargin of its own.
  */
 #include "engine/interface/line_case.h"
 
@@ -312,6 +318,34 @@ bool figure_stays(const std::u16string &text, const PageWord &w, const std::u16s
   return !b.empty() && figure(b.back());
 }
 
+// Note 30: whether a word is a list label of figures ("2.", "12.").
+bool figure_label(const std::u16string &text) {
+  return text.size() >= 2 && text.size() <= 4 && text.back() == u'.' &&
+         std::all_of(text.begin(), text.end() - 1, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Note 30: a line's first word read as a letter and a full stop where the page numbers its list
+// with figures, made the figure; answers 1 when it is.
+int label_figure(RecordPool *chars, const std::vector<PageWord> &words, CharAlternative alternative, void *context) {
+  if (words.size() < 2 || words[0].items.empty()) return 0;
+  const std::u16string text = joined(words[0].texts), next = joined(words[1].texts);
+  if (text.size() != 2 || text[1] != u'.' || next.empty() || !is_capital_letter(next[0])) return 0;
+  const char16_t figure = text[0] == u'O' || text[0] == u'o' ? u'0' : text[0] == u'I' || text[0] == u'l' ? u'1' : 0;
+  if (figure == 0) return 0;
+  const int n = words[0].items[0];
+  const std::u16string own = words[0].texts[0];
+  int own_score = 0;
+  const auto alts = char_alternatives(n, own, alternative, context, &own_score);
+  std::u16string wanted = own;
+  wanted[0] = figure;
+  for (const auto &[t, score] : alts)
+    if (t.size() == 1 && t[0] == figure && score <= own_score + kFigureMargin) {
+      set_text(char_at(chars, n), wanted);
+      return 1;
+    }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -320,6 +354,16 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
   PageCounts counts;
   std::vector<std::vector<PageWord>> lines = page_words(chars, stream, count, &counts);
   int changed = 0;
+  // Note 30: the page's list labels of figures.
+  size_t figure_labels = 0;
+  for (const std::vector<PageWord> &words : lines)
+    if (!words.empty() && figure_label(joined(words[0].texts))) ++figure_labels;
+  if (figure_labels >= 2)
+    for (std::vector<PageWord> &words : lines)
+      if (label_figure(chars, words, alternative, context) != 0) {
+        words[0].texts[0] = text_of(char_at(chars, words[0].items[0]));
+        ++changed;
+      }
   uint16_t last = 0;         // the last code of the word before, across lines
   std::u16string last_word;  // and that word
   // Each line's left and right ends (none for a line without characters).

@@ -1811,6 +1811,9 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {u'8', {u"8", {{u"8", 28}, {u"a", 30}}}},                      // a figure or a letter
       {u'&', {u"8", {{u"8", 28}, {u"a", 60}}}},                      // a figure
       {u'1', {u"1", {{u"1", 0}, {u"I", 0}}}},                        // a figure or a capital
+      {u'{', {u"O", {{u"O", 0}, {u"0", 0}}}},                        // a capital or a figure
+      {u'}', {u"I", {{u"I", 0}, {u"1", 2}}}},                        // a stroke read I
+      {u'<', {u"I", {{u"I", 0}, {u"1", 60}}}},                       // a capital I
       {u'U', {u"u", {{u"8", 180}, {u"u", 208}}}},                    // a u read badly
       {u'V', {u"u", {{u"u", 20}, {u"8", 180}}}},                     // a u read well
       {u'@', {u"1bc", {{u"1bc", 92}, {u"Tbc", 96}, {u"Tbe", 97}}}},  // broken print
@@ -1859,6 +1862,13 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"the small letter scores far worse", line(u"leave the Keave"), u"leave the Leave"},
       {"across a line end", line(u"leave the\nLeave"), u"leave the\nleave"},
       {"a title keeps its capitals", line(u"leave The Leave"), u"leave The Leave"},
+      // A numbered list: labels of figures at the lines' starts.
+      {"a label read as a letter among labels of figures", line(u"2. The\n0. The\n3. The"), u"2. The\n0. The\n3. The"},
+      {"a label read O", line(u"2. The\n{. The\n3. The"), u"2. The\n0. The\n3. The"},
+      {"one read I", line(u"2. The\n}. The\n3. The"), u"2. The\n1. The\n3. The"},
+      {"one label of figures only", line(u"{. The\n3. The"), u"O. The\n3. The"},
+      {"before a small word", line(u"2. The\n{. the\n3. The"), u"2. The\nO. the\n3. The"},
+      {"whose figure reads far behind", line(u"2. The\n<. The\n3. The"), u"2. The\nI. The\n3. The"},
       {"a capital word after it makes a title too", line(u"leave the Leave Act"), u"leave the Leave Act"},
       {"a small word after it does not", line(u"leave the Leave act"), u"leave the leave act"},
   });
