@@ -41,7 +41,8 @@
  *     letter of the word a capital or a twin, two capitals without a twin among them at least.
  *     The word measures itself, so that a line of capitals, which has no x-height, is decided too.
  *     A figure 0 stands as tall as a capital: zeros between two small letters of a word (one
- *     character or several), no taller than the 3/10 above, are o ("sm00th").
+ *     character or several), no taller than the 3/10 above, are o ("sm00th"). A 0 in a word of
+ *     capitals (two at least, no other figure, marks only after them) is O ("WIP0").
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
  *     capital (7/10 of the way, as above) and 23/20 of its height wide or more, is read as Th
@@ -200,6 +201,23 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         c->text[0] = static_cast<uint16_t>(code - 32);
         ++changed;
       }
+    }
+    // A figure 0 in a word of capitals (two at least, no other figure, marks only after them) is
+    // O ("WIP0"): an O and a 0 read alike, and words of capitals seldom hold a figure.
+    {
+      size_t capitals = 0;
+      bool plain = true, marks = false;
+      std::vector<CharResult *> zeros;
+      for (size_t i = lead; i < word.size() && plain; ++i) {
+        const uint16_t code = single_code(word[i]);
+        const bool alnum = is_capital_letter(code) || code == '0';
+        plain = alnum ? !marks : code != 0 && !is_small_letter(code) && !(code >= '1' && code <= '9');
+        marks = marks || !alnum;
+        if (is_capital_letter(code)) ++capitals;
+        if (code == '0') zeros.push_back(word[i]);
+      }
+      if (plain && capitals >= 2 && !zeros.empty())
+        for (CharResult *z : zeros) z->text[0] = 'O', ++changed;
     }
   }
   return changed;

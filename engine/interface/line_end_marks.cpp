@@ -20,7 +20,8 @@
  *     and marks that end it ('"Contract").'), are the word's closing quote: '"'
  *     for two, or for one read as a double quote, or read as no quote and as wide as 3/4 of its
  *     height or offering '"' among its first four alternatives, else "'" (a quote keeps its own
- *     form); the space before them and the second character leave the stream. A quote over a
+ *     form); the space before them and the second character leave the stream. A character read as a
+ *     hyphen and wider than tall is a bar, never a quote (a line-end hyphen set high). A quote over a
  *     full stop or comma is read with it as ":" or ";": such a mark ending a word after a letter
  *     or figure, reaching the baseline and a quarter of the band above its top (a colon stands
  *     within the band), is read '."', or ',"' when it hangs a tenth of the band below the baseline
@@ -35,10 +36,14 @@
  *     band's top, its bottom within an eighth of it of the baseline, no taller than 9/8 of it),
  *     is a full stop. A semicolon in small print may reach only one pixel below the baseline and
  *     read ":"; a ":" ending a word within the band that reaches exactly one pixel below it is
- *     read ";" when its shape offers ";" first or second, within kSemicolonScore. A "." or ","
+ *     read ";" when its shape offers ";" first or second, within kSemicolonScore, and it reaches
+ *     below the round letters (o, c, e, s) of its word: a colon's round dot reaches as low as they
+ *     do ("conditions:" read "conditions;"). A "." or ","
  *     ending a word after a letter that lies inside the band (below its top, ending a quarter of
  *     the band above the baseline), no more than a fifth of the band wide and tall, is a speck
- *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. So does a
+ *     of dirt where no mark stands ("throughout." from a pixel): it leaves the stream. Where the mark
+ *     stands the baseline is the bottom of the nearest character before it standing on the baseline
+ *     (on a page scanned askew a line's end lies above its median baseline). So does a
  *     speck on the baseline against a letter's foot ("didn't." from 3 by 4 pixels touching the t):
  *     a "." ending a word after a letter, reaching the baseline within an eighth of the band and
  *     lying in its lower half, that starts no more than a pixel right of the letter's box, no
@@ -247,6 +252,18 @@ bool stroke_cut_with_stop(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: the baseline where the mark at entry k stands: the bottom of the nearest character
+// before it on the line that stands on the baseline (kLocalBaseReach entries back at most), else
+// the band's. A page scanned askew puts a line's end some pixels above its median baseline, and a
+// full stop there stood inside the band ("encoding." lost its stop).
+constexpr size_t kLocalBaseReach = 4;
+int local_base(const EndLine &ln, size_t k) {
+  for (size_t j = k; j > 0 && k - j < kLocalBaseReach; --j)
+    if (const CharResult *c = ln.char_of(ln.line[j - 1]); c != nullptr && c->text[0] != 0 && stands_on_baseline(c))
+      return c->bottom;
+  return ln.band.base;
+}
+
 // Note 10: a speck read "." or "," ending a word inside the band, where no mark stands
 // ("throughout." from a pixel), or against the letter's foot on the baseline, half a full stop of
 // the page wide and a third of its size ("didn't."). It leaves the stream; answers true when it
@@ -254,7 +271,8 @@ bool stroke_cut_with_stop(const EndLine &ln, const EndMark &e) {
 bool speck_ending_word(const EndLine &ln, const EndMark &e) {
   const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
   const bool in_band = e.word_end && e.after_letter() && (e.m == '.' || e.m == ',') &&
-                       4 * (base - e.stop->bottom) >= x && e.stop->top >= top &&
+                       4 * (base - e.stop->bottom) >= x && 4 * (local_base(ln, e.k) - e.stop->bottom) >= x &&
+                       e.stop->top >= top &&
                        5 * (e.stop->right - e.stop->left) <= x && 5 * (e.stop->bottom - e.stop->top) <= x;
   const bool at_foot = !in_band && ln.stops &&
                        stop_at(ln.stream, ln.line, e.k, ln.band, [&](size_t i) { return ln.char_of(i); }) &&
@@ -301,6 +319,20 @@ bool mark_read_as_letter(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: the lowest bottom of the round letters (o, c, e, s and their capitals) of the word
+// before the line's entry k, or -1 for none: they reach below the baseline as a colon's round dot
+// does.
+int round_bottom(const EndLine &ln, size_t k) {
+  int bottom = -1;
+  for (size_t j = k; j > 0; --j) {
+    const CharResult *c = ln.char_of(ln.line[j - 1]);
+    if (c == nullptr) break;  // a space: the word's start
+    const uint16_t m = single_code(c);
+    if (m == 'o' || m == 'c' || m == 'e' || m == 's' || m == 'O' || m == 'C' || m == 'S') bottom = std::max(bottom, static_cast<int>(c->bottom));
+  }
+  return bottom;
+}
+
 // Note 10: letters and the comma or semicolon after them read as the letters alone ("t;" read
 // "t"), whose box hangs as the mark does and whose first reading holds the mark, take that
 // reading; a ":" a pixel below the baseline whose shape offers ";" near is ";". Answers true when
@@ -311,7 +343,7 @@ bool mark_lost_or_shallow(const EndLine &ln, const EndMark &e) {
       mark_after_letters(ln.alternative, ln.context, ln.number(e.k), e.stop))
     return true;
   if (!e.word_end || e.letter == nullptr || e.m != ':' || e.stop->bottom - base != 1 || 4 * (e.stop->top - top) > x ||
-      !semicolon_near(ln.alternative, ln.context, ln.number(e.k)))
+      e.stop->bottom <= round_bottom(ln, e.k) || !semicolon_near(ln.alternative, ln.context, ln.number(e.k)))
     return false;
   e.stop->text[0] = ';';
   return true;
@@ -351,6 +383,12 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 9: a character read as a hyphen that is wider than tall is a bar, no quote: a line-end
+// hyphen in a face that sets it high reaches the band's top ("de-" lost its hyphen).
+bool hyphen_bar(const CharResult *c) {
+  return c != nullptr && single_code(c) == '-' && c->right - c->left > c->bottom - c->top;
+}
+
 // Note 9: one or two characters standing high that end a word after a letter, figure or mark
 // (across one space at most), or come before the closing marks that end it, are its closing
 // quote; the space before them and the second character leave the stream, and *k moves past
@@ -359,7 +397,7 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
 void closing_quote(const EndLine &ln, size_t *k, int *changed) {
   const std::vector<size_t> &line = ln.line;
   const size_t at = *k;
-  if (!ln.high(at)) return;
+  if (!ln.high(at) || hyphen_bar(ln.char_of(line[at]))) return;
   const size_t n = ln.high(at + 1) ? 2 : 1;
   // At a word's end, or before the closing bracket or marks that end it ('"Contract").').
   size_t end = at + n;

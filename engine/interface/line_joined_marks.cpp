@@ -21,7 +21,10 @@
  *     character's reading. A letter read in place of the letter and its mark ("L") keeps its
  *     reading: the recogniser gives no other for the letter alone. Touching letters read as one
  *     character ("ll," read "ll") are measured by the sum of their codes' medians, each code a
- *     letter or figure with its samples, the last standing on the baseline. In light print a full
+ *     letter or figure with its samples, the last standing on the baseline. A word set bold is
+ *     wider throughout: the median widening of the word's letters before the character (three at
+ *     least) adds to its expected width ("Section" in bold read "Section," from the n's foot
+ *     serif). In light print a full
  *     stop wears to 4 by 3 pixels: the rightmost run of ink columns, parted from the rest by a
  *     white column, is the mark too when it is 3 pixels wide and tall at least, its larger side a
  *     fifth of the band, and reaches the baseline within a pixel; after a small letter, a run the
@@ -196,6 +199,24 @@ bool cut_sign(uint16_t c) { return c == '}' || c == '>' || c == '<' || c == '\\'
 // Closing quotes, which may follow a word's last mark.
 bool closing_quote(uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D; }
 
+// How much wider than the page's own the word's letters before entry k of the line are set: the
+// median of their widths less their codes' medians, when kWideningSamples of them or more are
+// known, else 0. A word set bold is wider throughout, and its last letter is then no wider for a
+// mark ("Section" in bold read "Section," from the n's foot serif).
+constexpr size_t kWideningSamples = 3;
+template <typename CharOf>
+int word_widening(const std::vector<size_t> &line, size_t k, CharOf char_of, const std::vector<int> &median_width) {
+  std::vector<int> over;
+  for (size_t j = k; j > 0; --j) {
+    const CharResult *b = char_of(line[j - 1]);
+    if (b == nullptr) break;  // a space: the word's start
+    const uint16_t m = single_code(b);
+    if (m != 0 && m < 0x80 && letter_or_figure(m) && median_width[m] >= 0)
+      over.push_back(b->right - b->left - median_width[m]);
+  }
+  return over.size() < kWideningSamples ? 0 : std::max(0, median(over));
+}
+
 }  // namespace
 
 extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size_t count, const PageInk *page) {
@@ -259,7 +280,7 @@ extern "C" int line_joined_marks(RecordPool *chars, const uint16_t *stream, size
       }
       if (n == 0 || n + 1 >= CHAR_TEXT_SLOTS || expected < 0 || !on_baseline(c->text[n - 1])) continue;
       const int excess = std::max(3, band.x / 5);
-      if (c->right - c->left < expected + excess) continue;
+      if (c->right - c->left < expected + word_widening(line, k, char_of, median_width) + excess) continue;
       const uint16_t mark = joined_mark(*page, c, band, excess, stop);
       if (mark == 0) continue;
       c->text[n] = mark;

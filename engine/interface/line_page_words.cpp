@@ -37,17 +37,25 @@
  *     word starting small, holds it nowhere else with a capital, and the character's small
  *     letter lies within kAlternativeMargin of its reading ("the Leave" beside "leave"). The
  *     twins of note 2 are left to their height: S and s score alike, and a lost full stop would
- *     make a sentence's first word small. A title keeps its capitals: a word after a word of its
- *     line that starts with a capital too is left ("The River Valley Project" on a page that
+ *     make a sentence's first word small. A title keeps its capitals: a word after or before a
+ *     word of its line that starts with a capital too is left ("Grant of Patent License" beside
+ *     "patent claims"; "The River Valley Project" on a page that
  *     writes "the project" below it: the words before "Project" end in small letters, so it
  *     stands as if inside a sentence). A word starting a line is still decided across the line
- *     end ("the\nLeave").
+ *     end ("the\nLeave"), unless the line before ended a quarter of its own width short of it: a
+ *     heading ends so without a stop ("Optional arguments", then "In contrast").
  * 15. An e read c. Light print loses an e's top hairline and the post-processor may write c for
  *     a cell the recogniser reads better as e, where the c still makes some word the dictionary
  *     takes ('"Wc didn't' for '"We didn't': the dictionary holds "WC" in any case). A word the
  *     dictionary holds takes e for each of its c's whose character reads e strictly ahead of c,
  *     when the word that makes is held too and the page holds it (kPageSeenE times at least),
  *     whatever its neighbours.
+ * 30. Figures of a numbered list. A list numbered "0.", "1.", "2." sets each label at a line's
+ *     start before a sentence, and a 0 reads O as well, a 1 I or l ("O. This License", "I. You
+ *     may copy"). Where the page holds two such labels of figures or more (a line's first word of
+ *     up to three figures and a full stop), a line's first word of one O, o, I or l and a full
+ *     stop, before a word starting with a capital, is the figure when the character's readings
+ *     hold it within kFigureMargin of its own.
  */
 #include "engine/interface/line_case.h"
 
@@ -310,6 +318,34 @@ bool figure_stays(const std::u16string &text, const PageWord &w, const std::u16s
   return !b.empty() && figure(b.back());
 }
 
+// Note 30: whether a word is a list label of figures ("2.", "12.").
+bool figure_label(const std::u16string &text) {
+  return text.size() >= 2 && text.size() <= 4 && text.back() == u'.' &&
+         std::all_of(text.begin(), text.end() - 1, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Note 30: a line's first word read as a letter and a full stop where the page numbers its list
+// with figures, made the figure; answers 1 when it is.
+int label_figure(RecordPool *chars, const std::vector<PageWord> &words, CharAlternative alternative, void *context) {
+  if (words.size() < 2 || words[0].items.empty()) return 0;
+  const std::u16string text = joined(words[0].texts), next = joined(words[1].texts);
+  if (text.size() != 2 || text[1] != u'.' || next.empty() || !is_capital_letter(next[0])) return 0;
+  const char16_t figure = text[0] == u'O' || text[0] == u'o' ? u'0' : text[0] == u'I' || text[0] == u'l' ? u'1' : 0;
+  if (figure == 0) return 0;
+  const int n = words[0].items[0];
+  const std::u16string own = words[0].texts[0];
+  int own_score = 0;
+  const auto alts = char_alternatives(n, own, alternative, context, &own_score);
+  std::u16string wanted = own;
+  wanted[0] = figure;
+  for (const auto &[t, score] : alts)
+    if (t.size() == 1 && t[0] == figure && score <= own_score + kFigureMargin) {
+      set_text(char_at(chars, n), wanted);
+      return 1;
+    }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -318,19 +354,50 @@ extern "C" int line_page_words(RecordPool *chars, const uint16_t *stream, size_t
   PageCounts counts;
   std::vector<std::vector<PageWord>> lines = page_words(chars, stream, count, &counts);
   int changed = 0;
+  // Note 30: the page's list labels of figures.
+  size_t figure_labels = 0;
+  for (const std::vector<PageWord> &words : lines)
+    if (!words.empty() && figure_label(joined(words[0].texts))) ++figure_labels;
+  if (figure_labels >= 2)
+    for (std::vector<PageWord> &words : lines)
+      if (label_figure(chars, words, alternative, context) != 0) {
+        words[0].texts[0] = text_of(char_at(chars, words[0].items[0]));
+        ++changed;
+      }
   uint16_t last = 0;         // the last code of the word before, across lines
   std::u16string last_word;  // and that word
-  for (std::vector<PageWord> &words : lines) {
+  // Each line's left and right ends (none for a line without characters).
+  std::vector<std::pair<int, int>> ends;
+  for (const std::vector<PageWord> &words : lines) {
+    std::pair<int, int> e{-1, -1};
+    for (const PageWord &w : words)
+      for (int n : w.items)
+        if (const CharResult *c = char_at(chars, n))
+          e = e.first < 0 ? std::pair<int, int>{c->left, c->right}
+                          : std::pair<int, int>{std::min<int>(e.first, c->left), std::max<int>(e.second, c->right)};
+    ends.push_back(e);
+  }
+  std::pair<int, int> previous{-1, -1};  // the ends of the last line with characters
+  for (size_t li = 0; li < lines.size(); ++li) {
+    std::vector<PageWord> &words = lines[li];
+    // A line after one that ended a quarter of its width short, with no stop, starts after a
+    // heading ("Optional arguments", then "In contrast").
+    const bool after_short = previous.first >= 0 && ends[li].first >= 0 &&
+                             4 * (ends[li].second - previous.second) > ends[li].second - ends[li].first;
+    if (ends[li].first >= 0) previous = ends[li];
     for (size_t n = 0; n < words.size(); ++n) {
       PageWord &w = words[n];
-      const uint16_t before = last;
+      const uint16_t before = n == 0 && after_short ? 0 : last;
       const std::u16string text = joined(w.texts), before_word = last_word;
       if (!text.empty()) last = text.back(), last_word = text;
-      // A title keeps its capitals: the word before on its line starts with a capital too ("The
-      // River Valley Project" beside "the project").
-      const PageWord *previous = n > 0 ? &words[n - 1] : nullptr;
-      const bool title = previous != nullptr && previous->b > previous->a &&
-                         is_capital_letter(joined(previous->texts)[previous->a]);
+      // A title keeps its capitals: the word before or after it on its line starts with a capital
+      // too ("The River Valley Project" beside "the project"; "Grant of Patent License" beside
+      // "patent claims").
+      auto capitalised = [](const PageWord *p) {
+        return p != nullptr && p->b > p->a && is_capital_letter(joined(p->texts)[p->a]);
+      };
+      const bool title = capitalised(n > 0 ? &words[n - 1] : nullptr) ||
+                         capitalised(n + 1 < words.size() ? &words[n + 1] : nullptr);
       if (const uint16_t small = title ? 0 : page_small_initial(w, before, counts, alternative, context)) {
         set_text(char_at(chars, w.items[0]), std::u16string(1, static_cast<char16_t>(small)));
         ++changed;

@@ -14,7 +14,8 @@
  *     reads a capital (not one of the twins of note 2, which their height decides), followed by
  *     small letters only (and trailing marks), after a word that ends in a small letter or a
  *     comma, takes the best-scoring small letter among the character's alternatives that makes
- *     a dictionary word: for words of three letters or more one scoring no worse than the
+ *     a dictionary word (a list item's label, "c)" or "(d)", leaves no sentence open: the item
+ *     starts one): for words of three letters or more one scoring no worse than the
  *     capital (the capital's own small letter, or l for I and L, first among equals), for words
  *     of two letters one scoring kSmallAhead better ("Io" is a word too). Only a character less
  *     than half as wide as tall is taken for a stroke: a printed L scores as well as l in some
@@ -84,11 +85,24 @@ std::u16string near_small_letters(int n, const CharResult *c, CharAlternative al
   return smalls;
 }
 
+// Whether a word is a list item's label: one letter or figure, or up to four figures or small
+// roman numerals, closed by a bracket and opened by one at most ("c)", "(d)", "(iv)", "12)"). The
+// item after it starts as a sentence does ("(d) If the Work").
+bool item_label(const std::u16string &word) {
+  if (word.size() < 2 || word.back() != u')') return false;
+  const size_t from = word[0] == u'(' ? 1 : 0;
+  const std::u16string inner = word.substr(from, word.size() - 1 - from);
+  if (inner.empty() || inner.size() > 4) return false;
+  const bool figures = std::all_of(inner.begin(), inner.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  const bool roman = std::all_of(inner.begin(), inner.end(), [](char16_t c) { return c == u'i' || c == u'v' || c == u'x'; });
+  return figures || roman || (inner.size() == 1 && (is_small_letter(inner[0]) || is_capital_letter(inner[0])));
+}
+
 // Whether the word before leaves its sentence open: it ends in a small letter or a comma, or in
 // closing quotes or brackets after a letter or figure ("fl11'" for a worn "The"). A sentence
 // ending at such a mark has its stop before it.
 bool sentence_goes_on(const std::u16string &word) {
-  if (word.empty()) return false;
+  if (word.empty() || item_label(word)) return false;
   if (is_small_letter(word.back()) || word.back() == u',') return true;
   auto closing = [](char16_t c) { return c == u'\'' || c == u'"' || c == u')' || c == 0x2019 || c == 0x201D; };
   size_t end = word.size();

@@ -88,7 +88,8 @@
  *     pixels at 6 points like every stop of the page): its size and place no longer tell it. The
  *     next word does: a sentence goes on after a comma, and starts with a capital after a full
  *     stop. A "." ending a word of three small letters or more (no capital, no other stop: no
- *     abbreviation such as "Inc." or "e.g.") before a word of small letters the dictionary holds
+ *     abbreviation such as "Inc." or "e.g."; none of the small abbreviations "etc.", "viz.",
+ *     "esp.", "resp.", "approx.", "incl.", "ibid.", "eds.", "vols.") before a word of small letters the dictionary holds
  *     (closing marks aside) on its line, whose first character the recogniser reads first as a
  *     small letter too (a capital T read "Î" and made "t" by the dictionary is no such word), is
  *     ",". A line's last word is left alone: the next line may start a list or a heading.
@@ -292,6 +293,13 @@ std::vector<std::vector<size_t>> line_words(const uint16_t *stream, const std::v
 // dictionary word of small letters (trailing marks aside) on its line whose first character the
 // recogniser reads first as a small letter too: a sentence goes on after a comma and starts anew
 // with a capital after a stop. Answers the marks read so.
+// Note 22: the small abbreviations of three letters or more that end with a full stop inside a
+// sentence ("etc. are available").
+bool abbreviation(const std::u16string &word) {
+  static const char16_t *const kAbbreviations[] = {u"etc", u"viz", u"esp", u"resp", u"approx", u"incl", u"ibid", u"eds", u"vols"};
+  return std::any_of(std::begin(kAbbreviations), std::end(kAbbreviations), [&](const char16_t *a) { return word == a; });
+}
+
 int commas_before_small_words(RecordPool *chars, const uint16_t *stream, const std::vector<size_t> &line,
                               const std::vector<bool> &gone, CharAlternative alternative, WordCheck check,
                               void *context) {
@@ -307,7 +315,7 @@ int commas_before_small_words(RecordPool *chars, const uint16_t *stream, const s
     CharResult *mark = stream_char(chars, stream, words[w].back());
     if (mark == nullptr || single_code(mark) != '.') continue;
     const std::u16string before = text(words[w]);
-    if (before.size() < 4 ||
+    if (before.size() < 4 || abbreviation(before.substr(0, before.size() - 1)) ||
         !std::all_of(before.begin(), before.end() - 1, [](char16_t c) { return small_ascii(c); }))
       continue;
     std::u16string next = text(words[w + 1]);

@@ -1,8 +1,8 @@
 /*
  * ytrgen.cpp: makes the language data files "<code>.ytr" from Debian's word lists.
  *
- *   ytrgen --decision BLOB --lang CODE --source FILE --out FILE [--kept FILE] [--text FILE]
- *          [--level SIZE FILE]...
+ *   ytrgen --decision BLOB --lang CODE --source FILE [--source FILE]... --out FILE [--kept FILE]
+ *          [--text FILE] [--level SIZE FILE]...
  *   ytrgen --decision BLOB --nop --out FILE
  *
  * Steps for one language (numbers of the notes below):
@@ -34,6 +34,8 @@
  *      than every word it holds.
  *   8. the file, then its check: every section decodes to exactly its kept words with their
  *      marks, deciphering the written bytes again; a file that fails is deleted (exit 1)
+ * Several --source lists are read one after the other as one list (English reads the American and
+ * the British spellings: a page may be printed in either).
  * --kept writes the kept words (UTF-8, one per line: mark, tab, word) for the engine's check;
  * --text writes the same words as a dictionary text form.
  *
@@ -372,8 +374,8 @@ std::vector<uint16_t> word_values(const std::vector<std::pair<int, std::string>>
 
 int usage() {
   std::fprintf(stderr,
-               "usage: ytrgen --decision BLOB --lang CODE --source FILE --out FILE [--kept FILE] [--text FILE]\n"
-               "              [--level SIZE FILE]...\n"
+               "usage: ytrgen --decision BLOB --lang CODE --source FILE [--source FILE]... --out FILE\n"
+               "              [--kept FILE] [--text FILE] [--level SIZE FILE]...\n"
                "       ytrgen --decision BLOB --nop --out FILE\n");
   return 2;
 }
@@ -381,11 +383,17 @@ int usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string decision_path, code, source, out_path, kept_path, text_path;
+  std::string decision_path, code, out_path, kept_path, text_path;
+  std::vector<std::string> sources;  // word lists, read in the order given
   bool nop = false;
   std::vector<std::pair<int, std::string>> levels;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--source") {
+      if (i + 1 >= argc) return usage();
+      sources.emplace_back(argv[++i]);
+      continue;
+    }
     if (a == "--level") {
       if (i + 2 >= argc) return usage();
       char *end = nullptr;
@@ -402,7 +410,6 @@ int main(int argc, char **argv) {
     };
     if (a == "--decision" ? !value(decision_path)
         : a == "--lang"   ? !value(code)
-        : a == "--source" ? !value(source)
         : a == "--out"    ? !value(out_path)
         : a == "--kept"   ? !value(kept_path)
         : a == "--text"   ? !value(text_path)
@@ -410,7 +417,7 @@ int main(int argc, char **argv) {
                           : true)
       return usage();
   }
-  if (decision_path.empty() || out_path.empty() || (!nop && (code.empty() || source.empty()))) return usage();
+  if (decision_path.empty() || out_path.empty() || (!nop && (code.empty() || sources.empty()))) return usage();
   static Decision dec;
   std::string error;
   if (!dec.load(decision_path.c_str(), error)) {
@@ -436,10 +443,14 @@ int main(int argc, char **argv) {
     return 1;
   }
   const auto started = std::chrono::steady_clock::now();
-  const std::vector<std::string> lines = read_lines(source.c_str());
-  if (lines.empty()) {
-    std::fprintf(stderr, "ytrgen: no words in %s\n", source.c_str());
-    return 1;
+  std::vector<std::string> lines;
+  for (const std::string &source : sources) {
+    std::vector<std::string> more = read_lines(source.c_str());
+    if (more.empty()) {
+      std::fprintf(stderr, "ytrgen: no words in %s\n", source.c_str());
+      return 1;
+    }
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
   // Notes 1 and 2: folded words with their marks, in first-seen order.
   std::unordered_map<Codes, size_t, CodesHash> index;

@@ -117,6 +117,11 @@ TEST(LineCaseTest, TwinsTakeTheCaseOfTheirHeight) {
       {"zeros between small letters at the x-height", "sm00th", {20, 20, 20, 20, 30, 30}, "smooth"},
       {"zeros as tall as figures", "sm00th", {20, 20, 30, 30, 30, 30}, "sm00th"},
       {"a zero ending a word", "ran0", {20, 20, 20, 20}, "ran0"},
+      {"a zero in a word of capitals", "WIP0", {30, 30, 30, 30}, "WIPO"},
+      {"the same with a small twin and a closing mark", "wIP0)", {30, 30, 30, 30, 34}, "WIPO)"},
+      {"a zero beside another figure", "AB10", {30, 30, 30, 30}, "AB10"},
+      {"a zero after one capital", "B0", {30, 30}, "B0"},
+      {"a zero beside a small letter", "AB0c", {30, 30, 30, 20}, "AB0c"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1691,6 +1696,15 @@ TEST(LineSmallInitialsTest, StrokeCapitalsInsideSentences) {
       {"after a quote closing a sentence", line({h, a, t, Char{u".", {}}, Char{u"'", {}}, sp, stroke_L}, ittle),
        u"hat.' Little"},
       {"after a lone bracket", line({Char{u")", {}}, sp, stroke_L}, ittle), u") Little"},
+      // A list item's label ends no sentence but starts one.
+      {"after an item's label", line({Char{u"c", {}}, Char{u")", {}}, sp, stroke_2}, {Char{u"f", {}}}), u"c) Lf"},
+      {"after a bracketed label", line({Char{u"(", {}}, Char{u"d", {}}, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"(d) Little"},
+      {"after roman numerals", line({Char{u"(", {}}, i, i, i, Char{u")", {}}, sp, stroke_L}, ittle), u"(iii) Little"},
+      {"after a figure's label", line({Char{u"1", {}}, Char{u"2", {}}, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"12) Little"},
+      {"after a word in brackets", line({Char{u"(", {}}, t, h, e, Char{u")", {}}, sp, stroke_L}, ittle),
+       u"(the) little"},
       {"the small word is no word", line({t, h, e, sp, stroke_L}, {a, t, t}), u"the Latt"},
       {"two letters, the small one well ahead", line({t, h, e, sp, Char{u"I", {{u"t", 0}, {u"I", 42}}}}, {Char{u"o", {}}}),
        u"the to"},
@@ -1797,6 +1811,9 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {u'8', {u"8", {{u"8", 28}, {u"a", 30}}}},                      // a figure or a letter
       {u'&', {u"8", {{u"8", 28}, {u"a", 60}}}},                      // a figure
       {u'1', {u"1", {{u"1", 0}, {u"I", 0}}}},                        // a figure or a capital
+      {u'{', {u"O", {{u"O", 0}, {u"0", 0}}}},                        // a capital or a figure
+      {u'}', {u"I", {{u"I", 0}, {u"1", 2}}}},                        // a stroke read I
+      {u'<', {u"I", {{u"I", 0}, {u"1", 60}}}},                       // a capital I
       {u'U', {u"u", {{u"8", 180}, {u"u", 208}}}},                    // a u read badly
       {u'V', {u"u", {{u"u", 20}, {u"8", 180}}}},                     // a u read well
       {u'@', {u"1bc", {{u"1bc", 92}, {u"Tbc", 96}, {u"Tbe", 97}}}},  // broken print
@@ -1845,7 +1862,50 @@ TEST(LinePageWordsTest, ShortWordsThePageExplains) {
       {"the small letter scores far worse", line(u"leave the Keave"), u"leave the Leave"},
       {"across a line end", line(u"leave the\nLeave"), u"leave the\nleave"},
       {"a title keeps its capitals", line(u"leave The Leave"), u"leave The Leave"},
+      // A numbered list: labels of figures at the lines' starts.
+      {"a label read as a letter among labels of figures", line(u"2. The\n0. The\n3. The"), u"2. The\n0. The\n3. The"},
+      {"a label read O", line(u"2. The\n{. The\n3. The"), u"2. The\n0. The\n3. The"},
+      {"one read I", line(u"2. The\n}. The\n3. The"), u"2. The\n1. The\n3. The"},
+      {"one label of figures only", line(u"{. The\n3. The"), u"O. The\n3. The"},
+      {"before a small word", line(u"2. The\n{. the\n3. The"), u"2. The\nO. the\n3. The"},
+      {"whose figure reads far behind", line(u"2. The\n<. The\n3. The"), u"2. The\nI. The\n3. The"},
+      {"a capital word after it makes a title too", line(u"leave the Leave Act"), u"leave the Leave Act"},
+      {"a small word after it does not", line(u"leave the Leave act"), u"leave the leave act"},
   });
+}
+
+// A capital starting a line after a line that ended well short of it, with no stop, starts after a
+// heading and keeps its capital; after a full line it is inside a sentence. Each character is 10
+// pixels wide and set 12 apart from the line's left end.
+TEST(LinePageWordsTest, ACapitalAfterAHeadingLineStays) {
+  for (const auto &[first, expected] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"leave go", u"leave go\nLeave the the the"},
+           {u"leave go the the the", u"leave go the the the\nleave the the the"}}) {
+    SCOPED_TRACE(std::string(first.begin(), first.end()));
+    PageTables tables;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    int x = 0;
+    for (char16_t c : first + u"\nLeave the the the") {
+      if (c == u' ' || c == u'\n') {
+        stream.push_back(c == u' ' ? kSpace : kLineEnd);
+        x = c == u' ' ? x + 12 : 0;
+        continue;
+      }
+      ASSERT_EQ(char_result_add(tables.chars, x, 20, x + 10, 40, -1, 0, 0), 0);
+      const int k = pool_last(tables.chars);
+      tables.chr(k)->text[0] = c;
+      tables.chr(k)->text[1] = 0;
+      alts.of.resize(k + 1);
+      alts.of[k] = c == u'L' ? std::vector<std::pair<std::u16string, int>>{{u"L", 0}, {u"l", 0}}
+                             : std::vector<std::pair<std::u16string, int>>{{std::u16string(1, c), 0}};
+      stream.push_back(static_cast<uint16_t>(k));
+      x += 12;
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_page_words(tables.chars, stream.data(), stream.size(), Alternatives::get, small_dictionary, &alts), 0);
+    EXPECT_EQ(scored_text(tables, stream), expected);
+  }
 }
 
 }  // namespace

@@ -684,7 +684,14 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
       {"a colon one pixel deep offering a semicolon", {{u":", 135, 14, 139, 31}}, u"we were poor;/", u":;"},
       {"one offering none", {{u":", 135, 14, 139, 31}}, u"we were poor:/", u":."},
       {"a colon on the baseline", {{u":", 135, 14, 139, 30}}, u"we were poor:/", u":;"},
+      // A colon's round dot reaches below the baseline as the word's round letters do.
+      {"a colon as deep as the word's s", {{u"s", 135, 10, 144, 31}, {u":", 146, 14, 150, 31}}, u"we were poors:/",
+       u":;"},
+      {"one deeper than the s", {{u"s", 135, 10, 144, 30}, {u":", 146, 14, 150, 31}}, u"we were poors;/", u":;"},
       {"a speck inside the band read as a full stop", {{u".", 135, 14, 138, 17}}, u"we were poor/"},
+      // The line rises to its end (a page scanned askew): the stop stands where the letters end.
+      {"a full stop on a risen baseline", {{u"r", 135, 5, 143, 24}, {u".", 145, 20, 149, 24}}, u"we were poorr./"},
+      {"a speck inside the band there", {{u"r", 135, 5, 143, 24}, {u".", 145, 9, 148, 12}}, u"we were poorr/"},
       {"a speck read as a comma", {{u",", 135, 20, 138, 24}}, u"we were poor/"},
       {"a mark inside the band too large for a speck", {{u".", 135, 14, 141, 20}}, u"we were poor./"},
       {"a mark reaching near the baseline", {{u".", 135, 23, 138, 27}}, u"we were poor./"},
@@ -727,6 +734,8 @@ TEST(LineMarksTest, LowMarksReadAsLettersOrFigures) {
       {"a figure", {u"7", 135, 10, 142, 30}, u"we were poor7/"},
       {"a letter's foot cut off, higher in the band", {u"o", 135, 19, 140, 30}, u"we were pooro/"},
       {"a hyphen", {u"-", 135, 18, 141, 21}, u"we were poor-/"},
+      {"a hyphen set high, at the band's top", {u"-", 135, 10, 141, 13}, u"we were poor-/"},
+      {"a narrow one there is a piece of the letter", {u"-", 135, 10, 138, 14}, u"we were poor/"},
       {"a mark wider than the band's 2/3", {u"o", 135, 25, 150, 30}, u"we were pooro/"},
       {"an underscore below the baseline", {u"_", 135, 31, 145, 33}, u"we were poor_/"},
   };
@@ -907,6 +916,7 @@ TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
       {"after a word of two letters", u"vs. and so", u"vs. and so"},
       {"after a word holding a stop", u"e.g. and so", u"e.g. and so"},
       {"after a word with a capital", u"Inc. and so", u"Inc. and so"},
+      {"after a small abbreviation", u"etc. and so", u"etc. and so"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1242,6 +1252,36 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   const PageInk none{nullptr, 0, 0, 0};
   uint16_t stream[] = {0};
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
+}
+
+// A word set bold is wider throughout: its last letter, as much wider than the page's as the
+// word's other letters are, holds no mark for its foot serif; the same letter after letters of the
+// page's own width does. Four words "ol" give the widths (o 10, l 6); the last word is three o's
+// and an l whose stem is 8 wide with a serif 4 wide and 4 tall at its foot.
+TEST(LineMarksTest, ABoldWordsLastLetterHoldsNoMark) {
+  for (const auto &[o_width, expected] : std::vector<std::pair<int, std::u16string>>{{14, u"oool"}, {10, u"oool."}}) {
+    SCOPED_TRACE(o_width);
+    std::vector<Ink> line = {{u"w", 0, 10, 14, 30}, {u"e", 15, 10, 25, 30}};
+    for (int i = 0; i < 4; ++i) {
+      const int x = 35 + 20 * i;
+      line.push_back({u"", 0, 0, 0, 0});
+      line.push_back({u"o", x, 10, x + 10, 30});
+      line.push_back({u"l", x + 12, 0, x + 18, 30});
+    }
+    line.push_back({u"", 0, 0, 0, 0});
+    for (int i = 0; i < 3; ++i) line.push_back({u"o", 120 + 16 * i, 10, 120 + 16 * i + o_width, 30});
+    line.push_back({u"l", 170, 0, 182, 30});
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty() && k.left != 170) page.fill(k.left, k.top, k.right, k.bottom);
+    page.fill(170, 0, 178, 30);
+    page.fill(178, 26, 182, 30);
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_joined_marks(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    const std::u16string text = l.text(l.stream.size());
+    EXPECT_EQ(text.substr(text.rfind(u' ') + 1), expected + u"/");
+  }
 }
 
 // A short line with one small letter of the band ("Tel. 0113"): the band is that letter's top and

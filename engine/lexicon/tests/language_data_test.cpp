@@ -75,8 +75,9 @@ TEST_F(LanguageDataTest, EnglishGermanAndFrenchAnswerForCommonWords) {
     std::vector<std::u16string> words;
   } cases[] = {
       // "it" and "he" lead on to "it'll" and "he'd": the possessive ending still follows them.
+      // English holds both spellings ("color", "colour").
       {1, {u"the", u"house", u"information", u"Washington", u"don't", u"cat's", u"well-known", u"Houses.", u"It's",
-           u"he's"}},
+           u"he's", u"color", u"colour", u"harbour", u"behaviour"}},
       {2, {u"und", u"Haus", u"Straße", u"Häuser", u"Bundesrepublik", u"Haustür"}},
       {3, {u"le", u"maison", u"été", u"aujourd'hui", u"l'homme", u"qu'il", u"Français"}},
   };
