@@ -12,9 +12,9 @@
  *
  * --scan-print adds the scanned-print variants of scan_print.h whose bits MASK sets (bit k:
  * kScanPrints[k]) for the plain letters and digits, to LATIN only (the pages those variants were
- * measured on; screening them costs GREEK and CYRILLIC as much time again). The build takes the
- * thresholded small-print variants, screened (tools/ocrdata/CMakeLists.txt); the mixes of the
- * other variants tried read worse on degraded pages.
+ * measured on; screening them costs GREEK and CYRILLIC as much time again). The build's data has
+ * none unless QUILLORA_OCRDATA_SCAN_PRINT asks for them (tools/ocrdata/CMakeLists.txt): each mix
+ * tried read worse on degraded pages, the thresholded small-print variants too.
  * --scan-groups chooses the groups those renders go to (bits of ScanGroups in collect.h: 1 the
  * whole-character groups of 30 rows, 2 those of 10 rows, 4 the direct pass; default 3).
  * --scan-screen selects the clean shapes first and then keeps a damaged shape only where every
