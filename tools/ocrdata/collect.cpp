@@ -249,8 +249,9 @@ void drop_repeats(std::vector<Candidate> &cands) {
     key.push_back('|');
     key.append(reinterpret_cast<const char *>(c.rows.data()), c.rows.size() * 4);
     const auto it = seen.find(key);
-    if (it != seen.end()) {
+    if (it != seen.end()) {  // a shape that a clean render also gives counts as clean
       kept[it->second].class_byte |= c.class_byte;
+      kept[it->second].scanned = kept[it->second].scanned && c.scanned;
       continue;
     }
     seen.emplace(std::move(key), kept.size());
@@ -383,6 +384,16 @@ FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const Ha
   if (options.plan == nullptr || !src.open(face.path)) return out;
   FaceWork work{face, options, src, out, PieceSplitter(0), {}};
   work.find_variant_forms(upright);
+  // The scanned-print renders of a glyph at one size, measured against its clean render (note 6).
+  auto scan_renders = [&](const SourceGlyph &g, int em, const BitImage &clean) {
+    if (clean.empty() || !takes_scan_print(g.code_point)) return;
+    for (int k = 0; k < static_cast<int>(std::size(kScanPrints)); ++k) {
+      const ScanPrint &v = kScanPrints[k];
+      if (((options.scan_prints >> k) & 1u) == 0 || em < v.min_em || em > v.max_em) continue;
+      const BitImage im = src.render_scanned(g.code_point, em, v, scan_seed(face.family, face.bold, face.italic, g.code_point, em, k), &clean);
+      if (!im.empty()) work.render(g, im, &clean);
+    }
+  };
   for (const SourceGlyph &g : options.glyphs) {
     if (!src.has(g.code_point)) continue;
     for (int i = 0; i < options.size_count; ++i) {
@@ -394,15 +405,16 @@ FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const Ha
         if (&v == &kBuildVariants[0]) clean = im;
         if (!im.empty()) work.render(g, im);
       }
-      if (clean.empty() || !takes_scan_print(g.code_point)) continue;
-      for (int k = 0; k < static_cast<int>(std::size(kScanPrints)); ++k) {  // note 6
-        const ScanPrint &v = kScanPrints[k];
-        if (((options.scan_prints >> k) & 1u) == 0 || em < v.min_em || em > v.max_em) continue;
-        const BitImage im = src.render_scanned(g.code_point, em, v, scan_seed(face.family, face.bold, face.italic, g.code_point, em, k), &clean);
-        if (!im.empty()) work.render(g, im, &clean);
-      }
+      scan_renders(g, em, clean);
     }
+    // Note 6: sizes below the build's, for the damaged renders alone (the clean render is only
+    // their measure).
+    if (options.scan_prints != 0 && takes_scan_print(g.code_point))
+      for (int em : kScanOnlySizes) scan_renders(g, em, src.render(g.code_point, em, kBuildVariants[0], face.bold));
   }
+  // The clean candidates first, in render order as without the damaged ones, so that a damaged
+  // shape never displaces a clean one that repeats it.
+  std::stable_partition(out.candidates.begin(), out.candidates.end(), [](const Candidate &c) { return !c.scanned; });
   drop_repeats(out.candidates);
   return out;
 }

@@ -100,7 +100,8 @@ struct HarvestOptions {
 };
 
 // Renders every glyph of the list that the face has and collects its candidates. Candidates
-// repeated exactly within the face are kept once (their class bytes joined). `upright` is the
+// repeated exactly within the face are kept once (their class bytes joined), the damaged ones
+// after all the clean ones (a damaged shape that repeats a clean one is not kept). `upright` is the
 // family's upright face of the same weight when the face is italic (for telling cursive Cyrillic
 // forms), else NULL.
 FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const HarvestOptions &options);

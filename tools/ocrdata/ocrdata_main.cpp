@@ -11,8 +11,10 @@
  * the comparison of clustered and flat trees and the time taken.
  *
  * --scan-print adds the scanned-print variants of scan_print.h whose bits MASK sets (bit k:
- * kScanPrints[k]) for the plain letters and digits. The build's data has none: measured on
- * degraded pages, each mix tried read worse (see the design note of the recognition data).
+ * kScanPrints[k]) for the plain letters and digits, to LATIN only (the pages those variants were
+ * measured on; screening them costs GREEK and CYRILLIC as much time again). The build's data has
+ * none unless QUILLORA_OCRDATA_SCAN_PRINT asks for them (tools/ocrdata/CMakeLists.txt): each mix
+ * tried read worse on degraded pages, the thresholded small-print variants too.
  * --scan-groups chooses the groups those renders go to (bits of ScanGroups in collect.h: 1 the
  * whole-character groups of 30 rows, 2 those of 10 rows, 4 the direct pass; default 3).
  * --scan-screen selects the clean shapes first and then keeps a damaged shape only where every
@@ -245,7 +247,8 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < faces.size(); ++i) {
       if (faces[i].held_out || !(faces[i].scripts & bits[s])) continue;
       for (const Candidate &c : harvests[i].candidates)
-        if (rep_points[s].count(static_cast<unsigned>(c.source))) cands.push_back(c);
+        if (rep_points[s].count(static_cast<unsigned>(c.source)) && (!c.scanned || resource == RES_LATIN))
+          cands.push_back(c);
     }
     SelectStats stats;
     kepts[resource] = select_shapes(lgc, cands, threads, &stats, args.screen);

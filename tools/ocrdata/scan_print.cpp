@@ -1,7 +1,8 @@
 /*
  * scan_print.cpp: scanned-print variants of glyph images.
  *
- *   kScanPrints, keeps_shape, scan_seed, scan_damage, scale2x, takes_scan_print
+ *   kScanPrints, kScanOnlySizes, keeps_shape, scan_seed, scan_damage, scale2x, enlarge_cubic,
+ *   takes_scan_print
  *
  * Notes
  *  1. The variants follow a scanner at 200 to 300 dpi: the optics blur by a sigma of about half
@@ -22,6 +23,21 @@
  *     least two pixels) of the clean render's in height and width, and at least half its ink.
  *     Light toner at 17 pixels an em can leave of a "w" or a "t" one blob the size of a full
  *     stop; stored under the letter, such a blob makes every full stop a letter.
+ *  5. Thresholded small print: a page rendered in grey at 120 to 200 dpi, blurred by a scan (about
+ *     0.8 of a pixel: the optics and the resampling of a skewed page), with little noise (about
+ *     1 % of full ink), cut at a fixed grey level, which is a coverage of 0.41 on white paper and
+ *     down to 0.25 where the lighting darkens the page. 8- to 12-point print is 13 to 33 pixels an
+ *     em there; the thin strokes fall below the cut. Below 200 dpi the page reader enlarges the
+ *     page (twice or three times) by cubic convolution of its two levels and cuts it again, which
+ *     rounds the steps off; at 200 dpi it doubles the small print of a zone by Scale2x. The
+ *     variants take the light cut (0.42) and a dark one (0.3), both ways of enlarging, and the
+ *     sizes below the build's (13 and 15 pixels an em: 8- and 9-point print at 120 dpi).
+ *  6. Cubic convolution as page preparation enlarges: the new pixel k of a row is at
+ *     (k + 0.5) / factor - 0.5 in the old one, weighted over the four nearest old pixels by the
+ *     kernel with a = -1/2, rows then columns; outside the image is white. The page's converter
+ *     then cuts a little darker than half: on thresholded pages of 120 and 150 dpi enlarged twice
+ *     its ink runs came out about half a pixel longer than twice the page's (16 to 22 % more ink
+ *     than four times the page's), which a cut at 0.4 of full ink gives.
  */
 #include "tools/ocrdata/scan_print.h"
 
@@ -35,14 +51,21 @@
 namespace ocrdata {
 
 // Note 1.
-const ScanPrint kScanPrints[6] = {
+const ScanPrint kScanPrints[10] = {
     {17, 33, 0.55, 0.05, 0.50, 2.0, true, false, 16, 40},
     {17, 33, 0.65, 0.07, 0.38, 2.5, true, false, 40, 16},
     {17, 33, 0.55, 0.06, 0.60, 3.0, true, true, 32, 24},
     {33, 64, 0.70, 0.05, 0.50, 2.0, false, false, 24, 32},
     {33, 64, 0.70, 0.06, 0.58, 3.0, false, true, 48, 8},
     {33, 64, 0.80, 0.07, 0.38, 2.5, false, false, 8, 48},
+    // Note 5: thresholded small print.
+    {13, 24, 0.80, 0.012, 0.42, 0.0, false, false, 16, 40, 2},
+    {13, 24, 0.80, 0.012, 0.30, 0.0, false, false, 40, 24, 2},
+    {20, 33, 0.80, 0.012, 0.42, 0.0, true, false, 32, 8},
+    {20, 33, 0.80, 0.012, 0.30, 0.0, true, false, 8, 32},
 };
+
+const int kScanOnlySizes[2] = {13, 15};
 
 namespace {
 
@@ -147,6 +170,7 @@ BitImage scan_damage(const std::vector<float> &coverage, int h, int w, const Sca
       if (ink[static_cast<size_t>(y) * w + x]) im.set(y, x);
   im = crop(drop_isolated(im));
   if (im.empty() || (clean != nullptr && !keeps_shape(*clean, im))) return BitImage();
+  if (v.enlarge > 1) im = enlarge_cubic(im, v.enlarge);
   if (v.doubled) im = scale2x(im);
   if (v.grown) im = dilate_cross(im);
   return crop(im);
@@ -165,6 +189,52 @@ BitImage scale2x(const BitImage &im) {
   for (int r = 0; r < out.h; ++r)
     for (int c = 0; c < out.w; ++c)
       if (line_pixel(&large[static_cast<size_t>(r) * out_words], out_words, c)) out.set(r, c);
+  return out;
+}
+
+// Note 6.
+BitImage enlarge_cubic(const BitImage &im, int factor) {
+  if (im.empty() || factor < 1) return BitImage();
+  auto kernel = [](double d) {
+    d = std::fabs(d);
+    return d <= 1 ? (1.5 * d - 2.5) * d * d + 1 : d < 2 ? ((-0.5 * d + 2.5) * d - 4) * d + 2 : 0.0;
+  };
+  // The four source positions and weights of each new position along a side of n pixels.
+  struct Taps {
+    int first;
+    double w[4];
+  };
+  auto taps = [&](int n) {
+    std::vector<Taps> t(static_cast<size_t>(n) * factor);
+    for (size_t k = 0; k < t.size(); ++k) {
+      const double position = (static_cast<double>(k) + 0.5) / factor - 0.5, base = std::floor(position);
+      t[k].first = static_cast<int>(base) - 1;
+      for (int i = 0; i < 4; ++i) t[k].w[i] = kernel(position - (base - 1 + i));
+    }
+    return t;
+  };
+  const std::vector<Taps> across = taps(im.w), down = taps(im.h);
+  const int w = im.w * factor, h = im.h * factor;
+  std::vector<double> rows(static_cast<size_t>(im.h) * w, 0.0);  // rows enlarged, 1 = ink
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double s = 0.0;
+      for (int i = 0; i < 4; ++i) {
+        const int u = across[x].first + i;
+        if (im.at(y, u)) s += across[x].w[i];
+      }
+      rows[static_cast<size_t>(y) * w + x] = s;
+    }
+  BitImage out(h, w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double s = 0.0;
+      for (int i = 0; i < 4; ++i) {
+        const int v = down[y].first + i;
+        if (v >= 0 && v < im.h) s += down[y].w[i] * rows[static_cast<size_t>(v) * w + x];
+      }
+      if (s >= 0.4) out.set(y, x);
+    }
   return out;
 }
 

@@ -7,6 +7,8 @@
  *   scan_seed                the seed of one render (face, glyph, size, variant)
  *   scan_damage              coverage to a damaged bilevel image
  *   scale2x                  an image doubled by the page reader's own Scale2x
+ *   enlarge_cubic            an image enlarged as page preparation enlarges a low-resolution page
+ *   kScanOnlySizes           the sizes below the build's that thresholded print is rendered at
  *   takes_scan_print         the glyphs that get the scanned-print variants
  *
  * A scanned page reaches the classifier blurred by the scanner's optics, with sensor noise, cut at
@@ -15,7 +17,10 @@
  * pixel flips with a probability that falls with its distance to the other colour, then a 2 x 2
  * closing). Small print (an x-height of about 16 pixels or less) is read doubled by Scale2x and,
  * when its strokes are thin, grown by one pixel; rough-edged print of ordinary size is grown by
- * one pixel. The variants give the data those images at the sizes where they occur.
+ * one pixel. A grey page cut to two levels by a fixed threshold (a thresholded page of 120 to 200
+ * dpi) keeps its stems and loses its hairlines (an n two stems, a c two arcs); below 200 dpi the
+ * page reader enlarges such a page before reading it, at 200 dpi it doubles its small print. The
+ * variants give the data those images at the sizes where they occur.
  *
  * Every random draw is a hash of the render's seed and the pixel's place, so a render does not
  * depend on the order or the thread in which renders are made: two builds give the same data.
@@ -40,11 +45,18 @@ struct ScanPrint {
   bool doubled;          // doubled by Scale2x (small print)
   bool grown;            // then grown by one pixel (the 3 x 3 cross)
   int phase_x, phase_y;  // sub-pixel phase in 64ths of a pixel
+  int enlarge = 0;       // enlarged that many times by cubic convolution before doubling (0: not)
 };
 
 // Small print at 17 to 33 pixels an em, doubled: worn, heavy toner, light toner (grown); print of
-// ordinary size at 33 to 64 pixels an em: worn, light toner (grown), heavy toner.
-extern const ScanPrint kScanPrints[6];
+// ordinary size at 33 to 64 pixels an em: worn, light toner (grown), heavy toner; thresholded small
+// print (a grey page cut to two levels, its hairlines lost) at 13 to 24 pixels an em enlarged twice
+// as a low-resolution page is, and at 20 to 33 pixels an em doubled by Scale2x, each cut light and
+// dark.
+extern const ScanPrint kScanPrints[10];
+
+// The sizes (pixels an em) below the build's own that thresholded small print is also rendered at.
+extern const int kScanOnlySizes[2];
 
 // The seed of one render: the face (family, weight, slant), the code point, the size and the
 // variant's index.
@@ -64,6 +76,10 @@ BitImage scan_damage(const std::vector<float> &coverage, int h, int w, const Sca
 
 // The image twice as large by line recognition's Scale2x.
 BitImage scale2x(const BitImage &im);
+
+// The image `factor` times as large as page preparation enlarges a two-level page of low
+// resolution: its levels interpolated by cubic convolution, then cut a little darker than half.
+BitImage enlarge_cubic(const BitImage &im, int factor);
 
 // The scanned-print variants are rendered for the plain letters and digits (ASCII), which running
 // text is made of. Signs, accented letters and ligatures keep their clean renders: a damaged sign

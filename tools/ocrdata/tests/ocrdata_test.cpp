@@ -690,6 +690,29 @@ TEST(ScanPrint, DoublingIsLineRecognitionsScale2x) {
   EXPECT_FALSE(diag.at(0, 3) || diag.at(3, 0)) << "the outer corners stay white";
 }
 
+// Enlarged as page preparation enlarges a two-level page: a stroke of one pixel comes out `factor`
+// pixels wide with steep edges, and a break of one pixel between strokes stays open (interpolation
+// between the nearest pixels alone would fill it).
+TEST(ScanPrint, CubicEnlargementKeepsStrokesAndBreaks) {
+  for (int factor : {2, 3}) {
+    BitImage bars(6, 3);  // two bars one pixel apart
+    for (int r = 0; r < 6; ++r) bars.set(r, 0), bars.set(r, 2);
+    const BitImage big = enlarge_cubic(bars, factor);
+    ASSERT_EQ(big.h, 6 * factor);
+    ASSERT_EQ(big.w, 3 * factor);
+    for (int r = 0; r < big.h; ++r) {
+      std::string row;
+      for (int c = 0; c < big.w; ++c) row += big.at(r, c) ? '#' : '.';
+      EXPECT_EQ(row, std::string(factor, '#') + std::string(factor, '.') + std::string(factor, '#'))
+          << "factor " << factor << " row " << r;
+    }
+    BitImage dot(1, 1);
+    dot.set(0, 0);
+    EXPECT_EQ(enlarge_cubic(dot, factor).ink(), factor * factor) << "factor " << factor;
+  }
+  EXPECT_TRUE(enlarge_cubic(BitImage(), 2).empty());
+}
+
 // A damaged render depends on its seed alone (two builds give the same data), another seed gives
 // another damage, the doubled variant is twice the size of the clean render, and a render that
 // lost the glyph's shape is refused.
@@ -714,8 +737,11 @@ TEST(ScanPrint, SeededDamageIsReproducibleAndKeepsTheGlyph) {
     EXPECT_EQ(a.h, b.h);
     EXPECT_EQ(a.w, b.w);
     EXPECT_EQ(a.bits, b.bits) << "variant " << k << ": the same seed gives the same image";
-    EXPECT_NE(a.bits, src.render_scanned('a', size, v, seed + 1).bits) << "variant " << k;
-    const int factor = v.doubled ? 2 : 1, grown = v.grown ? 2 : 0;
+    // Edge noise moves many pixels; the slight noise of a thresholded page only those at the cut.
+    if (v.edge > 0.0) {
+      EXPECT_NE(a.bits, src.render_scanned('a', size, v, seed + 1).bits) << "variant " << k;
+    }
+    const int factor = (v.enlarge > 1 ? v.enlarge : 1) * (v.doubled ? 2 : 1), grown = v.grown ? 2 : 0;
     EXPECT_NEAR(a.h, factor * base.h + grown, factor * std::max(2, base.h / 6)) << "variant " << k;
   }
   BitImage blob(4, 4);  // what light toner can leave of a small letter
