@@ -321,25 +321,11 @@ WalkWork walk_work(OcrData *set, const BitImage &im, int budget) {
 
 long compared_shapes(OcrData *set, const BitImage &im, int budget) {
   long total = 0;
-  const int groups = ocrdata_group_count(set);
-  for (int g = 0; g < groups; ++g) {
-    ShapeGroup *group = ocrdata_group(set, g);
-    if ((group->flags & ~3) != 0 || !group_fits(im.h, im.w, 30, 24, group) || im.h > 4 * group->height ||
-        im.w > 4 * group->width)
-      continue;
-    const int H = group->height, W = group->width;
-    std::vector<uint32_t> planes(4 * H, 0);
-    if (normalise_to_group(im.data(), im.h, im.w, planes.data(), H, W) != 0) continue;
-    plane_solid_3x3(planes.data(), H, W, planes.data() + 2 * H);
-    plane_solid_pairs(planes.data(), H, W, planes.data() + 3 * H);
-    std::vector<int32_t> costs(2 * H * W);
-    group_costs(planes.data(), H, W, costs.data());
-    GroupTree *tree = group_tree(group->data);
-    if (tree == nullptr) continue;
+  for_each_group_costs(set, im, [&](GroupTree *tree, const std::vector<int32_t> &costs) {
     std::vector<int32_t> walk(1 + 2 * tree->leaf_count);
     const int n = group_tree_walk(tree, costs.data(), budget, walk.data());
     if (n > 0) total += n;
-  }
+  });
   return total;
 }
 
