@@ -642,8 +642,13 @@ bool park_all(OcrData *set) {
   return true;
 }
 
+// Counts the sets freed, so that what callers remember of a set's tables can be told stale when
+// a new set is later placed at a freed one's address.
+std::atomic<uint32_t> g_sets_freed{0};
+
 // Frees every block of a locked (or partly built) set, and the set.
 void free_set(OcrData *set) {
+  g_sets_freed.fetch_add(1, std::memory_order_relaxed);
   for (int g = 0; g < set->group_count; ++g) free_group(set->groups[g]);
   hblock_free(set->trailer);
   hblock_free(set);
@@ -772,6 +777,8 @@ int ocrdata_free(OcrData *set) {
   free_set(set);
   return 0;
 }
+
+uint32_t ocrdata_generation(void) { return g_sets_freed.load(std::memory_order_relaxed); }
 
 int ocrdata_geom_count(const OcrData *set, int *count) {
   if (set == nullptr || count == nullptr) return -1;

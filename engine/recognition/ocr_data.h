@@ -2,7 +2,7 @@
  * ocr_data.h: the recognition data of a script (the OCR resources) in memory.
  *
  *   Loading and life:   ocrdata_load, ocr_data_open, ocrdata_lock, ocrdata_unlock,
- *                       ocrdata_prepare, ocrdata_free
+ *                       ocrdata_prepare, ocrdata_free, ocrdata_generation
  *   Trailer tables:     ocrdata_geom_count, ocrdata_geom_record, ocrdata_common_table
  *   Groups:             ocrdata_group_count, ocrdata_group, group_shape_count, group_shape,
  *                       group_string_count, group_string, group_tree, group_shape_add,
@@ -200,6 +200,9 @@ int ocrdata_unlock(OcrData *set);
  * codes are made allowed in it) take part in the next page. */
 int ocrdata_prepare(OcrData *set, uint8_t *allowed);
 int ocrdata_free(OcrData *set);
+/* A count that changes whenever any set is freed: what was remembered of a set's tables under
+ * another count may belong to a set since freed whose address a new one took. */
+uint32_t ocrdata_generation(void);
 
 int ocrdata_geom_count(const OcrData *set, int *count);
 const CharGeometry *ocrdata_geom_record(const OcrData *set, int n);

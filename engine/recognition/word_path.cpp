@@ -54,9 +54,11 @@
  *     a path's readings often end in the same text, a span's search is repeated for the whole
  *     word, and paths meet at the same cells. While a word is segmented (between
  *     path_case_memo_open and path_case_memo_close) the case choice of every pair of short texts
- *     is remembered, keyed by the two texts and the three box measures; the data set and the
- *     allowed characters do not change meanwhile, and a new word starts a new epoch, so that
- *     nothing remembered outlives the word. Outside that window every pair is scored.
+ *     is remembered, keyed by the two texts and the three box measures. The choice depends on
+ *     nothing else but the data set's geometry tables, so the memo is kept from word to word
+ *     (the same letters at the same sizes recur over a page): a new epoch starts only when the
+ *     tables are others (another address or count) or some data set was freed meanwhile (a new
+ *     one may have taken a freed one's address). Outside that window every pair is scored.
  *  8. In small print (read at twice its size) a letter's ink rows are a few pixels of a noisy
  *     image: a speck of the line above or a lost top makes an n as tall as an h or an e as low as a
  *     period, and the case-geometry penalties run to 100-255 a pair. At 3 points a penalty point
@@ -192,22 +194,60 @@ void map_lookalike(uint16_t *text) {
 }
 
 // Note 7: the case choices of the pair scorer remembered while a word is segmented.
+// The texts of at most four codes are packed into one word each (code i in bits 16 i ..), the box
+// measures into another, so that a look-up compares three words.
 struct CaseChoice {
+  uint64_t s, t, box, chosen;
+  int32_t score;
   uint32_t epoch;  // 0: empty
-  int16_t a, m1, m2, score;
-  uint16_t s[kCaseMemoCodes], t[kCaseMemoCodes], chosen[kCaseMemoCodes];
 };
+
+// The first `n` (at most four) codes of `p`, packed.
+uint64_t pack_codes(const uint16_t *p, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < kCaseMemoCodes; ++i)
+    if (i < n) v |= static_cast<uint64_t>(p[i]) << (16 * i);
+  return v;
+}
 
 struct CaseMemo {
   uint32_t epoch = 0;
   bool open = false;
   std::unique_ptr<CaseChoice[]> slots;
+  // The geometry tables the entries of this epoch were scored with.
+  const CharGeometry *geom = nullptr;
+  int geom_count = 0;
+  uint32_t generation = 0;
 };
+
+// Forgets every entry: a new epoch, the table cleared when the epochs wrap.
+void case_memo_new_epoch(CaseMemo &memo) {
+  if (++memo.epoch == 0) {
+    std::fill(memo.slots.get(), memo.slots.get() + kCaseMemoSlots, CaseChoice{});
+    memo.epoch = 1;
+  }
+}
 
 // Kept out of line: callers fetch the memo once and pass it down, and an inlined thread-local
 // address would be worked out again inside every callee the compiler specialises for it.
 __attribute__((noinline)) CaseMemo &case_memo() {
   thread_local CaseMemo memo;
+  return memo;
+}
+
+// The memo, fetched once by a search step for the pairs it scores with `data`: entries scored with
+// other tables are forgotten first.
+CaseMemo &case_memo_for(const OcrData *data) {
+  CaseMemo &memo = case_memo();
+  if (memo.open && data != nullptr) {
+    const uint32_t generation = ocrdata_generation();
+    if (memo.geom != data->geom || memo.geom_count != data->geom_count || memo.generation != generation) {
+      case_memo_new_epoch(memo);
+      memo.geom = data->geom;
+      memo.geom_count = data->geom_count;
+      memo.generation = generation;
+    }
+  }
   return memo;
 }
 
@@ -222,8 +262,8 @@ int length_upto(const uint16_t *s, int cap) {
 
 // Note 2: the penalty of the text read so far (its last part `last`, changed in place to the case
 // chosen) against a new character's text, with the boxes of the two. Short texts are answered from
-// `memo` where the same pair was scored before within the open word; the memo is fetched once by
-// the caller, as a thread-local lookup per pair is costly.
+// `memo` where the same pair was scored before with the same tables; the memo is fetched once by
+// the caller (case_memo_for), as a thread-local lookup and the tables' check per pair are costly.
 int geometry_penalty(OcrData *data, CaseMemo &memo, uint16_t *last, const uint16_t *text, int top_s, int bottom_s,
                      int top_t, int bottom_t) {
   if (data == nullptr) return 0;
@@ -233,25 +273,21 @@ int geometry_penalty(OcrData *data, CaseMemo &memo, uint16_t *last, const uint16
   const int ls = length_upto(last, GEOM_MAX_CODES), lt = length_upto(text, GEOM_MAX_CODES);
   const bool remembered =
       memo.open && ls <= kCaseMemoCodes && lt <= kCaseMemoCodes && fits16(a) && fits16(m1) && fits16(m2);
-  CaseChoice key{memo.epoch, static_cast<int16_t>(a), static_cast<int16_t>(m1), static_cast<int16_t>(m2), 0, {}, {}, {}};
+  CaseChoice key{};
   CaseChoice *slot = nullptr;
   if (remembered) {
-    // At most four codes each: copied by fixed-length loops rather than library calls.
-    for (int i = 0; i < kCaseMemoCodes; ++i) {
-      key.s[i] = i < ls ? last[i] : 0;
-      key.t[i] = i < lt ? text[i] : 0;
-    }
-    uint64_t h = (static_cast<uint64_t>(static_cast<uint16_t>(a)) << 32 |
-                  static_cast<uint64_t>(static_cast<uint16_t>(m1)) << 16 | static_cast<uint16_t>(m2)) *
-                 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < kCaseMemoCodes; ++i)
-      h = (h ^ (static_cast<uint64_t>(key.s[i]) << 16 | key.t[i])) * 0x100000001B3ull;
+    key.s = pack_codes(last, ls);
+    key.t = pack_codes(text, lt);
+    key.box = static_cast<uint64_t>(static_cast<uint16_t>(a)) | static_cast<uint64_t>(static_cast<uint16_t>(m1)) << 16 |
+              static_cast<uint64_t>(static_cast<uint16_t>(m2)) << 32;
+    key.epoch = memo.epoch;
+    uint64_t h = (key.box * 0x9E3779B97F4A7C15ull ^ key.s) * 0x100000001B3ull;
+    h = (h ^ key.t) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     slot = &memo.slots[static_cast<size_t>(h % kCaseMemoSlots)];
-    if (slot->epoch == key.epoch && slot->a == key.a && slot->m1 == key.m1 && slot->m2 == key.m2 &&
-        std::equal(key.s, key.s + kCaseMemoCodes, slot->s) && std::equal(key.t, key.t + kCaseMemoCodes, slot->t)) {
+    if (slot->epoch == key.epoch && slot->box == key.box && slot->s == key.s && slot->t == key.t) {
       for (int i = 0; i < kCaseMemoCodes; ++i)
-        if (i < ls) last[i] = slot->chosen[i];
+        if (i < ls) last[i] = static_cast<uint16_t>(slot->chosen >> (16 * i));
       return slot->score;
     }
   }
@@ -264,9 +300,9 @@ int geometry_penalty(OcrData *data, CaseMemo &memo, uint16_t *last, const uint16
   s[ls] = 0;
   int score = 0;
   if (geom_choose_case(data, 1, 0, s, t, a, m1, m2, &score) != 0) return 0;
-  if (slot != nullptr && length(s) == ls && fits16(score)) {
-    key.score = static_cast<int16_t>(score);
-    std::copy(s, s + ls, key.chosen);
+  if (slot != nullptr && length(s) == ls) {
+    key.score = score;
+    key.chosen = pack_codes(s, ls);
     *slot = key;
   }
   std::copy(s, s + ls, last);
@@ -443,7 +479,7 @@ const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch)
 // Note 4: the sub-path p extended by cell c into `out` (readings in the record's code area).
 void subpath_extend(OcrData *data, const CharCell *p, const CharCell *c, CharCell *out) {
   ReadingList list;
-  CaseMemo &memo = case_memo();
+  CaseMemo &memo = case_memo_for(data);
   const int top = std::min(p->top, c->top), bottom = std::max(p->bottom, c->bottom);
   for (int k = 0; k < p->candidates.count; ++k) {
     const int ps = p->candidates.score[k];
@@ -524,11 +560,8 @@ int path_case_memo_open(void) {
     memo.slots.reset(new (std::nothrow) CaseChoice[kCaseMemoSlots]());
     if (memo.slots == nullptr) return 0;  // no memory for it: every pair is scored
   }
-  if (++memo.epoch == 0) {
-    // The epochs wrapped: entries of old words must not match.
-    std::fill(memo.slots.get(), memo.slots.get() + kCaseMemoSlots, CaseChoice{});
-    memo.epoch = 1;
-  }
+  // Entries stay from word to word; geometry_penalty starts a new epoch when the tables change.
+  if (memo.epoch == 0) case_memo_new_epoch(memo);
   memo.open = true;
   return 1;
 }
@@ -706,7 +739,7 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
     return -1;
   ReadingList list;
   const int pr = path->candidates.count, cr = cell->candidates.count;
-  CaseMemo &memo = case_memo();
+  CaseMemo &memo = case_memo_for(data);
   int best = CANDIDATE_NO_SCORE;
   auto reading_of_path = [&](int k, Reading &r) {
     const uint16_t *s = reading_text(strings_in, path, k);

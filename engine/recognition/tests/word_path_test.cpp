@@ -445,6 +445,50 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
   }
 }
 
+// The memo of case choices lasts from word to word, but never past its data set: a set loaded
+// after the first was freed (perhaps at its address, with as many tables) is scored afresh. In the
+// second set the capital U is as low as the u, so a tall u cell no longer reads U.
+TEST_F(WordPathTest, RememberedCaseChoicesDoNotOutliveTheirDataSet) {
+  auto load = [&](int capital_top) {
+    ocrpack::Container c;
+    c.tables = 9;
+    c.trailer = ocrtest::zero_trailer(9);
+    auto geometry = [&](int code, int e1, int w) {
+      const int v[3] = {e1, 0, w};
+      for (int k = 0; k < 3; ++k)
+        c.trailer[static_cast<size_t>(6 + k) * 1280 + code] = static_cast<uint8_t>(static_cast<int8_t>(v[k]));
+    };
+    geometry('d', 70, 40);
+    geometry('U', capital_top, 50);
+    for (int code : {'u', 'e'}) geometry(code, 45, 40);
+    data_ = ocrtest::load(c);
+    ASSERT_NE(data_, nullptr);
+    ASSERT_EQ(ocrdata_lock(data_), 0);
+  };
+  const struct {
+    int capital_top;
+    const char16_t *reading;
+  } sets[] = {{65, u"dUe"}, {45, u"due"}, {65, u"dUe"}};
+  for (const auto &set : sets) {
+    if (data_ != nullptr) ASSERT_EQ(ocrdata_free(data_), 0);
+    data_ = nullptr;
+    load(set.capital_top);
+    // Two words in a row with the same cells: the second is answered from the memo.
+    for (int word = 0; word < 2; ++word) {
+      ASSERT_EQ(path_case_memo_open(), 1);
+      Lattice l(mem_, 70);
+      const auto cut = l.add_cuts({0, 10, 20, 30});
+      l.add_cell(cut[0], cut[1], {{u"d", 10}}, 0, 65);
+      l.add_cell(cut[1], cut[2], {{u"u", 10}}, 0, 65);
+      l.add_cell(cut[2], cut[3], {{u"e", 10}}, 20, 65);
+      const auto readings = best_readings(l);
+      path_case_memo_close();
+      ASSERT_FALSE(readings.empty());
+      EXPECT_EQ(readings.front().first, set.reading) << "U top " << set.capital_top << ", word " << word;
+    }
+  }
+}
+
 // In small print a letter's ink rows are a few pixels of a noisy image (a speck of the line above
 // makes an n as tall as an h), so a case-geometry penalty point costs 1 there instead of 3: an n
 // with a speck over it then beats pieces that read as an r and a c, unless the geometry is far off.
