@@ -1,7 +1,8 @@
 // realdocs_bench: the real-document set: typeset pages nobody here drew, read through an
 // unattended run of the program, through the engine alone and through Tesseract, in one run.
 //
-//   realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR | --make-tables DIR
+//   realdocs_bench --make DIR | --make-held-out DIR | --make-small-print DIR
+//                  | --make-thresholded DIR | --make-tables DIR
 //   realdocs_bench [--data DIR] [--program FILE] [--no-tesseract] [--no-program] [--show]
 //                  [--zones] [--rasters DIR] [--only TEXT] [--each-page] [--cpu-time] DIR
 //
