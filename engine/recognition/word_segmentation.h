@@ -123,9 +123,9 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
  * full stop or comma between two pieces read as figures has its cuts (left, right) go to marks, at
  * most max_marks pairs, for drop_cells_over_marks. Answers the number found, -1 for a bad argument. */
 int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
-/* A comma ending the word (word_segmentation.cpp note 20): the last whole piece, standing on the
- * line's baseline in the lower half of its small-letter band (ctx) and hanging below it, after a
- * piece standing on the baseline, reads "," first at its best score and its cuts (left, right) go
+/* A comma ending the word (word_segmentation.cpp note 20): the last whole piece, in the lower half
+ * of the line's small-letter band (ctx), across and below the foot of the piece before it, which
+ * stands on the band's bottom, reads "," first at its best score and its cuts (left, right) go
  * to marks (one pair at most) for drop_cells_over_marks. Answers 1 or 0, -1 for a bad argument. */
 int word_low_commas(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
 /* Cells whose ink starts inside the word's small-letter band, read first as a small letter with a

@@ -710,6 +710,7 @@ TEST_F(SegmentationTest, HangingCommaEndingAWordIsKeptApart) {
   const Case cases[] = {
       {"a comma read as f after it", {small_i, small_t, comma}, 30, true},
       {"one read as a comma already", {small_i, small_t, {{{u",", 3}, {u"f", 9}}, 26, 35, 4}}, 30, true},
+      {"the line's band two pixels below the word", {small_i, small_t, {comma.readings, 26, 33, 4}}, 32, true},
       {"a full stop on the baseline", {small_i, small_t, {{{u".", 3}}, 26, 30, 4}}, 30, false},
       {"a hanging piece read as a full stop", {small_i, small_t, {{{u".", 3}, {u",", 9}}, 26, 35, 4}}, 30, false},
       {"the comma inside the word", {small_i, comma, small_t}, 30, false},
