@@ -3,7 +3,8 @@
  *
  *   segment_word, segment_span, segment_span_pitch
  *   merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *   drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, drop_cells_over_marks,
+ *   drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, word_low_commas,
+ *   drop_cells_over_marks,
  *   word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
@@ -166,6 +167,21 @@
  *     cell that joins it to the pieces beside it leaves the lattice, and the stop or comma it
  *     offers goes first at its best score (a worn point reads "+" first: "1.8" read "1+8"). A
  *     broken letter's fragment stands between letters, not between figures.
+ * 20. A comma after a letter is a piece of its own, apart from it by white. In a sans face the
+ *     classifier reads the comma's shape alone as a letter or stroke ("f", "I", "1", "'") and never
+ *     as a comma, and the path took a cell joining it to the letters before it, read poorly as one
+ *     letter ("it," read "k," or "K", "r," read as a c with a cedilla). The word's last whole
+ *     piece is such a comma when the whole piece before it stands on the baseline (its foot within
+ *     an eighth of the line's small-letter band of the band's bottom, a pixel at least: the tail of
+ *     a letter's broken descender hangs as far as the letter does) and the piece starts in the
+ *     band's lower half at least an eighth of the band above that foot, hangs an eighth of the
+ *     band below it (2 pixels at least each), is no wider than half the band, no taller than 3/4
+ *     of it and no taller than half the piece before it (a broken n's stem where the band is
+ *     measured off, on a line a raised figure starts). That foot is the baseline where the word
+ *     stands: on a page scanned askew the line's band lies a pixel or two off at the word. A piece
+ *     read first as a full stop, colon or semicolon is left to the line's mark passes, which weigh
+ *     its depth. Its cell then reads "," first at its best score, and every cell joining it to the
+ *     pieces before it leaves the lattice (drop_cells_over_marks), as for note 11's apostrophes.
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -918,6 +934,11 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
       settings->pitch_value == 0 ? word_decimal_points(cuts, pool, marks + 2 * mark_count, kWordMarks - mark_count) : 0;
   if (points < 0) return failed(LR_ERR_PATH);
   mark_count += points;
+  // Note 20: a comma hanging below the baseline at the word's end, kept apart the same way.
+  const int commas =
+      settings->pitch_value == 0 ? word_low_commas(&ctx, cuts, pool, marks + 2 * mark_count, kWordMarks - mark_count) : 0;
+  if (commas < 0) return failed(LR_ERR_PATH);
+  mark_count += commas;
   const int first = pool_first(cuts);
   if (pool_count(cuts) == 1) {
     pool_unlink(cuts, first);
@@ -1418,6 +1439,46 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
     cell->score = static_cast<int16_t>(r.score[0]);
   }
   return found;
+}
+
+// Note 20.
+int word_low_commas(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks) {
+  if (ctx == nullptr || cuts == nullptr || cells == nullptr || (marks == nullptr && max_marks > 0) || max_marks < 0)
+    return -1;
+  const int x = ctx->band_bottom - ctx->band_top;
+  if (ctx->band_bottom == 0 || x <= 0 || max_marks == 0) return 0;
+  std::vector<std::pair<int, int>> spans;
+  whole_pieces(cuts, &spans);
+  if (spans.size() < 2) return 0;
+  const auto [k, e] = spans.back();
+  const int c = cell_to(cuts, cells, k, e);
+  if (c == -1) return 0;
+  CharCell *cell = cell_at(cells, c);
+  if (cell_is_noise(cell) || cell->candidates.count <= 0) return 0;
+  // A stop, colon or semicolon read so is left to the line's mark passes, which weigh its depth.
+  const uint16_t *read = candidates_string(&cell->candidates, 0);
+  if (read == nullptr || read[0] == '.' || read[0] == ':' || read[0] == ';') return 0;
+  const int width = cut_at(cuts, e)->left_edge - cut_at(cuts, k)->right_edge, height = cell->bottom - cell->top;
+  // The piece before it stands on the baseline (a letter's broken descender hangs with its letter);
+  // its foot is the baseline where the word stands (on a page scanned askew the line's band lies
+  // a pixel or two off at the word).
+  const int before = cell_to(cuts, cells, spans[spans.size() - 2].first, k);
+  if (before == -1) return 0;
+  const CharCell *letter = cell_at(cells, before);
+  const int base = letter->bottom;
+  if (std::abs(base - ctx->band_bottom) > std::max(1, x / 8) || 2 * height > letter->bottom - letter->top) return 0;
+  // A comma's head sits on the baseline in the band's lower half, its tail hangs below it.
+  const bool comma = 2 * (cell->top - ctx->band_top) >= x && base - cell->top >= std::max(2, x / 8) &&
+                     cell->bottom - base >= std::max(2, x / 8) && 2 * width <= x && 4 * height <= 3 * x &&
+                     width >= 2 && height >= 3;
+  if (!comma) return 0;
+  marks[0] = static_cast<int16_t>(k);
+  marks[1] = static_cast<int16_t>(e);
+  if (read[0] != ',' || read[1] != 0) {
+    put_first_at_best(&cell->candidates, ',');
+    cell->score = static_cast<int16_t>(cell->candidates.score[0]);
+  }
+  return 1;
 }
 
 namespace {

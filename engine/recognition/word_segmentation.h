@@ -5,7 +5,8 @@
  *   Word:       segment_word, deliver_word
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
- *               drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, drop_cells_over_marks,
+ *               drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, word_low_commas,
+ *               drop_cells_over_marks,
  *               word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   Cells:      cell_image_cut, cell_span_width, cell_make, cell_link_head, cell_recognise,
  *               cell_split_at_path, cell_is_noise, cell_wants_split, cut_span_max_run,
@@ -122,6 +123,11 @@ int word_high_marks(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max
  * full stop or comma between two pieces read as figures has its cuts (left, right) go to marks, at
  * most max_marks pairs, for drop_cells_over_marks. Answers the number found, -1 for a bad argument. */
 int word_decimal_points(RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
+/* A comma ending the word (word_segmentation.cpp note 20): the last whole piece, in the lower half
+ * of the line's small-letter band (ctx), across and below the foot of the piece before it, which
+ * stands on the band's bottom, reads "," first at its best score and its cuts (left, right) go
+ * to marks (one pair at most) for drop_cells_over_marks. Answers 1 or 0, -1 for a bad argument. */
+int word_low_commas(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, int16_t *marks, int max_marks);
 /* Cells whose ink starts inside the word's small-letter band, read first as a small letter with a
  * mark over it, read their marked letters as the plain ones (word_segmentation.cpp note 12).
  * Answers the number of cells changed, -1 for a bad argument. */

@@ -689,6 +689,81 @@ TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
   EXPECT_EQ(word_decimal_points(nullptr, nullptr, marks, 1), -1);
 }
 
+// A comma hanging below the baseline at a word's end stays a piece of its own and reads ",", though
+// the classifier reads its shape as a letter ("f") and the merge of "it," reads one letter ("K").
+// A full stop, a piece read as one, a piece before a descender, a broken stem or a line without a
+// measured band is left to the merges and the line's mark passes.
+TEST_F(SegmentationTest, HangingCommaEndingAWordIsKeptApart) {
+  struct Piece {
+    std::vector<Reading> readings;
+    int top, bottom, width;
+  };
+  // The line's small letters stand between rows 10 and 30.
+  const Piece small_i{{{u"i", 0}}, 4, 30, 4}, small_t{{{u"t", 0}}, 6, 30, 10}, small_p{{{u"p", 0}}, 10, 38, 14},
+      comma{{{u"f", 40}, {u"I", 45}, {u"1", 48}}, 26, 35, 4};
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+    int band_bottom;  // 0: not measured
+    bool found;       // the last piece is a comma
+  };
+  const Case cases[] = {
+      {"a comma read as f after it", {small_i, small_t, comma}, 30, true},
+      {"one read as a comma already", {small_i, small_t, {{{u",", 3}, {u"f", 9}}, 26, 35, 4}}, 30, true},
+      {"the line's band two pixels below the word", {small_i, small_t, {comma.readings, 26, 33, 4}}, 32, true},
+      {"a full stop on the baseline", {small_i, small_t, {{{u".", 3}}, 26, 30, 4}}, 30, false},
+      {"a hanging piece read as a full stop", {small_i, small_t, {{{u".", 3}, {u",", 9}}, 26, 35, 4}}, 30, false},
+      {"the comma inside the word", {small_i, comma, small_t}, 30, false},
+      {"after a letter with a descender", {small_i, small_p, comma}, 30, false},
+      {"a broken stem as tall as half the letter", {small_i, small_t, {{{u"l", 20}}, 16, 35, 4}}, 30, false},
+      {"wider than half the band", {small_i, small_t, {comma.readings, 26, 35, 12}}, 30, false},
+      {"the band not measured", {small_i, small_t, comma}, 0, false},
+      {"a comma alone", {comma}, 30, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Lattice l(mem_, 40);
+    SegmentContext ctx{};
+    ctx.band_top = c.band_bottom == 0 ? 0 : 10;
+    ctx.band_bottom = c.band_bottom;
+    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
+    int x = 0;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      const bool last = i + 1 == c.pieces.size();
+      x += c.pieces[i].width;
+      cuts.push_back(l.add_cut(x, last ? x : x + 3, last ? 0 : 3));
+      x += 3;
+    }
+    std::vector<int> pieces;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    // The merges joining the last piece to the ones before it ("t," read "K", "it," "k").
+    const size_t n = c.pieces.size();
+    std::vector<std::pair<int, int>> over;
+    if (n >= 2) over.emplace_back(cuts[n - 2], l.add_cell(cuts[n - 2], cuts[n], {{u"K", 200}}, 4, 35));
+    if (n >= 3) over.emplace_back(cuts[n - 3], l.add_cell(cuts[n - 3], cuts[n], {{u"k", 204}}, 4, 35));
+    int16_t marks[8] = {};
+    ASSERT_EQ(word_low_commas(&ctx, l.cuts, l.cells, marks, 4), c.found ? 1 : 0);
+    ASSERT_EQ(drop_cells_over_marks(l.cuts, l.cells, marks, c.found ? 1 : 0), c.found ? static_cast<int>(over.size()) : 0);
+    auto linked = [&](int at, int cell) {
+      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
+        if (y == cell) return true;
+      return false;
+    };
+    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+    // The comma goes first at the piece's best score; other pieces keep their readings.
+    const CharCell *last = l.cell(pieces.back());
+    const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&last->candidates, 0)));
+    EXPECT_EQ(first, c.found ? u"," : c.pieces.back().readings.front().first);
+    EXPECT_EQ(last->score, c.pieces.back().readings.front().second);
+  }
+  int16_t marks[2] = {};
+  SegmentContext ctx{};
+  EXPECT_EQ(word_low_commas(&ctx, nullptr, nullptr, marks, 1), -1);
+  EXPECT_EQ(word_low_commas(nullptr, nullptr, nullptr, marks, 1), -1);
+}
+
 // A cell whose ink starts inside the word's small-letter band holds no mark over its letter: read
 // first as a marked small letter, it reads the plain letter. The band comes from the word's cells
 // read well as small letters, and needs one that is not shaped like its capital.
