@@ -470,7 +470,9 @@ TEST_F(WordPathTest, RememberedCaseChoicesDoNotOutliveTheirDataSet) {
     const char16_t *reading;
   } sets[] = {{65, u"dUe"}, {45, u"due"}, {65, u"dUe"}};
   for (const auto &set : sets) {
-    if (data_ != nullptr) ASSERT_EQ(ocrdata_free(data_), 0);
+    if (data_ != nullptr) {
+      ASSERT_EQ(ocrdata_free(data_), 0);
+    }
     data_ = nullptr;
     load(set.capital_top);
     // Two words in a row with the same cells: the second is answered from the memo.

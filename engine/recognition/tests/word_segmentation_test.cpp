@@ -41,6 +41,28 @@ struct Collector {
   }
 };
 
+// One piece of a word laid into a lattice: its readings, its top and bottom rows and its width.
+struct WordPiece {
+  std::vector<Reading> readings;
+  int top, bottom, width;
+};
+
+// A word's pieces side by side with `gap` columns between them: the cuts around them (one more than
+// the pieces) and a cell over each piece.
+void lay_word(Lattice &l, const std::vector<WordPiece> &word, int gap, std::vector<int> &cuts, std::vector<int> &pieces) {
+  cuts = {l.add_cut(0, 0, 0)};
+  pieces.clear();
+  int x = 0;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const bool last = i + 1 == word.size();
+    x += word[i].width;
+    cuts.push_back(l.add_cut(x, last ? x : x + gap, last ? 0 : gap));
+    x += gap;
+  }
+  for (size_t i = 0; i < word.size(); ++i)
+    pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], word[i].readings, word[i].top, word[i].bottom));
+}
+
 class SegmentationTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -540,10 +562,7 @@ TEST_F(SegmentationTest, CellsSwallowingAMarkAfterTheirLetterAreDropped) {
 // and no cell joins it to its neighbours; anything else standing high (an opening quote, a double
 // quote's stroke, an f's hook) or lying lower is left as read.
 TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
-  struct Piece {
-    std::vector<Reading> readings;
-    int top, bottom, width;
-  };
+  using Piece = WordPiece;
   const std::vector<Reading> stroke = {{u"t", 0}, {u"f", 3}, {u"\u0001", 3}};
   const Piece capital{{{u"I", 0}}, 0, 30, 8}, small_t{{{u"t", 0}}, 4, 30, 10}, small_s{{{u"s", 2}}, 10, 30, 12};
   struct Case {
@@ -568,17 +587,8 @@ TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Lattice l(mem_, 40);
-    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
-    std::vector<int> pieces;
-    int x = 0;
-    for (size_t i = 0; i < c.pieces.size(); ++i) {
-      const bool last = i + 1 == c.pieces.size();
-      x += c.pieces[i].width;
-      cuts.push_back(l.add_cut(x, last ? x : x + 2, last ? 0 : 2));
-      x += 2;
-    }
-    for (size_t i = 0; i < c.pieces.size(); ++i)
-      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    std::vector<int> cuts, pieces;
+    lay_word(l, c.pieces, 2, cuts, pieces);
     // Cells over the tested piece and its neighbours, and one beside it.
     const size_t m = c.mark;
     std::vector<std::pair<int, int>> over;  // cut and cell
@@ -612,10 +622,7 @@ TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
 // the figures beside it, though such a merge reads as a letter at a good score ("1." as "l").
 // A low piece between letters, or one as tall as its neighbours, is left to the merges.
 TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
-  struct Piece {
-    std::vector<Reading> readings;
-    int top, bottom, width;
-  };
+  using Piece = WordPiece;
   const Piece one{{{u"1", 0}, {u"l", 4}}, 2, 32, 10}, eight{{{u"8", 0}, {u"B", 6}}, 2, 32, 14},
       ell{{{u"l", 0}, {u"1", 5}}, 2, 32, 8}, bee{{{u"B", 0}, {u"8", 7}}, 2, 32, 14}, small_e{{{u"e", 0}}, 12, 32, 12},
       stop{{{u".", 12}}, 27, 32, 4}, worn_stop{{{u"+", 0}, {u"'", 9}, {u",", 20}}, 26, 32, 5};
@@ -637,17 +644,8 @@ TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Lattice l(mem_, 40);
-    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
-    int x = 0;
-    for (size_t i = 0; i < c.pieces.size(); ++i) {
-      const bool last = i + 1 == c.pieces.size();
-      x += c.pieces[i].width;
-      cuts.push_back(l.add_cut(x, last ? x : x + 4, last ? 0 : 4));
-      x += 4;
-    }
-    std::vector<int> pieces;
-    for (size_t i = 0; i < c.pieces.size(); ++i)
-      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    std::vector<int> cuts, pieces;
+    lay_word(l, c.pieces, 4, cuts, pieces);
     // The merges a figure and the point make: "1." read as an l, ".8" as a B.
     std::vector<std::pair<int, int>> over = {{cuts[0], l.add_cell(cuts[0], cuts[2], {{u"l", 0}}, 2, 32)}};
     if (c.pieces.size() > 2) over.emplace_back(cuts[1], l.add_cell(cuts[1], cuts[3], {{u"B", 3}}, 2, 32));
@@ -694,10 +692,7 @@ TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
 // A full stop, a piece read as one, a piece before a descender, a broken stem or a line without a
 // measured band is left to the merges and the line's mark passes.
 TEST_F(SegmentationTest, HangingCommaEndingAWordIsKeptApart) {
-  struct Piece {
-    std::vector<Reading> readings;
-    int top, bottom, width;
-  };
+  using Piece = WordPiece;
   // The line's small letters stand between rows 10 and 30.
   const Piece small_i{{{u"i", 0}}, 4, 30, 4}, small_t{{{u"t", 0}}, 6, 30, 10}, small_p{{{u"p", 0}}, 10, 38, 14},
       comma{{{u"f", 40}, {u"I", 45}, {u"1", 48}}, 26, 35, 4};
@@ -726,17 +721,8 @@ TEST_F(SegmentationTest, HangingCommaEndingAWordIsKeptApart) {
     SegmentContext ctx{};
     ctx.band_top = c.band_bottom == 0 ? 0 : 10;
     ctx.band_bottom = c.band_bottom;
-    std::vector<int> cuts = {l.add_cut(0, 0, 0)};
-    int x = 0;
-    for (size_t i = 0; i < c.pieces.size(); ++i) {
-      const bool last = i + 1 == c.pieces.size();
-      x += c.pieces[i].width;
-      cuts.push_back(l.add_cut(x, last ? x : x + 3, last ? 0 : 3));
-      x += 3;
-    }
-    std::vector<int> pieces;
-    for (size_t i = 0; i < c.pieces.size(); ++i)
-      pieces.push_back(l.add_cell(cuts[i], cuts[i + 1], c.pieces[i].readings, c.pieces[i].top, c.pieces[i].bottom));
+    std::vector<int> cuts, pieces;
+    lay_word(l, c.pieces, 3, cuts, pieces);
     // The merges joining the last piece to the ones before it ("t," read "K", "it," "k").
     const size_t n = c.pieces.size();
     std::vector<std::pair<int, int>> over;
