@@ -41,6 +41,13 @@ struct Collector {
   }
 };
 
+// Whether `cell` is among the cells that start at cut `at`.
+bool starts_at(Lattice &l, int at, int cell) {
+  for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
+    if (y == cell) return true;
+  return false;
+}
+
 // One piece of a word laid into a lattice: its readings, its top and bottom rows and its width.
 struct WordPiece {
   std::vector<Reading> readings;
@@ -549,9 +556,7 @@ TEST_F(SegmentationTest, CellsSwallowingAMarkAfterTheirLetterAreDropped) {
     }
     const int merged = l.add_cell(c1, c3, {c.merged}, 3, 32);
     ASSERT_EQ(drop_swallowed_marks(l.cuts, c0, l.cells), c.dropped ? 1 : 0);
-    bool linked = false;
-    for (int x = l.cut(c1)->first_cell; x != -1; x = l.cell(x)->next_at_cut) linked = linked || x == merged;
-    EXPECT_EQ(linked, !c.dropped);
+    EXPECT_EQ(starts_at(l, c1, merged), !c.dropped);
     EXPECT_EQ(l.cut(c1)->cell_count, c.dropped ? 1 : 2);
     (void)end;
   }
@@ -602,16 +607,11 @@ TEST_F(SegmentationTest, ApostrophesStandingHighAreReadSoAndKeptApart) {
     const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&mark->candidates, 0)));
     EXPECT_EQ(first, c.found ? u"'" : c.pieces[m].readings.front().first);
     EXPECT_EQ(mark->score, c.pieces[m].readings.front().second);
-    auto linked = [&](int at, int cell) {
-      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
-        if (y == cell) return true;
-      return false;
-    };
-    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
+    for (const auto &[at, cell] : over) EXPECT_EQ(starts_at(l, at, cell), !c.found);
     if (beside != -1) {
-      EXPECT_TRUE(linked(cuts[m - 2], beside));
+      EXPECT_TRUE(starts_at(l, cuts[m - 2], beside));
     }
-    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(starts_at(l, cuts[i], pieces[i]));
   }
   int16_t marks[2] = {};
   EXPECT_EQ(word_high_marks(nullptr, nullptr, marks, 1), -1);
@@ -652,13 +652,8 @@ TEST_F(SegmentationTest, DecimalPointsBetweenFiguresAreKeptApart) {
     int16_t marks[8] = {};
     ASSERT_EQ(word_decimal_points(l.cuts, l.cells, marks, 4), c.found ? 1 : 0);
     ASSERT_EQ(drop_cells_over_marks(l.cuts, l.cells, marks, c.found ? 1 : 0), c.found ? static_cast<int>(over.size()) : 0);
-    auto linked = [&](int at, int cell) {
-      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
-        if (y == cell) return true;
-      return false;
-    };
-    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
-    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+    for (const auto &[at, cell] : over) EXPECT_EQ(starts_at(l, at, cell), !c.found);
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(starts_at(l, cuts[i], pieces[i]));
     // A point read first as another mark reads the stop or comma it offers, at its best score.
     const CharCell *point = l.cell(pieces[1]);
     const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&point->candidates, 0)));
@@ -731,13 +726,8 @@ TEST_F(SegmentationTest, HangingCommaEndingAWordIsKeptApart) {
     int16_t marks[8] = {};
     ASSERT_EQ(word_low_commas(&ctx, l.cuts, l.cells, marks, 4), c.found ? 1 : 0);
     ASSERT_EQ(drop_cells_over_marks(l.cuts, l.cells, marks, c.found ? 1 : 0), c.found ? static_cast<int>(over.size()) : 0);
-    auto linked = [&](int at, int cell) {
-      for (int y = l.cut(at)->first_cell; y != -1; y = l.cell(y)->next_at_cut)
-        if (y == cell) return true;
-      return false;
-    };
-    for (const auto &[at, cell] : over) EXPECT_EQ(linked(at, cell), !c.found);
-    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(linked(cuts[i], pieces[i]));
+    for (const auto &[at, cell] : over) EXPECT_EQ(starts_at(l, at, cell), !c.found);
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_TRUE(starts_at(l, cuts[i], pieces[i]));
     // The comma goes first at the piece's best score; other pieces keep their readings.
     const CharCell *last = l.cell(pieces.back());
     const std::u16string first(reinterpret_cast<const char16_t *>(candidates_string(&last->candidates, 0)));
