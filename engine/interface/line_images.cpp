@@ -10,6 +10,20 @@
  *     colour. Each piece is cut out of the page (halved when taller than 128 rows), turned into
  *     the recogniser's row form and recognised; its characters come back in image coordinates
  *     and are placed on the page: x = first image column's page column + x x factor, y likewise.
+ * 17. Pages strewn with specks (scanner noise of single pixels, a few in every thousand of
+ *     ink): a piece's image takes every page pixel inside its members' boxes, so a speck beside
+ *     or inside a letter (in the counter of a w, over an e) is read as part of it: "w" read "vv",
+ *     "e" read "è", and the page's shape base then learns the spoilt shapes. A zone is strewn so
+ *     when at least ZONE_SPECKS_LEAST of its pixels, and one in ZONE_SPECKS_SHARE of its ink
+ *     pixels or more, have no ink within two pixels (zone_speckled); print alone leaves few such
+ *     pixels (a light scan's broken hairlines about one in 3,000, most of them within two pixels
+ *     of their strokes), salt noise one in 30. In such a zone a pixel with no ink among its eight
+ *     neighbours is erased from the images of pieces at least LONE_PIXEL_ROWS page rows high: at
+ *     that size the least mark of print (a full stop, the dot of an i) is two pixels or more
+ *     across. Smaller print keeps every pixel (a full stop may be one pixel there), and so does
+ *     every zone not strewn with specks: there a lone pixel is most often what is left of a
+ *     hairline, and erasing it cost light scans words. The zone's run counts leave such pixels
+ *     out as well (zone_run_counts), so that noise does not pass for rough edges.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -40,6 +54,33 @@ using namespace page_pipeline_tools;
 namespace {
 
 int grey_bytes(const GreyPage *g) { return g->kind == 1 ? 1 : 3; }
+
+// Note 17: erases every black pixel with no other black pixel within `reach` pixels (rows and
+// columns) from an image of `height` rows of `stride` bytes (most significant bit first); rows
+// outside it are white. Erasing such a pixel changes no other pixel's surroundings, so one pass in
+// place does it.
+void erase_lone_pixels(unsigned char *rows, int stride, int height, int reach) {
+  // The bits of byte i of row r moved `by` places to the right (by > 0) or left (by < 0).
+  auto moved = [stride](const unsigned char *r, int i, int by) {
+    const unsigned wide = (i > 0 ? static_cast<unsigned>(r[i - 1]) << 16 : 0u) | static_cast<unsigned>(r[i]) << 8 |
+                          (i + 1 < stride ? r[i + 1] : 0u);
+    return static_cast<unsigned>(((by >= 0 ? wide >> by : wide << -by) >> 8) & 0xFF);
+  };
+  for (int y = 0; y < height; ++y) {
+    unsigned char *row = rows + static_cast<size_t>(y) * stride;
+    for (int i = 0; i < stride; ++i) {
+      if (row[i] == 0) continue;
+      unsigned around = 0;
+      for (int dy = -reach; dy <= reach; ++dy) {
+        if (y + dy < 0 || y + dy >= height) continue;
+        const unsigned char *r = row + static_cast<ptrdiff_t>(dy) * stride;
+        for (int dx = -reach; dx <= reach; ++dx)
+          if (dx != 0 || dy != 0) around |= moved(r, i, dx);
+      }
+      row[i] = static_cast<unsigned char>(row[i] & around);
+    }
+  }
+}
 
 // Row y of the grey page (the reader restarts when an earlier row is wanted); NULL beyond the page
 // or without memory.
@@ -216,6 +257,7 @@ int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, P
       return fail(PIPE_ERR_MARKS);
     }
   }
+  if (run->speckled != 0 && h >= LONE_PIXEL_ROWS) erase_lone_pixels(im.rows, im.stride, im.height, 1);
   if (grey_mode == 3) {
     const ImageRecord record{im.rows, static_cast<uint16_t>(im.height), static_cast<uint16_t>(im.words * 32),
                              static_cast<uint16_t>(im.stride), 0, 0};

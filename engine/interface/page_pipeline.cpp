@@ -301,9 +301,10 @@ int zone_recognize(PipelineRun *run, int zone) {
   const bool micr = micr_font_of_type(params_of(run)->font_type) != MICR_NONE;
   run->small_print = 0;
   run->rough_edges = ZONE_GROW_NONE;
+  run->speckled = micr ? 0 : zone_speckled(page, rec<ZoneRecord>(run->zones, zone));
   if (!micr) {
     ZoneRunCounts m;
-    zone_run_counts(page, rec<ZoneRecord>(run->zones, zone), &m);
+    zone_run_counts(page, rec<ZoneRecord>(run->zones, zone), run->speckled, &m);
     const int core = zone_core_height(run, zone);
     run->small_print = zone_small_print(core, m.gaps[0] + m.gaps[1], m.narrow[0] + m.narrow[1]);
     run->rough_edges = zone_growth(run->small_print, core, &m);
@@ -527,7 +528,7 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
     ~MemoScope() { classify_memo_end(); }
   } memo;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
-                  nullptr, -1, 0, 0};
+                  nullptr, -1, 0, 0, 0};
   auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
   const int begun = page_run_begin(&run, &first);

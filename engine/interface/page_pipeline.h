@@ -58,7 +58,10 @@ enum PipelineError {
 enum {
   PIECE_FULL_ROWS = 128,       /* taller pieces are halved */
   TWO_LINE_CONFIDENCE = 64,    /* a shared member recognised at least this well stays whole */
-  SPECK_PIXELS = 3             /* specks erased from the line images of noisy zones */
+  SPECK_PIXELS = 3,            /* specks erased from the line images of noisy zones */
+  LONE_PIXEL_ROWS = 24,        /* pieces this tall lose their lone pixels in speckled zones (note 17) */
+  ZONE_SPECKS_LEAST = 16,      /* a speckled zone has at least this many lone pixels (note 17) */
+  ZONE_SPECKS_SHARE = 200      /* and at least one for this many pixels of ink */
 };
 
 /* A page that came as grey or colour rows through the host's reader: kind 1 grey (one byte a
@@ -81,6 +84,7 @@ typedef struct PipelineRun {
   int grey_have;                /* its number, -1 none */
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
   int rough_edges;              /* how the current zone's lines are grown: a ZoneGrowth */
+  int speckled;                 /* 1 while the current zone is strewn with specks (note 17) */
 } PipelineRun;
 
 /* How a zone's line images are grown before they are read (zone_growth). */
@@ -197,8 +201,11 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow);
 typedef struct ZoneRunCounts {
   int64_t runs[2], ones[2], gaps[2], narrow[2];
 } ZoneRunCounts;
-/* Counts the runs of the zone's box on the page; 0, or -1 for a missing argument. */
-int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, ZoneRunCounts *counts);
+/* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
+ * without ink among their eight neighbours; 0, or -1 for a missing argument. */
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_specks, ZoneRunCounts *counts);
+/* 1 when the zone's box on the page is strewn with specks (note 17), else 0. */
+int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
 /* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its
  * median core band and its runs. The same counts with their even and odd rows exchanged give the
  * same growth, so a zone's choice does not hang on which row its box starts. */

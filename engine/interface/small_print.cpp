@@ -138,6 +138,18 @@ using namespace page_pipeline_tools;
 
 namespace {
 
+// Whether the page holds ink other than (x, y) within `reach` pixels of it (rows and columns).
+int page_ink_within(const ImageRecord *page, int x, int y, int reach) {
+  const int columns = std::min<int>(page->width, 8 * page->stride);
+  for (int v = std::max(0, y - reach); v <= std::min<int>(page->height - 1, y + reach); ++v) {
+    const unsigned char *row = page->rows + static_cast<size_t>(v) * page->stride;
+    for (int u = std::max(0, x - reach); u <= std::min(columns - 1, x + reach); ++u)
+      if ((u != x || v != y) && ((row[u >> 3] >> (7 - (u & 7))) & 1) != 0) return 1;
+  }
+  return 0;
+}
+
+
 // Note 9: the core band of a zone's lines (median over the zone, in pixels) decides whether the
 // zone is read at twice its size, and near the edge so does how close its letters stand (of its
 // white runs between ink, those of one or two pixels, in 1,024): a zone is doubled up to
@@ -382,7 +394,28 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
   return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
 }
 
-int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, ZoneRunCounts *m) {
+int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
+  if (page == nullptr || z == nullptr) return 0;
+  const int columns = std::min<int>(page->width, 8 * page->stride);
+  const int left = std::max<int>(0, z->left), right = std::min<int>(columns, z->right + 1);
+  const int top = std::max<int>(0, z->top), bottom = std::min<int>(page->height, z->bottom + 1);
+  int64_t ink = 0, lone = 0;
+  for (int y = top; y < bottom; ++y) {
+    const unsigned char *row = page->rows + static_cast<size_t>(y) * page->stride;
+    for (int x = left; x < right; ++x) {
+      if ((x & 7) == 0 && row[x >> 3] == 0) {
+        x += 7;
+        continue;
+      }
+      if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) continue;
+      ++ink;
+      if (page_ink_within(page, x, y, 2) == 0) ++lone;
+    }
+  }
+  return lone >= ZONE_SPECKS_LEAST && lone * ZONE_SPECKS_SHARE >= ink ? 1 : 0;
+}
+
+int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_specks, ZoneRunCounts *m) {
   if (page == nullptr || z == nullptr || m == nullptr) return -1;
   *m = ZoneRunCounts{};
   const int left = std::max<int>(0, z->left), right = std::min<int>(page->width, z->right + 1);
@@ -401,7 +434,8 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, ZoneRunCounts 
         x += 7;
         continue;
       }
-      if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) {
+      if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 &&
+          !(skip_specks != 0 && black == 0 && page_ink_within(page, x, y, 1) == 0)) {
         if (white > 0) {
           ++m->gaps[k];
           m->narrow[k] += white <= 2 ? 1 : 0;

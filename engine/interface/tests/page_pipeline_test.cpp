@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -44,7 +45,7 @@ struct PipelineRig {
     cleaned_rec = page_rec;
     cleaned_rec.rows = cleaned.bytes.data();
     run = PipelineRun{&context, &page_rec, &cleaned_rec, nullptr, t.zones, t.edges, t.cells, t.lines,
-                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0};
+                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0, 0};
   }
 
   // The characters of a line as the recogniser leaves them: chained from the line's first member.
@@ -187,6 +188,81 @@ TEST(PieceImageTest, NoisyZonesLoseTheirSpecks) {
     EXPECT_NE(im.rows[10 * im.stride + 2], 0);
     handle_free(&r.t.mem, im.rows);
   }
+}
+
+// In a zone strewn with specks, a pixel with no ink among its eight neighbours is erased from a
+// piece tall enough that print never leaves so small a mark; in smaller print it may be a full
+// stop, and in a zone without specks what is left of a hairline: there it stays.
+TEST(PieceImageTest, LonePixelsLeaveTallPiecesOfSpeckledZones) {
+  struct Case {
+    const char *what;
+    std::vector<std::array<int, 2>> ink;
+    int bottom, speckled;
+    std::vector<bool> kept;  // each ink pixel
+  };
+  const std::vector<Case> cases = {
+      {"a lone pixel in a tall piece", {{40, 10}}, 30, 1, {false}},
+      {"a lone pixel in a piece just tall enough", {{40, 10}}, LONE_PIXEL_ROWS, 1, {false}},
+      {"a lone pixel in smaller print", {{40, 10}}, LONE_PIXEL_ROWS - 1, 1, {true}},
+      {"a lone pixel in a zone without specks", {{40, 10}}, 30, 0, {true}},
+      {"two pixels side by side", {{40, 10}, {41, 10}}, 30, 1, {true, true}},
+      {"two pixels corner to corner", {{40, 10}, {41, 11}}, 30, 1, {true, true}},
+      {"corner to corner across a byte's edge", {{39, 10}, {40, 11}}, 30, 1, {true, true}},
+      {"and the other way", {{40, 10}, {39, 11}}, 30, 1, {true, true}},
+      {"two pixels a pixel apart", {{40, 10}, {42, 10}}, 30, 1, {false, false}},
+      {"on the first and last rows", {{40, 0}, {41, 29}, {42, 29}}, 30, 1, {false, true, true}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig r;
+    r.run.speckled = c.speckled;
+    for (const auto &p : c.ink) r.page.set(p[0], p[1]);
+    const int16_t m = int16_t(r.t.add_member(-1, 32, 0, 80, c.bottom));
+    const LinePiece piece{32, 80, 0, int16_t(c.bottom), &m, 1, 0, 0};
+    PieceImage im{};
+    ASSERT_EQ(piece_image_build(&r.run, &piece, 0, &im), 0);
+    for (size_t i = 0; i < c.ink.size(); ++i) {
+      const int x = c.ink[i][0] - im.x_base, y = c.ink[i][1] - im.top;
+      EXPECT_EQ((im.rows[y * im.stride + x / 8] & (0x80 >> (x % 8))) != 0, c.kept[i]) << "pixel " << i;
+    }
+    handle_free(&r.t.mem, im.rows);
+  }
+}
+
+// Salt noise leaves pixels far from any ink all over a zone; print, even broken print, leaves
+// few, and those near its strokes.
+TEST(SmallPrintTest, ZonesStrewnWithSpecksAreToldFromBrokenPrint) {
+  PageTables t;
+  const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 255, 199);
+  auto speckled = [&](const Bitmap &page) {
+    const ImageRecord rec{const_cast<unsigned char *>(page.bytes.data()), uint16_t(page.height), uint16_t(page.width),
+                          uint16_t(page.stride), 300, 0};
+    return zone_speckled(&rec, t.zone(z));
+  };
+  // Strokes: 40 rows of 40 bars 2 pixels wide (3,200 pixels of ink).
+  Bitmap print(256, 200);
+  for (int y = 40; y < 80; ++y)
+    for (int x = 10; x < 250; x += 6) print.fill(x, y, x + 2, y + 1);
+  EXPECT_EQ(speckled(print), 0);
+  // Broken hairlines: single pixels two rows under the bars, each within two pixels of a stroke.
+  Bitmap broken = print;
+  for (int x = 10; x < 250; x += 6) broken.set(x, 81);
+  EXPECT_EQ(speckled(broken), 0);
+  // Specks far from the print and from one another: too few on their own, then enough but too
+  // few for so much ink, then enough.
+  Bitmap specks(256, 200);
+  for (int k = 0; k < ZONE_SPECKS_LEAST - 1; ++k) specks.set(10 + 15 * k, 120);
+  EXPECT_EQ(speckled(specks), 0);
+  Bitmap salted = print;
+  for (int k = 0; k < ZONE_SPECKS_LEAST; ++k) salted.set(10 + 15 * k, 120);
+  EXPECT_EQ(speckled(salted), 0);
+  for (int k = 0; k < 30; ++k) salted.set(10 + 8 * k, 150);
+  EXPECT_EQ(speckled(salted), 1);
+  // Two pixels side by side are not lone.
+  Bitmap pairs = print;
+  for (int k = 0; k < 40; ++k) pairs.fill(10 + 6 * k, 150, 12 + 6 * k, 151);
+  EXPECT_EQ(speckled(pairs), 0);
+  EXPECT_EQ(zone_speckled(nullptr, t.zone(z)), 0);
 }
 
 TEST(PieceImageTest, PiecesWithoutMembersOrPixelsAreRefused) {
@@ -841,7 +917,7 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   ZoneRunCounts at[2];
   for (int k = 0; k < 2; ++k) {
     const int z = t.add_rect_zone(ZONE_TEXT, k, 5, 10 + k, 195, 55);
-    ASSERT_EQ(zone_run_counts(&rec, t.zone(z), &at[k]), 0);
+    ASSERT_EQ(zone_run_counts(&rec, t.zone(z), 0, &at[k]), 0);
   }
   // 30 ink runs a row, 29 white runs between them: of width 5 on even rows, 3 on odd rows.
   EXPECT_EQ(at[0].runs[0], 15 * 30);
@@ -856,7 +932,7 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   // box ending at x 10 is a run of one pixel.
   const int cut = t.add_rect_zone(ZONE_TEXT, 2, 5, 21, 10, 21);
   ZoneRunCounts one{};
-  ASSERT_EQ(zone_run_counts(&rec, t.zone(cut), &one), 0);
+  ASSERT_EQ(zone_run_counts(&rec, t.zone(cut), 0, &one), 0);
   EXPECT_EQ(one.runs[1], 1);
   EXPECT_EQ(one.ones[1], 1);
   EXPECT_EQ(one.runs[0] + one.gaps[1], 0);
@@ -869,13 +945,20 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   strip.fill(64, 0, 76, 1);
   ImageRecord strip_rec{strip.bytes.data(), 2, 128, uint16_t(strip.stride), 300, 0};
   const int row = t.add_rect_zone(ZONE_TEXT, 3, 0, 0, 99, 1);
-  ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), &one), 0);
+  ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), 0, &one), 0);
   EXPECT_EQ(one.runs[0], 3);
   EXPECT_EQ(one.ones[0], 2);
   EXPECT_EQ(one.gaps[0], 3);
   EXPECT_EQ(one.narrow[0], 1);
   EXPECT_EQ(one.runs[1] + one.gaps[1], 0);
-  EXPECT_EQ(zone_run_counts(&rec, nullptr, &one), -1);
+  // Leaving out specks: the pixels at x 3 and 33 have no ink around them, so only the run of
+  // three (and the gap from it to the wide run) is left.
+  ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), 1, &one), 0);
+  EXPECT_EQ(one.runs[0], 1);
+  EXPECT_EQ(one.ones[0], 0);
+  EXPECT_EQ(one.gaps[0], 1);
+  EXPECT_EQ(one.narrow[0], 0);
+  EXPECT_EQ(zone_run_counts(&rec, nullptr, 0, &one), -1);
 }
 
 TEST(LineMeasureTest, TypicalHeightLeavesOutDotsAndTallMarks) {
