@@ -102,7 +102,8 @@
  *     Without memory for the grey copy the page is copied as it is. A 1-bit page at 200 dpi or
  *     more, or with bands of 20 pixels or more, is copied as it is (note 2).
  * 15. Two-level print of heavy stems at 100 to 124 dpi. A two-level page (1 bit, or grey or colour
- *     of pure black and white: note 13) tagged 100 to 124 dpi, whose stems are two pixels or more
+ *     of pure black and white: note 13) tagged 100 to 124 dpi, or untagged with line bands that
+ *     tell 100 dpi or more (bands of 10 pixels or more), whose stems are two pixels or more
  *     (fewer than 320 in 1,024 of its ink runs across the rows are of one pixel, note 11's
  *     measure, over at least 2,048 runs), is enlarged twice, not three times. Such print was
  *     thresholded light after the scanner's blur: its stems kept their weight, its hairlines are
@@ -111,7 +112,9 @@
  *     pages characters 29.5 % tripled, 38.8 % doubled at 120 dpi; 21.2 and 24.4 % at 110 dpi,
  *     15.7 and 16.1 % at 100 dpi; words in any order about as before at 100 and 110 dpi, 2.4
  *     points more at 120). Print of one-pixel stems (thresholded from a clean grey page) keeps
- *     three times: doubled it read 4 points worse.
+ *     three times: doubled it read 4 points worse. An untagged page is held to the same limit:
+ *     tripled by its bands, such pages read 31.0 % of characters at 120 dpi; doubled, 39.4 %, as
+ *     when tagged.
  */
 #include "app/document/page_binarize.h"
 
@@ -310,6 +313,13 @@ int32_t limited_enlargement(const Bitmap &b, int32_t factor) {
   return factor;
 }
 
+/* Note 15: `factor` lowered to kHeavyPrintFactor for two-level print of heavy stems at
+ * `resolution` (tagged, or told by the line bands) from kHeavyPrintLowest. */
+int32_t heavy_print_limit(const Bitmap &b, int32_t resolution, int32_t factor) {
+  if (factor > kHeavyPrintFactor && resolution >= kHeavyPrintLowest && heavy_two_level_print(b)) return kHeavyPrintFactor;
+  return factor;
+}
+
 /* Note 6: how many times larger page n's grey or colour bitmap is read; 1 when as it is. A page
  * without a resolution is measured by a first conversion of its own. */
 int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, int32_t *resolution) {
@@ -317,16 +327,15 @@ int32_t enlargement_of(PageRecord &page, int32_t n, int32_t smoothing, int32_t t
   int32_t factor = 1;
   if (page.camera_enlarged) return 1;
   if (b.x_res > 0) {
-    if (b.x_res < kSmallPrintResolution) factor = (kReadingResolution + b.x_res - 1) / b.x_res;
-    if (factor > kHeavyPrintFactor && b.x_res >= kHeavyPrintLowest && heavy_two_level_print(b)) factor = kHeavyPrintFactor;
+    if (b.x_res < kSmallPrintResolution) factor = heavy_print_limit(b, b.x_res, (kReadingResolution + b.x_res - 1) / b.x_res);
     *resolution = b.x_res;
   } else {
     unsigned char *rows = convert_grey(page, n, smoothing, threshold);
     if (rows == nullptr) return 1;
     const int32_t band = median_line_band(rows, b.width, b.height);
     mem_free(rows);
-    if (band > 0 && band < kSmallPrintBand) factor = (kReadingBand + band / 2) / band;
     *resolution = band > 0 ? kBandResolution * band : 0;
+    if (band > 0 && band < kSmallPrintBand) factor = heavy_print_limit(b, *resolution, (kReadingBand + band / 2) / band);
   }
   return limited_enlargement(b, factor);
 }
@@ -716,9 +725,7 @@ int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
   if (b.x_res > 0) {
     *resolution = b.x_res;
     if (b.x_res >= kSmallPrintResolution) return 1;
-    int32_t factor = (kReadingResolution + b.x_res - 1) / b.x_res;
-    if (factor > kHeavyPrintFactor && b.x_res >= kHeavyPrintLowest && heavy_two_level_print(b)) factor = kHeavyPrintFactor;
-    return limited_enlargement(b, factor);
+    return limited_enlargement(b, heavy_print_limit(b, b.x_res, (kReadingResolution + b.x_res - 1) / b.x_res));
   }
   const int32_t row_bytes = bilevel_row_bytes(b.width), used = (b.width + 7) / 8;
   std::vector<unsigned char> rows(static_cast<size_t>(row_bytes) * static_cast<size_t>(b.height), 0);
@@ -732,7 +739,8 @@ int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
   }
   const int32_t band = median_line_band(rows.data(), b.width, b.height);
   *resolution = band > 0 ? kBandResolution * band : 0;
-  return band > 0 && band < kSmallPrintBand ? limited_enlargement(b, (kReadingBand + band / 2) / band) : 1;
+  if (band <= 0 || band >= kSmallPrintBand) return 1;
+  return limited_enlargement(b, heavy_print_limit(b, *resolution, (kReadingBand + band / 2) / band));
 }
 
 /* Note 14: a bilevel bitmap as an 8-bit grey one (black 0, white 255) of the same size and

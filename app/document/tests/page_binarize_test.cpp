@@ -1122,9 +1122,10 @@ TEST_F(PageBinarizeTest, ThresholdedGreyPagesAreReadAsTheBilevelPagesTheyAre) {
 
 // A two-level page of heavy stems at 100 to 124 dpi (print thresholded light after a scanner's
 // blur: stems of two pixels, hairlines lost) is enlarged twice, where tripled its breaks and stems
-// grow past what line recognition reads; stored as 1 bit, grey or colour alike. Print of
-// one-pixel stems keeps three times, heavy print below 100 dpi its own factor, and a page with a
-// grey pixel is grey print, not two-level.
+// grow past what line recognition reads; stored as 1 bit, grey or colour alike, and whether the
+// file tells its resolution or its line bands tell it. Print of one-pixel stems keeps three
+// times, heavy print below 100 dpi its own factor, and a page with a grey pixel is grey print,
+// not two-level.
 TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
   const char *lines[] = {"The committee met on Tuesday morning to review", "the annual budget and agreed that the town",
                          "library should receive a grant for its books.", "Several people at the public meeting said",
@@ -1132,15 +1133,19 @@ TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
   const struct {
     const char *what;
     int dpi, bits;
-    bool heavy, grey_pixel;
+    bool heavy, grey_pixel, tagged;
     int factor;
-  } cases[] = {{"heavy, grey at 120 dpi", 120, 8, true, false, 2},
-               {"heavy, colour at 100 dpi", 100, 24, true, false, 2},
-               {"heavy, 1 bit at 120 dpi", 120, 1, true, false, 2},
-               {"thin, grey at 120 dpi", 120, 8, false, false, 3},
-               {"thin, 1 bit at 120 dpi", 120, 1, false, false, 3},
-               {"heavy, grey at 96 dpi", 96, 8, true, false, 3},
-               {"heavy, grey at 120 dpi with one grey pixel", 120, 8, true, true, 3}};
+  } cases[] = {{"heavy, grey at 120 dpi", 120, 8, true, false, true, 2},
+               {"heavy, colour at 100 dpi", 100, 24, true, false, true, 2},
+               {"heavy, 1 bit at 120 dpi", 120, 1, true, false, true, 2},
+               {"thin, grey at 120 dpi", 120, 8, false, false, true, 3},
+               {"thin, 1 bit at 120 dpi", 120, 1, false, false, true, 3},
+               {"heavy, grey at 96 dpi", 96, 8, true, false, true, 3},
+               {"heavy, grey at 120 dpi with one grey pixel", 120, 8, true, true, true, 3},
+               {"heavy, grey at 120 dpi untagged", 120, 8, true, false, false, 2},
+               {"heavy, 1 bit at 120 dpi untagged", 120, 1, true, false, false, 2},
+               {"thin, grey at 120 dpi untagged", 120, 8, false, false, false, 3},
+               {"thin, 1 bit at 120 dpi untagged", 120, 1, false, false, false, 3}};
   for (const auto &c : cases) {
     quillora_test::BilevelImage thin;
     int margin = 0;
@@ -1157,18 +1162,19 @@ TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
     }
 
     add_page();
+    const int tag = c.tagged ? c.dpi : 0;
     if (c.bits == 1) {
       Bitmap &b = page().bitmap;
-      ASSERT_TRUE(bitmap_of_ink(ink, width, height, c.dpi, &b));
+      ASSERT_TRUE(bitmap_of_ink(ink, width, height, tag, &b));
     } else {
       std::vector<uint8_t> grey = grey_of_ink(ink);
       if (c.grey_pixel) grey[static_cast<size_t>(margin / 2) * width + margin / 2] = 128;
-      set_grey_bitmap(grey, width, height, c.bits, c.dpi);
+      set_grey_bitmap(grey, width, height, c.bits, tag);
     }
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
     EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.what;
     EXPECT_EQ(page().small_print_factor, c.factor) << c.what;
-    EXPECT_EQ(page_resolution(document_state().working_raster), c.dpi * c.factor) << c.what;
+    if (c.tagged) EXPECT_EQ(page_resolution(document_state().working_raster), c.dpi * c.factor) << c.what;
   }
 }
 
