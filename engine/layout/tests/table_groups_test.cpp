@@ -26,6 +26,13 @@ class TableGroupsTest : public StructureTest {
     return out;
   }
   int find_groups() { return layout_find_table_groups(context(), 30, blocks_, hrules_, vrules_, cells_); }
+  // The last table group in pool order; -1 when there is none.
+  int last_group() {
+    int group = -1;
+    for (int k : pool_indexes(blocks_))
+      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    return group;
+  }
   std::vector<int> rule_owners(RecordPool *rules) {
     std::vector<int> out;
     for (int r : pool_indexes(rules)) out.push_back(rule(rules, r)->frame);
@@ -106,9 +113,7 @@ TEST_F(TableGroupsTest, RowLabelsBesideATableGroupJoinIt) {
       for (int k = 0; k < 4; ++k) make_block(letters(3, 940 + 300 * k, top, bottom, 14), BLOCK_TEXT, 18);
     }
     ASSERT_EQ(find_groups(), 0);
-    int group = -1;
-    for (int k : pool_indexes(blocks_))
-      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    const int group = last_group();
     ASSERT_GE(group, 0);
     for (int k : labels) EXPECT_EQ(b(k)->parent, names ? group : -1);
     const LayoutComponent *g = b(group);
@@ -179,9 +184,7 @@ TEST_F(TableGroupsTest, NamesBeyondAColumnOfFiguresJoinTheGroupToo) {
     else if (k.left < 1500) figures.push_back(i);
   }
   ASSERT_EQ(find_groups(), 0);
-  int group = -1;
-  for (int k : pool_indexes(blocks_))
-    if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+  const int group = last_group();
   ASSERT_GE(group, 0);
   for (int k : figures) EXPECT_EQ(b(k)->parent, group) << "figures " << b(k)->top;
   for (int k : names) EXPECT_EQ(b(k)->parent, group) << "name " << b(k)->top;
@@ -208,9 +211,7 @@ TEST_F(TableGroupsTest, RowLabelsOfTwoLinesJoinTheGroup) {
     }
     if (paragraph) labels.push_back(make_block(letters(7, 10, 100, 400, 18), BLOCK_TEXT, 18));
     ASSERT_EQ(find_groups(), 0);
-    int group = -1;
-    for (int k : pool_indexes(blocks_))
-      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    const int group = last_group();
     ASSERT_GE(group, 0);
     for (int k : labels) EXPECT_EQ(b(k)->parent, paragraph ? -1 : group);
   }
