@@ -39,18 +39,19 @@
  *     a page tagged below 200 dpi by the smallest whole factor that brings it to 250 dpi or more
  *     (72 dpi: 4 times, 96 dpi: 3 times, 150 dpi: twice); a page without a resolution is
  *     converted once as it is and measured: when the median height of its line bands (the runs
- *     of inked rows in 16 narrow strips, about a tenth of the resolution for 10-point print) is
- *     under 20 pixels, it is enlarged to bands of about 30 pixels and given the resolution that
- *     its bands tell (10 dpi per pixel of band). The enlarged bitmap (with the resolution times
- *     the factor) replaces the page's bitmap as a straightened one does, so that the page, its
- *     zones and its saved image keep one size; the engine is told the new resolution, and the
- *     page record keeps the factor (small_print_factor) until a new image is loaded. At most 4
- *     times, within the imaging library's largest side and 64 M pixels. Camera pages are
- *     enlarged by their own option. The new pixels are interpolated by cubic convolution (4 x 4
- *     source pixels, a = -1/2): a stroke a pixel wide keeps steep edges, so the threshold cuts it
- *     near where it was drawn; interpolation between the nearest 2 x 2 pixels spreads it into a
- *     soft ridge that converts bold, closing counters and joining letters. An enlarged page is
- *     not smoothed (note 1): the interpolation has evened out its grain already.
+ *     of inked rows in 16 narrow strips, about a tenth of the resolution for 10-point print;
+ *     a band with a row inked across 3/4 of its strip holds a rule, a table's or a tint's
+ *     edge, and is no line) is under 20 pixels, it is enlarged to bands of about 30 pixels and
+ *     given the resolution that its bands tell (10 dpi per pixel of band). The enlarged bitmap
+ *     (with the resolution times the factor) replaces the page's bitmap as a straightened one
+ *     does, so that the page, its zones and its saved image keep one size; the engine is told
+ *     the new resolution, and the page record keeps the factor (small_print_factor) until a new
+ *     image is loaded. At most 4 times, within the imaging library's largest side and 64 M pixels.
+ *     Camera pages are enlarged by their own option. The new pixels are interpolated by cubic
+ *     convolution (4 x 4 source pixels, a = -1/2): a stroke a pixel wide keeps steep edges, so the
+ *     threshold cuts it near where it was drawn; interpolation between the nearest 2 x 2 pixels
+ *     spreads it into a soft ridge that converts bold, closing counters and joining letters. An
+ *     enlarged page is not smoothed (note 1): the interpolation has evened out its grain already.
  *  7, 9, 10, 16. Print on coloured bars, the edges of tints, the rules along coloured rows and
  *     print on mid-tone bars are mended after conversion by page_bars.cpp (its notes 7, 9, 10
  *     and 16).
@@ -160,6 +161,7 @@ constexpr int32_t kReadingBand = 30;            // ... are enlarged to about thi
 constexpr int32_t kBandResolution = 10;         // dots per inch per pixel of band height (10-point print)
 constexpr int32_t kLongestBand = 120;           // taller bands are pictures or rules, not lines
 constexpr size_t kFewestBands = 20;
+constexpr int32_t kRuleRow = 75;               // % of a strip's row that a rule inks, at least
 constexpr int32_t kLargestEnlargement = 4;
 constexpr int64_t kMostEnlargedPixels = 64ll * 1024 * 1024;
 
@@ -274,26 +276,32 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
 
 /* Median height of the bands of inked rows in narrow strips of a converted page: about the height
  * of a line of print (ascenders to descenders) where the page holds text. 0 when too few bands
- * were seen to tell. */
+ * were seen to tell. A band that has a row inked across kRuleRow % of the strip or more holds a
+ * rule (a table's rules between its rows, the edge of a tinted row), whose height is its
+ * thickness and its slant, not a line's: it is not counted. */
 int32_t median_line_band(const unsigned char *rows, int32_t width, int32_t height) {
   const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t strip_bytes = std::max<int32_t>(4, row_bytes / 16);
   std::vector<int32_t> bands;
   for (int32_t s0 = 0; s0 < row_bytes; s0 += strip_bytes) {
     const int32_t s1 = std::min(row_bytes, s0 + strip_bytes);
+    const int32_t rule_ink = kRuleRow * 8 * (s1 - s0) / 100;
     int32_t run = 0;
+    bool rule = false;
     for (int32_t y = 0; y <= height; ++y) {
-      bool inked = false;
+      int32_t ink = 0;
       if (y < height) {
         const unsigned char *row = rows + static_cast<size_t>(y) * row_bytes;
-        for (int32_t i = s0; i < s1 && !inked; ++i) inked = row[i] != 0;
+        for (int32_t i = s0; i < s1; ++i) ink += __builtin_popcount(row[i]);
       }
-      if (inked) {
+      if (ink > 0) {
         ++run;
+        rule = rule || ink >= rule_ink;
         continue;
       }
-      if (run >= 3 && run <= kLongestBand) bands.push_back(run);
+      if (run >= 3 && run <= kLongestBand && !rule) bands.push_back(run);
       run = 0;
+      rule = false;
     }
   }
   if (bands.size() < kFewestBands) return 0;

@@ -32,7 +32,10 @@
  *     it, so that its rows read with their names; three of them at least on that side, fewer is a
  *     note set beside the table. Names of rows set close (a worn scan at 150 dpi) come joined two
  *     or three to a block: a block of up to eight character sizes high counts as names when the
- *     rows of the group's blocks cover 60 % of its rows; a taller one is a column of text.
+ *     rows of the group's blocks cover 60 % of its rows; a taller one is a column of text. The
+ *     labels are looked for again after a column joins: a column of figures that stood between
+ *     the group and its names (which it barred from the group) has joined it, and the names
+ *     beyond it join next.
  */
 #include "engine/layout/table_groups.h"
 
@@ -387,7 +390,11 @@ int Grouping::run() {
   // 4. Table groups, and the row labels beside them once every other node is undone.
   group_roots();
   for (int t = pool_first(blocks_); t >= 0; t = pool_next(blocks_, t)) {
-    if (B(t)->type == BLOCK_TABLE_GROUP && take_row_labels(t)) take_rules(t);
+    if (B(t)->type != BLOCK_TABLE_GROUP) continue;
+    // A column taken clears the way for the one beyond it (the names beyond a column of figures).
+    bool taken = false;
+    while (take_row_labels(t)) taken = true;
+    if (taken) take_rules(t);
   }
   // 5. Rules by owner.
   for (RecordPool *rules : {horizontal_, vertical_}) {

@@ -207,6 +207,33 @@ TEST_F(PageBinarizeTest, SmallPrintIsEnlargedBeforeItIsConverted) {
   }
 }
 
+// A page without a resolution whose rows are ruled right across (a table of a few columns, most
+// of the page's width empty between its rules) is told by its lines of print, not by its rules:
+// print of ordinary size stays at its own size however many rules there are, and small print
+// ruled the same way is still enlarged. Counted as lines, the rules' low bands made the page's
+// print look tiny and it was read four times larger.
+TEST_F(PageBinarizeTest, RulesAcrossAPageDoNotMakeItSmallPrint) {
+  add_page();
+  const struct {
+    int em;
+    bool ruled;
+    int factor;
+  } cases[] = {{28, false, 1}, {28, true, 1}, {13, true, 3}};
+  for (const auto &c : cases) {
+    const int width = 1200, height = c.em * 12, thick = std::max(3, c.em / 7);
+    SoftPrint print = soft_print(width, height, c.em);
+    for (int k = 0; c.ruled && 3 * c.em / 2 * (k + 1) < height; ++k) {
+      const int top = 3 * c.em / 2 * (k + 1) + c.em / 2 - thick / 2;  // midway between two lines
+      for (int y = top; y < std::min(height, top + thick); ++y)
+        std::fill_n(print.grey.begin() + static_cast<std::ptrdiff_t>(y) * width, width, uint8_t{0});
+    }
+    set_grey_bitmap(print.grey, width, height, 8, 0);
+    page().requested_resolution = 300;
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.em;
+    EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.em << (c.ruled ? " ruled" : "");
+  }
+}
+
 // The enlarged page's values are the cubic convolution (a = -1/2) of the 4 x 4 source pixels
 // around each new one, the edge pixels repeated outward: computed here in doubles from the
 // kernel's definition, every value of every channel agrees to one level (the page's weights are

@@ -1,6 +1,7 @@
 // Finding table groups: a grid of small text blocks becomes a table group that owns the rules inside
 // it (and, in the structure pass, a table of cells), a block far below it stays out, row labels
-// of one or two lines join it, a column of paragraphs stays text, the raggedness of a node's column profile, and memory failures of the pass.
+// of one or two lines join it (names beyond a column of figures too), a column of paragraphs
+// stays text, the raggedness of a node's column profile, and memory failures of the pass.
 #include "engine/interface/engine_error.h"
 #include "engine/layout/analysis_passes.h"
 #include "engine/layout/layout_errors.h"
@@ -25,6 +26,13 @@ class TableGroupsTest : public StructureTest {
     return out;
   }
   int find_groups() { return layout_find_table_groups(context(), 30, blocks_, hrules_, vrules_, cells_); }
+  // The last table group in pool order; -1 when there is none.
+  int last_group() {
+    int group = -1;
+    for (int k : pool_indexes(blocks_))
+      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    return group;
+  }
   std::vector<int> rule_owners(RecordPool *rules) {
     std::vector<int> out;
     for (int r : pool_indexes(rules)) out.push_back(rule(rules, r)->frame);
@@ -105,9 +113,7 @@ TEST_F(TableGroupsTest, RowLabelsBesideATableGroupJoinIt) {
       for (int k = 0; k < 4; ++k) make_block(letters(3, 940 + 300 * k, top, bottom, 14), BLOCK_TEXT, 18);
     }
     ASSERT_EQ(find_groups(), 0);
-    int group = -1;
-    for (int k : pool_indexes(blocks_))
-      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    const int group = last_group();
     ASSERT_GE(group, 0);
     for (int k : labels) EXPECT_EQ(b(k)->parent, names ? group : -1);
     const LayoutComponent *g = b(group);
@@ -119,6 +125,71 @@ TEST_F(TableGroupsTest, RowLabelsBesideATableGroupJoinIt) {
     EXPECT_EQ(count, g->member_count);
     EXPECT_EQ(last, g->last_member);
   }
+}
+
+// A table of four columns on tinted rows set wide, as a worn grey page at 150 dpi leaves its text
+// blocks (doubled to 300 dpi): the figures of its last two columns become a table group, and the
+// names (left) stand beyond a column of figures (the orders) that joins the group first. The
+// names join it after that column, so that each row reads from its name on; the paragraphs
+// above and below and the note under the table stay text.
+TEST_F(TableGroupsTest, NamesBeyondAColumnOfFiguresJoinTheGroupToo) {
+  const struct {
+    int type, left, right, top, bottom, size;
+  } blocks[] = {
+  {1, 255, 1064, 137, 218, 41},
+  {1, 256, 2381, 268, 413, 25},
+  {1, 2232, 2384, 460, 592, 28},
+  {1, 255, 452, 461, 592, 35},
+  {1, 1329, 1455, 480, 511, 25},
+  {1, 1777, 1927, 482, 512, 22},
+  {1, 1797, 1928, 560, 833, 27},
+  {1, 1366, 1456, 560, 672, 28},
+  {1, 274, 466, 639, 671, 27},
+  {1, 2268, 2368, 641, 673, 20},
+  {1, 274, 430, 718, 752, 30},
+  {1, 2259, 2368, 721, 752, 23},
+  {1, 1368, 1456, 721, 755, 26},
+  {1, 274, 452, 796, 830, 28},
+  {1, 1363, 1456, 798, 833, 26},
+  {1, 2259, 2368, 799, 830, 23},
+  {1, 274, 466, 877, 909, 27},
+  {1, 2268, 2368, 879, 910, 24},
+  {1, 1814, 1928, 879, 1072, 27},
+  {1, 1393, 1454, 879, 910, 31},
+  {1, 274, 376, 957, 989, 27},
+  {1, 1394, 1456, 958, 990, 30},
+  {1, 2260, 2368, 960, 990, 23},
+  {1, 274, 418, 1035, 1067, 27},
+  {1, 2260, 2368, 1037, 1069, 23},
+  {1, 1367, 1456, 1037, 1071, 25},
+  {1, 274, 549, 1114, 1147, 26},
+  {1, 2268, 2368, 1117, 1148, 21},
+  {1, 1814, 1927, 1117, 1152, 27},
+  {1, 1393, 1454, 1117, 1148, 30},
+  {1, 272, 366, 1194, 1227, 27},
+  {1, 1792, 1927, 1196, 1232, 32},
+  {1, 2252, 2365, 1197, 1228, 24},
+  {1, 1362, 1456, 1197, 1232, 27},
+  {1, 258, 1103, 1256, 1290, 20},
+  {1, 257, 2377, 1330, 1482, 26},
+  {1, 256, 2378, 1526, 1678, 25},
+  {7, 248, 2392, 1712, 2520, 28},
+  };
+  std::vector<int> names, figures, text;
+  for (const auto &k : blocks) {
+    const int i = make_block({add_component(comps_, k.left, k.right, k.top, k.bottom)}, k.type, k.size);
+    if (k.type != BLOCK_TEXT) continue;
+    if (k.right - k.left > 800) text.push_back(i);
+    else if (k.left < 600) names.push_back(i);
+    else if (k.left < 1500) figures.push_back(i);
+  }
+  ASSERT_EQ(find_groups(), 0);
+  const int group = last_group();
+  ASSERT_GE(group, 0);
+  for (int k : figures) EXPECT_EQ(b(k)->parent, group) << "figures " << b(k)->top;
+  for (int k : names) EXPECT_EQ(b(k)->parent, group) << "name " << b(k)->top;
+  for (int k : text) EXPECT_EQ(b(k)->parent, -1) << "text " << b(k)->top;
+  EXPECT_EQ(b(group)->left, 255);
 }
 
 // Names of a table's rows joined two by two into blocks of two lines (rows set close, as a worn
@@ -140,9 +211,7 @@ TEST_F(TableGroupsTest, RowLabelsOfTwoLinesJoinTheGroup) {
     }
     if (paragraph) labels.push_back(make_block(letters(7, 10, 100, 400, 18), BLOCK_TEXT, 18));
     ASSERT_EQ(find_groups(), 0);
-    int group = -1;
-    for (int k : pool_indexes(blocks_))
-      if (b(k)->type == BLOCK_TABLE_GROUP) group = k;
+    const int group = last_group();
     ASSERT_GE(group, 0);
     for (int k : labels) EXPECT_EQ(b(k)->parent, paragraph ? -1 : group);
   }
