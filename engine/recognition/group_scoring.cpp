@@ -28,7 +28,8 @@
  *     two settings the scorer reads, the room and the image rows are the key, compared whole.
  *     A group takes a new serial whenever its tree's enabled nodes or its shapes change, so an
  *     answer never outlives what it was computed from.
- *  6. Where the processor has 512-bit vectors with their bit count, the distances of note 2 are
+ *  6. Where the processor has 512-bit vectors (with their bit count, or without it: then the bits
+ *     are counted a byte at a time by table, wide_count.h), the distances of note 2 are
  *     counted 16 rows at a time and whole, at every offset in one pass over the listed shapes,
  *     and then chosen by the same rules: a whole count below a limit is the count that stops at
  *     the limit, and one at or above it is "too far" either way, so the votes are the same. The
@@ -76,6 +77,7 @@
 
 #include "engine/interface/engine_error.h"
 #include "engine/recognition/bit_planes.h"
+#include "engine/recognition/wide_count.h"
 
 namespace {
 
@@ -205,7 +207,6 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
 // Note 6: the distances of vote_distances with 16 rows a vector, every count whole. The
 // reference is read as it is (K pieces of 16 of its H rows, `masks` keeping each piece to its
 // rows, so no row outside a plane is read); the image is moved instead (note 7).
-#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vpopcntdq")))
 
 // Note 7: the image's two planes as plane_mismatch meets the unmoved reference at `offset`: row j
 // holds image row j + image_row - ref_row, where j is one of the compared reference rows
@@ -223,8 +224,9 @@ void image_at_offset(const uint32_t *planes, int H, int offset, int rows, uint32
 }
 
 // The masked mismatch of a moved image (its planes `image[0]`, `image[1]`) against a reference,
-// counted whole per lane: a lane holds at most 32 K, at most 128.
-template <int K>
+// counted whole per lane: a lane holds at most 32 K, at most 128. Without the processor's count
+// the K pieces' byte counts (at most 8 K, 32, a byte) are added before a lane's bytes are.
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_counts(const __m512i image[2][K],
                                                                                   const __m512i ref[2][K]) {
   __m512i sum = _mm512_setzero_si512();
@@ -232,9 +234,11 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_counts
     // (image ^ reference) & image second plane, then & the reference's second plane.
     const __m512i x =
         _mm512_and_si512(_mm512_ternarylogic_epi32(image[0][k], ref[0][k], image[1][k], 0x28), ref[1][k]);
-    sum = _mm512_add_epi32(sum, _mm512_popcnt_epi32(x));
+    if constexpr (kInstruction) sum = _mm512_add_epi32(sum, wide_count_epi32<true>(x));
+    else sum = _mm512_add_epi8(sum, wide_byte_counts(x));
   }
-  return sum;
+  if constexpr (kInstruction) return sum;
+  else return wide_bytes_by_epi32(sum);
 }
 
 // The sum of the 16 lanes (zero-masked halves: gcc 12 warns of the plain forms' undefined source).
@@ -251,13 +255,14 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline int lane_sum(__m512i 
 // 2j + 2 ride in the lower and upper 16 bits of each lane of 128-bit piece j, which ends with the
 // two whole counts in every one of its lanes. A whole count is at most 16 x 128 = 2,048, so neither
 // half carries into the other.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_mismatches(
     const __m512i image[OFFSET_UP_LEFT + 1][2][K], const __m512i ref[2][K]) {
   __m512i pair[4];
   for (int j = 0; j < 4; ++j)
-    pair[j] = _mm512_add_epi32(offset_counts<K>(image[2 * j + 1], ref),
-                               _mm512_maskz_slli_epi32(0xFFFF, offset_counts<K>(image[2 * j + 2], ref), 16));
+    pair[j] = _mm512_add_epi32(
+        offset_counts<K, kInstruction>(image[2 * j + 1], ref),
+        _mm512_maskz_slli_epi32(0xFFFF, offset_counts<K, kInstruction>(image[2 * j + 2], ref), 16));
   // Halves of pairs 0 and 1, then of 2 and 3, added (the zero-masked forms, as above): 256-bit half
   // h of p01 holds pair h, of p23 pair 2 + h.
   const __m512i p01 = _mm512_add_epi32(_mm512_maskz_shuffle_i64x2(0xFF, pair[0], pair[1], 0x44),
@@ -307,7 +312,7 @@ inline void fetch_rows(const uint32_t *rows, int H) {
   for (uintptr_t line = from; line < to; line += 64) _mm_prefetch(reinterpret_cast<const char *>(line), _MM_HINT_T0);
 }
 
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
                                                const uint8_t *table_base, size_t record_size, int32_t *distances) {
   const int listed = walk[0];
@@ -347,12 +352,12 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);
     const int penalty = weight * walk[2 + 2 * i];
-    const int d = lane_sum(offset_counts<K>(image[OFFSET_NONE], ref)) + penalty;
+    const int d = lane_sum(offset_counts<K, kInstruction>(image[OFFSET_NONE], ref)) + penalty;
     distances[i] = d;
     best = std::min(best, d);
     if (search) {
       const __m512i moved =
-          _mm512_add_epi32(offset_mismatches<K>(image, ref), _mm512_set1_epi32((penalty + 1) * 0x10001));
+          _mm512_add_epi32(offset_mismatches<K, kInstruction>(image, ref), _mm512_set1_epi32((penalty + 1) * 0x10001));
       least = _mm512_min_epu16(least, moved);
       if (kept != nullptr)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(kept + 4 * static_cast<size_t>(i)),
@@ -386,24 +391,35 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   for (int i = 0; i < listed; ++i) {
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);
-    const int e = lane_sum(offset_counts<K>(image[best_offset], ref)) + weight * walk[2 + 2 * i] + 1;
+    const int e = lane_sum(offset_counts<K, kInstruction>(image[best_offset], ref)) + weight * walk[2 + 2 * i] + 1;
     distances[i] = std::min(distances[i], e);
   }
   return cutoff;
 }
 
+template <bool kInstruction>
 QUILLORA_WIDE_TARGET int vote_distances_wide(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
                                              const uint8_t *table_base, size_t record_size, int32_t *distances) {
+  // K pieces of 16 rows.
   switch ((H + 15) / 16) {
-    case 1: return vote_distances_wide_k<1>(planes, H, W, walk, weight, table_base, record_size, distances);
-    case 2: return vote_distances_wide_k<2>(planes, H, W, walk, weight, table_base, record_size, distances);
-    case 3: return vote_distances_wide_k<3>(planes, H, W, walk, weight, table_base, record_size, distances);
-    default: return vote_distances_wide_k<4>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 1:
+      return vote_distances_wide_k<1, kInstruction>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 2:
+      return vote_distances_wide_k<2, kInstruction>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 3:
+      return vote_distances_wide_k<3, kInstruction>(planes, H, W, walk, weight, table_base, record_size, distances);
+    default:
+      return vote_distances_wide_k<4, kInstruction>(planes, H, W, walk, weight, table_base, record_size, distances);
   }
 }
 
-const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vpopcntdq");
+// The distance counts group_vote uses (GROUP_COUNTS_*): the best this processor has, unless a
+// caller chose another one it has.
+const int kBestCounts = wide_count_instruction() ? GROUP_COUNTS_WIDE_INSTRUCTION
+                        : wide_vectors()         ? GROUP_COUNTS_WIDE_BYTES
+                        : kCountsInHardware      ? GROUP_COUNTS_WORD_INSTRUCTION
+                                                 : GROUP_COUNTS_TABLE;
+int g_counts = kBestCounts;
 
 inline uint32_t add_saturating(uint32_t a, uint32_t b) { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
@@ -542,10 +558,20 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   if (listed <= 0) return 0;
 
   // Note 2.
-  const int cutoff =
-      kWideVectors        ? vote_distances_wide(planes, H, W, walk, weight, table_base, record_size, distances)
-      : kCountsInHardware ? vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances)
-                          : vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
+  int cutoff;
+  switch (g_counts) {
+    case GROUP_COUNTS_WIDE_INSTRUCTION:
+      cutoff = vote_distances_wide<true>(planes, H, W, walk, weight, table_base, record_size, distances);
+      break;
+    case GROUP_COUNTS_WIDE_BYTES:
+      cutoff = vote_distances_wide<false>(planes, H, W, walk, weight, table_base, record_size, distances);
+      break;
+    case GROUP_COUNTS_WORD_INSTRUCTION:
+      cutoff = vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances);
+      break;
+    default:
+      cutoff = vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
+  }
   // Note 3: votes.
   for (int i = 0; i < listed; ++i) {
     const int d = distances[i];
@@ -559,6 +585,16 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
       if ((f & (1 << k)) != 0) acc[k] = add_saturating(acc[k], vote);
   }
   return 0;
+}
+
+int group_vote_counts(int counts) {
+  if (counts == -1) counts = kBestCounts;
+  const bool had = counts == GROUP_COUNTS_TABLE || (counts == GROUP_COUNTS_WORD_INSTRUCTION && kCountsInHardware) ||
+                   (counts == GROUP_COUNTS_WIDE_BYTES && wide_vectors()) ||
+                   (counts == GROUP_COUNTS_WIDE_INSTRUCTION && wide_count_instruction());
+  if (!had) return -1;
+  g_counts = counts;
+  return counts;
 }
 
 int group_candidates(const GroupData *group, const uint32_t *accumulators, const uint32_t *table, int room,

@@ -88,6 +88,23 @@ int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int 
 int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int32_t *walk, const uint32_t *table,
                int degraded, uint32_t *accumulators, int32_t *distances);
 
+/* How group_vote counts the distances: every form gives the same distances under the cutoff and
+ * the same votes; they differ in speed and in the processors that have them. */
+enum GroupCounts {
+  GROUP_COUNTS_TABLE = 0,             /* row by row, bits counted by table */
+  GROUP_COUNTS_WORD_INSTRUCTION = 1,  /* row by row, bits counted by the processor */
+  GROUP_COUNTS_WIDE_BYTES = 2,        /* 16 rows a 512-bit vector, bits counted by byte table */
+  GROUP_COUNTS_WIDE_INSTRUCTION = 3   /* 16 rows a 512-bit vector, bits counted by the processor */
+};
+
+/*
+ * Chooses the form of the distance counts (GROUP_COUNTS_*; -1 the best this processor has) and
+ * answers the form chosen, or -1, changing nothing, when the processor lacks that form. Meant
+ * for tests and benches that set the forms beside one another; not for use while another thread
+ * scores.
+ */
+int group_vote_counts(int counts);
+
 /*
  * The candidates of the votes: classes with a vote, by falling best vote (the larger of
  * accumulators 0 and 1; equal votes in class order), at most `room`, each kept while its score

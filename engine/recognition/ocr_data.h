@@ -7,7 +7,8 @@
  *   Groups:             ocrdata_group_count, ocrdata_group, group_shape_count, group_shape,
  *                       group_string_count, group_string, group_tree, group_shape_add,
  *                       shape_rows, shape_plane
- *   Reference trees:    tree_walk_order, group_tree_walk, group_tree_walk_planes
+ *   Reference trees:    tree_walk_order, group_tree_walk, group_tree_walk_planes,
+ *                       group_tree_walk_counts
  *   Group serials:      ocrdata_new_serial
  *
  * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B",
@@ -248,10 +249,17 @@ enum { TREE_WALK_NO_MASKS = -2 };
  * The same walk with the costs group_costs makes from `planes` (the bitmap, then its three further
  * planes, H x W with H x W the tree's positions), read through the walk order's position masks.
  * Answers the count, TREE_WALK_NO_MASKS when the tree keeps no masks (no walk order, or a
- * processor without 512-bit vectors and their bit count: then walk with group_tree_walk), or -1
- * for bad arguments.
+ * processor without 512-bit vectors: then walk with group_tree_walk), or -1 for bad arguments.
  */
 int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W, int budget, int32_t *results);
+
+/*
+ * How group_tree_walk_planes counts the masks' bits: 1 by the processor's own count, 0 a byte at
+ * a time by table (the same counts), -1 the best this processor has. Answers the form chosen, or
+ * -1, changing nothing, when the processor lacks it. Meant for tests and benches that set the
+ * forms beside one another; not for use while another thread walks.
+ */
+int group_tree_walk_counts(int instruction);
 
 #ifdef __cplusplus
 }

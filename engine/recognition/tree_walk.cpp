@@ -1,7 +1,7 @@
 /*
  * tree_walk.cpp: the budgeted walk of a group's reference tree, and the walk order it reads.
  *
- *   tree_walk_order, group_tree_walk, group_tree_walk_planes
+ *   tree_walk_order, group_tree_walk, group_tree_walk_planes, group_tree_walk_counts
  *
  * Notes
  *  1. The walk by links starts at the root's first child. A disabled node is passed over on
@@ -26,7 +26,8 @@
  *     position (entry 0 the root), the walk by links by node.
  *  5. Position masks. The classifier's costs take three values: 4 where a position meets the
  *     solid inside of the image's ink or paper, 1 where it meets a solid pair only, 0 elsewhere.
- *     Where the processor has 512-bit vectors with their bit count, each node of the walk order
+ *     Where the processor has 512-bit vectors (their bits counted by the processor where it can,
+     else a byte at a time by table: wide_count.h), each node of the walk order
  *     also keeps its positions as a mask of 2 x positions bits (position p at bit 63 - p % 64 of
  *     word p / 64, padded to whole vectors) in the walk block behind the nodes, and the costs of
  *     an image become two masks of the same form; a node then costs 4 x the count of its
@@ -90,14 +91,15 @@
 #endif
 
 #include "engine/recognition/ocr_data.h"
+#include "engine/recognition/wide_count.h"
 
 namespace {
 
 constexpr int kMaxMaskVectors = 2 * OCR_MAX_HEIGHT * OCR_MAX_WIDTH / 512;
 
-#define QUILLORA_WIDE_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
-
-const bool kWideVectors = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+// Note 5: whether the masks are kept, and whether the processor counts their bits itself.
+const bool kWideVectors = wide_vectors();
+bool g_wide_counts = wide_count_instruction();
 
 void drop_order(GroupTree *t) {
   hblock_free(t->walk);
@@ -251,15 +253,15 @@ __attribute__((always_inline)) inline int walk_in_order(GroupTree *tree, int bud
 
 // Note 5: the costs of the node whose mask is `m` (K vectors) by 64-bit word, each at most
 // K x 256 (the two cost masks never share a bit).
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i mask_sums(const uint64_t *m, const __m512i *f,
                                                                            const __m512i *o) {
   __m512i sum = _mm512_setzero_si512();
   for (int k = 0; k < K; ++k) {
     const __m512i x = _mm512_loadu_si512(m + 8 * k);
     // The zero-masked forms: gcc 12 warns of the plain forms' undefined source.
-    const __m512i fours = _mm512_maskz_slli_epi64(0xFF, _mm512_popcnt_epi64(_mm512_and_si512(x, f[k])), 2);
-    sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, _mm512_popcnt_epi64(_mm512_and_si512(x, o[k]))));
+    const __m512i fours = _mm512_maskz_slli_epi64(0xFF, wide_count_epi64<kInstruction>(_mm512_and_si512(x, f[k])), 2);
+    sum = _mm512_add_epi64(sum, _mm512_add_epi64(fours, wide_count_epi64<kInstruction>(_mm512_and_si512(x, o[k]))));
   }
   return sum;
 }
@@ -267,14 +269,16 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i mask_sums(con
 // Note 8: the costs of the n (1..8) nodes whose masks follow one another from `m`, node j's in
 // 64-bit word j (0 for j >= n), exact. Nodes 0-3 and 4-7 share a vector, a node's word sums in
 // 16 bits of each word (none carries: a node's words total at most 8 x K x 256 < 65,536).
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i node_costs(const uint64_t *m, int n,
                                                                             const __m512i *f, const __m512i *o) {
-  __m512i low = mask_sums<K>(m, f, o), high = _mm512_setzero_si512();
+  __m512i low = mask_sums<K, kInstruction>(m, f, o), high = _mm512_setzero_si512();
   for (int j = 1; j < n && j < 4; ++j)
-    low = _mm512_add_epi64(low, _mm512_maskz_slli_epi64(0xFF, mask_sums<K>(m + 8 * K * j, f, o), 16 * j));
+    low = _mm512_add_epi64(low,
+                           _mm512_maskz_slli_epi64(0xFF, mask_sums<K, kInstruction>(m + 8 * K * j, f, o), 16 * j));
   for (int j = 4; j < n; ++j)
-    high = _mm512_add_epi64(high, _mm512_maskz_slli_epi64(0xFF, mask_sums<K>(m + 8 * K * j, f, o), 16 * (j - 4)));
+    high = _mm512_add_epi64(
+        high, _mm512_maskz_slli_epi64(0xFF, mask_sums<K, kInstruction>(m + 8 * K * j, f, o), 16 * (j - 4)));
   // The eight words of both added: each 128-bit lane's pairs, then the lanes.
   const __m512i pairs =
       _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
@@ -286,7 +290,7 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i node_costs(co
 
 // Note 6: the costs of children base .. base + n - 1 (n <= 64) into `cost` (those above 255 as
 // 255), and which of them cost no more than `left`, as bits.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t chunk_costs(uint32_t base, int n, int left,
                                                                               const uint64_t *masks, const __m512i *f,
                                                                               const __m512i *o, uint8_t *cost) {
@@ -295,7 +299,7 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t chunk_costs(
   uint64_t pass = 0;
   for (int g = 0; g < n; g += 8) {
     const int count = n - g < 8 ? n - g : 8;
-    const __m512i c = node_costs<K>(m + 8 * K * g, count, f, o);
+    const __m512i c = node_costs<K, kInstruction>(m + 8 * K * g, count, f, o);
     _mm_storel_epi64(reinterpret_cast<__m128i *>(cost + g), _mm512_maskz_cvtusepi64_epi8(0xFF, c));
     const __mmask8 fits = _mm512_mask_cmple_epu64_mask(static_cast<__mmask8>((1u << count) - 1), c, budget);
     pass |= static_cast<uint64_t>(fits) << g;
@@ -314,12 +318,12 @@ inline void fetch_family(const uint64_t *masks, const SlotNode *slots, uint32_t 
 
 // Note 6: a family's first chunk (up to 64 children) counted into `top`, their parent scoring
 // `score`.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void open_family(Frame &top, uint32_t family, int children,
                                                                           int score, int budget, const uint64_t *masks,
                                                                           const __m512i *f, const __m512i *o) {
   const int n = children < 64 ? children : 64;
-  top.pass = chunk_costs<K>(family, n, budget - score, masks, f, o, top.cost);
+  top.pass = chunk_costs<K, kInstruction>(family, n, budget - score, masks, f, o, top.cost);
   top.base = family;
   top.rest = static_cast<uint32_t>(children - n);
   top.score = score;
@@ -327,7 +331,7 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline void open_family(Fram
 
 // Notes 2, 4, 6: the walk with the costs of the masks, K vectors a node; `four` and `one` are
 // the image's cost masks. Flattened: the counts are inlined into the walk, which has the vectors.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree, const uint64_t *four,
                                                                 const uint64_t *one, int budget, int32_t *results) {
   __m512i f[K], o[K];
@@ -341,7 +345,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
   Frame stack[kMaxDepth];
   int depth = 0, listed = 0;
   const WalkNode &root = walk[tree->walk_count];
-  open_family<K>(stack[depth++], root.family, root.children, 0, budget, masks, f, o);
+  open_family<K, kInstruction>(stack[depth++], root.family, root.children, 0, budget, masks, f, o);
   while (depth > 0) {
     Frame &top = stack[depth - 1];
     if (top.pass == 0) {
@@ -352,7 +356,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
       const int n = top.rest < 64 ? static_cast<int>(top.rest) : 64;
       top.base += 64;
       top.rest -= static_cast<uint32_t>(n);
-      top.pass = chunk_costs<K>(top.base, n, budget - top.score, masks, f, o, top.cost);
+      top.pass = chunk_costs<K, kInstruction>(top.base, n, budget - top.score, masks, f, o, top.cost);
       continue;
     }
     const int j = __builtin_ctzll(top.pass);
@@ -370,7 +374,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
       ++listed;
     } else if (v.children > 0) {
       _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
-      open_family<K>(stack[depth++], v.family, v.children, s, budget, masks, f, o);
+      open_family<K, kInstruction>(stack[depth++], v.family, v.children, s, budget, masks, f, o);
     }
   }
   results[0] = listed;
@@ -379,7 +383,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
 
 // Note 9: the costs of a family's children (n <= 8) from their `lines` lines, into `cost` (those
 // above 255 as 255), and which of them cost no more than `left`, as bits.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(const uint64_t *line, int lines, int n,
                                                                              int left, const __m512i *f,
                                                                              const __m512i *o, uint8_t *cost) {
@@ -409,8 +413,9 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(c
         ow = _mm512_mask_mov_epi64(ow, upper, _mm512_permutex2var_epi64(o[2], at, o[3]));
       }
     }
-    const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, _mm512_popcnt_epi64(_mm512_and_si512(x, fw)), 2),
-                                         _mm512_maskz_popcnt_epi64(0xFE, _mm512_and_si512(x, ow)));
+    const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
+    const __m512i ones = wide_count_epi64<kInstruction>(_mm512_and_si512(x, ow));
+    const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, fours, 2), _mm512_maskz_mov_epi64(0xFE, ones));
     // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its byte,
     // one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
     const __m512i moved = _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
@@ -446,7 +451,7 @@ struct LineFrame {
 };
 
 // Notes 6, 7 and 9: the walk with the costs of the packed masks, K vectors a node.
-template <int K>
+template <int K, bool kInstruction>
 QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree, const uint64_t *four,
                                                                 const uint64_t *one, int budget, int32_t *results) {
   __m512i f[K], o[K];
@@ -460,8 +465,8 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree,
   int depth = 0, listed = 0;
   const LineSlot &root = slots[tree->walk_count];
   LineFrame &bottom = stack[depth++];
-  bottom.pass = line_costs<K>(lines + 8 * static_cast<size_t>(root.first_line), root.lines, root.children, budget, f,
-                              o, bottom.cost);
+  bottom.pass = line_costs<K, kInstruction>(lines + 8 * static_cast<size_t>(root.first_line), root.lines,
+                                            root.children, budget, f, o, bottom.cost);
   bottom.base = root.family;
   bottom.score = 0;
   while (depth > 0) {
@@ -486,8 +491,8 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree,
     } else if (v.children > 0) {
       _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
       LineFrame &down = stack[depth++];
-      down.pass = line_costs<K>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, v.children, budget - s, f, o,
-                                down.cost);
+      down.pass = line_costs<K, kInstruction>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, v.children,
+                                              budget - s, f, o, down.cost);
       down.base = v.family;
       down.score = s;
     }
@@ -583,6 +588,30 @@ void pack_masks(GroupTree *t, int vectors) {
   t->walk = reinterpret_cast<WalkNode *>(block);
   t->walk_lines = static_cast<int32_t>(lines);
   release();
+}
+
+// The walk by lines or by masks of note 5, K vectors a node.
+template <bool kInstruction>
+int walk_planes(GroupTree *tree, int K, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
+  if (tree->walk_lines > 0) {
+    switch (K) {
+      case 1: return walk_by_lines<1, kInstruction>(tree, four, one, budget, results);
+      case 2: return walk_by_lines<2, kInstruction>(tree, four, one, budget, results);
+      case 3: return walk_by_lines<3, kInstruction>(tree, four, one, budget, results);
+      case 4: return walk_by_lines<4, kInstruction>(tree, four, one, budget, results);
+      default: return TREE_WALK_NO_MASKS;
+    }
+  }
+  switch (K) {
+    case 1: return walk_by_masks<1, kInstruction>(tree, four, one, budget, results);
+    case 2: return walk_by_masks<2, kInstruction>(tree, four, one, budget, results);
+    case 3: return walk_by_masks<3, kInstruction>(tree, four, one, budget, results);
+    case 4: return walk_by_masks<4, kInstruction>(tree, four, one, budget, results);
+    case 5: return walk_by_masks<5, kInstruction>(tree, four, one, budget, results);
+    case 6: return walk_by_masks<6, kInstruction>(tree, four, one, budget, results);
+    case 7: return walk_by_masks<7, kInstruction>(tree, four, one, budget, results);
+    default: return walk_by_masks<8, kInstruction>(tree, four, one, budget, results);
+  }
 }
 
 }  // namespace
@@ -761,25 +790,16 @@ int group_tree_walk_planes(GroupTree *tree, const uint32_t *planes, int H, int W
     mask_put_row(four, black_at, W, s4 & black);
     mask_put_row(one, black_at, W, s1 & black);
   }
-  if (tree->walk_lines > 0) {
-    switch (K) {
-      case 1: return walk_by_lines<1>(tree, four, one, budget, results);
-      case 2: return walk_by_lines<2>(tree, four, one, budget, results);
-      case 3: return walk_by_lines<3>(tree, four, one, budget, results);
-      case 4: return walk_by_lines<4>(tree, four, one, budget, results);
-      default: return TREE_WALK_NO_MASKS;
-    }
-  }
-  switch (K) {
-    case 1: return walk_by_masks<1>(tree, four, one, budget, results);
-    case 2: return walk_by_masks<2>(tree, four, one, budget, results);
-    case 3: return walk_by_masks<3>(tree, four, one, budget, results);
-    case 4: return walk_by_masks<4>(tree, four, one, budget, results);
-    case 5: return walk_by_masks<5>(tree, four, one, budget, results);
-    case 6: return walk_by_masks<6>(tree, four, one, budget, results);
-    case 7: return walk_by_masks<7>(tree, four, one, budget, results);
-    default: return walk_by_masks<8>(tree, four, one, budget, results);
-  }
+  return g_wide_counts ? walk_planes<true>(tree, K, four, one, budget, results)
+                       : walk_planes<false>(tree, K, four, one, budget, results);
+}
+
+int group_tree_walk_counts(int instruction) {
+  if (instruction == -1) instruction = wide_count_instruction() ? 1 : 0;
+  if (instruction != 0 && instruction != 1) return -1;
+  if (instruction == 1 && !wide_count_instruction()) return -1;
+  g_wide_counts = instruction == 1;
+  return instruction;
 }
 
 }  // extern "C"

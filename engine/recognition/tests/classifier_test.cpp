@@ -14,6 +14,7 @@
 #include "engine/recognition/glyph_normalize.h"
 #include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/text_notation.h"
+#include "engine/recognition/wide_count.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(ClassifierFixture, TheMaskWalkAnswersAsTheCostWalk) {
         if (rng() % dense == 0) row |= 0x80000000u >> c;
     planes.push_back(p);
   }
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+  const bool wide = wide_vectors();
   for (const auto &allowed : {std::vector<int>{'o', 'c', 'e', 'n', 'l'}, {'e', 'l'}}) {
     std::memset(session_->allowed_table, 0, sizeof session_->allowed_table);
     for (int c : allowed) session_->allowed_table[c] = 1;
@@ -165,24 +166,32 @@ TEST_F(ClassifierFixture, TheMaskWalkAnswersAsTheCostWalk) {
     ASSERT_EQ(ocrdata_prepare(set_, session_->allowed_table), 0);
     ocrdata_lock(set_);
     GroupTree *tree = group_tree(ocrdata_group(set_, 0)->data);
-    EXPECT_EQ(tree->walk_mask_vectors > 0, wide) << "masks are kept where the processor counts them";
+    EXPECT_EQ(tree->walk_mask_vectors > 0, wide) << "masks are kept where the processor has 512-bit vectors";
     int listed = 0;
-    for (const auto &p : planes)
-      for (int budget : {0, 2, 5, 255}) {
-        std::vector<int32_t> costs(2 * 720), by_costs(1 + 2 * tree->leaf_count, -1), by_masks(by_costs);
-        group_costs(p.data(), 30, 24, costs.data());
-        const int n = group_tree_walk(tree, costs.data(), budget, by_costs.data());
-        const int m = group_tree_walk_planes(tree, p.data(), 30, 24, budget, by_masks.data());
-        if (!wide) {
-          EXPECT_EQ(m, TREE_WALK_NO_MASKS);
-          continue;
+    // Both counts of the masks' bits where the processor has them: by table and by instruction;
+    // the best one again afterwards, also when a check below ends the test.
+    struct BestCounts {
+      ~BestCounts() { group_tree_walk_counts(-1); }
+    } best_counts;
+    for (int instruction : {0, 1}) {
+      if (group_tree_walk_counts(instruction) != instruction) continue;
+      for (const auto &p : planes)
+        for (int budget : {0, 2, 5, 255}) {
+          std::vector<int32_t> costs(2 * 720), by_costs(1 + 2 * tree->leaf_count, -1), by_masks(by_costs);
+          group_costs(p.data(), 30, 24, costs.data());
+          const int n = group_tree_walk(tree, costs.data(), budget, by_costs.data());
+          const int m = group_tree_walk_planes(tree, p.data(), 30, 24, budget, by_masks.data());
+          if (!wide) {
+            EXPECT_EQ(m, TREE_WALK_NO_MASKS);
+            continue;
+          }
+          ASSERT_EQ(m, n) << "budget " << budget << ", instruction " << instruction;
+          by_costs.resize(1 + 2 * n);
+          by_masks.resize(1 + 2 * n);
+          EXPECT_EQ(by_masks, by_costs) << "budget " << budget << ", instruction " << instruction;
+          listed += n;
         }
-        ASSERT_EQ(m, n) << "budget " << budget;
-        by_costs.resize(1 + 2 * n);
-        by_masks.resize(1 + 2 * n);
-        EXPECT_EQ(by_masks, by_costs) << "budget " << budget;
-        listed += n;
-      }
+    }
     EXPECT_GT(listed, 0);
     // Without a walk order the caller walks with the costs.
     const int order = tree->walk_count;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -369,14 +370,29 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
         for (int k = 0; k < GROUP_VOTES; ++k)
           if ((f & (1 << k)) != 0) expected_votes[GROUP_VOTES * e->string_index + k] += table[8 * expected[i]];
       }
-      std::vector<uint32_t> votes(expected_votes.size(), 0);
-      std::vector<int32_t> distances(count);
-      ASSERT_EQ(group_vote(g, planes.data(), H, W, walk.data(), table, degraded, votes.data(), distances.data()), 0);
-      EXPECT_EQ(votes, expected_votes) << H << " x " << W << ", degraded " << degraded;
-      for (int i = 0; i < count; ++i) {
-        if (expected[i] < cutoff) EXPECT_EQ(distances[i], expected[i]) << H << " x " << W << ", shape " << i;
-        else EXPECT_GE(distances[i], cutoff) << H << " x " << W << ", shape " << i;
+      // Every form of the counts this processor has: the row-by-row forms and the vector ones; the
+      // best one again afterwards, also when a check below ends the test.
+      struct BestCounts {
+        ~BestCounts() { group_vote_counts(-1); }
+      } best_counts;
+      int forms = 0;
+      for (int counts : {GROUP_COUNTS_TABLE, GROUP_COUNTS_WORD_INSTRUCTION, GROUP_COUNTS_WIDE_BYTES,
+                         GROUP_COUNTS_WIDE_INSTRUCTION}) {
+        if (group_vote_counts(counts) != counts) continue;
+        ++forms;
+        const std::string where =
+            std::to_string(H) + " x " + std::to_string(W) + ", degraded " + std::to_string(degraded) + ", form " +
+            std::to_string(counts);
+        std::vector<uint32_t> votes(expected_votes.size(), 0);
+        std::vector<int32_t> distances(count);
+        ASSERT_EQ(group_vote(g, planes.data(), H, W, walk.data(), table, degraded, votes.data(), distances.data()), 0);
+        EXPECT_EQ(votes, expected_votes) << where;
+        for (int i = 0; i < count; ++i) {
+          if (expected[i] < cutoff) EXPECT_EQ(distances[i], expected[i]) << where << ", shape " << i;
+          else EXPECT_GE(distances[i], cutoff) << where << ", shape " << i;
+        }
       }
+      EXPECT_GE(forms, 1);
     }
     ocrdata_free(set_);
     set_ = nullptr;

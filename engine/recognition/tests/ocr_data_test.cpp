@@ -16,6 +16,7 @@
 #include "engine/recognition/group_scoring.h"
 #include "engine/recognition/ocr_data.h"
 #include "engine/recognition/tests/ocr_test_data.h"
+#include "engine/recognition/wide_count.h"
 
 namespace {
 
@@ -485,7 +486,7 @@ TEST_F(OcrDataTest, TreeWalkByPlanesCountsEachPositionOnce) {
   ASSERT_EQ(group_costs(planes.data(), 30, 24, costs.data()), 0);
   ASSERT_EQ(costs[83], 1);
   ASSERT_EQ(costs[1091], 4);
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+  const bool wide = wide_vectors();
   for (bool twice : {false, true}) {
     Container c = worked_example();
     if (twice) {  // node 5 names 83 twice: its program {83, 84, 1174} becomes {83, 83, 84, 1174}
@@ -619,7 +620,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   std::vector<int> pool[5];  // positions by cost: 0, 1 and 4
   for (int q = 0; q < 2 * H * W; ++q) pool[costs[q]].push_back(q);
   ASSERT_FALSE(pool[1].empty() || pool[4].empty());
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+  const bool wide = wide_vectors();
 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
