@@ -65,10 +65,11 @@ int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callbac
 /* As recognise_line without a grey image, with `others` (at most 4) other images of the same line
  * (same rows and words, made otherwise from the page) read with their own params' line settings:
  * a word the dictionary does not hold is taken from the first other image where the dictionary
- * holds that reading (engine/recognition/line_recognition.h, line_run_two). */
+ * holds that reading (engine/recognition/line_recognition.h, line_run_two); widest > 0: only words
+ * up to that many character heights wide are read from the first other image. */
 int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
                        uint32_t *bits, RecognitionParams *const *other_params, const uint32_t *const *other_bits,
-                       int others, int rows, int words_per_row, int x_offset, int width);
+                       int others, int widest, int rows, int words_per_row, int x_offset, int width);
 
 /* A page run's store of classifications, for images the passes ask again: open from begin to
  * end, calls nesting (engine/recognition/line_recognition.h). */

@@ -108,7 +108,19 @@
  *     then reads as two stems, an a as a stem and a bowl ("Fl"), a b as an h. Such print is grown
  *     by a pixel rightwards, up and down at every size, which closes breaks of one or two pixels
  *     across its hairlines and gives its stems the weight of the data's print; growth each way
- *     joins the serifs of neighbours in the headings.
+ *     joins the serifs of neighbours in the headings. On light scans of thin serif print (300 dpi)
+ *     the hairlines are lost over longer stretches, up to seven pixels where the arch of an n or m
+ *     leaves its stem ("documents" read "docllnlcYllts", "but" "Imf"), which no growth closes
+ *     without joining every letter to the next. So a short word of such a line (up to three
+ *     character heights wide) that the dictionary does not hold is read once more
+ *     (line_recognition.cpp note 5) from the grown image with its white runs of up to seven
+ *     pixels between ink closed, except right under a stroke (line_bridge_gaps): a lost arch
+ *     closes, the top of a counter stays open. That image joins letters standing close too, so
+ *     only a reading the dictionary holds is taken, and none that adds marks at its ends. On the
+ *     300-dpi scan set it mends a third of a point of the words (93.16 to 93.49 %) for about a
+ *     tenth more reading time; reading wider words too mends 0.05 more at half again the time of
+ *     light pages; closing before growth, closing every short run, or only the top row of each
+ *     gap mends fewer.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -208,6 +220,13 @@ constexpr int kSmallRoughClose = 81;
 // Rough print read at its own size (note 12) is grown up and down only up to kSmallPrintHeavyCore,
 // and rightwards, up and down up to kHalfGrowthCore; larger print each way.
 constexpr int kHalfGrowthCore = 22;
+
+// Light print grown rightwards, up and down at its own size (note 12): its short words the
+// dictionary does not hold, up to kBridgedWidest character heights wide, are read again with
+// their white runs of up to kBridgedGap pixels between ink closed.
+constexpr int kBridgedGap = 7;
+
+constexpr int kBridgedWidest = 3;
 
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
 // downwards, whose fourth image is cut at kSmoothCutHeavy, and at kSmoothCutThin for thin print,
@@ -311,8 +330,26 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     if (run->rough_edges == ZONE_GROW_UP_DOWN) line_grow_light(words, im.height, im.words, thick);
     else if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN) line_grow_right_up_down(words, im.height, im.words, thick);
     else thicken_words(words, im.height, im.words, thick);
-    const int r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
-                                 im.x_offset, im.width);
+    int r;
+    if (run->rough_edges == ZONE_GROW_RIGHT_UP_DOWN) {
+      // Its short words the dictionary does not hold are read again with their broken
+      // hairlines bridged (note 12).
+      auto *bridged = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
+      if (bridged == nullptr) {
+        handle_free(ops, thick);
+        return -1;
+      }
+      std::memset(bridged, 0, sizeof(uint32_t) * n);
+      line_bridge_gaps(thick, im.height, im.words, kBridgedGap, bridged);
+      RecognitionParams *const other_params[1] = {params};
+      const uint32_t *const other_bits[1] = {bridged};
+      r = recognise_line_two(ops, char_result_add, run->characters, params, thick, other_params, other_bits, 1,
+                             kBridgedWidest, im.height, im.words, im.x_offset, im.width);
+      handle_free(ops, bridged);
+    } else {
+      r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
+                         im.x_offset, im.width);
+    }
     handle_free(ops, thick);
     return r;
   }
@@ -358,7 +395,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     // One blur for every cut.
     line_scale2x_smooth_cuts(words, rows, im.words, cuts, smooth_images, smooth_bits);
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
-                           1 + smooth_images, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+                           1 + smooth_images, 0, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                        2 * im.words, 2 * im.x_offset, 2 * im.width);

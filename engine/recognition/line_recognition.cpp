@@ -59,6 +59,12 @@
  *     misread small word often comes out as one ("on" read "m", "is" "K", "but" "bot"). A first
  *     reading with marks at an end is left to the later passes, which settle it by its marks
  *     (";t" there becomes "it.", where the other image read "ft.").
+ *     The caller may bound the width of the words read from the first other image too, in
+ *     character heights: a line read at its own size from a copy with its broken strokes bridged
+ *     (small_print.cpp note 12) reads again only its short words, which are most of the words that
+ *     copy mends, while each long word costs a whole reading more. Such a first image is held to
+ *     the later images' terms on marks as well: its joined tops read a stroke before a word as a
+ *     mark ("=We" for '"We', "\a" for "had"), where the later passes settle the first reading.
  *  6. A cell the shape base knows takes the readings of the shape it matches, which carry the
  *     word choice of the characters that made it. A shape made by one delivered character of the
  *     page and read no better than SHAPE_SURE_SCORE holds one reading of a broken or badly cut
@@ -354,7 +360,7 @@ int recognise_line(const MemCallbacks *mem, CharCallback callback, void *callbac
 
 int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, RecognitionParams *params,
                        uint32_t *bits, RecognitionParams *const *other_params, const uint32_t *const *other_bits,
-                       int others, int rows, int words_per_row, int x_offset, int width) {
+                       int others, int widest, int rows, int words_per_row, int x_offset, int width) {
   ClassifierSettings settings, other[LINE_OTHER_IMAGES];
   ClassifierSettings *other_settings[LINE_OTHER_IMAGES];
   int union_mode = 0, other_union = 0;
@@ -369,8 +375,8 @@ int recognise_line_two(const MemCallbacks *mem, CharCallback callback, void *cal
     other_settings[k] = &other[k];
   }
   if (line_run_two(mem, callback, callback_data, params->shape_base, params->ocr_data, params->language_session,
-                   &settings, union_mode, nullptr, bits, other_settings, other_bits, others, rows, words_per_row,
-                   x_offset, width) != 0)
+                   &settings, union_mode, nullptr, bits, other_settings, other_bits, others, widest, rows,
+                   words_per_row, x_offset, width) != 0)
     return fail(LR_ERR_LINE);
   return 0;
 }
@@ -379,13 +385,13 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
              PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
              int rows, int words_per_row, int x_offset, int width) {
   return line_run_two(mem, callback, callback_data, base, data, lexicon, settings, union_mode, grey, bits, nullptr,
-                      nullptr, 0, rows, words_per_row, x_offset, width);
+                      nullptr, 0, 0, rows, words_per_row, x_offset, width);
 }
 
 int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
                  PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
-                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others, int rows,
-                 int words_per_row, int x_offset, int width) {
+                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others,
+                 int widest, int rows, int words_per_row, int x_offset, int width) {
   if (mem == nullptr || settings == nullptr || bits == nullptr || rows < 0 || words_per_row <= 0 || x_offset < 0 ||
       width < 0 || x_offset + width > 32 * words_per_row || others < 0 || others > LINE_OTHER_IMAGES ||
       (others > 0 && (other_settings == nullptr || other_bits == nullptr)))
@@ -508,6 +514,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
         if (k > 0 && lw->right - lw->left > later_image_widest(k, lw->char_height) * lw->char_height) continue;
+        if (k == 0 && widest > 0 && lw->right - lw->left > widest * lw->char_height) continue;
         RecordPool *of_other = nullptr;
         if ((code = words_of_other(k, &of_other)) != 0) break;
         const int other = of_other != nullptr ? same_span_word(of_other, word_at(words, w)) : -1;
@@ -521,9 +528,10 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         int now =
             path_text(candidate.cuts, candidate.cells, &again_text) ? text_word_held(lexicon, again_text, 1) : 2;
         // A reading that only leaves out codes of the first tells nothing new. From the later
-        // images, nor does one that the dictionary holds only once marks it adds at an end are
-        // left out.
-        if (now == 1 && (codes_left_out(text_core(again_text), text) || (k > 0 && marks_added(text, again_text))))
+        // images, and from a first one bounded in width, nor does one that the dictionary holds
+        // only once marks it adds at an end are left out.
+        const bool far_image = k > 0 || widest > 0;
+        if (now == 1 && (codes_left_out(text_core(again_text), text) || (far_image && marks_added(text, again_text))))
           now = 0;
         if (now < 0) code = LR_ERR_DICT_LOOKUP;
         else if (now == 1) {

@@ -92,12 +92,14 @@ int line_run(const MemCallbacks *mem, CharCallback callback, void *callback_data
  * made otherwise from the page), each read with its own settings: a word whose reading is not a
  * dictionary word is read again from the other images in turn, each where one word there spans
  * the same columns, and the first such reading the dictionary holds is delivered instead
- * (line_recognition.cpp note 5), its shapes kept apart in the shape base. Without other images
- * (others 0), or with a grey image, as line_run. */
+ * (line_recognition.cpp note 5), its shapes kept apart in the shape base. With widest > 0 a word
+ * over that many character heights wide is not read from the first other image (0: any width),
+ * and a reading of it that adds marks at an end is not taken.
+ * Without other images (others 0), or with a grey image, as line_run. */
 int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_data, ShapeBase *base, OcrData *data,
                  PpSession *lexicon, ClassifierSettings *settings, int union_mode, uint8_t *grey, const uint32_t *bits,
-                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others, int rows,
-                 int words_per_row, int x_offset, int width);
+                 ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others,
+                 int widest, int rows, int words_per_row, int x_offset, int width);
 
 /* Groups the pieces (line order) into the empty pool `words` (LineWord records). With a pitch
  * (pixels) the pieces are first merged for it and the gap threshold is 3 pitch / 4; otherwise the

@@ -201,4 +201,29 @@ void line_grow_right_up_down(const uint32_t *in, int rows, int words_per_row, ui
             });
 }
 
+void line_bridge_gaps(const uint32_t *in, int rows, int words_per_row, int max_gap, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0 || max_gap < 0) return;
+  const size_t words = static_cast<size_t>(words_per_row);
+  const int cols = 32 * words_per_row;
+  std::copy(in, in + static_cast<size_t>(rows) * words, out);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    const uint32_t *up = y > 0 ? row - words : nullptr;
+    if (std::all_of(row, row + words, [](uint32_t v) { return v == 0; })) continue;
+    uint32_t *o = out + static_cast<size_t>(y) * words;
+    int x = 0;
+    while (x < cols && line_pixel(row, words_per_row, x) == 0) ++x;
+    while (x < cols) {
+      while (x < cols && line_pixel(row, words_per_row, x) != 0) ++x;
+      const int first = x;
+      while (x < cols && line_pixel(row, words_per_row, x) == 0) ++x;
+      if (x >= cols || x - first > max_gap) continue;
+      bool open_above = true;
+      for (int i = first; i < x && open_above && up != nullptr; ++i) open_above = line_pixel(up, words_per_row, i) == 0;
+      if (!open_above) continue;
+      for (int i = first; i < x; ++i) o[words - 1 - i / 32] |= 1u << (31 - i % 32);
+    }
+  }
+}
+
 }  // extern "C"

@@ -8,6 +8,7 @@
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
  *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
+ *   line_bridge_gaps      short white runs between ink closed, as across lost hairlines
  *
  * The line image is line recognition's: rows of words_per_row 32-bit words, the words of a row in
  * reverse order (the last word holds the leftmost 32 pixels, the leftmost pixel in bit 31). Small
@@ -67,6 +68,16 @@ void line_grow_light(const uint32_t *in, int rows, int words_per_row, uint32_t *
  * breaks of up to two rows closed, with half the widening that growth each way gives. Nothing is
  * written for bad arguments. */
 void line_grow_right_up_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out);
+
+/* `out` (like `in`, another buffer) gets the ink of `in` with short gaps bridged, as where a
+ * scan lost a thin stroke: in each row, a white run between two ink pixels of that row that is at
+ * most max_gap pixels long is made black unless `in` has ink right above one of its pixels (the
+ * top row has none above). Light print whose hairlines the scan lost reads an n or m as stems and
+ * an arch apart; such breaks close, and so do the gaps between letters standing closer than
+ * max_gap and the lower rows of narrow counters, while the row right under a stroke (the top of
+ * a counter, the white under an arch) stays open. Letters are joined, so the image serves a
+ * second reading of a line's words, never the first. Nothing is written for bad arguments. */
+void line_bridge_gaps(const uint32_t *in, int rows, int words_per_row, int max_gap, uint32_t *out);
 
 #ifdef __cplusplus
 }

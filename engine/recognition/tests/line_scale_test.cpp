@@ -104,7 +104,10 @@ TEST(LineGrowTest, InkGrowsRightAndDownWithinTheImage) {
 
 TEST(LineGrowTest, BadArgumentsWriteNothing) {
   // The output holds what the smooth doubling, four times its input, would write.
-  for (GrowFn grow : {line_grow_right_down, line_grow_light, line_grow_right_up_down, line_scale2x_smooth}) {
+  const GrowFn bridge = [](const uint32_t *in, int rows, int words, uint32_t *out) {
+    line_bridge_gaps(in, rows, words, 7, out);
+  };
+  for (GrowFn grow : {line_grow_right_down, line_grow_light, line_grow_right_up_down, line_scale2x_smooth, bridge}) {
     const std::vector<uint32_t> im(4, 0xFFFFFFFFu);
     std::vector<uint32_t> out(16, 7u);
     grow(im.data(), 0, 1, out.data());
@@ -156,6 +159,28 @@ TEST(LineGrowTest, InkGrowsRightUpAndDownWithinTheImage) {
       {"the right edge", 1, {w31 + "#"}, {w31 + "#"}},
   };
   for (const Case &c : cases) expect_grown(line_grow_right_up_down, c);
+}
+
+// Short gaps bridged (at most three pixels here): a white run between ink of its row closes unless
+// the row above has ink over it. A stem and an arch apart close down the whole gap but for the
+// row under the arch; the top of a counter stays open and the rows below it close; a longer run,
+// and white before the first ink or after the last, stay; a run across the 32-pixel word
+// boundary closes.
+TEST(LineGrowTest, ShortGapsCloseExceptRightUnderInk) {
+  using Case = GrowCase;
+  const std::string w30(30, '.');
+  const Case cases[] = {
+      {"a stem and an arch", 1, {"##..###.", "##...##.", "##...##."}, {"#######.", "##...##.", "#######."}},
+      {"a counter", 1, {".####...", "##..##..", "##..##..", ".####..."},
+       {".####...", "##..##..", "######..", ".####..."}},
+      {"a longer run", 1, {"#....#.."}, {"#....#.."}},
+      {"white before and after the ink", 1, {"..#.#..."}, {"..###..."}},
+      {"the word boundary", 2, {w30 + "#..#"}, {w30 + "####"}},
+  };
+  const GrowFn bridge = [](const uint32_t *in, int rows, int words, uint32_t *out) {
+    line_bridge_gaps(in, rows, words, 3, out);
+  };
+  for (const Case &c : cases) expect_grown(bridge, c);
 }
 
 // Smooth doubling: each pixel comes out twice as large from the page's ink blurred and cut again.

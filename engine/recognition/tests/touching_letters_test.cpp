@@ -394,7 +394,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
   };
   auto line = [&](const char *middle_letter, const char *second_middle, int shift, const char *third_opening,
                   const char *third_middle, const char *third_last, const char *fourth_middle,
-                  const char *fifth_middle) {
+                  const char *fifth_middle, const char *second_last) {
     Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
            BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
            BilevelImage(12 * kPixels, 2 * kPixels + 16)};
@@ -416,7 +416,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       r.draw(im, third_letter + moved, baseline, last);
       r.draw(im, pen, baseline, "run");
     };
-    other(l.second, "c", second_middle, "t", shift);
+    other(l.second, "c", second_middle, second_last, shift);
     if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
     if (fourth_middle != nullptr) other(l.fourth, "c", fourth_middle, "t", 0);
     if (fifth_middle != nullptr) other(l.fifth, "c", fifth_middle, "t", 0);
@@ -437,6 +437,8 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     std::set<std::u16string> rare = {};  // held words the word values call rare
     const char *fourth_middle = nullptr;  // a fourth image's middle letter (none: no fourth image)
     const char *fifth_middle = nullptr;   // a fifth image's middle letter (none: no fifth image)
+    int widest = 0;                       // the bound on words read from the second image
+    const char *second_last = "t";        // the second image's last letter of the middle word
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -483,6 +485,16 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
        "c", "i", "t", {}, "o", "a"},
       {"a wider word is not read a fifth time", {u"new", u"caaat", u"run"}, "ooo", "iii", 0, "new cooot run", 8,
        "c", "uuu", "t", {}, "ooo", "aaa"},
+      // A bound on the width of the words read from the second image, in character heights.
+      {"a word within the bound is read again", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8, nullptr,
+       nullptr, nullptr, {}, nullptr, nullptr, 6},
+      {"a word over the bound is not read again", {u"new", u"cat", u"run"}, "o", "a", 0, "new cot run", 8, nullptr,
+       nullptr, nullptr, {}, nullptr, nullptr, 1},
+      // Under a bound, the second image is held to the later images' terms on marks.
+      {"a bounded second reading adds a mark at its end", {u"new", u"ca", u"run"}, "o", "a", 0, "new cot run", 8,
+       nullptr, nullptr, nullptr, {}, nullptr, nullptr, 6, ")"},
+      {"an unbounded second reading may add a mark", {u"new", u"ca", u"run"}, "o", "a", 0, "new ca) run", 8,
+       nullptr, nullptr, nullptr, {}, nullptr, nullptr, 0, ")"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,7 +503,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     open_base();
     const Line images =
         line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last, c.fourth_middle,
-             c.fifth_middle);
+             c.fifth_middle, c.second_last);
     const BilevelImage &first = images.first;
     LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third),
               f = line_of(images.fourth), v = line_of(images.fifth);
@@ -504,7 +516,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
                        : c.fourth_middle != nullptr ? 3
                        : c.third_middle != nullptr  ? 2
                                                     : 1;
-    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits, others,
+    ASSERT_EQ(recognise_line_two(&mem_, collect, &chars, &p, a.bits.data(), other_params, other_bits, others, c.widest,
                                  a.rows, a.words, 0, first.width()),
               0);
     std::string text;
