@@ -285,15 +285,16 @@ struct SharpenedRows {
   int32_t next_in = 0;   // the next row to ask `inner` for
   int32_t next_out = 0;  // the next row to give the converter
   std::vector<uint8_t> ring;       // 2 x reach + 1 rows of grey values, row r at r mod (2 x reach + 1)
-  std::vector<int32_t> taps, down;  // the kernel's weights; a row blurred down
+  std::vector<uint32_t> taps, down, across;  // the kernel's weights; a row blurred down, then across
 
   SharpenedRows(RowReader r, void *s, int32_t w, int32_t h, int32_t reach_, int32_t amount_)
       : inner(r), source(s), width(w), height(h), reach(reach_), amount(amount_) {
     ring.resize(static_cast<size_t>(2 * reach + 1) * static_cast<size_t>(width));
-    down.resize(static_cast<size_t>(width));
+    down.resize(static_cast<size_t>(width + 2 * reach));
+    across.resize(static_cast<size_t>(width));
     taps.assign(1, 1);
     for (int32_t k = 0; k < 2 * reach; ++k) {  // binomial weights: each row of Pascal's triangle from the last
-      std::vector<int32_t> next(taps.size() + 1, 0);
+      std::vector<uint32_t> next(taps.size() + 1, 0);
       for (size_t i = 0; i < taps.size(); ++i) next[i] += taps[i], next[i + 1] += taps[i];
       taps.swap(next);
     }
@@ -309,21 +310,28 @@ struct SharpenedRows {
       return;
     }
     read_through(y + reach);
-    const int32_t shift = 4 * reach;  // the kernel's weights sum to 2^(2 x reach) each way
-    std::fill(down.begin(), down.end(), 0);
+    // Blurred down into `down` (the row's ends repeated `reach` times beyond it), then across
+    // into `across`, each pass a loop over consecutive pixels. The weights sum to 2^(2 x reach)
+    // each way; with reach up to 6 a sum stays under 255 x 2^24, within 32 bits unsigned.
+    const size_t w = static_cast<size_t>(width), r = static_cast<size_t>(reach);
+    std::fill(down.begin(), down.end(), 0u);
     for (int32_t k = -reach; k <= reach; ++k) {
-      const uint8_t *r = slot(std::clamp<int32_t>(y + k, 0, height - 1));
-      const int32_t t = taps[static_cast<size_t>(k + reach)];
-      for (int32_t x = 0; x < width; ++x) down[static_cast<size_t>(x)] += t * r[x];
+      const uint8_t *row = slot(std::clamp<int32_t>(y + k, 0, height - 1));
+      const uint32_t t = taps[static_cast<size_t>(k + reach)];
+      uint32_t *d = &down[r];
+      for (size_t x = 0; x < w; ++x) d[x] += t * row[x];
+    }
+    for (size_t k = 0; k < r; ++k) down[k] = down[r], down[r + w + k] = down[r + w - 1];
+    std::fill(across.begin(), across.end(), uint32_t{1} << (4 * reach - 1));  // rounded to nearest
+    for (size_t k = 0; k <= 2 * r; ++k) {
+      const uint32_t t = taps[k];
+      const uint32_t *d = &down[k];
+      for (size_t x = 0; x < w; ++x) across[x] += t * d[x];
     }
     const uint8_t *own = slot(y);
-    for (int32_t x = 0; x < width; ++x) {
-      int64_t sum = 0;
-      for (int32_t k = -reach; k <= reach; ++k)
-        sum += static_cast<int64_t>(taps[static_cast<size_t>(k + reach)]) *
-               down[static_cast<size_t>(std::clamp<int32_t>(x + k, 0, width - 1))];
-      const int32_t blurred = static_cast<int32_t>((sum + (int64_t{1} << (shift - 1))) >> shift);
-      const int32_t c = own[x];
+    const int32_t shift = 4 * reach;
+    for (size_t x = 0; x < w; ++x) {
+      const int32_t c = own[x], blurred = static_cast<int32_t>(across[x] >> shift);
       buffer[x] = static_cast<unsigned char>(std::clamp<int32_t>(c + amount * (c - blurred) / 4, 0, 255));
     }
   }
