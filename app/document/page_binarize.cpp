@@ -10,6 +10,7 @@
  *   black_and_white_only (a grey or colour page thresholded already, note 13);
  *   binarize_bilevel, bilevel_enlargement, bilevel_as_grey (a bilevel page with small print, note 14)
  *   heavy_two_level_print (two-level print of heavy stems at 100 to 124 dpi doubled, note 15)
+ *   soft_print, SharpenedRows, sharpened_reader (soft print of a worn scan sharpened, note 17)
  *
  * Notes
  *  1. Adaptive parameters:
@@ -116,6 +117,22 @@
  *     three times: doubled it read 4 points worse. An untagged page is held to the same limit:
  *     tripled by its bands, such pages read 31.0 % of characters at 120 dpi; doubled, 39.4 %, as
  *     when tagged.
+ * 17. Soft print. A page scanned at 150 to 200 dpi comes softened by the scanner's optics (and
+ *     any turning of the page): an edge of print runs over three or four pixels where a rendered
+ *     page has it in one or two. Converted as it is, its strokes come out as wide as their blur,
+ *     letters touch and counters close (s, e and a filled, rn read m). Such a page is told by its
+ *     edges: in windows of four pixels spanning 96 levels or more, the largest step is on average
+ *     under 0.65 of the span (worn scans measure 0.55 to 0.59, rendered and photographed pages
+ *     0.74 to 0.92, on an enlarged page read on its own grid as well). A soft page whose own
+ *     resolution (tagged, or told by its line bands) is under 250 dpi is sharpened on its way
+ *     into the converter: each grey value c becomes c + (c - b), where b is c blurred by the
+ *     binomial kernel reaching about a pixel and a half each side of the page as it came (2
+ *     pixels at its own size, 3 at twice it), clamped to 0 .. 255; the page's bitmap keeps its
+ *     own values. At 250 dpi or more the blur is a small share of a stroke and sharpening cost
+ *     more than it gave (a striped table at 300 dpi lost 11 points). On worn table pages at 150
+ *     to 200 dpi characters went from 86.6 to 88.7 %, on the worn pages of a set of documents
+ *     from 83.2 to 83.5 %. A fixed level (threshold asked) and a camera page are converted as
+ *     before.
  */
 #include "app/document/page_binarize.h"
 
@@ -180,6 +197,14 @@ constexpr int32_t kGreyBins = 16;
 constexpr int32_t kBinShare = 2;          // % of a region's pixels that make a level count
 constexpr int32_t kFewestLevels = 5;      // levels of continuous tone, at least
 
+// Note 17.
+constexpr int32_t kEdgeRange = 96;        // levels that a window of four pixels spans across an edge
+constexpr int64_t kSharpStep = 650;       // mean largest step (1/1000 of the span) of sharp print
+constexpr int64_t kFewestEdgeWindows = 1024;
+
+constexpr int32_t kSharpenReach = 3;      // kernel rows each side, in half pixels of the page as it came
+constexpr int32_t kSharpenAmount = 4;     // in quarters of the difference from the blurred value
+
 int32_t g_row_counter = 0;  // note 5
 
 PageRecord *page_at(int32_t n) {
@@ -229,8 +254,104 @@ int colour_as_grey_reader(void *context, int flag, unsigned char *buffer) {
   return 0;
 }
 
-/* The converted rows of a grey or colour page, or NULL after a report. */
-unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold) {
+/* Note 17: whether the print of a grey or colour page is soft: across the edges of its print
+ * (windows of four pixels along every other row whose levels span kEdgeRange or more), the
+ * largest step between neighbours is on average under kSharpStep thousandths of the span. A
+ * page enlarged already is measured on every `stride`-th pixel, the grid it came on. */
+bool soft_print(Bitmap &b, int32_t stride) {
+  stride = std::max<int32_t>(1, stride);
+  if (b.width < 4 * stride || b.height < 1) return false;
+  std::vector<uint8_t> raw, row(static_cast<size_t>(b.width));
+  int64_t windows = 0, shares = 0;
+  bitmap_access_begin(&b);
+  for (int32_t y = 0; y < b.height; y += 2 * stride) {
+    page_bars::level_row(b, y, raw, row.data(), false);
+    for (int32_t x = 0; x + 3 * stride < b.width; x += 2 * stride) {
+      const int32_t p0 = row[x], p1 = row[x + stride], p2 = row[x + 2 * stride], p3 = row[x + 3 * stride];
+      const int32_t span = std::max({p0, p1, p2, p3}) - std::min({p0, p1, p2, p3});
+      if (span < kEdgeRange) continue;
+      const int32_t step = std::max({std::abs(p1 - p0), std::abs(p2 - p1), std::abs(p3 - p2)});
+      shares += 1000 * step / span;
+      ++windows;
+    }
+  }
+  bitmap_access_end(&b);
+  return windows >= kFewestEdgeWindows && shares < kSharpStep * windows;
+}
+
+/* Note 17: the converter's reader for a page of soft print: the rows of `inner` (grey values,
+ * `width` of them) each given back sharpened, c + amount x (c - b) in quarters, where b is c
+ * blurred by the binomial kernel of 2 x reach + 1 taps each way. Rows beyond the page's ends
+ * repeat its first and last. */
+struct SharpenedRows {
+  RowReader inner = nullptr;
+  void *source = nullptr;
+  int32_t width = 0, height = 0, reach = 1, amount = 4;
+  int32_t next_in = 0;   // the next row to ask `inner` for
+  int32_t next_out = 0;  // the next row to give the converter
+  std::vector<uint8_t> ring;       // 2 x reach + 1 rows of grey values, row r at r mod (2 x reach + 1)
+  std::vector<uint32_t> taps, down, across;  // the kernel's weights; a row blurred down, then across
+
+  SharpenedRows(RowReader r, void *s, int32_t w, int32_t h, int32_t reach_, int32_t amount_)
+      : inner(r), source(s), width(w), height(h), reach(reach_), amount(amount_) {
+    ring.resize(static_cast<size_t>(2 * reach + 1) * static_cast<size_t>(width));
+    down.resize(static_cast<size_t>(width + 2 * reach));
+    across.resize(static_cast<size_t>(width));
+    taps.assign(1, 1);
+    for (int32_t k = 0; k < 2 * reach; ++k) {  // binomial weights: each row of Pascal's triangle from the last
+      std::vector<uint32_t> next(taps.size() + 1, 0);
+      for (size_t i = 0; i < taps.size(); ++i) next[i] += taps[i], next[i + 1] += taps[i];
+      taps.swap(next);
+    }
+  }
+  uint8_t *slot(int32_t r) { return &ring[static_cast<size_t>(r % (2 * reach + 1)) * static_cast<size_t>(width)]; }
+  void read_through(int32_t last) {
+    for (; next_in <= std::min(last, height - 1); ++next_in) inner(source, next_in == 0 ? 0 : 1, slot(next_in));
+  }
+  void deliver(unsigned char *buffer) {
+    const int32_t y = next_out++;
+    if (y >= height) {
+      inner(source, 1, buffer);
+      return;
+    }
+    read_through(y + reach);
+    // Blurred down into `down` (the row's ends repeated `reach` times beyond it), then across
+    // into `across`, each pass a loop over consecutive pixels. The weights sum to 2^(2 x reach)
+    // each way; with reach up to 6 a sum stays under 255 x 2^24, within 32 bits unsigned.
+    const size_t w = static_cast<size_t>(width), r = static_cast<size_t>(reach);
+    std::fill(down.begin(), down.end(), 0u);
+    for (int32_t k = -reach; k <= reach; ++k) {
+      const uint8_t *row = slot(std::clamp<int32_t>(y + k, 0, height - 1));
+      const uint32_t t = taps[static_cast<size_t>(k + reach)];
+      uint32_t *d = &down[r];
+      for (size_t x = 0; x < w; ++x) d[x] += t * row[x];
+    }
+    for (size_t k = 0; k < r; ++k) down[k] = down[r], down[r + w + k] = down[r + w - 1];
+    std::fill(across.begin(), across.end(), uint32_t{1} << (4 * reach - 1));  // rounded to nearest
+    for (size_t k = 0; k <= 2 * r; ++k) {
+      const uint32_t t = taps[k];
+      const uint32_t *d = &down[k];
+      for (size_t x = 0; x < w; ++x) across[x] += t * d[x];
+    }
+    const uint8_t *own = slot(y);
+    const int32_t shift = 4 * reach;
+    for (size_t x = 0; x < w; ++x) {
+      const int32_t c = own[x], blurred = static_cast<int32_t>(across[x] >> shift);
+      buffer[x] = static_cast<unsigned char>(std::clamp<int32_t>(c + amount * (c - blurred) / 4, 0, 255));
+    }
+  }
+};
+
+int sharpened_reader(void *context, int flag, unsigned char *buffer) {
+  auto *rows = static_cast<SharpenedRows *>(context);
+  if (flag == 0) rows->next_in = rows->next_out = 0;
+  rows->deliver(buffer);
+  return 0;
+}
+
+/* The converted rows of a grey or colour page, or NULL after a report; `soft`: its print is
+ * sharpened on the way (note 17). */
+unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t threshold, bool soft = false) {
   Bitmap &b = page.bitmap;
   const int32_t row_bytes = bilevel_row_bytes(b.width);
   // Not cleared here: both converters clear their output before they draw it.
@@ -242,8 +363,21 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
   // A colour page is delivered as its grey values (colour_as_grey_reader), converted as a grey one.
   const bool colour = page.colour_class == 3 && b.bits_per_pixel == 24;
   const int kind = colour || page.colour_class != 3 ? BINARIZE_GREY : BINARIZE_BGR;
-  const RowReader reader = colour ? colour_as_grey_reader : grey_row_reader;
-  GreyRowSource source{&b, b.width * static_cast<int32_t>(page.colour_class), 0};
+  RowReader reader = colour ? colour_as_grey_reader : grey_row_reader;
+  GreyRowSource grey_source{&b, b.width * static_cast<int32_t>(page.colour_class), 0};
+  void *source = &grey_source;
+  std::unique_ptr<SharpenedRows> sharpened;
+  if (soft && threshold < 0 && kind == BINARIZE_GREY) {
+    const int32_t factor = std::max<int32_t>(1, page.small_print_factor);
+    try {
+      sharpened = std::make_unique<SharpenedRows>(reader, source, b.width, b.height, (factor * kSharpenReach + 1) / 2,
+                                                   kSharpenAmount);
+      reader = sharpened_reader;
+      source = sharpened.get();
+    } catch (const std::bad_alloc &) {
+      sharpened.reset();  // without memory for the rows, the page is converted as it is
+    }
+  }
   bitmap_access_begin(&b);
   progress(PROGRESS_SET_RANGE, 2 * b.height);
   int result = -1;
@@ -258,11 +392,11 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
       binarize_set_threshold_floor(context, p.threshold_floor);
       binarize_set_default_threshold(context, p.default_threshold);
       binarize_set_grey_cap(context, p.grey_cap);
-      result = binarize_image(context, &source, kind, b.width, 0, b.width, 0, b.height, out);
+      result = binarize_image(context, source, kind, b.width, 0, b.width, 0, b.height, out);
       binarize_destroy(context);
     }
   } else {
-    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, reader, &source, kind,
+    result = binarize_fixed(smoothing, threshold, converter_alloc, converter_free, reader, source, kind,
                             b.width, 0, b.width, 0, b.height, out);
   }
   bitmap_access_end(&b);
@@ -787,6 +921,17 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
   };
   int32_t resolution = known_resolution;
   const int32_t factor = known_factor > 0 ? known_factor : enlargement_of(page, n, smoothing, threshold, &resolution);
+  // Note 17: told on the page before it is enlarged (or, enlarged already, on its own grid).
+  bool soft = false;
+  const int32_t own_resolution = resolution / std::max<int32_t>(1, page.small_print_factor);
+  if (known_factor == 0 && threshold < 0 && !page.camera_enlarged && own_resolution > 0 &&
+      own_resolution < kReadingResolution) {
+    try {
+      soft = soft_print(page.bitmap, page.small_print_factor);
+    } catch (const std::bad_alloc &) {
+      soft = false;
+    }
+  }
   if (factor > 1) {
     tell_two_level();
     if (!enlarge_page(page, n, factor, resolution)) report_memory();
@@ -813,7 +958,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     photographs.clear();  // without memory for the search, the page is converted as it is
   }
   if (!two_level_known) tell_two_level();
-  unsigned char *rows = convert_grey(page, n, smoothing, threshold);
+  unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {

@@ -289,7 +289,40 @@ TEST_F(PageBinarizeTest, EnlargedValuesAreTheCubicConvolutionOfTheSource) {
 // keeps the strokes' edges steep; interpolated from the nearest 2 x 2 and smoothed as a page of
 // that larger size would be, the strokes spread into soft ridges that convert bold and close the
 // letters' counters.
-class SmallPrintReading : public DocumentTest {};
+class SmallPrintReading : public DocumentTest {
+ protected:
+  // The page as a screen or a scanner's sensor takes a drawing: each pixel (grey, black 0) the
+  // ink share of a 4 x 4 block of it.
+  static std::vector<uint8_t> block_grey(const quillora_test::BilevelImage &drawing, int width, int height) {
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        int black = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) black += drawing.pixel(4 * x + dx, 4 * y + dy) ? 1 : 0;
+        grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(255 - black * 255 / 16);
+      }
+    return grey;
+  }
+
+  // Characters and words of `text` read from page 0 converted as the program converts it.
+  static quillora_e2e::TextScore read_converted(quillora_e2e::EngineReader &reader, const std::string &text,
+                                                int resolution) {
+    quillora_e2e::TextScore score;
+    EXPECT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0);
+    RasterBuffer *raster = document_state().working_raster;
+    if (raster == nullptr) return score;
+    quillora_test::BilevelImage page(raster_width(raster), raster_height(raster), resolution);
+    for (int y = 0; y < page.height(); ++y)
+      std::memcpy(page.row(y), raster_row(raster, y), static_cast<size_t>(page.stride()));
+    const quillora_e2e::PageResult result = reader.read(page, true);
+    EXPECT_GE(result.status, 0);
+    std::u32string got = quillora_e2e::normalise_text(result.text);
+    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
+    score.add(quillora_e2e::score_text(quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(text)), got));
+    return score;
+  }
+};
 
 TEST_F(SmallPrintReading, ScreenResolutionPageIsReadAfterEnlargement) {
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
@@ -309,6 +342,7 @@ TEST_F(SmallPrintReading, ScreenResolutionPageIsReadAfterEnlargement) {
     ASSERT_GT(drawn.image.width(), 0) << face;
     // The page as a screen shows it: each pixel the ink share of a 4 x 4 block of the drawing.
     const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
+    const std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
     document_clear();
     add_page();
     Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
@@ -316,30 +350,78 @@ TEST_F(SmallPrintReading, ScreenResolutionPageIsReadAfterEnlargement) {
     b.x_res = b.y_res = 72;
     for (int y = 0; y < height; ++y) {
       uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-      for (int x = 0; x < width; ++x) {
-        int black = 0;
-        for (int dy = 0; dy < 4; ++dy)
-          for (int dx = 0; dx < 4; ++dx) black += drawn.image.pixel(4 * x + dx, 4 * y + dy) ? 1 : 0;
-        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uint8_t>(255 - black * 255 / 16);
-      }
+      for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey[static_cast<size_t>(y) * width + x];
     }
-    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << face;
+    const quillora_e2e::TextScore score = read_converted(reader, text, 288);
     ASSERT_EQ(raster_width(document_state().working_raster), 4 * width) << face;
-    quillora_test::BilevelImage page(4 * width, 4 * height, 288);
-    for (int y = 0; y < 4 * height; ++y)
-      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
-    const quillora_e2e::PageResult result = reader.read(page, true);
-    ASSERT_GE(result.status, 0) << face;
-    std::u32string got = quillora_e2e::normalise_text(result.text);
-    for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
-    const quillora_e2e::TextScore score =
-        quillora_e2e::score_text(quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(text)), got);
-    EXPECT_GT(score.char_accuracy(), 0.93) << face << ": " << quillora_e2e::utf8_from_utf32(got);
+    EXPECT_GT(score.char_accuracy(), 0.93) << face;
     total.add(score);
   }
   // Both faces read 96 to 97 % of characters and 90 % of words; interpolated from 2 x 2 and
   // smoothed, 95 % and 86 %.
   EXPECT_GT(total.word_accuracy(), 0.88) << total.char_accuracy();
+}
+
+// A page worn as a scanner wears it at 150 dpi (its print softened by two passes of a 3 x 3
+// blur, lit unevenly, with grain) converts with its print sharpened, so that its letters keep
+// their counters and the gaps between them: converted as it came, its print turned bold and
+// read 92.8 % of characters and 85 % of words; sharpened, 97.3 % and 93.8 %.
+TEST_F(SmallPrintReading, WornScanIsSharpenedBeforeItIsConverted) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  const std::string text =
+      "Fishing boats that normally land their catch at the pier will use the western quay while the "
+      "work is carried out. The market hall will stay open, but traders have been asked to move "
+      "their stalls closer to the car park so that lorries can reach the building site. Local "
+      "residents gave the plans a mixed welcome. Several people at the public meeting said that they "
+      "had been asking for the repairs for years, while others were worried about noise.";
+  const quillora_e2e::TextPage drawn = quillora_e2e::render_page(quillora_test::font_file("DejaVuSerif.ttf"), 8, 600, text, 4400, 120);
+  ASSERT_GT(drawn.image.width(), 0);
+  const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
+  std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
+  auto blurred = [&](const std::vector<uint8_t> &g) {
+    std::vector<uint8_t> out(g.size());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
+                   g[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
+        out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
+      }
+    return out;
+  };
+  grey = blurred(blurred(grey));
+  std::mt19937 rng(7);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t &v = grey[static_cast<size_t>(y) * width + x];
+      const int light = 1000 - 240 * (6 * x / width + 4 * y / height) / 10;  // the far corner a quarter darker
+      v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
+    }
+  document_clear();
+  add_page();
+  Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+  ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
+  b.x_res = b.y_res = 150;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+  const quillora_e2e::TextScore score = read_converted(reader, text, 300);
+  EXPECT_GT(score.char_accuracy(), 0.95);
+  EXPECT_GT(score.word_accuracy(), 0.9) << score.char_accuracy();
+  // Converted again (its bitmap enlarged now, whose interpolated edges are soft whatever the
+  // print), the page is told as before and gives the same raster.
+  auto raster_copy = [] {
+    RasterBuffer *r = document_state().working_raster;
+    const uint8_t *rows = raster_row(r, 0);
+    return std::vector<uint8_t>(rows, rows + static_cast<size_t>(raster_stride(r)) * raster_height(r));
+  };
+  const std::vector<uint8_t> first = raster_copy();
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0);
+  EXPECT_TRUE(raster_copy() == first);
 }
 
 // A bar of dark colour holding light print (a heading band, a table's header row) is turned over
