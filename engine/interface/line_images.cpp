@@ -55,29 +55,18 @@ namespace {
 
 int grey_bytes(const GreyPage *g) { return g->kind == 1 ? 1 : 3; }
 
-// Note 17: erases every black pixel with no other black pixel within `reach` pixels (rows and
-// columns) from an image of `height` rows of `stride` bytes (most significant bit first); rows
-// outside it are white. Erasing such a pixel changes no other pixel's surroundings, so one pass in
-// place does it.
-void erase_lone_pixels(unsigned char *rows, int stride, int height, int reach) {
-  // The bits of byte i of row r moved `by` places to the right (by > 0) or left (by < 0).
-  auto moved = [stride](const unsigned char *r, int i, int by) {
-    const unsigned wide = (i > 0 ? static_cast<unsigned>(r[i - 1]) << 16 : 0u) | static_cast<unsigned>(r[i]) << 8 |
-                          (i + 1 < stride ? r[i + 1] : 0u);
-    return static_cast<unsigned>(((by >= 0 ? wide >> by : wide << -by) >> 8) & 0xFF);
-  };
-  for (int y = 0; y < height; ++y) {
-    unsigned char *row = rows + static_cast<size_t>(y) * stride;
-    for (int i = 0; i < stride; ++i) {
-      if (row[i] == 0) continue;
-      unsigned around = 0;
-      for (int dy = -reach; dy <= reach; ++dy) {
-        if (y + dy < 0 || y + dy >= height) continue;
-        const unsigned char *r = row + static_cast<ptrdiff_t>(dy) * stride;
-        for (int dx = -reach; dx <= reach; ++dx)
-          if (dx != 0 || dy != 0) around |= moved(r, i, dx);
+// Note 17: erases every black pixel of the image with no other black pixel among its eight
+// neighbours. Erasing such a pixel changes no other pixel's neighbours, so one pass in place does it.
+void erase_lone_pixels(const ImageRecord &image) {
+  for (int y = 0; y < image.height; ++y) {
+    unsigned char *row = image.rows + static_cast<size_t>(y) * image.stride;
+    for (int x = 0; x < 8 * image.stride; ++x) {
+      if ((x & 7) == 0 && row[x >> 3] == 0) {
+        x += 7;
+        continue;
       }
-      row[i] = static_cast<unsigned char>(row[i] & around);
+      if (((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 && image_ink_within(&image, x, y, 1) == 0)
+        row[x >> 3] = static_cast<unsigned char>(row[x >> 3] & ~(0x80 >> (x & 7)));
     }
   }
 }
@@ -257,10 +246,10 @@ int piece_image_build(PipelineRun *run, const LinePiece *piece, int grey_mode, P
       return fail(PIPE_ERR_MARKS);
     }
   }
-  if (run->speckled != 0 && h >= LONE_PIXEL_ROWS) erase_lone_pixels(im.rows, im.stride, im.height, 1);
+  const ImageRecord record{im.rows, static_cast<uint16_t>(im.height), static_cast<uint16_t>(im.words * 32),
+                           static_cast<uint16_t>(im.stride), 0, 0};
+  if (run->speckled != 0 && h >= LONE_PIXEL_ROWS) erase_lone_pixels(record);
   if (grey_mode == 3) {
-    const ImageRecord record{im.rows, static_cast<uint16_t>(im.height), static_cast<uint16_t>(im.words * 32),
-                             static_cast<uint16_t>(im.stride), 0, 0};
     if (erase_small_components(ops, SPECK_PIXELS, 0, &record) != 0) {
       handle_free(ops, im.rows);
       return fail(PIPE_ERR_SPECKS);

@@ -204,6 +204,9 @@ typedef struct ZoneRunCounts {
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */
 int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_specks, ZoneRunCounts *counts);
+/* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
+ * columns), else 0; pixels outside the image are white. */
+int image_ink_within(const ImageRecord *image, int x, int y, int reach);
 /* 1 when the zone's box on the page is strewn with specks (note 17), else 0. */
 int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
 /* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its

@@ -2,7 +2,8 @@
  * small_print.cpp: small print: which zones are read at twice their size, how they are grown, and
  * the line images read so.
  *
- *   zone_core_height, zone_small_print, zone_run_counts, zone_growth, small_print_smooth_cuts,
+ *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
+ *   zone_growth, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -149,18 +150,6 @@
 using namespace page_pipeline_tools;
 
 namespace {
-
-// Whether the page holds ink other than (x, y) within `reach` pixels of it (rows and columns).
-int page_ink_within(const ImageRecord *page, int x, int y, int reach) {
-  const int columns = std::min<int>(page->width, 8 * page->stride);
-  for (int v = std::max(0, y - reach); v <= std::min<int>(page->height - 1, y + reach); ++v) {
-    const unsigned char *row = page->rows + static_cast<size_t>(v) * page->stride;
-    for (int u = std::max(0, x - reach); u <= std::min(columns - 1, x + reach); ++u)
-      if ((u != x || v != y) && ((row[u >> 3] >> (7 - (u & 7))) & 1) != 0) return 1;
-  }
-  return 0;
-}
-
 
 // Note 9: the core band of a zone's lines (median over the zone, in pixels) decides whether the
 // zone is read at twice its size, and near the edge so does how close its letters stand (of its
@@ -431,6 +420,16 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
   return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
 }
 
+int image_ink_within(const ImageRecord *image, int x, int y, int reach) {
+  const int columns = std::min<int>(image->width, 8 * image->stride);
+  for (int v = std::max(0, y - reach); v <= std::min<int>(image->height - 1, y + reach); ++v) {
+    const unsigned char *row = image->rows + static_cast<size_t>(v) * image->stride;
+    for (int u = std::max(0, x - reach); u <= std::min(columns - 1, x + reach); ++u)
+      if ((u != x || v != y) && ((row[u >> 3] >> (7 - (u & 7))) & 1) != 0) return 1;
+  }
+  return 0;
+}
+
 int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
   if (page == nullptr || z == nullptr) return 0;
   const int columns = std::min<int>(page->width, 8 * page->stride);
@@ -446,7 +445,7 @@ int zone_speckled(const ImageRecord *page, const ZoneRecord *z) {
       }
       if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) continue;
       ++ink;
-      if (page_ink_within(page, x, y, 2) == 0) ++lone;
+      if (image_ink_within(page, x, y, 2) == 0) ++lone;
     }
   }
   return lone >= ZONE_SPECKS_LEAST && lone * ZONE_SPECKS_SHARE >= ink ? 1 : 0;
@@ -472,7 +471,7 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
         continue;
       }
       if (x < right && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0 &&
-          !(skip_specks != 0 && black == 0 && page_ink_within(page, x, y, 1) == 0)) {
+          !(skip_specks != 0 && black == 0 && image_ink_within(page, x, y, 1) == 0)) {
         if (white > 0) {
           ++m->gaps[k];
           m->narrow[k] += white <= 2 ? 1 : 0;
