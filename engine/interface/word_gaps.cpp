@@ -71,6 +71,16 @@
  *     those rows only), it lies at or below the threshold. Over a word space the small letter
  *     stands beyond the arms' reach; after a T its bar lies above the small letter and reaches
  *     nothing.
+ * 17. Typewriter faces. Every character of such a face fills a cell of one width, so a full stop
+ *     inside a word ("lppl.txt", "tug99.pdf") stands half a cell of white from the letters on
+ *     both sides: more than the line's gaps inside words, and the word came out as two
+ *     ("lppl. txt"). A full stop of a proportional face stands close to the letter before it,
+ *     and a typewriter face ends a sentence with two cells of white. So a character read "."
+ *     between two letters or figures (each at least twice as tall as the stop, and the stop's top
+ *     below the middle of the character before it) opens no word, nor does the character after
+ *     it, when both its gaps lie above the threshold, are alike (the smaller at least 2/3 of the
+ *     larger) and come to at most 3/4 of the line's middle word space, measured over its other
+ *     gaps above the threshold (two of them at least).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -118,10 +128,12 @@ struct WordGaps {
   int threshold, middle;
   std::vector<int> letter_opens;  // characters that open a word by note 14
   std::vector<int> kerned;        // characters that open none by note 16
+  std::vector<int> held;          // characters that open none by note 17
 };
 
 int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int c) {
   const WordGaps *g = static_cast<const WordGaps *>(context);
+  if (std::find(g->held.begin(), g->held.end(), c) != g->held.end()) return 0;
   if (g->middle > 0 && current->gap >= 3 * g->middle && current->gap > g->threshold) return 1;
   if (std::find(g->letter_opens.begin(), g->letter_opens.end(), c) != g->letter_opens.end()) return 1;
   if (std::find(g->kerned.begin(), g->kerned.end(), c) != g->kerned.end()) return 0;
@@ -279,6 +291,43 @@ std::vector<int> kerned_closes(PipelineRun *run, int line, int threshold) {
   return closes;
 }
 
+// Note 17: a letter or figure beside a typewriter face's full stop.
+bool letter_or_figure(const CharResult *c) {
+  const int n = text_length(c);
+  if (n == 0) return false;
+  for (int k = 0; k < n; ++k)
+    if (!letter_code(c->text[k]) && !(c->text[k] >= '0' && c->text[k] <= '9')) return false;
+  return true;
+}
+
+// Note 17: the characters that open no word beside a full stop inside a word of a typewriter
+// face: the stop and the character after it.
+std::vector<int> typewriter_stop_holds(PipelineRun *run, int line, int threshold) {
+  std::vector<int> holds;
+  std::vector<int> chain;
+  for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
+  auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
+  auto stop = [&](size_t i) { return text_length(at(i)) == 1 && at(i)->text[0] == '.'; };
+  std::vector<int> spaces;
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (at(i)->gap > threshold && !stop(i) && !stop(i - 1)) spaces.push_back(at(i)->gap);
+  if (spaces.size() < 2) return holds;
+  std::nth_element(spaces.begin(), spaces.begin() + spaces.size() / 2, spaces.end());
+  const int space = spaces[spaces.size() / 2];
+  for (size_t i = 1; i + 1 < chain.size(); ++i) {
+    if (!stop(i)) continue;
+    const CharResult *a = at(i - 1), *d = at(i), *b = at(i + 1);
+    const int h = height_of(d);
+    if (h <= 0 || height_of(a) < 2 * h || height_of(b) < 2 * h || 2 * d->top < a->top + a->bottom) continue;
+    if (!letter_or_figure(a) || !letter_or_figure(b)) continue;
+    const int lo = std::min(d->gap, b->gap), hi = std::max(d->gap, b->gap);
+    if (lo <= threshold || 4 * hi > 3 * space || 3 * lo < 2 * hi) continue;
+    holds.push_back(chain[i]);
+    holds.push_back(chain[i + 1]);
+  }
+  return holds;
+}
+
 // Note 10: a line of at least kFewWordsGaps gaps where fewer than one gap in kFewWordsRatio opens
 // a word (English words average under six letters) has its threshold from the two gap groups.
 constexpr int kFewWordsGaps = 20;
@@ -408,7 +457,7 @@ namespace page_pipeline_tools {
 // Builds the words of a line from its character chain with the threshold.
 int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap) {
   WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap),
-             kerned_closes(run, line, threshold)};
+             kerned_closes(run, line, threshold), typewriter_stop_holds(run, line, threshold)};
   return line_cut_words(run, line, opens_by_gap, &g);
 }
 

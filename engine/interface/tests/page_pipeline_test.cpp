@@ -630,6 +630,41 @@ TEST_F(PipelineTest, ASmallLetterKernedUnderACapitalsArmsStaysInItsWord) {
   }
 }
 
+// A typewriter face stands a full stop inside a word ("lppl.txt") half a cell from the letters on
+// both sides: gaps of 9 against a threshold of 7 and word spaces of 11 to 13 (middle 12). Such a
+// stop keeps its word whole; a stop standing close to the letter before it, gaps unlike or as wide
+// as a word space, a mark as tall as the letters or a figure-less mark beside it still part words.
+TEST_F(PipelineTest, AFullStopInsideATypewriterWordKeepsTheWordWhole) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> tail;
+    std::vector<std::string> words;
+  };
+  const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13",
+                                         "k:2", "l:12", "p:2", "p:1", "l:2"};
+  const std::vector<std::string> start = {"abc", "def", "ghi", "jk"};
+  auto words = [&](std::vector<std::string> tail) {
+    std::vector<std::string> all = start;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"half a cell each side", {".:9:8", "t:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl.txt", "yz"})},
+      {"a figure after it", {".:8:8", "9:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl.9xt", "yz"})},
+      {"close to the letter before", {".:2:8", "t:12", "x:2", "t:1", "y:12", "z:2"}, words({"lppl.", "txt", "yz"})},
+      {"a word space after it", {".:9:8", "t:13", "x:2", "t:1", "y:12", "z:2"}, words({"lppl", ".", "txt", "yz"})},
+      {"word spaces both sides", {".:12:8", "t:12", "x:2", "t:1", "y:12", "z:2"}, words({"lppl", ".", "txt", "yz"})},
+      {"as tall as the letters", {".:9", "t:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl", ".", "txt", "yz"})},
+      {"a bracket after it", {".:9:8", "(:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl", ".", "(xt", "yz"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> items = head;
+    items.insert(items.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(postpass_words(items), c.words);
+  }
+}
+
 // A line of characters "a" of the given height, each {width, gap before it} or {width, gap,
 // letters} (a cell of several letters, "aa..."), in one text zone.
 int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
