@@ -521,6 +521,12 @@ std::vector<std::string> postpass_words(const std::vector<std::string> &items, c
   return words;
 }
 
+// `a` followed by `b`: a line's items or words after a shared start.
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // An f in the box of item `f` whose arm reaches `f_arm` columns right of its stem, and a t in the
 // next box whose bar reaches `t_bar` columns left of its stem; both stems stand in the core band.
 LineInk f_and_t(size_t f, int f_arm, int t_bar) {
@@ -548,11 +554,7 @@ TEST_F(PipelineTest, AWordSpaceJustPastTheEmptyClassOpensBetweenLetters) {
     LineInk ink = nullptr;
   };
   const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
-  auto line = [&](std::vector<std::string> tail) {
-    std::vector<std::string> all = head;
-    all.insert(all.end(), tail.begin(), tail.end());
-    return all;
-  };
+  auto line = [&](const std::vector<std::string> &tail) { return joined(head, tail); };
   const Case cases[] = {
       {"of the", line({"k:2", "o:5", "f:3", "t:7", "h:2", "e:3", "x:12", "y:2", "z:1"}),
        {"abc", "def", "ghi", "jkof", "the", "xyz"}},
@@ -609,11 +611,7 @@ TEST_F(PipelineTest, ASmallLetterKernedUnderACapitalsArmsStaysInItsWord) {
   const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1",
                                          "i:4", "j:13", "k:2", "o:5", "x:12"};
   const std::vector<std::string> start = {"abc", "def", "ghi", "jko", "x"};
-  auto words = [&](std::vector<std::string> tail) {
-    std::vector<std::string> all = start;
-    all.insert(all.end(), tail.begin(), tail.end());
-    return all;
-  };
+  auto words = [&](const std::vector<std::string> &tail) { return joined(start, tail); };
   const Case cases[] = {
       {"arms over the small letter", {"Y:12", "a:8:4", "r:2:4", "d:3:4"}, words({"Yard"}), y_arms(13, 5)},
       {"read as a small y", {"y:12", "a:8:4", "r:2:4", "d:3:4"}, words({"yard"}), y_arms(13, 5)},
@@ -624,9 +622,7 @@ TEST_F(PipelineTest, ASmallLetterKernedUnderACapitalsArmsStaysInItsWord) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> items = head;
-    items.insert(items.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(postpass_words(items, c.ink), c.words);
+    EXPECT_EQ(postpass_words(joined(head, c.tail), c.ink), c.words);
   }
 }
 
@@ -643,11 +639,7 @@ TEST_F(PipelineTest, AFullStopInsideATypewriterWordKeepsTheWordWhole) {
   const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13",
                                          "k:2", "l:12", "p:2", "p:1", "l:2"};
   const std::vector<std::string> start = {"abc", "def", "ghi", "jk"};
-  auto words = [&](std::vector<std::string> tail) {
-    std::vector<std::string> all = start;
-    all.insert(all.end(), tail.begin(), tail.end());
-    return all;
-  };
+  auto words = [&](const std::vector<std::string> &tail) { return joined(start, tail); };
   const Case cases[] = {
       {"half a cell each side", {".:9:8", "t:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl.txt", "yz"})},
       {"a figure after it", {".:8:8", "9:9", "x:2", "t:1", "y:12", "z:2"}, words({"lppl.9xt", "yz"})},
@@ -659,9 +651,7 @@ TEST_F(PipelineTest, AFullStopInsideATypewriterWordKeepsTheWordWhole) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> items = head;
-    items.insert(items.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(postpass_words(items), c.words);
+    EXPECT_EQ(postpass_words(joined(head, c.tail)), c.words);
   }
 }
 
