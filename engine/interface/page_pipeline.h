@@ -85,6 +85,8 @@ typedef struct PipelineRun {
   int small_print;              /* 1 while the current zone's lines are read at twice their size */
   int rough_edges;              /* how the current zone's lines are grown: a ZoneGrowth */
   int speckled;                 /* 1 while the current zone is strewn with specks (note 17) */
+  int broken_print;             /* 1 while the current zone's print has lost its hairlines and is
+                                   read at its own size with the small-print search */
 } PipelineRun;
 
 /* How a zone's line images are grown before they are read (zone_growth). */
@@ -204,6 +206,9 @@ typedef struct ZoneRunCounts {
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */
 int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_specks, ZoneRunCounts *counts);
+/* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
+ * core band of its lines and its run counts (small_print.cpp note 18). */
+int zone_broken_print(int core, const ZoneRunCounts *counts);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */
 int image_ink_within(const ImageRecord *image, int x, int y, int reach);

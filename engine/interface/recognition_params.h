@@ -36,8 +36,9 @@ typedef struct RecognitionParams {
   int16_t pp_value_a, pp_value_b; /* key 16 */
   PpSession *language_session;  /* key 54 */
   ShapeBase *shape_base;
-  int32_t small_print;          /* 1 while a line of small print is read at twice its size, 2 when
-                                   its weak light characters are also classified thickened */
+  int32_t small_print;          /* 1 while a line of small print is read at twice its size (or broken
+                                   print at its own) with the small-print search, 2 when its weak
+                                   light characters are also classified thickened */
 } RecognitionParams;
 
 /* Contract: every pointer argument is valid; nothing is reported. */

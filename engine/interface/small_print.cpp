@@ -3,7 +3,7 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, small_print_smooth_cuts,
+ *   zone_growth, zone_broken_print, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -122,6 +122,20 @@
  *     tenth more reading time; reading wider words too mends 0.05 more at half again the time of
  *     light pages; closing before growth, closing every short run, or only the top row of each
  *     gap mends fewer.
+ * 18. Broken print. Print thresholded hard at a low resolution (a 150-dpi page of thin serif print
+ *     stored black and white, which the program enlarges to 300 dpi) has lost its hairlines
+ *     outright: an e reads as a c and a comma, an h as an l and a quote mark, and the pieces of
+ *     every such letter read as marks and strokes with scores near the whole letter's. That is the
+ *     break of light small print (word_path.cpp note 5), but its core band of 17 to 21 pixels
+ *     stays above note 9's doubling, and its smooth edges escape note 12's growth. Such a zone
+ *     (its white runs between ink of one or two pixels under 64 in 1,024, since its strokes stand
+ *     apart; its ink runs of one pixel 15 in 1,024 or more, the stubs of its hairlines; over at
+ *     least 512 white runs) is read at its own size with the small-print search, which weighs a
+ *     reading of rare marks down and lets whole letters win over their pieces. Ordinary print at
+ *     these sizes stands closer (70 to 200 in 1,024) or has fewer one-pixel runs (5 to 13 in
+ *     1,024). On 150-dpi pages thresholded so, characters went from 63.3 to 68.0 %, words in any
+ *     order from 45.8 to 51.0 %; doubling such a zone as small print read 66.9 % with fewer words
+ *     in order; the 300-dpi scans read the same.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -165,6 +179,18 @@ constexpr int kSmallPrintHeavyCore = 18;
 constexpr int kSmallPrintApart = 40;
 
 constexpr int kSmallPrintClose = 103;
+
+// Broken print (note 18): a zone whose core band is kBrokenPrintCore[0] to kBrokenPrintCore[1]
+// pixels, with fewer than kBrokenNarrowGaps in 1,024 of its white runs between ink of one or two
+// pixels and at least kBrokenOnes in 1,024 of its ink runs of one pixel, over at least
+// kBrokenLeastGaps white runs.
+constexpr int kBrokenPrintCore[2] = {17, 21};
+
+constexpr int kBrokenNarrowGaps = 64;
+
+constexpr int kBrokenOnes = 15;
+
+constexpr int kBrokenLeastGaps = 512;
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 
@@ -342,9 +368,13 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     handle_free(ops, thick);
     return r;
   }
-  if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows)
-    return recognise_line(ops, char_result_add, run->characters, params, grey, words, im.height, im.words,
+  if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows) {
+    // Broken print is read at its own size with the small-print search (note 18).
+    RecognitionParams broken = *params;
+    if (run->broken_print != 0) broken.small_print = 1;
+    return recognise_line(ops, char_result_add, run->characters, &broken, grey, words, im.height, im.words,
                           im.x_offset, im.width);
+  }
   const int rows = im.height + 1;
   const size_t n = static_cast<size_t>(im.words) * 4 * rows;
   auto *large = static_cast<uint32_t *>(handle_alloc(ops, sizeof(uint32_t) * n));
@@ -418,6 +448,14 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
   if (core <= kSmallPrintSureCore) return 1;
   if (core <= kSmallPrintCore) return 1024 * narrow >= kSmallPrintApart * gaps ? 1 : 0;
   return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
+}
+
+int zone_broken_print(int core, const ZoneRunCounts *m) {
+  if (m == nullptr || core < kBrokenPrintCore[0] || core > kBrokenPrintCore[1]) return 0;
+  const int64_t runs = m->runs[0] + m->runs[1], ones = m->ones[0] + m->ones[1];
+  const int64_t gaps = m->gaps[0] + m->gaps[1], narrow = m->narrow[0] + m->narrow[1];
+  if (gaps < kBrokenLeastGaps) return 0;
+  return 1024 * narrow < kBrokenNarrowGaps * gaps && 1024 * ones >= kBrokenOnes * runs ? 1 : 0;
 }
 
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {

@@ -45,7 +45,7 @@ struct PipelineRig {
     cleaned_rec = page_rec;
     cleaned_rec.rows = cleaned.bytes.data();
     run = PipelineRun{&context, &page_rec, &cleaned_rec, nullptr, t.zones, t.edges, t.cells, t.lines,
-                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0, 0};
+                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0, 0, 0};
   }
 
   // The characters of a line as the recogniser leaves them: chained from the line's first member.
@@ -898,6 +898,47 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   line = run_counts(170, 0, 100, 128);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_LIGHT_SMALL);
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
+}
+
+// Print thresholded hard at a low resolution and enlarged has lost its hairlines: near the
+// small-print sizes, with its strokes standing apart and the stubs of its hairlines left as ink
+// runs of one pixel, it takes the small-print search at its own size. Ordinary print of the same
+// size stands closer or has fewer one-pixel runs, and the sizes that note 9 doubles or that read
+// well as they are keep their road.
+TEST(SmallPrintTest, BrokenPrintIsToldByItsRunsNearTheSmallSizes) {
+  struct Case {
+    const char *what;
+    int core, ones, narrow;  // ones of 1,024 ink runs, narrow of 1,024 white runs
+    int broken;
+  };
+  const Case cases[] = {
+      {"150-dpi serif thresholded, enlarged to 300 dpi", 18, 19, 27, 1},
+      {"the same, core 20", 20, 17, 26, 1},
+      {"ordinary print at 300 dpi, letters close", 20, 12, 80, 0},
+      {"ordinary print set apart, few one-pixel runs", 20, 6, 45, 0},
+      {"at the edge of apart", 20, 20, 63, 1},
+      {"just past the edge of apart", 20, 20, 64, 0},
+      {"at the edge of the one-pixel runs", 20, 15, 30, 1},
+      {"just short of the one-pixel runs", 20, 14, 30, 0},
+      {"smallest core taken", 17, 20, 30, 1},
+      {"largest core taken", 21, 20, 30, 1},
+      {"small print, doubled instead", 16, 20, 30, 0},
+      {"body print, read as it is", 22, 20, 30, 0},
+      {"no core band", 0, 20, 30, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZoneRunCounts m = run_counts(c.ones, c.ones, c.narrow);
+    EXPECT_EQ(zone_broken_print(c.core, &m), c.broken);
+  }
+  // Too few white runs to judge: a few words.
+  ZoneRunCounts few = run_counts(20, 20, 30);
+  few.gaps[0] = few.gaps[1] = 255;
+  few.narrow[0] = few.narrow[1] = 7;
+  EXPECT_EQ(zone_broken_print(18, &few), 0);
+  few.gaps[1] = 257;
+  EXPECT_EQ(zone_broken_print(18, &few), 1);
+  EXPECT_EQ(zone_broken_print(18, nullptr), 0);
 }
 
 // Small print's words that no growth reads as dictionary words are read again from the line
