@@ -104,10 +104,14 @@
  *     on 75 % of its rows is a rule; beyond the first and last long rule across it (1/2 inch or
  *     longer), a stretch shorter than 1/5 inch is a letter's stem touching the rule and stays.
  *     A rule is cleared when it is worn (another lies in line with it, its middle within 1/40
- *     inch, across a break of 1/50 to 1/4 inch) or when no long rules frame it (one across or
- *     just beyond each of its ends, within 1/20 inch): the sides of a ruled box or of a table
- *     whose grid stands whole stay for zoning. A page of more than 4 million runs (noise, a
- *     halftone) is left as converted.
+ *     inch, across a break of 1/50 to 1/4 inch), or when it is 2/5 inch tall or more, print
+ *     comes within 3/50 inch of it on 1/20 inch of its rows and no grid holds it: a grid has
+ *     long rules across (1/2 inch or longer) at or just beyond both the rule's ends and between
+ *     them; a frame whose rows lost their rules is no grid to zoning. The other rules of the
+ *     same rows (over 3/4 of the shorter) that no grid holds go with it: one left standing
+ *     splits the table's rows. The sides of a ruled box or of a table whose grid stands whole,
+ *     and a column rule with its gutter clear, stay. A page of more than 4 million runs (noise,
+ *     a halftone) is left as converted.
  * 19. Lone dashes. The rules across a worn table leave pieces between its rows, which
  *     recognition reads as rows of "-", "_" and "~" between the cells. A flat mark (8-connected,
  *     at most 1/40 inch thick, at least twice as long as thick and at most 1/2 inch long) with
@@ -981,9 +985,10 @@ constexpr int32_t kStrokeLength = 200;    // and this tall at least, 1/1000 inch
 constexpr int32_t kStrokeBreak = 20;      // breaks of a worn rule bridged, 1/1000 inch
 constexpr int32_t kStrokeReach = 250;    // breaks between the pieces of a worn rule, at most, 1/1000 inch
 constexpr int32_t kStrokeFrame = 500;    // rules across a framed stroke's ends this long at least, 1/1000 inch
-constexpr int32_t kStrokeNear = 40;      // print this close beside a rule is read with it, 1/1000 inch
+constexpr int32_t kStrokeNear = 60;      // print this close beside a rule is read with it, 1/1000 inch
 constexpr int32_t kStrokeOwnRows = 75;    // % of its rows where the stroke stands alone
 constexpr size_t kStrokeMostRuns = 4u << 20;  // black runs of a page followed, at most
+constexpr size_t kStrokeMostRules = 4096;      // rules of a page compared with each other, at most
 
 // Note 19.
 constexpr int32_t kDashFlat = 2;      // a dash at least this many times longer than thick
@@ -1059,8 +1064,13 @@ void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, in
     s.pieces.erase(s.pieces.begin() + static_cast<std::ptrdiff_t>(to), s.pieces.end());
     s.pieces.erase(s.pieces.begin(), s.pieces.begin() + static_cast<std::ptrdiff_t>(from));
     if (s.pieces.empty()) return;
-    // The rules across may also pass just beyond the stroke's ends.
-    s.framed = (top_rule || rule_across(s.pieces.front().y, s.pieces.front())) &&
+    // The rules across may also pass just beyond the stroke's ends. A grid has rules across
+    // between its ends as well; a frame whose rows have lost theirs is no grid to zoning.
+    bool inner_rule = false;
+    for (const Piece &c : s.pieces)
+      inner_rule = inner_rule || (c.across >= long_rule && c.y - s.pieces.front().y > end_rows &&
+                                  s.pieces.back().y - c.y > end_rows);
+    s.framed = inner_rule && (top_rule || rule_across(s.pieces.front().y, s.pieces.front())) &&
                (bottom_rule || rule_across(s.pieces.back().y, s.pieces.back()));
     tall.push_back(std::move(s));
   };
@@ -1097,7 +1107,9 @@ void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, in
     }
     for (size_t k = 0; k < runs.size(); ++k) {
       if (taken[k] || runs[k].x1 - runs[k].x0 > thin) continue;
-      carried.push_back({runs[k].x0, runs[k].x1, y, y, 1, 0, {{y, runs[k].x0, runs[k].x1, 0}}, false});
+      carried.push_back({runs[k].x0, runs[k].x1, y, y, 1, 0, {}, false});
+      carried.back().pieces.reserve(static_cast<size_t>(least));  // one allocation for a letter's stem
+      carried.back().pieces.push_back({y, runs[k].x0, runs[k].x1, 0});
     }
     std::sort(carried.begin(), carried.end(), [](const Stroke &a, const Stroke &b) { return a.x0 < b.x0; });
     open.swap(carried);
@@ -1139,8 +1151,22 @@ void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, in
     }
     return close_rows >= end_rows;
   };
+  std::vector<uint8_t> clear(tall.size(), 0);
   for (size_t i = 0; i < tall.size(); ++i) {
-    if (!worn[i] && (tall[i].framed || !crowded(tall[i]))) continue;
+    const bool long_rule_alone = tall[i].pieces.back().y - tall[i].pieces.front().y >= 2 * least;
+    clear[i] = worn[i] || (long_rule_alone && !tall[i].framed && crowded(tall[i])) ? 1 : 0;
+  }
+  // The rules of one table go together: a rule that no rules frame, beside one that goes over
+  // most of its rows, goes too (one left standing splits the table's rows).
+  auto same_rows = [&](const Stroke &a, const Stroke &b) {
+    const int32_t a0 = a.pieces.front().y, a1 = a.pieces.back().y, b0 = b.pieces.front().y, b1 = b.pieces.back().y;
+    return 4 * (std::min(a1, b1) - std::max(a0, b0)) >= 3 * std::min(a1 - a0, b1 - b0);
+  };
+  for (size_t i = 0; i < tall.size() && tall.size() <= kStrokeMostRules; ++i)
+    for (size_t j = 0; j < tall.size() && !clear[i]; ++j)
+      if (clear[j] == 1 && !tall[i].framed && same_rows(tall[i], tall[j])) clear[i] = 2;
+  for (size_t i = 0; i < tall.size(); ++i) {
+    if (!clear[i]) continue;
     for (const Piece &c : tall[i].pieces) {
       unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
       for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));

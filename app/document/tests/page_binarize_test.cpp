@@ -641,9 +641,9 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
 
 // Marks of a converted page at 300 dpi and whether the passes for worn rules leave them: the
 // pieces of a worn vertical rule (with a short stub across it) and a rule that no rules frame
-// with print against it go, as do flat dashes with nothing beside them; the sides of a ruled
-// box, a column rule with its gutter clear, a letter's stem, a thick bar, a hyphen beside print
-// and a long rule stay.
+// with print against it go, with the other rules of its rows, as do flat dashes with nothing
+// beside them; the sides of a ruled grid, a column rule with its gutter clear, a letter's stem, a
+// thick bar, a hyphen beside print and a long rule stay.
 TEST(PageRuleMarks, WornRulesAndLoneDashesGoAndPrintStays) {
   using quillora_test::PixelBox;
   struct Mark {
@@ -654,9 +654,10 @@ TEST(PageRuleMarks, WornRulesAndLoneDashesGoAndPrintStays) {
   };
   const Mark marks[] = {
       {"worn rule", {{100, 105, 100, 180}, {100, 105, 190, 270}, {101, 106, 280, 360}, {95, 110, 228, 232}}, {95, 110, 100, 360}, false},
-      {"side of a ruled box", {{300, 303, 100, 360}, {300, 700, 100, 103}, {300, 700, 357, 360}, {697, 700, 100, 360}}, {300, 303, 100, 360}, true},
+      {"side of a ruled grid", {{300, 303, 100, 360}, {300, 700, 100, 103}, {300, 700, 228, 231}, {300, 700, 357, 360}, {697, 700, 100, 360}}, {300, 303, 100, 360}, true},
       {"unframed rule with print against it", {{800, 804, 100, 300}, {810, 830, 150, 190}}, {800, 804, 100, 300}, false},
-      {"column rule with its gutter clear", {{1050, 1053, 100, 300}}, {1050, 1053, 100, 300}, true},
+      {"rule of the same rows as one that goes", {{1030, 1033, 100, 300}}, {1030, 1033, 100, 300}, false},
+      {"column rule with its gutter clear", {{1050, 1053, 380, 680}}, {1050, 1053, 380, 680}, true},
       {"letter's stem", {{900, 904, 100, 140}}, {900, 904, 100, 140}, true},
       {"thick bar", {{950, 970, 100, 300}}, {950, 970, 100, 300}, true},
       {"lone dash", {{100, 130, 500, 504}}, {100, 130, 500, 504}, false},
