@@ -1,8 +1,9 @@
 /*
- * page_bars.cpp: print on coloured bars, the edges of tints and the rules along coloured rows,
- * mended on a page the adaptive converter has made bilevel. page_binarize calls them in the
- * order faint marks, bars, mid-tone bars, row rules (before the bars are measured their light print is white,
- * and the row rules are found along the bars that were turned).
+ * page_bars.cpp: print on coloured bars, the edges of tints, the rules along coloured rows and
+ * worn rules, mended on a page the adaptive converter has made bilevel. page_binarize calls them
+ * in the order faint marks, bars, mid-tone bars, row rules, worn vertical rules, lone dashes
+ * (before the bars are measured their light print is white, the row rules are found along the
+ * bars that were turned, and the stubs left where vertical rules are cleared are lone dashes).
  *
  *   read_level_row, level_row                         a page row as grey or brightest channel
  *   print_on_bar, invert_dark_bands                   (note 7)
@@ -10,6 +11,8 @@
  *   row_ink_runs                                      the runs of ink of a bilevel row
  *   clear_faint_marks                                 (note 9)
  *   clear_row_rules                                   (note 10)
+ *   clear_vertical_rules                              (note 18)
+ *   clear_lone_dashes                                 (note 19)
  *
  * Notes
  *  7. Bars. A heading band or a table's header row printed on a dark or mid-tone colour converts
@@ -87,6 +90,34 @@
  *     is given back as converted, and the converter's strokes along the band's own ends (1/4 of
  *     its height beyond them) that are no darker than that become paper. These bands are not
  *     passed to note 10: the rules along them stay.
+ * 18. Worn vertical rules. A ruled table worn by a scan keeps its vertical rules as tall thin
+ *     strokes, whole or broken at every row, with short stubs of its horizontal rules across
+ *     them and the numbers of a column set close against them. Zoning finds a table by a grid
+ *     of rules: without the rules across, the strokes stay in the text lines, where recognition
+ *     reads them as "I", "l", "1", "[" or "\" glued to the cells' words, and the rows leave their
+ *     table. After the faint marks, bars and row rules, strokes are followed down the page: runs
+ *     of ink at most 1/40 inch wide, each overlapping the last (a rule aslant steps across
+ *     columns), breaks of up to 1/50 inch bridged; a row where wider ink meets the stroke (a
+ *     rule across, a letter touching it) counts as crossed, the stroke's own columns there
+ *     (widened by a pixel) its part, and the whole run when it stands out at most 1/40 inch on
+ *     both sides (a stub of a rule across). A stroke at least 1/5 inch tall that stands alone
+ *     on 75 % of its rows is a rule; beyond the first and last long rule across it (1/2 inch or
+ *     longer), a stretch shorter than 1/5 inch is a letter's stem touching the rule and stays.
+ *     A rule is cleared when it is worn (another lies in line with it, its middle within 1/40
+ *     inch, across a break of 1/50 to 1/4 inch), or when it is 2/5 inch tall or more, print
+ *     comes within 3/50 inch of it on 1/20 inch of its rows and no grid holds it: a grid has
+ *     long rules across (1/2 inch or longer) at or just beyond both the rule's ends and between
+ *     them; a frame whose rows lost their rules is no grid to zoning. The other rules of the
+ *     same rows (over 3/4 of the shorter) that no grid holds go with it: one left standing
+ *     splits the table's rows. The sides of a ruled box or of a table whose grid stands whole,
+ *     and a column rule with its gutter clear, stay. A page of more than 4 million runs (noise,
+ *     a halftone) is left as converted.
+ * 19. Lone dashes. The rules across a worn table leave pieces between its rows, which
+ *     recognition reads as rows of "-", "_" and "~" between the cells. A flat mark (8-connected,
+ *     at most 1/40 inch thick, at least twice as long as thick and at most 1/2 inch long) with
+ *     no print beside it on its own rows within 1/10 inch (other flat marks and specks no wider
+ *     or taller than 1/40 inch are not print) lies between lines, and is cleared; a hyphen, a
+ *     minus sign or a dash between words has letters or figures beside it and stays.
  */
 #include "app/document/page_bars.h"
 
@@ -480,6 +511,84 @@ void row_ink_runs(const unsigned char *row, int32_t width, Take &&take) {
   if (start >= 0) take(start, width);
 }
 
+/* The 8-connected marks of a converted page, by their runs of ink. */
+struct InkMarks {
+  struct Run {
+    int32_t y, x0, x1;  // x1 excluded
+  };
+  struct Box {
+    int32_t left, top, right, bottom;  // right and bottom excluded
+  };
+  std::vector<Run> runs;         // row by row, left to right
+  std::vector<int32_t> first;    // each row's first run; first[height] is the number of runs
+  std::vector<int32_t> mark_of;  // each run's mark
+  std::vector<Box> marks;        // in the order of their first runs
+};
+
+/* False (a page of noise or halftone) when the page holds more than `most_runs` runs. */
+bool find_ink_marks(const unsigned char *rows, int32_t width, int32_t height, size_t most_runs, InkMarks *out) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  std::vector<InkMarks::Run> &runs = out->runs;
+  std::vector<int32_t> &first = out->first;
+  runs.clear();
+  first.assign(static_cast<size_t>(height) + 1, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    first[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
+    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width,
+                 [&](int32_t x0, int32_t x1) { runs.push_back({y, x0, x1}); });
+    if (runs.size() > most_runs) return false;
+  }
+  first[static_cast<size_t>(height)] = static_cast<int32_t>(runs.size());
+  // Runs joined into marks: each run's parent, run to run, down to the mark's root.
+  std::vector<int32_t> parent(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) parent[i] = static_cast<int32_t>(i);
+  auto root = [&](int32_t i) {
+    while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    return i;
+  };
+  for (int32_t y = 1; y < height; ++y) {
+    int32_t a = first[static_cast<size_t>(y) - 1];
+    const int32_t a_end = first[static_cast<size_t>(y)];
+    for (int32_t b = a_end; b < first[static_cast<size_t>(y) + 1]; ++b) {
+      const InkMarks::Run &rb = runs[static_cast<size_t>(b)];
+      while (a < a_end && runs[static_cast<size_t>(a)].x1 < rb.x0) ++a;  // ends left of b, diagonals included
+      for (int32_t k = a; k < a_end && runs[static_cast<size_t>(k)].x0 <= rb.x1; ++k) {
+        const int32_t ra = root(k), rr = root(b);
+        if (ra != rr) parent[static_cast<size_t>(std::max(ra, rr))] = std::min(ra, rr);
+      }
+    }
+  }
+  // A mark's root is its first run (roots join to the lower), so the marks are numbered in the
+  // order of their roots as the runs are taken.
+  out->mark_of.assign(runs.size(), 0);
+  out->marks.clear();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const InkMarks::Run &r = runs[i];
+    const int32_t ri = root(static_cast<int32_t>(i));
+    if (ri == static_cast<int32_t>(i)) {
+      out->mark_of[i] = static_cast<int32_t>(out->marks.size());
+      out->marks.push_back({r.x0, r.y, r.x1, r.y + 1});
+    } else {
+      out->mark_of[i] = out->mark_of[static_cast<size_t>(ri)];
+    }
+    InkMarks::Box &m = out->marks[static_cast<size_t>(out->mark_of[i])];
+    m.left = std::min(m.left, r.x0), m.right = std::max(m.right, r.x1);
+    m.bottom = std::max(m.bottom, r.y + 1);
+  }
+  return true;
+}
+
+/* The marks flagged in `cleared` (one flag a mark) made paper. */
+void clear_ink_marks(unsigned char *rows, int32_t width, const InkMarks &ink, const std::vector<uint8_t> &cleared) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  for (size_t i = 0; i < ink.runs.size(); ++i) {
+    if (!cleared[static_cast<size_t>(ink.mark_of[i])]) continue;
+    const InkMarks::Run &r = ink.runs[i];
+    unsigned char *row = rows + static_cast<size_t>(r.y) * row_bytes;
+    for (int32_t x = r.x0; x < r.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -716,58 +825,17 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   const int32_t thin = std::max<int32_t>(3, dpi * kFaintThickness / 1000);
   const int32_t margin = std::max<int32_t>(3, dpi * kFaintMargin / 1000);
   const int32_t least_length = dpi * kFaintLeastLength / 1000;
-  struct Run {
-    int32_t y, x0, x1;  // x1 excluded
-  };
-  std::vector<Run> runs;
-  std::vector<int32_t> first(static_cast<size_t>(height) + 1, 0);
-  for (int32_t y = 0; y < height; ++y) {
-    first[static_cast<size_t>(y)] = static_cast<int32_t>(runs.size());
-    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width,
-                 [&](int32_t x0, int32_t x1) { runs.push_back({y, x0, x1}); });
-    if (runs.size() > kFaintMostRuns) return;  // a page of noise or halftone: left as converted
-  }
-  first[static_cast<size_t>(height)] = static_cast<int32_t>(runs.size());
-  // Runs joined into 8-connected marks: each run's parent, run to run, down to the mark's root.
-  std::vector<int32_t> parent(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) parent[i] = static_cast<int32_t>(i);
-  auto root = [&](int32_t i) {
-    while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-    return i;
-  };
-  for (int32_t y = 1; y < height; ++y) {
-    int32_t a = first[static_cast<size_t>(y) - 1];
-    const int32_t a_end = first[static_cast<size_t>(y)];
-    for (int32_t b = a_end; b < first[static_cast<size_t>(y) + 1]; ++b) {
-      const Run &rb = runs[static_cast<size_t>(b)];
-      while (a < a_end && runs[static_cast<size_t>(a)].x1 < rb.x0) ++a;  // ends left of b, diagonals included
-      for (int32_t k = a; k < a_end && runs[static_cast<size_t>(k)].x0 <= rb.x1; ++k) {
-        const int32_t ra = root(k), rr = root(b);
-        if (ra != rr) parent[static_cast<size_t>(std::max(ra, rr))] = std::min(ra, rr);
-      }
-    }
-  }
-  // Each mark's box, pixels and grey sum. A mark's root is its first run (roots join to the
-  // lower), so the marks are numbered in the order of their roots as the runs are taken.
+  InkMarks ink;
+  if (!find_ink_marks(rows, width, height, kFaintMostRuns, &ink)) return;  // noise or halftone: left as converted
+  // Each mark's pixels and grey sum.
   struct Mark {
-    int32_t left, top, right, bottom;  // right and bottom excluded
-    int64_t pixels, grey;
-    int32_t darkest;
+    int64_t pixels = 0, grey = 0;
+    int32_t darkest = 255;
   };
-  std::vector<int32_t> mark_of(runs.size());
-  std::vector<Mark> marks;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const Run &r = runs[i];
-    const int32_t ri = root(static_cast<int32_t>(i));
-    if (ri == static_cast<int32_t>(i)) {
-      mark_of[i] = static_cast<int32_t>(marks.size());
-      marks.push_back({r.x0, r.y, r.x1, r.y + 1, 0, 0, 255});
-    } else {
-      mark_of[i] = mark_of[static_cast<size_t>(ri)];
-    }
-    Mark &m = marks[static_cast<size_t>(mark_of[i])];
-    m.left = std::min(m.left, r.x0), m.right = std::max(m.right, r.x1);
-    m.top = std::min(m.top, r.y), m.bottom = std::max(m.bottom, r.y + 1);
+  std::vector<Mark> tone(ink.marks.size());
+  for (size_t i = 0; i < ink.runs.size(); ++i) {
+    const InkMarks::Run &r = ink.runs[i];
+    Mark &m = tone[static_cast<size_t>(ink.mark_of[i])];
     m.pixels += r.x1 - r.x0;
     const uint8_t *g = &grey[static_cast<size_t>(r.y) * width];
     for (int32_t x = r.x0; x < r.x1; ++x) m.grey += g[x], m.darkest = std::min<int32_t>(m.darkest, g[x]);
@@ -803,9 +871,10 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   // A thin, long mark (a dot or a speck is not measured: beside print its paper is the print's
   // blur) whose darkest pixel is within kFaintContrast of the darker quarter of the paper
   // around it (the pixels left white in its box widened by the margin) is no ink of its own.
-  std::vector<uint8_t> faint(marks.size(), 0);
-  for (size_t i = 0; i < marks.size(); ++i) {
-    const Mark &m = marks[i];
+  std::vector<uint8_t> faint(ink.marks.size(), 0);
+  for (size_t i = 0; i < ink.marks.size(); ++i) {
+    const InkMarks::Box &m = ink.marks[i];
+    const Mark &tm = tone[i];
     const int32_t w = m.right - m.left, h = m.bottom - m.top;
     if (std::min(w, h) > thin || std::max(w, h) < kFaintLength * std::min(w, h)) continue;
     const int32_t l = std::max(0, m.left - margin), r = std::min(width, m.right + margin);
@@ -818,23 +887,19 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
       for (int32_t x = l; x < r; ++x)
         if ((row[x / 8] & (0x80 >> (x % 8))) == 0) ++levels[g[x]], ++paper;
     }
-    const int64_t mean = m.grey / m.pixels;
+    const int64_t mean = tm.grey / tm.pixels;
     if (paper > 0) {
       int32_t level = 0;
       for (int32_t seen = 0; level < 256; ++level)
         if ((seen += levels[level]) * 4 >= paper) break;
-      if (level - m.darkest < kFaintContrast && std::max(w, h) >= least_length) {
+      if (level - tm.darkest < kFaintContrast && std::max(w, h) >= least_length) {
         faint[i] = 1;
         continue;
       }
     }
     if (piece_of_longer_line(m.left, m.top, m.right, m.bottom, mean)) faint[i] = 1;
   }
-  for (size_t i = 0; i < runs.size(); ++i) {
-    if (!faint[static_cast<size_t>(mark_of[i])]) continue;
-    unsigned char *row = rows + static_cast<size_t>(runs[i].y) * row_bytes;
-    for (int32_t x = runs[i].x0; x < runs[i].x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
-  }
+  clear_ink_marks(rows, width, ink, faint);
 }
 
 /* Note 10: the thin rules along the edges of turned bars (coloured rows) cleared from a page. */
@@ -906,6 +971,250 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
     unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
     for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
   }
+}
+
+}  // namespace page_bars
+
+namespace page_bars {
+
+namespace {
+
+// Note 18.
+constexpr int32_t kStrokeThickness = 25;  // a rule's stroke this thin at most, 1/1000 inch
+constexpr int32_t kStrokeLength = 200;    // and this tall at least, 1/1000 inch
+constexpr int32_t kStrokeBreak = 20;      // breaks of a worn rule bridged, 1/1000 inch
+constexpr int32_t kStrokeReach = 250;    // breaks between the pieces of a worn rule, at most, 1/1000 inch
+constexpr int32_t kStrokeFrame = 500;    // rules across a framed stroke's ends this long at least, 1/1000 inch
+constexpr int32_t kStrokeNear = 60;      // print this close beside a rule is read with it, 1/1000 inch
+constexpr int32_t kStrokeOwnRows = 75;    // % of its rows where the stroke stands alone
+constexpr size_t kStrokeMostRuns = 4u << 20;  // black runs of a page followed, at most
+constexpr size_t kStrokeMostRules = 4096;      // rules of a page compared with each other, at most
+
+// Note 19.
+constexpr int32_t kDashFlat = 2;      // a dash at least this many times longer than thick
+constexpr int32_t kDashLength = 500;  // and this long at most, 1/1000 inch
+constexpr int32_t kDashClear = 100;   // paper beside a dash between lines, 1/1000 inch
+
+}  // namespace
+
+/* Note 18: the vertical rules of a converted page that zoning would not find as a table's grid
+ * (worn into pieces, or with no rules across their ends) cleared. */
+void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t thin = std::max<int32_t>(2, dpi * kStrokeThickness / 1000);
+  const int32_t least = std::max<int32_t>(16, dpi * kStrokeLength / 1000);
+  const int32_t bridge = std::max<int32_t>(1, dpi * kStrokeBreak / 1000);
+  const int32_t long_rule = dpi * kStrokeFrame / 1000;
+  const int32_t end_rows = least / 4;
+  struct Piece {
+    int32_t y, x0, x1;  // x1 excluded
+    int32_t across;     // the length of the ink across the stroke there, 0 where it stands alone
+  };
+  struct Stroke {
+    int32_t x0, x1;        // the columns it stands on in its last row of ink
+    int32_t top, last;     // its first and last rows of ink
+    int32_t own, crossed;  // rows where it stands alone, rows where wider ink crosses or touches it
+    std::vector<Piece> pieces;
+    bool framed = false;  // long rules cross it at both ends
+  };
+  struct Run {
+    int32_t x0, x1;
+  };
+  std::vector<Stroke> open, carried;
+  std::vector<Stroke> tall;  // the strokes tall and thin enough for rules
+  std::vector<Run> runs;
+  std::vector<uint8_t> taken;
+  size_t followed = 0;
+  // A long rule across a stroke's end: ink that meets the stroke's columns within `end_rows` of
+  // row y and runs on for `long_rule` or more.
+  auto rule_across = [&](int32_t y, const Piece &end) {
+    for (int32_t r = std::max(0, y - end_rows); r <= std::min(height - 1, y + end_rows); ++r) {
+      const unsigned char *row = rows + static_cast<size_t>(r) * row_bytes;
+      auto ink = [&](int32_t x) { return x >= 0 && x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0; };
+      for (int32_t x = end.x0 - 1; x <= end.x1; ++x) {
+        if (!ink(x)) continue;
+        int32_t l = x, r2 = x;
+        while (ink(l - 1) && x - l < long_rule) --l;
+        while (ink(r2 + 1) && r2 - l < long_rule) ++r2;
+        if (r2 - l + 1 >= long_rule) return true;
+        x = r2;
+      }
+    }
+    return false;
+  };
+  auto close = [&](Stroke &s) {
+    if (s.last + 1 - s.top < least || 100 * s.own < kStrokeOwnRows * (s.own + s.crossed)) return;
+    // A rule of a ruled table or a box meets long rules across at both its ends. Beyond the
+    // first and last of them, a stretch shorter than a rule is a letter's stem that touches the
+    // rule (print just under a table's bottom rule) and stays.
+    size_t from = 0, to = s.pieces.size();
+    bool top_rule = false, bottom_rule = false;
+    for (size_t k = 0; k < s.pieces.size(); ++k) {
+      if (s.pieces[k].across < long_rule) continue;
+      if (!top_rule && s.pieces[k].y - s.top < least) from = k;
+      top_rule = true;
+    }
+    for (size_t k = s.pieces.size(); k-- > from;) {
+      if (s.pieces[k].across < long_rule) continue;
+      if (s.last - s.pieces[k].y < least) to = k + 1;
+      bottom_rule = true;
+      break;
+    }
+    s.pieces.erase(s.pieces.begin() + static_cast<std::ptrdiff_t>(to), s.pieces.end());
+    s.pieces.erase(s.pieces.begin(), s.pieces.begin() + static_cast<std::ptrdiff_t>(from));
+    if (s.pieces.empty()) return;
+    // The rules across may also pass just beyond the stroke's ends. A grid has rules across
+    // between its ends as well; a frame whose rows have lost theirs is no grid to zoning.
+    bool inner_rule = false;
+    for (const Piece &c : s.pieces)
+      inner_rule = inner_rule || (c.across >= long_rule && c.y - s.pieces.front().y > end_rows &&
+                                  s.pieces.back().y - c.y > end_rows);
+    s.framed = inner_rule && (top_rule || rule_across(s.pieces.front().y, s.pieces.front())) &&
+               (bottom_rule || rule_across(s.pieces.back().y, s.pieces.back()));
+    tall.push_back(std::move(s));
+  };
+  for (int32_t y = 0; y <= height; ++y) {
+    runs.clear();
+    if (y < height)
+      row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t x0, int32_t x1) { runs.push_back({x0, x1}); });
+    if ((followed += runs.size()) > kStrokeMostRuns) return;  // a page of noise or halftone: left as converted
+    carried.clear();
+    taken.assign(runs.size(), 0);
+    // Runs and open strokes are both in the order of their columns: one walk pairs them.
+    size_t r = 0;
+    for (Stroke &s : open) {
+      while (r < runs.size() && runs[r].x1 < s.x0) ++r;
+      if (r < runs.size() && runs[r].x0 <= s.x1) {
+        const Run &u = runs[r];
+        if (u.x1 - u.x0 <= thin && !taken[r]) {
+          taken[r] = 1;
+          s.x0 = u.x0, s.x1 = u.x1, ++s.own;
+          s.pieces.push_back({y, u.x0, u.x1, 0});
+        } else {
+          // Wider ink across the stroke (a rule across it, a letter touching it): the stroke's
+          // own columns there are its part.
+          ++s.crossed;
+          // A short stub across both its sides (a worn rule across) goes with it.
+          const bool stub = u.x0 < s.x0 && u.x1 > s.x1 && s.x0 - u.x0 <= thin && u.x1 - s.x1 <= thin;
+          if (stub) s.pieces.push_back({y, u.x0, u.x1, u.x1 - u.x0});
+          else s.pieces.push_back({y, std::max(s.x0 - 1, u.x0), std::min(s.x1 + 1, u.x1), u.x1 - u.x0});
+        }
+        s.last = y;
+      }
+      if (s.last == y || y - s.last <= bridge) carried.push_back(std::move(s));
+      else close(s);
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+      if (taken[k] || runs[k].x1 - runs[k].x0 > thin) continue;
+      carried.push_back({runs[k].x0, runs[k].x1, y, y, 1, 0, {}, false});
+      carried.back().pieces.reserve(static_cast<size_t>(least));  // one allocation for a letter's stem
+      carried.back().pieces.push_back({y, runs[k].x0, runs[k].x1, 0});
+    }
+    std::sort(carried.begin(), carried.end(), [](const Stroke &a, const Stroke &b) { return a.x0 < b.x0; });
+    open.swap(carried);
+  }
+  for (Stroke &s : open) close(s);
+  // A rule worn into pieces: a tall stroke with another in line with it above or below, across a
+  // break. A rule that stands whole is left to zoning, which finds a table's cells by it.
+  const int32_t reach = dpi * kStrokeReach / 1000;
+  auto in_line = [&](const Stroke &upper, const Stroke &lower) {
+    const Piece &a = upper.pieces.back(), &b = lower.pieces.front();
+    const int32_t gap = b.y - a.y;
+    return gap > bridge && gap <= reach && std::abs((a.x0 + a.x1) - (b.x0 + b.x1)) <= 2 * thin;
+  };
+  // Each stroke's first piece's middle (doubled), in order: the strokes below a stroke's last
+  // piece are looked for among those whose middles lie near its own.
+  std::vector<std::pair<int32_t, size_t>> tops(tall.size());
+  for (size_t i = 0; i < tall.size(); ++i) tops[i] = {tall[i].pieces.front().x0 + tall[i].pieces.front().x1, i};
+  std::sort(tops.begin(), tops.end());
+  std::vector<uint8_t> worn(tall.size(), 0);
+  for (size_t i = 0; i < tall.size(); ++i) {
+    const Piece &end = tall[i].pieces.back();
+    const int32_t middle = end.x0 + end.x1;
+    auto k = std::lower_bound(tops.begin(), tops.end(), std::make_pair(middle - 2 * thin, size_t{0}));
+    for (; k != tops.end() && k->first <= middle + 2 * thin; ++k)
+      if (k->second != i && in_line(tall[i], tall[k->second])) worn[i] = worn[k->second] = 1;
+  }
+  // A whole rule that no rules frame is cleared where print comes close to it on rows enough
+  // to be read with it; a column rule with its gutter clear on both sides stays.
+  const int32_t near = std::max<int32_t>(2, dpi * kStrokeNear / 1000);
+  auto crowded = [&](const Stroke &s) {
+    int32_t close_rows = 0;
+    for (const Piece &c : s.pieces) {
+      if (c.across != 0) continue;
+      const unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
+      auto ink = [&](int32_t x) { return x >= 0 && x < width && (row[x / 8] & (0x80 >> (x % 8))) != 0; };
+      bool any = false;
+      for (int32_t d = 1; d <= near && !any; ++d) any = ink(c.x0 - 1 - d) || ink(c.x1 + d);
+      close_rows += any ? 1 : 0;
+    }
+    return close_rows >= end_rows;
+  };
+  std::vector<uint8_t> clear(tall.size(), 0);
+  for (size_t i = 0; i < tall.size(); ++i) {
+    const bool long_rule_alone = tall[i].pieces.back().y - tall[i].pieces.front().y >= 2 * least;
+    clear[i] = worn[i] || (long_rule_alone && !tall[i].framed && crowded(tall[i])) ? 1 : 0;
+  }
+  // The rules of one table go together: a rule that no rules frame, beside one that goes over
+  // most of its rows, goes too (one left standing splits the table's rows).
+  auto same_rows = [&](const Stroke &a, const Stroke &b) {
+    const int32_t a0 = a.pieces.front().y, a1 = a.pieces.back().y, b0 = b.pieces.front().y, b1 = b.pieces.back().y;
+    return 4 * (std::min(a1, b1) - std::max(a0, b0)) >= 3 * std::min(a1 - a0, b1 - b0);
+  };
+  for (size_t i = 0; i < tall.size() && tall.size() <= kStrokeMostRules; ++i)
+    for (size_t j = 0; j < tall.size() && !clear[i]; ++j)
+      if (clear[j] == 1 && !tall[i].framed && same_rows(tall[i], tall[j])) clear[i] = 2;
+  for (size_t i = 0; i < tall.size(); ++i) {
+    if (!clear[i]) continue;
+    for (const Piece &c : tall[i].pieces) {
+      unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
+      for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+    }
+  }
+}
+
+/* Note 19: the short flat marks of a converted page with no print beside them (the pieces of
+ * worn horizontal rules between a table's rows) cleared. */
+void clear_lone_dashes(unsigned char *rows, int32_t width, int32_t height, int32_t resolution) {
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t thin = std::max<int32_t>(2, dpi * kStrokeThickness / 1000);
+  const int32_t longest = dpi * kDashLength / 1000;
+  const int32_t beside = std::max<int32_t>(4, dpi * kDashClear / 1000);
+  InkMarks ink;
+  if (!find_ink_marks(rows, width, height, kStrokeMostRuns, &ink)) return;  // noise or halftone: left as converted
+  using Mark = InkMarks::Box;
+  const std::vector<InkMarks::Run> &runs = ink.runs;
+  const std::vector<Mark> &marks = ink.marks;
+  auto flat = [&](const Mark &m) {
+    const int32_t w = m.right - m.left, h = m.bottom - m.top;
+    return h <= thin && w >= kDashFlat * h && w <= longest;
+  };
+  // A flat mark is a dash in a line of print when print stands beside it on its own rows (a
+  // hyphen, a minus sign, a dash between words); with only paper or other flat marks there it
+  // lies between lines.
+  std::vector<uint8_t> lone(marks.size(), 0);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &m = marks[i];
+    if (!flat(m)) continue;
+    const int32_t l = m.left - beside, r = m.right + beside;
+    bool alone = true;
+    for (int32_t y = m.top; y < m.bottom && alone; ++y)
+      for (int32_t k = ink.first[static_cast<size_t>(y)]; k < ink.first[static_cast<size_t>(y) + 1]; ++k) {
+        const InkMarks::Run &u = runs[static_cast<size_t>(k)];
+        if (u.x1 <= l) continue;
+        if (u.x0 >= r) break;
+        const size_t other = static_cast<size_t>(ink.mark_of[static_cast<size_t>(k)]);
+        const Mark &o = marks[other];
+        const bool speck = o.right - o.left <= thin && o.bottom - o.top <= thin;
+        if (other != i && !flat(o) && !speck) {
+          alone = false;
+          break;
+        }
+      }
+    lone[i] = alone ? 1 : 0;
+  }
+  clear_ink_marks(rows, width, ink, lone);
 }
 
 }  // namespace page_bars

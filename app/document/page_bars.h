@@ -1,5 +1,5 @@
 /*
- * page_bars.h: print on coloured bars, the edges of tints and the rules along coloured rows,
+ * page_bars.h: print on coloured bars, the edges of tints, the rules along coloured rows and worn rules,
  * mended on a page the adaptive converter has made bilevel (notes in page_bars.cpp).
  *
  *   bilevel_row_bytes    bytes of a converted row
@@ -10,6 +10,8 @@
  *   print_on_tints       print on mid-tone bars that converted white made black on white (note 16)
  *   clear_faint_marks    the edges of tints and pieces of light rules cleared (note 9)
  *   clear_row_rules      the rules along coloured rows cleared (note 10)
+ *   clear_vertical_rules worn or unframed vertical rules cleared (note 18)
+ *   clear_lone_dashes    flat marks with no print beside them cleared (note 19)
  *
  * Each works on the converted rows (1 = black, most significant bit first, rows of
  * (width + 31) / 32 * 4 bytes) and may throw std::bad_alloc, leaving the rows usable.
@@ -62,6 +64,10 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
 /* The thin rules along the edges of the turned bars cleared. */
 void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution,
                      const std::vector<BarBox> &bars);
+
+void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution);
+
+void clear_lone_dashes(unsigned char *rows, int32_t width, int32_t height, int32_t resolution);
 
 }  // namespace page_bars
 

@@ -983,6 +983,12 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     } catch (const std::bad_alloc &) {
       // without memory for the rules' measurement, they stay as converted
     }
+    try {
+      page_bars::clear_vertical_rules(rows, b.width, b.height, b.x_res);
+      page_bars::clear_lone_dashes(rows, b.width, b.height, b.x_res);
+    } catch (const std::bad_alloc &) {
+      // without memory for the measurement, worn rules stay as converted
+    }
     if (two_level) {
       try {
         for (const auto &d : page_dense_pictures::find_dense_pictures(rows, b.width, b.height, bilevel_row_bytes(b.width), b.x_res,

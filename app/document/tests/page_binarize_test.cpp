@@ -3,7 +3,9 @@
 // the enlarged values against the cubic convolution computed from its definition,
 // a screen image of print read after enlargement, print on coloured bars made black on white
 // (without the dark ends of a blue row),
-// striped and lightly ruled rows without dashes, the rules along coloured rows cleared,
+// striped and lightly ruled rows without dashes, the rules along coloured rows cleared, worn
+// vertical rules and lone dashes cleared from a converted page (and a worn ruled table read by
+// its rows),
 // photographs kept out of the text beside them (also on a page thresholded before it came in,
 // where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, grey pages thresholded already read as
@@ -17,9 +19,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/document/document_state.h"
+#include "app/document/page_bars.h"
 #include "app/document/page_binarize.h"
 #include "app/document/page_dot_removal.h"
 #include "app/document/tests/document_test_support.h"
@@ -631,6 +637,96 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
   const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
   EXPECT_EQ(text.find('~'), std::string::npos) << text;
   for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
+}
+
+// Marks of a converted page at 300 dpi and whether the passes for worn rules leave them: the
+// pieces of a worn vertical rule (with a short stub across it) and a rule that no rules frame
+// with print against it go, with the other rules of its rows, as do flat dashes with nothing
+// beside them; the sides of a ruled grid, a column rule with its gutter clear, a letter's stem, a
+// thick bar, a hyphen beside print and a long rule stay.
+TEST(PageRuleMarks, WornRulesAndLoneDashesGoAndPrintStays) {
+  using quillora_test::PixelBox;
+  struct Mark {
+    const char *what;
+    std::vector<PixelBox> boxes;  // left, right, top, bottom (right and bottom excluded)
+    PixelBox probe;
+    bool kept;
+  };
+  const Mark marks[] = {
+      {"worn rule", {{100, 105, 100, 180}, {100, 105, 190, 270}, {101, 106, 280, 360}, {95, 110, 228, 232}}, {95, 110, 100, 360}, false},
+      {"side of a ruled grid", {{300, 303, 100, 360}, {300, 700, 100, 103}, {300, 700, 228, 231}, {300, 700, 357, 360}, {697, 700, 100, 360}}, {300, 303, 100, 360}, true},
+      {"unframed rule with print against it", {{800, 804, 100, 300}, {810, 830, 150, 190}}, {800, 804, 100, 300}, false},
+      {"rule of the same rows as one that goes", {{1030, 1033, 100, 300}}, {1030, 1033, 100, 300}, false},
+      {"column rule with its gutter clear", {{1050, 1053, 380, 680}}, {1050, 1053, 380, 680}, true},
+      {"letter's stem", {{900, 904, 100, 140}}, {900, 904, 100, 140}, true},
+      {"thick bar", {{950, 970, 100, 300}}, {950, 970, 100, 300}, true},
+      {"lone dash", {{100, 130, 500, 504}}, {100, 130, 500, 504}, false},
+      {"hyphen beside print", {{300, 320, 520, 524}, {330, 350, 500, 540}}, {300, 320, 520, 524}, true},
+      {"long rule", {{500, 1000, 600, 603}}, {500, 1000, 600, 603}, true},
+  };
+  quillora_test::BilevelImage page(1100, 700, 300);
+  for (const Mark &m : marks)
+    for (const PixelBox &b : m.boxes) page.fill(b);
+  const quillora_test::BilevelImage before = page;
+  page_bars::clear_vertical_rules(page.data(), page.width(), page.height(), 300);
+  page_bars::clear_lone_dashes(page.data(), page.width(), page.height(), 300);
+  for (const Mark &m : marks) {
+    int was = 0, left = 0;
+    for (int y = m.probe.top; y < m.probe.bottom; ++y)
+      for (int x = m.probe.left; x < m.probe.right; ++x)
+        if (before.pixel(x, y)) ++was, left += page.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(left, m.kept ? was : 0) << m.what;
+  }
+}
+
+// A ruled table worn as a scan (300 dpi): its vertical rules broken at every row, with short
+// stubs of the rules across them, the numbers set close against them, and pieces of the rules
+// across left between the rows. Recognition read the rules' pieces as "I", "l" or "1" glued to
+// the numbers and the pieces across as rows of "-" and "_"; the rows read as their cells alone.
+TEST_F(PageBinarizeTest, WornRuledTableReadsAsItsCells) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  add_page();
+  const int width = 1000, height = 760, dpi = 300, top = 100, pitch = 90, rows = 6;
+  const int rules[] = {40, 380, 600, 840};
+  const char *const names[] = {"North East", "Kent", "Wales", "Devon", "Harbour", "Total"};
+  const char *const counts[] = {"1,204", "1,577", "615", "1,093", "842", "9,037"};
+  const char *const changes[] = {"+4.2%", "-1.8%", "+7.5%", "-0.6%", "+1.1%", "+3.1%"};
+  quillora_test::BilevelImage ink(width, height, dpi);
+  quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
+  for (int k = 0; k < rows; ++k) {
+    const int baseline = top + k * pitch + 60;
+    r.draw(ink, rules[0] + 14, baseline, names[k]);
+    r.draw(ink, rules[2] - 6 - r.advance(counts[k]), baseline, counts[k]);  // against the rule
+    r.draw(ink, rules[2] + 40, baseline, changes[k]);
+    const int edge = top + k * pitch;
+    for (const int x : rules) {
+      ink.fill({x, x + 4, edge + 12, edge + pitch - 12});  // the rule's piece along the row
+      ink.fill({x - 6, x + 10, edge - 2, edge + 2});       // a stub of the rule across
+    }
+    for (const int x : {150, 450, 700}) ink.fill({x, x + 40, edge - 2, edge + 2});  // its pieces
+  }
+  std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 30 : 235;
+  set_grey_bitmap(grey, width, height, 8, dpi);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  quillora_test::BilevelImage page(width, height, dpi);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
+  // Every word of the cells is read, and nothing else: no piece of a rule as a letter or a sign.
+  std::multiset<std::string> want, got;
+  for (int k = 0; k < rows; ++k)
+    for (const std::string cell : {names[k], counts[k], changes[k]}) {
+      std::istringstream words(cell);
+      for (std::string w; words >> w;) want.insert(w);
+    }
+  std::istringstream words(text);
+  for (std::string w; words >> w;) got.insert(w);
+  EXPECT_EQ(got, want) << text;
 }
 
 // A table row printed black on a saturated blue between white rows (200 dpi), as a JPEG page
