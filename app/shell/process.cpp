@@ -42,6 +42,9 @@
  *     space costs nothing. Where the allocator is not glibc's heap (a sanitizer's, say) or the
  *     kernel refuses the mark, the run goes on with the defaults. Interactive starts keep the
  *     defaults: they live long and give memory back.
+ *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
+ *     the page's image for the main window's view, gets one thread instead of one a core (each
+ *     started thread cost its stack and its faults for a few milliseconds of painting).
  */
 #include "app/shell/process.h"
 
@@ -60,6 +63,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/document/scanner_binding.h"
@@ -211,6 +215,7 @@ int run_program(int argc, char **argv) {
     if (first < 0) fprintf(stderr, "quillora: no instance lock; running as the first instance\n");
   }
   set_shell_unattended(unattended ? 1 : 0);
+  if (unattended) QThreadPool::globalInstance()->setMaxThreadCount(1);  // note 6
   QApplication::setApplicationName("Quillora");
   install_interface(unattended);
   if (!init_instance(line.c_str(), 1)) {
