@@ -31,21 +31,39 @@
  *     once more: the holder may have ended meanwhile (or been closing), and the start then runs
  *     as the first instance instead of ending with its command line lost. Still held: it ends
  *     with 0 as before.
+ *  5. An unattended run is one short process whose work is a few large buffers (the page's image
+ *     and its bilevel copies, the recognition data, the layout's tables) made, filled and freed.
+ *     With the allocator's defaults every buffer above 128 KB is a fresh mapping, and each of its
+ *     4 KB pages costs a fault on first touch (on a virtual machine about as much as the page's
+ *     own work on it: a third of a page's time went to faults). So before anything is allocated,
+ *     buffers below 32 MB are taken from the heap and stay there when freed (to be used again),
+ *     and the heap is grown once by 256 MB of address space, marked for transparent huge pages,
+ *     so that the run's memory comes in 2 MB pages. Nothing is touched by it: untouched address
+ *     space costs nothing. Where the allocator is not glibc's heap (a sanitizer's, say) or the
+ *     kernel refuses the mark, the run goes on with the defaults. Interactive starts keep the
+ *     defaults: they live long and give memory back.
+ *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
+ *     the page's image for the main window's view, gets one thread instead of one a core (each
+ *     started thread cost its stack and its faults for a few milliseconds of painting).
  */
 #include "app/shell/process.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/document/scanner_binding.h"
@@ -142,6 +160,26 @@ void headless_when_no_display() {
 
 bool line_is_unattended(const std::string &line) { return has_switch(line.c_str(), "-auto"); }
 
+/* Note 5 */
+void prepare_heap_for_unattended_run() {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  constexpr int kArena = 256 << 20;
+  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 2 * kArena) != 1 ||
+      mallopt(M_TOP_PAD, kArena) != 1)
+    return;
+  auto *before = static_cast<char *>(sbrk(0));
+  // volatile: a block freed unused may otherwise be left out by the compiler, and with it the
+  // heap's growth.
+  void *volatile probe = malloc(size_t{1} << 20);
+  auto *after = static_cast<char *>(sbrk(0));
+  free(probe);
+  mallopt(M_TOP_PAD, 128 << 10);  // later growth in the usual steps
+  if (before == reinterpret_cast<char *>(-1) || after == reinterpret_cast<char *>(-1) || after <= before) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 int run_program(int argc, char **argv) {
@@ -159,6 +197,7 @@ int run_program(int argc, char **argv) {
   }
   if (sw == Switch::embedding) line.clear();
   const bool unattended = line_is_unattended(line);
+  if (unattended) prepare_heap_for_unattended_run();
   QApplication app(argc, argv);
   install_shell_services();  // what the document, output and remote layers ask of the shell
   output_install_page_services();  // the page road's recognised pages to the output driver
@@ -176,6 +215,7 @@ int run_program(int argc, char **argv) {
     if (first < 0) fprintf(stderr, "quillora: no instance lock; running as the first instance\n");
   }
   set_shell_unattended(unattended ? 1 : 0);
+  if (unattended) QThreadPool::globalInstance()->setMaxThreadCount(1);  // note 6
   QApplication::setApplicationName("Quillora");
   install_interface(unattended);
   if (!init_instance(line.c_str(), 1)) {
