@@ -196,10 +196,10 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
  * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
 int zone_small_print(int core, int64_t gaps, int64_t narrow);
 /* A zone's ink and white runs across its rows, counted apart on even ([0]) and odd ([1]) page
- * rows: `runs` ink runs under 12 pixels, `ones` of them of one pixel, `gaps` white runs between
- * ink, `narrow` of them of one or two pixels. */
+ * rows: `runs` ink runs under 12 pixels, `ones` of them of one pixel and `twos` of two, `gaps`
+ * white runs between ink, `narrow` of them of one or two pixels. */
 typedef struct ZoneRunCounts {
-  int64_t runs[2], ones[2], gaps[2], narrow[2];
+  int64_t runs[2], ones[2], gaps[2], narrow[2], twos[2];
 } ZoneRunCounts;
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */

@@ -122,6 +122,15 @@
  *     tenth more reading time; reading wider words too mends 0.05 more at half again the time of
  *     light pages; closing before growth, closing every short run, or only the top row of each
  *     gap mends fewer.
+ *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
+ *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
+ *     break where they leave a stem, so that the pieces of a letter read as letters of their own
+ *     ("m" as "Tll", Cyrillic "м" as "кт"). At least 150 in 1,024 of its ink runs are of two
+ *     pixels, where print of ordinary weight has 50 to 110; such a zone is grown by a pixel each
+ *     way, which joins the pieces again. On pages of such a face (one pixel in 500 flipped)
+ *     characters rose from 81.4 to 97.8 % in Polish, 81.9 to 95.8 % in Russian, 96.3 to 99.9 % in
+ *     French and 96.5 to 98.7 % in German; the same pages in a face of ordinary weight, and the
+ *     scan and degraded sets, read as before.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -185,6 +194,12 @@ constexpr int kRoughOnes[2] = {48, 150};
 constexpr int kLightOnes = 24;
 
 constexpr int kLightNarrowGaps = 24;
+
+// Thin print at its own size (note 12): at least kThinStems in 1,024 of its ink runs are of two
+// pixels, over at least kThinStemRunsLeast runs.
+constexpr int kThinStems = 150;
+
+constexpr int kThinStemRunsLeast = 64;
 
 // Small print has rough edges (note 9) from kSmallRoughOnes in 1,024 of its ink runs of one pixel,
 // counted on all its rows.
@@ -465,6 +480,7 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
       if ((x & 7) == 0 && x + 8 <= right && row[x >> 3] == 0) {
         if (black > 0 && black < 12) ++m->runs[k];
         if (black == 1) ++m->ones[k];
+        if (black == 2) ++m->twos[k];
         black = 0;
         if (white >= 0) white += 8;
         x += 7;
@@ -481,6 +497,7 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
       } else {
         if (black > 0 && black < 12) ++m->runs[k];
         if (black == 1) ++m->ones[k];
+        if (black == 2) ++m->twos[k];
         black = 0;
         if (white >= 0) ++white;
       }
@@ -502,7 +519,10 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     if (!rough) {
       const bool light = gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
                          1024 * ones < kRoughOnes[0] * runs;
-      return light ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_NONE;
+      if (light) return ZONE_GROW_RIGHT_UP_DOWN;
+      // Thin print at its own size: stems of two pixels, hairlines broken.
+      const bool thin = runs >= kThinStemRunsLeast && 1024 * (m->twos[0] + m->twos[1]) >= kThinStems * runs;
+      return thin ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
     }
     if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;

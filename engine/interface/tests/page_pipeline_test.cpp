@@ -875,6 +875,34 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
 }
 
+// Thin print at its own size (a face of thin stems and hairlines at 300 dpi: stems of two pixels,
+// hairlines broken into pieces that read as letters of their own, "m" as "Tll") is grown each way,
+// which joins the pieces again; print whose ink runs of two pixels are fewer is read as it is,
+// and rough or light print keeps its own growth whatever its stems.
+TEST(SmallPrintTest, ThinStemsAtTheirOwnSizeAreGrownEachWay) {
+  struct Case {
+    const char *what;
+    int small, core, ones, twos, narrow;
+    int64_t runs;
+    int growth;
+  };
+  const Case cases[] = {
+      {"thin face at 300 dpi, letters close", 0, 22, 42, 200, 51, 1024, ZONE_GROW_EACH_WAY},
+      {"thin face at the edge of thin", 0, 22, 42, 150, 51, 1024, ZONE_GROW_EACH_WAY},
+      {"ordinary print at 300 dpi", 0, 22, 42, 110, 51, 1024, ZONE_GROW_NONE},
+      {"thin stems, too few runs to judge", 0, 22, 42, 200, 51, 31, ZONE_GROW_NONE},
+      {"thin stems with rough edges", 0, 22, 60, 200, 30, 1024, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print of thin stems", 0, 18, 36, 200, 8, 1024, ZONE_GROW_RIGHT_UP_DOWN},
+      {"small print of thin stems keeps its own rule", 1, 14, 52, 200, 140, 1024, ZONE_GROW_SMOOTH_THIN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoneRunCounts m = run_counts(c.ones, c.ones, c.narrow, c.runs);
+    m.twos[0] = m.twos[1] = c.twos * c.runs / 1024;
+    EXPECT_EQ(zone_growth(c.small, c.core, &m), c.growth);
+  }
+}
+
 // Small print's words that no growth reads as dictionary words are read again from the line
 // doubled smooth, cut at one level after another. Rough print grown rightwards and downwards
 // (heavy toner) is cut lighter first, which keeps the white between its touching letters, then
@@ -958,6 +986,17 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   EXPECT_EQ(one.ones[0], 0);
   EXPECT_EQ(one.gaps[0], 1);
   EXPECT_EQ(one.narrow[0], 0);
+  // Runs of two pixels are counted apart, whether white pixels or a whole white byte end them.
+  Bitmap pairs(128, 2);
+  pairs.fill(4, 0, 6, 1);
+  pairs.fill(14, 0, 16, 1);
+  pairs.fill(30, 0, 32, 1);
+  pairs.fill(40, 0, 43, 1);
+  ImageRecord pairs_rec{pairs.bytes.data(), 2, 128, uint16_t(pairs.stride), 300, 0};
+  ASSERT_EQ(zone_run_counts(&pairs_rec, t.zone(row), 0, &one), 0);
+  EXPECT_EQ(one.runs[0], 4);
+  EXPECT_EQ(one.twos[0], 3);
+  EXPECT_EQ(one.ones[0] + one.twos[1], 0);
   EXPECT_EQ(zone_run_counts(&rec, nullptr, 0, &one), -1);
 }
 
