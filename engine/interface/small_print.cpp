@@ -32,12 +32,14 @@
  *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
  *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
  *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
- *     rows, as in note 12, and 72 on all its rows) loses its counters when grown that much; it is
+ *     rows, as in note 12, and 66 on all its rows) loses its counters when grown that much; it is
  *     grown on one side only, by one pixel rightwards and downwards after doubling, which makes its
  *     strokes half a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is
  *     read as doubled, and so is small print thresholded from a clean grey page: its edges are
- *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 80 or
- *     more), its hairlines are already lost, and it reads worse grown any way (2 to 6 points of
+ *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 66 or
+ *     more: a light serif face at 200 dpi with one pixel in 500 flipped has 67 to 76, and read as
+ *     smooth print its m came out "l11", German words 83 of 110 right, grown 108), its hairlines
+ *     are already lost, and it reads worse grown any way (2 to 6 points of
  *     characters on such pages). Yet an o of it is two arcs and an n two stems, which one growth
  *     joins in one word and another in the next: a word of such print (24 in 1,024 of its ink runs
  *     or more of one pixel, below rough print) that the dictionary does not hold is read a second
@@ -203,7 +205,7 @@ constexpr int kThinStemRunsLeast = 64;
 
 // Small print has rough edges (note 9) from kSmallRoughOnes in 1,024 of its ink runs of one pixel,
 // counted on all its rows.
-constexpr int kSmallRoughOnes = 72;
+constexpr int kSmallRoughOnes = 66;
 
 // Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
 // odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
