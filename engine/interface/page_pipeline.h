@@ -12,8 +12,8 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   zone_small_print, zone_growth, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
- *   line_spacing_estimate
+ *   zone_small_print, zone_growth, zone_growth_at, small_print_gap_threshold, line_letter_gap,
+ *   char_gap_allowance, line_spacing_estimate
  *
  * page_pipeline.cpp holds the page and zone runs, line_images.cpp the line images, small_print.cpp
  * the zones read at twice their size and word_gaps.cpp the measures and words of a line.
@@ -213,6 +213,8 @@ int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
  * median core band and its runs. The same counts with their even and odd rows exchanged give the
  * same growth, so a zone's choice does not hang on which row its box starts. */
 int zone_growth(int small_print, int core, const ZoneRunCounts *counts);
+/* zone_growth for a page of `resolution` dpi (zone_growth takes 200 dpi or more). */
+int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCounts *counts);
 /* The cuts (line_scale2x_smooth_cut) of the smooth doublings from which a small-print zone grown
  * as `growth` reads again, one after the other, the words that no earlier image of a line reads
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a

@@ -3,7 +3,7 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, small_print_smooth_cuts,
+ *   zone_growth, zone_growth_at, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -32,7 +32,7 @@
  *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
  *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
  *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
- *     rows, as in note 12, and 66 on all its rows) loses its counters when grown that much; it is
+ *     rows, as in note 12, and 66 on all its rows; 72 below 200 dpi) loses its counters when grown that much; it is
  *     grown on one side only, by one pixel rightwards and downwards after doubling, which makes its
  *     strokes half a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is
  *     read as doubled, and so is small print thresholded from a clean grey page: its edges are
@@ -206,6 +206,12 @@ constexpr int kThinStemRunsLeast = 64;
 // Small print has rough edges (note 9) from kSmallRoughOnes in 1,024 of its ink runs of one pixel,
 // counted on all its rows.
 constexpr int kSmallRoughOnes = 66;
+
+// Below 200 dpi (print the program enlarges before it reads it; read at its own size, small print
+// there is smoother) the floor of rough small print stays kSmallRoughOnesLow.
+constexpr int kSmallRoughOnesLow = 72;
+
+constexpr int kRoughFloorResolution = 200;
 
 // Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
 // odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
@@ -509,6 +515,10 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
 }
 
 int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
+  return zone_growth_at(small_print, core, kRoughFloorResolution, m);
+}
+
+int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCounts *m) {
   if (m == nullptr) return ZONE_GROW_NONE;
   const int64_t runs = m->runs[0] + m->runs[1], ones = m->ones[0] + m->ones[1];
   const int64_t gaps = m->gaps[0] + m->gaps[1], narrow = m->narrow[0] + m->narrow[1];
@@ -539,7 +549,8 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
   // Small print with rough edges, however close its letters stand; measured on all its rows, as
   // a scanner's noise pits both sets alike.
-  if (either < kRoughOnes[0] || 1024 * ones < kSmallRoughOnes * runs)
+  const int rough_floor = resolution < kRoughFloorResolution ? kSmallRoughOnesLow : kSmallRoughOnes;
+  if (either < kRoughOnes[0] || 1024 * ones < rough_floor * runs)
     return 1024 * ones >= kLightOnes * runs ? ZONE_GROW_SMOOTH_THIN : ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;

@@ -876,6 +876,10 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   line = run_counts(170, 0, 100, 128);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_LIGHT_SMALL);
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
+  // Below 200 dpi small print with 66 to 71 in 1,024 ink runs of one pixel is still smooth.
+  const ZoneRunCounts light = run_counts(70, 70, 60);
+  EXPECT_EQ(zone_growth_at(1, 16, 200, &light), ZONE_GROW_RIGHT_UP_DOWN);
+  EXPECT_EQ(zone_growth_at(1, 16, 150, &light), ZONE_GROW_SMOOTH_THIN);
 }
 
 // Thin print at its own size (a face of thin stems and hairlines at 300 dpi: stems of two pixels,
