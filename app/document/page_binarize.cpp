@@ -78,6 +78,11 @@
  *     one pixel rightwards in the working raster, which gives its stems two pixels, the weight of
  *     the print the recogniser reads; the page's own bitmap keeps its strokes. A dithered picture
  *     or a page of specks has runs of one pixel but almost none of two, and is left as it is.
+ *     A lone pixel (no ink among its eight neighbours: a scanner's salt noise) is no stroke: it
+ *     is neither counted nor grown. Counted, the specks of a page of thin print at 200 dpi (one
+ *     pixel in 500 flipped) made it hairline print, and grown they became dashes that
+ *     recognition read as hyphens and accents (a page of Greek: 26 of its 110 words right); a
+ *     speck left alone is dropped as a speck (97 of 110).
  *     (A bilevel page tagged below 200 dpi takes the grey road of note 14 instead.)
  * 12. Two-level pages. A grey page that came in thresholded or dithered has no grey values left to
  *     find its photographs by (note 8). Such a page (told before it is enlarged) has its converted
@@ -1021,21 +1026,38 @@ void clear_past_width(unsigned char *row, int32_t width, int32_t bytes) {
   if (bytes > used) std::memset(row + used, 0, static_cast<size_t>(bytes - used));
 }
 
+/* Note 11: the pixels of byte i of a row that are ink with no ink among their eight neighbours
+ * (above and below may be null: white rows past the page's edge). */
+unsigned lone_pixels(const unsigned char *above, const unsigned char *row, const unsigned char *below, int32_t i,
+                     int32_t used) {
+  auto spread = [&](const unsigned char *r) -> unsigned {
+    if (r == nullptr) return 0u;
+    const unsigned b = r[i], before = i > 0 ? r[i - 1] & 1u : 0u, next = i + 1 < used ? r[i + 1] : 0u;
+    return (b | (b >> 1) | (before << 7) | ((b << 1) & 0xFFu) | (next >> 7)) & 0xFFu;
+  };
+  const unsigned b = row[i], before = i > 0 ? row[i - 1] & 1u : 0u, next = i + 1 < used ? row[i + 1] : 0u;
+  const unsigned beside = ((b >> 1) | (before << 7) | ((b << 1) & 0xFFu) | (next >> 7)) & 0xFFu;
+  return b & ~beside & ~spread(above) & ~spread(below) & 0xFFu;
+}
+
 /* Note 11: runs of ink across the rows, and those of one and of two pixels, counted a byte at a
- * time (bit 7 is the leftmost pixel, bit 1 black). */
+ * time (bit 7 is the leftmost pixel, bit 1 black). A lone pixel is a speck, not a stroke: it is
+ * not counted. */
 bool hairline_print(RasterBuffer *raster) {
   constexpr long kMinimumRuns = 2048, kHairlineOnes = 320, kHairlineTwos = 96;
-  const int32_t width = raster_width(raster), used = (width + 7) / 8;
+  const int32_t width = raster_width(raster), height = raster_height(raster), used = (width + 7) / 8;
   long runs = 0, ones = 0, twos = 0;
-  for (int32_t y = 0; y < raster_height(raster); ++y) {
+  for (int32_t y = 0; y < height; ++y) {
     const unsigned char *row = raster_row(raster, y);
+    const unsigned char *above = y > 0 ? raster_row(raster, y - 1) : nullptr;
+    const unsigned char *below = y + 1 < height ? raster_row(raster, y + 1) : nullptr;
     for (int32_t i = 0; i < used; ++i) {
       const unsigned b = row[i];
       if (b == 0) continue;
       const unsigned before = i > 0 ? row[i - 1] & 1u : 0u, next = i + 1 < used ? row[i + 1] : 0u;
       const unsigned left = (b >> 1) | (before << 7), right = ((b << 1) & 0xFFu) | (next >> 7);
       const unsigned second = ((b << 2) & 0xFFu) | (next >> 6);  // the pixel two to the right
-      const unsigned starts = b & ~left & 0xFFu;
+      const unsigned starts = b & ~left & ~lone_pixels(above, row, below, i, used) & 0xFFu;
       runs += __builtin_popcount(starts);
       ones += __builtin_popcount(starts & ~right & 0xFFu);
       twos += __builtin_popcount(starts & right & ~second & 0xFFu);
@@ -1044,17 +1066,26 @@ bool hairline_print(RasterBuffer *raster) {
   return runs >= kMinimumRuns && 1024 * ones >= kHairlineOnes * runs && 1024 * twos >= kHairlineTwos * runs;
 }
 
-/* Note 11: every black pixel blackens the pixel right of it (rows taken from their right end, so
- * that each byte still reads its left neighbour as it was). */
+/* Note 11: every black pixel but a lone one blackens the pixel right of it (each row read as it
+ * was, the row above as it was before it grew). A lone speck grown would be a dash that
+ * recognition reads as a hyphen or an accent, where alone it is dropped as a speck. */
 void grow_rightwards(RasterBuffer *raster) {
-  const int32_t width = raster_width(raster), used = (width + 7) / 8;
-  for (int32_t y = 0; y < raster_height(raster); ++y) {
+  const int32_t width = raster_width(raster), height = raster_height(raster), used = (width + 7) / 8;
+  std::vector<unsigned char> above(static_cast<size_t>(used)), here(static_cast<size_t>(used)),
+      grows(static_cast<size_t>(used));
+  for (int32_t y = 0; y < height; ++y) {
     unsigned char *row = raster_row(raster, y);
-    for (int32_t i = used - 1; i >= 0; --i) {
-      const unsigned before = i > 0 ? row[i - 1] & 1u : 0u;
-      row[i] = static_cast<unsigned char>(row[i] | (row[i] >> 1) | (before << 7));
+    const unsigned char *below = y + 1 < height ? raster_row(raster, y + 1) : nullptr;
+    std::memcpy(here.data(), row, static_cast<size_t>(used));
+    for (int32_t i = 0; i < used; ++i)
+      grows[static_cast<size_t>(i)] = static_cast<unsigned char>(
+          here[static_cast<size_t>(i)] & ~lone_pixels(y > 0 ? above.data() : nullptr, here.data(), below, i, used));
+    for (int32_t i = 0; i < used; ++i) {
+      const unsigned before = i > 0 ? grows[static_cast<size_t>(i - 1)] & 1u : 0u;
+      row[i] = static_cast<unsigned char>(here[static_cast<size_t>(i)] | (grows[static_cast<size_t>(i)] >> 1) | (before << 7));
     }
     clear_past_width(row, width, used);
+    above.swap(here);
   }
 }
 

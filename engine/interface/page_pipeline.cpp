@@ -308,7 +308,7 @@ int zone_recognize(PipelineRun *run, int zone) {
     zone_run_counts(page, rec<ZoneRecord>(run->zones, zone), run->speckled, &m);
     const int core = zone_core_height(run, zone);
     run->small_print = zone_small_print(core, m.gaps[0] + m.gaps[1], m.narrow[0] + m.narrow[1]);
-    run->rough_edges = zone_growth(run->small_print, core, &m);
+    run->rough_edges = zone_growth_at(run->small_print, core, run->page->resolution, &m);
     // Below 200 dpi nearly all print is small and smooth, and a second reading of its words would
     // cost as much as the first for a few letters; the program enlarges such pages before they
     // come here.

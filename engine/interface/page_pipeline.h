@@ -12,8 +12,8 @@
  *   zone_finish               line spacing of every line
  *   Steps shown for their own sake: line_group_pieces, piece_image_build, piece_image_to_words,
  *   line_cut_words, line_measure_characters, line_estimate_pitch, line_gap_threshold,
- *   zone_small_print, zone_growth, small_print_gap_threshold, line_letter_gap, char_gap_allowance,
- *   line_spacing_estimate
+ *   zone_small_print, zone_growth, zone_growth_at, small_print_gap_threshold, line_letter_gap,
+ *   char_gap_allowance, line_spacing_estimate
  *
  * page_pipeline.cpp holds the page and zone runs, line_images.cpp the line images, small_print.cpp
  * the zones read at twice their size and word_gaps.cpp the measures and words of a line.
@@ -198,10 +198,10 @@ int line_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
  * (0: none) and its white runs between ink: `gaps` of them, `narrow` of one or two pixels. */
 int zone_small_print(int core, int64_t gaps, int64_t narrow);
 /* A zone's ink and white runs across its rows, counted apart on even ([0]) and odd ([1]) page
- * rows: `runs` ink runs under 12 pixels, `ones` of them of one pixel, `gaps` white runs between
- * ink, `narrow` of them of one or two pixels. */
+ * rows: `runs` ink runs under 12 pixels, `ones` of them of one pixel and `twos` of two, `gaps`
+ * white runs between ink, `narrow` of them of one or two pixels. */
 typedef struct ZoneRunCounts {
-  int64_t runs[2], ones[2], gaps[2], narrow[2];
+  int64_t runs[2], ones[2], gaps[2], narrow[2], twos[2];
 } ZoneRunCounts;
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */
@@ -218,6 +218,8 @@ int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
  * median core band and its runs. The same counts with their even and odd rows exchanged give the
  * same growth, so a zone's choice does not hang on which row its box starts. */
 int zone_growth(int small_print, int core, const ZoneRunCounts *counts);
+/* zone_growth for a page of `resolution` dpi (zone_growth takes 200 dpi or more). */
+int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCounts *counts);
 /* The cuts (line_scale2x_smooth_cut) of the smooth doublings from which a small-print zone grown
  * as `growth` reads again, one after the other, the words that no earlier image of a line reads
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a

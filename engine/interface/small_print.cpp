@@ -3,7 +3,7 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, zone_broken_print, small_print_smooth_cuts,
+ *   zone_growth, zone_growth_at, zone_broken_print, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -32,12 +32,14 @@
  *     dotted leaders, tight setting), which growing would join. A set of rows with fewer than 96
  *     ink runs (a short line) is not judged alone; the zone's rows are taken together. Other small
  *     print with rough edges (at least 48 in 1,024 of the ink runs of one pixel on either set of
- *     rows, as in note 12, and 72 on all its rows) loses its counters when grown that much; it is
+ *     rows, as in note 12, and 66 on all its rows; 72 below 200 dpi) loses its counters when grown that much; it is
  *     grown on one side only, by one pixel rightwards and downwards after doubling, which makes its
  *     strokes half a pixel of the page heavier. Clean small print (a page printed at 150 dpi) is
  *     read as doubled, and so is small print thresholded from a clean grey page: its edges are
- *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 80 or
- *     more), its hairlines are already lost, and it reads worse grown any way (2 to 6 points of
+ *     smooth (30 to 65 in 1,024 of its ink runs of one pixel, where a scanner's noise leaves 66 or
+ *     more: a light serif face at 200 dpi with one pixel in 500 flipped has 67 to 76, and read as
+ *     smooth print its m came out "l11", German words 83 of 110 right, grown 108), its hairlines
+ *     are already lost, and it reads worse grown any way (2 to 6 points of
  *     characters on such pages). Yet an o of it is two arcs and an n two stems, which one growth
  *     joins in one word and another in the next: a word of such print (24 in 1,024 of its ink runs
  *     or more of one pixel, below rough print) that the dictionary does not hold is read a second
@@ -122,6 +124,15 @@
  *     tenth more reading time; reading wider words too mends 0.05 more at half again the time of
  *     light pages; closing before growth, closing every short run, or only the top row of each
  *     gap mends fewer.
+ *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
+ *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
+ *     break where they leave a stem, so that the pieces of a letter read as letters of their own
+ *     ("m" as "Tll", Cyrillic "м" as "кт"). At least 150 in 1,024 of its ink runs are of two
+ *     pixels, where print of ordinary weight has 50 to 110; such a zone is grown by a pixel each
+ *     way, which joins the pieces again. On pages of such a face (one pixel in 500 flipped)
+ *     characters rose from 81.4 to 97.8 % in Polish, 81.9 to 95.8 % in Russian, 96.3 to 99.9 % in
+ *     French and 96.5 to 98.7 % in German; the same pages in a face of ordinary weight, and the
+ *     scan and degraded sets, read as before.
  * 18. Broken print. Print thresholded hard at a low resolution (a 150-dpi page of thin serif print
  *     stored black and white, which the program enlarges to 300 dpi) has lost its hairlines
  *     outright: an e reads as a c and a comma, an h as an l and a quote mark, and the pieces of
@@ -212,9 +223,21 @@ constexpr int kLightOnes = 24;
 
 constexpr int kLightNarrowGaps = 24;
 
+// Thin print at its own size (note 12): at least kThinStems in 1,024 of its ink runs are of two
+// pixels, over at least kThinStemRunsLeast runs.
+constexpr int kThinStems = 150;
+
+constexpr int kThinStemRunsLeast = 64;
+
 // Small print has rough edges (note 9) from kSmallRoughOnes in 1,024 of its ink runs of one pixel,
 // counted on all its rows.
-constexpr int kSmallRoughOnes = 72;
+constexpr int kSmallRoughOnes = 66;
+
+// Below 200 dpi (print the program enlarges before it reads it; read at its own size, small print
+// there is smoother) the floor of rough small print stays kSmallRoughOnesLow.
+constexpr int kSmallRoughOnesLow = 72;
+
+constexpr int kRoughFloorResolution = 200;
 
 // Small print of thin strokes (note 9): at least kThinOnes in 1,024 of its ink runs on even or on
 // odd rows are of one pixel, and at most kThinNarrowGaps in 1,024 of its white runs between ink
@@ -503,6 +526,7 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
       if ((x & 7) == 0 && x + 8 <= right && row[x >> 3] == 0) {
         if (black > 0 && black < 12) ++m->runs[k];
         if (black == 1) ++m->ones[k];
+        if (black == 2) ++m->twos[k];
         black = 0;
         if (white >= 0) white += 8;
         x += 7;
@@ -519,6 +543,7 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
       } else {
         if (black > 0 && black < 12) ++m->runs[k];
         if (black == 1) ++m->ones[k];
+        if (black == 2) ++m->twos[k];
         black = 0;
         if (white >= 0) ++white;
       }
@@ -528,6 +553,10 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
 }
 
 int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
+  return zone_growth_at(small_print, core, kRoughFloorResolution, m);
+}
+
+int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCounts *m) {
   if (m == nullptr) return ZONE_GROW_NONE;
   const int64_t runs = m->runs[0] + m->runs[1], ones = m->ones[0] + m->ones[1];
   const int64_t gaps = m->gaps[0] + m->gaps[1], narrow = m->narrow[0] + m->narrow[1];
@@ -540,7 +569,10 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     if (!rough) {
       const bool light = gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
                          1024 * ones < kRoughOnes[0] * runs;
-      return light ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_NONE;
+      if (light) return ZONE_GROW_RIGHT_UP_DOWN;
+      // Thin print at its own size: stems of two pixels, hairlines broken.
+      const bool thin = runs >= kThinStemRunsLeast && 1024 * (m->twos[0] + m->twos[1]) >= kThinStems * runs;
+      return thin ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
     }
     if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
@@ -555,7 +587,8 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *m) {
     return core <= kSmallPrintSureCore ? ZONE_GROW_LIGHT_SMALL : ZONE_GROW_EACH_WAY;
   // Small print with rough edges, however close its letters stand; measured on all its rows, as
   // a scanner's noise pits both sets alike.
-  if (either < kRoughOnes[0] || 1024 * ones < kSmallRoughOnes * runs)
+  const int rough_floor = resolution < kRoughFloorResolution ? kSmallRoughOnesLow : kSmallRoughOnes;
+  if (either < kRoughOnes[0] || 1024 * ones < rough_floor * runs)
     return 1024 * ones >= kLightOnes * runs ? ZONE_GROW_SMOOTH_THIN : ZONE_GROW_NONE;
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;

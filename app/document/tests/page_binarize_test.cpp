@@ -1278,6 +1278,51 @@ TEST_F(PageHairlinePrint, HairlinePrintIsGivenWeightAndItsColumnsAreRead) {
   }
 }
 
+// Lone specks (salt noise of single pixels in the margin) are no hairline print: lines of a TeX
+// face at 10 points drawn for 200 dpi keep their bits however many specks lie beside them, and
+// hairline print (drawn for 150 dpi, tagged 200) is given weight while its specks stay single
+// pixels, which recognition drops, where grown they were dashes read as hyphens and accents.
+TEST_F(PageBinarizeTest, LoneSpecksNeitherMakeHairlinePrintNorGrow) {
+  const char *lines[] = {"An issue of LaTeX News will accompany every", "release of LaTeX. It will tell you about",
+                         "important events, such as major bug fixes,", "newly available packages, or any other news.",
+                         "The most important news is the release of", "the new version of the software, which has",
+                         "better support for fonts, and it will be", "maintained by the project team for years."};
+  const struct {
+    const char *what;
+    int drawn;
+    bool hairline;
+  } cases[] = {{"print drawn for 200 dpi", 200, false}, {"hairline print drawn for 150 dpi", 150, true}};
+  for (const auto &c : cases) {
+    quillora_test::BilevelImage ink;
+    int margin = 0;
+    ASSERT_TRUE(page_of_lines(lines, 8, c.drawn, &ink, &margin)) << c.what << ": no Latin Modern face";
+    const int width = ink.width(), height = ink.height();
+    // Specks four pixels apart over the top margin: as many as the print's own ink runs.
+    std::vector<std::pair<int, int>> specks;
+    for (int y = 4; y + 4 < margin; y += 4)
+      for (int x = 4; x + 4 < width; x += 4) specks.emplace_back(x, y);
+    for (const auto &[x, y] : specks) ink.set(x, y);
+    ASSERT_GT(one_pixel_runs(ink), 320) << c.what << ": the specks do not pass for hairlines";
+
+    add_page();
+    ASSERT_TRUE(bitmap_of_ink(ink, width, height, 200, &page().bitmap));
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
+    int grown = 0, specks_grown = 0;
+    for (int y = 0; y < height; ++y) {
+      const unsigned char *row = raster_row(document_state().working_raster, y);
+      for (int x = 0; x < width; ++x) grown += ((row[x / 8] >> (7 - x % 8)) & 1) != static_cast<int>(ink.pixel(x, y));
+    }
+    for (const auto &[x, y] : specks)
+      specks_grown += (raster_row(document_state().working_raster, y)[(x + 1) / 8] >> (7 - (x + 1) % 8)) & 1;
+    EXPECT_EQ(specks_grown, 0) << c.what;
+    if (c.hairline) {
+      EXPECT_GT(grown, 1000) << c.what << ": its strokes were not given weight";
+    } else {
+      EXPECT_EQ(grown, 0) << c.what << ": print of ordinary strokes was changed";
+    }
+  }
+}
+
 // A page thresholded already and stored with more bits (thin serif print at 200 and 300 dpi,
 // every pixel pure black or white, as 8-bit grey or 24-bit colour) reaches the engine exactly as
 // the same page stored as a 1-bit file does; smoothed and converted as grey, its strokes of one

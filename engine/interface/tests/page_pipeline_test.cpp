@@ -873,6 +873,9 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
       {"clean small print scanned from grey", 1, 18, 16, 16, 115, ZONE_GROW_NONE},
       {"small print rougher on one set", 1, 14, 40, 110, 187, ZONE_GROW_RIGHT_DOWN},
       {"small print with rough edges at the edge of close", 1, 14, 72, 72, 81, ZONE_GROW_RIGHT_DOWN},
+      {"light face at 200 dpi with salt noise", 1, 16, 70, 70, 60, ZONE_GROW_RIGHT_UP_DOWN},
+      {"salt noise at the edge of rough", 1, 16, 66, 66, 60, ZONE_GROW_RIGHT_UP_DOWN},
+      {"smooth small print at the edge of rough", 1, 16, 65, 65, 60, ZONE_GROW_SMOOTH_THIN},
       {"light 10 points at 200 dpi, doubled", 1, 16, 116, 116, 71, ZONE_GROW_RIGHT_UP_DOWN},
       {"light small print with rough edges, letters apart", 1, 14, 90, 90, 30, ZONE_GROW_LIGHT_SMALL_UP},
       {"at the edge of apart", 1, 14, 90, 90, 53, ZONE_GROW_LIGHT_SMALL_UP},
@@ -898,6 +901,38 @@ TEST(SmallPrintTest, RunsAndCoreBandChooseTheGrowth) {
   line = run_counts(170, 0, 100, 128);
   EXPECT_EQ(zone_growth(1, 10, &line), ZONE_GROW_LIGHT_SMALL);
   EXPECT_EQ(zone_growth(1, 12, nullptr), ZONE_GROW_NONE);
+  // Below 200 dpi small print with 66 to 71 in 1,024 ink runs of one pixel is still smooth.
+  const ZoneRunCounts light = run_counts(70, 70, 60);
+  EXPECT_EQ(zone_growth_at(1, 16, 200, &light), ZONE_GROW_RIGHT_UP_DOWN);
+  EXPECT_EQ(zone_growth_at(1, 16, 150, &light), ZONE_GROW_SMOOTH_THIN);
+}
+
+// Thin print at its own size (a face of thin stems and hairlines at 300 dpi: stems of two pixels,
+// hairlines broken into pieces that read as letters of their own, "m" as "Tll") is grown each way,
+// which joins the pieces again; print whose ink runs of two pixels are fewer is read as it is,
+// and rough or light print keeps its own growth whatever its stems.
+TEST(SmallPrintTest, ThinStemsAtTheirOwnSizeAreGrownEachWay) {
+  struct Case {
+    const char *what;
+    int small, core, ones, twos, narrow;
+    int64_t runs;
+    int growth;
+  };
+  const Case cases[] = {
+      {"thin face at 300 dpi, letters close", 0, 22, 42, 200, 51, 1024, ZONE_GROW_EACH_WAY},
+      {"thin face at the edge of thin", 0, 22, 42, 150, 51, 1024, ZONE_GROW_EACH_WAY},
+      {"ordinary print at 300 dpi", 0, 22, 42, 110, 51, 1024, ZONE_GROW_NONE},
+      {"thin stems, too few runs to judge", 0, 22, 42, 200, 51, 31, ZONE_GROW_NONE},
+      {"thin stems with rough edges", 0, 22, 60, 200, 30, 1024, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print of thin stems", 0, 18, 36, 200, 8, 1024, ZONE_GROW_RIGHT_UP_DOWN},
+      {"small print of thin stems keeps its own rule", 1, 14, 52, 200, 140, 1024, ZONE_GROW_SMOOTH_THIN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZoneRunCounts m = run_counts(c.ones, c.ones, c.narrow, c.runs);
+    m.twos[0] = m.twos[1] = c.twos * c.runs / 1024;
+    EXPECT_EQ(zone_growth(c.small, c.core, &m), c.growth);
+  }
 }
 
 // Print thresholded hard at a low resolution and enlarged has lost its hairlines: near the
@@ -1024,6 +1059,17 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   EXPECT_EQ(one.ones[0], 0);
   EXPECT_EQ(one.gaps[0], 1);
   EXPECT_EQ(one.narrow[0], 0);
+  // Runs of two pixels are counted apart, whether white pixels or a whole white byte end them.
+  Bitmap pairs(128, 2);
+  pairs.fill(4, 0, 6, 1);
+  pairs.fill(14, 0, 16, 1);
+  pairs.fill(30, 0, 32, 1);
+  pairs.fill(40, 0, 43, 1);
+  ImageRecord pairs_rec{pairs.bytes.data(), 2, 128, uint16_t(pairs.stride), 300, 0};
+  ASSERT_EQ(zone_run_counts(&pairs_rec, t.zone(row), 0, &one), 0);
+  EXPECT_EQ(one.runs[0], 4);
+  EXPECT_EQ(one.twos[0], 3);
+  EXPECT_EQ(one.ones[0] + one.twos[1], 0);
   EXPECT_EQ(zone_run_counts(&rec, nullptr, 0, &one), -1);
 }
 
