@@ -128,8 +128,11 @@
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own
  *     ("m" as "Tll", Cyrillic "м" as "кт"). At least 150 in 1,024 of its ink runs are of two
- *     pixels, where print of ordinary weight has 50 to 110; such a zone is grown by a pixel each
- *     way, which joins the pieces again. On pages of such a face (one pixel in 500 flipped)
+ *     pixels, where print of ordinary weight has 50 to 110, and at least 24 in 1,024 are of one
+ *     pixel (its hairlines); such a zone is grown by a pixel each way, which joins the pieces
+ *     again. A plain face at 200 dpi, or a light one at 300, has as many runs of two pixels in its
+ *     stems but no hairlines of one (4 to 12 in 1,024): growing it each way joined its figures
+ *     ("1,200" read "uoo", "12" "U"). On pages of such a face (one pixel in 500 flipped)
  *     characters rose from 81.4 to 97.8 % in Polish, 81.9 to 95.8 % in Russian, 96.3 to 99.9 % in
  *     French and 96.5 to 98.7 % in German; the same pages in a face of ordinary weight, and the
  *     scan and degraded sets, read as before.
@@ -570,8 +573,9 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
       const bool light = gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
                          1024 * ones < kRoughOnes[0] * runs;
       if (light) return ZONE_GROW_RIGHT_UP_DOWN;
-      // Thin print at its own size: stems of two pixels, hairlines broken.
-      const bool thin = runs >= kThinStemRunsLeast && 1024 * (m->twos[0] + m->twos[1]) >= kThinStems * runs;
+      // Thin print at its own size: stems of two pixels, hairlines of one, broken.
+      const bool thin = runs >= kThinStemRunsLeast && 1024 * (m->twos[0] + m->twos[1]) >= kThinStems * runs &&
+                        1024 * ones >= kLightOnes * runs;
       return thin ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
     }
     if (large) return ZONE_GROW_EACH_WAY;
