@@ -21,7 +21,9 @@
  *     than the zone (room for a wider face), but ends before the frame of a zone beside it
  *     that begins right of its print (frames are opaque: it would hide a picture or the other
  *     zone's text; a text zone's box may reach left of where its frame begins) and on the
- *     paper.
+ *     paper. Its lines' tab stops and leading tabs are measured from the frame's left, where
+ *     their paragraph begins: measured from the box, a table whose zone reached left of its
+ *     print was set that much further right, and its last column ran off the paper.
  *  4. Tables: a table zone with a grid (its column and row lines) is written as rows, one
  *     paragraph each, at the exact spacing of its row lines; each cell after a row's first
  *     starts with a tab at its column's left tab stop (the column lines' distance from the
@@ -47,6 +49,9 @@
 #include <cstring>
 
 #include "platform/fermata/rtf/rtf_writer_internal.h"
+
+static int frame_left(const RtfZone *z);
+static void part_place(const RtfZone *z, int *left, int *right, int *top, int *bottom, int *print_right);
 
 namespace {
 
@@ -198,10 +203,20 @@ int next_present(const int *counts, int a) {
   return kSizeSlots;
 }
 
+// Where the current line's paragraph begins on the page: its frame's left edge (notes 3 and 6),
+// or the zone's box where no frames are written.
+int paragraph_left(const LayoutRtfWriter *w, const RtfZone *z) {
+  if (has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) return rtf_box_left(z);
+  int left = frame_left(z), right = 0, top = 0, bottom = 0, print_right = 0;
+  part_place(z, &left, &right, &top, &bottom, &print_right);
+  return left;
+}
+
 // The tab stops of a line: its marks, with the leaders that come before each, then the rest of
-// its leaders.
+// its leaders. They are measured from where the paragraph begins: the frame's left (note 3), or
+// the zone's box where no frames are written.
 void put_line_tabs(LayoutRtfWriter *w, RtfZone *z, RtfLine *l) {
-  const int left = rtf_box_left(z);
+  const int left = paragraph_left(w, z);
   if ((l->flags & RTF_LINE_HAS_TABS) && l->tab_at != nullptr) {
     l->leaders_written = 0;
     for (int i = 0; i < l->length; ++i) {
@@ -217,7 +232,8 @@ void put_line_tabs(LayoutRtfWriter *w, RtfZone *z, RtfLine *l) {
       }
       rtf_put_tab_stop(w, to_twips(w, x), l->tab_kind[i] == 1, 0);
     }
-    if ((l->flags & RTF_LINE_FAR_START) && l->length > 0 && l->tab_at[0] &&
+    // A line starting where its frame starts needs no tab to get there.
+    if ((l->flags & RTF_LINE_FAR_START) && l->length > 0 && l->tab_at[0] && l->tab_x[0] > left &&
         !has(w, RTF_FLAG_PLAIN_FLOW)) {
       rtf_put(w, "\\tab ");
     }

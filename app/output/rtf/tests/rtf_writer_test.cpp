@@ -278,34 +278,42 @@ TEST_F(RtfWriter, LeaderDotsBecomeOneTabAgainstADottedStop) {
   EXPECT_EQ(count_of(g.text(), "......."), 3);
 }
 
+// The stops are measured from where the paragraph's frame begins, the print's left edge: a zone
+// whose box reaches left of its print (an engine zone as wide as the page) keeps the same stops,
+// and its rows start without a tab. Measured from the box, the table was set as much further
+// right as the box reached left, and its last column ran off the paper.
 TEST_F(RtfWriter, RightAlignedColumnsGetRightTabStops) {
-  FakePage p;
-  p.zone(0, 100, 3000, 500);
-  const char *rows[4][4] = {{"Apples", "1.5", "7", "22.25"},
-                            {"Pears", "22.75", "333", "1.5"},
-                            {"Figs", "333.25", "4444", "333.0"},
-                            {"Plums", "4444.0", "55555", "4444.75"}};
-  const int xs[] = {0, 900, 1400, 1900};
-  for (int r = 0; r < 4; ++r) {
-    p.begin_line(0, 100 + 60 * r);
-    p.text(rows[r][0]);
-    for (int c = 1; c < 4; ++c) {
-      int w = 0;
-      for (const char *s = rows[r][c]; *s; ++s) {
-        const uint16_t codes[] = {static_cast<uint16_t>(*s), 0};
-        w += char_width_estimate(codes);
+  for (const int indent : {0, 600}) {
+    SCOPED_TRACE(indent);
+    FakePage p;
+    p.zone(0, 100, 3000, 500);
+    const char *rows[4][4] = {{"Apples", "1.5", "7", "22.25"},
+                              {"Pears", "22.75", "333", "1.5"},
+                              {"Figs", "333.25", "4444", "333.0"},
+                              {"Plums", "4444.0", "55555", "4444.75"}};
+    const int xs[] = {0, 900, 1400, 1900};
+    for (int r = 0; r < 4; ++r) {
+      p.begin_line(indent, 100 + 60 * r);
+      p.text(rows[r][0]);
+      for (int c = 1; c < 4; ++c) {
+        int w = 0;
+        for (const char *s = rows[r][c]; *s; ++s) {
+          const uint16_t codes[] = {static_cast<uint16_t>(*s), 0};
+          w += char_width_estimate(codes);
+        }
+        p.gap(indent + xs[c] - w - p.x());
+        p.text(rows[r][c]);
       }
-      p.gap(xs[c] - w - p.x());
-      p.text(rows[r][c]);
+      p.end_line();
     }
-    p.end_line();
+    RtfFile f;
+    f.write(p);
+    const std::string rtf = f.text();
+    // Each line declares its three right tabs (at 900, 1400, 1900 pixels: 4320, 6720, 9120 twips).
+    EXPECT_EQ(count_of(rtf, "\\tqr\\tx4320 \\tqr\\tx6720 \\tqr\\tx9120 "), 4) << rtf;
+    EXPECT_NE(rtf.find("Apples\\tab 1.5\\tab 7\\tab 22.25"), std::string::npos);
+    EXPECT_EQ(count_of(rtf, "\\tab Apples"), 0) << rtf;
   }
-  RtfFile f;
-  f.write(p);
-  const std::string rtf = f.text();
-  // Each line declares its three right tabs (at 900, 1400, 1900 pixels: 4320, 6720, 9120 twips).
-  EXPECT_EQ(count_of(rtf, "\\tqr\\tx4320 \\tqr\\tx6720 \\tqr\\tx9120 "), 4) << rtf;
-  EXPECT_NE(rtf.find("Apples\\tab 1.5\\tab 7\\tab 22.25"), std::string::npos);
 }
 
 // Six columns on three lines: five left tabs on each line.
