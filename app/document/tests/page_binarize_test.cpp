@@ -39,6 +39,14 @@
 
 namespace {
 
+// The converted page (the working raster) as an image the engine reads.
+quillora_test::BilevelImage working_page(int width, int height, int dpi) {
+  quillora_test::BilevelImage page(width, height, dpi);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  return page;
+}
+
 class PageBinarizeTest : public DocumentTest {
  protected:
   void SetUp() override {
@@ -631,9 +639,7 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
       if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
   EXPECT_GT(letters, ink_pixels * 95 / 100);
 
-  quillora_test::BilevelImage page(width, height, dpi);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  quillora_test::BilevelImage page = working_page(width, height, dpi);
   const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
   EXPECT_EQ(text.find('~'), std::string::npos) << text;
   for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
@@ -713,9 +719,7 @@ TEST_F(PageBinarizeTest, WornRuledTableReadsAsItsCells) {
     for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 30 : 235;
   set_grey_bitmap(grey, width, height, 8, dpi);
   ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
-  quillora_test::BilevelImage page(width, height, dpi);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  quillora_test::BilevelImage page = working_page(width, height, dpi);
   const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
   // Every word of the cells is read, and nothing else: no piece of a rule as a letter or a sign.
   std::multiset<std::string> want, got;
@@ -775,9 +779,7 @@ TEST_F(PageBinarizeTest, DarkEndsOfABlueRowAreNotPrint) {
       if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
   EXPECT_GT(letters, ink_pixels * 95 / 100);
 
-  quillora_test::BilevelImage page(width, height, dpi);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+  quillora_test::BilevelImage page = working_page(width, height, dpi);
   std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   EXPECT_EQ(text, "test row 7");
@@ -929,9 +931,7 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
     }
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
     ASSERT_EQ(raster_width(document_state().working_raster), width);
-    quillora_test::BilevelImage page(width, height, dpi);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(page.row(y), raster_row(document_state().working_raster, y), static_cast<size_t>(page.stride()));
+    quillora_test::BilevelImage page = working_page(width, height, dpi);
 
     // The outputs' pictures: the photograph a halftone of the page (its dark ground more ink than
     // its sky), every other pixel as recognition has it; a page without one keeps its rows.
