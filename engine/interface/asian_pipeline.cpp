@@ -288,7 +288,7 @@ int page_recognize_asian(AnalysisContext *context, const ImageRecord *page, cons
   *first_zone = -1;
   const MemCallbacks *ops = context->ops;
   PipelineRun run{context, page, cleaned, nullptr, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
-                  nullptr, -1, 0, 0, 0, 0};
+                  nullptr, -1, 0, 0, 0, 0, 0};
   auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
   const int begun = page_run_begin(&run, &first);

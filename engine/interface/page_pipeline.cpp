@@ -302,6 +302,7 @@ int zone_recognize(PipelineRun *run, int zone) {
   run->small_print = 0;
   run->rough_edges = ZONE_GROW_NONE;
   run->broken_print = 0;
+  run->light_print = 0;
   run->speckled = micr ? 0 : zone_speckled(page, rec<ZoneRecord>(run->zones, zone));
   if (!micr) {
     ZoneRunCounts m;
@@ -316,6 +317,7 @@ int zone_recognize(PipelineRun *run, int zone) {
     // Print that lost its hairlines, near the small-print sizes, takes the small-print search at its
     // own size (small_print.cpp note 18).
     if (run->small_print == 0 && run->rough_edges == ZONE_GROW_NONE) run->broken_print = zone_broken_print(core, &m);
+    run->light_print = zone_light_print(run->small_print, &m);
   }
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
@@ -532,7 +534,7 @@ int page_recognize(AnalysisContext *context, const GreyPage *grey, const ImageRe
     ~MemoScope() { classify_memo_end(); }
   } memo;
   PipelineRun run{context, page, cleaned, grey, zones, edges, cells, lines, members, nullptr, nullptr, 0, 0,
-                  nullptr, -1, 0, 0, 0, 0};
+                  nullptr, -1, 0, 0, 0, 0, 0};
   auto finish = [&](int answer) { return page_run_end(&run, answer, words, characters); };
   int16_t first = -1;
   const int begun = page_run_begin(&run, &first);

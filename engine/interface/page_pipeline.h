@@ -87,6 +87,9 @@ typedef struct PipelineRun {
   int speckled;                 /* 1 while the current zone is strewn with specks (note 17) */
   int broken_print;             /* 1 while the current zone's print has lost its hairlines and is
                                    read at its own size with the small-print search */
+  int light_print;              /* 1 while the current zone's print is light with clean edges,
+                                   read grown at its own size and its unread words again as they
+                                   stand (small_print.cpp note 12) */
 } PipelineRun;
 
 /* How a zone's line images are grown before they are read (zone_growth). */
@@ -209,6 +212,10 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_sp
 /* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
  * core band of its lines and its run counts (small_print.cpp note 18). */
 int zone_broken_print(int core, const ZoneRunCounts *counts);
+/* Whether a zone's print is light with clean edges (1 or 0): read at its own size (small_print
+ * 0), its hairlines lost without a scanner's pits and its letters far apart, from its run counts
+ * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
+int zone_light_print(int small_print, const ZoneRunCounts *counts);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */
 int image_ink_within(const ImageRecord *image, int x, int y, int reach);

@@ -3,7 +3,7 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, zone_growth_at, zone_broken_print, small_print_smooth_cuts,
+ *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -124,6 +124,18 @@
  *     tenth more reading time; reading wider words too mends 0.05 more at half again the time of
  *     light pages; closing before growth, closing every short run, or only the top row of each
  *     gap mends fewer.
+ *     The growth that closes an arch also closes what a light c keeps apart: the ball of a c
+ *     meets its bowl and reads as an e ("conventions" read "eemventiolls", "cases" "eases"), and
+ *     the head of a comma grown reads as a period. So the words of such a zone that neither the
+ *     grown nor the bridged image reads as dictionary words are read a third time, from the line
+ *     as it stands, on the later images' terms (zone_light_print). Rough print grown the same
+ *     way is not: read ungrown, its pitted edges made "road" "toad". On the light scans of the
+ *     300-dpi set words went from 80.83 to 81.99 % (505 word errors to 473: marks 71 to 59,
+ *     letters 371 to 353), the whole set 93.61 to 93.88 %, for about a sixth more reading time
+ *     of the light pages; the normal scans and the degraded and office sets read the same texts.
+ *     Read as it stands first, the line lost 9 points of words; as the third image a copy grown
+ *     up and down only read worse (78.4 %), one grown each way mended fewer (81.1 %), and a copy
+ *     bridged as it stands, read fourth, mended none more.
  *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own
@@ -338,6 +350,15 @@ int second_growth(int growth) {
   }
 }
 
+// Note 12: light print with clean edges, its letters far apart (its ink runs of one pixel fewer
+// than rough print's).
+bool light_apart(const ZoneRunCounts &m) {
+  const int64_t runs = m.runs[0] + m.runs[1], ones = m.ones[0] + m.ones[1];
+  const int64_t gaps = m.gaps[0] + m.gaps[1], narrow = m.narrow[0] + m.narrow[1];
+  return gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
+         1024 * ones < kRoughOnes[0] * runs;
+}
+
 // Note 12: the ink runs of one pixel on the zone's even or odd rows, whichever holds more of
 // them, in 1,024 of those rows' ink runs under 12 pixels.
 int64_t ones_either(const ZoneRunCounts &m) {
@@ -382,10 +403,13 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
       }
       std::memset(bridged, 0, sizeof(uint32_t) * n);
       line_bridge_gaps(thick, im.height, im.words, kBridgedGap, bridged);
-      RecognitionParams *const other_params[1] = {params};
-      const uint32_t *const other_bits[1] = {bridged};
-      r = recognise_line_two(ops, char_result_add, run->characters, params, thick, other_params, other_bits, 1,
-                             kBridgedWidest, im.height, im.words, im.x_offset, im.width);
+      // Light print reads the words that neither image makes dictionary words once more from
+      // the line as it stands, whose c and comma keep their shapes (note 12).
+      RecognitionParams *const other_params[2] = {params, params};
+      const uint32_t *const other_bits[2] = {bridged, words};
+      r = recognise_line_two(ops, char_result_add, run->characters, params, thick, other_params, other_bits,
+                             run->light_print != 0 ? 2 : 1, kBridgedWidest, im.height, im.words, im.x_offset,
+                             im.width);
       handle_free(ops, bridged);
     } else {
       r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
@@ -484,6 +508,10 @@ int zone_broken_print(int core, const ZoneRunCounts *m) {
   return 1024 * narrow < kBrokenNarrowGaps * gaps && 1024 * ones >= kBrokenOnes * runs ? 1 : 0;
 }
 
+int zone_light_print(int small_print, const ZoneRunCounts *m) {
+  return small_print == 0 && m != nullptr && light_apart(*m) ? 1 : 0;
+}
+
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {
   const int columns = std::min<int>(image->width, 8 * image->stride);
   for (int v = std::max(0, y - reach); v <= std::min<int>(image->height - 1, y + reach); ++v) {
@@ -570,9 +598,7 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
     const bool rough = gaps >= 64 && 1024 * narrow <= apart * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
                        1024 * ones <= kRoughOnes[1] * runs;
     if (!rough) {
-      const bool light = gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
-                         1024 * ones < kRoughOnes[0] * runs;
-      if (light) return ZONE_GROW_RIGHT_UP_DOWN;
+      if (light_apart(*m)) return ZONE_GROW_RIGHT_UP_DOWN;
       // Thin print at its own size: stems of two pixels, hairlines of one, broken.
       const bool thin = runs >= kThinStemRunsLeast && 1024 * (m->twos[0] + m->twos[1]) >= kThinStems * runs &&
                         1024 * ones >= kLightOnes * runs;

@@ -45,7 +45,7 @@ struct PipelineRig {
     cleaned_rec = page_rec;
     cleaned_rec.rows = cleaned.bytes.data();
     run = PipelineRun{&context, &page_rec, &cleaned_rec, nullptr, t.zones, t.edges, t.cells, t.lines,
-                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0, 0, 0};
+                      t.members, t.words, t.chars, 0, 0, nullptr, -1, 0, 0, 0, 0, 0};
   }
 
   // The characters of a line as the recogniser leaves them: chained from the line's first member.
@@ -977,6 +977,38 @@ TEST(SmallPrintTest, BrokenPrintIsToldByItsRunsNearTheSmallSizes) {
   few.gaps[1] = 257;
   EXPECT_EQ(zone_broken_print(18, &few), 1);
   EXPECT_EQ(zone_broken_print(18, nullptr), 0);
+}
+
+// Light print with clean edges (a light scan of a thin serif face: hairlines lost, few pits,
+// letters far apart) is grown rightwards, up and down, and its words no growth reads are read
+// again as they stand. Rough print that the same growth serves (pitted edges from 48 in 1,024
+// of its ink runs of one pixel) is not light, nor is clean or close-set print, nor small print,
+// which is read doubled.
+TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
+  struct Case {
+    const char *what;
+    int small, core, even, odd, narrow;
+    int light, growth;
+  };
+  const Case cases[] = {
+      {"light 10 points at 300 dpi, hairlines lost", 0, 18, 36, 36, 8, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print at the edge of clean", 0, 20, 24, 24, 10, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print at the edge of apart", 0, 20, 30, 30, 24, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print on one set of rows", 0, 22, 40, 20, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"just short of rough edges", 0, 20, 47, 47, 10, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"rough edges, grown alike", 0, 20, 48, 48, 10, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"rough print, core 19", 0, 19, 100, 100, 30, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"clean print just short of light", 0, 20, 23, 23, 10, 0, ZONE_GROW_NONE},
+      {"light print whose letters stand closer", 0, 22, 33, 33, 25, 0, ZONE_GROW_NONE},
+      {"light small print, read doubled", 1, 16, 36, 36, 8, 0, ZONE_GROW_SMOOTH_THIN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZoneRunCounts m = run_counts(c.even, c.odd, c.narrow);
+    EXPECT_EQ(zone_light_print(c.small, &m), c.light);
+    EXPECT_EQ(zone_growth(c.small, c.core, &m), c.growth);
+  }
+  EXPECT_EQ(zone_light_print(0, nullptr), 0);
 }
 
 // Small print's words that no growth reads as dictionary words are read again from the line
