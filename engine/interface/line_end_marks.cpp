@@ -59,10 +59,11 @@
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
  *     letter's ink, the arm of a "y" or "w" cut off ("every'"): it leaves the stream. So does a
- *     quote ending a word after a letter whose box it starts inside, its top no more than an
- *     eighth of the band above the band's top, ending a quarter of the band above the baseline or
- *     higher: the right end of the letter cut off ("advise'", the e's bowl ending in the band's
- *     middle). So does a "'", "`" or "," between two letters of a word that starts a quarter of
+ *     quote ending a word after a letter whose box it starts inside or at its right edge, its top
+ *     no more than an eighth of the band above the band's top, ending a quarter of the band above
+ *     the baseline or higher: the right end of the letter cut off ("advise'", the e's bowl ending
+ *     in the band's middle; "clearly'", the arm of a light y broken off below the band's top,
+ *     too long to stand high, starting on the column where the y's box ends). So does a "'", "`" or "," between two letters of a word that starts a quarter of
  *     the band below its top and ends an eighth of it above the baseline ("adult's" from 1 by 4
  *     pixels), or a "," so placed that reaches the baseline but not below it and is a fifth of the
  *     band tall at most ("t,hrough" from 2 by 3 pixels in a band of 10): an apostrophe starts
@@ -371,13 +372,14 @@ bool letter_read_as_mark(const EndLine &ln, const EndMark &e, int *changed) {
   return true;
 }
 
-// Note 10: the right end of a letter's own ink cut off and read as a quote ("advise'"): it starts
-// at the band's top inside the letter's box, where a quote after a letter stands above the band.
+// Note 10: the right end of a letter's own ink cut off and read as a quote ("advise'",
+// "clearly'"): it starts at the band's top inside the letter's box or at its right edge, where a
+// quote after a letter stands above the band.
 // It leaves the stream; answers true when it does.
 bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
   const int top = ln.band.top, base = ln.band.base, x = ln.band.x;
   if (!e.word_end || !e.after_letter() || !(e.m == '\'' || e.m == '`' || e.m == 0x2019) ||
-      8 * (top - e.stop->top) > x || e.stop->left >= e.letter->right || 4 * (base - e.stop->bottom) < x)
+      8 * (top - e.stop->top) > x || e.stop->left > e.letter->right || 4 * (base - e.stop->bottom) < x)
     return false;
   ln.gone[ln.line[e.k]] = true;
   return true;
