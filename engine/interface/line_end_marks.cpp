@@ -4,8 +4,8 @@
  *
  *   line_word_end_marks, in named steps: speck_before_word and tiny_mark, then for each mark
  *   (end_mark) quote_over_stop, speck_between_letters, apostrophe_read_as_stroke,
- *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter, mark_lost_or_shallow, letter_read_as_mark,
- *   letter_end_read_as_quote, closing_quote
+ *   stroke_cut_with_stop, speck_ending_word, tiny_speck_ending_word, mark_read_as_letter, mark_lost_or_shallow,
+ *   tailless_comma, letter_read_as_mark, letter_end_read_as_quote, closing_quote
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -84,6 +84,15 @@
  *     read as one character may come out as the letters alone ("t;" as "t"): a word's last
  *     character read as letters standing on the baseline, whose box hangs as a comma's does and
  *     whose first reading is those letters and "," or ";", takes that reading.
+ *     Light print whose hairlines the scan lost (its characters marked CHAR_FLAG_LIGHT, small_print.cpp
+ *     note 12) loses a comma's tail too, and the head left is a full stop's dot ("Wesley, 2nd ed,
+ *     1994" read "Wesley. 2nd ed. 1994"). There a "." ending a word after a letter, before a word
+ *     that starts with a small letter (on its line, or the next line's first after a plain line
+ *     end), is a comma, unless its word holds another full stop ("e.g."): running text seldom
+ *     starts a sentence small, while a comma stands before a small letter about thirty times as
+ *     often as a full stop does on the scan set's pages (the full stops being abbreviations,
+ *     "etc." among them). On the light scans words went from 82.11 to 82.52 %, 11 words mended
+ *     and "etc." lost once; other print keeps its stops as read.
  */
 #include "engine/interface/line_marks.h"
 
@@ -159,6 +168,7 @@ struct EndLine {
   void *context;
   const Band &band;
   const std::optional<StopSize> &stops;
+  const CharResult *follows;  // the next line's first character after a plain line end, or null
 
   CharResult *char_of(size_t i) const { return stream_char(chars, stream, i); }
   // The character number of the line's entry k, as the reader of alternatives takes it.
@@ -385,6 +395,24 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
   return true;
 }
 
+// Note 10: a full stop of light print ending a word after a letter, before a word of its line
+// that starts with a small letter, is a comma whose tail the scan lost; a word holding another
+// full stop ("e.g.") keeps it. Answers true when it reads the mark so.
+bool tailless_comma(const EndLine &ln, const EndMark &e) {
+  if (e.m != '.' || !e.word_end || !e.after_letter() || (e.stop->flags & CHAR_FLAG_LIGHT) == 0) return false;
+  const CharResult *next = e.k + 2 < ln.line.size() ? ln.char_of(ln.line[e.k + 2])
+                           : e.k + 1 == ln.line.size() ? ln.follows
+                                                       : nullptr;
+  if (next == nullptr || next->text[0] < 'a' || next->text[0] > 'z') return false;
+  for (size_t i = e.k; i-- > 0 && !stream_space(ln.stream[ln.line[i]]);) {
+    const CharResult *c = ln.char_of(ln.line[i]);
+    for (int t = 0; c != nullptr && t < CHAR_TEXT_SLOTS && c->text[t] != 0; ++t)
+      if (c->text[t] == '.') return false;
+  }
+  set_text(e.stop, u",");
+  return true;
+}
+
 // Note 9: a character read as a hyphen that is wider than tall is a bar, no quote: a line-end
 // hyphen in a face that sets it high reaches the band's top ("de-" lost its hyphen).
 bool hyphen_bar(const CharResult *c) {
@@ -441,8 +469,7 @@ int word_ends(const EndLine &ln) {
     const EndMark e = end_mark(ln, k);
     if (quote_over_stop(ln, e, &k) || speck_between_letters(ln, e) || apostrophe_read_as_stroke(ln, e) ||
         stroke_cut_with_stop(ln, e) || speck_ending_word(ln, e) || tiny_speck_ending_word(ln, e) ||
-        mark_read_as_letter(ln, e) ||
-        mark_lost_or_shallow(ln, e)) {
+        mark_read_as_letter(ln, e) || mark_lost_or_shallow(ln, e) || tailless_comma(ln, e)) {
       ++changed;
       continue;
     }
@@ -466,9 +493,17 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
   int changed = 0;
   // Note 10: the page's full stops ending a word after a letter, on the baseline.
   const std::optional<StopSize> stops = page_stop_size(stream, *count, char_of);
-  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
+  std::vector<std::vector<size_t>> lines;
+  walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) { lines.push_back(line); });
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<size_t> &line = lines[i];
+    // Note 10: a line that ends plainly runs on into the next one.
+    const CharResult *follows = nullptr;
+    if (!line.empty() && i + 1 < lines.size() && !lines[i + 1].empty() && line.back() + 1 < *count &&
+        stream[line.back() + 1] == 0x8100)
+      follows = char_of(lines[i + 1].front());
     Band band;
-    if (!small_band(line, char_of, &band)) return;
+    if (!small_band(line, char_of, &band)) continue;
     if (stops)
       for (size_t k = 0; k + 1 < line.size(); ++k)
         if (speck_before_word(stream, line, k, band, *stops, char_of) ||
@@ -478,8 +513,8 @@ extern "C" int line_word_end_marks(RecordPool *chars, uint16_t *stream, size_t *
           gone[line[k]] = true;
           ++changed;
         }
-    changed += word_ends(EndLine{chars, stream, line, gone, alternative, context, band, stops});
-  });
+    changed += word_ends(EndLine{chars, stream, line, gone, alternative, context, band, stops, follows});
+  }
   *count = drop_gone(stream, *count, gone);
   return changed;
 }

@@ -135,7 +135,9 @@
  *     of the light pages; the normal scans and the degraded and office sets read the same texts.
  *     Read as it stands first, the line lost 9 points of words; as the third image a copy grown
  *     up and down only read worse (78.4 %), one grown each way mended fewer (81.1 %), and a copy
- *     bridged as it stands, read fourth, mended none more.
+ *     bridged as it stands, read fourth, mended none more. The characters of such a zone are
+ *     marked light (CHAR_FLAG_LIGHT) for the line passes, which read a full stop there before a
+ *     small letter as a comma that lost its tail (line_end_marks.cpp note 10).
  *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own

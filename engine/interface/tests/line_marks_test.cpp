@@ -586,6 +586,7 @@ struct InkLine {
     for (size_t i = 0; i < count; ++i) {
       if (stream[i] == 0x81FE) got += u' ';
       else if (stream[i] == 0x8100) got += u'/';
+      else if (stream[i] == 0x8101) got += u'|';
       else
         for (int k = 0; k < CHAR_TEXT_SLOTS && t.chr(stream[i])->text[k] != 0; ++k) got += char16_t(t.chr(stream[i])->text[k]);
     }
@@ -593,12 +594,18 @@ struct InkLine {
   }
 };
 
-std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered, int step = 10) {
+// "we were poor", the marks after it.
+std::vector<Ink> poor_line(const std::vector<Ink> &marks) {
   std::vector<Ink> line = {{u"w", 0, 10, 14, 30},  {u"e", 15, 10, 25, 30},  {u"", 0, 0, 0, 0},
                            {u"w", 35, 10, 49, 30}, {u"e", 50, 10, 60, 30},  {u"r", 61, 10, 69, 30},
                            {u"e", 70, 10, 80, 30}, {u"", 0, 0, 0, 0},       {u"p", 90, 10, 101, 38},
                            {u"o", 102, 10, 113, 30}, {u"o", 114, 10, 125, 30}, {u"r", 126, 10, 134, 30}};
   line.insert(line.end(), marks.begin(), marks.end());
+  return line;
+}
+
+std::u16string after_marks(const std::vector<Ink> &marks, const std::u16string &offered, int step = 10) {
+  const std::vector<Ink> line = poor_line(marks);
   InkLine l(line);
   Offered o{offered, step};
   size_t count = l.stream.size();
@@ -717,6 +724,55 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
   uint16_t stream[] = {0};
   size_t count = 1;
   EXPECT_EQ(line_word_end_marks(nullptr, stream, &count, offered_alternative, nullptr), -1);
+}
+
+// Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
+// starts with a small letter, on its line or on the next after a plain line end, such a stop is a
+// comma. A stop of other print, one before a capital, one in a word holding another stop
+// ("e.g.") and one ending a table cell's line keep their readings.
+TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> marks, next_line;
+    bool light;
+    uint16_t end;
+    std::u16string expected;
+  };
+  const Ink stop{u".", 135, 26, 139, 30}, space{u"", 0, 0, 0, 0}, small{u"s", 150, 10, 159, 30};
+  const std::vector<Ink> so = {{u"s", 0, 50, 9, 70}, {u"o", 11, 50, 21, 70}};
+  const std::vector<Ink> So = {{u"S", 0, 40, 10, 70}, {u"o", 11, 50, 21, 70}};
+  const Case cases[] = {
+      {"a stop before a small letter", {stop, space, small}, {}, true, 0x8100, u"we were poor, s/"},
+      {"the same in print of ordinary weight", {stop, space, small}, {}, false, 0x8100, u"we were poor. s/"},
+      {"a stop before a capital", {stop, space, {u"S", 150, 0, 160, 30}}, {}, true, 0x8100, u"we were poor. S/"},
+      {"a word holding another stop",
+       {{u".", 135, 26, 139, 30}, {u"g", 141, 10, 150, 38}, {u".", 152, 26, 156, 30}, space,
+        {u"s", 165, 10, 174, 30}},
+       {}, true, 0x8100, u"we were poor.g. s/"},
+      {"a stop ending a line before a small letter", {stop}, so, true, 0x8100, u"we were poor,/so/"},
+      {"a stop ending a line before a capital", {stop}, So, true, 0x8100, u"we were poor./So/"},
+      {"a stop ending a table cell's line", {stop}, so, true, 0x8101, u"we were poor.|so/"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkLine l(poor_line(c.marks));
+    if (!c.next_line.empty()) {
+      l.stream.back() = c.end;
+      for (const Ink &k : c.next_line) {
+        ASSERT_EQ(char_result_add(l.t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
+        const int n = pool_last(l.t.chars);
+        std::copy(k.text.begin(), k.text.end(), l.t.chr(n)->text);
+        l.stream.push_back(static_cast<uint16_t>(n));
+      }
+      l.stream.push_back(0x8100);
+    }
+    if (c.light)
+      for (int n = pool_first(l.t.chars); n != -1; n = pool_next(l.t.chars, n)) l.t.chr(n)->flags |= CHAR_FLAG_LIGHT;
+    Offered o{u"", 10};
+    size_t count = l.stream.size();
+    EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+    EXPECT_EQ(l.text(count), c.expected);
+  }
 }
 
 // A comma or full stop read alone as a letter or figure lies low in the band, where no letter or
