@@ -569,6 +569,11 @@ struct InkLine {
   PageTables t;
   std::vector<uint16_t> stream;
   explicit InkLine(const std::vector<Ink> &line) {
+    add(line);
+    stream.push_back(0x8100);
+  }
+  // Appends characters and spaces to the stream (without a line end).
+  void add(const std::vector<Ink> &line) {
     for (const Ink &k : line) {
       if (k.text.empty()) {
         stream.push_back(0x81FE);
@@ -579,7 +584,6 @@ struct InkLine {
       std::copy(k.text.begin(), k.text.end(), t.chr(n)->text);
       stream.push_back(static_cast<uint16_t>(n));
     }
-    stream.push_back(0x8100);
   }
   std::u16string text(size_t count) {
     std::u16string got;
@@ -758,12 +762,7 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
     InkLine l(poor_line(c.marks));
     if (!c.next_line.empty()) {
       l.stream.back() = c.end;
-      for (const Ink &k : c.next_line) {
-        ASSERT_EQ(char_result_add(l.t.chars, k.left, k.top, k.right, k.bottom, -1, 0, 0), 0);
-        const int n = pool_last(l.t.chars);
-        std::copy(k.text.begin(), k.text.end(), l.t.chr(n)->text);
-        l.stream.push_back(static_cast<uint16_t>(n));
-      }
+      l.add(c.next_line);
       l.stream.push_back(0x8100);
     }
     if (c.light)
