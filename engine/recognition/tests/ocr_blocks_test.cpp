@@ -58,11 +58,12 @@ TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, 299))[0], 299 & 0xFF);
   // Fitted: no room behind the last record, the records kept, and growing works again.
+  const std::vector<uint8_t> records(a->data, a->data + 300 * 12);
   a = varray_fit(a);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->capacity, 300);
   EXPECT_EQ(varray_add(a), -1);
-  for (int i = 0; i < 300; ++i) EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, i))[0], i & 0xFF);
+  EXPECT_EQ(std::vector<uint8_t>(a->data, a->data + 300 * 12), records);
   a = varray_grow(a);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(varray_add(a), 300);
