@@ -2,7 +2,7 @@
  * ocr_blocks.cpp: handle blocks, record arrays and 16-bit code strings.
  *
  *   hblock_alloc, hblock_realloc, hblock_free, hblock_handle, hblock_relock, hblock_unlock
- *   varray_create, varray_add, varray_grow, varray_grow_by, varray_count, varray_item,
+ *   varray_create, varray_add, varray_fit, varray_grow, varray_grow_by, varray_count, varray_item,
  *   varray_lock, varray_unlock, varray_free
  *   wstr_len, wstr_copy, wstr_copy_n, wstr_cat, wstr_cmp, wstr_cmp_n
  *
@@ -115,6 +115,18 @@ VArray *varray_grow_by(VArray *a, int more) {
   if (g == nullptr) return nullptr;
   std::memset(reinterpret_cast<unsigned char *>(g) + old_bytes, 0, new_bytes - old_bytes);
   g->capacity = static_cast<int32_t>(capacity);
+  g->data = reinterpret_cast<uint8_t *>(g + 1);
+  return g;
+}
+
+// The array with no room behind its last record; the array as it was when it has none already or
+// the block cannot be cut.
+VArray *varray_fit(VArray *a) {
+  if (a == nullptr || a->count >= a->capacity || (a->count == 0 && a->capacity == 1)) return a;
+  const int capacity = a->count > 0 ? a->count : 1;
+  auto *g = static_cast<VArray *>(hblock_realloc(a, sizeof(VArray) + static_cast<size_t>(capacity) * a->record_size));
+  if (g == nullptr) return a;
+  g->capacity = capacity;
   g->data = reinterpret_cast<uint8_t *>(g + 1);
   return g;
 }

@@ -51,6 +51,7 @@ typedef struct VArray {
 
 VArray *varray_create(int capacity, int record_size);   /* capacity 0 means VARRAY_STEP */
 int varray_add(VArray *array);                          /* the next free index, -1 when full */
+VArray *varray_fit(VArray *array);                      /* capacity cut to the count (at least 1) */
 VArray *varray_grow(VArray *array);                     /* VARRAY_STEP more records */
 VArray *varray_grow_by(VArray *array, int more);        /* `more` (> 0) more records */
 int varray_count(const VArray *array);

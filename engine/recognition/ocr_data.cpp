@@ -48,6 +48,10 @@
  *     order loading made was about 2 % of the program's time on a light page); a tree still without
  *     one (a group the preparation skips, or whose nodes stayed as loading left them) gets it
  *     from group_tree, before its first walk.
+ *  8. A group's shape table grows by half while its section is read and is cut to its shapes
+ *     when the section ends: the spare room (a quarter of a script's shape bytes on average)
+ *     goes back to the heap for the page's own buffers, instead of being memory that every run
+ *     touches and never uses.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -565,6 +569,11 @@ bool load_section(Reader &in, OcrData *set) {
                                 known_string == string_of.end() ? -1 : known_string->second);
     if (index < 0) return fail(OCR_ERR_ADD_SHAPE);
     if (known_string == string_of.end()) string_of.emplace(group_text, group_shape(set->groups[g].data, index)->string_index);
+  }
+  for (int g = first_group; g < set->group_count; ++g) {  // note 8
+    GroupData *d = set->groups[g].data;
+    d->shapes = varray_fit(d->shapes);
+    d->shapes_handle = hblock_handle(d->shapes);
   }
   for (int g = first_group; g < set->group_count; ++g)
     if (!load_tree(in, set, g)) return fail(OCR_ERR_TREE);

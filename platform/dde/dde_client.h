@@ -17,11 +17,8 @@
 
 #include <stdint.h>
 
-#include <memory>
 #include <optional>
 #include <string>
-
-class QLocalSocket;
 
 namespace quillora::dde {
 
@@ -38,7 +35,7 @@ class DdeClient {
  private:
   std::optional<std::string> transact(char type, const std::string &payload, char answer_type,
                                       int timeout_ms);
-  std::unique_ptr<QLocalSocket> socket_;
+  int fd_ = -1;  // the connected socket, -1 without a conversation
 };
 
 }  // namespace quillora::dde

@@ -36,8 +36,7 @@
 
 #include "platform/dde/dde_frames.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace quillora::dde {
 
@@ -71,18 +70,21 @@ class DdeServer : public QObject {
  private:
   struct Connection;
   void accept_pending();
-  void take(QLocalSocket *socket);
-  void on_ready_read(QLocalSocket *socket);
+  void take(int fd);
+  void on_ready_read(const std::shared_ptr<Connection> &connection);
   void serve(const std::shared_ptr<Connection> &connection);
+  void send(const std::shared_ptr<Connection> &connection, const std::string &bytes);
+  void write_pending(const std::shared_ptr<Connection> &connection);
   void drop(const std::shared_ptr<Connection> &connection);
   bool handle(Connection &connection, const DdeFrame &frame, std::string *reply);
 
   std::string service_;
   DdeCallback callback_;
-  QLocalServer *server_ = nullptr;
+  int listener_ = -1;
+  QSocketNotifier *accept_notifier_ = nullptr;
   std::string path_;
   int (*peer_uid_)(int fd, uid_t *uid);
-  std::map<QLocalSocket *, std::shared_ptr<Connection>> connections_;
+  std::map<int, std::shared_ptr<Connection>> connections_;  // by descriptor
 };
 
 }  // namespace quillora::dde

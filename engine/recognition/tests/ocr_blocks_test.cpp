@@ -57,6 +57,17 @@ TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
   a = varray_lock(handle);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, 299))[0], 299 & 0xFF);
+  // Fitted: no room behind the last record, the records kept, and growing works again.
+  const std::vector<uint8_t> records(a->data, a->data + 300 * 12);
+  a = varray_fit(a);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->capacity, 300);
+  EXPECT_EQ(varray_add(a), -1);
+  EXPECT_EQ(std::vector<uint8_t>(a->data, a->data + 300 * 12), records);
+  a = varray_grow(a);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(varray_add(a), 300);
+  EXPECT_EQ(static_cast<uint8_t *>(varray_item(a, 300))[0], 0) << "grown records are zero";
   EXPECT_EQ(varray_free(a), 0);
 
   VArray *small = varray_create(2, 4);
@@ -64,7 +75,14 @@ TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
   EXPECT_EQ(varray_add(small), 0);
   EXPECT_EQ(varray_add(small), 1);
   EXPECT_EQ(varray_add(small), -1) << "a full array answers -1 until it grows";
+  EXPECT_EQ(varray_fit(small), small) << "a full array is already fitted";
   varray_free(small);
+  VArray *none = varray_fit(varray_create(0, 4));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->capacity, 1) << "an empty array keeps room for one record";
+  EXPECT_EQ(varray_add(none), 0);
+  varray_free(none);
+  EXPECT_EQ(varray_fit(nullptr), nullptr);
   EXPECT_EQ(varray_create(-1, 4), nullptr);
   EXPECT_EQ(varray_create(1, 0), nullptr);
 }

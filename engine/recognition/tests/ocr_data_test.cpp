@@ -70,6 +70,7 @@ TEST_F(OcrDataTest, LoadsShapesIntoGroupsOfTheirSize) {
     EXPECT_EQ(group->group_byte, 111);
     GroupData *d = group->data;
     ASSERT_EQ(group_shape_count(d), static_cast<int>(groups[g].shapes.size()));
+    EXPECT_EQ(d->shapes->capacity, group_shape_count(d)) << "a loaded group keeps no spare room";
     EXPECT_EQ(d->first_shape, 0);
     for (int i = 0; i < group_shape_count(d); ++i) {
       const Shape &drawn = c.sections[0].shapes[groups[g].shapes[i]];

@@ -1,6 +1,6 @@
 // The remote-control server over a socket pair: the peer check, the frame rules, the order of
-// one connection's frames while its callback waits in a nested event loop, and the client
-// against a listening server.
+// one connection's frames while its callback waits in a nested event loop, replies held for a
+// client that reads late, and the client against a listening server.
 #include "platform/dde/dde_server.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +170,26 @@ TEST(DdeServer, FramesOfABusyConnectionWaitTheirTurn) {
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[1], "1 VOCR wait");
   EXPECT_EQ(calls[2], "1 VOCR bad");
+}
+
+TEST(DdeServer, RepliesWaitForAClientThatReadsLate) {
+  // A client that sends a thousand requests before it reads: the replies fill the socket long
+  // before the client reads them, and every one of them still arrives, whole and in order.
+  Pair pair;
+  ASSERT_TRUE(pair.send(dde_frame_bytes('C', "VOCR")));
+  const std::string list = dde_frame_bytes('L', std::string("VELA\0VOCR\0\0", 11));
+  for (int batch = 0; batch < 20; ++batch) {
+    std::string frames;
+    for (int i = 0; i < 50; ++i) frames += dde_frame_bytes('W', "");
+    ASSERT_TRUE(pair.send(frames)) << "batch " << batch;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  std::string expected = dde_answer_frame(1);
+  for (int i = 0; i < 1000; ++i) expected += list;
+  bool closed = false;
+  EXPECT_EQ(read_reply(pair.client, expected.size(), &closed, 10000), expected);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(calls.size(), 1001u);
 }
 
 TEST(DdeServer, ClientTalksToAListeningServer) {
