@@ -209,6 +209,9 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_sp
 /* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
  * core band of its lines and its run counts (small_print.cpp note 18). */
 int zone_broken_print(int core, const ZoneRunCounts *counts);
+/* 1 when the zones of a page of this resolution hold print thresholded at a low resolution, which
+ * lost its hairlines: they are read with the shapes of such print (small_print.cpp note 19). */
+int zone_thresholded_print(int resolution);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */
 int image_ink_within(const ImageRecord *image, int x, int y, int reach);
