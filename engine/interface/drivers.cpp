@@ -175,6 +175,8 @@ int ocr_run(EngineSession *s) {
   if (s->result_holder == nullptr) return report(OCR_RUN_NO_HOLDER);
   if (s->stores[STORE_WORDS].state != STORE_ABSENT || s->stores[STORE_CHARS].state != STORE_ABSENT) stores_reset(s);
   if (ocrdata_prepare(s->ocr_data, s->allowed) != 0) return report(OCR_RUN_PREPARE);
+  OcrData *thresholded = engine_globals()->thresholded_data;
+  if (thresholded != nullptr && ocrdata_prepare(thresholded, s->allowed) != 0) return report(OCR_RUN_PREPARE);
 
   RecognitionParams params;
   AnalysisSettings settings;

@@ -20,6 +20,7 @@
 #include "engine/interface/language_select.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "engine/data/resources.h"
 #include "engine/interface/asian_bridge.h"
@@ -114,6 +115,9 @@ LanguageEntry language_entry(int code) {
 
 void language_resources_free(EngineSession *session) {
   EngineGlobals *g = engine_globals();
+  if (g->thresholded_data != nullptr) ocrdata_free(g->thresholded_data);
+  g->thresholded_data = nullptr;
+  g->thresholded_tried = 0;
   if (g->ocr_data != nullptr) {
     ocrdata_free(g->ocr_data);
     if (session != nullptr && session->ocr_data == g->ocr_data) session->ocr_data = nullptr;
@@ -165,6 +169,25 @@ int set_lyn_language(EngineSession *, int code) try {
   return 0;
 } catch (...) {
   return entry_failed(-1);
+}
+
+OcrData *thresholded_ocr_data(void) {
+  EngineGlobals *g = engine_globals();
+  EngineSession *s = g->session;
+  if (g->thresholded_tried != 0 || s == nullptr) return g->thresholded_data;
+  g->thresholded_tried = 1;
+  const LanguageEntry e = language_entry(g->current_language);
+  // Only the Latin script has such shapes; a missing resource is no failure.
+  if (e.script == nullptr || strcasecmp(e.script, "latin") != 0 || resource_find("OCR", "LATINTHR") == nullptr)
+    return nullptr;
+  OcrData *set = ocrdata_load("LATINTHR", s->file_open, s->file_close, s->file_read);
+  if (set == nullptr) return nullptr;
+  if (ocrdata_prepare(set, s->allowed) != 0) {
+    ocrdata_free(set);
+    return nullptr;
+  }
+  g->thresholded_data = set;
+  return set;
 }
 
 int code_table_load(const char *name) {

@@ -5,6 +5,7 @@
  *     script, the post-processor's language session, the code table of the script and the options
  *     that go with them; Japanese, Korean and Chinese go to the outside Asian library.
  *   language_resources_free   releases the recognition data and the language session
+ *   thresholded_ocr_data      the script's shapes of thresholded print, loaded when first asked
  *   language_entry            the row of the language table for a language code
  *   CvtTable, code_table_load, code_table   the process-wide code table of the current script
  *   cvt_bytes_to_codes, cvt_codes_to_bytes  8-bit text <-> 16-bit codes through it
@@ -47,6 +48,12 @@ typedef struct LanguageEntry {
 } LanguageEntry;
 
 LanguageEntry language_entry(int code);
+
+/* The recognition data of print thresholded at a low resolution ("LATINTHR": the Latin shapes and
+ * those of such print, whose hairlines are lost), loaded and prepared with the session's allowed
+ * characters when first asked and freed with the script's data; NULL when the current script has
+ * none or it cannot be loaded (such print is then read with the script's own data). */
+OcrData *thresholded_ocr_data(void);
 
 /* Copies the named table (type "cvt") into the process-wide table; 0, or -1 when the resource is
  * missing or is not 1,792 bytes long (the table is then unchanged). */

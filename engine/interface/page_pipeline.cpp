@@ -45,6 +45,7 @@
 #include "engine/layout/zone_segment.h"
 #include "engine/recognition/line_scale.h"
 #include "engine/recognition/micr_line.h"
+#include "engine/recognition/ocr_data.h"
 #include "engine/recognition/shape_base.h"
 #include "imaging/components.h"
 #include "imaging/shear.h"
@@ -286,6 +287,32 @@ extern "C" int zone_split_shared_members(PipelineRun *run, int zone, int grey_mo
   });
 }
 
+namespace {
+
+// The zone's lines are read with `set` in place of the script's data while this lives.
+class ThresholdedShapes {
+ public:
+  ThresholdedShapes(RecognitionParams *params, OcrData *set) : params_(params), own_(params->ocr_data) {
+    if (set == nullptr || set == own_ || ocrdata_lock(set) != 0) return;
+    set_ = set;
+    params_->ocr_data = set;
+  }
+  ~ThresholdedShapes() {
+    if (set_ == nullptr) return;
+    params_->ocr_data = own_;
+    ocrdata_unlock(set_);
+  }
+  ThresholdedShapes(const ThresholdedShapes &) = delete;
+  ThresholdedShapes &operator=(const ThresholdedShapes &) = delete;
+
+ private:
+  RecognitionParams *params_;
+  OcrData *own_;
+  OcrData *set_ = nullptr;
+};
+
+}  // namespace
+
 int zone_recognize(PipelineRun *run, int zone) {
   if (run == nullptr || !live(run->zones, zone) || run->members == nullptr) return -1;
   const MemCallbacks *ops = ops_of(run);
@@ -320,6 +347,11 @@ int zone_recognize(PipelineRun *run, int zone) {
     if (run->small_print == 0 && run->rough_edges == ZONE_GROW_NONE) run->broken_print = zone_broken_print(core, &m);
     run->light_print = zone_light_print(run->small_print, &m);
   }
+  // Print thresholded at a low resolution reads with the shapes of such print (small_print.cpp
+  // note 19).
+  ThresholdedShapes shapes(params_of(run), !micr && zone_thresholded_print(run->page->resolution) != 0
+                                               ? thresholded_ocr_data()
+                                               : nullptr);
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;

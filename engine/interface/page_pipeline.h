@@ -216,6 +216,9 @@ int zone_broken_print(int core, const ZoneRunCounts *counts);
  * 0), its hairlines lost without a scanner's pits and its letters far apart, from its run counts
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
 int zone_light_print(int small_print, const ZoneRunCounts *counts);
+/* 1 when the zones of a page of this resolution hold print thresholded at a low resolution, which
+ * lost its hairlines: they are read with the shapes of such print (small_print.cpp note 19). */
+int zone_thresholded_print(int resolution);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */
 int image_ink_within(const ImageRecord *image, int x, int y, int reach);

@@ -112,6 +112,8 @@ typedef struct EngineGlobals {
   int session_count;
   int current_language;         /* -2 when none is selected */
   OcrData *ocr_data;            /* recognition data of the current script */
+  OcrData *thresholded_data;    /* the script's shapes of thresholded print (language_select.h) */
+  int thresholded_tried;        /* 1 once thresholded_data was looked for */
   PpSession *language_session;  /* post-processor session of the current language */
   int asian_active;
   uint8_t reject_byte, euro_byte;

@@ -3,7 +3,8 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print, small_print_smooth_cuts,
+ *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print,
+ *   zone_thresholded_print, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -164,6 +165,20 @@
  *     1,024). On 150-dpi pages thresholded so, characters went from 63.3 to 68.0 %, words in any
  *     order from 45.8 to 51.0 %; doubling such a zone as small print read 66.9 % with fewer words
  *     in order; the 300-dpi scans read the same.
+ * 19. Thresholded print. A grey page cut to two levels at 120 to 200 dpi keeps its stems and loses
+ *     its hairlines (an n two stems, a c two arcs, the bars of e and t gone). Such print is read
+ *     with a set of shapes of its own (the resource LATINTHR: the Latin shapes with renders of the
+ *     plain letters and digits blurred, cut at a fixed grey level and enlarged or doubled as the
+ *     reader does, each kept only where it lies nearer its own letter than any other letter's
+ *     clean shape), never with the shapes of ordinary print: mixed into those, they made worn
+ *     scans read worse. The zones of a page whose resolution is that of a two-level page of 101
+ *     to 124 dpi enlarged twice (202 to 248 dpi: the program doubles such pages; scanners seldom
+ *     give these resolutions) take it. On thresholded pages at 120 dpi characters went from 39.35
+ *     to 41.00 %, words from 11.37 to 12.56 %, words in any order from 23.04 to 24.16 %. Other
+ *     zones keep the ordinary shapes: broken print at 300 dpi (note 18: a 150-dpi page enlarged
+ *     twice) read worse with it (characters 68.0 to 67.5 %), and so did note 12's smooth thin
+ *     print, which colour scans of tables at 200 dpi have as well as thresholded pages (words on
+ *     those tables 82.5 to 82.3 %, where thresholded pages at 200 dpi gained 0.4 points).
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -219,6 +234,9 @@ constexpr int kBrokenNarrowGaps = 64;
 constexpr int kBrokenOnes = 15;
 
 constexpr int kBrokenLeastGaps = 512;
+
+// Note 19: the resolutions of a two-level page of 101 to 124 dpi enlarged twice.
+constexpr int kThresholdedDoubled[2] = {202, 248};
 
 constexpr int kLineMaxRows = 512;  // the recogniser takes no taller line image
 
@@ -500,6 +518,10 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
   if (core <= kSmallPrintSureCore) return 1;
   if (core <= kSmallPrintCore) return 1024 * narrow >= kSmallPrintApart * gaps ? 1 : 0;
   return 1024 * narrow >= kSmallPrintClose * gaps && gaps > 0 ? 1 : 0;
+}
+
+int zone_thresholded_print(int resolution) {
+  return resolution >= kThresholdedDoubled[0] && resolution <= kThresholdedDoubled[1] ? 1 : 0;
 }
 
 int zone_broken_print(int core, const ZoneRunCounts *m) {

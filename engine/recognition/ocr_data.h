@@ -11,13 +11,13 @@
  *                       group_tree_walk_counts
  *   Group serials:      ocrdata_new_serial
  *
- * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B",
- * "CMC7") grouped by their normalised size (height x width), each group with its reference tree,
- * plus the trailer tables: the common table (1,280 records of six signed bytes, one per code)
- * and the CharGeometry records. Every block of a set is a handle block (ocr_blocks.h), so that the
- * whole set can be parked between pages: ocrdata_unlock gives up every address inside the set
- * (the OcrData record itself stays where it is), ocrdata_lock takes them up again. Locks nest:
- * the set is parked again when the last lock is undone.
+ * A set holds the reference shapes of one resource ("LATIN", "GREEK", "CYRILLIC", "E13B", "CMC7",
+ * or "LATINTHR", the Latin shapes of thresholded print) grouped by their normalised size (height x
+ * width), each group with its reference tree, plus the trailer tables: the common table (1,280
+ * records of six signed bytes, one per code) and the CharGeometry records. Every block of a set is
+ * a handle block (ocr_blocks.h), so that the whole set can be parked between pages: ocrdata_unlock
+ * gives up every address inside the set (the OcrData record itself stays where it is), ocrdata_lock
+ * takes them up again. Locks nest: the set is parked again when the last lock is undone.
  *
  * Failures are reported through engine_error with module 0x1A40 (0x1A31 for a record that cannot
  * be read) and severity 0xC0; the functions then answer NULL or -1.

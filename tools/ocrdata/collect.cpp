@@ -165,17 +165,18 @@ struct FaceWork {
     route_image(*opt.plan, KIND_WHOLE, split.body, {body_label(plan.base, bar)}, cls, source, out.candidates);
     route_image(*opt.plan, KIND_ACCENT, split.accent, {mark_code(type)}, 3, source, out.candidates);
     const int w = im.w;
-    out.placements.push_back({code, 32 * split.left / w, 32 * split.right / w, 32 * (split.right - split.left) / w});
+    out.placements.push_back({code, 32 * split.left / w, 32 * split.right / w, 32 * (split.right - split.left) / w, 0});
     ++out.decomposed;
     return true;
   }
 
   // `clean_raw`: for a scanned-print render, the glyph's clean render at the same size (note 6);
-  // its candidates are marked as scanned.
-  void render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw = nullptr) {
-    const size_t first = out.candidates.size();
+  // its candidates are marked as scanned, by the variant `k` of kScanPrints.
+  void render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw = nullptr, int k = 0) {
+    const size_t first = out.candidates.size(), first_placement = out.placements.size();
     route_render(g, raw, clean_raw);
     if (clean_raw == nullptr) return;
+    for (size_t i = first_placement; i < out.placements.size(); ++i) out.placements[i].scan_bits = 1u << k;
     auto unwanted = [&](const Candidate &c) {
       const GroupDef &def = opt.plan->groups[c.group];
       const unsigned to = def.kind == KIND_DIRECT                    ? SCAN_TO_DIRECT
@@ -185,7 +186,10 @@ struct FaceWork {
     };
     out.candidates.erase(std::remove_if(out.candidates.begin() + static_cast<long>(first), out.candidates.end(), unwanted),
                          out.candidates.end());
-    for (size_t i = first; i < out.candidates.size(); ++i) out.candidates[i].scanned = true;
+    for (size_t i = first; i < out.candidates.size(); ++i) {
+      out.candidates[i].scanned = true;
+      out.candidates[i].scan_bits = 1u << k;
+    }
   }
 
   void route_render(const SourceGlyph &g, const BitImage &raw, const BitImage *clean_raw) {
@@ -252,6 +256,7 @@ void drop_repeats(std::vector<Candidate> &cands) {
     if (it != seen.end()) {  // a shape that a clean render also gives counts as clean
       kept[it->second].class_byte |= c.class_byte;
       kept[it->second].scanned = kept[it->second].scanned && c.scanned;
+      kept[it->second].scan_bits = kept[it->second].scanned ? kept[it->second].scan_bits | c.scan_bits : 0;
       continue;
     }
     seen.emplace(std::move(key), kept.size());
@@ -391,7 +396,7 @@ FaceHarvest harvest_face(const FaceInfo &face, const FaceInfo *upright, const Ha
       const ScanPrint &v = kScanPrints[k];
       if (((options.scan_prints >> k) & 1u) == 0 || em < v.min_em || em > v.max_em) continue;
       const BitImage im = src.render_scanned(g.code_point, em, v, scan_seed(face.family, face.bold, face.italic, g.code_point, em, k), &clean);
-      if (!im.empty()) work.render(g, im, &clean);
+      if (!im.empty()) work.render(g, im, &clean, k);
     }
   };
   for (const SourceGlyph &g : options.glyphs) {

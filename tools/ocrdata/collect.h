@@ -40,12 +40,14 @@ struct Candidate {
   uint8_t class_byte = 3;        // 1 upright face, 2 italic face, 3 both or neither
   int source = 0;                // the glyph's code point (for reports)
   bool scanned = false;          // from a scanned-print render (thinned after the clean ones)
+  uint32_t scan_bits = 0;        // the scanned-print variants (bits of kScanPrints) that gave it
 };
 
 // One accented render taken apart: the accent's columns as the placement table measures them.
 struct Placement {
   uint16_t code = 0;
   int left = 0, right = 0, width = 0;  // 32 al / w, 32 ar / w, 32 (ar - al) / w
+  uint32_t scan_bits = 0;              // measured on a scanned-print render: its variant (bits of kScanPrints)
 };
 
 struct FaceHarvest {

@@ -3,6 +3,7 @@
  *
  *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]
  *                [--scan-print MASK [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N]]
+ *                [--thresholded MASK]
  *
  * Writes DIR/<NAME>.ocr for LATIN, GREEK, CYRILLIC, E13B and CMC7 (the resources compiled into the
  * engine) and DIR/<NAME>.shapes beside each (every record's section, size, class byte, text and
@@ -21,6 +22,11 @@
  * other label's clean shape lies more than MARGIN farther from it than its own label's nearest
  * (ScanScreen in assemble.h): within the labels' shares of the groups' caps, or with --scan-budget
  * on top of the clean shapes, at most N damaged shapes a label and group.
+ *
+ * --thresholded makes a sixth resource, LATINTHR: LATIN's shapes with the scanned-print variants
+ * MASK (bits of kScanPrints) added, as --scan-print adds them (screened by --scan-screen when
+ * given). The engine reads with it only zones whose print was thresholded at a low resolution and
+ * lost its hairlines, so that those variants never meet ordinary print.
  *
  * Steps: every build face is rendered on its own thread (all glyphs of the three scripts it
  * covers); each resource then takes the candidates of its faces and glyphs in manifest order,
@@ -53,6 +59,9 @@ using namespace ocrdata;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The name of the thresholded set (--thresholded).
+constexpr const char *kThresholdedName = "LATINTHR";
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 struct Args {
@@ -63,6 +72,7 @@ struct Args {
   bool details = false;  // the report also lists every code and every confusion
   int step = 1;          // the report measures every step-th held-out image
   unsigned scan_prints = 0;  // the scanned-print variants to add (bits of kScanPrints)
+  unsigned thresholded = 0;  // the variants of the thresholded set LATINTHR (0: no such set)
   unsigned scan_groups = SCAN_TO_LARGE | SCAN_TO_SMALL;
   ScanScreen screen;
 };
@@ -87,11 +97,11 @@ bool parse(int argc, char **argv, Args &a) {
       a.step = std::max(1, std::atoi(v.c_str()));
       continue;
     }
-    if (k == "--scan-print" && value(v)) {
+    if ((k == "--scan-print" || k == "--thresholded") && value(v)) {
       char *end = nullptr;
       const unsigned long mask = std::strtoul(v.c_str(), &end, 0);
       if (end == v.c_str() || *end != '\0' || mask >= (1ul << std::size(kScanPrints))) return false;
-      a.scan_prints = static_cast<unsigned>(mask);
+      (k == "--scan-print" ? a.scan_prints : a.thresholded) = static_cast<unsigned>(mask);
       continue;
     }
     if (k == "--scan-groups" && value(v)) {
@@ -170,7 +180,7 @@ bool wanted(const Args &a, int resource) { return a.only.empty() || a.only.count
 int main(int argc, char **argv) {
   Args args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK] [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N]\n");
+    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK] [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N] [--thresholded MASK]\n");
     return 2;
   }
   const int threads = args.threads > 0 ? args.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -209,7 +219,7 @@ int main(int argc, char **argv) {
       if (f.held_out) return;
       HarvestOptions opt;
       opt.plan = &lgc;
-      opt.scan_prints = args.scan_prints;
+      opt.scan_prints = args.scan_prints | args.thresholded;
       opt.scan_groups = args.scan_groups;
       std::set<unsigned> seen;
       for (int s = 0; s < 3; ++s)
@@ -229,7 +239,8 @@ int main(int argc, char **argv) {
     decomposed += h.decomposed;
     whole_accented += h.whole_accented;
     candidates += static_cast<long>(h.candidates.size());
-    for (const Placement &p : h.placements) placements.add(p);
+    for (const Placement &p : h.placements)
+      if (p.scan_bits == 0 || (p.scan_bits & args.scan_prints) != 0) placements.add(p);
   }
   const std::vector<uint8_t> common = placements.bytes();
   std::printf("make_ocrdata: %ld renders (%ld accented letters taken apart, %ld kept whole), %ld candidates, %.1f s\n",
@@ -247,7 +258,8 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < faces.size(); ++i) {
       if (faces[i].held_out || !(faces[i].scripts & bits[s])) continue;
       for (const Candidate &c : harvests[i].candidates)
-        if (rep_points[s].count(static_cast<unsigned>(c.source)) && (!c.scanned || resource == RES_LATIN))
+        if (rep_points[s].count(static_cast<unsigned>(c.source)) &&
+            (!c.scanned || (resource == RES_LATIN && (c.scan_bits & args.scan_prints) != 0)))
           cands.push_back(c);
     }
     SelectStats stats;
@@ -269,6 +281,28 @@ int main(int argc, char **argv) {
 
     for (const std::string &n : built[resource].notes) std::printf("  %s\n", n.c_str());
   }
+  // The thresholded set: LATIN's candidates with the variants of print thresholded at a low
+  // resolution, which the engine reads only zones of such print with.
+  BuiltResource thresholded;
+  if (args.thresholded != 0 && made[RES_LATIN]) {
+    const auto t0 = Clock::now();
+    std::vector<Candidate> cands;
+    for (size_t i = 0; i < faces.size(); ++i) {
+      if (faces[i].held_out || !(faces[i].scripts & SCRIPT_BIT_LATIN)) continue;
+      for (const Candidate &c : harvests[i].candidates)
+        if (rep_points[0].count(static_cast<unsigned>(c.source)) &&
+            (!c.scanned || (c.scan_bits & (args.scan_prints | args.thresholded)) != 0))
+          cands.push_back(c);
+    }
+    SelectStats stats;
+    const auto kept = select_shapes(lgc, cands, threads, &stats, args.screen);
+    if (!assemble_resource(RES_LATIN, lgc, kept, common, geos[RES_LATIN], true, thresholded, &error)) {
+      std::fprintf(stderr, "make_ocrdata: %s: %s\n", kThresholdedName, error.c_str());
+      return 1;
+    }
+    std::printf("%s: %ld candidates, %ld shapes kept (%ld of thresholded print), %zu bytes, %.1f s\n", kThresholdedName,
+                stats.candidates, stats.kept, stats.scanned_kept, thresholded.blob.size(), seconds_since(t0));
+  }
   for (int resource : {RES_E13B, RES_CMC7}) {
     if (!wanted(args, resource)) continue;
     if (!make_micr(resource, args.micr_dir, built[resource], &error)) {
@@ -283,6 +317,13 @@ int main(int argc, char **argv) {
     if (!made[r]) continue;
     const std::string base = args.out + "/" + resource_name(r);
     if (!write_file(base + ".ocr", built[r].blob.data(), built[r].blob.size()) || !write_shapes(base + ".shapes", built[r])) {
+      std::fprintf(stderr, "make_ocrdata: cannot write %s\n", base.c_str());
+      return 1;
+    }
+  }
+  if (!thresholded.blob.empty()) {
+    const std::string base = args.out + "/" + kThresholdedName;
+    if (!write_file(base + ".ocr", thresholded.blob.data(), thresholded.blob.size()) || !write_shapes(base + ".shapes", thresholded)) {
       std::fprintf(stderr, "make_ocrdata: cannot write %s\n", base.c_str());
       return 1;
     }

@@ -1011,6 +1011,17 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
   EXPECT_EQ(zone_light_print(0, nullptr), 0);
 }
 
+// The shapes of thresholded print are for pages of the resolutions that a two-level page of 101 to
+// 124 dpi enlarged twice has; scans at 200 and 300 dpi (a 150-dpi page enlarged twice among them)
+// and pages at their own low resolution keep the ordinary shapes.
+TEST(SmallPrintTest, ThresholdedShapesAreForDoubledLowResolutionPages) {
+  const struct {
+    int resolution, thresholded;
+  } cases[] = {{240, 1}, {202, 1}, {248, 1}, {220, 1}, {200, 0}, {201, 0},
+               {249, 0}, {300, 0}, {150, 0}, {120, 0}, {400, 0}, {0, 0}};
+  for (const auto &c : cases) EXPECT_EQ(zone_thresholded_print(c.resolution), c.thresholded) << c.resolution << " dpi";
+}
+
 // Small print's words that no growth reads as dictionary words are read again from the line
 // doubled smooth, cut at one level after another. Rough print grown rightwards and downwards
 // (heavy toner) is cut lighter first, which keeps the white between its touching letters, then

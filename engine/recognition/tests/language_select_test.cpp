@@ -34,7 +34,7 @@ class LanguageSelection : public EngineTest {
     resource_register("OCR", "LATIN", latin_.data(), latin_.size());
   }
   void TearDown() override {
-    for (const char *name : {"LATIN", "CYRILLIC", "E13B"}) resource_unregister("OCR", name);
+    for (const char *name : {"LATIN", "CYRILLIC", "E13B", "LATINTHR"}) resource_unregister("OCR", name);
     EngineTest::TearDown();
   }
   std::vector<uint8_t> latin_;
@@ -188,6 +188,35 @@ TEST_F(LanguageSelection, ReleasingTheLanguageFreesItsData) {
   // Selecting again and ending the session (the fixture's lyn7_upset) frees the new data: the
   // leak checker of the test run sees anything left behind.
   set_lyn_language(session_, 9);
+}
+
+// The shapes of thresholded print belong to the Latin script: loaded once when first asked, apart
+// from the script's own data, and freed with it; another script, or a library without them, reads
+// such print with its own data and reports nothing.
+TEST_F(LanguageSelection, ThresholdedShapesComeWithTheLatinScriptWhenFirstAsked) {
+  EngineGlobals *g = engine_globals();
+  ASSERT_EQ(set_lyn_language(session_, 9), 0);
+  ErrorLog::clear();
+  EXPECT_EQ(thresholded_ocr_data(), nullptr) << "none in the library";
+  EXPECT_FALSE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, 33));
+
+  const std::vector<uint8_t> thresholded = script_data(27, '0');
+  resource_register("OCR", "LATINTHR", thresholded.data(), thresholded.size());
+  ASSERT_EQ(set_lyn_language(session_, 54), 0);
+  OcrData *set = thresholded_ocr_data();
+  ASSERT_NE(set, nullptr);
+  EXPECT_NE(set, g->ocr_data);
+  EXPECT_EQ(session_->ocr_data, g->ocr_data) << "the session keeps the script's own data";
+  EXPECT_EQ(thresholded_ocr_data(), set) << "loaded once";
+
+  const std::vector<uint8_t> cyrillic = script_data(27, '0');
+  resource_register("OCR", "CYRILLIC", cyrillic.data(), cyrillic.size());
+  ASSERT_EQ(set_lyn_language(session_, 32), 0);
+  EXPECT_EQ(g->thresholded_data, nullptr) << "freed with the Latin data";
+  EXPECT_EQ(thresholded_ocr_data(), nullptr) << "no such shapes for Cyrillic";
+  ASSERT_EQ(set_lyn_language(session_, 9), 0);
+  EXPECT_NE(thresholded_ocr_data(), nullptr);
+  // The fixture's lyn7_upset frees the set: the leak checker sees anything left behind.
 }
 
 }  // namespace
