@@ -1,8 +1,8 @@
 /*
  * page_bars.cpp: print on coloured bars, the edges of tints, the rules along coloured rows and
  * worn rules, mended on a page the adaptive converter has made bilevel. page_binarize calls them
- * in the order faint marks, bars, mid-tone bars, row rules, worn vertical rules, lone dashes
- * (before the bars are measured their light print is white, the row rules are found along the
+ * in the order faint marks, bars, mid-tone bars, row rules, worn vertical rules, lone dashes,
+ * hugging rules (before the bars are measured their light print is white, the row rules are found along the
  * bars that were turned, and the stubs left where vertical rules are cleared are lone dashes).
  *
  *   read_level_row, level_row                         a page row as grey or brightest channel
@@ -13,6 +13,7 @@
  *   clear_row_rules                                   (note 10)
  *   clear_vertical_rules                              (note 18)
  *   clear_lone_dashes                                 (note 19)
+ *   clear_hugging_rules                               (note 20)
  *
  * Notes
  *  7. Bars. A heading band or a table's header row printed on a dark or mid-tone colour converts
@@ -118,6 +119,25 @@
  *     no print beside it on its own rows within 1/10 inch (other flat marks and specks no wider
  *     or taller than 1/40 inch are not print) lies between lines, and is cleared; a hyphen, a
  *     minus sign or a dash between words has letters or figures beside it and stays.
+ * 20. Hugging rules. A table on white ruled between tight rows (the edges of its coloured rows
+ *     as the converter leaves them, or rules drawn so), or a table's first rule over its first
+ *     row: where print comes within 1/14 inch of a long thin rule, the rule joins the print's
+ *     line and recognition reads it as a row of "~", losing the words under it. After the
+ *     other passes, the long strokes of note 10 (runs of 1/8 inch or more) are
+ *     joined end to end into lines (pieces of a rule aslant or worn, boxes overlapping in
+ *     rows, breaks of up to 1/20 inch), and a line at least 1/2 inch long and on average at
+ *     most 1/40 inch thick is measured column by column along its own rows: print (ink that
+ *     is no long stroke) within 1/14 inch above and below, no ink at all within twice that
+ *     (paper), strokes across (1/12 inch long beyond it, breaks of 1/100 inch bridged) and
+ *     other long strokes within 1/14 inch (a double rule). Two strokes across (a frame's
+ *     sides, a grid's rules: zoning finds the table by them) or another rule along half its
+ *     length keep it. Print against both sides (on 10 % of its columns each) clears it when
+ *     other long strokes (rules or bars) lie along half of it within 2/5 inch above and below:
+ *     a rule between rows. Print against one side and paper along 98 % of the other clears it
+ *     when the next stroke lies on the print's side within 1/5 inch: a table's first or last
+ *     rule over a tight row (a rule under a heading, further from the next, stays). The last
+ *     rule of a table with text set close under it (print against both sides, no rule beyond)
+ *     stays: it parts the table from that text in zoning.
  */
 #include "app/document/page_bars.h"
 
@@ -159,6 +179,17 @@ constexpr int32_t kRowRuleThickness = 25; // and this thin at most, 1/1000 inch
 constexpr int32_t kRowRuleRun = 125;      // its runs of ink this long at least, 1/1000 inch
 constexpr int32_t kRowRuleNear = 20;      // rows between a rule and a bar's edge, at most, 1/1000 inch
 constexpr int32_t kRowRuleOverlap = 80;   // % of a rule that lies along bars' edges
+
+// Note 20.
+constexpr int32_t kHugLength = 500;    // a rule this long at least, 1/1000 inch
+constexpr int32_t kHugNear = 70;       // print this close above or below a rule hugs it, 1/1000 inch
+constexpr int32_t kHugShare = 10;      // % of a rule's columns that print hugs on each side, at least
+constexpr int32_t kHugPaper = 98;      // % of its columns with paper along the other side of a one-sided rule
+constexpr int32_t kHugCrossing = 80;   // a stroke across a rule this long beyond it, 1/1000 inch
+constexpr int32_t kHugCrossingBreak = 10;  // breaks of such a stroke bridged, 1/1000 inch
+constexpr int32_t kHugJoin = 50;       // pieces of one rule end to end this far apart at most, 1/1000 inch
+constexpr int32_t kHugReach = 400;     // the next stroke of a table's rows this close at most, 1/1000 inch
+constexpr size_t kHugMostRules = 4096; // long strokes of a page compared with each other, at most
 
 }  // namespace
 
@@ -902,60 +933,81 @@ void clear_faint_marks(unsigned char *rows, int32_t width, int32_t height, const
   clear_ink_marks(rows, width, ink, faint);
 }
 
+namespace {
+
+/* The long horizontal strokes of a converted page (notes 10 and 20): runs of ink at least
+ * `least_run` long, each continuing the stroke of the row above that it overlaps or touches (a
+ * rule slightly aslant steps from row to row). */
+struct FlatRule {
+  int32_t left, right, top, bottom;  // right and bottom excluded
+  int64_t pixels;
+  bool cleared;
+};
+struct FlatPiece {
+  int32_t y, x0, x1, rule;
+};
+
+void find_flat_rules(const unsigned char *rows, int32_t width, int32_t height, int32_t least_run,
+                     std::vector<FlatRule> *rules, std::vector<FlatPiece> *pieces) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  std::vector<int32_t> open;  // rules that had a long run on the row above
+  std::vector<int32_t> next;
+  for (int32_t y = 0; y < height; ++y) {
+    next.clear();
+    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t x0, int32_t x) {
+      if (x - x0 < least_run) return;
+      int32_t into = -1;
+      for (const int32_t r : open) {
+        const FlatRule &u = (*rules)[static_cast<size_t>(r)];
+        if (x0 <= u.right && x >= u.left) into = r;
+      }
+      if (into < 0) {
+        into = static_cast<int32_t>(rules->size());
+        rules->push_back({x0, x, y, y + 1, 0, false});
+      }
+      FlatRule &u = (*rules)[static_cast<size_t>(into)];
+      u.left = std::min(u.left, x0), u.right = std::max(u.right, x), u.bottom = y + 1;
+      u.pixels += x - x0;
+      pieces->push_back({y, x0, x, into});
+      if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
+    });
+    open.swap(next);
+  }
+}
+
+/* A thin rule: a bar, a box's thick border or a block of solid ink is none. */
+bool thin_rule(const FlatRule &u, int32_t least, int32_t thin) {
+  return u.right - u.left >= least && u.pixels <= static_cast<int64_t>(thin) * (u.right - u.left);
+}
+
+/* The pieces of the rules flagged `cleared` made paper. */
+void clear_flat_rules(unsigned char *rows, int32_t width, const std::vector<FlatRule> &rules,
+                      const std::vector<FlatPiece> &pieces) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  for (const FlatPiece &c : pieces) {
+    if (!rules[static_cast<size_t>(c.rule)].cleared) continue;
+    unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
+    for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+  }
+}
+
+}  // namespace
+
 /* Note 10: the thin rules along the edges of turned bars (coloured rows) cleared from a page. */
 void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution,
                      const std::vector<BarBox> &bars) {
-  const int32_t row_bytes = bilevel_row_bytes(width);
   const int32_t dpi = resolution > 0 ? resolution : 300;
   const int32_t least = std::max<int32_t>(16, dpi * kRowRuleLength / 1000);
   const int32_t least_run = std::max<int32_t>(8, dpi * kRowRuleRun / 1000);
   const int32_t thin = std::max<int32_t>(2, dpi * kRowRuleThickness / 1000);
   const int32_t near = std::max<int32_t>(3, dpi * kRowRuleNear / 1000);
-  struct Rule {
-    int32_t left, right, top, bottom;  // right and bottom excluded
-    int64_t pixels;
-    bool along_bar;
-  };
-  struct Piece {
-    int32_t y, x0, x1, rule;
-  };
-  std::vector<Rule> rules;
-  std::vector<Piece> pieces;
-  std::vector<int32_t> open;  // rules that had a long run on the row above
-  for (int32_t y = 0; y < height; ++y) {
-    std::vector<int32_t> next;
-    row_ink_runs(rows + static_cast<size_t>(y) * row_bytes, width, [&](int32_t x0, int32_t x) {
-      if (x - x0 < least_run) return;
-      // A long run continues the rule of the row above that it overlaps or touches (a rule
-      // slightly aslant steps from row to row).
-      int32_t into = -1;
-      for (const int32_t r : open) {
-        const Rule &u = rules[static_cast<size_t>(r)];
-        if (x0 <= u.right && x >= u.left) into = r;
-      }
-      if (into < 0) {
-        into = static_cast<int32_t>(rules.size());
-        rules.push_back({x0, x, y, y + 1, 0, false});
-      }
-      Rule &u = rules[static_cast<size_t>(into)];
-      u.left = std::min(u.left, x0), u.right = std::max(u.right, x), u.bottom = y + 1;
-      u.pixels += x - x0;
-      pieces.push_back({y, x0, x, into});
-      if (std::find(next.begin(), next.end(), into) == next.end()) next.push_back(into);
-    });
-    open.swap(next);
-  }
-  // Thin rules only: a bar, a box's thick border or a block of solid ink is no row rule.
-  std::vector<int32_t> thin_rules;
-  for (size_t i = 0; i < rules.size(); ++i) {
-    const Rule &u = rules[i];
-    if (u.right - u.left >= least && u.pixels <= static_cast<int64_t>(thin) * (u.right - u.left))
-      thin_rules.push_back(static_cast<int32_t>(i));
-  }
+  std::vector<FlatRule> rules;
+  std::vector<FlatPiece> pieces;
+  find_flat_rules(rows, width, height, least_run, &rules, &pieces);
   // A thin rule along the top or bottom edge of a bar whose print was turned, over most of its
   // length: the rule between two coloured rows, or between a coloured row and a white one.
-  for (const int32_t i : thin_rules) {
-    Rule &u = rules[static_cast<size_t>(i)];
+  for (FlatRule &u : rules) {
+    if (!thin_rule(u, least, thin)) continue;
     int32_t along = 0;
     for (const BarBox &bar : bars) {
       // The rows of the bar's top edge (bottom edge), aslant or not, widened by `near`.
@@ -964,13 +1016,9 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
       if (!on_top && !on_bottom) continue;
       along += std::max(0, std::min(u.right, bar.right) - std::max(u.left, bar.left));
     }
-    u.along_bar = 100 * along >= kRowRuleOverlap * (u.right - u.left);
+    u.cleared = 100 * along >= kRowRuleOverlap * (u.right - u.left);
   }
-  for (const Piece &c : pieces) {
-    if (!rules[static_cast<size_t>(c.rule)].along_bar) continue;
-    unsigned char *row = rows + static_cast<size_t>(c.y) * row_bytes;
-    for (int32_t x = c.x0; x < c.x1; ++x) row[x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
-  }
+  clear_flat_rules(rows, width, rules, pieces);
 }
 
 }  // namespace page_bars
@@ -1215,6 +1263,166 @@ void clear_lone_dashes(unsigned char *rows, int32_t width, int32_t height, int32
     lone[i] = alone ? 1 : 0;
   }
   clear_ink_marks(rows, width, ink, lone);
+}
+
+/* Note 20: the long thin rules that print hugs cleared: those between the tight rows of a
+ * table, and those with print against one side and paper along the other; a rule with print
+ * against both sides and no rule beyond it (the last of a table, which parts it from the text
+ * under it) and a rule held by strokes across (a grid) stay. */
+void clear_hugging_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution) {
+  const int32_t row_bytes = bilevel_row_bytes(width);
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const int32_t least = std::max<int32_t>(16, dpi * kHugLength / 1000);
+  const int32_t least_run = std::max<int32_t>(8, dpi * kRowRuleRun / 1000);
+  const int32_t thin = std::max<int32_t>(2, dpi * kRowRuleThickness / 1000);
+  const int32_t hug = std::max<int32_t>(3, dpi * kHugNear / 1000);
+  const int32_t crossing = std::max<int32_t>(6, dpi * kHugCrossing / 1000);
+  const int32_t gap = std::max<int32_t>(1, dpi * kHugCrossingBreak / 1000);
+  const int32_t reach = std::max<int32_t>(8, dpi * kHugReach / 1000);
+  const int32_t join = std::max<int32_t>(2, dpi * kHugJoin / 1000);
+  std::vector<FlatRule> rules;
+  std::vector<FlatPiece> pieces;
+  find_flat_rules(rows, width, height, least_run, &rules, &pieces);
+  if (rules.size() > kHugMostRules) return;  // a page of solid ink or noise: left as converted
+  // The rules' own pixels, which are no print beside another rule (a double rule).
+  std::vector<unsigned char> flat(static_cast<size_t>(row_bytes) * static_cast<size_t>(height), 0);
+  for (const FlatPiece &c : pieces)
+    for (int32_t x = c.x0; x < c.x1; ++x) flat[static_cast<size_t>(c.y) * row_bytes + static_cast<size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+  auto bit = [&](const unsigned char *image, int32_t x, int32_t y) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return false;
+    return (image[static_cast<size_t>(y) * row_bytes + static_cast<size_t>(x / 8)] & (0x80 >> (x % 8))) != 0;
+  };
+  auto print = [&](int32_t x, int32_t y) { return bit(rows, x, y) && !bit(flat.data(), x, y); };
+  // A stroke that leaves the rule at column x from row y, one way (step -1 up, +1 down), and goes
+  // on for `crossing` rows, a pixel aside allowed at each row and breaks of `gap` rows bridged
+  // (a worn or thresholded rule).
+  auto stroke_from = [&](int32_t x, int32_t y, int32_t step) {
+    int32_t white = 0;
+    for (int32_t k = 1; k <= crossing; ++k) {
+      const int32_t yy = y + step * k;
+      if (bit(rows, x, yy)) white = 0;
+      else if (bit(rows, x - 1, yy)) --x, white = 0;
+      else if (bit(rows, x + 1, yy)) ++x, white = 0;
+      else if (++white > gap || k == 1) return false;
+    }
+    return true;
+  };
+  // Lines: the strokes of one rule, which a rule aslant or broken by wear leaves as pieces end
+  // to end, their boxes overlapping in rows.
+  const size_t n = rules.size();
+  std::vector<int32_t> line(n);
+  for (size_t i = 0; i < n; ++i) line[i] = static_cast<int32_t>(i);
+  auto root = [&](int32_t i) {
+    while (line[static_cast<size_t>(i)] != i) i = line[static_cast<size_t>(i)] = line[static_cast<size_t>(line[static_cast<size_t>(i)])];
+    return i;
+  };
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      const FlatRule &a = rules[i], &b = rules[j];
+      if (i == j || b.left < a.left || b.left > a.right + join || b.right <= a.right) continue;
+      if (b.top > a.bottom + 1 || b.bottom < a.top - 1) continue;
+      const int32_t ra = root(static_cast<int32_t>(i)), rb = root(static_cast<int32_t>(j));
+      if (ra != rb) line[static_cast<size_t>(std::max(ra, rb))] = std::min(ra, rb);
+    }
+  struct Line {
+    int32_t left, right, top, bottom;
+    int64_t pixels;
+    std::vector<int32_t> pieces;
+    bool hugged;
+    int side;  // print against one side only: -1 above, 1 below
+    bool cleared;
+  };
+  std::vector<Line> lines;
+  std::vector<int32_t> line_of(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t r = static_cast<size_t>(root(static_cast<int32_t>(i)));
+    if (line_of[r] < 0) {
+      line_of[r] = static_cast<int32_t>(lines.size());
+      lines.push_back({rules[i].left, rules[i].right, rules[i].top, rules[i].bottom, 0, {}, false, 0, false});
+    }
+    line_of[i] = line_of[r];
+    Line &l = lines[static_cast<size_t>(line_of[i])];
+    l.left = std::min(l.left, rules[i].left), l.right = std::max(l.right, rules[i].right);
+    l.top = std::min(l.top, rules[i].top), l.bottom = std::max(l.bottom, rules[i].bottom);
+    l.pixels += rules[i].pixels;
+  }
+  for (size_t i = 0; i < pieces.size(); ++i)
+    lines[static_cast<size_t>(line_of[static_cast<size_t>(pieces[i].rule)])].pieces.push_back(static_cast<int32_t>(i));
+  std::vector<int32_t> col_top, col_bottom;
+  for (Line &l : lines) {
+    const int32_t length = l.right - l.left;
+    if (length < least || l.pixels > static_cast<int64_t>(thin) * length) continue;  // no thin rule
+    // The line's own rows in each of its columns (a rule aslant steps across rows).
+    col_top.assign(static_cast<size_t>(length), height);
+    col_bottom.assign(static_cast<size_t>(length), -1);
+    for (const int32_t pi : l.pieces) {
+      const FlatPiece &c = pieces[static_cast<size_t>(pi)];
+      for (int32_t x = c.x0; x < c.x1; ++x) {
+        const size_t k = static_cast<size_t>(x - l.left);
+        col_top[k] = std::min(col_top[k], c.y);
+        col_bottom[k] = std::max(col_bottom[k], c.y);
+      }
+    }
+    // Two strokes across (a frame's sides, a grid's rules) hold the rule; one alone is the
+    // side of a coloured row left by the converter, or a letter's stem.
+    int32_t columns = 0, above = 0, below = 0, paper_above = 0, paper_below = 0, doubled = 0;
+    int32_t crossings = 0, last_crossing = -2;
+    for (int32_t x = l.left; x < l.right && crossings < 2; ++x) {
+      const size_t k = static_cast<size_t>(x - l.left);
+      if (col_bottom[k] < 0) continue;
+      ++columns;
+      if (stroke_from(x, col_top[k], -1) || stroke_from(x, col_bottom[k], 1)) {
+        if (x > last_crossing + 1) ++crossings;
+        last_crossing = x;
+      }
+      // Print near it (one row of its ragged edge left aside), and paper, with no ink at all
+      // (another rule's neither), twice as far.
+      bool near_above = false, near_below = false, ink_above = false, ink_below = false, double_rule = false;
+      for (int32_t d = 2; d <= hug && !near_above; ++d) near_above = print(x, col_top[k] - d);
+      for (int32_t d = 2; d <= hug && !near_below; ++d) near_below = print(x, col_bottom[k] + d);
+      for (int32_t d = 2; d <= 2 * hug && !ink_above; ++d) ink_above = bit(rows, x, col_top[k] - d);
+      for (int32_t d = 2; d <= 2 * hug && !ink_below; ++d) ink_below = bit(rows, x, col_bottom[k] + d);
+      for (int32_t d = 2; d <= hug && !double_rule; ++d)
+        double_rule = bit(flat.data(), x, col_top[k] - d) || bit(flat.data(), x, col_bottom[k] + d);
+      above += near_above ? 1 : 0;
+      below += near_below ? 1 : 0;
+      doubled += double_rule ? 1 : 0;
+      paper_above += ink_above ? 0 : 1;
+      paper_below += ink_below ? 0 : 1;
+    }
+    // Another rule along it within `hug` over half its length: one of a double rule (under a
+    // header row, over a total), drawn to part the rows, which stays.
+    if (crossings >= 2 || columns == 0 || 2 * doubled >= columns) continue;
+    const bool hug_above = 100 * above >= kHugShare * columns, hug_below = 100 * below >= kHugShare * columns;
+    l.hugged = hug_above && hug_below;
+    // Print against one side and paper along the other: a table's first or last rule, read
+    // with its row as a row of signs.
+    l.side = hug_above && 100 * paper_below >= kHugPaper * columns   ? -1
+             : hug_below && 100 * paper_above >= kHugPaper * columns ? 1
+                                                                      : 0;
+  }
+  // Print against both sides: between rows when another long stroke (a rule or a bar) lies
+  // along the rule within a row's reach above it and another below, so that the rule is
+  // neither the first nor the last of the table's rules, which part it from the text around it.
+  auto along = [](const Line &u, const Line &o) {
+    return 2 * (std::min(u.right, o.right) - std::max(u.left, o.left)) >= u.right - u.left;
+  };
+  // Print against one side only: a table's first or last rule when the table's next rule lies
+  // on that side within half that reach (a tight row), not a rule under a heading.
+  for (Line &u : lines) {
+    if (!u.hugged && u.side == 0) continue;
+    bool up = false, down = false, row_up = false, row_down = false;
+    for (const Line &v : lines) {
+      if (&v == &u || !along(u, v)) continue;
+      up = up || (v.bottom <= u.top && u.top - v.bottom <= reach);
+      down = down || (v.top >= u.bottom && v.top - u.bottom <= reach);
+      row_up = row_up || (v.bottom <= u.top && 2 * (u.top - v.bottom) <= reach);
+      row_down = row_down || (v.top >= u.bottom && 2 * (v.top - u.bottom) <= reach);
+    }
+    u.cleared = u.hugged ? up && down : u.side < 0 ? row_up : row_down;
+  }
+  for (size_t i = 0; i < n; ++i) rules[i].cleared = lines[static_cast<size_t>(line_of[i])].cleared;
+  clear_flat_rules(rows, width, rules, pieces);
 }
 
 }  // namespace page_bars

@@ -12,6 +12,7 @@
  *   clear_row_rules      the rules along coloured rows cleared (note 10)
  *   clear_vertical_rules worn or unframed vertical rules cleared (note 18)
  *   clear_lone_dashes    flat marks with no print beside them cleared (note 19)
+ *   clear_hugging_rules  long rules that print hugs cleared (note 20)
  *
  * Each works on the converted rows (1 = black, most significant bit first, rows of
  * (width + 31) / 32 * 4 bytes) and may throw std::bad_alloc, leaving the rows usable.
@@ -68,6 +69,12 @@ void clear_row_rules(unsigned char *rows, int32_t width, int32_t height, int32_t
 void clear_vertical_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution);
 
 void clear_lone_dashes(unsigned char *rows, int32_t width, int32_t height, int32_t resolution);
+
+/* The long thin rules that print hugs cleared: between a table's tight rows, or a table's first
+ * or last rule with print against one side and paper along the other; rules held by strokes
+ * across (a grid), double rules, a rule under a heading and a last rule with print against both
+ * sides stay (note 20 of page_bars.cpp). */
+void clear_hugging_rules(unsigned char *rows, int32_t width, int32_t height, int32_t resolution);
 
 }  // namespace page_bars
 

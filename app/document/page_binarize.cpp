@@ -991,6 +991,7 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     try {
       page_bars::clear_vertical_rules(rows, b.width, b.height, b.x_res);
       page_bars::clear_lone_dashes(rows, b.width, b.height, b.x_res);
+      page_bars::clear_hugging_rules(rows, b.width, b.height, b.x_res);
     } catch (const std::bad_alloc &) {
       // without memory for the measurement, worn rules stay as converted
     }

@@ -645,6 +645,52 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
   for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
 }
 
+// A table on white ruled between its tight rows (200 dpi), a line of text set close under its
+// last rule. Recognition took each rule with print against it for a row of "~" joined to that
+// print and lost the words. The rules between the rows are cleared, and so is the first rule
+// (paper above it); the last rule, with print against both sides, parts the table from the text
+// under it and stays. Every row is read, and the text under the table as well.
+TEST_F(PageBinarizeTest, RulesBetweenTightRowsAreClearedAndTheRowsRead) {
+  quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
+  quillora_e2e::EngineReader reader;
+  std::string why;
+  ASSERT_TRUE(reader.open(folder.path(), 1, &why)) << why;
+  add_page();
+  const int width = 900, height = 520, dpi = 200, top = 120, pitch = 34, rows = 7;
+  const int left = 100, right = 520;
+  quillora_test::BilevelImage ink(width, height, dpi);
+  quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
+  r.draw(ink, left, 60, "Tides of the week");
+  const char *const cells[] = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  for (int k = 0; k < rows; ++k) {
+    r.draw(ink, left + 10, top + k * pitch + 25, cells[k]);
+    r.draw(ink, left + 200, top + k * pitch + 25, "row " + std::to_string(k + 1));
+  }
+  const int last = top + rows * pitch;
+  r.draw(ink, left, last + 22, "Boats wait for the evening tide");
+  for (int k = 0; k <= rows; ++k) ink.fill({left, right, top + k * pitch, top + k * pitch + 2});
+  std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = ink.pixel(x, y) ? 30 : 235;
+  set_grey_bitmap(grey, width, height, 8, dpi);
+  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
+  quillora_test::BilevelImage page = working_page(width, height, dpi);
+  auto rule_share = [&](int y) {
+    int n = 0;
+    for (int x = left; x < right; ++x) n += page.pixel(x, y) || page.pixel(x, y + 1) ? 1 : 0;
+    return 100 * n / (right - left);
+  };
+  for (int k = 0; k < rows; ++k) EXPECT_LT(rule_share(top + k * pitch), 5) << "rule " << k;
+  EXPECT_GT(rule_share(last), 95) << "last rule";
+  const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
+  EXPECT_EQ(text.find('~'), std::string::npos) << text;
+  for (int k = 0; k < rows; ++k) {
+    EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
+    EXPECT_NE(text.find("row " + std::to_string(k + 1)), std::string::npos) << k + 1 << " in " << text;
+  }
+  EXPECT_NE(text.find("Boats w"), std::string::npos) << text;
+}
+
 // Marks of a converted page at 300 dpi and whether the passes for worn rules leave them: the
 // pieces of a worn vertical rule (with a short stub across it) and a rule that no rules frame
 // with print against it go, with the other rules of its rows, as do flat dashes with nothing
@@ -682,6 +728,42 @@ TEST(PageRuleMarks, WornRulesAndLoneDashesGoAndPrintStays) {
       for (int x = m.probe.left; x < m.probe.right; ++x)
         if (before.pixel(x, y)) ++was, left += page.pixel(x, y) ? 1 : 0;
     EXPECT_EQ(left, m.kept ? was : 0) << m.what;
+  }
+}
+
+// The rules between a table's tight rows (300 dpi, print against them) and whether they are
+// cleared: alone, or with one stroke down the rows (the side of a coloured row left by the
+// converter) they go; with a stroke down each end (a grid, which zoning finds as a table), or
+// drawn double (rules drawn to part the rows), they stay.
+TEST(PageRuleMarks, RulesBetweenRowsGoUnlessAGridHoldsThem) {
+  struct Case {
+    const char *what;
+    std::vector<int> sides;  // columns of strokes down the rows
+    bool doubled;            // each rule drawn twice, a few pixels apart
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"ruled rows", {}, false, true},
+      {"one stroke down the rows", {100}, false, true},
+      {"grid", {100, 800}, false, false},
+      {"double rules", {}, true, false},
+  };
+  const int top = 100, pitch = 50, rows = 5, left = 100, right = 800;
+  for (const Case &c : cases) {
+    quillora_test::BilevelImage page(900, 500, 300);
+    quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, 300));
+    for (int k = 0; k <= rows; ++k) {
+      page.fill({left, right, top + k * pitch, top + k * pitch + 3});
+      if (c.doubled) page.fill({left, right, top + k * pitch - 8, top + k * pitch - 5});
+    }
+    for (int k = 0; k < rows; ++k) r.draw(page, left + 20, top + k * pitch + 38, "harbour row " + std::to_string(k + 1));
+    for (const int x : c.sides) page.fill({x, x + 3, top, top + rows * pitch + 3});
+    page_bars::clear_hugging_rules(page.data(), page.width(), page.height(), 300);
+    for (int k = 1; k < rows; ++k) {
+      int n = 0;
+      for (int x = left + 10; x < right - 10; ++x) n += page.pixel(x, top + k * pitch + 1) ? 1 : 0;
+      EXPECT_EQ(n < (right - left) / 20, c.cleared) << c.what << ", rule " << k;
+    }
   }
 }
 
