@@ -1,7 +1,7 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_marked_letter_case
+ *   line_case_by_height, line_plain_letters, line_marked_letter_case, line_cyrillic_twin_case
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -67,6 +67,12 @@
  *     parts mark and body (heavy print joins them), the letter keeps its reading. A line with too
  *     few letters of either height takes the page's; a page without two capitals takes the
  *     capitals' height as 3/2 of the x-height.
+ * 20. Cyrillic letters alike in both cases. Most small Cyrillic letters are their capitals at the
+ *     x-height (в и к л н о т х ш ы я ...), and a word read with a marked capital (Й for й) takes
+ *     capitals for the twins beside it ("ВИВШИйся", "вОлшебней"). With the heights of note 19, a
+ *     capital twin no taller than three tenths of the way from the x-height to the capitals'
+ *     height is small, in a word holding a small Cyrillic letter: a capital stands clear above
+ *     that, and a word of capitals holds no small letter.
  */
 #include "engine/interface/line_case.h"
 
@@ -294,9 +300,21 @@ bool x_height_small(uint16_t c) {
          c == 964 || c == 965 || c == 969;
 }
 
+// Cyrillic capitals whose small letter has their shape at the x-height (В Г Ж З И К Л М Н О П С
+// Т Х Ч Ш Ъ Ы Ь Э Ю Я): not А Б Е Р У Ф, whose small letters differ or reach beyond the band, nor
+// Д Ц Щ with their tails, nor Й (note 19).
+bool cyrillic_capital_twin(uint16_t c) {
+  if (c < 0x412 || c > 0x42F) return false;
+  return c != 0x414 && c != 0x415 && c != 0x419 && (c < 0x420 || c > 0x424 || c == 0x421 || c == 0x422) &&
+         c != 0x426 && c != 0x429;
+}
+
+// Capitals of the Latin, Cyrillic and Greek scripts that stand between the baseline and the
+// capital height and have no small letter of their shape: a twin read in the wrong case would
+// bring its small letter's height into the capitals' measure.
 bool plain_capital(uint16_t c) {
-  if (c < 128) return is_capital_letter(c) && c != 'J' && c != 'Q';
-  if (c >= 1040 && c <= 1071) return c != 1044 && c != 1049 && c != 1062 && c != 1065;
+  if (c < 128) return is_capital_letter(c) && c != 'J' && c != 'Q' && !is_capital_twin(c);
+  if (c >= 1040 && c <= 1071) return c != 1044 && c != 1049 && c != 1062 && c != 1065 && !cyrillic_capital_twin(c);
   return c >= 913 && c <= 937 && c != 930;
 }
 
@@ -317,22 +335,85 @@ bool ink_in(const PageInk &page, int x, int y) {
           (0x80u >> (x % 8))) != 0;
 }
 
-// The height of a character's body: from its bottom up to the first row of its box without ink,
-// with ink above it again (the mark); -1 when no such row parts them.
+bool row_blank(const PageInk &page, const CharResult *c, int y) {
+  for (int x = c->left; x < c->right; ++x)
+    if (ink_in(page, x, y)) return false;
+  return true;
+}
+
+// Whether row y of a character's box holds no stroke: its ink, if any, is specks of noise, pixels
+// with no ink beside, above or below them.
+bool row_without_stroke(const PageInk &page, const CharResult *c, int y) {
+  for (int x = c->left; x < c->right; ++x)
+    if (ink_in(page, x, y) && (ink_in(page, x - 1, y) || ink_in(page, x + 1, y) || ink_in(page, x, y - 1) ||
+                               ink_in(page, x, y + 1)))
+      return false;
+  return true;
+}
+
+// The height of a character's body: from its lowest row of ink up to the first row of its box
+// without a stroke, with ink above it again (the mark); -1 when no such row parts them. A box may
+// stand a row or two beyond its ink (a character re-read in a wider cell), and a speck of noise
+// may lie between the mark and the body: neither makes a row of the body.
 int body_height(const PageInk &page, const CharResult *c) {
   if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->bottom - c->top < 4)
     return -1;
-  for (int y = c->bottom - 1; y > c->top; --y) {
-    bool blank = true;
-    for (int x = c->left; blank && x < c->right; ++x) blank = !ink_in(page, x, y);
-    if (!blank) continue;
+  int lowest = c->bottom - 1;
+  while (lowest > c->top && row_without_stroke(page, c, lowest)) --lowest;
+  for (int y = lowest - 1; y > c->top; --y) {
+    if (!row_without_stroke(page, c, y)) continue;
     for (int above = y - 1; above >= c->top; --above)
-      for (int x = c->left; x < c->right; ++x)
-        if (ink_in(page, x, above)) return c->bottom - y - 1;
+      if (!row_blank(page, c, above)) return lowest - y;
     return -1;
   }
   return -1;
 }
+
+// The height of a character's ink: from the lowest to the highest row of its box that holds a
+// stroke (a box re-read in a wider cell stands a row or two beyond its ink, and may hold specks of
+// noise); its box's height without the page's bits or when the box holds no stroke.
+int ink_height(const PageInk *page, const CharResult *c) {
+  const int box = c->bottom - c->top;
+  if (page == nullptr || page->bits == nullptr || c->left < 0 || c->top < 0 || c->right > page->width ||
+      c->bottom > page->height)
+    return box;
+  int top = c->top, bottom = c->bottom - 1;
+  while (top <= bottom && row_without_stroke(*page, c, top)) ++top;
+  while (bottom > top && row_without_stroke(*page, c, bottom)) --bottom;
+  return top > bottom ? box : bottom - top + 1;
+}
+
+// The x-height and capitals' height of each line of the stream, as note 19 measures them: the
+// line's own letters, else the page's. Calls fn(items, xh, cap) for each line that has a measure.
+template <typename Fn>
+void for_each_measured_line(RecordPool *chars, const uint16_t *stream, size_t count, Fn fn) {
+  // The page's heights stand in for a line too short to have its own.
+  std::vector<int> page_small, page_tall;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    letter_heights(chars, items, &page_small, &page_tall);
+  });
+  // Without two capitals the capitals' height is taken as the x-height's 3/2 (kCapitalShare).
+  const auto measures = [](std::vector<int> &small, std::vector<int> &tall, int *xh, int *cap) {
+    if (small.size() < 2) return false;
+    *xh = median(small);
+    *cap = tall.size() >= 2 ? median(tall) : *xh * kCapitalShare / 100;
+    return *cap - *xh >= std::max(2, *xh / 5);
+  };
+  int page_xh = 0, page_cap = 0;
+  const bool page_measured = measures(page_small, page_tall, &page_xh, &page_cap);
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    std::vector<int> small, tall;
+    letter_heights(chars, items, &small, &tall);
+    int xh = 0, cap = 0;
+    if (small.size() + tall.size() < 4 || !measures(small, tall, &xh, &cap)) {
+      if (!page_measured) return;
+      xh = page_xh, cap = page_cap;
+    }
+    fn(items, xh, cap);
+  });
+}
+
+bool cyrillic_small(uint16_t c) { return c >= 0x430 && c <= 0x45F; }
 
 }  // namespace
 
@@ -399,29 +480,8 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
 extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
                                        const uint8_t *allowed) {
   if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
-  // The page's heights stand in for a line too short to have its own.
-  std::vector<int> page_small, page_tall;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    letter_heights(chars, items, &page_small, &page_tall);
-  });
-  // Without two capitals the capitals' height is taken as the x-height's 3/2 (kCapitalShare).
-  const auto measures = [](std::vector<int> &small, std::vector<int> &tall, int *xh, int *cap) {
-    if (small.size() < 2) return false;
-    *xh = median(small);
-    *cap = tall.size() >= 2 ? median(tall) : *xh * kCapitalShare / 100;
-    return *cap - *xh >= std::max(2, *xh / 5);
-  };
-  int page_xh = 0, page_cap = 0;
-  const bool page_measured = measures(page_small, page_tall, &page_xh, &page_cap);
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    std::vector<int> small, tall;
-    letter_heights(chars, items, &small, &tall);
-    int xh = 0, cap = 0;
-    if (small.size() + tall.size() < 4 || !measures(small, tall, &xh, &cap)) {
-      if (!page_measured) return;
-      xh = page_xh, cap = page_cap;
-    }
+  for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
     for (int n : items) {
       CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
       const uint16_t code = c != nullptr ? single_code(c) : 0;
@@ -433,6 +493,35 @@ extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream
       if (body < 0 || body > low_height(xh, cap) || body < xh / 2) continue;
       c->text[0] = small_code;
       ++changed;
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count,
+                                       const struct PageInk *page) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  int changed = 0;
+  for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
+    const int low = low_height(xh, cap);
+    for (size_t start = 0; start < items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      std::vector<CharResult *> word;
+      for (size_t i = start; i < end; ++i)
+        if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
+      start = end + 1;
+      // Note 20: the word's small letters, every code of every character.
+      int smalls = 0;
+      for (const CharResult *c : word)
+        for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) smalls += cyrillic_small(c->text[k]);
+      if (smalls == 0) continue;
+      for (CharResult *c : word) {
+        const uint16_t code = single_code(c);
+        if (!cyrillic_capital_twin(code) || ink_height(page, c) > low) continue;
+        c->text[0] = static_cast<uint16_t>(code + 0x20);
+        ++changed;
+      }
     }
   });
   return changed;

@@ -2,6 +2,8 @@
  * line_case.h: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_marked_letter_case a capital with a mark above whose body stands at the x-height is small
+ *   line_cyrillic_twin_case a Cyrillic capital shaped like its small letter, standing at the
+ *                         x-height in a word holding a small letter, is small
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
  *                         stands on the baseline, by their height (and a first C or O inside a
@@ -25,7 +27,7 @@
  *                         on the line's baseline
  *
  * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
- * line_marked_letter_case), line_dictionary_words.cpp, line_low_quotes.cpp, line_word_readings.cpp
+ * line_marked_letter_case, line_cyrillic_twin_case), line_dictionary_words.cpp, line_low_quotes.cpp, line_word_readings.cpp
  * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
  * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
  *
@@ -55,6 +57,11 @@ int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count)
 struct PageInk;
 int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
                             const uint8_t *allowed);
+/* Rewrites a Cyrillic capital whose small letter has its shape (В И К Л Н О Т Х Ш Ы Я ...) as
+ * that small letter when its ink (in page's bits; its box where page is NULL) stands no higher
+ * than the line's small letters would (heights as line_marked_letter_case measures them) in a
+ * word holding a small Cyrillic letter. */
+int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page);
 
 /* Alternatives of a character by its number, as the result reader lyn7_read_alternative gives
  * them: codes (at least 16) and a score (lower is better); 0 when there is one, else -1. */

@@ -103,6 +103,13 @@ const PassRow kPasses[] = {
     {{"line_marked_letter_case", "a small letter with a mark above read as its capital (\"fÜr\", \"большоЙ\")",
       LINE_PASS_ANY},
      false, false, marked_letter_case},
+    {{"line_cyrillic_twin_case", "a Cyrillic capital shaped like its small letter inside a small word (\"ВИВШИйся\")",
+      LINE_PASS_ANY},
+     false, false,
+     [](const PassRun &r) {
+       const PageInk ink = page_ink(r.s);
+       line_cyrillic_twin_case(r.chars, r.stream, *r.count, r.s->page_bits != nullptr ? &ink : nullptr);
+     }},
     {{"line_plain_letters", "a rare letter inside a word of plain letters (\"lrish\" read with a rare mark)",
       LINE_PASS_ENGLISH},
      false, false,

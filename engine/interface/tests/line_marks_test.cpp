@@ -1254,6 +1254,90 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
 }
 
+// A small letter with a mark above read as its capital ("fÜr"): its body, the ink below the blank
+// rows that part it from the mark, as tall as the small letters, makes it small. The line's small
+// letters stand from row 10 to 30, its capitals from row 0; the letter's box may stand a row
+// beyond its ink (a character re-read in a wider cell), and noise leaves it alone.
+TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
+  struct Case {
+    const char *what;
+    Ink box;                 // the marked letter read as a capital, and its box
+    std::vector<Ink> ink;    // the ink drawn
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a small body under a mark", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}},
+       u"\u00FC"},
+      {"a box a row beyond its ink", {u"\u00DC", 199, 2, 213, 31}, {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}},
+       u"\u00FC"},
+      {"a short breve over a Cyrillic body, box below it", {u"\u0419", 200, 4, 212, 32},
+       {{u"", 203, 4, 209, 7}, {u"", 200, 10, 212, 30}}, u"\u0439"},
+      {"a capital's body", {u"\u00DC", 200, 0, 212, 31}, {{u"", 202, 0, 210, 2}, {u"", 200, 4, 212, 30}}, u"\u00DC"},
+      {"a mark joined to the body", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 10}, {u"", 200, 10, 212, 30}},
+       u"\u00DC"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line = {{u"H", 0, 0, 10, 30}, {u"E", 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) line.push_back({std::u16string(1, u"mean"[i]), 30 + 12 * i, 10, 40 + 12 * i, 30});
+    line.push_back({u"", 0, 0, 0, 0});
+    line.push_back({u"n", 186, 10, 196, 30});
+    line.push_back(c.box);
+    line.push_back({u"n", 216, 10, 226, 30});
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty() && &k != &line[line.size() - 2]) page.fill(k.left, k.top, k.right, k.bottom);
+    for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_marked_letter_case(l.t.chars, l.stream.data(), l.stream.size(), &ink, nullptr), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"HE mean n" + c.expected + u"n/");
+  }
+}
+
+// Cyrillic capitals shaped like their small letters, read so inside a word of small letters: one
+// whose ink is no taller than the small letters is small; a capital standing at the capitals'
+// height, and a word without a small letter, stay. The line's small letters are 20 tall, its
+// capitals 30; a box may stand above its ink (re-read in a wider cell) with a speck of noise in it.
+TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
+  struct Case {
+    const char *what;
+    std::u16string word;
+    std::vector<int> heights;  // of each letter's ink
+    std::u16string expected;
+    int above = 0;  // rows the word's boxes stand above their ink, a speck in them
+  };
+  const Case cases[] = {
+      {"twins before small letters", u"ВИВШИйся", {20, 20, 20, 20, 20, 20, 20, 20}, u"вившийся"},
+      {"a twin inside the word", u"вОлшебней", {20, 20, 20, 20, 20, 30, 20, 20, 20}, u"волшебней"},
+      {"a capital starting the word", u"ЛейКами", {30, 20, 20, 20, 20, 20, 20}, u"Лейками"},
+      {"a word of capitals", u"ДОХЛЫЙ", {30, 30, 30, 30, 30, 30}, u"ДОХЛЫЙ"},
+      {"twins with no small letter", u"ВОЛ", {20, 20, 20}, u"ВОЛ"},
+      {"a capital with a tail", u"ДОМа", {20, 20, 20, 20}, u"Дома"},
+      {"boxes above the ink, specks in them", u"ХОЗЯйничаем", std::vector<int>(11, 20), u"хозяйничаем", 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line = {{u"Б", 0, 0, 10, 30}, {u"Е", 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) line.push_back({std::u16string(1, u"мена"[i]), 30 + 12 * i, 10, 40 + 12 * i, 30});
+    line.push_back({u"", 0, 0, 0, 0});
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty()) page.fill(k.left, k.top, k.right, k.bottom);
+    for (size_t i = 0; i < c.word.size(); ++i) {
+      const int x = 90 + 12 * static_cast<int>(i), top = 30 - c.heights[i];
+      line.push_back({c.word.substr(i, 1), x, top - c.above, x + 10, 30});
+      page.fill(x, top, x + 10, 30);
+      if (c.above > 1) page.fill(x + 4, top - c.above + 1, x + 5, top - c.above + 2);
+    }
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_cyrillic_twin_case(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"БЕ мена " + c.expected + u"/");
+  }
+  EXPECT_EQ(line_cyrillic_twin_case(nullptr, nullptr, 0, nullptr), -1);
+}
+
 // A word set bold is wider throughout: its last letter, as much wider than the page's as the
 // word's other letters are, holds no mark for its foot serif; the same letter after letters of the
 // page's own width does. Four words "ol" give the widths (o 10, l 6); the last word is three o's
