@@ -67,6 +67,9 @@
  *     parts mark and body (heavy print joins them), the letter keeps its reading. A line with too
  *     few letters of either height takes the page's; a page without two capitals takes the
  *     capitals' height as 3/2 of the x-height.
+ *     In English, whose words seldom hold such a letter, a marked capital among plain letters
+ *     ("publicatÜm", "io" touching) is left to the English confusions, which mend it from the
+ *     capital's reading.
  * 20. Cyrillic letters alike in both cases. Most small Cyrillic letters are their capitals at the
  *     x-height (в и к л н о т х ш ы я ...), and a word read with a marked capital (Й for й) takes
  *     capitals for the twins beside it ("ВИВШИйся", "вОлшебней"). With the heights of note 19, a
@@ -383,6 +386,26 @@ int ink_height(const PageInk *page, const CharResult *c) {
   return top > bottom ? box : bottom - top + 1;
 }
 
+// Whether the other characters of the word of item i are plain letters (ASCII), one at least, and
+// marks (ASCII signs: quotes, brackets, stops).
+bool in_plain_word(RecordPool *chars, const std::vector<int> &items, size_t i) {
+  size_t start = i, end = i + 1;
+  while (start > 0 && items[start - 1] != kSpace) --start;
+  while (end < items.size() && items[end] != kSpace) ++end;
+  const auto ascii_mark = [](uint16_t k) {
+    return k < 0x80 && !is_small_letter(k) && !is_capital_letter(k) && !(k >= '0' && k <= '9');
+  };
+  bool letters = false;
+  for (size_t j = start; j < end; ++j) {
+    if (j == i) continue;
+    const CharResult *o = char_at(chars, items[j]);
+    if (o == nullptr) return false;
+    if (plain_letters(o->text)) letters = true;
+    else if (!codes_all(o, ascii_mark)) return false;
+  }
+  return letters;
+}
+
 // The x-height and capitals' height of each line of the stream, as note 19 measures them: the
 // line's own letters, else the page's. Calls fn(items, xh, cap) for each line that has a measure.
 template <typename Fn>
@@ -478,12 +501,14 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
 }
 
 extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
-                                       const uint8_t *allowed) {
+                                       const uint8_t *allowed, int plain_words_kept) {
   if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
   int changed = 0;
   for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
-    for (int n : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      const int n = items[i];
       CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      if (c != nullptr && plain_words_kept != 0 && in_plain_word(chars, items, i)) continue;
       const uint16_t code = c != nullptr ? single_code(c) : 0;
       const uint16_t small_code = code != 0 ? marked_small_of(code) : 0;
       if (small_code == 0 || (allowed != nullptr && (small_code >= ALLOWED_TABLE_SIZE || allowed[small_code] == 0)))

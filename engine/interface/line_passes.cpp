@@ -84,10 +84,13 @@ void joined_marks(const PassRun &r) {
   line_joined_marks(r.chars, r.stream, *r.count, &ink);
 }
 
+bool is_english(int language) { return language == 1 || language == 6; }
+
 void marked_letter_case(const PassRun &r) {
   if (r.s->page_bits == nullptr) return;
   const PageInk ink = page_ink(r.s);
-  line_marked_letter_case(r.chars, r.stream, *r.count, &ink, r.s->allowed);
+  line_marked_letter_case(r.chars, r.stream, *r.count, &ink, r.s->allowed,
+                          is_english(engine_globals()->current_language) ? 1 : 0);
 }
 
 struct PassRow {
@@ -205,7 +208,6 @@ const PassRow kPasses[] = {
 };
 constexpr int kPassCount = static_cast<int>(sizeof kPasses / sizeof kPasses[0]);
 
-bool is_english(int language) { return language == 1 || language == 6; }
 bool is_latin(int language) {
   const LanguageEntry e = language_entry(language);
   return e.script != nullptr && std::strcmp(e.script, "latin") == 0;

@@ -1257,24 +1257,28 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
 // A small letter with a mark above read as its capital ("fÜr"): its body, the ink below the blank
 // rows that part it from the mark, as tall as the small letters, makes it small. The line's small
 // letters stand from row 10 to 30, its capitals from row 0; the letter's box may stand a row
-// beyond its ink (a character re-read in a wider cell), and noise leaves it alone.
+// beyond its ink (a character re-read in a wider cell). In English a capital among plain letters
+// is left to the English confusions (touching "io" read Ü); beside another marked letter it is not.
 TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
   struct Case {
     const char *what;
     Ink box;                 // the marked letter read as a capital, and its box
     std::vector<Ink> ink;    // the ink drawn
     std::u16string expected;
+    int english = 0;
+    std::u16string after = u"n";  // the word's last letter
   };
+  const std::vector<Ink> small_body = {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}};
   const Case cases[] = {
-      {"a small body under a mark", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}},
-       u"\u00FC"},
-      {"a box a row beyond its ink", {u"\u00DC", 199, 2, 213, 31}, {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}},
-       u"\u00FC"},
+      {"a small body under a mark", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00FC"},
+      {"a box a row beyond its ink", {u"\u00DC", 199, 2, 213, 31}, small_body, u"\u00FC"},
       {"a short breve over a Cyrillic body, box below it", {u"\u0419", 200, 4, 212, 32},
        {{u"", 203, 4, 209, 7}, {u"", 200, 10, 212, 30}}, u"\u0439"},
       {"a capital's body", {u"\u00DC", 200, 0, 212, 31}, {{u"", 202, 0, 210, 2}, {u"", 200, 4, 212, 30}}, u"\u00DC"},
       {"a mark joined to the body", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 10}, {u"", 200, 10, 212, 30}},
        u"\u00DC"},
+      {"English, among plain letters", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00DC", 1},
+      {"English, beside a marked letter", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00FC", 1, u"\u00E5"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1283,15 +1287,15 @@ TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
     line.push_back({u"", 0, 0, 0, 0});
     line.push_back({u"n", 186, 10, 196, 30});
     line.push_back(c.box);
-    line.push_back({u"n", 216, 10, 226, 30});
+    line.push_back({c.after, 216, 10, 226, 30});
     InkPage page;
     for (const Ink &k : line)
       if (!k.text.empty() && &k != &line[line.size() - 2]) page.fill(k.left, k.top, k.right, k.bottom);
     for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
     InkLine l(line);
     const PageInk ink = page.ink();
-    ASSERT_GE(line_marked_letter_case(l.t.chars, l.stream.data(), l.stream.size(), &ink, nullptr), 0);
-    EXPECT_EQ(l.text(l.stream.size()), u"HE mean n" + c.expected + u"n/");
+    ASSERT_GE(line_marked_letter_case(l.t.chars, l.stream.data(), l.stream.size(), &ink, nullptr, c.english), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"HE mean n" + c.expected + c.after + u"/");
   }
 }
 
