@@ -67,9 +67,10 @@
  *     parts mark and body (heavy print joins them), the letter keeps its reading. A line with too
  *     few letters of either height takes the page's; a page without two capitals takes the
  *     capitals' height as 3/2 of the x-height.
- *     In English, whose words seldom hold such a letter, a marked capital among plain letters
- *     ("publicatÜm", "io" touching) is left to the English confusions, which mend it from the
- *     capital's reading.
+ *     In English, whose words seldom hold such a letter, a marked capital among plain letters is
+ *     more often touching print ("publicatÜm": "io", the i's dot taken for the mark), which the
+ *     English confusions mend from the capital's reading; there only a diaeresis whose mark
+ *     stands in two pieces side by side ("Küttner") is made small.
  * 20. Cyrillic letters alike in both cases. Most small Cyrillic letters are their capitals at the
  *     x-height (в и к л н о т х ш ы я ...), and a word read with a marked capital (Й for й) takes
  *     capitals for the twins beside it ("ВИВШИйся", "вОлшебней"). With the heights of note 19, a
@@ -358,7 +359,7 @@ bool row_without_stroke(const PageInk &page, const CharResult *c, int y) {
 // without a stroke, with ink above it again (the mark); -1 when no such row parts them. A box may
 // stand a row or two beyond its ink (a character re-read in a wider cell), and a speck of noise
 // may lie between the mark and the body: neither makes a row of the body.
-int body_height(const PageInk &page, const CharResult *c) {
+int body_height(const PageInk &page, const CharResult *c, int *gap = nullptr) {
   if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->bottom - c->top < 4)
     return -1;
   int lowest = c->bottom - 1;
@@ -366,10 +367,33 @@ int body_height(const PageInk &page, const CharResult *c) {
   for (int y = lowest - 1; y > c->top; --y) {
     if (!row_without_stroke(page, c, y)) continue;
     for (int above = y - 1; above >= c->top; --above)
-      if (!row_blank(page, c, above)) return lowest - y;
+      if (!row_blank(page, c, above)) {
+        if (gap != nullptr) *gap = y;
+        return lowest - y;
+      }
     return -1;
   }
   return -1;
+}
+
+// The pieces of a character's mark, the ink of its box above row `gap`, side by side: the runs of
+// columns that hold some of it.
+int mark_pieces(const PageInk &page, const CharResult *c, int gap) {
+  int pieces = 0;
+  bool in_piece = false;
+  for (int x = c->left; x < c->right; ++x) {
+    bool ink = false;
+    for (int y = c->top; !ink && y < gap; ++y) ink = ink_in(page, x, y);
+    pieces += ink && !in_piece;
+    in_piece = ink;
+  }
+  return pieces;
+}
+
+// Capitals whose mark is a diaeresis, two dots side by side: Ä Ë Ï Ö Ü Ÿ, Ё Ї, Ϊ Ϋ.
+bool diaeresis_capital(uint16_t c) {
+  return c == 0xC4 || c == 0xCB || c == 0xCF || c == 0xD6 || c == 0xDC || c == 0x178 || c == 1025 || c == 1031 ||
+         c == 938 || c == 939;
 }
 
 // The height of a character's ink: from the lowest to the highest row of its box that holds a
@@ -508,14 +532,17 @@ extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream
     for (size_t i = 0; i < items.size(); ++i) {
       const int n = items[i];
       CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-      if (c != nullptr && plain_words_kept != 0 && in_plain_word(chars, items, i)) continue;
+      const bool plain_word = c != nullptr && plain_words_kept != 0 && in_plain_word(chars, items, i);
       const uint16_t code = c != nullptr ? single_code(c) : 0;
       const uint16_t small_code = code != 0 ? marked_small_of(code) : 0;
       if (small_code == 0 || (allowed != nullptr && (small_code >= ALLOWED_TABLE_SIZE || allowed[small_code] == 0)))
         continue;
-      const int body = body_height(*page, c);
+      int gap = 0;
+      const int body = body_height(*page, c, &gap);
       // A body no taller than three tenths of the way from the x-height to the capitals' height.
       if (body < 0 || body > low_height(xh, cap) || body < xh / 2) continue;
+      // Among plain English letters only a diaeresis of two dots (note 19).
+      if (plain_word && !(diaeresis_capital(code) && mark_pieces(*page, c, gap) >= 2)) continue;
       c->text[0] = small_code;
       ++changed;
     }

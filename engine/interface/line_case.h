@@ -54,9 +54,10 @@ int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count)
  * letter's body, the ink below the mark in the page's bits, stands no higher than the line's small
  * letters would (the page's heights stand in for a line without its own). allowed (may be NULL)
  * is the allowed-code table: a small letter it does not allow is not made. With plain_words_kept
- * nonzero (English), a capital in a word whose other characters are all plain letters (ASCII) is
- * left as read: there it is more often touching print ("io" read Ü), which the passes that know
- * the language's confusions mend from the capital's reading. */
+ * nonzero (English), a capital in a word whose other characters are all plain letters (ASCII) and
+ * marks is left as read unless its mark is a diaeresis of two dots: there it is more often touching
+ * print ("io" read Ü), which the passes that know the language's confusions mend from the
+ * capital's reading. */
 struct PageInk;
 int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
                             const uint8_t *allowed, int plain_words_kept);

@@ -1258,7 +1258,8 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
 // rows that part it from the mark, as tall as the small letters, makes it small. The line's small
 // letters stand from row 10 to 30, its capitals from row 0; the letter's box may stand a row
 // beyond its ink (a character re-read in a wider cell). In English a capital among plain letters
-// is left to the English confusions (touching "io" read Ü); beside another marked letter it is not.
+// is left to the English confusions (touching "io" read Ü, the i's dot its mark) unless its mark is
+// a diaeresis of two dots; beside another marked letter it is not.
 TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
   struct Case {
     const char *what;
@@ -1277,7 +1278,10 @@ TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
       {"a capital's body", {u"\u00DC", 200, 0, 212, 31}, {{u"", 202, 0, 210, 2}, {u"", 200, 4, 212, 30}}, u"\u00DC"},
       {"a mark joined to the body", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 10}, {u"", 200, 10, 212, 30}},
        u"\u00DC"},
-      {"English, among plain letters", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00DC", 1},
+      {"English, one dot among plain letters", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00DC", 1},
+      {"English, two dots among plain letters", {u"\u00DC", 200, 3, 212, 30},
+       {{u"", 202, 3, 205, 6}, {u"", 207, 3, 210, 6}, {u"", 200, 10, 212, 30}}, u"\u00FC", 1},
+      {"English, an acute among plain letters", {u"\u00C9", 200, 3, 212, 30}, small_body, u"\u00C9", 1},
       {"English, beside a marked letter", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00FC", 1, u"\u00E5"},
   };
   for (const Case &c : cases) {
