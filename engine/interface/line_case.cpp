@@ -1,7 +1,8 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_marked_letter_case, line_cyrillic_twin_case
+ *   line_case_by_height, line_plain_letters, line_marked_letter_case, line_cyrillic_twin_case,
+ *   line_greek_theta
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -77,6 +78,9 @@
  *     capital twin no taller than three tenths of the way from the x-height to the capitals'
  *     height is small, in a word holding a small Cyrillic letter: a capital stands clear above
  *     that, and a word of capitals holds no small letter.
+ * 21. A θ whose shape the recogniser does not know reads as ΰ, the υ with dialytika and tonos,
+ *     a letter few words hold. ΰ's marks stand apart from its body; a character read ΰ whose ink
+ *     holds no row without a stroke between its foot and its top is a θ.
  */
 #include "engine/interface/line_case.h"
 
@@ -574,6 +578,27 @@ extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream
         c->text[0] = static_cast<uint16_t>(code + 0x20);
         ++changed;
       }
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_greek_theta(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
+                                const uint8_t *allowed) {
+  if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
+  constexpr uint16_t kUpsilonMarked = 0x3B0, kTheta = 0x3B8;  // ΰ, θ
+  if (allowed != nullptr && (kTheta >= ALLOWED_TABLE_SIZE || allowed[kTheta] == 0)) return 0;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (int n : items) {
+      CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      if (c == nullptr || single_code(c) != kUpsilonMarked) continue;
+      // Note 21: ink from the foot to the top without a row that parts a mark from the body.
+      if (c->left < 0 || c->top < 0 || c->right > page->width || c->bottom > page->height ||
+          body_height(*page, c) >= 0 || ink_height(page, c) < 4)
+        continue;
+      c->text[0] = kTheta;
+      ++changed;
     }
   });
   return changed;

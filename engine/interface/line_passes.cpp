@@ -113,6 +113,12 @@ const PassRow kPasses[] = {
        const PageInk ink = page_ink(r.s);
        line_cyrillic_twin_case(r.chars, r.stream, *r.count, r.s->page_bits != nullptr ? &ink : nullptr);
      }},
+    {{"line_greek_theta", "a \u03B8 read as \u03B0, its marks not parted from its body", LINE_PASS_ANY}, false, false,
+     [](const PassRun &r) {
+       if (r.s->page_bits == nullptr) return;
+       const PageInk ink = page_ink(r.s);
+       line_greek_theta(r.chars, r.stream, *r.count, &ink, r.s->allowed);
+     }},
     {{"line_plain_letters", "a rare letter inside a word of plain letters (\"lrish\" read with a rare mark)",
       LINE_PASS_ENGLISH},
      false, false,

@@ -1346,6 +1346,34 @@ TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
   EXPECT_EQ(line_cyrillic_twin_case(nullptr, nullptr, 0, nullptr), -1);
 }
 
+// A θ the recogniser read as ΰ: ink from foot to top with no row that parts a mark from the body
+// is θ; a ΰ whose marks stand apart stays, and so does one where θ is not allowed.
+TEST(LineMarksTest, UpsilonsWithoutPartedMarksAreThetas) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> ink;
+    bool theta_allowed;
+    char16_t expected;
+  };
+  const Case cases[] = {
+      {"one piece of ink", {{u"", 200, 0, 212, 30}}, true, u'\u03B8'},
+      {"marks apart from the body", {{u"", 202, 0, 205, 4}, {u"", 207, 0, 210, 4}, {u"", 200, 10, 212, 30}}, true,
+       u'\u03B0'},
+      {"theta not allowed", {{u"", 200, 0, 212, 30}}, false, u'\u03B0'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page;
+    for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
+    InkLine l({{u"\u03B1", 186, 10, 196, 30}, {u"\u03B0", 200, 0, 212, 30}});
+    std::vector<uint8_t> allowed(ALLOWED_TABLE_SIZE, 1);
+    allowed[0x3B8] = c.theta_allowed ? 1 : 0;
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_greek_theta(l.t.chars, l.stream.data(), l.stream.size(), &ink, allowed.data()), 0);
+    EXPECT_EQ(l.t.chr(l.stream[1])->text[0], c.expected);
+  }
+}
+
 // A word set bold is wider throughout: its last letter, as much wider than the page's as the
 // word's other letters are, holds no mark for its foot serif; the same letter after letters of the
 // page's own width does. Four words "ol" give the widths (o 10, l 6); the last word is three o's
