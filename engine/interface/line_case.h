@@ -28,7 +28,8 @@
  *                         on the line's baseline
  *
  * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
- * line_marked_letter_case, line_cyrillic_twin_case, line_greek_theta), line_dictionary_words.cpp, line_low_quotes.cpp, line_word_readings.cpp
+ * line_marked_letter_case, line_cyrillic_twin_case, line_greek_theta), line_dictionary_words.cpp,
+ * line_low_quotes.cpp, line_word_readings.cpp
  * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
  * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
  *

@@ -1254,6 +1254,20 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
 }
 
+// The start of a line that measures its heights: two capitals 30 tall, then a word of four small
+// letters 20 tall, all on the baseline at row 30, and a space; the measured word comes after it.
+namespace {
+
+std::vector<Ink> measuring_line(const std::u16string &capitals, const std::u16string &smalls) {
+  std::vector<Ink> line = {
+      {capitals.substr(0, 1), 0, 0, 10, 30}, {capitals.substr(1, 1), 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
+  for (int i = 0; i < 4; ++i) line.push_back({smalls.substr(size_t(i), 1), 30 + 12 * i, 10, 40 + 12 * i, 30});
+  line.push_back({u"", 0, 0, 0, 0});
+  return line;
+}
+
+}  // namespace
+
 // A small letter with a mark above read as its capital ("fÜr"): its body, the ink below the blank
 // rows that part it from the mark, as tall as the small letters, makes it small. The line's small
 // letters stand from row 10 to 30, its capitals from row 0; the letter's box may stand a row
@@ -1286,9 +1300,7 @@ TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Ink> line = {{u"H", 0, 0, 10, 30}, {u"E", 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
-    for (int i = 0; i < 4; ++i) line.push_back({std::u16string(1, u"mean"[i]), 30 + 12 * i, 10, 40 + 12 * i, 30});
-    line.push_back({u"", 0, 0, 0, 0});
+    std::vector<Ink> line = measuring_line(u"HE", u"mean");
     line.push_back({u"n", 186, 10, 196, 30});
     line.push_back(c.box);
     line.push_back({c.after, 216, 10, 226, 30});
@@ -1326,9 +1338,7 @@ TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Ink> line = {{u"Б", 0, 0, 10, 30}, {u"Е", 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
-    for (int i = 0; i < 4; ++i) line.push_back({std::u16string(1, u"мена"[i]), 30 + 12 * i, 10, 40 + 12 * i, 30});
-    line.push_back({u"", 0, 0, 0, 0});
+    std::vector<Ink> line = measuring_line(u"БЕ", u"мена");
     InkPage page;
     for (const Ink &k : line)
       if (!k.text.empty()) page.fill(k.left, k.top, k.right, k.bottom);
