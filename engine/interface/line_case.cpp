@@ -1,7 +1,8 @@
 /*
  * line_case.cpp: the case of letters alike in both cases, decided from the line's heights.
  *
- *   line_case_by_height, line_plain_letters, line_marked_letter_case
+ *   line_case_by_height, line_plain_letters, line_marked_letter_case, line_cyrillic_twin_case,
+ *   line_greek_theta
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -67,6 +68,19 @@
  *     parts mark and body (heavy print joins them), the letter keeps its reading. A line with too
  *     few letters of either height takes the page's; a page without two capitals takes the
  *     capitals' height as 3/2 of the x-height.
+ *     In English, whose words seldom hold such a letter, a marked capital among plain letters is
+ *     more often touching print ("publicatÜm": "io", the i's dot taken for the mark), which the
+ *     English confusions mend from the capital's reading; there only a diaeresis whose mark
+ *     stands in two pieces side by side ("Küttner") is made small.
+ * 20. Cyrillic letters alike in both cases. Most small Cyrillic letters are their capitals at the
+ *     x-height (в и к л н о т х ш ы я ...), and a word read with a marked capital (Й for й) takes
+ *     capitals for the twins beside it ("ВИВШИйся", "вОлшебней"). With the heights of note 19, a
+ *     capital twin no taller than three tenths of the way from the x-height to the capitals'
+ *     height is small, in a word holding a small Cyrillic letter: a capital stands clear above
+ *     that, and a word of capitals holds no small letter.
+ * 21. A θ whose shape the recogniser does not know reads as ΰ, the υ with dialytika and tonos,
+ *     a letter few words hold. ΰ's marks stand apart from its body; a character read ΰ whose ink
+ *     holds no row without a stroke between its foot and its top is a θ.
  */
 #include "engine/interface/line_case.h"
 
@@ -294,9 +308,21 @@ bool x_height_small(uint16_t c) {
          c == 964 || c == 965 || c == 969;
 }
 
+// Cyrillic capitals whose small letter has their shape at the x-height (В Г Ж З И К Л М Н О П С
+// Т Х Ч Ш Ъ Ы Ь Э Ю Я): not А Б Е Р У Ф, whose small letters differ or reach beyond the band, nor
+// Д Ц Щ with their tails, nor Й (note 19).
+bool cyrillic_capital_twin(uint16_t c) {
+  if (c < 0x412 || c > 0x42F) return false;
+  return c != 0x414 && c != 0x415 && c != 0x419 && (c < 0x420 || c > 0x424 || c == 0x421 || c == 0x422) &&
+         c != 0x426 && c != 0x429;
+}
+
+// Capitals of the Latin, Cyrillic and Greek scripts that stand between the baseline and the
+// capital height and have no small letter of their shape: a twin read in the wrong case would
+// bring its small letter's height into the capitals' measure.
 bool plain_capital(uint16_t c) {
-  if (c < 128) return is_capital_letter(c) && c != 'J' && c != 'Q';
-  if (c >= 1040 && c <= 1071) return c != 1044 && c != 1049 && c != 1062 && c != 1065;
+  if (c < 128) return is_capital_letter(c) && c != 'J' && c != 'Q' && !is_capital_twin(c);
+  if (c >= 1040 && c <= 1071) return c != 1044 && c != 1049 && c != 1062 && c != 1065 && !cyrillic_capital_twin(c);
   return c >= 913 && c <= 937 && c != 930;
 }
 
@@ -317,22 +343,128 @@ bool ink_in(const PageInk &page, int x, int y) {
           (0x80u >> (x % 8))) != 0;
 }
 
-// The height of a character's body: from its bottom up to the first row of its box without ink,
-// with ink above it again (the mark); -1 when no such row parts them.
-int body_height(const PageInk &page, const CharResult *c) {
+bool row_blank(const PageInk &page, const CharResult *c, int y) {
+  for (int x = c->left; x < c->right; ++x)
+    if (ink_in(page, x, y)) return false;
+  return true;
+}
+
+// Whether row y of a character's box holds no stroke: its ink, if any, is specks of noise, pixels
+// with no ink beside, above or below them.
+bool row_without_stroke(const PageInk &page, const CharResult *c, int y) {
+  for (int x = c->left; x < c->right; ++x)
+    if (ink_in(page, x, y) && (ink_in(page, x - 1, y) || ink_in(page, x + 1, y) || ink_in(page, x, y - 1) ||
+                               ink_in(page, x, y + 1)))
+      return false;
+  return true;
+}
+
+// The height of a character's body: from its lowest row of ink up to the first row of its box
+// without a stroke, with ink above it again (the mark); -1 when no such row parts them. A box may
+// stand a row or two beyond its ink (a character re-read in a wider cell), and a speck of noise
+// may lie between the mark and the body: neither makes a row of the body.
+int body_height(const PageInk &page, const CharResult *c, int *gap = nullptr) {
   if (c->left < 0 || c->top < 0 || c->right > page.width || c->bottom > page.height || c->bottom - c->top < 4)
     return -1;
-  for (int y = c->bottom - 1; y > c->top; --y) {
-    bool blank = true;
-    for (int x = c->left; blank && x < c->right; ++x) blank = !ink_in(page, x, y);
-    if (!blank) continue;
+  int lowest = c->bottom - 1;
+  while (lowest > c->top && row_without_stroke(page, c, lowest)) --lowest;
+  for (int y = lowest - 1; y > c->top; --y) {
+    if (!row_without_stroke(page, c, y)) continue;
     for (int above = y - 1; above >= c->top; --above)
-      for (int x = c->left; x < c->right; ++x)
-        if (ink_in(page, x, above)) return c->bottom - y - 1;
+      if (!row_blank(page, c, above)) {
+        if (gap != nullptr) *gap = y;
+        return lowest - y;
+      }
     return -1;
   }
   return -1;
 }
+
+// The pieces of a character's mark, the ink of its box above row `gap`, side by side: the runs of
+// columns that hold some of it.
+int mark_pieces(const PageInk &page, const CharResult *c, int gap) {
+  int pieces = 0;
+  bool in_piece = false;
+  for (int x = c->left; x < c->right; ++x) {
+    bool ink = false;
+    for (int y = c->top; !ink && y < gap; ++y) ink = ink_in(page, x, y);
+    pieces += ink && !in_piece;
+    in_piece = ink;
+  }
+  return pieces;
+}
+
+// Capitals whose mark is a diaeresis, two dots side by side: Ä Ë Ï Ö Ü Ÿ, Ё Ї, Ϊ Ϋ.
+bool diaeresis_capital(uint16_t c) {
+  return c == 0xC4 || c == 0xCB || c == 0xCF || c == 0xD6 || c == 0xDC || c == 0x178 || c == 1025 || c == 1031 ||
+         c == 938 || c == 939;
+}
+
+// The height of a character's ink: from the lowest to the highest row of its box that holds a
+// stroke (a box re-read in a wider cell stands a row or two beyond its ink, and may hold specks of
+// noise); its box's height without the page's bits or when the box holds no stroke.
+int ink_height(const PageInk *page, const CharResult *c) {
+  const int box = c->bottom - c->top;
+  if (page == nullptr || page->bits == nullptr || c->left < 0 || c->top < 0 || c->right > page->width ||
+      c->bottom > page->height)
+    return box;
+  int top = c->top, bottom = c->bottom - 1;
+  while (top <= bottom && row_without_stroke(*page, c, top)) ++top;
+  while (bottom > top && row_without_stroke(*page, c, bottom)) --bottom;
+  return top > bottom ? box : bottom - top + 1;
+}
+
+// Whether the other characters of the word of item i are plain letters (ASCII), one at least, and
+// marks (ASCII signs: quotes, brackets, stops).
+bool in_plain_word(RecordPool *chars, const std::vector<int> &items, size_t i) {
+  size_t start = i, end = i + 1;
+  while (start > 0 && items[start - 1] != kSpace) --start;
+  while (end < items.size() && items[end] != kSpace) ++end;
+  const auto ascii_mark = [](uint16_t k) {
+    return k < 0x80 && !is_small_letter(k) && !is_capital_letter(k) && !(k >= '0' && k <= '9');
+  };
+  bool letters = false;
+  for (size_t j = start; j < end; ++j) {
+    if (j == i) continue;
+    const CharResult *o = char_at(chars, items[j]);
+    if (o == nullptr) return false;
+    if (plain_letters(o->text)) letters = true;
+    else if (!codes_all(o, ascii_mark)) return false;
+  }
+  return letters;
+}
+
+// The x-height and capitals' height of each line of the stream, as note 19 measures them: the
+// line's own letters, else the page's. Calls fn(items, xh, cap) for each line that has a measure.
+template <typename Fn>
+void for_each_measured_line(RecordPool *chars, const uint16_t *stream, size_t count, Fn fn) {
+  // The page's heights stand in for a line too short to have its own.
+  std::vector<int> page_small, page_tall;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    letter_heights(chars, items, &page_small, &page_tall);
+  });
+  // Without two capitals the capitals' height is taken as the x-height's 3/2 (kCapitalShare).
+  const auto measures = [](std::vector<int> &small, std::vector<int> &tall, int *xh, int *cap) {
+    if (small.size() < 2) return false;
+    *xh = median(small);
+    *cap = tall.size() >= 2 ? median(tall) : *xh * kCapitalShare / 100;
+    return *cap - *xh >= std::max(2, *xh / 5);
+  };
+  int page_xh = 0, page_cap = 0;
+  const bool page_measured = measures(page_small, page_tall, &page_xh, &page_cap);
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    std::vector<int> small, tall;
+    letter_heights(chars, items, &small, &tall);
+    int xh = 0, cap = 0;
+    if (small.size() + tall.size() < 4 || !measures(small, tall, &xh, &cap)) {
+      if (!page_measured) return;
+      xh = page_xh, cap = page_cap;
+    }
+    fn(items, xh, cap);
+  });
+}
+
+bool cyrillic_small(uint16_t c) { return c >= 0x430 && c <= 0x45F; }
 
 }  // namespace
 
@@ -397,41 +529,75 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
 }
 
 extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
-                                       const uint8_t *allowed) {
+                                       const uint8_t *allowed, int plain_words_kept) {
   if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
-  // The page's heights stand in for a line too short to have its own.
-  std::vector<int> page_small, page_tall;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    letter_heights(chars, items, &page_small, &page_tall);
-  });
-  // Without two capitals the capitals' height is taken as the x-height's 3/2 (kCapitalShare).
-  const auto measures = [](std::vector<int> &small, std::vector<int> &tall, int *xh, int *cap) {
-    if (small.size() < 2) return false;
-    *xh = median(small);
-    *cap = tall.size() >= 2 ? median(tall) : *xh * kCapitalShare / 100;
-    return *cap - *xh >= std::max(2, *xh / 5);
-  };
-  int page_xh = 0, page_cap = 0;
-  const bool page_measured = measures(page_small, page_tall, &page_xh, &page_cap);
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    std::vector<int> small, tall;
-    letter_heights(chars, items, &small, &tall);
-    int xh = 0, cap = 0;
-    if (small.size() + tall.size() < 4 || !measures(small, tall, &xh, &cap)) {
-      if (!page_measured) return;
-      xh = page_xh, cap = page_cap;
-    }
-    for (int n : items) {
+  for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      const int n = items[i];
       CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      const bool plain_word = c != nullptr && plain_words_kept != 0 && in_plain_word(chars, items, i);
       const uint16_t code = c != nullptr ? single_code(c) : 0;
       const uint16_t small_code = code != 0 ? marked_small_of(code) : 0;
       if (small_code == 0 || (allowed != nullptr && (small_code >= ALLOWED_TABLE_SIZE || allowed[small_code] == 0)))
         continue;
-      const int body = body_height(*page, c);
+      int gap = 0;
+      const int body = body_height(*page, c, &gap);
       // A body no taller than three tenths of the way from the x-height to the capitals' height.
       if (body < 0 || body > low_height(xh, cap) || body < xh / 2) continue;
+      // Among plain English letters only a diaeresis of two dots (note 19).
+      if (plain_word && !(diaeresis_capital(code) && mark_pieces(*page, c, gap) >= 2)) continue;
       c->text[0] = small_code;
+      ++changed;
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count,
+                                       const struct PageInk *page) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  int changed = 0;
+  for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
+    const int low = low_height(xh, cap);
+    for (size_t start = 0; start < items.size();) {
+      size_t end = start;
+      while (end < items.size() && items[end] != kSpace) ++end;
+      std::vector<CharResult *> word;
+      for (size_t i = start; i < end; ++i)
+        if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
+      start = end + 1;
+      // Note 20: the word's small letters, every code of every character.
+      int smalls = 0;
+      for (const CharResult *c : word)
+        for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) smalls += cyrillic_small(c->text[k]);
+      if (smalls == 0) continue;
+      for (CharResult *c : word) {
+        const uint16_t code = single_code(c);
+        if (!cyrillic_capital_twin(code) || ink_height(page, c) > low) continue;
+        c->text[0] = static_cast<uint16_t>(code + 0x20);
+        ++changed;
+      }
+    }
+  });
+  return changed;
+}
+
+extern "C" int line_greek_theta(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
+                                const uint8_t *allowed) {
+  if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
+  constexpr uint16_t kUpsilonMarked = 0x3B0, kTheta = 0x3B8;  // ΰ, θ
+  if (allowed != nullptr && (kTheta >= ALLOWED_TABLE_SIZE || allowed[kTheta] == 0)) return 0;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    for (int n : items) {
+      CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
+      if (c == nullptr || single_code(c) != kUpsilonMarked) continue;
+      // Note 21: ink from the foot to the top without a row that parts a mark from the body.
+      if (c->left < 0 || c->top < 0 || c->right > page->width || c->bottom > page->height ||
+          body_height(*page, c) >= 0 || ink_height(page, c) < 4)
+        continue;
+      c->text[0] = kTheta;
       ++changed;
     }
   });

@@ -2,6 +2,9 @@
  * line_case.h: the case of letters alike in both cases, decided from the line's heights.
  *
  *   line_marked_letter_case a capital with a mark above whose body stands at the x-height is small
+ *   line_cyrillic_twin_case a Cyrillic capital shaped like its small letter, standing at the
+ *                         x-height in a word holding a small letter, is small
+ *   line_greek_theta      a ΰ whose marks are not parted from its body is θ
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
  *                         stands on the baseline, by their height (and a first C or O inside a
@@ -25,7 +28,8 @@
  *                         on the line's baseline
  *
  * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
- * line_marked_letter_case), line_dictionary_words.cpp, line_low_quotes.cpp, line_word_readings.cpp
+ * line_marked_letter_case, line_cyrillic_twin_case, line_greek_theta), line_dictionary_words.cpp,
+ * line_low_quotes.cpp, line_word_readings.cpp
  * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
  * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
  *
@@ -51,10 +55,24 @@ int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count)
  * dot; Cyrillic Й Ё Ї Ў Ѓ Ќ; Greek capitals with tonos or dialytika) as its small letter when the
  * letter's body, the ink below the mark in the page's bits, stands no higher than the line's small
  * letters would (the page's heights stand in for a line without its own). allowed (may be NULL)
- * is the allowed-code table: a small letter it does not allow is not made. */
+ * is the allowed-code table: a small letter it does not allow is not made. With plain_words_kept
+ * nonzero (English), a capital in a word whose other characters are all plain letters (ASCII) and
+ * marks is left as read unless its mark is a diaeresis of two dots: there it is more often touching
+ * print ("io" read Ü), which the passes that know the language's confusions mend from the
+ * capital's reading. */
 struct PageInk;
 int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
-                            const uint8_t *allowed);
+                            const uint8_t *allowed, int plain_words_kept);
+/* Rewrites a Cyrillic capital whose small letter has its shape (В И К Л Н О Т Х Ш Ы Я ...) as
+ * that small letter when its ink (in page's bits; its box where page is NULL) stands no higher
+ * than the line's small letters would (heights as line_marked_letter_case measures them) in a
+ * word holding a small Cyrillic letter. */
+int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page);
+/* Rewrites a character read as ΰ (upsilon with dialytika and tonos) whose ink in the page's bits
+ * holds no row without a stroke between its foot and its top, marks joined to the body, as θ
+ * (when allowed, which may be NULL, allows it). */
+int line_greek_theta(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
+                     const uint8_t *allowed);
 
 /* Alternatives of a character by its number, as the result reader lyn7_read_alternative gives
  * them: codes (at least 16) and a score (lower is better); 0 when there is one, else -1. */

@@ -84,10 +84,13 @@ void joined_marks(const PassRun &r) {
   line_joined_marks(r.chars, r.stream, *r.count, &ink);
 }
 
+bool is_english(int language) { return language == 1 || language == 6; }
+
 void marked_letter_case(const PassRun &r) {
   if (r.s->page_bits == nullptr) return;
   const PageInk ink = page_ink(r.s);
-  line_marked_letter_case(r.chars, r.stream, *r.count, &ink, r.s->allowed);
+  line_marked_letter_case(r.chars, r.stream, *r.count, &ink, r.s->allowed,
+                          is_english(engine_globals()->current_language) ? 1 : 0);
 }
 
 struct PassRow {
@@ -103,6 +106,19 @@ const PassRow kPasses[] = {
     {{"line_marked_letter_case", "a small letter with a mark above read as its capital (\"fÜr\", \"большоЙ\")",
       LINE_PASS_ANY},
      false, false, marked_letter_case},
+    {{"line_cyrillic_twin_case", "a Cyrillic capital shaped like its small letter inside a small word (\"ВИВШИйся\")",
+      LINE_PASS_ANY},
+     false, false,
+     [](const PassRun &r) {
+       const PageInk ink = page_ink(r.s);
+       line_cyrillic_twin_case(r.chars, r.stream, *r.count, r.s->page_bits != nullptr ? &ink : nullptr);
+     }},
+    {{"line_greek_theta", "a \u03B8 read as \u03B0, its marks not parted from its body", LINE_PASS_ANY}, false, false,
+     [](const PassRun &r) {
+       if (r.s->page_bits == nullptr) return;
+       const PageInk ink = page_ink(r.s);
+       line_greek_theta(r.chars, r.stream, *r.count, &ink, r.s->allowed);
+     }},
     {{"line_plain_letters", "a rare letter inside a word of plain letters (\"lrish\" read with a rare mark)",
       LINE_PASS_ENGLISH},
      false, false,
@@ -198,7 +214,6 @@ const PassRow kPasses[] = {
 };
 constexpr int kPassCount = static_cast<int>(sizeof kPasses / sizeof kPasses[0]);
 
-bool is_english(int language) { return language == 1 || language == 6; }
 bool is_latin(int language) {
   const LanguageEntry e = language_entry(language);
   return e.script != nullptr && std::strcmp(e.script, "latin") == 0;

@@ -1312,6 +1312,136 @@ TEST(LineMarksTest, MarksJoinedIntoTheLetterBeforeThem) {
   EXPECT_EQ(line_joined_marks(nullptr, stream, 1, &none), -1);
 }
 
+// The start of a line that measures its heights: two capitals 30 tall, then a word of four small
+// letters 20 tall, all on the baseline at row 30, and a space; the measured word comes after it.
+namespace {
+
+std::vector<Ink> measuring_line(const std::u16string &capitals, const std::u16string &smalls) {
+  std::vector<Ink> line = {
+      {capitals.substr(0, 1), 0, 0, 10, 30}, {capitals.substr(1, 1), 12, 0, 22, 30}, {u"", 0, 0, 0, 0}};
+  for (int i = 0; i < 4; ++i) line.push_back({smalls.substr(size_t(i), 1), 30 + 12 * i, 10, 40 + 12 * i, 30});
+  line.push_back({u"", 0, 0, 0, 0});
+  return line;
+}
+
+}  // namespace
+
+// A small letter with a mark above read as its capital ("fÜr"): its body, the ink below the blank
+// rows that part it from the mark, as tall as the small letters, makes it small. The line's small
+// letters stand from row 10 to 30, its capitals from row 0; the letter's box may stand a row
+// beyond its ink (a character re-read in a wider cell). In English a capital among plain letters
+// is left to the English confusions (touching "io" read Ü, the i's dot its mark) unless its mark is
+// a diaeresis of two dots; beside another marked letter it is not.
+TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
+  struct Case {
+    const char *what;
+    Ink box;                 // the marked letter read as a capital, and its box
+    std::vector<Ink> ink;    // the ink drawn
+    std::u16string expected;
+    int english = 0;
+    std::u16string after = u"n";  // the word's last letter
+  };
+  const std::vector<Ink> small_body = {{u"", 202, 3, 210, 6}, {u"", 200, 10, 212, 30}};
+  const Case cases[] = {
+      {"a small body under a mark", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00FC"},
+      {"a box a row beyond its ink", {u"\u00DC", 199, 2, 213, 31}, small_body, u"\u00FC"},
+      {"a short breve over a Cyrillic body, box below it", {u"\u0419", 200, 4, 212, 32},
+       {{u"", 203, 4, 209, 7}, {u"", 200, 10, 212, 30}}, u"\u0439"},
+      {"a capital's body", {u"\u00DC", 200, 0, 212, 31}, {{u"", 202, 0, 210, 2}, {u"", 200, 4, 212, 30}}, u"\u00DC"},
+      {"a mark joined to the body", {u"\u00DC", 200, 3, 212, 30}, {{u"", 202, 3, 210, 10}, {u"", 200, 10, 212, 30}},
+       u"\u00DC"},
+      {"English, one dot among plain letters", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00DC", 1},
+      {"English, two dots among plain letters", {u"\u00DC", 200, 3, 212, 30},
+       {{u"", 202, 3, 205, 6}, {u"", 207, 3, 210, 6}, {u"", 200, 10, 212, 30}}, u"\u00FC", 1},
+      {"English, an acute among plain letters", {u"\u00C9", 200, 3, 212, 30}, small_body, u"\u00C9", 1},
+      {"English, beside a marked letter", {u"\u00DC", 200, 3, 212, 30}, small_body, u"\u00FC", 1, u"\u00E5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line = measuring_line(u"HE", u"mean");
+    line.push_back({u"n", 186, 10, 196, 30});
+    line.push_back(c.box);
+    line.push_back({c.after, 216, 10, 226, 30});
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty() && &k != &line[line.size() - 2]) page.fill(k.left, k.top, k.right, k.bottom);
+    for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_marked_letter_case(l.t.chars, l.stream.data(), l.stream.size(), &ink, nullptr, c.english), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"HE mean n" + c.expected + c.after + u"/");
+  }
+}
+
+// Cyrillic capitals shaped like their small letters, read so inside a word of small letters: one
+// whose ink is no taller than the small letters is small; a capital standing at the capitals'
+// height, and a word without a small letter, stay. The line's small letters are 20 tall, its
+// capitals 30; a box may stand above its ink (re-read in a wider cell) with a speck of noise in it.
+TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
+  struct Case {
+    const char *what;
+    std::u16string word;
+    std::vector<int> heights;  // of each letter's ink
+    std::u16string expected;
+    int above = 0;  // rows the word's boxes stand above their ink, a speck in them
+  };
+  const Case cases[] = {
+      {"twins before small letters", u"ВИВШИйся", {20, 20, 20, 20, 20, 20, 20, 20}, u"вившийся"},
+      {"a twin inside the word", u"вОлшебней", {20, 20, 20, 20, 20, 30, 20, 20, 20}, u"волшебней"},
+      {"a capital starting the word", u"ЛейКами", {30, 20, 20, 20, 20, 20, 20}, u"Лейками"},
+      {"a word of capitals", u"ДОХЛЫЙ", {30, 30, 30, 30, 30, 30}, u"ДОХЛЫЙ"},
+      {"twins with no small letter", u"ВОЛ", {20, 20, 20}, u"ВОЛ"},
+      {"a capital with a tail", u"ДОМа", {20, 20, 20, 20}, u"Дома"},
+      {"boxes above the ink, specks in them", u"ХОЗЯйничаем", std::vector<int>(11, 20), u"хозяйничаем", 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line = measuring_line(u"БЕ", u"мена");
+    InkPage page;
+    for (const Ink &k : line)
+      if (!k.text.empty()) page.fill(k.left, k.top, k.right, k.bottom);
+    for (size_t i = 0; i < c.word.size(); ++i) {
+      const int x = 90 + 12 * static_cast<int>(i), top = 30 - c.heights[i];
+      line.push_back({c.word.substr(i, 1), x, top - c.above, x + 10, 30});
+      page.fill(x, top, x + 10, 30);
+      if (c.above > 1) page.fill(x + 4, top - c.above + 1, x + 5, top - c.above + 2);
+    }
+    InkLine l(line);
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_cyrillic_twin_case(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
+    EXPECT_EQ(l.text(l.stream.size()), u"БЕ мена " + c.expected + u"/");
+  }
+  EXPECT_EQ(line_cyrillic_twin_case(nullptr, nullptr, 0, nullptr), -1);
+}
+
+// A θ the recogniser read as ΰ: ink from foot to top with no row that parts a mark from the body
+// is θ; a ΰ whose marks stand apart stays, and so does one where θ is not allowed.
+TEST(LineMarksTest, UpsilonsWithoutPartedMarksAreThetas) {
+  struct Case {
+    const char *what;
+    std::vector<Ink> ink;
+    bool theta_allowed;
+    char16_t expected;
+  };
+  const Case cases[] = {
+      {"one piece of ink", {{u"", 200, 0, 212, 30}}, true, u'\u03B8'},
+      {"marks apart from the body", {{u"", 202, 0, 205, 4}, {u"", 207, 0, 210, 4}, {u"", 200, 10, 212, 30}}, true,
+       u'\u03B0'},
+      {"theta not allowed", {{u"", 200, 0, 212, 30}}, false, u'\u03B0'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InkPage page;
+    for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
+    InkLine l({{u"\u03B1", 186, 10, 196, 30}, {u"\u03B0", 200, 0, 212, 30}});
+    std::vector<uint8_t> allowed(ALLOWED_TABLE_SIZE, 1);
+    allowed[0x3B8] = c.theta_allowed ? 1 : 0;
+    const PageInk ink = page.ink();
+    ASSERT_GE(line_greek_theta(l.t.chars, l.stream.data(), l.stream.size(), &ink, allowed.data()), 0);
+    EXPECT_EQ(l.t.chr(l.stream[1])->text[0], c.expected);
+  }
+}
+
 // A word set bold is wider throughout: its last letter, as much wider than the page's as the
 // word's other letters are, holds no mark for its foot serif; the same letter after letters of the
 // page's own width does. Four words "ol" give the widths (o 10, l 6); the last word is three o's
