@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/resources.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
 #include "engine/interface/language_select.h"
@@ -197,7 +198,10 @@ TEST_F(LanguageSelection, ThresholdedShapesComeWithTheLatinScriptWhenFirstAsked)
   EngineGlobals *g = engine_globals();
   ASSERT_EQ(set_lyn_language(session_, 9), 0);
   ErrorLog::clear();
-  EXPECT_EQ(thresholded_ocr_data(), nullptr) << "none in the library";
+  // A library built with the set has it compiled in; one built from older data has none, and
+  // reads such print with the script's own data without an error.
+  const bool built_in = resource_find("OCR", "LATINTHR") != nullptr;
+  EXPECT_EQ(thresholded_ocr_data() != nullptr, built_in) << "the library's own set, when it has one";
   EXPECT_FALSE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, 33));
 
   const std::vector<uint8_t> thresholded = script_data(27, '0');
