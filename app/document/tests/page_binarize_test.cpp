@@ -47,6 +47,31 @@ quillora_test::BilevelImage working_page(int width, int height, int dpi) {
   return page;
 }
 
+// A table's rows drawn at `pitch` from `top`: a word of `cells` and "row N" beside it.
+void draw_table_rows(quillora_test::TextRenderer &r, quillora_test::BilevelImage &ink, int left, int top, int pitch,
+                     const std::vector<std::string> &cells) {
+  for (size_t k = 0; k < cells.size(); ++k) {
+    r.draw(ink, left + 10, top + static_cast<int>(k) * pitch + 25, cells[k]);
+    r.draw(ink, left + 200, top + static_cast<int>(k) * pitch + 25, "row " + std::to_string(k + 1));
+  }
+}
+
+// The share (%) of columns x0..x1 with ink on row y or the row under it: a rule left standing.
+int rule_share(const quillora_test::BilevelImage &page, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0; x < x1; ++x) n += page.pixel(x, y) || page.pixel(x, y + 1) ? 1 : 0;
+  return 100 * n / (x1 - x0);
+}
+
+// Every row of draw_table_rows is in the text, and no rule was read as a row of "~".
+void expect_table_rows_read(const std::string &text, const std::vector<std::string> &cells) {
+  EXPECT_EQ(text.find('~'), std::string::npos) << text;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
+    EXPECT_NE(text.find("row " + std::to_string(k + 1)), std::string::npos) << k + 1 << " in " << text;
+  }
+}
+
 class PageBinarizeTest : public DocumentTest {
  protected:
   void SetUp() override {
@@ -601,11 +626,8 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
   quillora_test::BilevelImage ink(width, height, dpi);
   quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
   r.draw(ink, left, 60, "Colours of the rows");
-  const char *const cells[] = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
-  for (int k = 0; k < rows; ++k) {
-    r.draw(ink, left + 10, top + k * pitch + 25, cells[k]);
-    r.draw(ink, left + 200, top + k * pitch + 25, "row " + std::to_string(k + 1));
-  }
+  const std::vector<std::string> cells = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  draw_table_rows(r, ink, left, top, pitch, cells);
   Bitmap &b = page().bitmap;
   if (b.allocated) bitmap_free_image(&b);
   ASSERT_EQ(bitmap_create(&b, width, height, 24), IMAGING_OK);
@@ -623,26 +645,16 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
       px[2] = dark ? 30 : green ? 0 : 240;
     }
   ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
-  auto on = [&](int x, int y) {
-    return (raster_row(document_state().working_raster, y)[x / 8] & (0x80 >> (x % 8))) != 0;
-  };
-  auto rule_share = [&](int y, int x0, int x1) {
-    int n = 0;
-    for (int x = x0; x < x1; ++x) n += on(x, y) || on(x, y + 1) ? 1 : 0;
-    return 100 * n / (x1 - x0);
-  };
-  for (int k = 0; k <= rows; ++k) EXPECT_LT(rule_share(top + k * pitch, left, right), 5) << "row rule " << k;
-  EXPECT_GT(rule_share(72, left, 700), 95);
+  quillora_test::BilevelImage page = working_page(width, height, dpi);
+  for (int k = 0; k <= rows; ++k) EXPECT_LT(rule_share(page, top + k * pitch, left, right), 5) << "row rule " << k;
+  EXPECT_GT(rule_share(page, 72, left, 700), 95);
   int letters = 0, ink_pixels = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      if (ink.pixel(x, y)) ++ink_pixels, letters += on(x, y) ? 1 : 0;
+      if (ink.pixel(x, y)) ++ink_pixels, letters += page.pixel(x, y) ? 1 : 0;
   EXPECT_GT(letters, ink_pixels * 95 / 100);
 
-  quillora_test::BilevelImage page = working_page(width, height, dpi);
-  const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
-  EXPECT_EQ(text.find('~'), std::string::npos) << text;
-  for (int k = 0; k < rows; ++k) EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
+  expect_table_rows_read(quillora_e2e::utf8_from_utf32(reader.read(page, true).text), cells);
 }
 
 // A table on white ruled between its tight rows (200 dpi), a line of text set close under its
@@ -661,11 +673,8 @@ TEST_F(PageBinarizeTest, RulesBetweenTightRowsAreClearedAndTheRowsRead) {
   quillora_test::BilevelImage ink(width, height, dpi);
   quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
   r.draw(ink, left, 60, "Tides of the week");
-  const char *const cells[] = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
-  for (int k = 0; k < rows; ++k) {
-    r.draw(ink, left + 10, top + k * pitch + 25, cells[k]);
-    r.draw(ink, left + 200, top + k * pitch + 25, "row " + std::to_string(k + 1));
-  }
+  const std::vector<std::string> cells = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  draw_table_rows(r, ink, left, top, pitch, cells);
   const int last = top + rows * pitch;
   r.draw(ink, left, last + 22, "Boats wait for the evening tide");
   for (int k = 0; k <= rows; ++k) ink.fill({left, right, top + k * pitch, top + k * pitch + 2});
@@ -675,19 +684,10 @@ TEST_F(PageBinarizeTest, RulesBetweenTightRowsAreClearedAndTheRowsRead) {
   set_grey_bitmap(grey, width, height, 8, dpi);
   ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0);
   quillora_test::BilevelImage page = working_page(width, height, dpi);
-  auto rule_share = [&](int y) {
-    int n = 0;
-    for (int x = left; x < right; ++x) n += page.pixel(x, y) || page.pixel(x, y + 1) ? 1 : 0;
-    return 100 * n / (right - left);
-  };
-  for (int k = 0; k < rows; ++k) EXPECT_LT(rule_share(top + k * pitch), 5) << "rule " << k;
-  EXPECT_GT(rule_share(last), 95) << "last rule";
+  for (int k = 0; k < rows; ++k) EXPECT_LT(rule_share(page, top + k * pitch, left, right), 5) << "rule " << k;
+  EXPECT_GT(rule_share(page, last, left, right), 95) << "last rule";
   const std::string text = quillora_e2e::utf8_from_utf32(reader.read(page, true).text);
-  EXPECT_EQ(text.find('~'), std::string::npos) << text;
-  for (int k = 0; k < rows; ++k) {
-    EXPECT_NE(text.find(cells[k]), std::string::npos) << cells[k] << " in " << text;
-    EXPECT_NE(text.find("row " + std::to_string(k + 1)), std::string::npos) << k + 1 << " in " << text;
-  }
+  expect_table_rows_read(text, cells);
   EXPECT_NE(text.find("Boats w"), std::string::npos) << text;
 }
 
