@@ -237,16 +237,24 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
   return changed;
 }
 
-// Note 2: the small twins of the words of capitals of one line's items made capitals.
-int capital_words(RecordPool *chars, const std::vector<int> &items) {
-  int changed = 0;
+// The words of a line's items (the characters between spaces), each as its characters.
+std::vector<std::vector<CharResult *>> words_of(RecordPool *chars, const std::vector<int> &items) {
+  std::vector<std::vector<CharResult *>> words;
   for (size_t start = 0; start < items.size();) {
     size_t end = start;
     while (end < items.size() && items[end] != kSpace) ++end;
-    std::vector<CharResult *> word;
+    std::vector<CharResult *> &word = words.emplace_back();
     for (size_t i = start; i < end; ++i)
       if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
     start = end + 1;
+  }
+  return words;
+}
+
+// Note 2: the small twins of the words of capitals of one line's items made capitals.
+int capital_words(RecordPool *chars, const std::vector<int> &items) {
+  int changed = 0;
+  for (const std::vector<CharResult *> &word : words_of(chars, items)) {
     std::vector<int> capitals;
     bool plain = true;
     for (const CharResult *c : word)
@@ -560,13 +568,7 @@ extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream
   int changed = 0;
   for_each_measured_line(chars, stream, count, [&](const std::vector<int> &items, int xh, int cap) {
     const int low = low_height(xh, cap);
-    for (size_t start = 0; start < items.size();) {
-      size_t end = start;
-      while (end < items.size() && items[end] != kSpace) ++end;
-      std::vector<CharResult *> word;
-      for (size_t i = start; i < end; ++i)
-        if (CharResult *c = char_at(chars, items[i])) word.push_back(c);
-      start = end + 1;
+    for (const std::vector<CharResult *> &word : words_of(chars, items)) {
       // Note 20: the word's small letters, every code of every character.
       int smalls = 0;
       for (const CharResult *c : word)
