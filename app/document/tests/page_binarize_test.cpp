@@ -47,6 +47,9 @@ quillora_test::BilevelImage working_page(int width, int height, int dpi) {
   return page;
 }
 
+// The first cells of the ruled tables' rows.
+const std::vector<std::string> kTableCells = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+
 // A table's rows drawn at `pitch` from `top`: a word of `cells` and "row N" beside it.
 void draw_table_rows(quillora_test::TextRenderer &r, quillora_test::BilevelImage &ink, int left, int top, int pitch,
                      const std::vector<std::string> &cells) {
@@ -626,7 +629,7 @@ TEST_F(PageBinarizeTest, RulesAlongColouredRowsAreClearedAndTheRowsRead) {
   quillora_test::BilevelImage ink(width, height, dpi);
   quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
   r.draw(ink, left, 60, "Colours of the rows");
-  const std::vector<std::string> cells = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  const std::vector<std::string> &cells = kTableCells;
   draw_table_rows(r, ink, left, top, pitch, cells);
   Bitmap &b = page().bitmap;
   if (b.allocated) bitmap_free_image(&b);
@@ -673,7 +676,7 @@ TEST_F(PageBinarizeTest, RulesBetweenTightRowsAreClearedAndTheRowsRead) {
   quillora_test::BilevelImage ink(width, height, dpi);
   quillora_test::TextRenderer r(quillora_test::font_file(), quillora_test::pixel_size_for(10, dpi));
   r.draw(ink, left, 60, "Tides of the week");
-  const std::vector<std::string> cells = {"tide", "harbour", "pier", "ferry", "quay", "boats", "beacon"};
+  const std::vector<std::string> &cells = kTableCells;
   draw_table_rows(r, ink, left, top, pitch, cells);
   const int last = top + rows * pitch;
   r.draw(ink, left, last + 22, "Boats wait for the evening tide");
@@ -1506,7 +1509,9 @@ TEST_F(PageBinarizeTest, HeavyTwoLevelPrintAtLowResolutionIsDoubled) {
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << c.what;
     EXPECT_EQ(raster_width(document_state().working_raster), width * c.factor) << c.what;
     EXPECT_EQ(page().small_print_factor, c.factor) << c.what;
-    if (c.tagged) EXPECT_EQ(page_resolution(document_state().working_raster), c.dpi * c.factor) << c.what;
+    if (c.tagged) {
+      EXPECT_EQ(page_resolution(document_state().working_raster), c.dpi * c.factor) << c.what;
+    }
   }
 }
 
