@@ -143,7 +143,7 @@
  *     arches are lost read as bars at the best score, and the lattice weighs a bar's reading down
  *     where the cell stays within the band of the word's small letters, so that the cell joining
  *     the stems reads the letter (word_segmentation.cpp note 21: on the light scans characters
- *     91.23 to 92.68 %, words as before).
+ *     91.23 to 92.88 %, words as before).
  *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own

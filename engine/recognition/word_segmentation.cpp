@@ -191,14 +191,15 @@
  *     before the path search, the band of the word's small letters is taken from its cells read
  *     surely (kLightSureScore or better) as a letter without ascender or descender (the median
  *     first and last ink rows of those cells), and a cell whose ink stays within that band
- *     (kLightBandSlack of it either way, two rows at least) has its readings of a bar or an H
- *     weighed by kLightStemCost; a word without such a letter is left as it is. On the light scans
- *     of the 300-dpi set characters went from 91.23 to 92.68 % and the set from 97.29 to 97.63 %,
- *     words 94.01 to 94.05 % (a third of the light pages' word errors changed, as many mended as
- *     made: broken letters now read as small letters, which the dictionary sometimes takes for
- *     another word). Costs of 30 to 60 raised the set's characters to 97.47 to 97.63 %, words
- *     93.89 to 94.05 %; weighing the ascender letters b, d, f, h and k too read the same, and every
- *     code that is no small letter lost 0.9 points of words (capitals of a word read surely as
+ *     (kLightBandSlack of it either way, two rows at least) has its readings of a bar, an H, a t
+ *     or an f (letters that reach above the band) weighed by kLightStemCost; a word without such
+ *     a letter is left as it is. On the light scans of the 300-dpi set characters went from 91.23
+ *     to 92.88 % and the set from 97.29 to 97.68 %, words 94.01 to 94.10 % (a third of the light
+ *     pages' word errors changed, a few more mended than made: broken letters now read as small
+ *     letters, which the dictionary sometimes takes for another word). Costs of 30 to 60 raised
+ *     the set's characters to 97.47 to 97.63 % (bars and H alone), words 93.89 to 94.05 %;
+ *     weighing the ascender letters b, d, h and k too read the same, quote marks lost 0.2 points
+ *     of words, and every code that is no small letter 0.9 (capitals of a word read surely as
  *     small letters set the band); reading the weighed lattice only as one more image of a word
  *     the dictionary does not hold lost words (93.89 %).
  */
@@ -664,10 +665,10 @@ constexpr int kLightSureScore = 32;
 
 constexpr int kLightBandSlack = 8;
 
-// Note 21: whether a reading holds a bar (the stroke code 1, l, I, 1, |) or an H.
+// Note 21: whether a reading holds a bar (the stroke code 1, l, I, 1, |), an H, a t or an f.
 bool reads_bar(const uint16_t *t) {
   for (; t != nullptr && *t != 0; ++t)
-    if (*t == 1 || *t == 'l' || *t == 'I' || *t == '1' || *t == '|' || *t == 'H') return true;
+    if (*t == 1 || (*t < 128 && std::strchr("lI1|Htf", static_cast<char>(*t)) != nullptr)) return true;
   return false;
 }
 

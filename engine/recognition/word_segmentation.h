@@ -74,7 +74,7 @@ int cell_reads_plain(const SegmentContext *ctx, const uint32_t *image, int width
 int plain_reading_stands(const CandidateRecord *candidates);
 
 /* Light print (note 21 of word_segmentation.cpp): the readings of a bar (the stroke code, l, I, 1,
- * |) or an H of every cell whose ink stays within the band of the word's small letters (measured
+ * |), an H, a t or an f of every cell whose ink stays within the band of the word's small letters (measured
  * from its cells read surely as letters without ascender or descender) weighed by a fixed cost,
  * each such cell's candidates ordered by score again. Answers the number of cells weighed (0 when
  * the word has no such letter), -1 for a null pool. */

@@ -734,6 +734,7 @@ TEST_F(WordPathTest, InLightPrintStemsWithinTheSmallLettersBandGiveWayToTheLette
       {"no surely read small letter: no band", {u"c", 60}, 10, 10, bars, u"cll"},
       {"a tall letter sets no band", {u"d", 0}, 0, 10, bars, u"dll"},
       {"stems read as small letters stay so", {u"c", 0}, 10, 10, {{u"i", 0}, {u"l", 5}}, u"cii"},
+      {"stems read as t within the band", {u"c", 0}, 10, 10, {{u"t", 0}, {u"f", 4}, {u"i", 40}}, u"cn"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
