@@ -38,8 +38,13 @@ typedef struct RecognitionParams {
   ShapeBase *shape_base;
   int32_t small_print;          /* 1 while a line of small print is read at twice its size (or broken
                                    print at its own) with the small-print search, 2 when its weak
-                                   light characters are also classified thickened */
+                                   light characters are also classified thickened; 3 (no small
+                                   print: RECOGNISE_LIGHT_PRINT) while light print is read at its
+                                   own size */
 } RecognitionParams;
+
+/* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */
+enum { RECOGNISE_LIGHT_PRINT = 3 };
 
 /* Contract: every pointer argument is valid; nothing is reported. */
 void recognition_params_build(const EngineSession *session, RecognitionParams *params);

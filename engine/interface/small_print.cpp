@@ -138,7 +138,12 @@
  *     up and down only read worse (78.4 %), one grown each way mended fewer (81.1 %), and a copy
  *     bridged as it stands, read fourth, mended none more. The characters of such a zone are
  *     marked light (CHAR_FLAG_LIGHT) for the line passes, which read a full stop there before a
- *     small letter as a comma that lost its tail (line_end_marks.cpp note 10).
+ *     small letter as a comma that lost its tail (line_end_marks.cpp note 10). Its lines are read
+ *     in light mode (RECOGNISE_LIGHT_PRINT) from every image: the stems of an n, u or m whose
+ *     arches are lost read as bars at the best score, and the lattice weighs a bar's reading down
+ *     where the cell stays within the band of the word's small letters, so that the cell joining
+ *     the stems reads the letter (word_segmentation.cpp note 21: on the light scans characters
+ *     91.23 to 92.88 %, words as before).
  *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own
@@ -424,10 +429,13 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
       std::memset(bridged, 0, sizeof(uint32_t) * n);
       line_bridge_gaps(thick, im.height, im.words, kBridgedGap, bridged);
       // Light print reads the words that neither image makes dictionary words once more from
-      // the line as it stands, whose c and comma keep their shapes (note 12).
-      RecognitionParams *const other_params[2] = {params, params};
+      // the line as it stands, whose c and comma keep their shapes, and the stems of its small
+      // letters are not read as bars (note 12).
+      RecognitionParams light = *params;
+      if (run->light_print != 0) light.small_print = RECOGNISE_LIGHT_PRINT;
+      RecognitionParams *const other_params[2] = {&light, &light};
       const uint32_t *const other_bits[2] = {bridged, words};
-      r = recognise_line_two(ops, char_result_add, run->characters, params, thick, other_params, other_bits,
+      r = recognise_line_two(ops, char_result_add, run->characters, &light, thick, other_params, other_bits,
                              run->light_print != 0 ? 2 : 1, kBridgedWidest, im.height, im.words, im.x_offset,
                              im.width);
       handle_free(ops, bridged);

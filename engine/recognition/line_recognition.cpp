@@ -328,7 +328,9 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (params == nullptr || settings == nullptr || union_mode == nullptr) return -1;
   const FontSettings f = font_settings(params->font_type);
   std::memset(settings, 0, sizeof *settings);
-  int mode = f.mode | (params->small_print != 0 ? LINE_MODE_SMALL_PRINT : 0);
+  const bool light = params->small_print == RECOGNISE_LIGHT_PRINT;
+  int mode = f.mode | (params->small_print != 0 && !light ? LINE_MODE_SMALL_PRINT : 0);
+  if (light) mode |= LINE_MODE_LIGHT;
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;

@@ -44,8 +44,10 @@ enum LineModeBit {
   LINE_MODE_SPLIT = 0x04,       /* split touching characters */
   LINE_MODE_MERGES = 0x08,      /* the extra merge passes of a word */
   LINE_MODE_CLOSE = 0x40,       /* close horizontal gaps before classifying (magnetic ink) */
-  LINE_MODE_SMALL_PRINT = 0x100 /* small print read at twice its size: the word path search weighs
+  LINE_MODE_SMALL_PRINT = 0x100, /* small print read at twice its size: the word path search weighs
                                    the symbols its broken letters read as (word_path.h) */
+  LINE_MODE_LIGHT = 0x200        /* light print at its own size: the stems of its small letters are
+                                   not read as tall letters (path_weigh_light_stems) */
 };
 
 enum {
@@ -72,7 +74,8 @@ enum {
  * character more on those pages at twice the walk's extra cost. Other small print (small print 1:
  * most 200 dpi body text, read doubled) keeps its font's budget: at 3 its walks took a tenth
  * more time and listed a seventh more shapes to compare, and read no word otherwise on the
- * degraded, office and built-in pages. *union_mode receives the mode of
+ * degraded, office and built-in pages. Light print read at its own size (small print
+ * RECOGNISE_LIGHT_PRINT) adds LINE_MODE_LIGHT alone. *union_mode receives the mode of
  * line_pieces (font types 1 and 8: 1; 10, 11: 2;
  * 12: 4; 15: 3; 16: 6; others 0). Answers 0, -1 for NULL arguments.
  */

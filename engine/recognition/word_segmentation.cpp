@@ -8,7 +8,7 @@
  *   word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
- *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter
+ *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter, path_weigh_light_stems
  *
  * Notes
  *  1. A span (one piece between two cuts) first gets one cell of the whole piece. Specks become a
@@ -182,6 +182,26 @@
  *     read first as a full stop, colon or semicolon is left to the line's mark passes, which weigh
  *     its depth. Its cell then reads "," first at its best score, and every cell joining it to the
  *     pieces before it leaves the lattice (drop_cells_over_marks), as for note 11's apostrophes.
+ * 21. Light print at its own size (LINE_MODE_LIGHT: a light scan of a thin serif face whose
+ *     hairlines are lost) breaks an n, u or m into its stems, each read as a bar ("l", "I", "1",
+ *     "|" or the stroke code) at the best score, while the cell joining them reads the letter a few
+ *     dozen points behind ("n" 36, "H" 36 against "l" 0 and "l" 0); the pieces' heights agree with
+ *     each other, so the path took "ll" and "environment" read "envirolllnent". A bar stands as
+ *     tall as an ascender, a stem of a small letter only as tall as the word's small letters. So
+ *     before the path search, the band of the word's small letters is taken from its cells read
+ *     surely (kLightSureScore or better) as a letter without ascender or descender (the median
+ *     first and last ink rows of those cells), and a cell whose ink stays within that band
+ *     (kLightBandSlack of it either way, two rows at least) has its readings of a bar, an H, a t
+ *     or an f (letters that reach above the band) weighed by kLightStemCost; a word without such
+ *     a letter is left as it is. On the light scans of the 300-dpi set characters went from 91.23
+ *     to 92.88 % and the set from 97.29 to 97.68 %, words 94.01 to 94.10 % (a third of the light
+ *     pages' word errors changed, a few more mended than made: broken letters now read as small
+ *     letters, which the dictionary sometimes takes for another word). Costs of 30 to 60 raised
+ *     the set's characters to 97.47 to 97.63 % (bars and H alone), words 93.89 to 94.05 %;
+ *     weighing the ascender letters b, d, h and k too read the same, quote marks lost 0.2 points
+ *     of words, and every code that is no small letter 0.9 (capitals of a word read surely as
+ *     small letters set the band); reading the weighed lattice only as one more image of a word
+ *     the dictionary does not hold lost words (93.89 %).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -637,6 +657,28 @@ bool c_for_e(const uint16_t *own, const uint16_t *shape_first) {
   return own[n] == 0 && shape_first[n] == 0 && changed > 0;
 }
 
+// Note 21: the weight of a bar's reading on a stem within the band of small letters, the score a
+// small letter sets the band at or better, and the band's slack (in eighths of it).
+constexpr int kLightStemCost = 45;
+
+constexpr int kLightSureScore = 32;
+
+constexpr int kLightBandSlack = 8;
+
+// Note 21: whether a reading holds a bar (the stroke code 1, l, I, 1, |), an H, a t or an f.
+bool reads_bar(const uint16_t *t) {
+  for (; t != nullptr && *t != 0; ++t)
+    if (*t == 1 || (*t < 128 && std::strchr("lI1|Htf", static_cast<char>(*t)) != nullptr)) return true;
+  return false;
+}
+
+// Note 21: whether a cell reads surely as a small letter without ascender or descender.
+bool sure_small_letter(const CharCell *cell) {
+  const uint16_t *t = candidates_string(&cell->candidates, 0);
+  return t != nullptr && t[0] != 0 && t[0] < 128 && t[1] == 0 && cell->candidates.score[0] <= kLightSureScore &&
+         std::strchr("acemnorsuvwxz", static_cast<char>(t[0])) != nullptr;
+}
+
 }  // namespace
 
 CutImage::CutImage(const SegmentContext *ctx, RecordPool *cuts, int k, int e)
@@ -891,6 +933,43 @@ int cell_add_rn_variant(CandidateRecord *candidates, const uint16_t *from, const
   return variants.count;
 }
 
+int path_weigh_light_stems(RecordPool *cells) {
+  if (cells == nullptr) return -1;
+  std::vector<int> tops, bottoms;
+  for (int c = pool_first(cells); c != -1; c = pool_next(cells, c)) {
+    const CharCell *cell = cell_at(cells, c);
+    if (!sure_small_letter(cell)) continue;
+    tops.push_back(cell->top);
+    bottoms.push_back(cell->bottom);
+  }
+  if (tops.empty()) return 0;
+  std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const int top = tops[tops.size() / 2], bottom = bottoms[bottoms.size() / 2];
+  const int slack = std::max(2, (bottom - top) / kLightBandSlack);
+  int weighed = 0;
+  for (int c = pool_first(cells); c != -1; c = pool_next(cells, c)) {
+    CharCell *cell = cell_at(cells, c);
+    if (cell->top < top - slack || cell->bottom > bottom + slack) continue;
+    CandidateRecord &r = cell->candidates;
+    bool any = false;
+    for (int k = 0; k < r.count; ++k) {
+      if (r.score[k] >= CANDIDATE_NO_SCORE || !reads_bar(candidates_string(&r, k))) continue;
+      r.score[k] = std::min(r.score[k] + kLightStemCost, CANDIDATE_NO_SCORE - 1);
+      any = true;
+    }
+    if (!any) continue;
+    // Ordered by score again, the first reading the best.
+    CandidateRecord none;
+    std::memset(&none, 0, sizeof none);
+    candidates_clear(&none);
+    if (candidates_merge(&r, &none, &r) != 0) return -1;
+    cell->score = static_cast<int16_t>(r.count > 0 ? r.score[0] : CANDIDATE_NO_SCORE);
+    ++weighed;
+  }
+  return weighed;
+}
+
 int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, PpSession *lexicon,
                  const ClassifierSettings *settings, const uint8_t *grey, const uint32_t *image, int rows,
                  int words_per_row, const LineWord *word, RecordPool *cuts, RecordPool **cells) {
@@ -962,6 +1041,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
   if (word_fold_low_marks(cuts, pool) < 0) return failed(LR_ERR_PATH);
   int best = 0;
+  if ((settings->flags & LINE_MODE_LIGHT) != 0 && path_weigh_light_stems(pool) < 0) return failed(LR_ERR_PATH);
   const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
   count_word_searched(cuts, pool);

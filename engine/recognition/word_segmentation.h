@@ -2,7 +2,7 @@
  * word_segmentation.h: the segmentation lattice of a word and the delivery of its characters.
  *
  *   SegmentContext                the line and the word a lattice is built for
- *   Word:       segment_word, deliver_word
+ *   Word:       segment_word, deliver_word, path_weigh_light_stems
  *   Spans:      segment_span, segment_span_pitch
  *   Passes:     merge_pass_pieces, merge_pass_piece_groups, merge_pass_rule_pairs, repair_cut_cells,
  *               drop_swallowed_marks, word_read_whole, word_high_marks, word_decimal_points, word_low_commas,
@@ -72,6 +72,13 @@ int cell_reads_plain(const SegmentContext *ctx, const uint32_t *image, int width
  * starting with an ASCII character); 0 when its best candidate is a letter or sign beyond ASCII,
  * which the mark passes settle, so the cell is read again with them. */
 int plain_reading_stands(const CandidateRecord *candidates);
+
+/* Light print (note 21 of word_segmentation.cpp): the readings of a bar (the stroke code, l, I, 1,
+ * |), an H, a t or an f of every cell whose ink stays within the band of the word's small letters (measured
+ * from its cells read surely as letters without ascender or descender) weighed by a fixed cost,
+ * each such cell's candidates ordered by score again. Answers the number of cells weighed (0 when
+ * the word has no such letter), -1 for a null pool. */
+int path_weigh_light_stems(RecordPool *cells);
 
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the

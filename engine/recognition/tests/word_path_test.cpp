@@ -714,6 +714,59 @@ TEST_F(WordPathTest, InSmallPrintRareSymbolPiecesCostMoreThanTheWholeLetter) {
   EXPECT_EQ(l.cell(tilde)->candidates.score[0], 4);
 }
 
+TEST_F(WordPathTest, InLightPrintStemsWithinTheSmallLettersBandGiveWayToTheLetter) {
+  // "cn" of light print: a c read surely, then an n whose arch is lost, its two stems read as bars
+  // and the cell over both as n (or H) behind them. Rows are those of the line image; the band of
+  // small letters runs from row 10 to 30 where the c sets it.
+  struct Case {
+    const char *what;
+    Reading first;                   // the word's first cell
+    int first_top;
+    int stem_top;                    // the stems' and the whole cell's first ink row
+    std::vector<Reading> stem;       // each stem's readings
+    std::u16string read;             // the chosen path's first readings
+  };
+  const std::vector<Reading> bars{{u"l", 0}, {u"\x01", 0}, {u"1", 7}, {u"I", 20}, {u"i", 40}};
+  const Case cases[] = {
+      {"stems within the band read as the letter", {u"c", 0}, 10, 10, bars, u"cn"},
+      {"a stem within the slack of the band", {u"c", 0}, 10, 8, bars, u"cn"},
+      {"stems as tall as ascenders stay bars", {u"c", 0}, 10, 0, bars, u"cll"},
+      {"no surely read small letter: no band", {u"c", 60}, 10, 10, bars, u"cll"},
+      {"a tall letter sets no band", {u"d", 0}, 0, 10, bars, u"dll"},
+      {"stems read as small letters stay so", {u"c", 0}, 10, 10, {{u"i", 0}, {u"l", 5}}, u"cii"},
+      {"stems read as t within the band", {u"c", 0}, 10, 10, {{u"t", 0}, {u"f", 4}, {u"i", 40}}, u"cn"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 40);
+    const auto c = l.add_cuts({0, 10, 20, 30});
+    l.add_cell(c[1], c[3], {{u"n", 36}, {u"H", 36}}, k.stem_top, 30);
+    l.add_cell(c[0], c[1], {k.first}, k.first_top, 30);
+    l.add_cell(c[1], c[2], k.stem, k.stem_top, 30);
+    l.add_cell(c[2], c[3], k.stem, k.stem_top, 30);
+    ASSERT_GE(path_weigh_light_stems(l.cells), 0);
+    int best = 0;
+    ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
+    std::u16string read;
+    std::vector<int> cells;
+    ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &cells));
+    for (const int x : cells) read += lattice::text_of(l.cell(x)->candidates, 0);
+    EXPECT_EQ(read, k.read);
+  }
+  // A weighed cell's readings stay ordered by score, its own best first.
+  Lattice l(mem_, 40);
+  const auto c = l.add_cuts({0, 10, 20});
+  l.add_cell(c[0], c[1], {{u"o", 0}}, 10, 30);
+  const int stem = l.add_cell(c[1], c[2], {{u"l", 0}, {u"I", 3}, {u"i", 20}, {u"t", 30}}, 10, 30);
+  EXPECT_GT(path_weigh_light_stems(l.cells), 0);
+  const std::vector<Reading> weighed = lattice::readings_of(l.cell(stem)->candidates);
+  ASSERT_EQ(weighed.size(), 4u);
+  EXPECT_EQ(weighed.front(), (Reading{u"i", 20}));
+  for (size_t k = 1; k < weighed.size(); ++k) EXPECT_LE(weighed[k - 1].second, weighed[k].second);
+  EXPECT_EQ(l.cell(stem)->score, 20);
+  EXPECT_EQ(path_weigh_light_stems(nullptr), -1);
+}
+
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   struct Case {
     const char *what;
