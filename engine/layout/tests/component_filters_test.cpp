@@ -119,6 +119,46 @@ TEST_F(ComponentFiltersTest, NoiseGroupsAreMarkedAndLinksReset) {
   }
 }
 
+TEST_F(ComponentFiltersTest, SpecksAroundAWordDoNotMakeItNoise) {
+  // A word of ten letters (12 by 28, 55 pixels, 4 forks, boundary 140) standing apart from the
+  // lines around it, with one-pixel specks of a noisy scan above and below it within the grouping
+  // distance: the specks make the group 44 high and their outlines make it thin ink. Without its
+  // specks the group is a word. A speckled patch whose few larger pieces are thin and branched
+  // stays noise whole.
+  struct Case {
+    const char *what;
+    int pieces, width, pixels, forks, boundary;
+    bool noise;  // the larger pieces
+  };
+  const Case cases[] = {
+      {"a word among specks", 10, 12, 55, 4, 140, false},
+      {"a speckled patch with a few larger pieces", 4, 3, 6, 2, 14, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<int> pieces, specks;
+    for (int i = 0; i < k.pieces; ++i) {
+      const int x = 100 + (k.width + 2) * i;
+      pieces.push_back(add_component(comps_, x, x + k.width, 100, 128, k.pixels));
+      c(pieces.back())->split_count = static_cast<int16_t>(k.forks);
+      c(pieces.back())->perimeter = k.boundary;
+    }
+    for (int x = 96; x < 100 + (k.width + 2) * k.pieces; x += 10) {
+      for (const int y : {92, 135}) {
+        specks.push_back(add_component(comps_, x, x + 1, y, y + 1, 1));
+        c(specks.back())->split_count = 1;
+        c(specks.back())->perimeter = 4;
+      }
+    }
+    ASSERT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
+    ASSERT_EQ(layout_classify_components(context(), comps_), 0);
+    for (int p : pieces) EXPECT_EQ(c(p)->component_class, k.noise ? COMPONENT_NOISE : COMPONENT_ORDINARY) << p;
+    for (int p : specks) EXPECT_EQ(c(p)->component_class, COMPONENT_NOISE) << p;
+    pool_destroy(comps_);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+  }
+}
+
 TEST_F(ComponentFiltersTest, ThinInkNoiseSparesBandsOfText) {
   // Pieces of small print in light toner: 8 high, 15 pixels of one-pixel strokes (boundary 40)
   // and no fork. Laid out as three lines 13 apart (within the grouping distance), they form one
