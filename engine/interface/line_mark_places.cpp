@@ -66,6 +66,13 @@
  *     the same line (one that does not hang) ends kLineStopDrop pixels higher and is shorter; a
  *     comma's head reaches lower than the stops beside it even when its tail wore away, and the
  *     recogniser may have put it among the stops' shape.
+ * 31. The zones of a page are read apart, and a zone of rough print is grown by a pixel each way
+ *     before it is read (small_print.cpp note 12): its characters' boxes, its full stops among
+ *     them, come out two pixels taller and wider than those of a zone read as it is. Measured
+ *     against the full stops of the whole page, the stops of the grown zone were "larger than the
+ *     page's full stops" and became commas (French at 300 dpi, one paragraph grown: four stops in
+ *     six lines). The marks of note 11 are measured against the full stops and commas of their own
+ *     zone when it holds kPageStops full stops, else against the page's.
  */
 #include "engine/interface/line_case.h"
 
@@ -103,6 +110,7 @@ struct Mark {
   bool hangs;
   int line;             // the line's number on the page
   bool before_capital;  // the next word on the line starts with a capital
+  int zone;             // the zone tags (0x96xx) before its line
 };
 
 // A character's one code rewritten; answers 1 when it changed.
@@ -187,8 +195,17 @@ int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vec
   auto closing = [](uint16_t c) { return c == '"' || c == '\'' || c == 0x2019 || c == 0x201D || c == ')'; };
   int line = -1;
   int changed = 0;
-  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+  // Note 31: the zone of each line, counted from the zone tags before its first item; tags with a
+  // payload are skipped as the walk of the lines skips them.
+  size_t pos = 0;
+  int zone = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
     ++line;
+    for (; !at.empty() && pos < at.front(); ++pos) {
+      const uint16_t w = stream[pos];
+      if ((w & 0xFF00) == 0x9600) ++zone;
+      else if (w >= 0x9FFF && w <= 0xAFFE) pos += w & 0xFF;
+    }
     for (size_t i = 1; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
       if (c != nullptr && single_code(c) == 0) {
@@ -220,7 +237,8 @@ int page_marks(RecordPool *chars, const uint16_t *stream, size_t count, std::vec
                  c->bottom >= base - std::max(1, x / 8)) {
         const CharResult *after =
             j + 1 < items.size() && items[j + 1] != kSpace ? char_at(chars, items[j + 1]) : nullptr;
-        marks->push_back({c, x, w, h, depth, hangs, line, after != nullptr && is_capital_letter(after->text[0])});
+        marks->push_back(
+            {c, x, w, h, depth, hangs, line, after != nullptr && is_capital_letter(after->text[0]), zone});
       }
     }
   });
@@ -247,9 +265,10 @@ struct PageMarkSizes {
   }
 };
 
-PageMarkSizes page_mark_sizes(const std::vector<Mark> &marks) {
+PageMarkSizes page_mark_sizes(const std::vector<Mark> &marks, int zone) {
   std::vector<double> stop_heights, stop_widths, stop_areas, stop_depths, comma_heights, comma_depths;
   for (const Mark &k : marks) {
+    if (zone >= 0 && k.zone != zone) continue;
     if (k.hangs) {
       comma_heights.push_back(static_cast<double>(k.h) / k.x);
       comma_depths.push_back(static_cast<double>(k.depth) / k.x);
@@ -272,11 +291,29 @@ PageMarkSizes page_mark_sizes(const std::vector<Mark> &marks) {
   return p;
 }
 
-// Notes 10 and 11: each mark's reading by its own place and size beside the page's marks.
-std::vector<uint16_t> mark_readings(const std::vector<Mark> &marks, const PageMarkSizes &page) {
+// Note 31: the marks of each zone, measured against its own full stops and commas when it holds
+// kPageStops full stops, else against the page's.
+std::vector<PageMarkSizes> zone_mark_sizes(const std::vector<Mark> &marks) {
+  const PageMarkSizes whole = page_mark_sizes(marks, -1);
+  std::map<int, PageMarkSizes> zones;
+  std::vector<PageMarkSizes> sizes;
+  for (const Mark &k : marks) {
+    auto found = zones.find(k.zone);
+    if (found == zones.end()) {
+      const PageMarkSizes own = page_mark_sizes(marks, k.zone);
+      found = zones.emplace(k.zone, own.stops_known ? own : whole).first;
+    }
+    sizes.push_back(found->second);
+  }
+  return sizes;
+}
+
+// Notes 10 and 11: each mark's reading by its own place and size beside the marks of its zone.
+std::vector<uint16_t> mark_readings(const std::vector<Mark> &marks, const std::vector<PageMarkSizes> &sizes) {
   std::vector<uint16_t> read(marks.size(), 0);
   for (size_t i = 0; i < marks.size(); ++i) {
     const Mark &k = marks[i];
+    const PageMarkSizes &page = sizes[i];
     const uint16_t m = single_code(k.c);
     uint16_t to = 0;
     if (k.hangs) to = ',';
@@ -374,7 +411,7 @@ extern "C" int line_marks_by_position(RecordPool *chars, const uint16_t *stream,
   if (chars == nullptr || stream == nullptr) return -1;
   std::vector<Mark> marks;
   int changed = page_marks(chars, stream, count, &marks);
-  std::vector<uint16_t> read = mark_readings(marks, page_mark_sizes(marks));
+  std::vector<uint16_t> read = mark_readings(marks, zone_mark_sizes(marks));
   readings_by_shape(marks, read);
   readings_by_line(marks, read);
   for (size_t i = 0; i < marks.size(); ++i) changed += rewrite(marks[i].c, read[i]);

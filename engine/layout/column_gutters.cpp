@@ -26,8 +26,12 @@
  *     spaces of two or three lines that happen to stand one under another (below a pull quote,
  *     at a paragraph's end) pass the tests above and cut the lines in two. The band must be at
  *     least one and a half times the upper quartile of the gaps in the text beside it that lie
- *     between a quarter of the size and the size (when eight or more were seen): the quartile,
- *     since the breaks inside light letters fill the lower half of those gaps.
+ *     between a quarter of the size and the size (when three or more were seen): the quartile,
+ *     since the breaks inside light letters fill the lower half of those gaps. Three, since the
+ *     text within reach of a river of long words holds few word spaces: three lines of German
+ *     at 200 dpi beside a band of word spaces showed three, one side none at all (its lines
+ *     began with one long word), and the band cut both paragraphs of the page into zones that
+ *     broke every line.
  *  5. Justified lines of a narrow column (a newspaper's) stretch their word spaces past the
  *     character size, so that no line beside the gutter ran on for 12 sizes and two columns were
  *     read as one, line across line. Beside a band of two character sizes or more, wider than any
@@ -124,11 +128,12 @@ struct SideText {
 // than a quarter of the character size and narrower than the size (note 4).
 class WordGaps {
  public:
+  static constexpr size_t kLeastGaps = 3;
   explicit WordGaps(WorkArray<int16_t> *gaps) : gaps_(*gaps) { gaps_.clear(); }
   bool add(int gap, int size) { return 4 * gap <= size || gap >= size || gaps_.push(static_cast<int16_t>(gap)); }
-  // The upper quartile, or 0 when fewer than eight were seen.
+  // The upper quartile, or 0 when fewer than kLeastGaps were seen.
   int upper_quartile() {
-    if (gaps_.size() < 8) return 0;
+    if (gaps_.size() < kLeastGaps) return 0;
     auto mid = gaps_.begin() + 3 * gaps_.size() / 4;
     std::nth_element(gaps_.begin(), mid, gaps_.end());
     return *mid;

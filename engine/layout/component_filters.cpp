@@ -37,6 +37,12 @@
  *     within the grouping distance of each other, so two or three lines form one group whose
  *     ink is all boundary; taken for noise, whole lines of a text zone were lost. Specks and
  *     pictures stay noise by the other rules, or are not bands of pieces.
+ *  8. Specks (components of one or two pixels: the flipped pixels of a noisy scan) lie within the
+ *     grouping distance of the letters around them. A word that stands apart from the lines
+ *     above and below (the last word of a paragraph's longest line) forms a group of its own with
+ *     the specks around it, and their many small outlines made the word noise: the word was lost
+ *     from its zone. A group found to be noise is judged again without its specks; when the rest
+ *     passes, only the specks are noise.
  */
 #include "engine/layout/area_components.h"
 
@@ -448,6 +454,37 @@ int layout_drop_dotted_rules(const AnalysisContext *context, RecordPool *compone
 
 // Note 7: the pieces a band of text must hold to be kept from the thin-ink noise rule.
 constexpr int kTextBandMembers = 16;
+// Note 8: components of at most this many pixels are specks.
+constexpr int kSpeckPixels = 2;
+
+// The measures of a group, whole or without its specks (note 8).
+struct GroupMeasures {
+  int64_t pixels = 0, splits = 0, perimeters = 0;
+  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, members = 0;
+  void add(const AreaComponent *c) {
+    pixels += c->pixel_count;
+    splits += c->split_count;
+    perimeters += c->perimeter;
+    left = std::min<int>(left, c->left);
+    right = std::max<int>(right, c->right);
+    top = std::min<int>(top, c->top);
+    bottom = std::max<int>(bottom, c->bottom);
+    ++members;
+  }
+};
+
+// Note 3: the fixed rules.
+bool group_is_noise(const GroupMeasures &g, bool asian) {
+  const int64_t b = g.pixels, c = g.splits, p = g.perimeters;
+  const int64_t h = g.bottom - g.top, w = g.right - g.left;
+  const int64_t d = c * (asian ? 12 : 16);
+  // Note 7: a band of many character pieces is text, however thin its strokes.
+  const bool band = w >= 4 * h && g.members >= kTextBandMembers;
+  bool noise = b < 5 || b < 4 * c || (b < 2 * h && h > 128) || (b > 40 && 2 * b < d && 3 * b < p) ||
+               (!band && w > 32 && h > 32 && b < d && 5 * b < 2 * p) || (w > 32 && h > 32 && 6 * b < p + 36 * c);
+  if (asian) noise = noise || b < 6 || (w < 4 && h < 4);
+  return noise;
+}
 
 int layout_classify_components(const AnalysisContext *context, RecordPool *components) {
   if (context == nullptr || context->settings == nullptr || components == nullptr) return -1;
@@ -456,18 +493,26 @@ int layout_classify_components(const AnalysisContext *context, RecordPool *compo
   if (groups == nullptr) return layout_error(LAYOUT_ERR_GROUPING);
   for (int g = pool_first(groups); g >= 0; g = pool_next(groups, g)) {
     const LayoutComponent *grp = rec<LayoutComponent>(groups, g);
-    const int64_t b = grp->sum_pixels, c = grp->sum_splits, p = grp->sum_perimeters;
-    const int64_t h = grp->bottom - grp->top, w = grp->right - grp->left;
-    const int64_t d = c * (asian ? 12 : 16);
-    // Note 7: a band of many character pieces is text, however thin its strokes.
-    const bool band = w >= 4 * h && grp->member_count >= kTextBandMembers;
-    bool noise = b < 5 || b < 4 * c || (b < 2 * h && h > 128) || (b > 40 && 2 * b < d && 3 * b < p) ||
-                 (!band && w > 32 && h > 32 && b < d && 5 * b < 2 * p) ||
-                 (w > 32 && h > 32 && 6 * b < p + 36 * c);
-    if (asian) noise = noise || b < 6 || (w < 4 && h < 4);
-    if (!noise) continue;
+    GroupMeasures whole;
+    whole.pixels = grp->sum_pixels;
+    whole.splits = grp->sum_splits;
+    whole.perimeters = grp->sum_perimeters;
+    whole.left = grp->left;
+    whole.right = grp->right;
+    whole.top = grp->top;
+    whole.bottom = grp->bottom;
+    whole.members = grp->member_count;
+    if (!group_is_noise(whole, asian)) continue;
+    // Note 8: judged again without its specks, the group may keep the rest.
+    GroupMeasures rest;
     for (int m = grp->first_member; m >= 0; m = rec<AreaComponent>(components, m)->next_member) {
-      rec<AreaComponent>(components, m)->component_class = COMPONENT_NOISE;
+      const AreaComponent *a = rec<AreaComponent>(components, m);
+      if (a->pixel_count > kSpeckPixels) rest.add(a);
+    }
+    const bool specks_only = rest.members > 0 && rest.members < whole.members && !group_is_noise(rest, asian);
+    for (int m = grp->first_member; m >= 0; m = rec<AreaComponent>(components, m)->next_member) {
+      AreaComponent *a = rec<AreaComponent>(components, m);
+      if (!specks_only || a->pixel_count <= kSpeckPixels) a->component_class = COMPONENT_NOISE;
     }
   }
   pool_free(groups);

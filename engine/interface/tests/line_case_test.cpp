@@ -549,6 +549,46 @@ TEST(LineCaseTest, WornCommasAreLargerThanThePagesFullStops) {
   }
 }
 
+// A zone grown a pixel each way before it is read has full stops two pixels taller and wider than
+// another zone's: its marks are measured against its own full stops when it holds three.
+TEST(LineCaseTest, MarksOfAGrownZoneAreMeasuredAgainstItsOwnFullStops) {
+  struct Case {
+    const char *name;
+    int grown_stops;  // full stops of the second zone, 8 by 8 on the baseline, before its mark
+    char expected;    // the second zone's last mark, 8 by 8 and a pixel deep, read "."
+  };
+  const Case cases[] = {
+      {"three full stops of its own", 3, '.'},
+      {"too few of its own: the page's full stops", 2, ','},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    // The first zone: five full stops of 6 by 6, most of the page's.
+    std::vector<uint16_t> stream = line_of(t, std::vector<std::pair<std::string, std::vector<int>>>(
+                                                  5, {"mean.", {20, 20, 20, 20, 20}}));
+    stream.push_back(0x9601);  // a zone tag
+    const size_t second = stream.size();
+    const std::vector<uint16_t> grown = line_of(t, std::vector<std::pair<std::string, std::vector<int>>>(
+                                                       static_cast<size_t>(c.grown_stops) + 1, {"mean.", {20, 20, 20, 20, 20}}));
+    stream.insert(stream.end(), grown.begin(), grown.end());
+    std::vector<CharResult *> marks;
+    for (size_t i = 0; i < stream.size(); ++i) {
+      if (stream[i] >= 0x8000 || t.chr(stream[i])->text[0] != '.') continue;
+      CharResult *m = t.chr(stream[i]);
+      const bool grown_zone = i >= second;
+      m->top = static_cast<int16_t>(grown_zone ? 92 : 94);
+      m->right = static_cast<int16_t>(m->left + (grown_zone ? 8 : 6));
+      marks.push_back(m);
+    }
+    marks.back()->top = 93;
+    marks.back()->bottom = 101;
+    ASSERT_GE(line_marks_by_position(t.chars, stream.data(), stream.size()), 0);
+    EXPECT_EQ(marks.back()->text[0], c.expected);
+    for (size_t i = 0; i + 1 < marks.size(); ++i) EXPECT_EQ(marks[i]->text[0], '.') << i;
+  }
+}
+
 // The page's marks of one shape are one mark: a mark that does not hang takes the reading its
 // shape's other marks were given when two of them at least, and three in four, agree.
 TEST(LineCaseTest, MarksOfOneShapeTakeOneReading) {

@@ -77,26 +77,36 @@ TEST_F(BlockGroupingTest, GapBetweenOneAndTwoSizesFollowsTheColumnsAbove) {
 }
 
 TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordGaps) {
-  // Lines of three words (5 letters, word gaps 12 or as the case says): more than 12 character
-  // sizes wide.
-  int space = 12;
-  auto prose = [&](int x, int top) { return word(5, word(5, word(5, x, top) + space, top) + space, top); };
+  // Lines of words of 5 letters (or as the case says), word gaps 12 (or as the case says): three
+  // words before the gap (or as the case says) and three after it, each side more than 12
+  // character sizes wide.
+  int space = 12, letters = 5;
+  auto words = [&](int n, int x, int top) {
+    for (int w = 0; w < n; ++w) x = word(letters, x, top) + (w + 1 < n ? space : 0);
+    return x;
+  };
   struct Case {
     const char *what;
     int rows;        // rows of text on both sides, 45 apart
     bool cells;      // short cells (one word of 3 letters) instead of prose lines
     int gap_rows;    // rows (from the top) whose gap is 24; the others have no gap there
     int space;       // the word spaces of the lines
+    int letters;     // letters of each word of the lines
+    int before;      // words before the gap
     size_t blocks;   // blocks found
   };
   const Case cases[] = {
-      {"two columns, gutter 24 (below the size 30)", 6, false, 6, 12, 2},
-      {"a table of short cells with the same gaps", 6, true, 6, 12, 1},
-      {"one wide word gap in a paragraph", 6, false, 1, 12, 1},
-      {"light print: word spaces of 20 lined up in a river of 24", 6, false, 6, 20, 1},
+      {"two columns, gutter 24 (below the size 30)", 6, false, 6, 12, 5, 3, 2},
+      {"a table of short cells with the same gaps", 6, true, 6, 12, 5, 3, 1},
+      {"one wide word gap in a paragraph", 6, false, 1, 12, 5, 3, 1},
+      {"light print: word spaces of 20 lined up in a river of 24", 6, false, 6, 20, 5, 3, 1},
+      // Lines that begin with one long word and go on in long words hold few word spaces
+      // within reach of the band: four, where eight were once needed to measure them.
+      {"long words: word spaces of 20 lined up in a river of 24", 3, false, 3, 20, 16, 1, 1},
   };
   for (const Case &k : cases) {
     space = k.space;
+    letters = k.letters;
     SCOPED_TRACE(k.what);
     pool_destroy(comps_);
     pool_destroy(blocks_);
@@ -107,9 +117,9 @@ TEST_F(BlockGroupingTest, NarrowGutterKeepsColumnsOfProseApartButNotCellsOrWordG
       if (k.cells) {
         word(3, word(3, 10, top) + 24, top);
       } else if (row < k.gap_rows) {
-        prose(prose(10, top) + 24, top);
+        words(3, words(k.before, 10, top) + 24, top);
       } else {
-        word(7, prose(10, top) + 12, top);  // the line runs on across the place of the gap
+        word(7, words(3, 10, top) + 12, top);  // the line runs on across the place of the gap
       }
     }
     ASSERT_EQ(find_blocks(), 0);

@@ -21,6 +21,23 @@ class ComponentFiltersTest : public LayoutTest {
     LayoutTest::TearDown();
   }
   AreaComponent *c(int i) { return static_cast<AreaComponent *>(pool_record(comps_, i)); }
+  // A component with its forks and boundary.
+  int add_piece(int left, int right, int top, int bottom, int pixels, int forks, int boundary) {
+    const int i = add_component(comps_, left, right, top, bottom, pixels);
+    c(i)->split_count = static_cast<int16_t>(forks);
+    c(i)->perimeter = boundary;
+    return i;
+  }
+  // Classifies the store's components, expects `pieces` of the class `noise` gives and `specks`
+  // noise, and starts an empty store for the next case.
+  void classify_expecting(const std::vector<int> &pieces, bool noise, const std::vector<int> &specks = {}) {
+    ASSERT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
+    ASSERT_EQ(layout_classify_components(context(), comps_), 0);
+    for (int p : pieces) EXPECT_EQ(c(p)->component_class, noise ? COMPONENT_NOISE : COMPONENT_ORDINARY) << p;
+    for (int p : specks) EXPECT_EQ(c(p)->component_class, COMPONENT_NOISE) << p;
+    pool_destroy(comps_);
+    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+  }
   RecordPool *comps_ = nullptr;
   RecordPool *groups_ = nullptr;
   RecordPool *lines_ = nullptr;
@@ -119,6 +136,34 @@ TEST_F(ComponentFiltersTest, NoiseGroupsAreMarkedAndLinksReset) {
   }
 }
 
+TEST_F(ComponentFiltersTest, SpecksAroundAWordDoNotMakeItNoise) {
+  // A word of ten letters (12 by 28, 55 pixels, 4 forks, boundary 140) standing apart from the
+  // lines around it, with one-pixel specks of a noisy scan above and below it within the grouping
+  // distance: the specks make the group 44 high and their outlines make it thin ink. Without its
+  // specks the group is a word. A speckled patch whose few larger pieces are thin and branched
+  // stays noise whole.
+  struct Case {
+    const char *what;
+    int pieces, width, pixels, forks, boundary;
+    bool noise;  // the larger pieces
+  };
+  const Case cases[] = {
+      {"a word among specks", 10, 12, 55, 4, 140, false},
+      {"a speckled patch with a few larger pieces", 4, 3, 6, 2, 14, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<int> pieces, specks;
+    for (int i = 0; i < k.pieces; ++i) {
+      const int x = 100 + (k.width + 2) * i;
+      pieces.push_back(add_piece(x, x + k.width, 100, 128, k.pixels, k.forks, k.boundary));
+    }
+    for (int x = 96; x < 100 + (k.width + 2) * k.pieces; x += 10)
+      for (const int y : {92, 135}) specks.push_back(add_piece(x, x + 1, y, y + 1, 1, 1, 4));
+    classify_expecting(pieces, k.noise, specks);
+  }
+}
+
 TEST_F(ComponentFiltersTest, ThinInkNoiseSparesBandsOfText) {
   // Pieces of small print in light toner: 8 high, 15 pixels of one-pixel strokes (boundary 40)
   // and no fork. Laid out as three lines 13 apart (within the grouping distance), they form one
@@ -137,15 +182,9 @@ TEST_F(ComponentFiltersTest, ThinInkNoiseSparesBandsOfText) {
     for (int row = 0; row < k.rows; ++row)
       for (int i = 0; i < k.per_row; ++i) {
         const int x = 10 + (k.width + 2) * i, y = 100 + 13 * row;
-        pieces.push_back(add_component(comps_, x, x + k.width, y, y + 8, 15));
-        c(pieces.back())->split_count = 1;
-        c(pieces.back())->perimeter = 40;
+        pieces.push_back(add_piece(x, x + k.width, y, y + 8, 15, 1, 40));
       }
-    ASSERT_EQ(pool_sort_by_bottom(Heap::ops(), comps_), 0);
-    ASSERT_EQ(layout_classify_components(context(), comps_), 0);
-    for (int p : pieces) EXPECT_EQ(c(p)->component_class, k.noise ? COMPONENT_NOISE : COMPONENT_ORDINARY) << p;
-    pool_destroy(comps_);
-    comps_ = pool_create(Heap::ops(), 64, sizeof(AreaComponent));
+    classify_expecting(pieces, k.noise);
   }
 }
 
