@@ -77,8 +77,8 @@
  *     least 50 levels below the paper near it (the lightest tile mean within 48 tiles across
  *     and 16 up and down: a scan's light falls off slowly, and a light stripe lies 20 to 35
  *     levels below its paper) and above 48 (darker bars convert black) is tinted. A region of
- *     tinted tiles between 1/6 and 6/10 inch high and at least four times as long and an inch
- *     long, whose box the band and the print on it (tiles as dark as the band) fill to 65 % (a
+ *     tinted tiles between 1/6 and 6/10 inch high and at least four times as long and 3/4 inch
+ *     long (a table of two short columns, "test" and "row 3", is under an inch wide), whose box the band and the print on it (tiles as dark as the band) fill to 65 % (a
  *     band left aslant by a scan leaves paper in its box's corners), is a band; its stretches
  *     beside the bars of note 7 (part of a band may convert black where the light falls off)
  *     are measured each. A stretch's edges are straight lines through the middle of the rows
@@ -636,6 +636,8 @@ constexpr int32_t kTintRuleContrast = 8;  // ... and this many levels darker tha
 constexpr int32_t kTintConverted = 70;  // % of a band's print the converter drew already, to keep its weight
 constexpr int32_t kTintFringeContrast = 16;  // levels below the band that a rule along it lies
 constexpr int32_t kTintPaperReach = 48;  // paper looked for this far across, tiles, a third of it down
+constexpr int32_t kTintShortest = 75;  // 1/100 inch: a band's tiles this long at least (a table of two
+                                       // short columns is under an inch wide)
 
 }  // namespace
 
@@ -811,7 +813,7 @@ void print_on_tints(unsigned char *rows, int32_t width, int32_t height, const ui
           ++tiles, level_sum += mean[static_cast<size_t>(ty) * tw + tx];
         });
     const int32_t w = (r - l + 1) * kBandTile, h = (b - t + 1) * kBandTile;
-    if (h < dpi / 6 || h > dpi * 6 / 10 || w < std::max(4 * h, dpi)) continue;
+    if (h < dpi / 6 || h > dpi * 6 / 10 || w < std::max(4 * h, dpi * kTintShortest / 100)) continue;
     // The box filled by the band and the print on it (tiles as dark as the band or darker).
     int32_t filled = 0;
     for (int32_t ty = t; ty <= b; ++ty)

@@ -874,25 +874,34 @@ TEST_F(PageBinarizeTest, DarkEndsOfABlueRowAreNotPrint) {
 // leaves it, with the grain of a scan: the converter leaves the band white with its edges drawn
 // as a frame, whose sides were read as "I". The band's print stays black, its frame and the
 // strokes at its ends go; the border rule of a ruled table along the band's top stays whole;
-// a light stripe (222 on 236) is no band and keeps its print as converted.
+// a light stripe (222 on 236) is no band and keeps its print as converted. A coloured row of a
+// narrow table (two short columns, under an inch wide) is a band as well.
 TEST_F(PageBinarizeTest, PrintOnMidToneBandsLosesTheBandsFrame) {
-  const int width = 1400, height = 360, top = 120, band = 90, left = 100, right = 1300, drop = 14;
+  const int width = 1400, height = 360, top = 120, drop = 14;
+  struct Word {
+    int dx;
+    const char *text;
+  };
   const struct {
     const char *what;
     int level;
     bool ruled;
+    int left, right, band;
+    std::vector<Word> words;
+    int gap_from, gap_to;  // between the words, from the band's left
   } cases[] = {
-      {"mid-tone band", 140, false},
-      {"mid-tone band under a ruled table's border", 150, true},
-      {"light stripe", 222, false},
+      {"mid-tone band", 140, false, 100, 1300, 90, {{20, "Region"}, {600, "Orders"}, {950, "Revenue"}}, 320, 560},
+      {"mid-tone band under a ruled table's border", 150, true, 100, 1300, 90,
+       {{20, "Region"}, {600, "Orders"}, {950, "Revenue"}}, 320, 560},
+      {"light stripe", 222, false, 100, 1300, 90, {{20, "Region"}, {600, "Orders"}, {950, "Revenue"}}, 320, 560},
+      {"row of a narrow table", 140, false, 500, 760, 66, {{20, "test"}, {140, "row 3"}}, 100, 135},
   };
   for (const auto &c : cases) {
     add_page();
+    const int left = c.left, right = c.right, band = c.band;
     quillora_test::BilevelImage ink(width, height, 300);
     quillora_test::TextRenderer r(quillora_test::font_file(), 40);
-    r.draw(ink, left + 20, top + 60, "Region");
-    r.draw(ink, left + 600, top + 60, "Orders");
-    r.draw(ink, left + 950, top + 60, "Revenue");
+    for (const Word &w : c.words) r.draw(ink, left + w.dx, top + band * 2 / 3, w.text);
     std::mt19937 rng(11);
     std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
     auto shift = [&](int x) { return drop * x / width; };
@@ -921,7 +930,7 @@ TEST_F(PageBinarizeTest, PrintOnMidToneBandsLosesTheBandsFrame) {
     EXPECT_GT(letters, ink_pixels * 9 / 10) << c.what;
     if (c.level > 200) continue;
     // Along the band's bottom edge, and its top where no rule runs, between the words: paper.
-    const int gap_from = left + 320, gap_to = left + 560;
+    const int gap_from = left + c.gap_from, gap_to = left + c.gap_to;
     for (int edge : {top + band, c.ruled ? -1 : top}) {
       if (edge < 0) continue;
       int black = 0;
