@@ -78,8 +78,9 @@
  *     and 16 up and down: a scan's light falls off slowly, and a light stripe lies 20 to 35
  *     levels below its paper) and above 48 (darker bars convert black) is tinted. A region of
  *     tinted tiles between 1/6 and 6/10 inch high and at least four times as long and 3/4 inch
- *     long (a table of two short columns, "test" and "row 3", is under an inch wide), whose box the band and the print on it (tiles as dark as the band) fill to 65 % (a
- *     band left aslant by a scan leaves paper in its box's corners), is a band; its stretches
+ *     long (a table of two short columns, "test" and "row 3", is under an inch wide), whose box
+ *     the band and the print on it (tiles as dark as the band) fill to 65 % (a band left aslant
+ *     by a scan leaves paper in its box's corners), is a band; its stretches
  *     beside the bars of note 7 (part of a band may convert black where the light falls off)
  *     are measured each. A stretch's edges are straight lines through the middle of the rows
  *     where its columns come within 24 levels of the band's (a darker rule along the band stays
