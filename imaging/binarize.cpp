@@ -420,15 +420,28 @@ inline TileSpan tile_span(int i, int n) {
 }
 
 /* Note 7: the thresholds of row i in 64ths, interpolated between the tile centres around it.
- * `col` holds tw values (the surface's two tile rows mixed by the row's weight). */
+ * `col` holds tw values (the surface's two tile rows mixed by the row's weight). Pixels 4t + 2 ..
+ * 4t + 5 lie between the centres of tiles t and t + 1, at weights of 1, 3, 5 and 7 eighths of the
+ * second: they are taken four at a time, the pixels before the first centre and after the last
+ * one by their spans. */
 void interpolated_row(const unsigned char *s, int tw, int th, int i, int w, uint16_t *col, uint16_t *thr) {
   const TileSpan v = tile_span(i, th);
   const unsigned char *a = s + static_cast<size_t>(v.t0) * tw, *b = s + static_cast<size_t>(v.t1) * tw;
   for (int t = 0; t < tw; ++t) col[t] = static_cast<uint16_t>((8 - v.r) * a[t] + v.r * b[t]);
-  for (int x = 0; x < w; ++x) {
+  const auto by_span = [&](int x) {
     const TileSpan u = tile_span(x, tw);
     thr[x] = static_cast<uint16_t>((8 - u.r) * col[u.t0] + u.r * col[u.t1]);
+  };
+  int x = 0;
+  for (; x < w && x < 2; ++x) by_span(x);
+  for (int t = 0; x + 3 < w && t + 1 < tw; ++t, x += 4) {
+    const int c0 = col[t], c1 = col[t + 1];
+    thr[x] = static_cast<uint16_t>(7 * c0 + c1);
+    thr[x + 1] = static_cast<uint16_t>(5 * c0 + 3 * c1);
+    thr[x + 2] = static_cast<uint16_t>(3 * c0 + 5 * c1);
+    thr[x + 3] = static_cast<uint16_t>(c0 + 7 * c1);
   }
+  for (; x < w; ++x) by_span(x);
 }
 
 /*

@@ -284,6 +284,29 @@ bool soft_print(Bitmap &b, int32_t stride) {
   return windows >= kFewestEdgeWindows && shares < kSharpStep * windows;
 }
 
+/* Note 17: the passes of the sharpening over one row (weighted sums of grey values down, of
+ * those sums across, and the sharpened values), built for wider vector instructions as well
+ * where the processor has them. Exact in 32 bits unsigned (see SharpenedRows::deliver). */
+__attribute__((target_clones("avx2", "default"))) void add_weighted_grey(const uint8_t *__restrict row, uint32_t t,
+                                                                          size_t w, uint32_t *__restrict to) {
+  for (size_t x = 0; x < w; ++x) to[x] += t * row[x];
+}
+
+__attribute__((target_clones("avx2", "default"))) void add_weighted_sums(const uint32_t *__restrict sums, uint32_t t,
+                                                                          size_t w, uint32_t *__restrict to) {
+  for (size_t x = 0; x < w; ++x) to[x] += t * sums[x];
+}
+
+__attribute__((target_clones("avx2", "default"))) void sharpen_grey(const uint8_t *__restrict own,
+                                                                     const uint32_t *__restrict blurred_sums,
+                                                                     int32_t shift, int32_t amount, size_t w,
+                                                                     unsigned char *__restrict out) {
+  for (size_t x = 0; x < w; ++x) {
+    const int32_t c = own[x], blurred = static_cast<int32_t>(blurred_sums[x] >> shift);
+    out[x] = static_cast<unsigned char>(std::clamp<int32_t>(c + amount * (c - blurred) / 4, 0, 255));
+  }
+}
+
 /* Note 17: the converter's reader for a page of soft print: the rows of `inner` (grey values,
  * `width` of them) each given back sharpened, c + amount x (c - b) in quarters, where b is c
  * blurred by the binomial kernel of 2 x reach + 1 taps each way. Rows beyond the page's ends
@@ -328,22 +351,12 @@ struct SharpenedRows {
     for (int32_t k = -reach; k <= reach; ++k) {
       const uint8_t *row = slot(std::clamp<int32_t>(y + k, 0, height - 1));
       const uint32_t t = taps[static_cast<size_t>(k + reach)];
-      uint32_t *d = &down[r];
-      for (size_t x = 0; x < w; ++x) d[x] += t * row[x];
+      add_weighted_grey(row, t, w, &down[r]);
     }
     for (size_t k = 0; k < r; ++k) down[k] = down[r], down[r + w + k] = down[r + w - 1];
     std::fill(across.begin(), across.end(), uint32_t{1} << (4 * reach - 1));  // rounded to nearest
-    for (size_t k = 0; k <= 2 * r; ++k) {
-      const uint32_t t = taps[k];
-      const uint32_t *d = &down[k];
-      for (size_t x = 0; x < w; ++x) across[x] += t * d[x];
-    }
-    const uint8_t *own = slot(y);
-    const int32_t shift = 4 * reach;
-    for (size_t x = 0; x < w; ++x) {
-      const int32_t c = own[x], blurred = static_cast<int32_t>(across[x] >> shift);
-      buffer[x] = static_cast<unsigned char>(std::clamp<int32_t>(c + amount * (c - blurred) / 4, 0, 255));
-    }
+    for (size_t k = 0; k <= 2 * r; ++k) add_weighted_sums(&down[k], taps[k], w, across.data());
+    sharpen_grey(slot(y), across.data(), 4 * reach, amount, w, buffer);
   }
 };
 

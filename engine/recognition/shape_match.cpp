@@ -21,6 +21,10 @@
  *     has reached the threshold the next such word adds 1 and ends the comparison, and the
  *     comparison also ends as soon as the count exceeds the threshold. First-fault: the first
  *     such word ends it with threshold + 1.
+ *  5. Most comparisons end within their first rows: the search passes a shape as soon as its count
+ *     exceeds the count of the best offset so far (often 0 to 4). So a row of the grids (A, B,
+ *     their planes, the unshifted taller rows and D) is made only when the test reaches the row
+ *     above it, with the same values the whole grids would hold there.
  */
 #include "engine/recognition/shape_match.h"
 
@@ -87,17 +91,6 @@ inline void xor_words(const uint32_t *a, int na, const uint32_t *b, int nb, uint
   for (int k = 0; k < common; ++k) dst[k] = a[k] ^ b[k];
   for (int k = common; k < na; ++k) dst[k] = a[k];
   for (int k = common; k < nb; ++k) dst[k] = b[k];
-}
-
-// Copies `rows` rows of `n` words (stride n) into a zeroed grid `W` words wide: one block when
-// the widths agree.
-inline void copy_rows(uint32_t *dst, int W, const uint32_t *src, int n, int rows) {
-  if (n == W) {
-    std::memcpy(dst, src, sizeof(uint32_t) * static_cast<size_t>(n) * rows);
-    return;
-  }
-  for (int y = 0; y < rows; ++y)
-    for (int k = 0; k < n; ++k) dst[static_cast<long>(y) * W + k] = src[static_cast<long>(y) * n + k];
 }
 
 /* Mask of the columns 0 .. n - 1 of a word (n 0 to 32). */
@@ -282,7 +275,7 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   const bool ff = family == MATCH_FIRST_FAULT;
 
   // 1. Aligned grids: A, B, their planes and the unshifted taller rows (see the rule 2 tail of
-  //    the first-fault narrow comparator below).
+  //    the first-fault narrow comparator below), made row by row as the test reaches them (note 5).
   enum { GA, GB, GA2, GB2, GTU, GT2U, GRIDS };
   const long cells = static_cast<long>(H) * W;
   uint32_t local[static_cast<int>(GRIDS) * static_cast<int>(MATCH_MAX_WORDS)];
@@ -293,12 +286,6 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   }
   Grid g[GRIDS];
   for (int i = 0; i < GRIDS; ++i) g[i] = Grid{store + i * cells, H, W};
-  // The two unshifted grids are written whole below when they are used, the others only in part.
-  std::memset(store, 0, static_cast<size_t>(cells) * GTU * sizeof(uint32_t));
-  copy_rows(g[GA].p, W, sa.bits + static_cast<long>(sa.offset) * wa, wa, ha);
-  copy_rows(g[GA2].p, W, sa.plane + static_cast<long>(sa.offset) * wa, wa, ha);
-  copy_rows(g[GB].p, W, sb.bits + static_cast<long>(sb.offset) * wb, wb, hb);
-  copy_rows(g[GB2].p, W, sb.plane + static_cast<long>(sb.offset) * wb, wb, hb);
   // 3. A's inside and outside columns, as masks over one row.
   // Only the first W words of the masks are read.
   uint32_t in_mask[MATCH_MAX_WORDS], out_mask[MATCH_MAX_WORDS];
@@ -310,31 +297,12 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
     in_mask[last] = first_columns(used);
     out_mask[last] = ~first_columns(used + 1);
   }
-  if (ff) {
-    for (int y = 0; y < ha; ++y) {
-      g[GA].row(y)[wa - 1] &= in_mask[wa - 1];
-      g[GA2].row(y)[wa - 1] |= out_mask[wa - 1];
-    }
-  }
+  // A's last word as the first-fault family takes it, before the dx shift.
+  const uint32_t a_inside = in_mask[wa - 1], a_outside = out_mask[wa - 1];
   const int tall = ha > hb ? 1 : hb > ha ? 2 : 0;  // 1 A, 2 B, 0 none
-  if (tall != 0) {
-    const Grid &t = tall == 1 ? g[GA] : g[GB];
-    const Grid &t2 = tall == 1 ? g[GA2] : g[GB2];
-    std::memcpy(g[GTU].p, t.p, cells * sizeof(uint32_t));
-    std::memcpy(g[GT2U].p, t2.p, cells * sizeof(uint32_t));
-  }
   if (dx == 0) {
-    for (int y = 0; y < H; ++y) {
-      shift_right_words(g[GA].row(y), W, g[GA].row(y));
-      shift_right_words(g[GA2].row(y), W, g[GA2].row(y));
-    }
     shift_right_words(in_mask, W, in_mask);
     shift_right_words(out_mask, W, out_mask);
-  } else if (dx == 2) {
-    for (int y = 0; y < H; ++y) {
-      shift_right_words(g[GB].row(y), W, g[GB].row(y));
-      shift_right_words(g[GB2].row(y), W, g[GB2].row(y));
-    }
   }
   if (!ff) {
     // The counting family knows no outside: strokes count wherever they are.
@@ -343,8 +311,38 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
   }
   const Grid &A = g[GA], &B = g[GB], &A2 = g[GA2], &B2 = g[GB2];
   Grid D{work, H, W};
-  for (int y = 0; y < H; ++y) xor_words(A.row(y), W, B.row(y), W, D.row(y));
-  if (kind == KIND_NARROW_ALIGNED && rule == 1 && H > 1) std::fill(D.row(1), D.row(1) + W, 0u);
+  const auto make_row = [&](int y) {
+    uint32_t *a = A.row(y), *a2 = A2.row(y), *b = B.row(y), *b2 = B2.row(y);
+    // A row an image has is copied and padded with zero words; a row it lacks is zero.
+    const int na = y < ha ? wa : 0, nb = y < hb ? wb : 0;
+    const long fa = static_cast<long>(sa.offset + y) * wa, fb = static_cast<long>(sb.offset + y) * wb;
+    for (int k = 0; k < W; ++k) {
+      a[k] = k < na ? sa.bits[fa + k] : 0u;
+      a2[k] = k < na ? sa.plane[fa + k] : 0u;
+      b[k] = k < nb ? sb.bits[fb + k] : 0u;
+      b2[k] = k < nb ? sb.plane[fb + k] : 0u;
+    }
+    if (ff && na > 0) {
+      a[wa - 1] &= a_inside;
+      a2[wa - 1] |= a_outside;
+    }
+    if (tall != 0) {
+      const uint32_t *t = tall == 1 ? a : b, *t2 = tall == 1 ? a2 : b2;
+      uint32_t *tu = g[GTU].row(y), *t2u = g[GT2U].row(y);
+      for (int k = 0; k < W; ++k) tu[k] = t[k], t2u[k] = t2[k];
+    }
+    if (dx == 0) {
+      shift_right_words(a, W, a);
+      shift_right_words(a2, W, a2);
+    } else if (dx == 2) {
+      shift_right_words(b, W, b);
+      shift_right_words(b2, W, b2);
+    }
+    uint32_t *d = D.row(y);
+    const bool cleared = kind == KIND_NARROW_ALIGNED && rule == 1 && y == 1;  // the aligned form's row 1
+    for (int k = 0; k < W; ++k) d[k] = cleared ? 0u : a[k] ^ b[k];
+  };
+  int made = 0;  // rows 0 .. made - 1 are made
 
   // 2. The rows and forms.
   const int first = kind == KIND_NARROW_ALIGNED && rule != 3 ? 2 : 1;
@@ -356,6 +354,8 @@ int compare_core(Kind kind, int family, int threshold, int dx, Side sa, Side sb,
 
   Counter c{family, threshold};
   for (int y = first; y <= last && !c.done; ++y) {
+    // Row y is tested with its neighbours above and below.
+    for (const int to = std::min(y + 1, H - 1); made <= to; ++made) make_row(made);
     for (int k = 0; k < W && !c.done; ++k) {
       const bool alone = y >= one_from || k >= wmin;
       if (alone) {

@@ -51,6 +51,30 @@ class ShapeMatchTest : public ::testing::Test {
     return count;
   }
 
+  // Counts of a against a second image at the nine offsets, in the order the offset search tries
+  // them; each case names the second image, whether it comes first, and the rule, family and
+  // threshold.
+  struct OffsetCase {
+    const TestImage *b;
+    bool swapped;
+    int rule, family, threshold;
+    int32_t counts[9];
+  };
+  void expect_counts_at_offsets(const TestImage &a, std::initializer_list<OffsetCase> cases) {
+    const int offsets[9][2] = {{1, 1}, {1, 0}, {1, 2}, {0, 1}, {2, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}};
+    int row = 0;
+    for (const OffsetCase &k : cases) {
+      for (int i = 0; i < 9; ++i) {
+        set_match(k.rule, 1, k.family);
+        const TestImage &first = k.swapped ? *k.b : a, &second = k.swapped ? a : *k.b;
+        EXPECT_EQ(compare(first, second, offsets[i][0], offsets[i][1], k.threshold), k.counts[i])
+            << "case " << row << ": against " << k.b->rows << " x " << k.b->width << (k.swapped ? " swapped" : "")
+            << ", rule " << k.rule << " family " << k.family << " threshold " << k.threshold << " offset " << i;
+      }
+      ++row;
+    }
+  }
+
   std::vector<uint32_t> work_ = std::vector<uint32_t>(4096);
 };
 
@@ -207,15 +231,8 @@ TEST_F(ShapeMatchTest, NarrowCountsAtEveryOffsetAndRule) {
   for (int y = 6; y < 9; ++y)
     for (int x = 12; x < 15; ++x) changed.set(y, x, !changed.pixel(y, x));
   for (int x = 3; x < 9; ++x) changed.set(a.rows, x), changed.set(a.rows + 1, x);
-  const int offsets[9][2] = {{1, 1}, {1, 0}, {1, 2}, {0, 1}, {2, 1}, {0, 0}, {0, 2}, {2, 0}, {2, 2}};
-  struct Case {
-    const TestImage *b;
-    bool swapped;
-    int rule, family, threshold;
-    int32_t counts[9];
-  };
   const TestImage *c = &copy, *x = &changed;
-  const Case cases[] = {
+  expect_counts_at_offsets(a, {
       {c, false, 1, MATCH_COUNTING, 1000, {0, 1, 2, 0, 37, 0, 0, 43, 62}},
       {c, false, 2, MATCH_COUNTING, 1000, {0, 0, 0, 0, 0, 0, 0, 3, 1}},
       {c, false, 3, MATCH_COUNTING, 1000, {1, 0, 0, 0, 44, 0, 0, 49, 63}},
@@ -233,15 +250,62 @@ TEST_F(ShapeMatchTest, NarrowCountsAtEveryOffsetAndRule) {
       {x, true, 1, MATCH_COUNTING, 1000, {9, 11, 10, 46, 9, 71, 52, 9, 10}},
       {x, true, 2, MATCH_COUNTING, 1000, {1, 1, 1, 1, 1, 2, 4, 1, 1}},
       {x, true, 3, MATCH_COUNTING, 1000, {13, 10, 10, 54, 10, 73, 59, 10, 10}},
-  };
-  for (const Case &k : cases)
-    for (int i = 0; i < 9; ++i) {
-      set_match(k.rule, 1, k.family);
-      const TestImage &first = k.swapped ? *k.b : a, &second = k.swapped ? a : *k.b;
-      EXPECT_EQ(compare(first, second, offsets[i][0], offsets[i][1], k.threshold), k.counts[i])
-          << (k.b == x ? "changed" : "copy") << (k.swapped ? " swapped" : "") << ", rule " << k.rule << " family "
-          << k.family << " threshold " << k.threshold << " offset " << i;
-    }
+  });
+}
+
+TEST_F(ShapeMatchTest, WideCountsAtEveryOffsetAndRule) {
+  // Wide images (two and three words a row) as in the narrow table above: a glyph against a copy
+  // one column right and two rows taller, and against a wider copy with a block flipped, ink in
+  // its extra rows and in its third word; a tall pair whose grids do not fit the comparator's own
+  // room; small thresholds that end a comparison early, and ink in the last rows that only a
+  // comparison read to its end meets. The counts were taken with the comparison over whole
+  // aligned grids.
+  const TestImage a = glyph(11, 30, 40);
+  TestImage copy = blank(a.rows + 2, a.width + 1), changed = blank(a.rows + 2, 70);
+  for (int y = 0; y < a.rows; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.pixel(y, x)) copy.set(y, x + 1), changed.set(y, x + 1);
+  for (int y = 8; y < 11; ++y)
+    for (int x = 30; x < 34; ++x) changed.set(y, x, !changed.pixel(y, x));
+  for (int x = 3; x < 12; ++x) changed.set(a.rows, x), changed.set(a.rows + 1, x);
+  for (int y = 10; y < 20; ++y)
+    for (int x = 60; x < 66; ++x) changed.set(y, x);
+  const TestImage *c = &copy, *x = &changed;
+  expect_counts_at_offsets(a, {
+      {c, false, 1, MATCH_COUNTING, 1000, {0, 0, 0, 0, 63, 0, 0, 87, 52}},
+      {c, false, 2, MATCH_COUNTING, 1000, {0, 0, 0, 0, 0, 0, 0, 16, 1}},
+      {c, false, 3, MATCH_COUNTING, 1000, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {c, false, 1, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 1, 0, 0, 1, 1}},
+      {c, false, 2, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 0, 0, 0, 1, 1}},
+      {c, false, 3, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {c, true, 1, MATCH_COUNTING, 1000, {0, 0, 0, 63, 0, 52, 87, 0, 0}},
+      {c, true, 2, MATCH_FIRST_FAULT, 0, {0, 0, 0, 0, 0, 1, 1, 0, 0}},
+      {x, false, 1, MATCH_COUNTING, 1000, {71, 71, 71, 71, 134, 71, 71, 158, 123}},
+      {x, false, 2, MATCH_COUNTING, 1000, {43, 43, 43, 43, 43, 43, 43, 59, 44}},
+      {x, false, 3, MATCH_COUNTING, 1000, {54, 54, 54, 54, 46, 54, 54, 46, 46}},
+      {x, false, 1, MATCH_COUNTING, 7, {8, 8, 8, 8, 10, 8, 8, 10, 8}},
+      {x, false, 2, MATCH_FIRST_FAULT, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {x, true, 1, MATCH_COUNTING, 1000, {71, 71, 71, 134, 71, 123, 158, 71, 71}},
+      {x, true, 2, MATCH_COUNTING, 1000, {43, 43, 43, 43, 43, 44, 59, 43, 43}},
+      {x, true, 3, MATCH_COUNTING, 1000, {54, 54, 54, 46, 54, 46, 46, 54, 54}},
+      {x, true, 3, MATCH_COUNTING, 7, {8, 8, 8, 8, 8, 8, 8, 8, 8}},
+      {x, true, 3, MATCH_FIRST_FAULT, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  });
+  // A tall image against a shorter, wider one: more cells than the comparator holds in its own
+  // room, most rows the tall image's alone.
+  const TestImage tall = glyph(4, 120, 60);
+  TestImage wider = blank(80, 70);
+  for (int y = 0; y < wider.rows; ++y)
+    for (int x = 0; x < tall.width; ++x)
+      if (tall.pixel(y, x)) wider.set(y, x + 1);
+  const TestImage *w = &wider;
+  expect_counts_at_offsets(tall, {
+      {w, false, 1, MATCH_COUNTING, 1000, {218, 212, 225, 218, 569, 212, 225, 606, 546}},
+      {w, false, 2, MATCH_COUNTING, 1000, {142, 137, 147, 142, 142, 137, 147, 203, 162}},
+      {w, false, 1, MATCH_COUNTING, 7, {9, 10, 8, 9, 8, 10, 8, 8, 8}},
+      {w, true, 3, MATCH_COUNTING, 1000, {84, 87, 84, 86, 84, 87, 86, 87, 82}},
+      {w, true, 3, MATCH_FIRST_FAULT, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  });
 }
 
 TEST_F(ShapeMatchTest, ImagesTooFarApartInSizeOrClassNeverMatch) {
