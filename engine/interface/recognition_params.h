@@ -39,6 +39,8 @@ typedef struct RecognitionParams {
   int32_t small_print;          /* 1 while a line of small print is read at twice its size (or broken
                                    print at its own) with the small-print search, 2 when its weak
                                    light characters are also classified thickened */
+  int32_t thresholded;          /* 1 while a zone of print thresholded at a low resolution is read
+                                   (zone_thresholded_print) */
 } RecognitionParams;
 
 /* Contract: every pointer argument is valid; nothing is reported. */

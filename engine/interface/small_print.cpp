@@ -4,7 +4,7 @@
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
  *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print,
- *   zone_thresholded_print, small_print_smooth_cuts,
+ *   zone_thresholded_print, zone_thresholded_reading, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -179,6 +179,16 @@
  *     twice) read worse with it (characters 68.0 to 67.5 %), and so did note 12's smooth thin
  *     print, which colour scans of tables at 200 dpi have as well as thresholded pages (words on
  *     those tables 82.5 to 82.3 %, where thresholded pages at 200 dpi gained 0.4 points).
+ *     Most of such print's errors are letters read as their pieces, not letters read for others:
+ *     of the misread words read with as many letters as they have, the letters' alternatives
+ *     spell the right word for one in six, and a wider choice among them (word_path.cpp note 6)
+ *     mended a tenth of a point. So a zone taking the set reads its lines as the pieces ask
+ *     (zone_thresholded_reading): small print is read doubled with the small-print search, as
+ *     other small print, and print at its own size that is not grown takes that search too, as
+ *     broken print does; in that search a quote mark counts as a rare symbol (word_path.cpp note
+ *     16). On thresholded pages at 120 dpi characters went from 41.01 to 43.14 %, words from
+ *     12.56 to 12.89 %, words in any order from 24.16 to 26.24 % (the quote marks alone 43.05,
+ *     12.89 and 26.19 %), in the same reading time.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -522,6 +532,11 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow) {
 
 int zone_thresholded_print(int resolution) {
   return resolution >= kThresholdedDoubled[0] && resolution <= kThresholdedDoubled[1] ? 1 : 0;
+}
+
+void zone_thresholded_reading(int small_print, int *growth, int *broken) {
+  if (growth == nullptr || broken == nullptr) return;
+  if (small_print == 0 && *growth == ZONE_GROW_NONE) *broken = 1;
 }
 
 int zone_broken_print(int core, const ZoneRunCounts *m) {

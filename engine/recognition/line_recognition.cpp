@@ -330,6 +330,7 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   std::memset(settings, 0, sizeof *settings);
   int mode = f.mode | (params->small_print != 0 ? LINE_MODE_SMALL_PRINT : 0);
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
+  if (params->thresholded != 0) mode |= LINE_MODE_THRESHOLDED;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
   settings->budget = static_cast<uint16_t>(params->small_print == 2 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)

@@ -44,8 +44,10 @@ enum LineModeBit {
   LINE_MODE_SPLIT = 0x04,       /* split touching characters */
   LINE_MODE_MERGES = 0x08,      /* the extra merge passes of a word */
   LINE_MODE_CLOSE = 0x40,       /* close horizontal gaps before classifying (magnetic ink) */
-  LINE_MODE_SMALL_PRINT = 0x100 /* small print read at twice its size: the word path search weighs
+  LINE_MODE_SMALL_PRINT = 0x100, /* small print read at twice its size: the word path search weighs
                                    the symbols its broken letters read as (word_path.h) */
+  LINE_MODE_THRESHOLDED = 0x200  /* print thresholded at a low resolution: with small print, the
+                                    search weighs quote marks as such symbols too */
 };
 
 enum {

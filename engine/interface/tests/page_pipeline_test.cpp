@@ -1052,6 +1052,34 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
   EXPECT_EQ(small_print_smooth_cuts(ZONE_GROW_RIGHT_DOWN, nullptr), 0);
 }
 
+// A zone of print thresholded at a low resolution: print at its own size that is not grown takes
+// the small-print search; small print (doubled, with that search already) and print grown at its
+// own size are read as other such print.
+TEST(SmallPrintTest, ThresholdedZonesAtTheirOwnSizeTakeTheSmallPrintSearch) {
+  struct Case {
+    const char *what;
+    int small_print, growth;
+    int want_growth, want_broken;
+  };
+  const Case cases[] = {
+      {"clean small print", 1, ZONE_GROW_NONE, ZONE_GROW_NONE, 0},
+      {"smooth small print", 1, ZONE_GROW_SMOOTH_THIN, ZONE_GROW_SMOOTH_THIN, 0},
+      {"print at its own size", 0, ZONE_GROW_NONE, ZONE_GROW_NONE, 1},
+      {"rough print at its own size", 0, ZONE_GROW_EACH_WAY, ZONE_GROW_EACH_WAY, 0},
+      {"light print at its own size", 0, ZONE_GROW_RIGHT_UP_DOWN, ZONE_GROW_RIGHT_UP_DOWN, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int growth = c.growth, broken = 0;
+    zone_thresholded_reading(c.small_print, &growth, &broken);
+    EXPECT_EQ(growth, c.want_growth);
+    EXPECT_EQ(broken, c.want_broken);
+  }
+  int broken = 0;
+  zone_thresholded_reading(0, nullptr, &broken);
+  EXPECT_EQ(broken, 0);
+}
+
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
 // even rows hold one-pixel ink runs and whose odd rows hold three-pixel runs gives the same counts,
 // and so the same growth, whether the zone's box starts on an even or an odd row (above the ink).

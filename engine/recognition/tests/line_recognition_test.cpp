@@ -148,6 +148,10 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   p.small_print = 2;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN);
+  // A zone of print thresholded at a low resolution adds its own bit, which the word search reads.
+  p.thresholded = 1;
+  ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+  EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN | LINE_MODE_THRESHOLDED);
 }
 
 TEST_F(LineRecognitionTest, GapThresholdAndWidthsWithAndWithoutAPitch) {

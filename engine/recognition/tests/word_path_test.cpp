@@ -720,7 +720,9 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
     std::vector<std::vector<Reading>> pieces;  // the path's cells, in order
     Reading whole;                             // the cell over all of them
     bool joined;
+    int mode = PATH_MODE_SMALL_PRINT;
   };
+  constexpr int kThresholded = PATH_MODE_SMALL_PRINT | PATH_MODE_THRESHOLDED;
   const Case cases[] = {
       {"a backslash and a figure under a u", {{{u"\\", 0}}, {{u"3", 0}}}, {u"u", 60}, true},
       {"three pieces under an m", {{{u"1", 0}}, {{u"\\", 0}}, {{u"1", 2}}}, {u"m", 90}, true},
@@ -730,6 +732,11 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
       {"figures and a period", {{{u"46", 0}}, {{u"1", 0}}, {{u".", 0}}}, {u"l", 20}, false},
       {"the whole reads as a mark, not a letter", {{{u"\\", 0}}, {{u"3", 0}}}, {u"%", 20}, false},
       {"the whole reads as two letters", {{{u"\\", 0}}, {{u"3", 0}}}, {u"ii", 20}, false},
+      // Thresholded print: the stems of an n read as quote marks.
+      {"quote marks under an n, light print", {{{u"'", 0}}, {{u"\"", 0}}}, {u"n", 40}, false},
+      {"quote marks under an n, thresholded print", {{{u"'", 0}}, {{u"\"", 0}}}, {u"n", 40}, true, kThresholded},
+      {"a stroke and a quote under an h, thresholded", {{{u"1", 0}}, {{u"'", 3}}}, {u"h", 70}, true, kThresholded},
+      {"a quote beside a letter, thresholded", {{{u"r", 0}}, {{u"'", 0}}}, {u"n", 40}, false, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -743,7 +750,7 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
     int best = 0;
     ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
     ASSERT_EQ(l.path(), c) << "the pieces are the path before";
-    EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), k.joined ? 1 : 0);
+    EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells, k.mode), k.joined ? 1 : 0);
     const std::vector<int> joined{c[0], c[n]};
     EXPECT_EQ(l.path(), k.joined ? joined : c);
   }
@@ -760,16 +767,18 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   l.add_cell(c[4], c[5], {{u"\\", 0}});
   int best = 0;
   ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
-  EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), 2);
+  EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells, PATH_MODE_SMALL_PRINT), 2);
   EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[2], c[3], c[5]}));
-  EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells), -1);
+  EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells, PATH_MODE_SMALL_PRINT), -1);
 }
 
 TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol) {
   struct Case {
     const char *what;
     std::vector<Reading> readings, weighed;
+    int mode = PATH_MODE_SMALL_PRINT;
   };
+  constexpr int kThresholded = PATH_MODE_SMALL_PRINT | PATH_MODE_THRESHOLDED;
   const Case cases[] = {
       {"a plain letter within the cost comes first", {{u"\\", 0}, {u"l", 30}, {u"~", 40}},
        {{u"l", 30}, {u"\\", PATH_SYMBOL_COST}, {u"~", 40 + PATH_SYMBOL_COST}}},
@@ -784,6 +793,14 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
       {"a double quote is not weighed", {{u"''", 59}, {u"\"", 60}, {u"a", 100}},
        {{u"''", 59}, {u"\"", 60}, {u"a", 100}}},
       {"a quote beside a letter is not weighed", {{u"'s", 20}, {u"s", 40}}, {{u"'s", 20}, {u"s", 40}}},
+      // Thresholded print: the stems and arcs left of its letters read as quote marks.
+      {"thresholded: an apostrophe before a letter", {{u"'", 0}, {u"i", 40}}, {{u"i", 40}, {u"'", PATH_SYMBOL_COST}},
+       kThresholded},
+      {"thresholded: a double quote before a letter", {{u"\"", 10}, {u"n", 60}, {u"\\", 70}},
+       {{u"n", 60}, {u"\"", 10 + PATH_SYMBOL_COST}, {u"\\", 70 + PATH_SYMBOL_COST}}, kThresholded},
+      {"thresholded: a quote beside a letter", {{u"'s", 20}, {u"s", 40}}, {{u"s", 40}, {u"'s", 20 + PATH_SYMBOL_COST}},
+       kThresholded},
+      {"thresholded: a comma keeps its reading", {{u",", 0}, {u"l", 60}}, {{u",", 0}, {u"l", 60}}, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -794,12 +811,12 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
     l.add_cell(c[1], c[2], {{u"a", 0}});
     l.cut(c[0])->path_next = static_cast<int16_t>(c[1]);
     l.cut(c[1])->path_next = static_cast<int16_t>(c[2]);
-    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells), k.readings == k.weighed ? 0 : 1);
+    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells, k.mode), k.readings == k.weighed ? 0 : 1);
     EXPECT_EQ(lattice::readings_of(l.cell(cell)->candidates), k.weighed);
     EXPECT_EQ(l.cell(cell)->score, k.weighed.front().second);
     EXPECT_EQ(lattice::text_of(l.cell(off_path)->candidates, 0), u"\\") << "a cell off the path stays";
   }
-  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr), -1);
+  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr, PATH_MODE_SMALL_PRINT), -1);
 }
 
 // The chosen cells' readings spell a dictionary word: the word's readings come first in their cells
