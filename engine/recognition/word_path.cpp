@@ -125,15 +125,17 @@
  *     makes. The first reading itself is judged as read.
  * 16. Print thresholded at a low resolution (PATH_MODE_THRESHOLDED, always with the small-print
  *     search) has lost its hairlines: the arch of an n, the bowl of an a and the bar of an e are
- *     gone, and the stems and arcs left read as apostrophes and double quotes with scores near 0
- *     ("no" read '"'o, "the" 't"'), where in print merely light they are strokes and rare symbols.
- *     There a quote mark counts as a rare symbol too, in the search, in the choice of whole
- *     letters over pieces and in the chosen cells. Running text sets few quotes inside words, and
- *     those at a word's ends are marks of their own cells; a quote that reads far better than any
- *     letter keeps its cell (the cost only orders readings within it). On thresholded pages at
- *     120 dpi characters went from 41.01 to 43.05 %, words in any order from 24.16 to 26.19 %;
- *     weighing commas, stops and colons too lost the marks at words' ends (words in order 12.89
- *     to 12.38 %).
+ *     gone, and the stems and arcs left read as apostrophes, double quotes, colons and the like
+ *     with scores near 0 ("no" read '"'o, "the" 't"'), where in print merely light they are
+ *     strokes and rare symbols. There a quote mark counts as a rare symbol too, and so do ; : ! %
+ *     & and +, in the search, in the choice of whole letters over pieces and in the chosen cells.
+ *     Running text sets few of them inside words; a mark that reads far better than any letter
+ *     keeps its cell (the cost only orders readings within it). On thresholded pages at 120 dpi
+ *     characters went from 41.01 to 43.05 %, words in any order from 24.16 to 26.19 % with the
+ *     quote marks, and with the other marks too (and the images of note 19 in small_print.cpp)
+ *     from 43.88 to 44.63 %, words from 14.06 to 14.62 %, in any order from 27.33 to 27.81 %.
+ *     Weighing commas and stops as well lost the marks at words' ends (words in order 12.89 to
+ *     12.38 %), and brackets the words in brackets (14.62 to 13.75 %).
  */
 
 #include "engine/recognition/word_path.h"
@@ -450,15 +452,20 @@ const uint16_t *candidate_text(const CandidateRecord *c, int k) {
   return s != nullptr ? s : kEmpty;
 }
 
-// Note 16: a code weighed as a rare symbol in a search of this mode: thresholded print's quote
-// marks too.
+// Note 16: a code weighed as a rare symbol in a search of this mode: in thresholded print also
+// the quote marks and the marks its pieces read as that seldom stand inside a word.
 bool weighed_symbol(int code, int mode) {
-  return rare_symbol(code) != 0 || ((mode & PATH_MODE_THRESHOLDED) != 0 && (code == '\'' || code == '"'));
+  if (rare_symbol(code) != 0) return true;
+  if ((mode & PATH_MODE_THRESHOLDED) == 0) return false;
+  switch (code) {
+    case '\'': case '"': case ';': case ':': case '!': case '%': case '&': case '+': return true;
+    default: return false;
+  }
 }
 
 // A reading holding a rare symbol: a piece's own, or the joined readings of pieces that a cell
 // took from its sub-paths ("\3"); or quote marks alone of three strokes or more (note 5); in
-// thresholded print any quote mark (note 16).
+// thresholded print also a quote mark or another of note 16's marks.
 bool holds_rare_symbol(const uint16_t *t, int mode) {
   int strokes = 0;  // the quote marks' strokes, while the reading holds nothing else
   bool marks_only = *t != 0;

@@ -75,8 +75,8 @@ enum {
 };
 
 /* Search modes: the reading of the line the word belongs to. PATH_MODE_THRESHOLDED (print
- * thresholded at a low resolution, read with the small-print search) weighs quote marks as rare
- * symbols too. */
+ * thresholded at a low resolution, read with the small-print search) weighs quote marks and
+ * ; : ! % & + as rare symbols too. */
 enum { PATH_MODE_SMALL_PRINT = 1, PATH_MODE_THRESHOLDED = 2 };
 
 /* The dictionary calls of the path search (lex_ready, lex_lookup_word and lex_lookup_small_refused
@@ -173,7 +173,7 @@ int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cu
 int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mode, int margin, RecordPool *cuts,
                        RecordPool *cells, int cell);
 /* Small print: two or three steps of the chosen path whose cells read as no letter, at least one
- * of them as a rare symbol (rare_symbol; with PATH_MODE_THRESHOLDED in `mode` a quote mark too), become one step through the cell over their stretch
+ * of them as a rare symbol (rare_symbol; with PATH_MODE_THRESHOLDED in `mode` the marks it adds too), become one step through the cell over their stretch
  * when that cell's best reading is one Latin letter scoring WHOLE_LETTER_SCORE or less.
  * Answers the number of steps so joined, -1 for NULL arguments. */
 int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells, int mode);

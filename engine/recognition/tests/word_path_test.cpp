@@ -737,6 +737,7 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
       {"quote marks under an n, thresholded print", {{{u"'", 0}}, {{u"\"", 0}}}, {u"n", 40}, true, kThresholded},
       {"a stroke and a quote under an h, thresholded", {{{u"1", 0}}, {{u"'", 3}}}, {u"h", 70}, true, kThresholded},
       {"a quote beside a letter, thresholded", {{{u"r", 0}}, {{u"'", 0}}}, {u"n", 40}, false, kThresholded},
+      {"a stroke and a colon under an m, thresholded", {{{u"1", 0}}, {{u":", 0}}}, {u"m", 80}, true, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -800,7 +801,11 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
        {{u"n", 60}, {u"\"", 10 + PATH_SYMBOL_COST}, {u"\\", 70 + PATH_SYMBOL_COST}}, kThresholded},
       {"thresholded: a quote beside a letter", {{u"'s", 20}, {u"s", 40}}, {{u"s", 40}, {u"'s", 20 + PATH_SYMBOL_COST}},
        kThresholded},
+      {"thresholded: a colon before a letter", {{u":", 0}, {u"i", 40}}, {{u"i", 40}, {u":", PATH_SYMBOL_COST}},
+       kThresholded},
+      {"thresholded: a colon in light print is not weighed", {{u":", 0}, {u"i", 40}}, {{u":", 0}, {u"i", 40}}},
       {"thresholded: a comma keeps its reading", {{u",", 0}, {u"l", 60}}, {{u",", 0}, {u"l", 60}}, kThresholded},
+      {"thresholded: a bracket keeps its reading", {{u"(", 0}, {u"c", 60}}, {{u"(", 0}, {u"c", 60}}, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
