@@ -129,8 +129,12 @@
  *     with scores near 0 ("no" read '"'o, "the" 't"'), where in print merely light they are
  *     strokes and rare symbols. There a quote mark counts as a rare symbol too, and so do ; : ! %
  *     & and +, in the search, in the choice of whole letters over pieces and in the chosen cells.
- *     Running text sets few of them inside words; a mark that reads far better than any letter
- *     keeps its cell (the cost only orders readings within it). On thresholded pages at 120 dpi
+ *     Running text sets few of them inside words. Such a reading costs THRESHOLDED_SYMBOL_COST
+ *     more, the worst score a reading has, not PATH_SYMBOL_COST: a piece of that print reads
+ *     better than the whole letter's reading by more than light print's pieces do (at 150
+ *     characters 44.63 %, at 200 44.83 %, at 254 45.04 %, at 400 44.88 %). A mark that reads
+ *     far better than any letter keeps its cell (the cost only orders readings within it). On
+ *     thresholded pages at 120 dpi
  *     characters went from 41.01 to 43.05 %, words in any order from 24.16 to 26.19 % with the
  *     quote marks, and with the other marks too (and the images of note 19 in small_print.cpp)
  *     from 43.88 to 44.63 %, words from 14.06 to 14.62 %, in any order from 27.33 to 27.81 %.
@@ -478,13 +482,15 @@ bool holds_rare_symbol(const uint16_t *t, int mode) {
   return marks_only && strokes >= 3;
 }
 
-// Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more, up to `most`;
-// false when no reading holds one.
+// Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more
+// (THRESHOLDED_SYMBOL_COST in thresholded print, note 16), up to `most`; false when no reading
+// holds one.
 bool weigh_symbol_readings(CandidateRecord *c, int most, int mode) {
   bool any = false;
   for (int k = 0; k < c->count; ++k) {
     if (!holds_rare_symbol(candidate_text(c, k), mode)) continue;
-    c->score[k] = std::min(c->score[k] + PATH_SYMBOL_COST, most);
+    const int cost = (mode & PATH_MODE_THRESHOLDED) != 0 ? THRESHOLDED_SYMBOL_COST : PATH_SYMBOL_COST;
+    c->score[k] = std::min(c->score[k] + cost, most);
     any = true;
   }
   return any;

@@ -65,6 +65,7 @@ enum {
   GEOMETRY_DOUBTFUL_PENALTY = 60, /* up to this; a point above it costs 1 */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
+  THRESHOLDED_SYMBOL_COST = 254, /* the same in thresholded print (PATH_MODE_THRESHOLDED) */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */
   WORD_CHOICE_MARGIN = 30,      /* a dictionary word's readings cost at most this more than the best */
   WORD_CHOICE_SHORT_MARGIN = 0, /* the same for words of one or two letters and figures */
@@ -178,9 +179,9 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
  * Answers the number of steps so joined, -1 for NULL arguments. */
 int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells, int mode);
 /* Small print: in every cell of the chosen path, a reading that holds a rare symbol (as the search
- * of `mode` weighs it) costs
- * PATH_SYMBOL_COST more (at most 254) and the readings are ordered again, so that a plain reading within that cost
- * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
+ * of `mode` weighs it) costs PATH_SYMBOL_COST more (THRESHOLDED_SYMBOL_COST in thresholded print;
+ * at most 254) and the readings are ordered again, so that a plain reading within that cost comes
+ * first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
  * NULL arguments. */
 int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells, int mode);
 
