@@ -296,12 +296,15 @@ class ThresholdedShapes {
     if (set == nullptr || set == own_ || ocrdata_lock(set) != 0) return;
     set_ = set;
     params_->ocr_data = set;
+    params_->thresholded = 1;
   }
   ~ThresholdedShapes() {
     if (set_ == nullptr) return;
     params_->ocr_data = own_;
+    params_->thresholded = 0;
     ocrdata_unlock(set_);
   }
+  bool active() const { return set_ != nullptr; }
   ThresholdedShapes(const ThresholdedShapes &) = delete;
   ThresholdedShapes &operator=(const ThresholdedShapes &) = delete;
 
@@ -347,11 +350,13 @@ int zone_recognize(PipelineRun *run, int zone) {
     if (run->small_print == 0 && run->rough_edges == ZONE_GROW_NONE) run->broken_print = zone_broken_print(core, &m);
     run->light_print = zone_light_print(run->small_print, &m);
   }
-  // Print thresholded at a low resolution reads with the shapes of such print (small_print.cpp
-  // note 19).
+  // Print thresholded at a low resolution reads with the shapes of such print, small print with
+  // its words read again from other images and the rest with the small-print search
+  // (small_print.cpp note 19).
   ThresholdedShapes shapes(params_of(run), !micr && zone_thresholded_print(run->page->resolution) != 0
                                                ? thresholded_ocr_data()
                                                : nullptr);
+  if (shapes.active()) zone_thresholded_reading(run->small_print, &run->rough_edges, &run->broken_print);
   int r = zone_split_shared_members(run, zone, grey_mode);
   if (r != 0) return r;
   const int zone_top = rec<ZoneRecord>(run->zones, zone)->top;

@@ -41,6 +41,8 @@ typedef struct RecognitionParams {
                                    light characters are also classified thickened; 3 (no small
                                    print: RECOGNISE_LIGHT_PRINT) while light print is read at its
                                    own size */
+  int32_t thresholded;          /* 1 while a zone of print thresholded at a low resolution is read
+                                   (zone_thresholded_print) */
 } RecognitionParams;
 
 /* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */

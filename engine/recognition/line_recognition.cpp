@@ -332,6 +332,7 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   int mode = f.mode | (params->small_print != 0 && !light ? LINE_MODE_SMALL_PRINT : 0);
   if (light) mode |= LINE_MODE_LIGHT;
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
+  if (params->thresholded != 0) mode |= LINE_MODE_THRESHOLDED;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
   settings->budget = static_cast<uint16_t>(params->small_print == 2 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)

@@ -46,8 +46,10 @@ enum LineModeBit {
   LINE_MODE_CLOSE = 0x40,       /* close horizontal gaps before classifying (magnetic ink) */
   LINE_MODE_SMALL_PRINT = 0x100, /* small print read at twice its size: the word path search weighs
                                    the symbols its broken letters read as (word_path.h) */
-  LINE_MODE_LIGHT = 0x200        /* light print at its own size: the stems of its small letters are
+  LINE_MODE_LIGHT = 0x200,       /* light print at its own size: the stems of its small letters are
                                    not read as tall letters (path_weigh_light_stems) */
+  LINE_MODE_THRESHOLDED = 0x400  /* print thresholded at a low resolution: with small print, the
+                                    search weighs quote marks as such symbols too */
 };
 
 enum {

@@ -4,7 +4,7 @@
  *   strings_create, strings_reserve, strings_at, strings_free
  *   word_choose_path, span_best_score, paths_build, path_start, path_extend, path_copy_strings,
  *   paths_keep_best, paths_dictionary_rescore, word_choose_path_mode, span_best_score_mode,
- *   paths_build_mode, rare_symbol, holds_rare_symbol, weigh_symbol_readings, weigh_symbols
+ *   paths_build_mode, rare_symbol, weighed_symbol, holds_rare_symbol, weigh_symbol_readings, weigh_symbols
  *   path_enrich_cells, path_merge_cells, cell_take_subpaths, path_prefer_whole_letters,
  *   path_weigh_symbol_cells
  *   word_path_lexicon_install, path_choose_dictionary_word
@@ -123,6 +123,23 @@
  *     first letter or all in capitals; a combination of readings with a capital after a small
  *     letter is passed over without a look-up, as the narrow-pair pass asks of the words it
  *     makes. The first reading itself is judged as read.
+ * 16. Print thresholded at a low resolution (PATH_MODE_THRESHOLDED, always with the small-print
+ *     search) has lost its hairlines: the arch of an n, the bowl of an a and the bar of an e are
+ *     gone, and the stems and arcs left read as apostrophes, double quotes, colons and the like
+ *     with scores near 0 ("no" read '"'o, "the" 't"'), where in print merely light they are
+ *     strokes and rare symbols. There a quote mark counts as a rare symbol too, and so do ; : ! %
+ *     & and +, in the search, in the choice of whole letters over pieces and in the chosen cells.
+ *     Running text sets few of them inside words. Such a reading costs THRESHOLDED_SYMBOL_COST
+ *     more, the worst score a reading has, not PATH_SYMBOL_COST: a piece of that print reads
+ *     better than the whole letter's reading by more than light print's pieces do (at 150
+ *     characters 44.63 %, at 200 44.83 %, at 254 45.04 %, at 400 44.88 %). A mark that reads
+ *     far better than any letter keeps its cell (the cost only orders readings within it). On
+ *     thresholded pages at 120 dpi
+ *     characters went from 41.01 to 43.05 %, words in any order from 24.16 to 26.19 % with the
+ *     quote marks, and with the other marks too (and the images of note 19 in small_print.cpp)
+ *     from 43.88 to 44.63 %, words from 14.06 to 14.62 %, in any order from 27.33 to 27.81 %.
+ *     Weighing commas and stops as well lost the marks at words' ends (words in order 12.89 to
+ *     12.38 %), and brackets the words in brackets (14.62 to 13.75 %).
  */
 
 #include "engine/recognition/word_path.h"
@@ -439,13 +456,25 @@ const uint16_t *candidate_text(const CandidateRecord *c, int k) {
   return s != nullptr ? s : kEmpty;
 }
 
+// Note 16: a code weighed as a rare symbol in a search of this mode: in thresholded print also
+// the quote marks and the marks its pieces read as that seldom stand inside a word.
+bool weighed_symbol(int code, int mode) {
+  if (rare_symbol(code) != 0) return true;
+  if ((mode & PATH_MODE_THRESHOLDED) == 0) return false;
+  switch (code) {
+    case '\'': case '"': case ';': case ':': case '!': case '%': case '&': case '+': return true;
+    default: return false;
+  }
+}
+
 // A reading holding a rare symbol: a piece's own, or the joined readings of pieces that a cell
-// took from its sub-paths ("\3"); or quote marks alone of three strokes or more (note 5).
-bool holds_rare_symbol(const uint16_t *t) {
+// took from its sub-paths ("\3"); or quote marks alone of three strokes or more (note 5); in
+// thresholded print also a quote mark or another of note 16's marks.
+bool holds_rare_symbol(const uint16_t *t, int mode) {
   int strokes = 0;  // the quote marks' strokes, while the reading holds nothing else
   bool marks_only = *t != 0;
   for (; *t != 0; ++t) {
-    if (rare_symbol(*t)) return true;
+    if (weighed_symbol(*t, mode)) return true;
     if (*t == '\'') strokes += 1;
     else if (*t == '"') strokes += 2;
     else marks_only = false;
@@ -453,13 +482,15 @@ bool holds_rare_symbol(const uint16_t *t) {
   return marks_only && strokes >= 3;
 }
 
-// Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more, up to `most`;
-// false when no reading holds one.
-bool weigh_symbol_readings(CandidateRecord *c, int most) {
+// Note 5: the readings of `c` that hold a rare symbol cost PATH_SYMBOL_COST more
+// (THRESHOLDED_SYMBOL_COST in thresholded print, note 16), up to `most`; false when no reading
+// holds one.
+bool weigh_symbol_readings(CandidateRecord *c, int most, int mode) {
   bool any = false;
   for (int k = 0; k < c->count; ++k) {
-    if (!holds_rare_symbol(candidate_text(c, k))) continue;
-    c->score[k] = std::min(c->score[k] + PATH_SYMBOL_COST, most);
+    if (!holds_rare_symbol(candidate_text(c, k), mode)) continue;
+    const int cost = (mode & PATH_MODE_THRESHOLDED) != 0 ? THRESHOLDED_SYMBOL_COST : PATH_SYMBOL_COST;
+    c->score[k] = std::min(c->score[k] + cost, most);
     any = true;
   }
   return any;
@@ -470,7 +501,7 @@ bool weigh_symbol_readings(CandidateRecord *c, int most) {
 const CharCell *weigh_symbols(const CharCell *cell, int mode, CharCell *scratch) {
   if ((mode & PATH_MODE_SMALL_PRINT) == 0) return cell;
   CandidateRecord weighed = cell->candidates;
-  if (!weigh_symbol_readings(&weighed, INT_MAX)) return cell;
+  if (!weigh_symbol_readings(&weighed, INT_MAX, mode)) return cell;
   std::memcpy(static_cast<void *>(scratch), cell, sizeof(CharCell));
   scratch->candidates = weighed;
   return scratch;
@@ -1293,7 +1324,7 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
   return finish(1, 0);
 }
 
-int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells) {
+int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells, int mode) {
   if (cuts == nullptr || cells == nullptr) return -1;
   auto latin = [](int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   // The cell's best reading holds no letter and at least one rare symbol (1 ; no letter and no
@@ -1306,7 +1337,7 @@ int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells) {
     int symbols = 0;
     for (const uint16_t *t = candidate_text(&c->candidates, 0); *t != 0; ++t) {
       if (latin(*t) || *t >= 0xC0) return -1;
-      if (rare_symbol(*t)) ++symbols;
+      if (weighed_symbol(*t, mode)) ++symbols;
     }
     return symbols > 0 ? 1 : 0;
   };
@@ -1344,7 +1375,7 @@ int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells) {
   return joined;
 }
 
-int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells, int mode) {
   if (cuts == nullptr || cells == nullptr) return -1;
   CandidateRecord none;
   candidates_clear(&none);
@@ -1358,7 +1389,7 @@ int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells) {
     CharCell *cell = cell_at(cells, c);
     CandidateRecord w = cell->candidates;
     // Merged with no other readings: ordered again by score.
-    if (!weigh_symbol_readings(&w, CANDIDATE_NO_SCORE - 1) || candidates_merge(&w, &none, &cell->candidates) != 0)
+    if (!weigh_symbol_readings(&w, CANDIDATE_NO_SCORE - 1, mode) || candidates_merge(&w, &none, &cell->candidates) != 0)
       continue;
     cell->score = static_cast<int16_t>(cell->candidates.count > 0 ? cell->candidates.score[0] : CANDIDATE_NO_SCORE);
     ++weighed;

@@ -65,6 +65,7 @@ enum {
   GEOMETRY_DOUBTFUL_PENALTY = 60, /* up to this; a point above it costs 1 */
   PERIOD_FITS = 2,              /* a period fits below this penalty */
   PATH_SYMBOL_COST = 150,       /* small print: the extra cost of a reading holding a rare symbol */
+  THRESHOLDED_SYMBOL_COST = 254, /* the same in thresholded print (PATH_MODE_THRESHOLDED) */
   WHOLE_LETTER_SCORE = 100,     /* small print: a whole letter over symbol pieces scores at most this */
   WORD_CHOICE_MARGIN = 30,      /* a dictionary word's readings cost at most this more than the best */
   WORD_CHOICE_SHORT_MARGIN = 0, /* the same for words of one or two letters and figures */
@@ -74,8 +75,10 @@ enum {
   WORD_CHOICE_MAX_CODES = 64    /* longer texts are left as they are */
 };
 
-/* Search modes: the reading of the line the word belongs to. */
-enum { PATH_MODE_SMALL_PRINT = 1 };
+/* Search modes: the reading of the line the word belongs to. PATH_MODE_THRESHOLDED (print
+ * thresholded at a low resolution, read with the small-print search) weighs quote marks and
+ * ; : ! % & + as rare symbols too. */
+enum { PATH_MODE_SMALL_PRINT = 1, PATH_MODE_THRESHOLDED = 2 };
 
 /* The dictionary calls of the path search (lex_ready, lex_lookup_word and lex_lookup_small_refused
  * of the language session, segmentation_steps.h). */
@@ -171,15 +174,16 @@ int path_merge_cells(const MemCallbacks *services, OcrData *data, RecordPool *cu
 int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mode, int margin, RecordPool *cuts,
                        RecordPool *cells, int cell);
 /* Small print: two or three steps of the chosen path whose cells read as no letter, at least one
- * of them as a rare symbol (rare_symbol), become one step through the cell over their stretch
+ * of them as a rare symbol (rare_symbol; with PATH_MODE_THRESHOLDED in `mode` the marks it adds too), become one step through the cell over their stretch
  * when that cell's best reading is one Latin letter scoring WHOLE_LETTER_SCORE or less.
  * Answers the number of steps so joined, -1 for NULL arguments. */
-int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells);
-/* Small print: in every cell of the chosen path, a reading that holds a rare symbol costs
- * PATH_SYMBOL_COST more (at most 254) and the readings are ordered again, so that a plain reading within that cost
- * comes first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
+int path_prefer_whole_letters(RecordPool *cuts, RecordPool *cells, int mode);
+/* Small print: in every cell of the chosen path, a reading that holds a rare symbol (as the search
+ * of `mode` weighs it) costs PATH_SYMBOL_COST more (THRESHOLDED_SYMBOL_COST in thresholded print;
+ * at most 254) and the readings are ordered again, so that a plain reading within that cost comes
+ * first; the cell's score follows its new best. Answers the number of cells weighed, -1 for
  * NULL arguments. */
-int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells);
+int path_weigh_symbol_cells(RecordPool *cuts, RecordPool *cells, int mode);
 
 /* The chosen path's text made a dictionary word: when the best readings of its cells (noise cells
  * left out) do not spell a word the dictionary holds (lex_lookup_word matching the whole text), the

@@ -229,6 +229,13 @@
 
 namespace {
 
+// The path search's mode for a line of these settings: small print (or broken print) and, within
+// it, print thresholded at a low resolution.
+int path_mode_of(int flags) {
+  if ((flags & LINE_MODE_SMALL_PRINT) == 0) return 0;
+  return PATH_MODE_SMALL_PRINT | ((flags & LINE_MODE_THRESHOLDED) != 0 ? PATH_MODE_THRESHOLDED : 0);
+}
+
 using namespace segmentation_counts;  // diagnostic builds only: every hook is empty otherwise
 
 int fail(int code) {
@@ -1042,13 +1049,13 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (word_fold_low_marks(cuts, pool) < 0) return failed(LR_ERR_PATH);
   int best = 0;
   if ((settings->flags & LINE_MODE_LIGHT) != 0 && path_weigh_light_stems(pool) < 0) return failed(LR_ERR_PATH);
-  const int mode = (settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
+  const int mode = path_mode_of(settings->flags);
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
   count_word_searched(cuts, pool);
-  if (mode != 0) path_prefer_whole_letters(cuts, pool);
+  if (mode != 0) path_prefer_whole_letters(cuts, pool, mode);
   if (path_enrich_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_ENRICH);
   if (path_merge_cells(services, data, cuts, pool) != 0) return failed(LR_ERR_PATH_MERGE);
-  if (mode != 0) path_weigh_symbol_cells(cuts, pool);
+  if (mode != 0) path_weigh_symbol_cells(cuts, pool, mode);
   if ((settings->flags & LINE_MODE_SPLIT) && settings->pitch_value == 0) {
     const StepScope step(STEP_NARROW);
     if (path_split_narrow_pairs(&ctx, cuts, pool) < 0) return failed(LR_ERR_PATH);
@@ -1201,7 +1208,7 @@ int segment_span(const SegmentContext *ctx, RecordPool *cuts, int f, RecordPool 
   // 10. A span that still reads poorly gets one more cut between every two of its cuts.
   if (width <= 12) return 0;
   int best = 0;
-  const int mode = (ctx->settings->flags & LINE_MODE_SMALL_PRINT) != 0 ? PATH_MODE_SMALL_PRINT : 0;
+  const int mode = path_mode_of(ctx->settings->flags);
   if (span_best_score_mode(ctx->mem, ctx->data, cuts, f, cells, mode, &best) != 0) return fail(LR_ERR_SPAN_SCORE);
   if (best <= 95) return 0;
   int inserted = 0;

@@ -1042,6 +1042,7 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
       {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, {}},
       {"clean small print", ZONE_GROW_NONE, {}},
       {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, {}},
+      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, {0.32f, 0.45f}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1050,6 +1051,35 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
     EXPECT_EQ(std::vector<float>(cuts, cuts + std::max(n, 0)), c.cuts);
   }
   EXPECT_EQ(small_print_smooth_cuts(ZONE_GROW_RIGHT_DOWN, nullptr), 0);
+}
+
+// A zone of print thresholded at a low resolution: its small print, however it would be grown as
+// other print, is read doubled as it stands with its non-words read again; print at its own size
+// that is not grown takes the small-print search; print grown at its own size stays so.
+TEST(SmallPrintTest, ThresholdedZonesReadSmallPrintAgainAndTheRestWithTheSmallPrintSearch) {
+  struct Case {
+    const char *what;
+    int small_print, growth;
+    int want_growth, want_broken;
+  };
+  const Case cases[] = {
+      {"clean small print", 1, ZONE_GROW_NONE, ZONE_GROW_THRESHOLDED, 0},
+      {"smooth small print", 1, ZONE_GROW_SMOOTH_THIN, ZONE_GROW_THRESHOLDED, 0},
+      {"heavy small print", 1, ZONE_GROW_RIGHT_DOWN, ZONE_GROW_THRESHOLDED, 0},
+      {"print at its own size", 0, ZONE_GROW_NONE, ZONE_GROW_NONE, 1},
+      {"rough print at its own size", 0, ZONE_GROW_EACH_WAY, ZONE_GROW_EACH_WAY, 0},
+      {"light print at its own size", 0, ZONE_GROW_RIGHT_UP_DOWN, ZONE_GROW_RIGHT_UP_DOWN, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int growth = c.growth, broken = 0;
+    zone_thresholded_reading(c.small_print, &growth, &broken);
+    EXPECT_EQ(growth, c.want_growth);
+    EXPECT_EQ(broken, c.want_broken);
+  }
+  int broken = 0;
+  zone_thresholded_reading(0, nullptr, &broken);
+  EXPECT_EQ(broken, 0);
 }
 
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose

@@ -148,6 +148,11 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   p.small_print = 2;
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN);
+  // A zone of print thresholded at a low resolution adds its own bit, which the word search reads.
+  p.thresholded = 1;
+  ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
+  EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN | LINE_MODE_THRESHOLDED);
+  p.thresholded = 0;
   // Light print read at its own size takes its own bit alone: no small-print search, no
   // thickening, its font's budget.
   p.small_print = RECOGNISE_LIGHT_PRINT;

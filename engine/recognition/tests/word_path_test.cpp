@@ -773,7 +773,9 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
     std::vector<std::vector<Reading>> pieces;  // the path's cells, in order
     Reading whole;                             // the cell over all of them
     bool joined;
+    int mode = PATH_MODE_SMALL_PRINT;
   };
+  constexpr int kThresholded = PATH_MODE_SMALL_PRINT | PATH_MODE_THRESHOLDED;
   const Case cases[] = {
       {"a backslash and a figure under a u", {{{u"\\", 0}}, {{u"3", 0}}}, {u"u", 60}, true},
       {"three pieces under an m", {{{u"1", 0}}, {{u"\\", 0}}, {{u"1", 2}}}, {u"m", 90}, true},
@@ -783,6 +785,12 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
       {"figures and a period", {{{u"46", 0}}, {{u"1", 0}}, {{u".", 0}}}, {u"l", 20}, false},
       {"the whole reads as a mark, not a letter", {{{u"\\", 0}}, {{u"3", 0}}}, {u"%", 20}, false},
       {"the whole reads as two letters", {{{u"\\", 0}}, {{u"3", 0}}}, {u"ii", 20}, false},
+      // Thresholded print: the stems of an n read as quote marks.
+      {"quote marks under an n, light print", {{{u"'", 0}}, {{u"\"", 0}}}, {u"n", 40}, false},
+      {"quote marks under an n, thresholded print", {{{u"'", 0}}, {{u"\"", 0}}}, {u"n", 40}, true, kThresholded},
+      {"a stroke and a quote under an h, thresholded", {{{u"1", 0}}, {{u"'", 3}}}, {u"h", 70}, true, kThresholded},
+      {"a quote beside a letter, thresholded", {{{u"r", 0}}, {{u"'", 0}}}, {u"n", 40}, false, kThresholded},
+      {"a stroke and a colon under an m, thresholded", {{{u"1", 0}}, {{u":", 0}}}, {u"m", 80}, true, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -796,7 +804,7 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
     int best = 0;
     ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
     ASSERT_EQ(l.path(), c) << "the pieces are the path before";
-    EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), k.joined ? 1 : 0);
+    EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells, k.mode), k.joined ? 1 : 0);
     const std::vector<int> joined{c[0], c[n]};
     EXPECT_EQ(l.path(), k.joined ? joined : c);
   }
@@ -813,16 +821,18 @@ TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   l.add_cell(c[4], c[5], {{u"\\", 0}});
   int best = 0;
   ASSERT_EQ(word_choose_path(&mem_, nullptr, nullptr, l.cuts, c[0], l.cells, &best), 0);
-  EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells), 2);
+  EXPECT_EQ(path_prefer_whole_letters(l.cuts, l.cells, PATH_MODE_SMALL_PRINT), 2);
   EXPECT_EQ(l.path(), (std::vector<int>{c[0], c[2], c[3], c[5]}));
-  EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells), -1);
+  EXPECT_EQ(path_prefer_whole_letters(nullptr, l.cells, PATH_MODE_SMALL_PRINT), -1);
 }
 
 TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol) {
   struct Case {
     const char *what;
     std::vector<Reading> readings, weighed;
+    int mode = PATH_MODE_SMALL_PRINT;
   };
+  constexpr int kThresholded = PATH_MODE_SMALL_PRINT | PATH_MODE_THRESHOLDED;
   const Case cases[] = {
       {"a plain letter within the cost comes first", {{u"\\", 0}, {u"l", 30}, {u"~", 40}},
        {{u"l", 30}, {u"\\", PATH_SYMBOL_COST}, {u"~", 40 + PATH_SYMBOL_COST}}},
@@ -837,6 +847,19 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
       {"a double quote is not weighed", {{u"''", 59}, {u"\"", 60}, {u"a", 100}},
        {{u"''", 59}, {u"\"", 60}, {u"a", 100}}},
       {"a quote beside a letter is not weighed", {{u"'s", 20}, {u"s", 40}}, {{u"'s", 20}, {u"s", 40}}},
+      // Thresholded print: the stems and arcs left of its letters read as quote marks.
+      // There a mark costs the worst score: a letter far behind it still comes first.
+      {"thresholded: an apostrophe before a letter", {{u"'", 0}, {u"i", 200}},
+       {{u"i", 200}, {u"'", THRESHOLDED_SYMBOL_COST}}, kThresholded},
+      {"thresholded: a double quote before a letter", {{u"\"", 10}, {u"n", 60}},
+       {{u"n", 60}, {u"\"", THRESHOLDED_SYMBOL_COST}}, kThresholded},
+      {"thresholded: a quote beside a letter", {{u"'s", 0}, {u"s", 40}}, {{u"s", 40}, {u"'s", THRESHOLDED_SYMBOL_COST}},
+       kThresholded},
+      {"thresholded: a colon before a letter", {{u":", 0}, {u"i", 40}}, {{u"i", 40}, {u":", THRESHOLDED_SYMBOL_COST}},
+       kThresholded},
+      {"thresholded: a colon in light print is not weighed", {{u":", 0}, {u"i", 40}}, {{u":", 0}, {u"i", 40}}},
+      {"thresholded: a comma keeps its reading", {{u",", 0}, {u"l", 60}}, {{u",", 0}, {u"l", 60}}, kThresholded},
+      {"thresholded: a bracket keeps its reading", {{u"(", 0}, {u"c", 60}}, {{u"(", 0}, {u"c", 60}}, kThresholded},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -847,12 +870,12 @@ TEST_F(WordPathTest, InSmallPrintTheChosenCellsPutAPlainReadingBeforeARareSymbol
     l.add_cell(c[1], c[2], {{u"a", 0}});
     l.cut(c[0])->path_next = static_cast<int16_t>(c[1]);
     l.cut(c[1])->path_next = static_cast<int16_t>(c[2]);
-    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells), k.readings == k.weighed ? 0 : 1);
+    EXPECT_EQ(path_weigh_symbol_cells(l.cuts, l.cells, k.mode), k.readings == k.weighed ? 0 : 1);
     EXPECT_EQ(lattice::readings_of(l.cell(cell)->candidates), k.weighed);
     EXPECT_EQ(l.cell(cell)->score, k.weighed.front().second);
     EXPECT_EQ(lattice::text_of(l.cell(off_path)->candidates, 0), u"\\") << "a cell off the path stays";
   }
-  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr), -1);
+  EXPECT_EQ(path_weigh_symbol_cells(nullptr, nullptr, PATH_MODE_SMALL_PRINT), -1);
 }
 
 // The chosen cells' readings spell a dictionary word: the word's readings come first in their cells
