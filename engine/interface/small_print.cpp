@@ -188,16 +188,12 @@
  *     of the misread words read with as many letters as they have, the letters' alternatives
  *     spell the right word for one in six, and a wider choice among them (word_path.cpp note 6)
  *     mended a tenth of a point. So a zone taking the set reads its lines as the pieces ask
- *     (zone_thresholded_reading): small print is read doubled as it stands, and a word no
- *     dictionary holds is read again from the doubling grown rightwards, up and down, then from
- *     the smooth doublings cut at 0.32 and at 0.45 (note 9; growing the first image any way read
- *     3 to 6 points of characters worse); print at its own size that is not grown takes the
- *     small-print search, as broken print does, and in the search of either a quote mark counts as
- *     a rare symbol (word_path.cpp note 16). On thresholded pages at 120 dpi characters went from
- *     41.01 to 43.88 %, words from 12.56 to 14.06 %, words in any order from 24.16 to 27.33 %:
- *     43.14, 12.89 and 26.24 % with the search alone, at no cost; 43.63, 13.70 and 26.97 % with
- *     the grown image read again, which costs a quarter more reading time of those pages; the
- *     smooth doublings cost as much again.
+ *     (zone_thresholded_reading): small print is read doubled with the small-print search, as
+ *     other small print, and print at its own size that is not grown takes that search too, as
+ *     broken print does; in that search a quote mark counts as a rare symbol (word_path.cpp note
+ *     16). On thresholded pages at 120 dpi characters went from 41.01 to 43.14 %, words from
+ *     12.56 to 12.89 %, words in any order from 24.16 to 26.24 % (the quote marks alone 43.05,
+ *     12.89 and 26.19 %), in the same reading time.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -359,12 +355,10 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
 }
 
 // Whether a small-print growth grows the doubled image it reads first.
-bool grows_doubled(int growth) {
-  return growth != ZONE_GROW_NONE && growth != ZONE_GROW_SMOOTH_THIN && growth != ZONE_GROW_THRESHOLDED;
-}
+bool grows_doubled(int growth) { return growth != ZONE_GROW_NONE && growth != ZONE_GROW_SMOOTH_THIN; }
 
 // Small print's doubled line image (rows2 rows of words2 words) grown as a ZoneGrowth asks, into
-// out (growth NONE, SMOOTH_THIN and THRESHOLDED copy it).
+// out (growth NONE and SMOOTH_THIN copy it).
 void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_t *out) {
   if (growth == ZONE_GROW_EACH_WAY) thicken_words(in, rows2, words2, out);
   else if (growth == ZONE_GROW_RIGHT_UP_DOWN || growth == ZONE_GROW_LIGHT_SMALL_UP)
@@ -386,8 +380,7 @@ int second_growth(int growth) {
     case ZONE_GROW_RIGHT_DOWN:
     case ZONE_GROW_LIGHT_SMALL: return ZONE_GROW_EACH_WAY;
     case ZONE_GROW_LIGHT_SMALL_UP: return ZONE_GROW_NONE;
-    case ZONE_GROW_SMOOTH_THIN:
-    case ZONE_GROW_THRESHOLDED: return ZONE_GROW_RIGHT_UP_DOWN;
+    case ZONE_GROW_SMOOTH_THIN: return ZONE_GROW_RIGHT_UP_DOWN;
     default: return -1;
   }
 }
@@ -551,8 +544,7 @@ int zone_thresholded_print(int resolution) {
 
 void zone_thresholded_reading(int small_print, int *growth, int *broken) {
   if (growth == nullptr || broken == nullptr) return;
-  if (small_print != 0) *growth = ZONE_GROW_THRESHOLDED;
-  else if (*growth == ZONE_GROW_NONE) *broken = 1;
+  if (small_print == 0 && *growth == ZONE_GROW_NONE) *broken = 1;
 }
 
 int zone_broken_print(int core, const ZoneRunCounts *m) {
@@ -693,10 +685,6 @@ int small_print_smooth_cuts(int growth, float *cuts) {
       cuts[n++] = kSmoothCutThin;
       cuts[n++] = kSmoothCutRough;
       if (growth == ZONE_GROW_LIGHT_SMALL) cuts[n++] = kSmoothCutDark;
-      break;
-    case ZONE_GROW_THRESHOLDED:
-      cuts[n++] = kSmoothCutDark;
-      cuts[n++] = kSmoothCutRough;
       break;
     default: break;
   }
