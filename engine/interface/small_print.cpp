@@ -191,9 +191,12 @@
  *     (zone_thresholded_reading): small print is read doubled with the small-print search, as
  *     other small print, and print at its own size that is not grown takes that search too, as
  *     broken print does; in that search a quote mark counts as a rare symbol (word_path.cpp note
- *     16). On thresholded pages at 120 dpi characters went from 41.01 to 43.14 %, words from
- *     12.56 to 12.89 %, words in any order from 24.16 to 26.24 % (the quote marks alone 43.05,
- *     12.89 and 26.19 %), in the same reading time.
+ *     16). On thresholded pages at 120 dpi characters went from 41.01 to 44.15 %, words from
+ *     12.56 to 13.37 %, words in any order from 24.16 to 26.82 % (the quote marks alone 43.05,
+ *     12.89 and 26.19 %), in the same reading time. Reading a word no dictionary holds again
+ *     from the doubling grown rightwards, up and down and from two smooth doublings mended
+ *     another 0.9 points of characters, but took those pages' reading time beyond
+ *     Tesseract's (1.38 to 1.97 s a page).
  */
 #include "engine/interface/page_pipeline.h"
 
