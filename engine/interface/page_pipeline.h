@@ -235,6 +235,11 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a
  * second growth). */
 int small_print_smooth_cuts(int growth, float *cuts);
+/* The longest white run between ink (in pixels of the image read) that is closed in the bridged
+ * image (line_bridge_gaps) from which a line reads again the words no other image of it reads as
+ * dictionary words: for broken print (broken_print != 0) its line as it stands, for small print
+ * grown as `growth` its doubling; 0: no such image. */
+int small_print_bridged_gap(int growth, int broken_print);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it
