@@ -30,7 +30,7 @@ DIGIT_LOOK = set("0O 1l 1I lI 5S 2Z 8B 6b 9g 0o 4A 7T".split())
 def blocks(path):
     """Yields (page, {reader: text}) for each page shown in a bench run: a page starts at its
     "--- truth" block; its name is that of the last page row printed before it."""
-    page, texts, key = None, {}, None
+    page, shown, texts, key = None, None, {}, None
     row = re.compile(r"^(\S+)\s+\d+\s+(\||\d+\.\d+%)")
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
@@ -43,15 +43,15 @@ def blocks(path):
                 key = line[4:].strip() or None
                 if key == "truth":
                     if texts:
-                        yield page, texts
-                    texts = {}
+                        yield shown, texts
+                    shown, texts = page, {}
                 if key is not None:
                     texts[key] = ""
                 continue
             if key is not None:
                 texts[key] += (" " if texts[key] else "") + line
     if texts:
-        yield page, texts
+        yield shown, texts
 
 
 def edit(a, b, cap=99):

@@ -240,6 +240,10 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a
  * second growth). */
 int small_print_smooth_cuts(int growth, float *cuts);
+/* The longest white run between ink (in pixels of the doubled image) that is closed in the
+ * bridged image (line_bridge_gaps) from which a line of small print grown as `growth` reads again
+ * the words no other image of it reads as dictionary words; 0: no such image. */
+int small_print_bridged_gap(int growth);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

@@ -89,6 +89,16 @@
  *     doubling cut darker (0.35): its lighter cut keeps the white between touching letters but
  *     breaks the thin joins of heavy letters, which the darker cut keeps ("Harris," read
  *     "HIIL'tís,"). The cuts each growth reads are listed by small_print_smooth_cuts.
+ *     Smooth small print whose hairlines are lost (a page thresholded from grey at 200 dpi) breaks
+ *     an m into three stems and an n or h into two ("environment" read "envirmlIII€91t"), which
+ *     neither growth joins. A word of it that neither image reads as a dictionary word is read a
+ *     third time from its doubling (Scale2x, not grown) with every white run of up to 8 pixels
+ *     between ink on a row closed, except right under a stroke (line_bridge_gaps, as note 12
+ *     does at its own size): the arch of an n comes back, the top of a counter stays open. On
+ *     thresholded pages at 200 dpi characters went from 84.47 to 84.90 %, words from 70.72 to
+ *     71.78 %, words in any order from 75.72 to 76.76 %, for about a tenth more reading time of
+ *     those pages; runs of up to 4, 6, 10 or 12 pixels mended fewer, and so did bridging the
+ *     doubling grown rightwards, up and down, in place of the plain one.
  * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
  *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
  *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
@@ -169,7 +179,12 @@
  *     these sizes stands closer (70 to 200 in 1,024) or has fewer one-pixel runs (5 to 13 in
  *     1,024). On 150-dpi pages thresholded so, characters went from 63.3 to 68.0 %, words in any
  *     order from 45.8 to 51.0 %; doubling such a zone as small print read 66.9 % with fewer words
- *     in order; the 300-dpi scans read the same.
+ *     in order; the 300-dpi scans read the same. Reading a word of such a zone that the
+ *     dictionary does not hold again from the line with its white runs of up to 4 pixels between
+ *     ink closed (line_bridge_gaps), then from the line grown rightwards, up and down, took
+ *     150-dpi thresholded pages from 68.08 to 69.49 % of characters and from 51.08 to 53.36 % of
+ *     words in any order, but for half again the processor time of those pages (most of their
+ *     words were read three times), beyond Tesseract's; it is not done.
  * 19. Thresholded print. A grey page cut to two levels at 120 to 200 dpi keeps its stems and loses
  *     its hairlines (an n two stems, a c two arcs, the bars of e and t gone). Such print is read
  *     with a set of shapes of its own (the resource LATINTHR: the Latin shapes with renders of the
@@ -318,6 +333,13 @@ constexpr int kHalfGrowthCore = 22;
 constexpr int kBridgedGap = 7;
 
 constexpr int kBridgedWidest = 3;
+
+// Small print whose hairlines are lost (note 9) reads its words that no other image of it makes
+// dictionary words from its plain doubling with white runs of up to kDoubledBridgedGap pixels
+// (of the doubled line) between ink closed.
+constexpr int kDoubledBridgedGap = 8;
+
+constexpr int kOtherImagesMost = 4;  // other images recognise_line_two reads a line's words from
 
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
 // downwards, whose fourth image is cut at kSmoothCutHeavy, and at kSmoothCutThin for thin print,
@@ -493,8 +515,8 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     RecognitionParams again = twice, plain = twice;
     again.small_print = reads_again(second) ? 2 : 1;
     plain.small_print = 1;
-    RecognitionParams *other_params[1 + kSmoothImagesMost] = {&again};
-    const uint32_t *other_bits[1 + kSmoothImagesMost] = {other.data()};
+    RecognitionParams *other_params[2 + kSmoothImagesMost] = {&again};
+    const uint32_t *other_bits[2 + kSmoothImagesMost] = {other.data()};
     uint32_t *smooth_bits[kSmoothImagesMost] = {};
     for (int k = 0; k < smooth_images; ++k) {
       smooth[k].assign(n, 0);
@@ -504,8 +526,18 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     }
     // One blur for every cut.
     line_scale2x_smooth_cuts(words, rows, im.words, cuts, smooth_images, smooth_bits);
+    // Last, small print whose hairlines are lost reads them from its doubling with the breaks
+    // bridged.
+    int others = 1 + smooth_images;
+    std::vector<uint32_t> bridged;
+    if (const int gap = small_print_bridged_gap(run->rough_edges); gap > 0 && others < kOtherImagesMost) {
+      bridged.assign(n, 0);
+      line_bridge_gaps(doubled.data(), 2 * rows, 2 * im.words, gap, bridged.data());
+      other_params[others] = &plain;
+      other_bits[others++] = bridged.data();
+    }
     r = recognise_line_two(ops, char_result_add_halved, run->characters, &twice, large, other_params, other_bits,
-                           1 + smooth_images, 0, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
+                           others, 0, 2 * im.height, 2 * im.words, 2 * im.x_offset, 2 * im.width);
   } else {
     r = recognise_line(ops, char_result_add_halved, run->characters, &twice, nullptr, large, 2 * im.height,
                        2 * im.words, 2 * im.x_offset, 2 * im.width);
@@ -674,6 +706,8 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
   return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
 }
+
+int small_print_bridged_gap(int growth) { return growth == ZONE_GROW_SMOOTH_THIN ? kDoubledBridgedGap : 0; }
 
 int small_print_smooth_cuts(int growth, float *cuts) {
   if (cuts == nullptr) return 0;

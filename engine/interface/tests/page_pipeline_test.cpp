@@ -1080,6 +1080,25 @@ TEST(SmallPrintTest, ThresholdedZonesAtTheirOwnSizeTakeTheSmallPrintSearch) {
   EXPECT_EQ(broken, 0);
 }
 
+// Print whose hairlines the threshold took reads the words no other image makes dictionary words
+// from an image with the breaks bridged: small print of smooth thin strokes from its doubling
+// (a break of two page pixels is four doubled ones, so twice the gap of the page). Zones that
+// keep their hairlines (rough print, heavy print, clean print) never read a bridged image, which
+// joins letters standing close.
+TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
+  const struct {
+    const char *what;
+    int growth, gap;
+  } cases[] = {
+      {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, 8},
+      {"heavy small print", ZONE_GROW_RIGHT_DOWN, 0},
+      {"the smallest thin print", ZONE_GROW_LIGHT_SMALL, 0},
+      {"light print at its own size", ZONE_GROW_RIGHT_UP_DOWN, 0},
+      {"clean print", ZONE_GROW_NONE, 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
+}
+
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
 // even rows hold one-pixel ink runs and whose odd rows hold three-pixel runs gives the same counts,
 // and so the same growth, whether the zone's box starts on an even or an odd row (above the ink).
