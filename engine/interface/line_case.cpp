@@ -9,8 +9,9 @@
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
  *     which compare a cell with its word's references, leave some wrong inside words of small
  *     letters ("WeStem", "fOUr"). This last pass measures each line of the final stream: its
- *     x-height is the median height of the letters a e m n r, its capital height the median of
- *     the ascender letters and the capitals without a twin. Both need two letters at least, and
+ *     x-height is the median height of the letters a e m n r (and the Cyrillic а е and Greek
+ *     α ε ν σ τ υ ω, whose capitals have other shapes), its capital height the median of the
+ *     ascender letters and the capitals without a twin (and the Cyrillic and Greek ones). Both need two letters at least, and
  *     the capital height must stand clear of the x-height (a fifth of it, 2 pixels at least). In
  *     heavy and small print letters touch and few stand alone: a line with fewer than two of a
  *     height measures it on the characters that hold such letters, those of x-height letters and

@@ -954,6 +954,46 @@ std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_p
   return got.substr(0, got.find(u" we were"));
 }
 
+// The band of small letters is measured on Latin, Cyrillic and Greek lines alike (a e, а е, α ε):
+// on each, a speck read "." inside the band or wholly above it, smaller than the page's full stops,
+// leaves the word's end; a full stop on the baseline stays, and so does a mark above the band as
+// tall as a quote, which becomes one.
+TEST(LineMarksTest, SpecksEndingWordsOfEachScript) {
+  struct Mark {
+    const char *what;
+    Ink mark;
+    std::u16string after;  // what follows the word's letters
+  };
+  const Mark marks[] = {
+      {"a speck inside the band", {u".", 135, 14, 138, 17}, u""},
+      {"a speck above the band", {u".", 136, 2, 139, 5}, u""},
+      {"a full stop", {u".", 135, 26, 139, 30}, u"."},
+      {"a mark above the band as tall as a quote", {u".", 136, 2, 139, 10}, u"'"},
+  };
+  const std::pair<const char *, std::u16string> scripts[] = {{"Latin", u"ae"}, {"Cyrillic", u"\u0430\u0435"},
+                                                               {"Greek", u"\u03B1\u03B5"}};
+  for (const auto &[script, letters] : scripts)
+    for (const Mark &m : marks) {
+      SCOPED_TRACE(std::string(script) + ": " + m.what);
+      const std::u16string a(1, letters[0]), e(1, letters[1]);
+      // Five words ending in full stops of 4 by 4 pixels, then one of four letters and the mark.
+      std::vector<Ink> line;
+      for (int i = 0; i < 5; ++i) {
+        const int x = 200 + 40 * i;
+        line.insert(line.end(), {{a, x, 10, x + 12, 30}, {e, x + 13, 10, x + 25, 30}, {u".", x + 27, 26, x + 31, 30},
+                                 {u"", 0, 0, 0, 0}});
+      }
+      line.insert(line.end(), {{a, 90, 10, 101, 30}, {e, 102, 10, 113, 30}, {a, 114, 10, 125, 30},
+                               {e, 126, 10, 134, 30}, m.mark});
+      InkLine l(line);
+      Offered o{u""};
+      size_t count = l.stream.size();
+      ASSERT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+      const std::u16string text = l.text(count);
+      EXPECT_EQ(text.substr(text.rfind(u' ') + 1), a + e + a + e + m.after + u"/");
+    }
+}
+
 // A full stop ending a word of small letters before a word of small letters the dictionary holds
 // on its line is the comma a sentence goes on after; a capital after it, a word the dictionary does
 // not hold or on the next line, a first letter read first as no small letter, and short words or
