@@ -9,6 +9,9 @@
  *                 a character's alternative k as text, with its score
  *   last_code     the last code of a character's text (0 for an empty text)
  *   on_baseline   a figure or ASCII letter that stands on the baseline (no descender)
+ *   script_x_height_letter, script_tall_letter
+ *                 Cyrillic and Greek letters that measure a line's small letters' band and its
+ *                 capitals' height
  *   set_text      a character's text replaced, cut to CHAR_TEXT_SLOTS - 1 codes
  *   median        the middle value of a list that is not empty (the list is reordered)
  *   hangs_below   whether a mark reaches below the baseline as a comma's tail does
@@ -33,6 +36,25 @@ inline bool on_baseline(uint16_t c) {
   if (c >= '0' && c <= '9') return true;
   if (c >= 'A' && c <= 'Z') return c != 'J' && c != 'Q';
   return c >= 'a' && c <= 'z' && c != 'g' && c != 'j' && c != 'p' && c != 'q' && c != 'y';
+}
+
+// Cyrillic and Greek small letters that stand between the baseline and the x-height and whose
+// capitals have another shape, so that a reading of either case tells the height: Cyrillic а е,
+// Greek α ε ν σ τ υ ω. The twins (о с и н т ... ο κ π), whose case the recogniser settles less
+// surely, are left out: a capital read small would lift the band.
+inline bool script_x_height_letter(uint16_t c) {
+  return c == 0x430 || c == 0x435 || c == 0x3B1 || c == 0x3B5 || c == 0x3BD || c == 0x3C3 || c == 0x3C4 ||
+         c == 0x3C5 || c == 0x3C9;
+}
+
+// Cyrillic and Greek letters that stand on the baseline and reach the capitals' height, and whose
+// small letter has another shape or reaches below the baseline: Cyrillic б А Б Е Р У Ф, Greek δ θ
+// λ and the capitals but Ι Κ Ο Π Χ (the small ι κ ο π χ share their shape).
+inline bool script_tall_letter(uint16_t c) {
+  if (c == 0x431 || c == 0x410 || c == 0x411 || c == 0x415 || c == 0x420 || c == 0x423 || c == 0x424) return true;
+  if (c == 0x3B4 || c == 0x3B8 || c == 0x3BB) return true;
+  return c >= 0x391 && c <= 0x3A9 && c != 0x3A2 && c != 0x399 && c != 0x39A && c != 0x39F && c != 0x3A0 &&
+         c != 0x3A7;
 }
 
 inline std::u16string text_of(const CharResult *c) {

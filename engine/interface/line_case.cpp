@@ -9,8 +9,9 @@
  *  1. c o s u v w x z differ from their capitals only in size, and the post-processor's rules,
  *     which compare a cell with its word's references, leave some wrong inside words of small
  *     letters ("WeStem", "fOUr"). This last pass measures each line of the final stream: its
- *     x-height is the median height of the letters a e m n r, its capital height the median of
- *     the ascender letters and the capitals without a twin. Both need two letters at least, and
+ *     x-height is the median height of the letters a e m n r (and the Cyrillic а е and Greek
+ *     α ε ν σ τ υ ω, whose capitals have other shapes), its capital height the median of the
+ *     ascender letters and the capitals without a twin (and the Cyrillic and Greek ones). Both need two letters at least, and
  *     the capital height must stand clear of the x-height (a fifth of it, 2 pixels at least). In
  *     heavy and small print letters touch and few stand alone: a line with fewer than two of a
  *     height measures it on the characters that hold such letters, those of x-height letters and
@@ -422,6 +423,17 @@ int ink_height(const PageInk *page, const CharResult *c) {
   return top > bottom ? box : bottom - top + 1;
 }
 
+// The top row of a character's ink: its box's first row that holds a stroke (specks of noise
+// above the letter left out); its box's top without the page's bits or when it holds no stroke.
+int ink_top(const PageInk *page, const CharResult *c) {
+  if (page == nullptr || page->bits == nullptr || c->left < 0 || c->top < 0 || c->right > page->width ||
+      c->bottom > page->height)
+    return c->top;
+  for (int y = c->top; y < c->bottom; ++y)
+    if (!row_without_stroke(*page, c, y)) return y;
+  return c->top;
+}
+
 // Whether the other characters of the word of item i are plain letters (ASCII), one at least, and
 // marks (ASCII signs: quotes, brackets, stops).
 bool in_plain_word(RecordPool *chars, const std::vector<int> &items, size_t i) {
@@ -580,6 +592,23 @@ extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream
         c->text[0] = static_cast<uint16_t>(code + 0x20);
         ++changed;
       }
+    }
+    // A capital with a tail or a descender (Д Ц Щ У) after a small Cyrillic letter of its word,
+    // alone or read with other such capitals and small letters in one character ("ЦУ"), whose
+    // ink's top stands with the small letters' tops near it, is small: its small letter reaches
+    // as far below the baseline, so only its top tells the case ("чернильниЦУ").
+    const auto tailed = [](uint16_t k) { return k == 0x414 || k == 0x426 || k == 0x429 || k == 0x423; };
+    for (size_t i = 1; i < items.size(); ++i) {
+      CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
+      const CharResult *before = items[i - 1] == kSpace ? nullptr : char_at(chars, items[i - 1]);
+      int top = 0, base = 0;
+      if (c == nullptr || before == nullptr || !cyrillic_small(last_code(before)) ||
+          !std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, tailed) ||
+          !codes_all(c, [&](uint16_t k) { return tailed(k) || cyrillic_small(k); }) ||
+          !band_near(chars, items, items[i], &top, &base) || ink_top(page, c) < top - (low - xh))
+        continue;
+      for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+        if (tailed(c->text[k])) c->text[k] = static_cast<uint16_t>(c->text[k] + 0x20), ++changed;
     }
   });
   return changed;

@@ -3,7 +3,8 @@
  *
  *   line_marked_letter_case a capital with a mark above whose body stands at the x-height is small
  *   line_cyrillic_twin_case a Cyrillic capital shaped like its small letter, standing at the
- *                         x-height in a word holding a small letter, is small
+ *                         x-height in a word holding a small letter, is small; so is one with a
+ *                         tail or descender whose top stands there after a small letter
  *   line_greek_theta      a ΰ whose marks are not parted from its body is θ
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
@@ -66,7 +67,10 @@ int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t co
 /* Rewrites a Cyrillic capital whose small letter has its shape (В И К Л Н О Т Х Ш Ы Я ...) as
  * that small letter when its ink (in page's bits; its box where page is NULL) stands no higher
  * than the line's small letters would (heights as line_marked_letter_case measures them) in a
- * word holding a small Cyrillic letter. */
+ * word holding a small Cyrillic letter; and a capital with a tail or descender (Д Ц Щ У), alone or
+ * read with such capitals and small Cyrillic letters in one character, after a small Cyrillic letter
+ * of its word, as small when the top of its ink stands no higher than the small letters' tops near
+ * it would (line_case_tools' band). */
 int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page);
 /* Rewrites a character read as ΰ (upsilon with dialytika and tonos) whose ink in the page's bits
  * holds no row without a stroke between its foot and its top, marks joined to the body, as θ

@@ -44,6 +44,9 @@ inline bool is_capital_letter(uint16_t c) { return c >= 'A' && c <= 'Z'; }
 
 inline bool x_height_letter(uint16_t c) { return c == 'a' || c == 'e' || c == 'm' || c == 'n' || c == 'r'; }
 
+// Note 1's letters that measure a line's x-height, of the Latin, Cyrillic and Greek scripts.
+inline bool band_height_letter(uint16_t c) { return x_height_letter(c) || script_x_height_letter(c); }
+
 inline bool tall_letter(uint16_t c) {
   return c == 'b' || c == 'd' || c == 'f' || c == 'h' || c == 'k' || c == 'l' || c == 't' ||
          (is_capital_letter(c) && !is_capital_twin(c) && c != 'J' && c != 'Q');
@@ -74,14 +77,14 @@ inline bool line_heights(RecordPool *chars, const std::vector<int> &items, int *
     if (const CharResult *c = n == kSpace ? nullptr : char_at(chars, n)) cells.push_back(c);
   for (const CharResult *c : cells) {
     const uint16_t code = single_code(c);
-    if (x_height_letter(code)) small.push_back(c->bottom - c->top);
-    else if (tall_letter(code)) tall.push_back(c->bottom - c->top);
+    if (band_height_letter(code)) small.push_back(c->bottom - c->top);
+    else if (tall_letter(code) || script_tall_letter(code)) tall.push_back(c->bottom - c->top);
   }
   if (small.size() < 2) {
     small.clear();
     for (const CharResult *c : cells)
-      if (codes_all(c, [](uint16_t k) { return x_height_letter(k) || is_small_twin(k); }) &&
-          std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, x_height_letter))
+      if (codes_all(c, [](uint16_t k) { return band_height_letter(k) || is_small_twin(k); }) &&
+          std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, band_height_letter))
         small.push_back(c->bottom - c->top);
   }
   if (tall.size() < 2) {
@@ -150,8 +153,8 @@ inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, 
   if (mark == nullptr) return false;
   const int x = (mark->left + mark->right) / 2;
   auto small_round = [](uint16_t k) {
-    return x_height_letter(k) || k == 'c' || k == 'o' || k == 's' || k == 'u' || k == 'v' || k == 'w' || k == 'x' ||
-           k == 'z';
+    return band_height_letter(k) || k == 'c' || k == 'o' || k == 's' || k == 'u' || k == 'v' || k == 'w' ||
+           k == 'x' || k == 'z';
   };
   auto band_letters = [](const CharResult *c, auto letter) {
     int k = 0;
@@ -164,8 +167,8 @@ inline bool band_near(RecordPool *chars, const std::vector<int> &items, int at, 
     near.clear();
     for (int n : items) {
       const CharResult *c = n == kSpace || n == at ? nullptr : char_at(chars, n);
-      if (c != nullptr && (pass == 0   ? x_height_letter(single_code(c))
-                           : pass == 1 ? band_letters(c, x_height_letter)
+      if (c != nullptr && (pass == 0   ? band_height_letter(single_code(c))
+                           : pass == 1 ? band_letters(c, band_height_letter)
                                        : band_letters(c, small_round)))
         near.emplace_back(std::abs((c->left + c->right) / 2 - x), c);
     }

@@ -54,7 +54,9 @@
  *     far smaller than any mark the page prints, read ".", ",", "'" or "`" and standing at a
  *     word's end after a letter or figure, or at its start before one, leaves the stream wherever
  *     it stands: narrower and lower than half the page's full stops ("slavishly," and
- *     "'platypuses" from single pixels of noise; an apostrophe is taller than a full stop). A quote
+ *     "'platypuses" from single pixels of noise; an apostrophe is taller than a full stop). So
+ *     does a "." ending a word after a letter or figure, wholly above the band's top, narrower and
+ *     lower than the page's full stops: no stop stands there, and a quote there is taller. A quote
  *     after a letter stands above the small letters, as the letters with ascenders do; one
  *     character standing high (note 9) joined to the letter before it (no space between) whose
  *     top lies no more than an eighth of the band above the band's top is a piece of that
@@ -188,7 +190,7 @@ struct EndMark {
   const CharResult *next = nullptr;
   int w = 0, h = 0;  // the mark's width and height, 0 for none
 
-  bool after_letter() const { return letter != nullptr && ascii_letter(last_code(letter)); }
+  bool after_letter() const { return letter != nullptr && script_letter(last_code(letter)); }
 };
 
 EndMark end_mark(const EndLine &ln, size_t k) {
@@ -302,9 +304,16 @@ bool tiny_mark(const CharResult *c, const std::optional<StopSize> &stops) {
   return 2 * (c->right - c->left) < stops->width && 2 * (c->bottom - c->top) < stops->height;
 }
 
+// A "." ending a word that lies wholly above the band's top, narrower and lower than the page's full
+// stops, is a speck too: no stop stands there, and a quote standing there is taller than a stop.
+bool speck_above_band(const EndLine &ln, const EndMark &e) {
+  return ln.stops && e.m == '.' && e.stop->bottom <= ln.band.top && e.w < ln.stops->width &&
+         e.h < ln.stops->height;
+}
+
 bool tiny_speck_ending_word(const EndLine &ln, const EndMark &e) {
   if (!e.word_end || e.letter == nullptr || e.letter->text[0] == 0 || mark_code(last_code(e.letter)) ||
-      !tiny_mark(e.stop, ln.stops))
+      !(tiny_mark(e.stop, ln.stops) || speck_above_band(ln, e)))
     return false;
   ln.gone[ln.line[e.k]] = true;
   return true;
@@ -441,7 +450,7 @@ void closing_quote(const EndLine &ln, size_t *k, int *changed) {
   const CharResult *before = at >= 2 || !spaced ? ln.char_of(line[b]) : nullptr;
   if (before == nullptr || before->text[0] == 0 || ln.high(b)) return;
   CharResult *c = ln.char_of(line[at]);
-  if (n == 1 && !spaced && ascii_letter(last_code(before)) && 8 * (ln.band.top - c->top) <= ln.band.x) {
+  if (n == 1 && !spaced && script_letter(last_code(before)) && 8 * (ln.band.top - c->top) <= ln.band.x) {
     // Note 10: a piece of the letter's own ink at the top of the band (the arm of a "y" or
     // "w"), where a quote after a letter would stand above it.
     ln.gone[line[at]] = true;

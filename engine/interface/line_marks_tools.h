@@ -11,7 +11,7 @@
  *   offered_rank, offers_code, offered_near
  *                      whether a character's first readings offer a code
  *   word_members       the characters of a word of the word store
- *   capital, digit, ascii_letter, small_ascii, letter_or_figure, closing_mark
+ *   capital, digit, ascii_letter, small_ascii, letter_or_figure, script_letter, closing_mark
  *                      kinds of codes
  *   stands_on_baseline a character standing on the baseline (note 1)
  *   Band, small_band, short_line_band, stands_high
@@ -43,6 +43,11 @@ inline bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
 inline bool ascii_letter(uint16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool small_ascii(uint16_t c) { return c >= 'a' && c <= 'z'; }
 inline bool letter_or_figure(uint16_t c) { return ascii_letter(c) || digit(c); }
+// A letter of the Latin (ASCII), Cyrillic or Greek script (not the Greek ano teleia, a mark).
+inline bool script_letter(uint16_t c) {
+  return ascii_letter(c) || (c >= 0x400 && c <= 0x45F) || c == 0x386 ||
+         (c >= 0x388 && c <= 0x3CE && c != 0x38B && c != 0x38D && c != 0x3A2);
+}
 
 // Note 4: a mark that ends a sentence or clause after a word.
 inline bool closing_mark(uint16_t c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == ')'; }
@@ -113,10 +118,11 @@ inline void word_members(RecordPool *words, RecordPool *chars, int w, std::vecto
   }
 }
 
-// Note 9: the letters of x-height only that measure a line's band.
+// Note 9: the letters of x-height only that measure a line's band, of the Latin, Cyrillic and Greek
+// scripts.
 inline bool band_letter(uint16_t c) {
   return c == 'a' || c == 'c' || c == 'e' || c == 'm' || c == 'n' || c == 'o' || c == 'r' || c == 's' || c == 'u' ||
-         c == 'v' || c == 'w' || c == 'x' || c == 'z';
+         c == 'v' || c == 'w' || c == 'x' || c == 'z' || script_x_height_letter(c);
 }
 
 // Note 9: the small letters' band of a line, its top row, baseline and height; false with fewer
@@ -173,7 +179,7 @@ inline bool stands_high(const CharResult *c, const Band &band) {
 template <typename CharOf>
 bool stop_at(const uint16_t *stream, const std::vector<size_t> &line, size_t k, const Band &band, CharOf char_of) {
   const CharResult *c = char_of(line[k]), *letter = k > 0 ? char_of(line[k - 1]) : nullptr;
-  return c != nullptr && single_code(c) == '.' && letter != nullptr && ascii_letter(last_code(letter)) &&
+  return c != nullptr && single_code(c) == '.' && letter != nullptr && script_letter(last_code(letter)) &&
          (k + 1 == line.size() || stream_space(stream[line[k + 1]])) &&
          std::abs(c->bottom - band.base) <= std::max(1, band.x / 8) && 2 * (c->top - band.top) >= band.x;
 }

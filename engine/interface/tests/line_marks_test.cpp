@@ -954,6 +954,46 @@ std::u16string after_start(const std::vector<Ink> &word, Reader r, bool double_p
   return got.substr(0, got.find(u" we were"));
 }
 
+// The band of small letters is measured on Latin, Cyrillic and Greek lines alike (a e, а е, α ε):
+// on each, a speck read "." inside the band or wholly above it, smaller than the page's full stops,
+// leaves the word's end; a full stop on the baseline stays, and so does a mark above the band as
+// tall as a quote, which becomes one.
+TEST(LineMarksTest, SpecksEndingWordsOfEachScript) {
+  struct Mark {
+    const char *what;
+    Ink mark;
+    std::u16string after;  // what follows the word's letters
+  };
+  const Mark marks[] = {
+      {"a speck inside the band", {u".", 135, 14, 138, 17}, u""},
+      {"a speck above the band", {u".", 136, 2, 139, 5}, u""},
+      {"a full stop", {u".", 135, 26, 139, 30}, u"."},
+      {"a mark above the band as tall as a quote", {u".", 136, 2, 139, 10}, u"'"},
+  };
+  const std::pair<const char *, std::u16string> scripts[] = {{"Latin", u"ae"}, {"Cyrillic", u"\u0430\u0435"},
+                                                               {"Greek", u"\u03B1\u03B5"}};
+  for (const auto &[script, letters] : scripts)
+    for (const Mark &m : marks) {
+      SCOPED_TRACE(std::string(script) + ": " + m.what);
+      const std::u16string a(1, letters[0]), e(1, letters[1]);
+      // Five words ending in full stops of 4 by 4 pixels, then one of four letters and the mark.
+      std::vector<Ink> line;
+      for (int i = 0; i < 5; ++i) {
+        const int x = 200 + 40 * i;
+        line.insert(line.end(), {{a, x, 10, x + 12, 30}, {e, x + 13, 10, x + 25, 30}, {u".", x + 27, 26, x + 31, 30},
+                                 {u"", 0, 0, 0, 0}});
+      }
+      line.insert(line.end(), {{a, 90, 10, 101, 30}, {e, 102, 10, 113, 30}, {a, 114, 10, 125, 30},
+                               {e, 126, 10, 134, 30}, m.mark});
+      InkLine l(line);
+      Offered o{u""};
+      size_t count = l.stream.size();
+      ASSERT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);
+      const std::u16string text = l.text(count);
+      EXPECT_EQ(text.substr(text.rfind(u' ') + 1), a + e + a + e + m.after + u"/");
+    }
+}
+
 // A full stop ending a word of small letters before a word of small letters the dictionary holds
 // on its line is the comma a sentence goes on after; a capital after it, a word the dictionary does
 // not hold or on the next line, a first letter read first as no small letter, and short words or
@@ -1373,6 +1413,25 @@ TEST(LineMarksTest, MarkedLettersTakeTheCaseOfTheirBody) {
   }
 }
 
+namespace {
+
+// The text of the line "БЕ мена" (capitals from row 0, small letters from row 10 to 30) and `word`
+// after line_cyrillic_twin_case, the page's bits holding the line's letters and the boxes `ink`.
+std::u16string after_cyrillic_case(const std::vector<Ink> &word, const std::vector<Ink> &ink) {
+  std::vector<Ink> line = measuring_line(u"БЕ", u"мена");
+  InkPage page;
+  for (const Ink &k : line)
+    if (!k.text.empty()) page.fill(k.left, k.top, k.right, k.bottom);
+  for (const Ink &k : ink) page.fill(k.left, k.top, k.right, k.bottom);
+  line.insert(line.end(), word.begin(), word.end());
+  InkLine l(line);
+  const PageInk bits = page.ink();
+  EXPECT_GE(line_cyrillic_twin_case(l.t.chars, l.stream.data(), l.stream.size(), &bits), 0);
+  return l.text(l.stream.size());
+}
+
+}  // namespace
+
 // Cyrillic capitals shaped like their small letters, read so inside a word of small letters: one
 // whose ink is no taller than the small letters is small; a capital standing at the capitals'
 // height, and a word without a small letter, stay. The line's small letters are 20 tall, its
@@ -1396,22 +1455,52 @@ TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Ink> line = measuring_line(u"БЕ", u"мена");
-    InkPage page;
-    for (const Ink &k : line)
-      if (!k.text.empty()) page.fill(k.left, k.top, k.right, k.bottom);
+    std::vector<Ink> word, ink;
     for (size_t i = 0; i < c.word.size(); ++i) {
       const int x = 90 + 12 * static_cast<int>(i), top = 30 - c.heights[i];
-      line.push_back({c.word.substr(i, 1), x, top - c.above, x + 10, 30});
-      page.fill(x, top, x + 10, 30);
-      if (c.above > 1) page.fill(x + 4, top - c.above + 1, x + 5, top - c.above + 2);
+      word.push_back({c.word.substr(i, 1), x, top - c.above, x + 10, 30});
+      ink.push_back({u"", x, top, x + 10, 30});
+      if (c.above > 1) ink.push_back({u"", x + 4, top - c.above + 1, x + 5, top - c.above + 2});
     }
-    InkLine l(line);
-    const PageInk ink = page.ink();
-    ASSERT_GE(line_cyrillic_twin_case(l.t.chars, l.stream.data(), l.stream.size(), &ink), 0);
-    EXPECT_EQ(l.text(l.stream.size()), u"БЕ мена " + c.expected + u"/");
+    EXPECT_EQ(after_cyrillic_case(word, ink), u"БЕ мена " + c.expected + u"/");
   }
   EXPECT_EQ(line_cyrillic_twin_case(nullptr, nullptr, 0, nullptr), -1);
+}
+
+// Cyrillic capitals with a tail or descender (Д Ц Щ У) after a small letter of their word, alone or
+// read together ("ЦУ" of "чернильницу"): their small letters reach as far down, so the top decides;
+// one whose ink's top stands with the small letters' (row 10) is small, a speck of noise above it
+// aside. One reaching the capitals' height (row 0), and one starting its word, stay.
+TEST(LineMarksTest, CyrillicTailedCapitalsTakeTheCaseOfTheirTop) {
+  struct Letter {
+    std::u16string text;
+    int top, bottom;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Letter> word;
+    std::u16string expected;
+    bool speck = false;  // the last letter's box reaches row 2, a pixel of noise there
+  };
+  const Case cases[] = {
+      {"two read together at the x-height", {{u"н", 10, 30}, {u"и", 10, 30}, {u"ЦУ", 10, 36}}, u"ницу"},
+      {"one alone at the x-height", {{u"н", 10, 30}, {u"Ц", 10, 36}}, u"нц"},
+      {"a speck above it", {{u"н", 10, 30}, {u"Щ", 10, 36}}, u"нщ", true},
+      {"one at the capitals' height", {{u"н", 10, 30}, {u"Ц", 0, 36}}, u"нЦ"},
+      {"one starting the word", {{u"Д", 10, 36}, {u"н", 10, 30}}, u"Дн"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> word, ink;
+    for (size_t i = 0; i < c.word.size(); ++i) {
+      const int x = 90 + 14 * static_cast<int>(i);
+      const bool last = i + 1 == c.word.size();
+      word.push_back({c.word[i].text, x, last && c.speck ? 2 : c.word[i].top, x + 12, c.word[i].bottom});
+      ink.push_back({u"", x, c.word[i].top, x + 12, c.word[i].bottom});
+      if (last && c.speck) ink.push_back({u"", x + 5, 2, x + 6, 3});
+    }
+    EXPECT_EQ(after_cyrillic_case(word, ink), u"БЕ мена " + c.expected + u"/");
+  }
 }
 
 // A θ the recogniser read as ΰ: ink from foot to top with no row that parts a mark from the body
