@@ -131,15 +131,15 @@
  *     & and +, in the search, in the choice of whole letters over pieces and in the chosen cells.
  *     Running text sets few of them inside words. Such a reading costs THRESHOLDED_SYMBOL_COST
  *     more, the worst score a reading has, not PATH_SYMBOL_COST: a piece of that print reads
- *     better than the whole letter's reading by more than light print's pieces do (at 150
- *     characters 44.63 %, at 200 44.83 %, at 254 45.04 %, at 400 44.88 %). A mark that reads
- *     far better than any letter keeps its cell (the cost only orders readings within it). On
- *     thresholded pages at 120 dpi
- *     characters went from 41.01 to 43.05 %, words in any order from 24.16 to 26.19 % with the
- *     quote marks, and with the other marks too (and the images of note 19 in small_print.cpp)
- *     from 43.88 to 44.63 %, words from 14.06 to 14.62 %, in any order from 27.33 to 27.81 %.
- *     Weighing commas and stops as well lost the marks at words' ends (words in order 12.89 to
- *     12.38 %), and brackets the words in brackets (14.62 to 13.75 %).
+ *     better than the whole letter's reading by more than light print's pieces do (measured
+ *     while such zones also read their non-words again from other images: at 150 characters
+ *     44.63 %, at 200 44.83 %, at 254 45.04 %, at 400 44.88 %). A mark that reads far better
+ *     than any letter keeps its cell (the cost only orders readings within it). On thresholded
+ *     pages at 120 dpi characters went from 41.01 to 43.05 %, words in any order from 24.16 to
+ *     26.19 % with the quote marks, and with the other marks too to 44.15 %, words 13.37 %, in
+ *     any order 26.82 %. Weighing commas and stops as well lost the marks at words' ends (words
+ *     in order 12.89 to 12.38 %), and brackets the words in brackets (14.62 to 13.75 %, with the
+ *     other images).
  */
 
 #include "engine/recognition/word_path.h"
