@@ -17,6 +17,7 @@
  *       parameter            normal page                         camera-enlarged page
  *       smoothing            252 when asked, 0 at 150 dpi or less  0
  *                            and on a page enlarged by note 6
+ *                            (248 on a page sharpened by note 17)
  *       edge threshold       40                                    40
  *       contrast threshold   32                                    32
  *       deviation factor     128                                   64
@@ -137,7 +138,15 @@
  *     more than it gave (a striped table at 300 dpi lost 11 points). On worn table pages at 150
  *     to 200 dpi characters went from 86.6 to 88.7 %, on the worn pages of a set of documents
  *     from 83.2 to 83.5 %. A fixed level (threshold asked) and a camera page are converted as
- *     before.
+ *     before. A sharpened page that note 1 smooths is smoothed lightly: the centre of the 3 x 3
+ *     window weighs as much as its eight neighbours together (248), where other pages give it
+ *     half as much (252). Full smoothing spreads again the edges that the sharpening steepened,
+ *     so that the narrow gaps of soft print (two l's side by side, i beside l, k beside i) close
+ *     and counters fill; no smoothing at all keeps the scan's grain in the edges, which the
+ *     recogniser then reads more slowly (a page of 0.57 s took 0.85 s). On three worn pages
+ *     tagged 200 dpi, characters read 97.9, 93.7 and 67.9 % fully smoothed, 99.3, 93.7 and 70.7 %
+ *     unsmoothed, 99.6, 93.8 and 71.0 % lightly smoothed. A page enlarged by note 6 is not
+ *     smoothed anyway.
  */
 #include "app/document/page_binarize.h"
 
@@ -209,6 +218,7 @@ constexpr int64_t kFewestEdgeWindows = 1024;
 
 constexpr int32_t kSharpenReach = 3;      // kernel rows each side, in half pixels of the page as it came
 constexpr int32_t kSharpenAmount = 4;     // in quarters of the difference from the blurred value
+constexpr int32_t kSharpenedSmoothing = 248;  // centre weight 8: as much as its eight neighbours together
 
 int32_t g_row_counter = 0;  // note 5
 
@@ -403,7 +413,8 @@ unsigned char *convert_grey(PageRecord &page, int32_t n, int32_t smoothing, int3
     BinarizeContext *context = binarize_create(converter_alloc, converter_free, reader);
     if (context != nullptr) {
       const BinarizeParameters p = page_binarize_parameters(n, smoothing);
-      binarize_set_smoothing(context, p.smoothing);
+      // A sharpened page is smoothed lightly (note 17): full smoothing would spread the edges again.
+      binarize_set_smoothing(context, sharpened != nullptr && p.smoothing != 0 ? kSharpenedSmoothing : p.smoothing);
       binarize_set_edge_threshold(context, p.edge_threshold);
       binarize_set_contrast_threshold(context, p.contrast_threshold);
       binarize_set_deviation_factor(context, p.deviation_factor);

@@ -404,10 +404,13 @@ TEST_F(SmallPrintReading, ScreenResolutionPageIsReadAfterEnlargement) {
   EXPECT_GT(total.word_accuracy(), 0.88) << total.char_accuracy();
 }
 
-// A page worn as a scanner wears it at 150 dpi (its print softened by two passes of a 3 x 3
-// blur, lit unevenly, with grain) converts with its print sharpened, so that its letters keep
-// their counters and the gaps between them: converted as it came, its print turned bold and
-// read 92.8 % of characters and 85 % of words; sharpened, 97.3 % and 93.8 %.
+// A page worn as a scanner wears it (its print softened by passes of a 3 x 3 blur, lit unevenly,
+// with grain) converts with its print sharpened, so that its letters keep their counters and the
+// gaps between them. At 150 dpi (two passes), converted as it came, its print turned bold and
+// read 92.8 % of characters and 85 % of words; sharpened, 97.3 % and 93.8 %. At 200 dpi (three
+// passes: the scanner's blur spans more pixels; not enlarged, smoothing asked) the sharpened page
+// is smoothed only lightly: fully smoothed after sharpening, its gaps closed again and it read
+// 92.6 % and 82.5 %; lightly smoothed, 95.3 % and 91.3 %.
 TEST_F(SmallPrintReading, WornScanIsSharpenedBeforeItIsConverted) {
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
   quillora_e2e::EngineReader reader;
@@ -419,51 +422,59 @@ TEST_F(SmallPrintReading, WornScanIsSharpenedBeforeItIsConverted) {
       "their stalls closer to the car park so that lorries can reach the building site. Local "
       "residents gave the plans a mixed welcome. Several people at the public meeting said that they "
       "had been asking for the repairs for years, while others were worried about noise.";
-  const quillora_e2e::TextPage drawn = quillora_e2e::render_page(quillora_test::font_file("DejaVuSerif.ttf"), 8, 600, text, 4400, 120);
-  ASSERT_GT(drawn.image.width(), 0);
-  const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
-  std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
-  auto blurred = [&](const std::vector<uint8_t> &g) {
-    std::vector<uint8_t> out(g.size());
+  const struct {
+    int dpi, blur_passes;
+    double chars, words;  // least shares read
+  } cases[] = {{150, 2, 0.95, 0.9}, {200, 3, 0.94, 0.88}};
+  for (const auto &c : cases) {
+    const int dpi = c.dpi;
+    const quillora_e2e::TextPage drawn =
+        quillora_e2e::render_page(quillora_test::font_file("DejaVuSerif.ttf"), 8, 4 * dpi, text, 4400 * dpi / 150, 120);
+    ASSERT_GT(drawn.image.width(), 0) << dpi;
+    const int width = drawn.image.width() / 4, height = drawn.image.height() / 4;
+    std::vector<uint8_t> grey = block_grey(drawn.image, width, height);
+    auto blurred = [&](const std::vector<uint8_t> &g) {
+      std::vector<uint8_t> out(g.size());
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          int sum = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
+                     g[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
+          out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
+        }
+      return out;
+    };
+    for (int k = 0; k < c.blur_passes; ++k) grey = blurred(grey);
+    std::mt19937 rng(7);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        int sum = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            sum += (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1) *
-                   g[static_cast<size_t>(std::clamp(y + dy, 0, height - 1)) * width + std::clamp(x + dx, 0, width - 1)];
-        out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((sum + 8) / 16);
+        uint8_t &v = grey[static_cast<size_t>(y) * width + x];
+        const int light = 1000 - 240 * (6 * x / width + 4 * y / height) / 10;  // the far corner a quarter darker
+        v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
       }
-    return out;
-  };
-  grey = blurred(blurred(grey));
-  std::mt19937 rng(7);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t &v = grey[static_cast<size_t>(y) * width + x];
-      const int light = 1000 - 240 * (6 * x / width + 4 * y / height) / 10;  // the far corner a quarter darker
-      v = static_cast<uint8_t>(std::clamp(v * light / 1000 + static_cast<int>(rng() % 21) - 10, 0, 255));
-    }
-  document_clear();
-  add_page();
-  Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-  ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
-  b.x_res = b.y_res = 150;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
-  const quillora_e2e::TextScore score = read_converted(reader, text, 300);
-  EXPECT_GT(score.char_accuracy(), 0.95);
-  EXPECT_GT(score.word_accuracy(), 0.9) << score.char_accuracy();
-  // Converted again (its bitmap enlarged now, whose interpolated edges are soft whatever the
-  // print), the page is told as before and gives the same raster.
-  auto raster_copy = [] {
-    RasterBuffer *r = document_state().working_raster;
-    const uint8_t *rows = raster_row(r, 0);
-    return std::vector<uint8_t>(rows, rows + static_cast<size_t>(raster_stride(r)) * raster_height(r));
-  };
-  const std::vector<uint8_t> first = raster_copy();
-  ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0);
-  EXPECT_TRUE(raster_copy() == first);
+    document_clear();
+    add_page();
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, 0), IMAGING_OK);
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(b.data + static_cast<size_t>(y) * b.bytes_per_line, &grey[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+    const quillora_e2e::TextScore score = read_converted(reader, text, dpi < 200 ? 2 * dpi : dpi);  // 150 dpi doubled
+    EXPECT_GT(score.char_accuracy(), c.chars) << dpi;
+    EXPECT_GT(score.word_accuracy(), c.words) << dpi << " dpi, characters " << score.char_accuracy();
+    // Converted again (at 150 dpi its bitmap enlarged now, whose interpolated edges are soft
+    // whatever the print), the page is told as before and gives the same raster.
+    auto raster_copy = [] {
+      RasterBuffer *r = document_state().working_raster;
+      const uint8_t *rows = raster_row(r, 0);
+      return std::vector<uint8_t>(rows, rows + static_cast<size_t>(raster_stride(r)) * raster_height(r));
+    };
+    const std::vector<uint8_t> first = raster_copy();
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 1, -1), 0) << dpi;
+    EXPECT_TRUE(raster_copy() == first) << dpi;
+  }
 }
 
 // A bar of dark colour holding light print (a heading band, a table's header row) is turned over
