@@ -505,6 +505,31 @@ TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
+// A pair of brackets around one word, opening right after a TeX control word or a group's closing
+// brace, is a group's braces: read round on either side or both, it is made curly where the
+// shapes offer the brace. Square options, round pairs elsewhere or around more than a word, a
+// backslash without a word and shapes that offer no brace stay as read.
+TEST(LineMarksTest, TexGroupsAreMadeCurly) {
+  run_stream_cases(
+      {
+          {"both sides read round", u"\\begin(document)", u"({)}", u"\\begin{document}"},
+          {"the closing side read round", u"\\end{document)", u"({)}", u"\\end{document}"},
+          {"a starred control word", u"\\section*(Intro)", u"({)}", u"\\section*{Intro}"},
+          {"a second argument after a brace", u"\\setlength{a}(0pt)", u"({)}", u"\\setlength{a}{0pt}"},
+          {"a square option stays", u"\\usepackage[utf8]{x}", u"[]({)}", u"\\usepackage[utf8]{x}"},
+          {"a round pair in running text", u"f(x) and (y)", u"({)}", u"f(x) and (y)"},
+          {"after a space", u"\\item (a)", u"({)}", u"\\item (a)"},
+          {"a backslash without a word", u"\\(x)", u"({)}", u"\\(x)"},
+          {"shapes offering no brace", u"\\begin(doc)", u"()", u"\\begin(doc)"},
+          {"a group whose closing brace was lost", u"(see \\color(navy!75Y etc.)", u"({)}",
+           u"(see \\color(navy!75Y etc.)"},
+          {"a pair across a line end", u"\\begin(doc/x)", u"({)}", u"\\begin(doc\nx)"},
+      },
+      [](RecordPool *chars, uint16_t *stream, size_t *count, Offered *o) {
+        return zone_bracket_pairs(chars, stream, *count, offered_alternative, o);
+      });
+}
+
 // A square pair is made round when both sides' shapes rate the round bracket as well as their
 // own reading (tied shapes); a curly pair, a pair whose round reading scores worse, and an
 // unpaired bracket stay.
