@@ -1055,6 +1055,34 @@ TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
   }
 }
 
+// A full stop or comma ending a line inside a word broken across the lines is its hyphen: the
+// halves joined make a word the dictionary holds, and neither half is one (after a full stop,
+// which no small word follows, they may be). A capital or a word not held after it, a half with a
+// capital or of one letter, and a mark before a space keep their readings.
+TEST(LineMarksTest, AStopEndingALineInsideAWordIsAHyphen) {
+  const std::vector<StreamCase> cases = {
+      {"a full stop, halves held", u"the pack./ages here", u"", u"the pack-\nages here"},
+      {"a comma, halves not held", u"it dis,/cusses it", u"", u"it dis-\ncusses it"},
+      {"a full stop, halves not held", u"it dis./cusses.", u"", u"it dis-\ncusses."},
+      {"a comma between held words", u"the pack,/ages here", u"", u"the pack,\nages here"},
+      {"before a capital", u"the pack./Ages here", u"", u"the pack.\nAges here"},
+      {"halves making no word", u"the pack./here", u"", u"the pack.\nhere"},
+      {"a half with a capital", u"Dis./cusses", u"", u"Dis.\ncusses"},
+      {"a half of one letter", u"a./ages", u"", u"a.\nages"},
+  };
+  for (const StreamCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<uint16_t> stream = stream_of(t, c.text);
+    Reader r;
+    r.chars = t.chars;
+    r.words = {u"the", u"here", u"it", u"pack", u"ages", u"packages", u"discusses"};
+    size_t count = stream.size();
+    EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
+    EXPECT_EQ(text_of(t, stream, count), c.expected);
+  }
+}
+
 // An opening double quote read as two quotes, as a letter or as one quote whose second stroke
 // went into the capital; a broken T's bar read as a quote, with the stem or apart; a speck of a
 // broken letter read as a stop before it; marks that are no such thing keep their readings.
