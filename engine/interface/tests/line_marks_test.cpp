@@ -1019,6 +1019,21 @@ TEST(LineMarksTest, SpecksEndingWordsOfEachScript) {
     }
 }
 
+// The text of a stream of one-code characters (as stream_of) after line_word_start_marks with a
+// dictionary holding `words`; first_colon: a text whose first reading is ":".
+std::u16string start_marks_with_words(const std::u16string &text, const std::vector<std::u16string> &words,
+                                      const std::u16string &first_colon = u"") {
+  PageTables t;
+  std::vector<uint16_t> stream = stream_of(t, text);
+  Reader r;
+  r.chars = t.chars;
+  r.words = words;
+  r.first_colon = first_colon;
+  size_t count = stream.size();
+  EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
+  return text_of(t, stream, count);
+}
+
 // A full stop ending a word of small letters before a word of small letters the dictionary holds
 // on its line is the comma a sentence goes on after; a capital after it, a word the dictionary does
 // not hold or on the next line, a first letter read first as no small letter, and short words or
@@ -1043,22 +1058,14 @@ TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    PageTables t;
-    std::vector<uint16_t> stream = stream_of(t, c.text);
-    Reader r;
-    r.chars = t.chars;
-    r.words = {u"and", u"so"};
-    r.first_colon = c.first_colon;
-    size_t count = stream.size();
-    EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
-    EXPECT_EQ(text_of(t, stream, count), c.expected);
+    EXPECT_EQ(start_marks_with_words(c.text, {u"and", u"so"}, c.first_colon), c.expected);
   }
 }
 
 // A full stop or comma ending a line inside a word broken across the lines is its hyphen: the
 // halves joined make a word the dictionary holds, and neither half is one (after a full stop,
-// which no small word follows, they may be). A capital or a word not held after it, a half with a
-// capital or of one letter, and a mark before a space keep their readings.
+// which no small word follows, they may be). A comma between held words, a capital or halves
+// making no word after it, and a half with a capital or of one letter keep their readings.
 TEST(LineMarksTest, AStopEndingALineInsideAWordIsAHyphen) {
   const std::vector<StreamCase> cases = {
       {"a full stop, halves held", u"the pack./ages here", u"", u"the pack-\nages here"},
@@ -1072,14 +1079,8 @@ TEST(LineMarksTest, AStopEndingALineInsideAWordIsAHyphen) {
   };
   for (const StreamCase &c : cases) {
     SCOPED_TRACE(c.what);
-    PageTables t;
-    std::vector<uint16_t> stream = stream_of(t, c.text);
-    Reader r;
-    r.chars = t.chars;
-    r.words = {u"the", u"here", u"it", u"pack", u"ages", u"packages", u"discusses"};
-    size_t count = stream.size();
-    EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
-    EXPECT_EQ(text_of(t, stream, count), c.expected);
+    EXPECT_EQ(start_marks_with_words(c.text, {u"the", u"here", u"it", u"pack", u"ages", u"packages", u"discusses"}),
+              c.expected);
   }
 }
 
