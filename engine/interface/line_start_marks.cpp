@@ -346,8 +346,8 @@ int commas_before_small_words(RecordPool *chars, const uint16_t *stream, const s
 }
 
 // Note 25: a line's last word ending in "." or "," after small letters, before a plain line end and
-// a next line whose first word is small letters: the mark becomes a hyphen when neither half is a
-// word the dictionary holds and the two joined are. Answers the marks changed.
+// a next line whose first word is small letters: the mark becomes a hyphen when the two joined are
+// a word the dictionary holds and, after a comma, neither half is one. Answers the marks changed.
 int hyphens_read_as_stops(RecordPool *chars, const uint16_t *stream, size_t count,
                           const std::vector<std::vector<size_t>> &lines, const std::vector<bool> &gone,
                           WordCheck check, void *context) {
