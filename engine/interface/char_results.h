@@ -37,8 +37,8 @@ enum {
   CHAR_FLAG_TWO_LINE = 0x01,   /* from a piece opened by a member that may belong to two lines */
   CHAR_FLAG_UNDERLINED = 0x02, /* underlined, or marked by the recogniser */
   CHAR_FLAG_INVERSE = 0x04,    /* printed white on black */
-  CHAR_FLAG_LIGHT = 0x08,      /* from a zone of light print whose hairlines are lost
-                                  (zone_light_print) */
+  CHAR_FLAG_LIGHT = 0x08,      /* from a zone of print whose hairlines are lost
+                                  (zone_hairlines_lost) */
   ASIAN_ALTERNATIVES = 5
 };
 

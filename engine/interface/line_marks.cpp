@@ -66,7 +66,15 @@
  *     square bracket are often tied ("(:0 [:0 {:0"), and running text sets round ones far more
  *     often ("(or" read "[or" throughout a page). Curly pairs stay: light print ties a brace with
  *     a round bracket too, and braces come in runs where they are set at all (code). Other pairs
- *     of one kind and unpaired brackets stay.
+ *     of one kind and unpaired brackets stay. TeX's texts set braces around a control word's
+ *     arguments ("\begin{document}", "\setlength{\parindent}{0pt}"), and print that lost its
+ *     hairlines reads a brace's point away, round ("\begin(document)", "\end{document)"): a pair
+ *     opening right after a control word (a backslash and letters, a star after them or not) or
+ *     after a closing brace, around one word (no space or line end inside it: a closing brace
+ *     read as a letter leaves the group open, and its opening side would pair with a round
+ *     bracket further on, "\color(navy!75Y etc.)"), neither side square (an option stands in
+ *     square brackets: "\usepackage[utf8]"), is made curly, each side that is not curly taking
+ *     "{" or "}" when its shape offers it among its first eight alternatives.
  *     The stream is read as in line_case.h: characters below 0x8000, zone tags 0x96xx, tags
  *     0x9FFF to 0xAFFE with their payload words skipped.
  *  6. Postcodes of an address ("S1 4HG", "LS2 7HB"): an outward code of one or two capitals and
@@ -182,6 +190,24 @@ int bracket_side(uint16_t c) {
 
 uint16_t bracket_kind(uint16_t c) { return c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c; }
 
+// Note 5: whether the bracket at stream entry `at` opens a TeX group: it follows, in its word, a
+// control word (a backslash and letters, a star after them or not: "\begin{", "\section*{") or a
+// group's closing brace ("}{").
+bool opens_tex_group(RecordPool *chars, const uint16_t *stream, size_t at) {
+  auto code_at = [&](size_t i) -> uint16_t {
+    const uint16_t w = stream[i];
+    if (w >= 0x8000 || !char_result_live(chars, w)) return 0;
+    return single_code(static_cast<const CharResult *>(pool_record(chars, w)));
+  };
+  if (at == 0) return false;
+  size_t i = at - 1;
+  if (code_at(i) == '}') return true;
+  if (code_at(i) == '*' && i > 0) --i;
+  size_t letters = 0;
+  for (; i > 0 && ascii_letter(code_at(i)); --i) ++letters;
+  return letters > 0 && code_at(i) == '\\';
+}
+
 // Note 5: whether character n's alternatives offer `round` alone at a score no worse than the one
 // they give its own reading.
 bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
@@ -204,7 +230,10 @@ extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, siz
                                   void *context) {
   if (chars == nullptr || stream == nullptr || alternative == nullptr) return -1;
   int changed = 0;
-  std::vector<int> open;  // the zone's open brackets, by character number
+  std::vector<int> open;       // the zone's open brackets, by character number
+  std::vector<bool> group;     // whether each opens a TeX group
+  std::vector<size_t> spaced;  // the spaces and line ends of the stream up to each one
+  size_t spaces = 0;
   auto make_round = [&](int n, uint16_t round) {
     CharResult *c = static_cast<CharResult *>(pool_record(chars, n));
     if (c->text[0] == round || !offers_code(alternative, context, n, round)) return;
@@ -213,16 +242,27 @@ extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, siz
   };
   for (size_t i = 0; i < count; ++i) {
     const uint16_t w = stream[i];
-    if ((w & 0xFF00) == 0x9600) open.clear();
+    if ((w & 0xFF00) == 0x9600) open.clear(), group.clear(), spaced.clear();
     if (w >= 0x9FFF && w <= 0xAFFE) i += w & 0xFF;
+    if (stream_space(w) || w == 0x8100 || w == 0x8101) ++spaces;
     if (w >= 0x8000 || !char_result_live(chars, w)) continue;
     const uint16_t code = single_code(static_cast<const CharResult *>(pool_record(chars, w)));
     const int side = bracket_side(code);
-    if (side == 1) open.push_back(w);
+    if (side == 1) open.push_back(w), group.push_back(opens_tex_group(chars, stream, i)), spaced.push_back(spaces);
     if (side != 2 || open.empty()) continue;
     const int opener = open.back();
+    const bool tex = group.back() && spaced.back() == spaces;
     open.pop_back();
-    if (bracket_kind(single_code(static_cast<const CharResult *>(pool_record(chars, opener)))) == bracket_kind(code)) {
+    group.pop_back();
+    spaced.pop_back();
+    const uint16_t opened = bracket_kind(single_code(static_cast<const CharResult *>(pool_record(chars, opener))));
+    if (tex && opened != '[' && bracket_kind(code) != '[') {
+      // A TeX group's braces, read round on one side or both, around one word.
+      make_round(opener, '{');
+      make_round(w, '}');
+      continue;
+    }
+    if (opened == bracket_kind(code)) {
       if (bracket_kind(code) == '[' && round_ties(chars, alternative, context, opener, '(') &&
           round_ties(chars, alternative, context, w, ')'))
         make_round(opener, '('), make_round(w, ')');

@@ -4,7 +4,8 @@
  *
  *   line_word_start_marks, in named steps: double_quote_page, figures_read_as_letters (day_before_month,
  *   caption_number), word_starts (broken_t_joined, broken_t_apart, speck_before_letter, opening_quote,
- *   figure_set_apart, figure_read_as_mark, letter_read_for_figure), broken_l, commas_before_small_words
+ *   figure_set_apart, figure_read_as_mark, letter_read_for_figure), broken_l, commas_before_small_words,
+ *   hyphens_read_as_stops
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share, notes 9 and 10 are in line_end_marks.cpp)
@@ -93,6 +94,13 @@
  *     (closing marks aside) on its line, whose first character the recogniser reads first as a
  *     small letter too (a capital T read "Î" and made "t" by the dictionary is no such word), is
  *     ",". A line's last word is left alone: the next line may start a list or a heading.
+ * 25. Hyphens read as stops. Print that lost its hairlines reads a line-end hyphen as a full stop
+ *     or a comma ("dis. cusses", "pack. ages"), and the word broken across the lines is not joined
+ *     again. A line's last word of small letters ending in "." or "," before a plain line end,
+ *     whose letters and the next line's first word (small letters, marks after it aside) make a
+ *     word the dictionary holds, ends in a hyphen when neither half is such a word; after a
+ *     full stop the halves may be words ("pack", "ages"): a sentence does not go on small after a
+ *     stop, where it does after a comma ("in, to the end").
  */
 #include "engine/interface/line_marks.h"
 
@@ -332,6 +340,53 @@ int commas_before_small_words(RecordPool *chars, const uint16_t *stream, const s
         !small_ascii(first[0]))
       continue;
     mark->text[0] = ',';
+    ++changed;
+  }
+  return changed;
+}
+
+// Note 25: a line's last word ending in "." or "," after small letters, before a plain line end and
+// a next line whose first word is small letters: the mark becomes a hyphen when the two joined are
+// a word the dictionary holds and, after a comma, neither half is one. Answers the marks changed.
+int hyphens_read_as_stops(RecordPool *chars, const uint16_t *stream, size_t count,
+                          const std::vector<std::vector<size_t>> &lines, const std::vector<bool> &gone,
+                          WordCheck check, void *context) {
+  auto text = [&](const std::vector<size_t> &word) {
+    std::u16string t;
+    for (size_t i : word)
+      if (const CharResult *c = stream_char(chars, stream, i)) t += text_of(c);
+    return t;
+  };
+  auto held = [&](const std::u16string &w) {
+    std::vector<uint16_t> codes(w.begin(), w.end());
+    codes.push_back(0);
+    return check(context, codes.data()) == 1;
+  };
+  auto small = [](const std::u16string &w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char16_t c) { return small_ascii(c); });
+  };
+  int changed = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].empty() || lines[i + 1].empty() || lines[i].back() + 1 >= count ||
+        stream[lines[i].back() + 1] != 0x8100)
+      continue;
+    const std::vector<std::vector<size_t>> words = line_words(stream, lines[i], gone);
+    const std::vector<std::vector<size_t>> next = line_words(stream, lines[i + 1], gone);
+    if (words.empty() || next.empty()) continue;
+    CharResult *mark = stream_char(chars, stream, words.back().back());
+    if (mark == nullptr || (single_code(mark) != '.' && single_code(mark) != ',')) continue;
+    std::u16string before = text(words.back());
+    before.pop_back();
+    std::u16string after = text(next.front());
+    while (!after.empty() && (closing_mark(after.back()) || after.back() == u'.' || after.back() == u',' ||
+                              after.back() == u';' || after.back() == u':'))
+      after.pop_back();
+    // A full stop before a small letter ends no sentence: its halves may be words of their own.
+    const bool stop = single_code(mark) == '.';
+    if (before.size() < 2 || !small(before) || !small(after) || (!stop && (held(before) || held(after))) ||
+        !held(before + after))
+      continue;
+    mark->text[0] = '-';
     ++changed;
   }
   return changed;
@@ -738,10 +793,14 @@ extern "C" int line_word_start_marks(RecordPool *chars, uint16_t *stream, size_t
     changed += word_starts(ln, band, double_page);
     changed += broken_l(ln, band);
   });
-  if (check != nullptr)
+  if (check != nullptr) {
+    std::vector<std::vector<size_t>> lines;
     walk_stream_lines(stream, *count, [&](const std::vector<size_t> &line) {
       changed += commas_before_small_words(chars, stream, line, gone, alternative, check, context);
+      lines.push_back(line);
     });
+    changed += hyphens_read_as_stops(chars, stream, *count, lines, gone, check, context);
+  }
   *count = drop_gone(stream, *count, gone);
   return changed;
 }

@@ -173,7 +173,7 @@ void place_characters(PipelineRun *run, int first, const PieceImage &im, const L
     else cr->gap = static_cast<int16_t>(cr->gap * f);
     if (piece.two_line) cr->flags |= CHAR_FLAG_TWO_LINE;
     if (piece.inverse) cr->flags |= CHAR_FLAG_INVERSE;
-    if (run->light_print != 0) cr->flags |= CHAR_FLAG_LIGHT;
+    if (zone_hairlines_lost(run->light_print, run->rough_edges) != 0) cr->flags |= CHAR_FLAG_LIGHT;
     if (!alternative_path(run) && cr->shape >= 0) {
       uint16_t text[CHAR_TEXT_SLOTS] = {};
       if (shape_get_codes(base, cr->shape, text, CHAR_TEXT_SLOTS) == 0) {

@@ -4,7 +4,7 @@
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
  *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print,
- *   zone_thresholded_print, zone_thresholded_reading, small_print_smooth_cuts,
+ *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, small_print_smooth_cuts,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -99,6 +99,12 @@
  *     71.78 %, words in any order from 75.72 to 76.76 %, for about a tenth more reading time of
  *     those pages; runs of up to 4, 6, 10 or 12 pixels mended fewer, and so did bridging the
  *     doubling grown rightwards, up and down, in place of the plain one.
+ *     Such print loses a comma's tail as light print does (note 12), and the head left reads as a
+ *     full stop ("translations, Auflage" read "translations. Auflage"): its characters are marked
+ *     light as well (zone_hairlines_lost), so that a full stop before a small letter is read as a
+ *     comma (line_end_marks.cpp note 10). On thresholded pages at 200 dpi words went from 65.20
+ *     to 65.47 % (the pages of the development set among them), words in any order from 70.89
+ *     to 71.16 %; commas read as full stops from 86 to 55, the rest before a capital or a figure.
  * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
  *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
  *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
@@ -592,6 +598,10 @@ int zone_broken_print(int core, const ZoneRunCounts *m) {
 
 int zone_light_print(int small_print, const ZoneRunCounts *m) {
   return small_print == 0 && m != nullptr && light_apart(*m) ? 1 : 0;
+}
+
+int zone_hairlines_lost(int light_print, int growth) {
+  return light_print != 0 || growth == ZONE_GROW_SMOOTH_THIN ? 1 : 0;
 }
 
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {

@@ -505,6 +505,31 @@ TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
+// A pair of brackets around one word, opening right after a TeX control word or a group's closing
+// brace, is a group's braces: read round on either side or both, it is made curly where the
+// shapes offer the brace. Square options, round pairs elsewhere or around more than a word, a
+// backslash without a word and shapes that offer no brace stay as read.
+TEST(LineMarksTest, TexGroupsAreMadeCurly) {
+  run_stream_cases(
+      {
+          {"both sides read round", u"\\begin(document)", u"({)}", u"\\begin{document}"},
+          {"the closing side read round", u"\\end{document)", u"({)}", u"\\end{document}"},
+          {"a starred control word", u"\\section*(Intro)", u"({)}", u"\\section*{Intro}"},
+          {"a second argument after a brace", u"\\setlength{a}(0pt)", u"({)}", u"\\setlength{a}{0pt}"},
+          {"a square option stays", u"\\usepackage[utf8]{x}", u"[]({)}", u"\\usepackage[utf8]{x}"},
+          {"a round pair in running text", u"f(x) and (y)", u"({)}", u"f(x) and (y)"},
+          {"after a space", u"\\item (a)", u"({)}", u"\\item (a)"},
+          {"a backslash without a word", u"\\(x)", u"({)}", u"\\(x)"},
+          {"shapes offering no brace", u"\\begin(doc)", u"()", u"\\begin(doc)"},
+          {"a group whose closing brace was lost", u"(see \\color(navy!75Y etc.)", u"({)}",
+           u"(see \\color(navy!75Y etc.)"},
+          {"a pair across a line end", u"\\begin(doc/x)", u"({)}", u"\\begin(doc\nx)"},
+      },
+      [](RecordPool *chars, uint16_t *stream, size_t *count, Offered *o) {
+        return zone_bracket_pairs(chars, stream, *count, offered_alternative, o);
+      });
+}
+
 // A square pair is made round when both sides' shapes rate the round bracket as well as their
 // own reading (tied shapes); a curly pair, a pair whose round reading scores worse, and an
 // unpaired bracket stay.
@@ -994,6 +1019,21 @@ TEST(LineMarksTest, SpecksEndingWordsOfEachScript) {
     }
 }
 
+// The text of a stream of one-code characters (as stream_of) after line_word_start_marks with a
+// dictionary holding `words`; first_colon: a text whose first reading is ":".
+std::u16string start_marks_with_words(const std::u16string &text, const std::vector<std::u16string> &words,
+                                      const std::u16string &first_colon = u"") {
+  PageTables t;
+  std::vector<uint16_t> stream = stream_of(t, text);
+  Reader r;
+  r.chars = t.chars;
+  r.words = words;
+  r.first_colon = first_colon;
+  size_t count = stream.size();
+  EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
+  return text_of(t, stream, count);
+}
+
 // A full stop ending a word of small letters before a word of small letters the dictionary holds
 // on its line is the comma a sentence goes on after; a capital after it, a word the dictionary does
 // not hold or on the next line, a first letter read first as no small letter, and short words or
@@ -1018,15 +1058,29 @@ TEST(LineMarksTest, AFullStopBeforeASmallWordIsAComma) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    PageTables t;
-    std::vector<uint16_t> stream = stream_of(t, c.text);
-    Reader r;
-    r.chars = t.chars;
-    r.words = {u"and", u"so"};
-    r.first_colon = c.first_colon;
-    size_t count = stream.size();
-    EXPECT_GE(line_word_start_marks(t.chars, stream.data(), &count, reader_alternative, reader_word, &r), 0);
-    EXPECT_EQ(text_of(t, stream, count), c.expected);
+    EXPECT_EQ(start_marks_with_words(c.text, {u"and", u"so"}, c.first_colon), c.expected);
+  }
+}
+
+// A full stop or comma ending a line inside a word broken across the lines is its hyphen: the
+// halves joined make a word the dictionary holds, and neither half is one (after a full stop,
+// which no small word follows, they may be). A comma between held words, a capital or halves
+// making no word after it, and a half with a capital or of one letter keep their readings.
+TEST(LineMarksTest, AStopEndingALineInsideAWordIsAHyphen) {
+  const std::vector<StreamCase> cases = {
+      {"a full stop, halves held", u"the pack./ages here", u"", u"the pack-\nages here"},
+      {"a comma, halves not held", u"it dis,/cusses it", u"", u"it dis-\ncusses it"},
+      {"a full stop, halves not held", u"it dis./cusses.", u"", u"it dis-\ncusses."},
+      {"a comma between held words", u"the pack,/ages here", u"", u"the pack,\nages here"},
+      {"before a capital", u"the pack./Ages here", u"", u"the pack.\nAges here"},
+      {"halves making no word", u"the pack./here", u"", u"the pack.\nhere"},
+      {"a half with a capital", u"Dis./cusses", u"", u"Dis.\ncusses"},
+      {"a half of one letter", u"a./ages", u"", u"a.\nages"},
+  };
+  for (const StreamCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(start_marks_with_words(c.text, {u"the", u"here", u"it", u"pack", u"ages", u"packages", u"discusses"}),
+              c.expected);
   }
 }
 

@@ -1011,6 +1011,22 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
   EXPECT_EQ(zone_light_print(0, nullptr), 0);
 }
 
+// Print whose hairlines are lost loses a comma's tail too: light print read at its own size and
+// smooth small print read as it is after doubling (a page thresholded from grey) mark their
+// characters light, so that a full stop before a small letter is read as a comma. Other growths,
+// rough print among them, keep their marks as read.
+TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
+  const struct {
+    int light, growth, lost;
+  } cases[] = {
+      {1, ZONE_GROW_RIGHT_UP_DOWN, 1}, {0, ZONE_GROW_SMOOTH_THIN, 1}, {1, ZONE_GROW_SMOOTH_THIN, 1},
+      {0, ZONE_GROW_NONE, 0},          {0, ZONE_GROW_RIGHT_UP_DOWN, 0}, {0, ZONE_GROW_RIGHT_DOWN, 0},
+      {0, ZONE_GROW_LIGHT_SMALL, 0},   {0, ZONE_GROW_EACH_WAY, 0},      {0, ZONE_GROW_UP_DOWN, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(zone_hairlines_lost(c.light, c.growth), c.lost) << "light " << c.light << ", growth " << c.growth;
+}
+
 // The shapes of thresholded print are for pages of the resolutions that a two-level page of 101 to
 // 124 dpi enlarged twice has; scans at 200 and 300 dpi (a 150-dpi page enlarged twice among them)
 // and pages at their own low resolution keep the ordinary shapes.
