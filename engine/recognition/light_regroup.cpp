@@ -14,16 +14,17 @@
  *  2. A word whose chosen reading the dictionary does not hold (or that holds marks or figures
  *     among its letters, "e(meeming", "we1cmne") is therefore searched once more, over its runs of
  *     stems only: the stretches of the chosen path whose cells read as stems, arches and bowls
- *     (kStemReadings), or, between two other cells, as the brackets, slashes and quotes a broken
- *     bowl reads as (kBowlPieces). Outside the runs the path's own cells keep their best readings;
- *     inside a run any cell of the lattice between the run's cuts may come in, read as letters
- *     made of stems and bowls (kStemLetters) within kRegroupReach of its best, or the chosen
- *     path's own cell as read. The texts are tried cheapest first (the sum of the readings'
- *     scores), and the first that groups the stems otherwise (at least one cell not of the
- *     chosen path), spells no capital after a small letter and whose core of kRegroupShortest
- *     letters or more the dictionary holds, within `margin` of the chosen path's own sum, becomes
- *     the word's path, its readings first in their cells. Short words are left as read: "mm",
- *     "mid", "one" and "Mom" are held and were made of "can", "and" and "our".
+ *     (kStemReadings, a 0 among them), or, between two other cells, as the brackets, slashes and
+ *     quotes a broken bowl reads as (kBowlPieces). Outside the runs the path's own cells keep their
+ *     best readings; inside a run any cell of the lattice between the run's cuts may come in, read
+ *     as letters made of stems and bowls (kStemLetters) within kRegroupReach of its best, or the
+ *     chosen path's own cell as read or as such a letter or an l (kOwnLetters: "we1cmne"). The
+ *     texts are tried cheapest first (the sum of the readings' scores), and the first that groups
+ *     the stems otherwise (at least one cell not of the chosen path), spells no capital after a
+ *     small letter and whose core of kRegroupShortest letters or more the dictionary holds, within
+ *     `margin` of the chosen path's own sum, becomes the word's path, its readings first in their
+ *     cells. Short words are left as read: "mm", "mid", "one" and "Mom" are held and were made of
+ *     "can", "and" and "our".
  *  3. Broken to its stems an n and a u are the same two uprights, and the classifier reads the
  *     cell of a u whose cup is lost as n only ("argument" read "argmnent", no u among the cell's
  *     readings); likewise a c and an e whose bar is lost. A one-letter reading of n, u, c or e
@@ -36,8 +37,9 @@
  *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
  *     order fixed (cost, then the place reached, then the text), so that a word reads the same
  *     every time.
- *  On the six light scans of the 300-dpi set words went from 91.88 to 92.17 % (characters 96.51
- *  to 96.62 %); margins of 40 to 120 read 92.11 to 92.18 %. Searched inside each image's
+ *  On the six light scans of the 300-dpi set words went from 91.88 to 92.25 % (characters 96.51 to
+ *  96.65 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
+ *  read as any letter mended "welcome" but made "turned" "fumed". Searched inside each image's
  *  segmentation, with c and e put first as the word needed, the set read 91.92 %.
  */
 #include <algorithm>
@@ -60,8 +62,9 @@ constexpr int kRegroupStates = 4000;  // note 5: texts expanded at most
 constexpr int kRegroupLookups = 256;  // note 5: and look-ups
 constexpr int kRegroupShortest = 4;   // note 2: shorter words are left as read
 
-// Note 2: what the chosen path's cells of a run read as: uprights, arches and bowls.
-constexpr const char *kStemReadings = "acdefhijlmnortuvwyI1|!";
+// Note 2: what the chosen path's cells of a run read as: uprights, arches and bowls (an o read as
+// the figure 0 among them).
+constexpr const char *kStemReadings = "acdefhijlmnortuvwyI01|!";
 // Note 2: what broken bowls and stems read as inside a word.
 constexpr const char *kBowlPieces = "()[]{}/\\'\"`";
 // Note 2: the letters the chosen path's own cells of a run may read as: the stems and bowls, and

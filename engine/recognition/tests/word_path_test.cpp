@@ -788,6 +788,9 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
       {"a short word stays as read", {{{u"r", 0}}}, {{u"u", 40}}, {u"rum"}, 0, u"rmn"},
       {"a c for an e is left as read", {{{u"s", 0}}, {{u"e", 0}, {u"c", 80}}}, {{u"u", 40}}, {u"scum"}, 1,
        u"seum"},
+      {"a figure 0 among stems is an o", {{{u"d", 0}}, {{u"0", 0}, {u"o", 0}}}, {{u"u", 40}}, {u"doum"}, 1,
+       u"doum"},
+      {"a bar the path read 1 is an l", {{{u"d", 0}}, {{u"1", 0}, {u"l", 10}}}, {{u"u", 40}}, {u"dlum"}, 1, u"dlum"},
       {"a bracket inside a word is a broken bowl", {{{u"s", 0}}, {{u"(", 0}, {u"c", 10}}}, {{u"u", 40}}, {u"scum"},
        1, u"scum"},
   };
