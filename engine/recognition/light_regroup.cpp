@@ -119,16 +119,23 @@ struct Step {
   uint16_t twin;
 };
 
+// A searched text: its cost, the place reached, the text and its last step (an index into the
+// search's steps, each holding the one before it; -1 for none).
 struct State {
   int cost;
   int at;  // position of the cut reached, in the cuts' order
   std::u16string text;
-  std::vector<Step> steps;
+  int last;
   bool operator>(const State &o) const {
     if (cost != o.cost) return cost > o.cost;
     if (at != o.at) return at < o.at;
     return text > o.text;
   }
+};
+
+struct Taken {
+  Step step;
+  int before;
 };
 
 }  // namespace
@@ -142,9 +149,13 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
   // The cuts in their order, and the position of each.
   std::vector<int> order;
   for (int k = pool_first(cuts); k != -1; k = pool_next(cuts, k)) order.push_back(k);
+  std::vector<int> positions;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (static_cast<size_t>(order[i]) >= positions.size()) positions.resize(order[i] + 1, -1);
+    positions[order[i]] = static_cast<int>(i);
+  }
   auto position = [&](int cut) {
-    const auto it = std::find(order.begin(), order.end(), cut);
-    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+    return cut >= 0 && static_cast<size_t>(cut) < positions.size() ? positions[cut] : -1;
   };
   // The chosen text and its cost.
   std::u16string chosen;
@@ -193,7 +204,8 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
   std::set<std::pair<int, std::u16string>> seen;
-  open.push(State{0, position(pool_first(cuts)), std::u16string(), {}});
+  std::vector<Taken> taken;  // every step of the search, each with the one before it
+  open.push(State{0, position(pool_first(cuts)), std::u16string(), -1});
   std::vector<int> on_path(order.size(), -1);  // the chosen path's cell leaving each cut
   for (const int c : path) on_path[position(cell_at(cells, c)->left_cut)] = c;
   int lookups = 0;
@@ -204,8 +216,10 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     if (!seen.insert({s.at, s.text}).second) continue;
     if (s.at == last) {
       if (s.text == chosen || capital_after_small(s.text)) continue;
+      std::vector<Step> steps;
+      for (int t = s.last; t >= 0; t = taken[t].before) steps.push_back(taken[t].step);
       // Note 2: a grouping of its own, not the path's cells read otherwise.
-      if (std::all_of(s.steps.begin(), s.steps.end(), [&](const Step &st) {
+      if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
             return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
           }))
         continue;
@@ -217,7 +231,7 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
       if (found == 0) continue;
       // The new path, its readings first in their cells.
       for (const int k : order) cut_at(cuts, k)->path_next = -1;
-      for (const Step &st : s.steps) {
+      for (const Step &st : steps) {
         CharCell *cell = cell_at(cells, st.cell);
         cut_at(cuts, cell->left_cut)->path_next = cell->right_cut;
         const bool own = on_path[position(cell->left_cut)] == st.cell && st.k == 0 && st.twin == 0;
@@ -237,11 +251,11 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     const int k = order[s.at];
     auto extend = [&](int c, int r, int to, uint16_t twin) {
       const CharCell *cell = cell_at(cells, c);
-      State next{s.cost + cell->candidates.score[r], to, s.text, s.steps};
+      State next{s.cost + cell->candidates.score[r], to, s.text, static_cast<int>(taken.size())};
       if (twin != 0) next.text += static_cast<char16_t>(twin);
       else if (!cell_is_noise(cell)) next.text += text_of(reading(cell, r));
       if (next.cost > chosen_cost + margin || next.text.size() > WORD_CHOICE_MAX_CODES) return;
-      next.steps.push_back(Step{c, r, twin});
+      taken.push_back(Taken{Step{c, r, twin}, s.last});
       open.push(std::move(next));
     };
     const int end = run_end[s.at];
