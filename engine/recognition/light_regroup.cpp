@@ -22,8 +22,9 @@
  *     texts are tried cheapest first (the sum of the readings' scores), and the first that groups
  *     the stems otherwise (at least one cell not of the chosen path), spells no capital after a
  *     small letter and whose core of kRegroupShortest letters or more the dictionary holds, within
- *     `margin` of the chosen path's own sum, becomes the word's path, its readings first in their
- *     cells. Short words are left as read: "mm", "mid", "one" and "Mom" are held and were made of
+ *     `margin` of the chosen path's own sum (kRegroupPerLetter more for each letter of the chosen
+ *     text beyond kRegroupPlainLetters: a long word pays for more broken letters), becomes the
+ *     word's path, its readings first in their cells. Short words are left as read: "mm", "mid", "one" and "Mom" are held and were made of
  *     "can", "and" and "our".
  *  3. Broken to its stems an n and a u are the same two uprights, and the classifier reads the
  *     cell of a u whose cup is lost as n only ("argument" read "argmnent", no u among the cell's
@@ -37,10 +38,12 @@
  *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
  *     order fixed (cost, then the place reached, then the text), so that a word reads the same
  *     every time.
- *  On the six light scans of the 300-dpi set words went from 91.88 to 92.25 % (characters 96.51 to
- *  96.65 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
- *  read as any letter mended "welcome" but made "turned" "fumed". Searched inside each image's
- *  segmentation, with c and e put first as the word needed, the set read 91.92 %.
+ *  On the six light scans of the 300-dpi set words went from 91.88 to 92.29 % (characters 96.51 to
+ *  96.66 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
+ *  read as any letter mended "welcome" but made "turned" "fumed". The wider margin of long words
+ *  read 92.29 % at 5 a letter (as at 10 and 15, where "characters" became "ammeters"). Searched
+ *  inside each image's segmentation, with c and e put first as the word needed, the set read
+ *  91.92 %.
  */
 #include <algorithm>
 #include <cstring>
@@ -61,6 +64,8 @@ constexpr int kRegroupReach = 100;    // note 2: a cell's reading at most this f
 constexpr int kRegroupStates = 4000;  // note 5: texts expanded at most
 constexpr int kRegroupLookups = 256;  // note 5: and look-ups
 constexpr int kRegroupShortest = 4;   // note 2: shorter words are left as read
+constexpr int kRegroupPlainLetters = 6;  // note 2: a word of more letters than this...
+constexpr int kRegroupPerLetter = 5;     // ...has a margin this much wider for each letter more
 
 // Note 2: what the chosen path's cells of a run read as: uprights, arches and bowls (an o read as
 // the figure 0 among them).
@@ -201,6 +206,9 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     i = j;
   }
   if (!any) return 0;
+  // Note 2: a long word's margin grows with its letters.
+  const int letters = static_cast<int>(std::count_if(chosen.begin(), chosen.end(), letter));
+  if (letters > kRegroupPlainLetters) margin += kRegroupPerLetter * (letters - kRegroupPlainLetters);
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
   std::set<std::pair<int, std::u16string>> seen;

@@ -781,7 +781,9 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
   const std::vector<std::vector<Reading>> dr{{{u"d", 0}}, {{u"r", 0}, {u"i", 5}}};
   const Case cases[] = {
       {"stems regrouped within the margin", dr, {{u"u", 40}}, {u"drum"}, 1, u"drum"},
-      {"beyond the margin nothing changes", dr, {{u"u", 90}}, {u"drum"}, 0, u"drmn"},
+      {"beyond the margin nothing changes", dr, {{u"u", 65}}, {u"drum"}, 0, u"drmn"},
+      {"a long word's margin is wider", {{{u"x", 0}}, {{u"z", 0}}, {{u"x", 0}}, {{u"z", 0}}, {{u"x", 0}}, {{u"z", 0}}},
+       {{u"u", 65}}, {u"xzxzxzum"}, 1, u"xzxzxzum"},
       {"a word the dictionary holds stays", dr, {{u"u", 40}}, {u"drmn", u"drum"}, 0, u"drmn"},
       {"an n stands for a u as well", dr, {{u"n", 30}, {u"H", 35}}, {u"drum"}, 1, u"drum"},
       {"the path's own cells read otherwise are no regrouping", dr, {{u"u", 40}}, {u"dimn"}, 0, u"drmn"},
