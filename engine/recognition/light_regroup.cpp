@@ -18,14 +18,14 @@
  *     quotes a broken bowl reads as (kBowlPieces). Outside the runs the path's own cells keep their
  *     best readings; inside a run any cell of the lattice between the run's cuts may come in, read
  *     as letters made of stems and bowls (kStemLetters) within kRegroupReach of its best, or the
- *     chosen path's own cell as read or as such a letter or an l (kOwnLetters: "we1cmne"). The
+ *     chosen path's own cell as read or as such a letter, an l or a d (kOwnLetters: "we1cmne"). The
  *     texts are tried cheapest first (the sum of the readings' scores), and the first that groups
  *     the stems otherwise (at least one cell not of the chosen path), spells no capital after a
  *     small letter and whose core of kRegroupShortest letters or more the dictionary holds, within
  *     `margin` of the chosen path's own sum (kRegroupPerLetter more for each letter of the chosen
  *     text beyond kRegroupPlainLetters: a long word pays for more broken letters), becomes the
- *     word's path, its readings first in their cells. Short words are left as read: "mm", "mid", "one" and "Mom" are held and were made of
- *     "can", "and" and "our".
+ *     word's path, its readings first in their cells. Short words are left as read: "mm", "mid",
+ *     "one" and "Mom" are held and were made of "can", "and" and "our".
  *  3. Broken to its stems an n and a u are the same two uprights, and the classifier reads the
  *     cell of a u whose cup is lost as n only ("argument" read "argmnent", no u among the cell's
  *     readings); likewise a c and an e whose bar is lost. A one-letter reading of n, u, c or e
@@ -38,12 +38,12 @@
  *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
  *     order fixed (cost, then the place reached, then the text), so that a word reads the same
  *     every time.
- *  On the six light scans of the 300-dpi set words went from 91.88 to 92.29 % (characters 96.51 to
- *  96.66 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
- *  read as any letter mended "welcome" but made "turned" "fumed". The wider margin of long words
- *  read 92.29 % at 5 a letter (as at 10 and 15, where "characters" became "ammeters"). Searched
- *  inside each image's segmentation, with c and e put first as the word needed, the set read
- *  91.92 %.
+ *  On the six light scans of the 300-dpi set words went from 91.88 to 92.31 % (characters 96.51 to
+ *  96.67 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
+ *  read as any letter mended "welcome" but made "turned" "fumed"; the d mended two words, and
+ *  "between" read "betvceen" through the shapes of another. The wider margin of long words read
+ *  92.29 % at 5 a letter (as at 10 and 15, where "characters" became "ammeters"). Searched inside
+ *  each image's segmentation, with c and e put first as the word needed, the set read 91.92 %.
  */
 #include <algorithm>
 #include <cstring>
@@ -72,9 +72,9 @@ constexpr int kRegroupPerLetter = 5;     // ...has a margin this much wider for 
 constexpr const char *kStemReadings = "acdefhijlmnortuvwyI01|!";
 // Note 2: what broken bowls and stems read as inside a word.
 constexpr const char *kBowlPieces = "()[]{}/\\'\"`";
-// Note 2: the letters the chosen path's own cells of a run may read as: the stems and bowls, and
-// an l (a bar the path read "1" or "I").
-constexpr const char *kOwnLetters = "acehilmnoru";
+// Note 2: the letters the chosen path's own cells of a run may read as: the stems and bowls, an l
+// (a bar the path read "1" or "I") and a d (a bowl and a stem the path read "a").
+constexpr const char *kOwnLetters = "acdehilmnoru";
 // Note 2: the letters a run's readings may spell.
 constexpr const char *kStemLetters = "acehimnoru";
 
