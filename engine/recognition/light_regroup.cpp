@@ -14,18 +14,19 @@
  *  2. A word whose chosen reading the dictionary does not hold (or that holds marks or figures
  *     among its letters, "e(meeming", "we1cmne") is therefore searched once more, over its runs of
  *     stems only: the stretches of the chosen path whose cells read as stems, arches and bowls
- *     (kStemReadings, a 0 among them), or, between two other cells, as the brackets, slashes and
- *     quotes a broken bowl reads as (kBowlPieces). Outside the runs the path's own cells keep their
- *     best readings; inside a run any cell of the lattice between the run's cuts may come in, read
- *     as letters made of stems and bowls (kStemLetters) within kRegroupReach of its best, or the
- *     chosen path's own cell as read or as such a letter, an l or a d (kOwnLetters: "we1cmne"). The
- *     texts are tried cheapest first (the sum of the readings' scores), and the first that groups
- *     the stems otherwise (at least one cell not of the chosen path), spells no capital after a
- *     small letter and whose core of kRegroupShortest letters or more the dictionary holds, within
- *     `margin` of the chosen path's own sum (kRegroupPerLetter more for each letter of the chosen
- *     text beyond kRegroupPlainLetters: a long word pays for more broken letters), becomes the
- *     word's path, its readings first in their cells. Short words are left as read: "mm", "mid",
- *     "one" and "Mom" are held and were made of "can", "and" and "our".
+ *     (kStemReadings, a 0 among them) or as letters with marks (marked_letters), or, between two
+ *     other cells, as the brackets, slashes and quotes a broken bowl reads as (kBowlPieces).
+ *     Outside the runs the path's own cells keep their best readings; inside a run any cell of the
+ *     lattice between the run's cuts may come in, read as letters made of stems and bowls
+ *     (kStemLetters) within kRegroupReach of its best, or the chosen path's own cell as read or as
+ *     such a letter, an l or a d (kOwnLetters: "we1cmne"). The texts are tried cheapest first (the
+ *     sum of the readings' scores), and the first that groups the stems otherwise (at least one
+ *     cell not of the chosen path), spells no capital after a small letter and whose core of
+ *     kRegroupShortest letters or more the dictionary holds, within `margin` of the chosen path's
+ *     own sum (kRegroupPerLetter more for each letter of the chosen text beyond
+ *     kRegroupPlainLetters: a long word pays for more broken letters), becomes the word's path, its
+ *     readings first in their cells. Short words are left as read: "mm", "mid", "one" and "Mom" are
+ *     held and were made of "can", "and" and "our".
  *  3. Broken to its stems an n and a u are the same two uprights, and the classifier reads the
  *     cell of a u whose cup is lost as n only ("argument" read "argmnent", no u among the cell's
  *     readings); likewise a c and an e whose bar is lost. A one-letter reading of n, u, c or e
@@ -38,12 +39,13 @@
  *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
  *     order fixed (cost, then the place reached, then the text), so that a word reads the same
  *     every time.
- *  On the six light scans of the 300-dpi set words went from 91.88 to 92.31 % (characters 96.51 to
- *  96.67 %); margins of 40 to 120 read 92.11 to 92.18 % (before the 0 and the l came in). Own cells
- *  read as any letter mended "welcome" but made "turned" "fumed"; the d mended two words, and
- *  "between" read "betvceen" through the shapes of another. The wider margin of long words read
- *  92.29 % at 5 a letter (as at 10 and 15, where "characters" became "ammeters"). Searched inside
- *  each image's segmentation, with c and e put first as the word needed, the set read 91.92 %.
+ *  On the six light scans of the 300-dpi set words went from 91.88 to 92.41 % (characters 96.51 to
+ *  96.72 %; the marked letters 92.31 to 92.41 %); margins of 40 to 120 read 92.11 to 92.18 %
+ *  (before the 0 and the l came in). Own cells read as any letter mended "welcome" but made
+ *  "turned" "fumed"; the d mended two words, and "between" read "betvceen" through the shapes of
+ *  another. The wider margin of long words read 92.29 % at 5 a letter (as at 10 and 15, where
+ *  "characters" became "ammeters"). Searched inside each image's segmentation, with c and e put
+ *  first as the word needed, the set read 91.92 %.
  */
 #include <algorithm>
 #include <cstring>
@@ -82,6 +84,15 @@ bool all_of_set(const uint16_t *t, const char *set) {
   if (t == nullptr || *t == 0) return false;
   for (; *t != 0; ++t)
     if (*t == 0 || *t >= 128 || std::strchr(set, static_cast<char>(*t)) == nullptr) return false;
+  return true;
+}
+
+// Note 2: a reading of Latin-1 letters with marks only (0xC0 to 0xFF, not the signs of times and
+// division), what the broken arches of "in" or "io" read as ("conta\u00DCffng", "vers\u00FFm").
+bool marked_letters(const uint16_t *t) {
+  if (t == nullptr || *t == 0) return false;
+  for (; *t != 0; ++t)
+    if (*t < 0xC0 || *t > 0xFF || *t == 0xD7 || *t == 0xF7) return false;
   return true;
 }
 
@@ -189,7 +200,8 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     const CharCell *cell = cell_at(cells, path[i]);
     if (cell_is_noise(cell)) return false;
     const uint16_t *t = reading(cell, 0);
-    return all_of_set(t, kStemReadings) || (i > 0 && i + 1 < path.size() && all_of_set(t, kBowlPieces));
+    return all_of_set(t, kStemReadings) || marked_letters(t) ||
+           (i > 0 && i + 1 < path.size() && all_of_set(t, kBowlPieces));
   };
   for (size_t i = 0; i < path.size();) {
     if (!stem_cell(i)) {

@@ -795,6 +795,8 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
       {"a bar the path read 1 is an l", {{{u"d", 0}}, {{u"1", 0}, {u"l", 10}}}, {{u"u", 40}}, {u"dlum"}, 1, u"dlum"},
       {"a bowl and stem the path read a is a d", {{{u"s", 0}}, {{u"a", 0}, {u"d", 10}}}, {{u"u", 40}}, {u"sdum"}, 1,
        u"sdum"},
+      {"a marked letter among stems is a broken arch", {{{u"d", 0}}, {{u"\u00FC", 0}, {u"o", 10}}}, {{u"u", 40}},
+       {u"doum"}, 1, u"doum"},
       {"a bracket inside a word is a broken bowl", {{{u"s", 0}}, {{u"(", 0}, {u"c", 10}}}, {{u"u", 40}}, {u"scum"},
        1, u"scum"},
   };
