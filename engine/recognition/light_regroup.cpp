@@ -37,8 +37,9 @@
  *  4. Cells read otherwise than the chosen path read them were read as the word needs them, not
  *     as their images alone say: they are kept apart in the shape base (CharCell.apart).
  *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
- *     order fixed (cost, then the place reached, then the text), so that a word reads the same
- *     every time.
+ *     order fixed (cost, then the place reached, then the order the texts were made in), so that a
+ *     word reads the same every time. A text is kept as its steps and a hash of its codes (a text
+ *     reached again at the same place is passed over), and spelled only at the word's end.
  *  On the six light scans of the 300-dpi set words went from 91.88 to 92.41 % (characters 96.51 to
  *  96.72 %; the marked letters 92.31 to 92.41 %); margins of 40 to 120 read 92.11 to 92.18 %
  *  (before the 0 and the l came in). Own cells read as any letter mended "welcome" but made
@@ -50,8 +51,8 @@
 #include <algorithm>
 #include <cstring>
 #include <queue>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -135,19 +136,27 @@ struct Step {
   uint16_t twin;
 };
 
-// A searched text: its cost, the place reached, the text and its last step (an index into the
-// search's steps, each holding the one before it; -1 for none).
+// A searched text: its cost, the place reached, its length, a hash of its codes and its last step
+// (an index into the search's steps, each holding the one before it; -1 for none). The text
+// itself is spelled from its steps only where it reaches the word's end.
 struct State {
   int cost;
   int at;  // position of the cut reached, in the cuts' order
-  std::u16string text;
+  int length;
+  uint64_t hash;
   int last;
   bool operator>(const State &o) const {
     if (cost != o.cost) return cost > o.cost;
     if (at != o.at) return at < o.at;
-    return text > o.text;
+    return last > o.last;
   }
 };
+
+// FNV-1a over a text's codes, continued from `h`.
+uint64_t hash_codes(uint64_t h, const uint16_t *t) {
+  for (; *t != 0; ++t) h = (h ^ *t) * 0x100000001B3ull;
+  return h;
+}
 
 struct Taken {
   Step step;
@@ -223,9 +232,9 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
   if (letters > kRegroupPlainLetters) margin += kRegroupPerLetter * (letters - kRegroupPlainLetters);
   const int last = static_cast<int>(order.size()) - 1;
   std::priority_queue<State, std::vector<State>, std::greater<State>> open;
-  std::set<std::pair<int, std::u16string>> seen;
+  std::unordered_set<uint64_t> seen;  // the texts reached, hashed with their places
   std::vector<Taken> taken;  // every step of the search, each with the one before it
-  open.push(State{0, position(pool_first(cuts)), std::u16string(), -1});
+  open.push(State{0, position(pool_first(cuts)), 0, 0xCBF29CE484222325ull, -1});
   std::vector<int> on_path(order.size(), -1);  // the chosen path's cell leaving each cut
   for (const int c : path) on_path[position(cell_at(cells, c)->left_cut)] = c;
   int lookups = 0;
@@ -233,17 +242,23 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     const State s = open.top();
     open.pop();
     if (s.cost > chosen_cost + margin) break;
-    if (!seen.insert({s.at, s.text}).second) continue;
+    if (!seen.insert(s.hash ^ (static_cast<uint64_t>(s.at) * 0x9E3779B97F4A7C15ull)).second) continue;
     if (s.at == last) {
-      if (s.text == chosen || capital_after_small(s.text)) continue;
       std::vector<Step> steps;
       for (int t = s.last; t >= 0; t = taken[t].before) steps.push_back(taken[t].step);
+      std::u16string text;
+      for (size_t i = steps.size(); i-- > 0;) {
+        const CharCell *cell = cell_at(cells, steps[i].cell);
+        if (steps[i].twin != 0) text += static_cast<char16_t>(steps[i].twin);
+        else if (!cell_is_noise(cell)) text += text_of(reading(cell, steps[i].k));
+      }
+      if (text == chosen || capital_after_small(text)) continue;
       // Note 2: a grouping of its own, not the path's cells read otherwise.
       if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
             return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
           }))
         continue;
-      const std::u16string core = dictionary_core(s.text);
+      const std::u16string core = dictionary_core(text);
       if (static_cast<int>(core.size()) < kRegroupShortest) continue;
       ++lookups;
       const int found = lexicon_holds_text(calls, lexicon, core, 1);
@@ -271,12 +286,15 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
     const int k = order[s.at];
     auto extend = [&](int c, int r, int to, uint16_t twin) {
       const CharCell *cell = cell_at(cells, c);
-      State next{s.cost + cell->candidates.score[r], to, s.text, static_cast<int>(taken.size())};
-      if (twin != 0) next.text += static_cast<char16_t>(twin);
-      else if (!cell_is_noise(cell)) next.text += text_of(reading(cell, r));
-      if (next.cost > chosen_cost + margin || next.text.size() > WORD_CHOICE_MAX_CODES) return;
+      const uint16_t single[2] = {twin, 0};  // the twin, or no code for a noise cell
+      const uint16_t *t = twin != 0 || cell_is_noise(cell) ? single : reading(cell, r);
+      int length = s.length;
+      for (const uint16_t *x = t; *x != 0; ++x) ++length;
+      const State next{s.cost + cell->candidates.score[r], to, length, hash_codes(s.hash, t),
+                       static_cast<int>(taken.size())};
+      if (next.cost > chosen_cost + margin || next.length > WORD_CHOICE_MAX_CODES) return;
       taken.push_back(Taken{Step{c, r, twin}, s.last});
-      open.push(std::move(next));
+      open.push(next);
     };
     const int end = run_end[s.at];
     if (end < 0) {
