@@ -91,7 +91,8 @@
  *     again (path_regroup_light_stems, light_regroup.cpp) once the image it is delivered from is
  *     chosen, not inside each image's segmentation: a word regrouped from the first image would
  *     not be read from the others, and the cells it then delivers to the shape base changed the
- *     page's other words (the light scans' words 91.92 % so, 92.17 % as done here).
+ *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
+ *     search done here).
  */
 #include "engine/recognition/line_recognition.h"
 
