@@ -87,6 +87,12 @@
  *     classify_memo_end) an image asked again on the same key gets the candidates its first
  *     classification gave, and the text read is the same as without the store. The store keeps at
  *     most kMemoMost answers (about 15 MB); past that, images are classified without being kept.
+ *  9. In light print a word that neither image reads as a dictionary word has its stems grouped
+ *     again (path_regroup_light_stems, light_regroup.cpp) once the image it is delivered from is
+ *     chosen, not inside each image's segmentation: a word regrouped from the first image would
+ *     not be read from the others, and the cells it then delivers to the shape base changed the
+ *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
+ *     search done here).
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -285,6 +291,9 @@ constexpr size_t kLongestRereadCodes = 11;
 bool worth_reading_again(const std::u16string &text) {
   return text_core(text).size() <= kLongestRereadCodes;
 }
+
+// Note 9: how much more the readings of a word regrouped from light print's stems may cost.
+constexpr int kLightRegroupMargin = 60;
 
 // Note 5: the widest word, in character heights, read again from the images after the first other
 // one.
@@ -500,6 +509,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     code = read_word(words, w, pieces, bits, settings, grey, &first);
     const uint32_t *delivered = bits;
     Reading *taken = &first;
+    const ClassifierSettings *taken_settings = settings;
     if (code == 0 && others > 0) {
       // Note 5: a word the dictionary does not hold, read again from the other images in turn. A
       // word that only its look-alikes keep from the dictionary is left to the later passes.
@@ -546,6 +556,7 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
             nearest = apart;
             taken = &again;
             delivered = other_bits[k];
+            taken_settings = other_settings[k];
             clock.changed();
           }
         }
@@ -559,6 +570,10 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
         for (const int c : path) cell_at(again.cells, c)->apart = 1;
       }
     }
+    // Note 9: light print's word that no image read as a dictionary word, its stems grouped again.
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0 &&
+        path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin) < 0)
+      code = LR_ERR_SEGMENT;
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
                                   taken->cells) != 0)
       code = LR_ERR_DELIVER;

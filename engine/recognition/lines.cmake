@@ -9,6 +9,7 @@ target_sources(lyn832_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/micr_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_segmentation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/word_path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/light_regroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/narrow_pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/broad_cells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/figure_groups.cpp

@@ -80,6 +80,16 @@ int plain_reading_stands(const CandidateRecord *candidates);
  * the word has no such letter), -1 for a null pool. */
 int path_weigh_light_stems(RecordPool *cells);
 
+/* Light print (light_regroup.cpp): when the chosen path's text is no word the dictionary holds,
+ * its runs of cells read as stems, arches and bowls are grouped again over the lattice's cells
+ * between the runs' cuts, read as letters of stems and bowls (an n as a u too); the cheapest text
+ * of at least four letters whose core the dictionary holds, over at least one cell not of the
+ * chosen path and costing at most `margin` more than the chosen path's readings (more for words
+ * of more than six letters), becomes the path (cuts' path_next), its readings first in their
+ * cells and cells read otherwise than before kept apart. Answers 1 when the path changed, 0 when
+ * not, -1 for NULL arguments or a failed look-up. */
+int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a

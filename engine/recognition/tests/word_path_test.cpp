@@ -767,6 +767,72 @@ TEST_F(WordPathTest, InLightPrintStemsWithinTheSmallLettersBandGiveWayToTheLette
   EXPECT_EQ(path_weigh_light_stems(nullptr), -1);
 }
 
+TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) {
+  // A word's lead cells (one a cell), then five stems: the path read them m + n ("drmn"), the
+  // lattice also holds u + m over the same stems ("drum").
+  struct Case {
+    const char *what;
+    std::vector<std::vector<Reading>> lead;
+    std::vector<Reading> u;  // the cell over the first two stems
+    std::vector<std::u16string> words;
+    int answer;
+    std::u16string delivered;
+  };
+  const std::vector<std::vector<Reading>> dr{{{u"d", 0}}, {{u"r", 0}, {u"i", 5}}};
+  const Case cases[] = {
+      {"stems regrouped within the margin", dr, {{u"u", 40}}, {u"drum"}, 1, u"drum"},
+      {"beyond the margin nothing changes", dr, {{u"u", 65}}, {u"drum"}, 0, u"drmn"},
+      {"a long word's margin is wider", {{{u"x", 0}}, {{u"z", 0}}, {{u"x", 0}}, {{u"z", 0}}, {{u"x", 0}}, {{u"z", 0}}},
+       {{u"u", 65}}, {u"xzxzxzum"}, 1, u"xzxzxzum"},
+      {"a word the dictionary holds stays", dr, {{u"u", 40}}, {u"drmn", u"drum"}, 0, u"drmn"},
+      {"an n stands for a u as well", dr, {{u"n", 30}, {u"H", 35}}, {u"drum"}, 1, u"drum"},
+      {"the path's own cells read otherwise are no regrouping", dr, {{u"u", 40}}, {u"dimn"}, 0, u"drmn"},
+      {"a short word stays as read", {{{u"r", 0}}}, {{u"u", 40}}, {u"rum"}, 0, u"rmn"},
+      {"a c for an e is left as read", {{{u"s", 0}}, {{u"e", 0}, {u"c", 80}}}, {{u"u", 40}}, {u"scum"}, 1,
+       u"seum"},
+      {"a figure 0 among stems is an o", {{{u"d", 0}}, {{u"0", 0}, {u"o", 0}}}, {{u"u", 40}}, {u"doum"}, 1,
+       u"doum"},
+      {"a bar the path read 1 is an l", {{{u"d", 0}}, {{u"1", 0}, {u"l", 10}}}, {{u"u", 40}}, {u"dlum"}, 1, u"dlum"},
+      {"a bowl and stem the path read a is a d", {{{u"s", 0}}, {{u"a", 0}, {u"d", 10}}}, {{u"u", 40}}, {u"sdum"}, 1,
+       u"sdum"},
+      {"a marked letter among stems is a broken arch", {{{u"d", 0}}, {{u"\u00FC", 0}, {u"o", 10}}}, {{u"u", 40}},
+       {u"doum"}, 1, u"doum"},
+      {"a bracket inside a word is a broken bowl", {{{u"s", 0}}, {{u"(", 0}, {u"c", 10}}}, {{u"u", 40}}, {u"scum"},
+       1, u"scum"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    Lattice l(mem_, 30);
+    std::vector<int> columns;
+    for (size_t i = 0; i <= k.lead.size() + 5; ++i) columns.push_back(10 * static_cast<int>(i));
+    const auto c = l.add_cuts(columns);
+    const size_t s = k.lead.size();  // the first stem's cut
+    for (size_t i = 0; i < s; ++i) l.add_cell(c[i], c[i + 1], k.lead[i]);
+    for (size_t i = s; i < s + 5; ++i) l.add_cell(c[i], c[i + 1], {{u"l", 0}, {u"i", 45}});
+    l.add_cell(c[s], c[s + 2], k.u);
+    l.add_cell(c[s + 2], c[s + 5], {{u"m", 20}});
+    l.add_cell(c[s], c[s + 3], {{u"m", 10}});
+    l.add_cell(c[s + 3], c[s + 5], {{u"n", 10}});
+    for (size_t i = 0; i < s; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    l.cut(c[s])->path_next = static_cast<int16_t>(c[s + 3]);
+    l.cut(c[s + 3])->path_next = static_cast<int16_t>(c[s + 5]);
+    EXPECT_EQ(path_regroup_light_stems(lexicon(), l.cuts, l.cells, 60), k.answer);
+    std::vector<int> path;
+    ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
+    std::u16string text;
+    for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
+    EXPECT_EQ(text, k.delivered);
+    // A regrouped word's new cells are kept apart from the page's shapes.
+    if (k.answer == 1) {
+      EXPECT_EQ(l.cell(path.back())->apart, 1);
+    }
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_regroup_light_stems(nullptr, l.cuts, l.cells, 60), -1);
+}
+
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   struct Case {
     const char *what;

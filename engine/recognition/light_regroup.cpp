@@ -1,0 +1,327 @@
+/*
+ * light_regroup.cpp: the stems of light print grouped again into the letters of a word.
+ *
+ *   path_regroup_light_stems
+ *
+ * Notes
+ *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
+ *     u, n, m and h and close the bowls of a, o, c and e, so that a word falls into a row of
+ *     uprights and arcs. The lattice holds cells over every few of them, and the path search
+ *     often groups them wrongly while it keeps their number: "um" read "mn" ("documents" read
+ *     "docmnents"), "om" read "mn", "ion" read "hm", "con" read "mm". The readings of the right
+ *     grouping are in the lattice, a few points behind, but the beam dropped them or the
+ *     dictionary's weight could not reach them (word_path.cpp note 10).
+ *  2. A word whose chosen reading the dictionary does not hold (or that holds marks or figures
+ *     among its letters, "e(meeming", "we1cmne") is therefore searched once more, over its runs of
+ *     stems only: the stretches of the chosen path whose cells read as stems, arches and bowls
+ *     (kStemReadings, a 0 among them) or as letters with marks (marked_letters), or, between two
+ *     other cells, as the brackets, slashes and quotes a broken bowl reads as (kBowlPieces).
+ *     Outside the runs the path's own cells keep their best readings; inside a run any cell of the
+ *     lattice between the run's cuts may come in, read as letters made of stems and bowls
+ *     (kStemLetters) within kRegroupReach of its best, or the chosen path's own cell as read or as
+ *     such a letter, an l or a d (kOwnLetters: "we1cmne"). The texts are tried cheapest first (the
+ *     sum of the readings' scores), and the first that groups the stems otherwise (at least one
+ *     cell not of the chosen path), spells no capital after a small letter and whose core of
+ *     kRegroupShortest letters or more the dictionary holds, within `margin` of the chosen path's
+ *     own sum (kRegroupPerLetter more for each letter of the chosen text beyond
+ *     kRegroupPlainLetters: a long word pays for more broken letters), becomes the word's path, its
+ *     readings first in their cells. Short words are left as read: "mm", "mid", "one" and "Mom" are
+ *     held and were made of "can", "and" and "our".
+ *  3. Broken to its stems an n and a u are the same two uprights, and the classifier reads the
+ *     cell of a u whose cup is lost as n only ("argument" read "argmnent", no u among the cell's
+ *     readings); likewise a c and an e whose bar is lost. A one-letter reading of n, u, c or e
+ *     therefore stands for its twin as well, at its own score (stem_twin). A u taken for an n
+ *     is written into the cell's first reading; a c for an e (or an e for a c) is left as read,
+ *     to the passes that tell them apart by their ink (look_alikes.h): put first, the twin
+ *     turned c's into e's over the rest of a page through the shapes it taught.
+ *  4. Cells read otherwise than the chosen path read them were read as the word needs them, not
+ *     as their images alone say: they are kept apart in the shape base (CharCell.apart).
+ *  5. The search is bounded (kRegroupStates texts expanded, kRegroupLookups look-ups) and its
+ *     order fixed (cost, then the place reached, then the order the texts were made in), so that a
+ *     word reads the same every time. A text is kept as its steps and a hash of its codes (a text
+ *     reached again at the same place is passed over), and spelled only at the word's end.
+ *  On the six light scans of the 300-dpi set words went from 91.88 to 92.41 % (characters 96.51 to
+ *  96.72 %; the marked letters 92.31 to 92.41 %); margins of 40 to 120 read 92.11 to 92.18 %
+ *  (before the 0 and the l came in). Own cells read as any letter mended "welcome" but made
+ *  "turned" "fumed"; the d mended two words, and "between" read "betvceen" through the shapes of
+ *  another. The wider margin of long words read 92.29 % at 5 a letter (as at 10 and 15, where
+ *  "characters" became "ammeters"). Searched inside each image's segmentation, with c and e put
+ *  first as the word needed, the set read 91.92 %.
+ */
+#include <algorithm>
+#include <cstring>
+#include <queue>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/recognition/candidate_record.h"
+#include "engine/recognition/segmentation_records.h"
+#include "engine/recognition/word_path.h"
+#include "engine/recognition/word_segmentation.h"
+
+namespace {
+
+constexpr int kRegroupReach = 100;    // note 2: a cell's reading at most this far behind its best
+constexpr int kRegroupStates = 4000;  // note 5: texts expanded at most
+constexpr int kRegroupLookups = 256;  // note 5: and look-ups
+constexpr int kRegroupShortest = 4;   // note 2: shorter words are left as read
+constexpr int kRegroupPlainLetters = 6;  // note 2: a word of more letters than this...
+constexpr int kRegroupPerLetter = 5;     // ...has a margin this much wider for each letter more
+
+// Note 2: what the chosen path's cells of a run read as: uprights, arches and bowls (an o read as
+// the figure 0 among them).
+constexpr const char *kStemReadings = "acdefhijlmnortuvwyI01|!";
+// Note 2: what broken bowls and stems read as inside a word.
+constexpr const char *kBowlPieces = "()[]{}/\\'\"`";
+// Note 2: the letters the chosen path's own cells of a run may read as: the stems and bowls, an l
+// (a bar the path read "1" or "I") and a d (a bowl and a stem the path read "a").
+constexpr const char *kOwnLetters = "acdehilmnoru";
+// Note 2: the letters a run's readings may spell.
+constexpr const char *kStemLetters = "acehimnoru";
+
+bool all_of_set(const uint16_t *t, const char *set) {
+  if (t == nullptr || *t == 0) return false;
+  for (; *t != 0; ++t)
+    if (*t == 0 || *t >= 128 || std::strchr(set, static_cast<char>(*t)) == nullptr) return false;
+  return true;
+}
+
+// Note 2: a reading of Latin-1 letters with marks only (0xC0 to 0xFF, not the signs of times and
+// division), what the broken arches of "in" or "io" read as ("conta\u00DCffng", "vers\u00FFm").
+bool marked_letters(const uint16_t *t) {
+  if (t == nullptr || *t == 0) return false;
+  for (; *t != 0; ++t)
+    if (*t < 0xC0 || *t > 0xFF || *t == 0xD7 || *t == 0xF7) return false;
+  return true;
+}
+
+const uint16_t *reading(const CharCell *cell, int k) {
+  static const uint16_t kEmpty[1] = {0};
+  const uint16_t *s = candidates_string(&cell->candidates, k);
+  return s != nullptr ? s : kEmpty;
+}
+
+std::u16string text_of(const uint16_t *t) {
+  std::u16string s;
+  for (; *t != 0; ++t) s += static_cast<char16_t>(*t);
+  return s;
+}
+
+bool capital_after_small(const std::u16string &t) {
+  for (size_t i = 1; i < t.size(); ++i)
+    if (t[i] >= 'A' && t[i] <= 'Z' && t[i - 1] >= 'a' && t[i - 1] <= 'z') return true;
+  return false;
+}
+
+// Note 3: the letter a one-letter reading stands for as well in light print: an n and a u are two
+// stems whose arch or cup is lost, a c and an e a bowl whose bar is lost. 0 for another reading.
+uint16_t stem_twin(const uint16_t *t) {
+  if (t == nullptr || t[0] == 0 || t[1] != 0) return 0;
+  switch (t[0]) {
+    case 'n': return 'u';
+    case 'u': return 'n';
+    case 'c': return 'e';
+    case 'e': return 'c';
+    default: return 0;
+  }
+}
+
+// A step of a searched text: the cell taken, its reading and, when the text takes that reading's
+// twin (stem_twin), the twin's code.
+struct Step {
+  int cell;
+  int k;
+  uint16_t twin;
+};
+
+// A searched text: its cost, the place reached, its length, a hash of its codes and its last step
+// (an index into the search's steps, each holding the one before it; -1 for none). The text
+// itself is spelled from its steps only where it reaches the word's end.
+struct State {
+  int cost;
+  int at;  // position of the cut reached, in the cuts' order
+  int length;
+  uint64_t hash;
+  int last;
+  bool operator>(const State &o) const {
+    if (cost != o.cost) return cost > o.cost;
+    if (at != o.at) return at < o.at;
+    return last > o.last;
+  }
+};
+
+// FNV-1a over a text's codes, continued from `h`.
+uint64_t hash_codes(uint64_t h, const uint16_t *t) {
+  for (; *t != 0; ++t) h = (h ^ *t) * 0x100000001B3ull;
+  return h;
+}
+
+struct Taken {
+  Step step;
+  int before;
+};
+
+}  // namespace
+
+extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+  if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
+  const LexiconCalls *calls = word_path_lexicon();
+  if (calls->ready(lexicon) != 1) return 0;
+  std::vector<int> path;
+  if (!chosen_path_cells(cuts, cells, &path) || path.empty()) return 0;
+  // The cuts in their order, and the position of each.
+  std::vector<int> order;
+  for (int k = pool_first(cuts); k != -1; k = pool_next(cuts, k)) order.push_back(k);
+  std::vector<int> positions;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (static_cast<size_t>(order[i]) >= positions.size()) positions.resize(order[i] + 1, -1);
+    positions[order[i]] = static_cast<int>(i);
+  }
+  auto position = [&](int cut) {
+    return cut >= 0 && static_cast<size_t>(cut) < positions.size() ? positions[cut] : -1;
+  };
+  // The chosen text and its cost.
+  std::u16string chosen;
+  int chosen_cost = 0;
+  for (const int c : path) {
+    const CharCell *cell = cell_at(cells, c);
+    if (cell->candidates.count <= 0) return 0;
+    chosen_cost += cell->candidates.score[0];
+    if (!cell_is_noise(cell)) chosen += text_of(reading(cell, 0));
+  }
+  // A text of letters the dictionary holds stands; so does one without a letter. Marks and figures
+  // inside a word are often the pieces of a broken letter ("e(meeming", "we1cmne").
+  const auto letter = [](char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); };
+  if (std::none_of(chosen.begin(), chosen.end(), letter)) return 0;
+  if (const std::u16string core = dictionary_core(chosen); !core.empty()) {
+    const int held = lexicon_holds_text(calls, lexicon, core, 0);
+    if (held != 0) return held < 0 ? -1 : 0;
+  }
+  // Note 2: the runs of stems (from and to positions of their cuts); run_end[p] is the end of the
+  // run that the cut at p lies in (before its end), -1 outside one.
+  std::vector<int> run_end(order.size(), -1);
+  bool any = false;
+  // Note 2: a cell of the path that reads as stems, arches and bowls: a bracket, slash or quote
+  // only between two other cells (at an end it is the word's own mark).
+  auto stem_cell = [&](size_t i) {
+    const CharCell *cell = cell_at(cells, path[i]);
+    if (cell_is_noise(cell)) return false;
+    const uint16_t *t = reading(cell, 0);
+    return all_of_set(t, kStemReadings) || marked_letters(t) ||
+           (i > 0 && i + 1 < path.size() && all_of_set(t, kBowlPieces));
+  };
+  for (size_t i = 0; i < path.size();) {
+    if (!stem_cell(i)) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < path.size() && stem_cell(j)) ++j;
+    const int from = position(cell_at(cells, path[i])->left_cut);
+    const int to = position(cell_at(cells, path[j - 1])->right_cut);
+    if (from < 0 || to <= from) return 0;
+    for (int p = from; p < to; ++p) run_end[p] = to;
+    any = true;
+    i = j;
+  }
+  if (!any) return 0;
+  // Note 2: a long word's margin grows with its letters.
+  const int letters = static_cast<int>(std::count_if(chosen.begin(), chosen.end(), letter));
+  if (letters > kRegroupPlainLetters) margin += kRegroupPerLetter * (letters - kRegroupPlainLetters);
+  const int last = static_cast<int>(order.size()) - 1;
+  std::priority_queue<State, std::vector<State>, std::greater<State>> open;
+  std::unordered_set<uint64_t> seen;  // the texts reached, hashed with their places
+  std::vector<Taken> taken;  // every step of the search, each with the one before it
+  open.push(State{0, position(pool_first(cuts)), 0, 0xCBF29CE484222325ull, -1});
+  std::vector<int> on_path(order.size(), -1);  // the chosen path's cell leaving each cut
+  for (const int c : path) on_path[position(cell_at(cells, c)->left_cut)] = c;
+  int lookups = 0;
+  for (int expanded = 0; !open.empty() && expanded < kRegroupStates && lookups < kRegroupLookups; ++expanded) {
+    const State s = open.top();
+    open.pop();
+    if (s.cost > chosen_cost + margin) break;
+    if (!seen.insert(s.hash ^ (static_cast<uint64_t>(s.at) * 0x9E3779B97F4A7C15ull)).second) continue;
+    if (s.at == last) {
+      std::vector<Step> steps;
+      for (int t = s.last; t >= 0; t = taken[t].before) steps.push_back(taken[t].step);
+      std::u16string text;
+      for (size_t i = steps.size(); i-- > 0;) {
+        const CharCell *cell = cell_at(cells, steps[i].cell);
+        if (steps[i].twin != 0) text += static_cast<char16_t>(steps[i].twin);
+        else if (!cell_is_noise(cell)) text += text_of(reading(cell, steps[i].k));
+      }
+      if (text == chosen || capital_after_small(text)) continue;
+      // Note 2: a grouping of its own, not the path's cells read otherwise.
+      if (std::all_of(steps.begin(), steps.end(), [&](const Step &st) {
+            return on_path[position(cell_at(cells, st.cell)->left_cut)] == st.cell;
+          }))
+        continue;
+      const std::u16string core = dictionary_core(text);
+      if (static_cast<int>(core.size()) < kRegroupShortest) continue;
+      ++lookups;
+      const int found = lexicon_holds_text(calls, lexicon, core, 1);
+      if (found < 0) return -1;
+      if (found == 0) continue;
+      // The new path, its readings first in their cells.
+      for (const int k : order) cut_at(cuts, k)->path_next = -1;
+      for (const Step &st : steps) {
+        CharCell *cell = cell_at(cells, st.cell);
+        cut_at(cuts, cell->left_cut)->path_next = cell->right_cut;
+        const bool own = on_path[position(cell->left_cut)] == st.cell && st.k == 0 && st.twin == 0;
+        CandidateRecord &r = cell->candidates;
+        // A c for an e (or an e for a c) is left to the passes that tell them apart by their ink.
+        if (st.twin == 'c' || st.twin == 'e') continue;
+        if (st.k != 0) candidates_put_first(&r, st.k);
+        if (st.twin != 0) {
+          // A u for an n (or an n for a u): the first reading's one letter written as its twin.
+          uint16_t *first = const_cast<uint16_t *>(candidates_string(&r, 0));
+          if (first != nullptr) first[0] = st.twin;
+        }
+        if (!own) cell->apart = 1;
+      }
+      return 1;
+    }
+    const int k = order[s.at];
+    auto extend = [&](int c, int r, int to, uint16_t twin) {
+      const CharCell *cell = cell_at(cells, c);
+      const uint16_t single[2] = {twin, 0};  // the twin, or no code for a noise cell
+      const uint16_t *t = twin != 0 || cell_is_noise(cell) ? single : reading(cell, r);
+      int length = s.length;
+      for (const uint16_t *x = t; *x != 0; ++x) ++length;
+      const State next{s.cost + cell->candidates.score[r], to, length, hash_codes(s.hash, t),
+                       static_cast<int>(taken.size())};
+      if (next.cost > chosen_cost + margin || next.length > WORD_CHOICE_MAX_CODES) return;
+      taken.push_back(Taken{Step{c, r, twin}, s.last});
+      open.push(next);
+    };
+    const int end = run_end[s.at];
+    if (end < 0) {
+      // Outside a run the path's own cell, as read.
+      const int c = on_path[s.at];
+      if (c < 0) continue;
+      extend(c, 0, position(cell_at(cells, c)->right_cut), 0);
+      continue;
+    }
+    for (int c = cut_at(cuts, k)->first_cell; c != -1; c = cell_at(cells, c)->next_at_cut) {
+      const CharCell *cell = cell_at(cells, c);
+      if (cell_to(cuts, cells, k, cell->right_cut) != c) continue;  // an older cell of the same stretch
+      const int to = position(cell->right_cut);
+      if (to <= s.at || to > end) continue;
+      const bool own = c == on_path[s.at];
+      if (cell_is_noise(cell)) {
+        extend(c, 0, to, 0);
+        continue;
+      }
+      const CandidateRecord &r = cell->candidates;
+      for (int j = 0; j < r.count; ++j) {
+        if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
+        const uint16_t *t = reading(cell, j);
+        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, kStemLetters)) extend(c, j, to, 0);
+        if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
+      }
+    }
+  }
+  return 0;
+}
