@@ -28,7 +28,9 @@
  *     "?") a small twin starting a word becomes a capital when it stands above it ("3. check" for
  *     "3. Check"). A p descends below the baseline: a word's first letter read p that stands on
  *     it (within a tenth of the x-height, a pixel at least, of the baseline of note 10) and reaches
- *     above the middle of the two heights is P ("please" for "Please").
+ *     above the middle of the two heights is P ("please" for "Please"). The other way, a Y after
+ *     a word's first letter, in a word holding a small letter, that reaches a quarter of the
+ *     x-height (2 pixels at least) below the baseline is y ("asYżanach").
  *     A character that holds a touching pair ("ti") counts with all its letters.
  *     Words of one letter are left as they are. A word starts at its first letter: an opening quote or bracket before
  *     it ("'we" for '"We') is left out of the word.
@@ -43,7 +45,8 @@
  *     letter of the word a capital or a twin, two capitals without a twin among them at least.
  *     The word measures itself, so that a line of capitals, which has no x-height, is decided too.
  *     A figure 0 stands as tall as a capital: zeros between two small letters of a word (one
- *     character or several), no taller than the 3/10 above, are o ("sm00th"). A 0 in a word of
+ *     character or several), no taller than the 3/10 above, are o ("sm00th"); between small
+     Greek or Cyrillic letters they are that script's o ("μ0ύσμ0υλο", "ск0пец"). A 0 in a word of
  *     capitals (two at least, no other figure, marks only after them) is O ("WIP0").
  *     "Th" set tight touches and reads as m; but an m reaches no higher than the x-height and
  *     an M is about as wide as it is tall. A word's first character read as m, as tall as a
@@ -81,7 +84,9 @@
  *     that, and a word of capitals holds no small letter.
  * 21. A θ whose shape the recogniser does not know reads as ΰ, the υ with dialytika and tonos,
  *     a letter few words hold. ΰ's marks stand apart from its body; a character read ΰ whose ink
- *     holds no row without a stroke between its foot and its top is a θ.
+ *     holds no row without a stroke between its foot and its top is a θ. A word carries one
+ *     tonos: a ΰ in a word that holds another letter with a tonos ("Παρΰούνε") is a θ too,
+ *     whatever its ink (noise or a thin waist may part θ's top from its body).
  */
 #include "engine/interface/line_case.h"
 
@@ -108,6 +113,37 @@ namespace {
 // A plain letter that reaches no higher than the x-height and no lower than the baseline when
 // small: the letters of note 1's x-height and the twins.
 bool x_height_shape(uint16_t c) { return x_height_letter(c) || is_small_twin(c) || is_capital_twin(c); }
+
+// The small o of the script of two small letters (Latin, Greek or Cyrillic) that stand either
+// side of a zero, 0 when they are not small letters of one script: a figure between the letters
+// of a word of one script is that script's o ("μ0ύσμ0υλο", "ск0пец").
+uint16_t small_o_between(uint16_t before, uint16_t after) {
+  const auto greek = [](uint16_t c) { return c >= 0x3AC && c <= 0x3CE; };
+  const auto cyrillic = [](uint16_t c) { return c >= 0x430 && c <= 0x45F; };
+  if (is_small_letter(before) && is_small_letter(after)) return 'o';
+  if (greek(before) && greek(after)) return 0x3BF;
+  if (cyrillic(before) && cyrillic(after)) return 0x43E;
+  return 0;
+}
+
+// Note 2: a figure 0 stands as tall as a capital: a run of zeros between small letters of one
+// script, no taller than `low`, is that script's o ("sm00th"). Looks from word[from] on; with
+// `latin` false, Latin letters are left to the pass of their case.
+int small_zeros(const std::vector<CharResult *> &word, size_t from, int low, bool latin) {
+  auto low_zeros = [&](const CharResult *z) {
+    return z->bottom - z->top <= low && codes_all(z, [](uint16_t k) { return k == '0'; });
+  };
+  int changed = 0;
+  for (size_t i = std::max<size_t>(from, 1); i < word.size(); ++i) {
+    size_t run = i;
+    while (run < word.size() && low_zeros(word[run])) ++run;
+    const uint16_t o = run == i || run == word.size() ? 0 : small_o_between(last_code(word[i - 1]), word[run]->text[0]);
+    if (o == 0 || (o == 'o' && !latin)) continue;
+    for (; i < run; ++i)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && word[i]->text[k] != 0; ++k) word[i]->text[k] = o, ++changed;
+  }
+  return changed;
+}
 
 // Note 2 over one line's items (character numbers, kSpace between words).
 // *before is the last code of the word before the line (0 for none); it receives that of the
@@ -140,20 +176,7 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
     size_t lead = 0;
     while (lead < word.size() && !is_small_letter(word[lead]->text[0]) && !is_capital_letter(word[lead]->text[0]))
       ++lead;
-    // A figure 0 stands as tall as a capital: a run of zeros between small letters, no taller
-    // than they are, is o ("sm00th").
-    auto low_zeros = [&](const CharResult *z) {
-      return z->bottom - z->top <= low && codes_all(z, [](uint16_t k) { return k == '0'; });
-    };
-    for (size_t i = lead + 1; i < word.size(); ++i) {
-      size_t run = i;
-      while (run < word.size() && low_zeros(word[run])) ++run;
-      if (run == i || run == word.size() || !is_small_letter(last_code(word[i - 1])) ||
-          !is_small_letter(word[run]->text[0]))
-        continue;
-      for (; i < run; ++i)
-        for (int k = 0; k < CHAR_TEXT_SLOTS && word[i]->text[k] != 0; ++k) word[i]->text[k] = 'o', ++changed;
-    }
+    changed += small_zeros(word, lead + 1, low, true);
     auto small_letters = [](const CharResult *c) {
       int n = 0;
       for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) n += is_small_letter(c->text[k]);
@@ -210,6 +233,12 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
                  c->bottom - base <= std::max(1, xh / 10)) {
         // A p descends below the baseline; one as tall as a capital that stands on it is P.
         c->text[0] = 'P';
+        ++changed;
+      } else if (code == 'Y' && i > lead && other_small && band_near(chars, items, numbers[i], &top, &base) &&
+                 c->bottom - base >= std::max(2, xh / 4)) {
+        // A Y stands on the baseline; one inside a word of small letters that reaches a quarter of
+        // the x-height below it is y ("asYżanach").
+        c->text[0] = 'y';
         ++changed;
       } else if (is_small_twin(code) &&
                  ((h >= high && (i == lead || others_capital)) || (i == lead && sentence_start && h >= middle))) {
@@ -548,6 +577,18 @@ extern "C" int line_case_by_height(RecordPool *chars, const uint16_t *stream, si
   return changed;
 }
 
+extern "C" int line_script_zeros(RecordPool *chars, const uint16_t *stream, size_t count) {
+  if (chars == nullptr || stream == nullptr) return -1;
+  int changed = 0;
+  for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
+    int xh = 0, cap = 0;
+    if (!line_heights(chars, items, &xh, &cap)) return;
+    for (const std::vector<CharResult *> &word : words_of(chars, items))
+      changed += small_zeros(word, 1, low_height(xh, cap), false);
+  });
+  return changed;
+}
+
 extern "C" int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
                                        const uint8_t *allowed, int plain_words_kept) {
   if (chars == nullptr || stream == nullptr || page == nullptr || page->bits == nullptr) return -1;
@@ -594,18 +635,35 @@ extern "C" int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream
       }
     }
     // A capital with a tail or a descender (Д Ц Щ У) after a small Cyrillic letter of its word,
-    // alone or read with other such capitals and small letters in one character ("ЦУ"), whose
-    // ink's top stands with the small letters' tops near it, is small: its small letter reaches
-    // as far below the baseline, so only its top tells the case ("чернильниЦУ").
+    // or starting a word whose next letter is a small Cyrillic one, alone or read with other such
+    // capitals and small letters in one character ("ЦУ"), whose ink's top stands with the small
+    // letters' tops near it, is small: its small letter reaches as far below the baseline, so
+    // only its top tells the case ("чернильниЦУ", "Дохлый"). The other way, such a small letter
+    // starting a word whose ink's top stands 7/10 of the way up to the capitals' height is a
+    // capital ("ублаженною" at a sentence's start).
     const auto tailed = [](uint16_t k) { return k == 0x414 || k == 0x426 || k == 0x429 || k == 0x423; };
-    for (size_t i = 1; i < items.size(); ++i) {
+    const auto small_tailed = [&](uint16_t k) { return k >= 0x20 && tailed(static_cast<uint16_t>(k - 0x20)); };
+    const int high = high_height(xh, cap);
+    for (size_t i = 0; i < items.size(); ++i) {
       CharResult *c = items[i] == kSpace ? nullptr : char_at(chars, items[i]);
-      const CharResult *before = items[i - 1] == kSpace ? nullptr : char_at(chars, items[i - 1]);
+      const CharResult *before = i == 0 || items[i - 1] == kSpace ? nullptr : char_at(chars, items[i - 1]);
+      const CharResult *after =
+          i + 1 == items.size() || items[i + 1] == kSpace ? nullptr : char_at(chars, items[i + 1]);
+      // Starting a word: the letter after it a small Cyrillic one.
+      const bool first = (i == 0 || items[i - 1] == kSpace) && after != nullptr && cyrillic_small(after->text[0]);
       int top = 0, base = 0;
-      if (c == nullptr || before == nullptr || !cyrillic_small(last_code(before)) ||
-          !std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, tailed) ||
-          !codes_all(c, [&](uint16_t k) { return tailed(k) || cyrillic_small(k); }) ||
-          !band_near(chars, items, items[i], &top, &base) || ink_top(page, c) < top - (low - xh))
+      if (c == nullptr || (!first && (before == nullptr || !cyrillic_small(last_code(before)))) ||
+          !band_near(chars, items, items[i], &top, &base))
+        continue;
+      const int ink = ink_top(page, c);
+      if (first && small_tailed(single_code(c)) && ink <= top - (high - xh)) {
+        // A small letter with a tail whose top stands with the capitals starts its word as a capital.
+        c->text[0] = static_cast<uint16_t>(c->text[0] - 0x20);
+        ++changed;
+        continue;
+      }
+      if (!std::any_of(c->text, c->text + CHAR_TEXT_SLOTS, tailed) ||
+          !codes_all(c, [&](uint16_t k) { return tailed(k) || cyrillic_small(k); }) || ink < top - (low - xh))
         continue;
       for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
         if (tailed(c->text[k])) c->text[k] = static_cast<uint16_t>(c->text[k] + 0x20), ++changed;
@@ -620,16 +678,30 @@ extern "C" int line_greek_theta(RecordPool *chars, const uint16_t *stream, size_
   constexpr uint16_t kUpsilonMarked = 0x3B0, kTheta = 0x3B8;  // ΰ, θ
   if (allowed != nullptr && (kTheta >= ALLOWED_TABLE_SIZE || allowed[kTheta] == 0)) return 0;
   int changed = 0;
+  // Greek letters with a tonos, small and capital, ΰ and ΐ aside.
+  const auto tonos = [](uint16_t k) {
+    return (k >= 0x3AC && k <= 0x3AF) || k == 0x3CC || k == 0x3CD || k == 0x3CE || k == 0x386 ||
+           (k >= 0x388 && k <= 0x38A) || k == 0x38C || k == 0x38E || k == 0x38F;
+  };
   for_each_line(stream, count, [&](const std::vector<int> &items, const std::vector<size_t> &) {
-    for (int n : items) {
-      CharResult *c = n == kSpace ? nullptr : char_at(chars, n);
-      if (c == nullptr || single_code(c) != kUpsilonMarked) continue;
-      // Note 21: ink from the foot to the top without a row that parts a mark from the body.
-      if (c->left < 0 || c->top < 0 || c->right > page->width || c->bottom > page->height ||
-          body_height(*page, c) >= 0 || ink_height(page, c) < 4)
-        continue;
-      c->text[0] = kTheta;
-      ++changed;
+    for (const std::vector<CharResult *> &word : words_of(chars, items)) {
+      // Note 21: a word with another stressed letter.
+      const bool stressed = std::any_of(word.begin(), word.end(), [&](const CharResult *o) {
+        return std::any_of(o->text, o->text + CHAR_TEXT_SLOTS, tonos);
+      });
+      for (CharResult *c : word) {
+        if (stressed) {  // alone or read with the letters beside it ("σΰ")
+          for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k)
+            if (c->text[k] == kUpsilonMarked) c->text[k] = kTheta, ++changed;
+          continue;
+        }
+        // Note 21: ink from the foot to the top without a row that parts a mark from the body.
+        if (single_code(c) != kUpsilonMarked || c->left < 0 || c->top < 0 || c->right > page->width ||
+            c->bottom > page->height || body_height(*page, c) >= 0 || ink_height(page, c) < 4)
+          continue;
+        c->text[0] = kTheta;
+        ++changed;
+      }
     }
   });
   return changed;

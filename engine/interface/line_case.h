@@ -5,7 +5,9 @@
  *   line_cyrillic_twin_case a Cyrillic capital shaped like its small letter, standing at the
  *                         x-height in a word holding a small letter, is small; so is one with a
  *                         tail or descender whose top stands there after a small letter
- *   line_greek_theta      a ΰ whose marks are not parted from its body is θ
+ *   line_greek_theta      a ΰ whose marks are not parted from its body, or in a word with
+ *                         another stressed letter, is θ
+ *   line_script_zeros     zeros between small Greek or Cyrillic letters of a word are ο or о
  *   line_case_by_height   rewrites c o s u v w x z and their capitals in a final code stream, alone
  *                         or read with other letters, zeros among small letters and a first p that
  *                         stands on the baseline, by their height (and a first C or O inside a
@@ -29,7 +31,7 @@
  *                         on the line's baseline
  *
  * Where they live: line_case.cpp (line_case_by_height, line_plain_letters,
- * line_marked_letter_case, line_cyrillic_twin_case, line_greek_theta), line_dictionary_words.cpp,
+ * line_marked_letter_case, line_cyrillic_twin_case, line_greek_theta, line_script_zeros), line_dictionary_words.cpp,
  * line_low_quotes.cpp, line_word_readings.cpp
  * (line_letter_readings, line_alternative_words), line_small_initials.cpp, line_page_words.cpp,
  * line_mark_places.cpp (line_end_hyphens, line_marks_by_position).
@@ -51,6 +53,10 @@ extern "C" {
 #endif
 
 int line_case_by_height(RecordPool *chars, const uint16_t *stream, size_t count);
+/* Rewrites a run of figures 0 between two small letters of one word, both Greek or both Cyrillic,
+ * no taller than line_case_by_height lets a small twin stand, as that script's small o (ο, о);
+ * Latin letters are left to line_case_by_height. */
+int line_script_zeros(RecordPool *chars, const uint16_t *stream, size_t count);
 
 /* Rewrites a capital with a mark above (diaeresis, acute, grave, circumflex, caron, breve, ring,
  * dot; Cyrillic Й Ё Ї Ў Ѓ Ќ; Greek capitals with tonos or dialytika) as its small letter when the
@@ -69,12 +75,15 @@ int line_marked_letter_case(RecordPool *chars, const uint16_t *stream, size_t co
  * than the line's small letters would (heights as line_marked_letter_case measures them) in a
  * word holding a small Cyrillic letter; and a capital with a tail or descender (Д Ц Щ У), alone or
  * read with such capitals and small Cyrillic letters in one character, after a small Cyrillic letter
- * of its word, as small when the top of its ink stands no higher than the small letters' tops near
- * it would (line_case_tools' band). */
+ * of its word or starting a word whose next letter is small Cyrillic, as small when the top of its
+ * ink stands no higher than the small letters' tops near it would (line_case_tools' band); and
+ * such a small letter (д ц щ у) starting a word whose next letter is small Cyrillic, as its capital
+ * when the top of its ink stands 7/10 of the way from those tops to the capitals' height. */
 int line_cyrillic_twin_case(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page);
 /* Rewrites a character read as ΰ (upsilon with dialytika and tonos) whose ink in the page's bits
  * holds no row without a stroke between its foot and its top, marks joined to the body, as θ
- * (when allowed, which may be NULL, allows it). */
+ * (when allowed, which may be NULL, allows it); and every ΰ of a word that holds another letter
+ * with a tonos, alone or read with other letters in one character, whatever its ink. */
 int line_greek_theta(RecordPool *chars, const uint16_t *stream, size_t count, const struct PageInk *page,
                      const uint8_t *allowed);
 

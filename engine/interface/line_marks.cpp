@@ -46,7 +46,9 @@
  *     scoring within kNearScore of its first reading; "œ" or "Œ" without one becomes "00", or "0,"
  *     when it is a figure and the comma of a thousands group touching: figures before it, exactly
  *     three one-figure characters after it ending the word, and narrower than 3/2 of their median
- *     width ("20,000" read "2œ000").
+ *     width ("20,000" read "2œ000"). A word whose characters holding Greek or Cyrillic letters
+ *     outnumber those holding digits is a word of letters with a misread figure ("μούσμουλ9"),
+ *     not a number: its letters stay.
  *  4. Item codes of a price list ("A-1042", "B-2210", "D-0015") and exhibit marks of a filing
  *     ("JEM-1"): one to three capitals, a hyphen and one digit or more. The post-processor reads
  *     such a word as one class, letters or digits, and turns the "B" into "8" or the "1" into
@@ -448,11 +450,17 @@ extern "C" int word_plain_figures(RecordPool *words, RecordPool *chars, CharAlte
     if (!word_live(words, w)) continue;
     word_members(words, chars, w, members);
     bool rare = false, digit = false, other = false;
+    size_t script = 0, digits = 0;  // characters holding Greek or Cyrillic letters, and digits
     for (int m : members) {
-      const TextKinds k = kinds_of(static_cast<const CharResult *>(pool_record(chars, m))->text);
+      const uint16_t *t = static_cast<const CharResult *>(pool_record(chars, m))->text;
+      const TextKinds k = kinds_of(t);
       rare = rare || k.rare, digit = digit || k.digit, other = other || k.other;
+      digits += k.digit;
+      bool letters = false;
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t[i] != 0; ++i) letters = letters || (t[i] >= 0x370 && t[i] <= 0x4FF);
+      script += letters;
     }
-    if (!rare || !digit || other) continue;
+    if (!rare || !digit || other || script > digits) continue;
     for (size_t i = 0; i < members.size(); ++i) {
       CharResult *c = static_cast<CharResult *>(pool_record(chars, members[i]));
       if (!kinds_of(c->text).rare) continue;

@@ -132,6 +132,8 @@ const PassRow kPasses[] = {
     {{"line_case_by_height", "c o s u v w x z and their capitals, zeros and a first p by the line's heights",
       LINE_PASS_LATIN},
      false, false, [](const PassRun &r) { line_case_by_height(r.chars, r.stream, *r.count); }},
+    {{"line_script_zeros", "zeros between small Greek or Cyrillic letters (\"\u03BC0\u03C5\")", LINE_PASS_ANY}, false,
+     false, [](const PassRun &r) { line_script_zeros(r.chars, r.stream, *r.count); }},
     {{"line_end_hyphens", "a line's last mark standing where a hyphen stands", LINE_PASS_ANY}, false, false,
      [](const PassRun &r) { line_end_hyphens(r.chars, r.stream, *r.count); }},
     {{"line_joined_marks", "a full stop or comma read together with the letter before it", LINE_PASS_ANY}, false,

@@ -204,21 +204,31 @@ TEST(LineCaseTest, TouchingPairsCountAsSmallLetters) {
 }
 
 // A p descends below the baseline: one standing on it and reaching above the middle of the
-// x-height and the capital height starts its word as P.
-TEST(LineCaseTest, PStandingOnTheBaselineIsCapital) {
+// x-height and the capital height starts its word as P. A Y stands on it: one after a word's first
+// letter, in a word with a small letter, that reaches a quarter of the x-height below it is y.
+TEST(LineCaseTest, LettersThatDescendTakeTheirCaseFromTheBaseline) {
   struct Case {
-    int top, bottom;  // the p's box; baseline 100, x-height 20, capital height 30
+    const char *word;
+    size_t at;        // the letter whose box is given
+    int top, bottom;  // its box; baseline 100, x-height 20, capital height 30
     const char *expected;
   };
   const Case cases[] = {
-      {70, 100, "Please"}, {74, 100, "Please"}, {80, 108, "please"}, {72, 108, "please"}, {78, 100, "please"},
+      {"please", 0, 70, 100, "Please"}, {"please", 0, 74, 100, "Please"}, {"please", 0, 80, 108, "please"},
+      {"please", 0, 72, 108, "please"}, {"please", 0, 78, 100, "please"},
+      {"asYzan", 2, 80, 107, "asyzan"},  {"asYzan", 2, 70, 100, "asYzan"},  {"asYzan", 2, 80, 104, "asYzan"},
+      {"Yzan", 0, 80, 107, "Yzan"},      {"ASYZ", 2, 80, 107, "ASYZ"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.top) + " " + std::to_string(c.bottom));
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.top) + " " + std::to_string(c.bottom));
     PageTables t;
+    const std::string word = c.word;
+    std::vector<int> heights(word.size(), 20);
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::isupper(static_cast<unsigned char>(word[i])) || word[i] == 'l') heights[i] = 30;
     const std::vector<uint16_t> stream =
-        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {"please", {20, 30, 20, 20, 20, 20}}});
-    CharResult *p = t.chr(stream[10]);
+        line_of(t, {{"mean", {20, 20, 20, 20}}, {"hill", {30, 30, 30, 30}}, {word, heights}});
+    CharResult *p = t.chr(stream[10 + c.at]);
     p->top = static_cast<int16_t>(c.top), p->bottom = static_cast<int16_t>(c.bottom);
     ASSERT_GE(line_case_by_height(t.chars, stream.data(), stream.size()), 0);
     EXPECT_EQ(text_of(t, stream), std::string("mean hill ") + c.expected);

@@ -240,7 +240,8 @@ int one_word(PageTables &t, const std::vector<std::u16string> &characters) {
 
 // Touching small figures read as rare characters: in a word of figures such a character takes its
 // first alternative of figures near its score ("ó4" becomes "64"), a lone "œ" becomes "00"; in a
-// word with letters, or without a near figure reading, it stays.
+// word with letters, or without a near figure reading, it stays. Greek and Cyrillic letters are
+// rare characters too: a word holding more of them than figures is a word of letters.
 TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
   struct Case {
     const char *what;
@@ -253,6 +254,8 @@ TEST(LineMarksTest, RareCharactersInFiguresTakeAFigureReading) {
       {"a ligature of two zeros", {u"3", u"2", u"0", u".", u"\u0153"}, u"\u0153m", u"00"},
       {"a word with letters", {u"\u00F3", u"n"}, u"\u00F36", u"\u00F3"},
       {"no figure among the readings", {u"1", u"\u00E9"}, u"\u00E9e", u"\u00E9"},
+      {"a Greek word with a misread figure", {u"\u03BF", u"\u03C5", u"\u03BB", u"9"}, u"\u03BF0", u"\u03BF"},
+      {"a Cyrillic letter among more figures", {u"1", u"9", u"\u0431"}, u"\u04316", u"6"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1504,7 +1507,8 @@ TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
       {"a capital starting the word", u"ЛейКами", {30, 20, 20, 20, 20, 20, 20}, u"Лейками"},
       {"a word of capitals", u"ДОХЛЫЙ", {30, 30, 30, 30, 30, 30}, u"ДОХЛЫЙ"},
       {"twins with no small letter", u"ВОЛ", {20, 20, 20}, u"ВОЛ"},
-      {"a capital with a tail", u"ДОМа", {20, 20, 20, 20}, u"Дома"},
+      {"a capital with a tail", u"ДОМа", {20, 20, 20, 20}, u"дома"},
+      {"a capital with a tail at the capitals' height", u"ДОМа", {30, 20, 20, 20}, u"Дома"},
       {"boxes above the ink, specks in them", u"ХОЗЯйничаем", std::vector<int>(11, 20), u"хозяйничаем", 5},
   };
   for (const Case &c : cases) {
@@ -1521,10 +1525,12 @@ TEST(LineMarksTest, CyrillicTwinsTakeTheCaseOfTheirHeight) {
   EXPECT_EQ(line_cyrillic_twin_case(nullptr, nullptr, 0, nullptr), -1);
 }
 
-// Cyrillic capitals with a tail or descender (Д Ц Щ У) after a small letter of their word, alone or
-// read together ("ЦУ" of "чернильницу"): their small letters reach as far down, so the top decides;
-// one whose ink's top stands with the small letters' (row 10) is small, a speck of noise above it
-// aside. One reaching the capitals' height (row 0), and one starting its word, stay.
+// Cyrillic capitals with a tail or descender (Д Ц Щ У) after a small letter of their word, or
+// starting a word whose next letter is small, alone or read together ("ЦУ" of "чернильницу"): their
+// small letters reach as far down, so the top decides; one whose ink's top stands with the small
+// letters' (row 10) is small, a speck of noise above it aside. One reaching the capitals' height
+// (row 0) stays. The other way, a small one starting its word whose top reaches the capitals'
+// height is a capital.
 TEST(LineMarksTest, CyrillicTailedCapitalsTakeTheCaseOfTheirTop) {
   struct Letter {
     std::u16string text;
@@ -1541,7 +1547,12 @@ TEST(LineMarksTest, CyrillicTailedCapitalsTakeTheCaseOfTheirTop) {
       {"one alone at the x-height", {{u"н", 10, 30}, {u"Ц", 10, 36}}, u"нц"},
       {"a speck above it", {{u"н", 10, 30}, {u"Щ", 10, 36}}, u"нщ", true},
       {"one at the capitals' height", {{u"н", 10, 30}, {u"Ц", 0, 36}}, u"нЦ"},
-      {"one starting the word", {{u"Д", 10, 36}, {u"н", 10, 30}}, u"Дн"},
+      {"one starting the word at the x-height", {{u"Д", 10, 36}, {u"н", 10, 30}}, u"дн"},
+      {"one starting the word at the capitals' height", {{u"Д", 0, 36}, {u"н", 10, 30}}, u"Дн"},
+      {"one starting a word of no small letter", {{u"Д", 10, 36}, {u"Н", 10, 30}}, u"ДН"},
+      {"a small one starting the word at the capitals' height", {{u"у", 0, 36}, {u"н", 10, 30}}, u"Ун"},
+      {"a small one starting the word at the x-height", {{u"у", 10, 36}, {u"н", 10, 30}}, u"ун"},
+      {"a small one at the capitals' height inside the word", {{u"н", 10, 30}, {u"у", 0, 36}}, u"ну"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1558,31 +1569,76 @@ TEST(LineMarksTest, CyrillicTailedCapitalsTakeTheCaseOfTheirTop) {
 }
 
 // A θ the recogniser read as ΰ: ink from foot to top with no row that parts a mark from the body
-// is θ; a ΰ whose marks stand apart stays, and so does one where θ is not allowed.
+// is θ; a ΰ whose marks stand apart stays, and so does one where θ is not allowed. A word carries
+// one tonos: a ΰ with another stressed letter in its word is θ whatever its ink, one with the
+// stress in the next word is not.
 TEST(LineMarksTest, UpsilonsWithoutPartedMarksAreThetas) {
   struct Case {
     const char *what;
     std::vector<Ink> ink;
     bool theta_allowed;
     char16_t expected;
+    std::vector<Ink> after = {};  // characters and spaces after the ΰ
   };
+  const std::vector<Ink> apart = {{u"", 202, 0, 205, 4}, {u"", 207, 0, 210, 4}, {u"", 200, 10, 212, 30}};
+  const Ink stressed = {u"\u03AD", 214, 0, 224, 30};  // έ
   const Case cases[] = {
       {"one piece of ink", {{u"", 200, 0, 212, 30}}, true, u'\u03B8'},
-      {"marks apart from the body", {{u"", 202, 0, 205, 4}, {u"", 207, 0, 210, 4}, {u"", 200, 10, 212, 30}}, true,
-       u'\u03B0'},
+      {"marks apart from the body", apart, true, u'\u03B0'},
       {"theta not allowed", {{u"", 200, 0, 212, 30}}, false, u'\u03B0'},
+      {"marks apart, another stressed letter in the word", apart, true, u'\u03B8', {stressed}},
+      {"marks apart, the stress in the next word", apart, true, u'\u03B0', {{u"", 0, 0, 0, 0}, stressed}},
+      {"stressed, theta not allowed", apart, false, u'\u03B0', {stressed}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     InkPage page;
     for (const Ink &k : c.ink) page.fill(k.left, k.top, k.right, k.bottom);
-    InkLine l({{u"\u03B1", 186, 10, 196, 30}, {u"\u03B0", 200, 0, 212, 30}});
+    std::vector<Ink> line = {{u"\u03B1", 186, 10, 196, 30}, {u"\u03B0", 200, 0, 212, 30}};
+    line.insert(line.end(), c.after.begin(), c.after.end());
+    InkLine l(line);
     std::vector<uint8_t> allowed(ALLOWED_TABLE_SIZE, 1);
     allowed[0x3B8] = c.theta_allowed ? 1 : 0;
     const PageInk ink = page.ink();
     ASSERT_GE(line_greek_theta(l.t.chars, l.stream.data(), l.stream.size(), &ink, allowed.data()), 0);
     EXPECT_EQ(l.t.chr(l.stream[1])->text[0], c.expected);
   }
+}
+
+// A figure 0 between two small Greek or two small Cyrillic letters, no taller than they are, is
+// that script's o; a zero between letters of two scripts, or as tall as the capitals, stays, and
+// Latin words are left to the pass of Latin letters' case. The line's small letters stand from row
+// 10 to 30, its capitals from row 0.
+TEST(LineMarksTest, ZerosBetweenSmallLettersAreTheirScriptsO) {
+  struct Case {
+    const char *what;
+    std::u16string capitals, smalls, word;
+    int zero_top;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"Latin", u"HE", u"mean", u"m00n", 10, u"m00n"},
+      {"Greek, a stressed letter after it", u"ΔΘ", u"αεαε", u"μ0ύσμ0υ",
+       10, u"μούσμου"},
+      {"Cyrillic", u"БЕ", u"аеае", u"ск0пец", 10,
+       u"скопец"},
+      {"between Cyrillic and Greek", u"БЕ", u"аеае", u"ск0π", 10,
+       u"ск0π"},
+      {"as tall as the capitals", u"ΔΘ", u"αεαε", u"μ0υ", 0,
+       u"μ0υ"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Ink> line = measuring_line(c.capitals, c.smalls);
+    for (size_t i = 0; i < c.word.size(); ++i) {
+      const int x = 90 + 12 * static_cast<int>(i);
+      line.push_back({c.word.substr(i, 1), x, c.word[i] == u'0' ? c.zero_top : 10, x + 10, 30});
+    }
+    InkLine l(line);
+    ASSERT_GE(line_script_zeros(l.t.chars, l.stream.data(), l.stream.size()), 0);
+    EXPECT_EQ(l.text(l.stream.size()), c.capitals + u" " + c.smalls + u" " + c.expected + u"/");
+  }
+  EXPECT_EQ(line_script_zeros(nullptr, nullptr, 0), -1);
 }
 
 // A word set bold is wider throughout: its last letter, as much wider than the page's as the
