@@ -9,7 +9,7 @@
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
  *   imaging_set_status_callback, imaging_set_message_handler, imaging_last_message
  *   internal: image_size_check, page_size_check, row_bytes, bitmap_allocate,
- *   bitmap_allocate_uncleared, bitmap_replace, grey_palette,
+ *   bitmap_allocate_uncleared, bitmap_allocate_room, bitmap_replace, grey_palette,
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index, bitmap_to_colour,
  *   imaging_message, StatusTicker
  *
@@ -192,19 +192,21 @@ void grey_palette(Bitmap *b, int32_t bits_per_pixel) {
 
 namespace {
 
-// bitmap_allocate and bitmap_allocate_uncleared: the image cleared whole, or only the bytes
-// behind each row's pixels.
-int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, bool clear) {
+// bitmap_allocate, bitmap_allocate_uncleared and bitmap_allocate_room: the image cleared whole,
+// only the bytes behind each row's pixels, or nothing (in a buffer of at least `room` bytes).
+enum class Clear { all, pads, none };
+int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, Clear clear, size_t room = 0) {
   const int32_t checked = image_size_check(width, height, bits_per_pixel);
   if (checked != IMAGING_OK) return checked;
   bitmap_init(b);
   const int32_t bpl = row_bytes(width, bits_per_pixel);
-  if (clear) {
+  const size_t bytes = static_cast<size_t>(bpl) * static_cast<size_t>(height);
+  if (clear == Clear::all) {
     b->data = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(bpl), static_cast<size_t>(height)));
   } else {
-    b->data = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bpl) * static_cast<size_t>(height)));
+    b->data = static_cast<uint8_t *>(std::malloc(std::max(bytes, room)));
     const size_t used = (static_cast<size_t>(width) * bits_per_pixel + 7) / 8;
-    for (int32_t y = 0; b->data != nullptr && y < height; ++y)
+    for (int32_t y = 0; clear == Clear::pads && b->data != nullptr && y < height; ++y)
       std::memset(b->data + static_cast<size_t>(y) * bpl + used, 0, static_cast<size_t>(bpl) - used);
   }
   if (b->data == nullptr) return IMAGING_ERROR_MEMORY;
@@ -226,11 +228,15 @@ int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixe
 }  // namespace
 
 int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  return allocate(b, width, height, bits_per_pixel, true);
+  return allocate(b, width, height, bits_per_pixel, Clear::all);
 }
 
 int32_t bitmap_allocate_uncleared(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  return allocate(b, width, height, bits_per_pixel, false);
+  return allocate(b, width, height, bits_per_pixel, Clear::pads);
+}
+
+int32_t bitmap_allocate_room(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, size_t room) {
+  return allocate(b, width, height, bits_per_pixel, Clear::none, room);
 }
 
 void bitmap_replace(Bitmap *target, Bitmap *decoded) {
