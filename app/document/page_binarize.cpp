@@ -960,23 +960,27 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     return copied;
   }
   Bitmap &b = page.bitmap;
+  // Converted before the grey values below are read: the converter's own copy of the page's grey
+  // rows is freed by then, and they take its memory instead of as much fresh memory.
+  unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
   // The page's grey values, read once for the photographs' search and the faint marks' check.
   std::unique_ptr<uint8_t[]> grey;
   std::vector<PhotoBox> photographs;
-  try {
-    grey = page_grey(b);
-    int64_t levels[256];
-    count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
-    if (!two_level_known) {
-      two_level = page_dense_pictures::two_level_levels(levels);
-      two_level_known = true;
+  if (rows != nullptr) {
+    try {
+      grey = page_grey(b);
+      int64_t levels[256];
+      count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
+      if (!two_level_known) {
+        two_level = page_dense_pictures::two_level_levels(levels);
+        two_level_known = true;
+      }
+      photographs = find_photographs(b, grey.get(), levels, b.x_res);
+    } catch (const std::bad_alloc &) {
+      photographs.clear();  // without memory for the search, no photograph is filled
     }
-    photographs = find_photographs(b, grey.get(), levels, b.x_res);
-  } catch (const std::bad_alloc &) {
-    photographs.clear();  // without memory for the search, the page is converted as it is
+    if (!two_level_known) tell_two_level();
   }
-  if (!two_level_known) tell_two_level();
-  unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {
