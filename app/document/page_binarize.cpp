@@ -560,7 +560,9 @@ void weave_planes(const uint8_t *planes, int32_t n, int32_t factor, int32_t chan
 bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
   const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
   bitmap_init(to);
-  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
+  // Not cleared: every pixel of every row is written below (a page-sized clearing for nothing).
+  if (bitmap_create_uncleared(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK)
+    return false;
   if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
   const int32_t w = from.width, h = from.height;
   auto source_row = [&from](int32_t y) {
@@ -907,7 +909,7 @@ int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
  * resolution; false when there is no memory for it. */
 bool bilevel_as_grey(const Bitmap &from, Bitmap *to) {
   bitmap_init(to);
-  if (bitmap_create(to, from.width, from.height, 0) != IMAGING_OK) return false;
+  if (bitmap_create_uncleared(to, from.width, from.height, 0) != IMAGING_OK) return false;  // every pixel written
   to->x_res = from.x_res, to->y_res = from.y_res;
   const unsigned black = zero_is_black(from) ? 0u : 1u;
   for (int32_t y = 0; y < from.height; ++y) {

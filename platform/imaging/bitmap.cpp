@@ -1,9 +1,9 @@
 /*
  * bitmap.cpp: the bitmap record and the operations on bitmaps in memory.
  *
- *   bitmap_init, bitmap_create, bitmap_free_image, bitmap_copy, bitmap_copy_rect,
- *   bitmap_crop_rows, bitmap_resize, bitmap_rotate, bitmap_to_bilevel, bitmap_invert,
- *   bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row,
+ *   bitmap_init, bitmap_create, bitmap_create_uncleared, bitmap_free_image, bitmap_copy,
+ *   bitmap_copy_rect, bitmap_crop_rows, bitmap_resize, bitmap_rotate, bitmap_to_bilevel,
+ *   bitmap_invert, bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row,
  *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order, bitmap_set_polygon_region,
  *   bitmap_free_region,
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
@@ -328,6 +328,24 @@ bool StatusTicker::tick(int64_t done) {
   return g_status(percent, g_status_user) != 0;
 }
 
+namespace {
+
+// bitmap_create and bitmap_create_uncleared.
+int32_t create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel, bool clear) {
+  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
+  if (bits_per_pixel != 0 && bits_per_pixel != 1 && bits_per_pixel != 8 && bits_per_pixel != 24)
+    return IMAGING_ERROR_UNSUPPORTED;
+  Bitmap fresh;
+  const int32_t bits = bits_per_pixel == 0 ? 8 : bits_per_pixel;
+  const int32_t r =
+      clear ? bitmap_allocate(&fresh, width, height, bits) : bitmap_allocate_uncleared(&fresh, width, height, bits);
+  if (r != IMAGING_OK) return r;
+  bitmap_replace(bitmap, &fresh);
+  return IMAGING_OK;
+}
+
+}  // namespace
+
 }  // namespace imaging
 
 using namespace imaging;
@@ -341,14 +359,11 @@ void bitmap_init(Bitmap *bitmap) {
 }
 
 int32_t bitmap_create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
-  if (bits_per_pixel != 0 && bits_per_pixel != 1 && bits_per_pixel != 8 && bits_per_pixel != 24)
-    return IMAGING_ERROR_UNSUPPORTED;
-  Bitmap fresh;
-  const int32_t r = bitmap_allocate(&fresh, width, height, bits_per_pixel == 0 ? 8 : bits_per_pixel);
-  if (r != IMAGING_OK) return r;
-  bitmap_replace(bitmap, &fresh);
-  return IMAGING_OK;
+  return create(bitmap, width, height, bits_per_pixel, true);
+}
+
+int32_t bitmap_create_uncleared(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel) {
+  return create(bitmap, width, height, bits_per_pixel, false);
 }
 
 int32_t bitmap_free_image(Bitmap *bitmap) {
