@@ -571,7 +571,9 @@ void weave_planes(const uint8_t *planes, int32_t n, int32_t factor, int32_t chan
 bool enlarge_bitmap(const Bitmap &from, int32_t factor, Bitmap *to) {
   const int32_t channels = from.bits_per_pixel == 24 ? 3 : 1;
   bitmap_init(to);
-  if (bitmap_create(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK) return false;
+  // Not cleared: every pixel of every row is written below (a page-sized clearing for nothing).
+  if (bitmap_create_uncleared(to, from.width * factor, from.height * factor, channels == 3 ? 24 : 8) != IMAGING_OK)
+    return false;
   if (channels == 1) bitmap_set_palette(to, 0, 256, from.palette);
   const int32_t w = from.width, h = from.height;
   auto source_row = [&from](int32_t y) {
@@ -918,7 +920,7 @@ int32_t bilevel_enlargement(const Bitmap &b, int32_t *resolution) {
  * resolution; false when there is no memory for it. */
 bool bilevel_as_grey(const Bitmap &from, Bitmap *to) {
   bitmap_init(to);
-  if (bitmap_create(to, from.width, from.height, 0) != IMAGING_OK) return false;
+  if (bitmap_create_uncleared(to, from.width, from.height, 0) != IMAGING_OK) return false;  // every pixel written
   to->x_res = from.x_res, to->y_res = from.y_res;
   const unsigned black = zero_is_black(from) ? 0u : 1u;
   for (int32_t y = 0; y < from.height; ++y) {
@@ -971,23 +973,27 @@ bool binarize_grey(PageRecord &page, int32_t n, int32_t smoothing, int32_t thres
     return copied;
   }
   Bitmap &b = page.bitmap;
+  // Converted before the grey values below are read: the converter's own copy of the page's grey
+  // rows is freed by then, and they take its memory instead of as much fresh memory.
+  unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
   // The page's grey values, read once for the photographs' search and the faint marks' check.
   std::unique_ptr<uint8_t[]> grey;
   std::vector<PhotoBox> photographs;
-  try {
-    grey = page_grey(b);
-    int64_t levels[256];
-    count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
-    if (!two_level_known) {
-      two_level = page_dense_pictures::two_level_levels(levels);
-      two_level_known = true;
+  if (rows != nullptr) {
+    try {
+      grey = page_grey(b);
+      int64_t levels[256];
+      count_levels(grey.get(), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), levels);
+      if (!two_level_known) {
+        two_level = page_dense_pictures::two_level_levels(levels);
+        two_level_known = true;
+      }
+      photographs = find_photographs(b, grey.get(), levels, b.x_res);
+    } catch (const std::bad_alloc &) {
+      photographs.clear();  // without memory for the search, no photograph is filled
     }
-    photographs = find_photographs(b, grey.get(), levels, b.x_res);
-  } catch (const std::bad_alloc &) {
-    photographs.clear();  // without memory for the search, the page is converted as it is
+    if (!two_level_known) tell_two_level();
   }
-  if (!two_level_known) tell_two_level();
-  unsigned char *rows = convert_grey(page, n, smoothing, threshold, soft);
   std::vector<page_bars::BarBox> bars;
   bool ok = false;
   if (rows != nullptr) {

@@ -38,8 +38,10 @@
  *     own work on it: a third of a page's time went to faults). So before anything is allocated,
  *     buffers below 32 MB are taken from the heap and stay there when freed (to be used again),
  *     and the heap is grown once by 256 MB of address space, marked for transparent huge pages,
- *     so that the run's memory comes in 2 MB pages. Nothing is touched by it: untouched address
- *     space costs nothing. Where the allocator is not glibc's heap (a sanitizer's, say) or the
+ *     so that the run's memory comes in 2 MB pages. Nothing in the marked range is touched by it:
+ *     untouched address space costs nothing, and a 2 MB range touched before it is marked keeps
+ *     4 KB pages (about 500 faults more a run, in the pages the run uses first), so the block that
+ *     grows the heap is sized to leave the allocator's marks below the first whole huge page. Where the allocator is not glibc's heap (a sanitizer's, say) or the
  *     kernel refuses the mark, the run goes on with the defaults. Interactive starts keep the
  *     defaults: they live long and give memory back.
  *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
@@ -162,20 +164,27 @@ bool line_is_unattended(const std::string &line) { return has_switch(line.c_str(
 
 /* Note 5 */
 void prepare_heap_for_unattended_run() {
-  constexpr size_t kHugePage = size_t{2} << 20;
+  constexpr size_t kHugePage = size_t{2} << 20, kPage = 4096;
   constexpr int kArena = 256 << 20;
   if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 2 * kArena) != 1 ||
       mallopt(M_TOP_PAD, kArena) != 1)
     return;
   auto *before = static_cast<char *>(sbrk(0));
   // volatile: a block freed unused may otherwise be left out by the compiler, and with it the
-  // heap's growth.
-  void *volatile probe = malloc(size_t{1} << 20);
+  // heap's growth. The block asked for is just larger than the heap's free top (keepcost), so
+  // that the allocator writes its marks just past the old end of the heap, below the first whole
+  // huge page (note 5).
+  void *volatile probe = malloc(mallinfo2().keepcost + 64);
   auto *after = static_cast<char *>(sbrk(0));
+  if (after == before) {  // a free block served it: grow the heap with a larger one
+    free(probe);
+    probe = malloc(size_t{1} << 20);
+    after = static_cast<char *>(sbrk(0));
+  }
   free(probe);
   mallopt(M_TOP_PAD, 128 << 10);  // later growth in the usual steps
   if (before == reinterpret_cast<char *>(-1) || after == reinterpret_cast<char *>(-1) || after <= before) return;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kPage + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(kHugePage - 1);
   if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }

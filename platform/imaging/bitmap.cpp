@@ -1,15 +1,15 @@
 /*
  * bitmap.cpp: the bitmap record and the operations on bitmaps in memory.
  *
- *   bitmap_init, bitmap_create, bitmap_free_image, bitmap_copy, bitmap_copy_rect,
- *   bitmap_crop_rows, bitmap_resize, bitmap_rotate, bitmap_to_bilevel, bitmap_invert,
- *   bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row,
+ *   bitmap_init, bitmap_create, bitmap_create_uncleared, bitmap_free_image, bitmap_copy,
+ *   bitmap_copy_rect, bitmap_crop_rows, bitmap_resize, bitmap_rotate, bitmap_to_bilevel,
+ *   bitmap_invert, bitmap_access_begin, bitmap_access_end, bitmap_get_row, bitmap_put_row,
  *   bitmap_get_palette, bitmap_set_palette, bitmap_grey_order, bitmap_set_polygon_region,
  *   bitmap_free_region,
  *   bitmap_view_to_bitmap_point, bitmap_view_to_bitmap_rect,
  *   imaging_set_status_callback, imaging_set_message_handler, imaging_last_message
  *   internal: image_size_check, page_size_check, row_bytes, bitmap_allocate,
- *   bitmap_allocate_uncleared, bitmap_replace, grey_palette,
+ *   bitmap_allocate_uncleared, bitmap_allocate_room, bitmap_replace, grey_palette,
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index, bitmap_to_colour,
  *   imaging_message, StatusTicker
  *
@@ -192,19 +192,21 @@ void grey_palette(Bitmap *b, int32_t bits_per_pixel) {
 
 namespace {
 
-// bitmap_allocate and bitmap_allocate_uncleared: the image cleared whole, or only the bytes
-// behind each row's pixels.
-int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, bool clear) {
+// bitmap_allocate, bitmap_allocate_uncleared and bitmap_allocate_room: the image cleared whole,
+// only the bytes behind each row's pixels, or nothing (in a buffer of at least `room` bytes).
+enum class Clear { all, pads, none };
+int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, Clear clear, size_t room = 0) {
   const int32_t checked = image_size_check(width, height, bits_per_pixel);
   if (checked != IMAGING_OK) return checked;
   bitmap_init(b);
   const int32_t bpl = row_bytes(width, bits_per_pixel);
-  if (clear) {
+  const size_t bytes = static_cast<size_t>(bpl) * static_cast<size_t>(height);
+  if (clear == Clear::all) {
     b->data = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(bpl), static_cast<size_t>(height)));
   } else {
-    b->data = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bpl) * static_cast<size_t>(height)));
+    b->data = static_cast<uint8_t *>(std::malloc(std::max(bytes, room)));
     const size_t used = (static_cast<size_t>(width) * bits_per_pixel + 7) / 8;
-    for (int32_t y = 0; b->data != nullptr && y < height; ++y)
+    for (int32_t y = 0; clear == Clear::pads && b->data != nullptr && y < height; ++y)
       std::memset(b->data + static_cast<size_t>(y) * bpl + used, 0, static_cast<size_t>(bpl) - used);
   }
   if (b->data == nullptr) return IMAGING_ERROR_MEMORY;
@@ -226,11 +228,15 @@ int32_t allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixe
 }  // namespace
 
 int32_t bitmap_allocate(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  return allocate(b, width, height, bits_per_pixel, true);
+  return allocate(b, width, height, bits_per_pixel, Clear::all);
 }
 
 int32_t bitmap_allocate_uncleared(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  return allocate(b, width, height, bits_per_pixel, false);
+  return allocate(b, width, height, bits_per_pixel, Clear::pads);
+}
+
+int32_t bitmap_allocate_room(Bitmap *b, int32_t width, int32_t height, int32_t bits_per_pixel, size_t room) {
+  return allocate(b, width, height, bits_per_pixel, Clear::none, room);
 }
 
 void bitmap_replace(Bitmap *target, Bitmap *decoded) {
@@ -322,6 +328,24 @@ bool StatusTicker::tick(int64_t done) {
   return g_status(percent, g_status_user) != 0;
 }
 
+namespace {
+
+// bitmap_create and bitmap_create_uncleared.
+int32_t create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel, bool clear) {
+  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
+  if (bits_per_pixel != 0 && bits_per_pixel != 1 && bits_per_pixel != 8 && bits_per_pixel != 24)
+    return IMAGING_ERROR_UNSUPPORTED;
+  Bitmap fresh;
+  const int32_t bits = bits_per_pixel == 0 ? 8 : bits_per_pixel;
+  const int32_t r =
+      clear ? bitmap_allocate(&fresh, width, height, bits) : bitmap_allocate_uncleared(&fresh, width, height, bits);
+  if (r != IMAGING_OK) return r;
+  bitmap_replace(bitmap, &fresh);
+  return IMAGING_OK;
+}
+
+}  // namespace
+
 }  // namespace imaging
 
 using namespace imaging;
@@ -335,14 +359,11 @@ void bitmap_init(Bitmap *bitmap) {
 }
 
 int32_t bitmap_create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel) {
-  if (bitmap == nullptr) return IMAGING_ERROR_UNSUPPORTED;
-  if (bits_per_pixel != 0 && bits_per_pixel != 1 && bits_per_pixel != 8 && bits_per_pixel != 24)
-    return IMAGING_ERROR_UNSUPPORTED;
-  Bitmap fresh;
-  const int32_t r = bitmap_allocate(&fresh, width, height, bits_per_pixel == 0 ? 8 : bits_per_pixel);
-  if (r != IMAGING_OK) return r;
-  bitmap_replace(bitmap, &fresh);
-  return IMAGING_OK;
+  return create(bitmap, width, height, bits_per_pixel, true);
+}
+
+int32_t bitmap_create_uncleared(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel) {
+  return create(bitmap, width, height, bits_per_pixel, false);
 }
 
 int32_t bitmap_free_image(Bitmap *bitmap) {

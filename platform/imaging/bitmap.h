@@ -7,6 +7,8 @@
  *                             resolution, palette, pixels
  *   bitmap_init               an empty record (nothing allocated)
  *   bitmap_create             new zeroed image of 1, 8 or 24 bits (0: 8-bit rising grey ramp)
+ *   bitmap_create_uncleared   the same with only the bytes behind each row's pixels zeroed, for a
+ *                             caller that writes every pixel of every row
  *   bitmap_free_image         free the pixels; the record stays, allocated flag cleared
  *   bitmap_copy               a copy in a second record
  *   bitmap_copy_rect          a rectangle into a new bitmap, clipped to the source, outside white
@@ -145,6 +147,7 @@ typedef void (*ImagingMessageHandler)(const char *module, const char *text);
 
 void bitmap_init(Bitmap *bitmap);
 int32_t bitmap_create(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
+int32_t bitmap_create_uncleared(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
 int32_t bitmap_free_image(Bitmap *bitmap);
 int32_t bitmap_copy(Bitmap *destination, const Bitmap *source);
 int32_t bitmap_copy_rect(Bitmap *destination, const Bitmap *source, int32_t left, int32_t top,

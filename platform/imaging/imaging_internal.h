@@ -12,6 +12,9 @@
  *   bitmap_allocate_uncleared  the same with only the bytes behind each row's pixels zeroed,
  *                         for a decoder that writes every pixel of every row (a page's clearing
  *                         was a tenth of reading it)
+ *   bitmap_allocate_room  nothing cleared, in a buffer of at least the bytes asked for: a decoder
+ *                         that first fills the buffer with its own data and then writes every
+ *                         row with its padding
  *   bitmap_replace        move a decoded record into the caller's, freeing the caller's image
  *   bitmap_pixel_luminance, bitmap_white_value, bitmap_black_index
  *   imaging_message       send a decoder message to the handler and keep it as the last one
@@ -45,6 +48,7 @@ class PageLimits {
 int32_t row_bytes(int32_t width, int32_t bits_per_pixel);
 int32_t bitmap_allocate(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
 int32_t bitmap_allocate_uncleared(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel);
+int32_t bitmap_allocate_room(Bitmap *bitmap, int32_t width, int32_t height, int32_t bits_per_pixel, size_t room);
 void bitmap_replace(Bitmap *target, Bitmap *decoded);
 void grey_palette(Bitmap *bitmap, int32_t bits_per_pixel);
 int32_t bitmap_pixel_luminance(const Bitmap *bitmap, int32_t x, int32_t y);

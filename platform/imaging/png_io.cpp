@@ -21,12 +21,17 @@
  *     start, which reads it, or refuses it, as before: the road only makes sound files faster.
  *     libpng undid the filters and swapped the colours a byte at a time and inflated with zlib;
  *     the whole read of a 300-dpi colour page took 2.5 times as long.
+ *  5. The filtered rows are inflated into the end of the page's own buffer (made a row's filter
+ *     bytes longer when the rows have no padding to hold them) and unfiltered from there into the
+ *     page's rows from the top: a page row written never reaches the filtered rows still to be
+ *     read, and each row is unfiltered against a copy of the row above. A separate buffer of the
+ *     filtered rows made the page's memory twice its size while it was read, every byte of it
+ *     fresh memory that the system clears before handing it over (25 MB on a 300-dpi colour page).
  */
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include <libdeflate.h>
@@ -176,39 +181,43 @@ bool decode_plain(const uint8_t *data, size_t size, Bitmap *out) {
   }
   if (!in_data) return false;
 
-  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[filtered]);
+  // Note 5: the stream is inflated into the end of the page's own buffer and unfiltered from there
+  // into its rows.
+  Bitmap b;
+  const int32_t bits = colour == 2 ? 24 : 8;
+  const size_t bpl = static_cast<size_t>(row_bytes(static_cast<int32_t>(width), bits));
+  const size_t room = std::max(bpl * height, filtered);
+  if (bitmap_allocate_room(&b, static_cast<int32_t>(width), static_cast<int32_t>(height), bits, room) != IMAGING_OK)
+    return false;
+  uint8_t *const rows = b.data + (room - filtered);
   libdeflate_decompressor *inflater = libdeflate_alloc_decompressor();
-  if (rows == nullptr || inflater == nullptr) {
-    libdeflate_free_decompressor(inflater);
+  const libdeflate_result inflated =
+      inflater == nullptr ? LIBDEFLATE_BAD_DATA
+                          : libdeflate_zlib_decompress(inflater, stream.data(), stream.size(), rows, filtered, nullptr);
+  libdeflate_free_decompressor(inflater);
+  if (inflated != LIBDEFLATE_SUCCESS) {
+    std::free(b.data);
     return false;
   }
-  const libdeflate_result inflated =
-      libdeflate_zlib_decompress(inflater, stream.data(), stream.size(), rows.get(), filtered, nullptr);
-  libdeflate_free_decompressor(inflater);
-  if (inflated != LIBDEFLATE_SUCCESS) return false;
-
-  Bitmap b;
-  bitmap_init(&b);
-  const int32_t bits = colour == 2 ? 24 : 8;
-  // Every row is written whole below.
-  if (bitmap_allocate_uncleared(&b, static_cast<int32_t>(width), static_cast<int32_t>(height), bits) != IMAGING_OK)
-    return false;
   b.x_res = dpi_of(x_ppm);
   b.y_res = dpi_of(y_ppm);
-  std::vector<uint8_t> zeros(row, 0);
-  const uint8_t *up = zeros.data();
+  // The row above as unfiltered (zeros above the first) and the row just unfiltered, apart from
+  // the buffer: the page's rows written below may cover the filtered rows already read.
+  std::vector<uint8_t> above(row, 0), here(row);
   for (uint32_t y = 0; y < height; ++y) {
-    uint8_t *line = rows.get() + static_cast<size_t>(y) * (row + 1);
+    uint8_t *line = rows + static_cast<size_t>(y) * (row + 1);
     const bool unfiltered =
-        bpp == 3 ? unfilter_row<3>(line[0], line + 1, up, row) : unfilter_row<1>(line[0], line + 1, up, row);
+        bpp == 3 ? unfilter_row<3>(line[0], line + 1, above.data(), row) : unfilter_row<1>(line[0], line + 1, above.data(), row);
     if (!unfiltered) {
       std::free(b.data);
       return false;
     }
-    up = line + 1;
-    uint8_t *dst = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-    if (bpp == 1) std::memcpy(dst, line + 1, row);
-    else rgb_to_bgr(line + 1, width, dst);
+    std::memcpy(here.data(), line + 1, row);
+    uint8_t *dst = b.data + static_cast<size_t>(y) * bpl;
+    if (bpp == 1) std::memcpy(dst, here.data(), row);
+    else rgb_to_bgr(here.data(), width, dst);
+    std::memset(dst + row, 0, bpl - row);
+    above.swap(here);
   }
   bitmap_replace(out, &b);
   return true;

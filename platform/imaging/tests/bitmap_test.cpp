@@ -23,19 +23,26 @@ TEST(BitmapCreate, DepthsPalettesAndLimits) {
       {0, 5, 8, IMAGING_ERROR_UNSUPPORTED, 0, 0, 0},
       {5, 5, 16, IMAGING_ERROR_UNSUPPORTED, 0, 0, 0},
   };
-  for (const Case &c : cases) {
-    OwnedBitmap b;
-    ASSERT_EQ(bitmap_create(b.get(), c.width, c.height, c.bits), c.result) << c.width << " " << c.bits;
-    if (c.result != IMAGING_OK) {
-      EXPECT_FALSE(b->allocated);
-      continue;
+  // bitmap_create_uncleared makes the same record, with only the bytes behind each row's pixels
+  // cleared (the rest is the caller's to write).
+  for (const bool cleared : {true, false})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits, cleared " << cleared);
+      OwnedBitmap b;
+      const auto create = cleared ? bitmap_create : bitmap_create_uncleared;
+      ASSERT_EQ(create(b.get(), c.width, c.height, c.bits), c.result);
+      if (c.result != IMAGING_OK) {
+        EXPECT_FALSE(b->allocated);
+        continue;
+      }
+      EXPECT_EQ(b->bits_per_pixel, c.stored_bits);
+      EXPECT_EQ(b->bytes_per_line, c.bytes_per_line);
+      EXPECT_EQ(bitmap_grey_order(b.get()), c.grey_order);
+      EXPECT_EQ(b->order, BITMAP_ORDER_TOP_DOWN);
+      const int32_t used = cleared ? 0 : (c.width * c.stored_bits + 7) / 8;
+      for (int32_t y = 0; y < b->height; ++y)
+        for (int32_t i = used; i < b->bytes_per_line; ++i) ASSERT_EQ(b->data[y * b->bytes_per_line + i], 0) << y << " " << i;
     }
-    EXPECT_EQ(b->bits_per_pixel, c.stored_bits);
-    EXPECT_EQ(b->bytes_per_line, c.bytes_per_line);
-    EXPECT_EQ(bitmap_grey_order(b.get()), c.grey_order);
-    EXPECT_EQ(b->order, BITMAP_ORDER_TOP_DOWN);
-    for (int32_t i = 0; i < b->bytes_per_line * b->height; ++i) ASSERT_EQ(b->data[i], 0);
-  }
 }
 
 TEST(BitmapCreate, FreeImageKeepsTheRecord) {

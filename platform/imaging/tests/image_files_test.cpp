@@ -109,6 +109,10 @@ TEST_F(ImageFiles, PngFiltersAndKindsReadThePicture) {
       {24, 61, 43, "-define png:compression-filter=1"}, {24, 61, 43, "-define png:compression-filter=2"},
       {24, 61, 43, "-define png:compression-filter=3"}, {24, 61, 43, "-define png:compression-filter=4"},
       {24, 333, 17, "-define png:compression-filter=5"}, {24, 1, 1, ""},
+      // Rows without padding, and with more padding than a filter byte: the rows are unfiltered
+      // inside the page's own buffer, the later rows still filtered, so all three must read.
+      {8, 60, 43, "-define png:compression-filter=4"}, {24, 60, 43, "-define png:compression-filter=4"},
+      {8, 62, 43, "-define png:compression-filter=4"}, {24, 62, 43, "-define png:compression-filter=5"},
       {24, 61, 43, "-interlace PNG"},                  {24, 61, 43, "-depth 16 -define png:bit-depth=16"},
       {8, 61, 43, "-define png:color-type=3", 24},     {24, 61, 43, "-define png:color-type=6"},
   };
