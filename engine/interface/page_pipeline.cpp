@@ -350,8 +350,9 @@ int zone_recognize(PipelineRun *run, int zone) {
     if (run->small_print == 0 && run->rough_edges == ZONE_GROW_NONE) run->broken_print = zone_broken_print(core, &m);
     run->light_print = zone_light_print(run->small_print, &m);
   }
-  // Print thresholded at a low resolution reads with the shapes of such print and with the
-  // small-print search (small_print.cpp note 19).
+  // Print thresholded at a low resolution reads with the shapes of such print, small print with
+  // its words read again from other images and the rest with the small-print search
+  // (small_print.cpp note 19).
   ThresholdedShapes shapes(params_of(run), !micr && zone_thresholded_print(run->page->resolution) != 0
                                                ? thresholded_ocr_data()
                                                : nullptr);

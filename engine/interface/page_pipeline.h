@@ -105,9 +105,12 @@ enum ZoneGrowth {
                                   after doubling) */
   ZONE_GROW_LIGHT_SMALL_UP = 6, /* as 5 after doubling, weak light characters read again as in 3
                                    (small print with rough edges whose letters stand apart) */
-  ZONE_GROW_SMOOTH_THIN = 7     /* small print read as it is after doubling, its words the
+  ZONE_GROW_SMOOTH_THIN = 7,    /* small print read as it is after doubling, its words the
                                    dictionary does not hold read again grown as 5 (smooth edges,
                                    hairlines lost: thresholded from grey) */
+  ZONE_GROW_THRESHOLDED = 8     /* as 7, and the words neither image reads as dictionary words read
+                                   again from smooth doublings (print thresholded at a low
+                                   resolution: zone_thresholded_reading) */
 };
 
 /* A piece of a line: members cut out and recognised together. */
@@ -225,8 +228,8 @@ int zone_hairlines_lost(int light_print, int growth);
 int zone_thresholded_print(int resolution);
 /* How a zone of print thresholded at a low resolution is read (small_print.cpp note 19), from its
  * reading as other print (small_print, its ZoneGrowth, its broken-print flag): small print is read
- * doubled with the small-print search as it is; print at its own size that is not grown takes the
- * small-print search as broken print does. NULL arguments change nothing. */
+ * doubled as ZONE_GROW_THRESHOLDED; print at its own size that is not grown takes the small-print
+ * search as broken print does. NULL arguments change nothing. */
 void zone_thresholded_reading(int small_print, int *growth, int *broken);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */

@@ -214,10 +214,26 @@
  *     broken print does; in that search a quote mark counts as a rare symbol (word_path.cpp note
  *     16). On thresholded pages at 120 dpi characters went from 41.01 to 44.15 %, words from
  *     12.56 to 13.37 %, words in any order from 24.16 to 26.82 % (the quote marks alone 43.05,
- *     12.89 and 26.19 %), in the same reading time. Reading a word no dictionary holds again
- *     from the doubling grown rightwards, up and down and from two smooth doublings mended
- *     another 0.9 points of characters, but took those pages' reading time beyond
- *     Tesseract's (1.38 to 1.97 s a page).
+ *     12.89 and 26.19 %), in the same reading time. Small print of such a zone then reads a
+ *     word no dictionary holds again (ZONE_GROW_THRESHOLDED) from the doubling grown rightwards,
+ *     up and down, then from the smooth doublings cut at 0.32 and at 0.45 (note 9; growing the
+ *     first image any way read 3 to 6 points of characters worse). Read so for every such word,
+ *     characters rose 0.9 points and words in any order 1.4, but the reading time of those pages
+ *     rose by three fifths, beyond Tesseract's. The words those images mend are short: of 2,763
+ *     words read again on the 120-dpi pages, 112 came out right, 99 of them under four
+ *     character heights wide, where the words under three and a half heights took a third of
+ *     the time of all; neither the first reading's scores, nor its share of poor letters, nor
+ *     how near its letters' alternatives lie told the wins apart. So only a word under three
+ *     and a half character heights wide is read again, and the first dictionary word an image
+ *     reads is taken (line_recognition.cpp note 5); and such print's broad cells are read only
+ *     through the cuts the word has (broad_cells.cpp note 21), which costs nothing in the text
+ *     and gives back some of the time. On thresholded pages at 120 dpi characters went from
+ *     44.15 to 44.85 %, words from 13.37 to 14.51 %, words in any order from 26.82 to 27.99 %,
+ *     for about a tenth more processor time of those pages, which stays under Tesseract's
+ *     (1.32 to 1.50 s a page against its 1.49 to 1.57 in the same runs). Leaving out the
+ *     smooth doubling cut at 0.45 mended a quarter fewer words (27.71 % in any order) for no
+ *     time that could be told apart from the machine's noise; leaving out merges of four
+ *     pieces read 0.13 points of characters fewer and saved no time either.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -386,10 +402,12 @@ void thicken_words(const uint32_t *in, int rows, int words, uint32_t *out) {
 }
 
 // Whether a small-print growth grows the doubled image it reads first.
-bool grows_doubled(int growth) { return growth != ZONE_GROW_NONE && growth != ZONE_GROW_SMOOTH_THIN; }
+bool grows_doubled(int growth) {
+  return growth != ZONE_GROW_NONE && growth != ZONE_GROW_SMOOTH_THIN && growth != ZONE_GROW_THRESHOLDED;
+}
 
 // Small print's doubled line image (rows2 rows of words2 words) grown as a ZoneGrowth asks, into
-// out (growth NONE and SMOOTH_THIN copy it).
+// out (growth NONE, SMOOTH_THIN and THRESHOLDED copy it).
 void grow_doubled(const uint32_t *in, int rows2, int words2, int growth, uint32_t *out) {
   if (growth == ZONE_GROW_EACH_WAY) thicken_words(in, rows2, words2, out);
   else if (growth == ZONE_GROW_RIGHT_UP_DOWN || growth == ZONE_GROW_LIGHT_SMALL_UP)
@@ -411,7 +429,8 @@ int second_growth(int growth) {
     case ZONE_GROW_RIGHT_DOWN:
     case ZONE_GROW_LIGHT_SMALL: return ZONE_GROW_EACH_WAY;
     case ZONE_GROW_LIGHT_SMALL_UP: return ZONE_GROW_NONE;
-    case ZONE_GROW_SMOOTH_THIN: return ZONE_GROW_RIGHT_UP_DOWN;
+    case ZONE_GROW_SMOOTH_THIN:
+    case ZONE_GROW_THRESHOLDED: return ZONE_GROW_RIGHT_UP_DOWN;
     default: return -1;
   }
 }
@@ -585,7 +604,8 @@ int zone_thresholded_print(int resolution) {
 
 void zone_thresholded_reading(int small_print, int *growth, int *broken) {
   if (growth == nullptr || broken == nullptr) return;
-  if (small_print == 0 && *growth == ZONE_GROW_NONE) *broken = 1;
+  if (small_print != 0) *growth = ZONE_GROW_THRESHOLDED;
+  else if (*growth == ZONE_GROW_NONE) *broken = 1;
 }
 
 int zone_broken_print(int core, const ZoneRunCounts *m) {
@@ -732,6 +752,10 @@ int small_print_smooth_cuts(int growth, float *cuts) {
       cuts[n++] = kSmoothCutThin;
       cuts[n++] = kSmoothCutRough;
       if (growth == ZONE_GROW_LIGHT_SMALL) cuts[n++] = kSmoothCutDark;
+      break;
+    case ZONE_GROW_THRESHOLDED:
+      cuts[n++] = kSmoothCutDark;
+      cuts[n++] = kSmoothCutRough;
       break;
     default: break;
   }

@@ -123,6 +123,11 @@
  *     terms ("from" on a worn office page at 200 dpi; "very" and "every" stay wrong, as no chain
  *     through their cells reads a v and an e). Ordinary print keeps its held words: there a cell
  *     that far off any shape is seldom read into a word.
+ *     Print thresholded at a low resolution (LINE_MODE_THRESHOLDED) is not cut anew either: its
+ *     letters are broken into strokes, and nearly every word has broad cells that read poorly;
+ *     on thresholded pages at 120 dpi new cuts changed a word 9 times in 2,685, for 3 % of the
+ *     processor time, and the text read without them was as good (with the second readings of
+ *     line_recognition.cpp note 5: characters 44.88 to 44.85 %, words 14.49 to 14.51 %).
  * 22. A part of a broken letter may read best as an accented letter: the u of "bought" and of
  *     "quay", its right stem apart from its bowl, read "\u00FB" at 36 and 12 across the span of
  *     note 13, its plain u far behind (184). An accent stands above the small letters (a cedilla
@@ -813,6 +818,7 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
                 const std::u16string &text, const SmallLetters &small, const PathWords &is_word, bool held) {
   const int min_width = (ctx->char_height * BROAD_MIN_WIDTH + 50) / 100;
   const UnmarkedContext parts_ctx(ctx);
+  const bool thresholded = ctx->settings != nullptr && (ctx->settings->flags & LINE_MODE_THRESHOLDED) != 0;
   std::vector<int> plain_pick, e_pick;
   // The word with its other cells' accents set aside where a near reading has none.
   const std::u16string plain = word_read_by(cells, steps, text, plain_reading, plain_pick);
@@ -838,8 +844,10 @@ int broad_cells(const SegmentContext *ctx, RecordPool *cuts, RecordPool *cells, 
     std::vector<Chain> chains;
     std::vector<PartsReading> options;
     BroadChoice choice;
-    // Note 19: a held word's cells only through the chains the lattice holds.
-    for (int stage = 0; stage < (held ? 1 : 2) && choice.taken < 0 && !choice.leave; ++stage) {
+    // Note 21: a held word's cells, and the cells of print thresholded at a low resolution, only
+    // through the chains the lattice holds.
+    const bool lattice_only = held || thresholded;
+    for (int stage = 0; stage < (lattice_only ? 1 : 2) && choice.taken < 0 && !choice.leave; ++stage) {
       pass_counts::PassClock clock(stage == 0 ? pass_counts::PASS_BROAD_LATTICE : pass_counts::PASS_BROAD_NEW_CUTS);
       if (stage == 1) {
         const int cut = u.narrow ? cut_narrow_span(&parts_ctx.context, cuts, cells, steps, u, s, min_width, &made)

@@ -65,6 +65,11 @@
  *     copy mends, while each long word costs a whole reading more. Such a first image is held to
  *     the later images' terms on marks as well: its joined tops read a stroke before a word as a
  *     mark ("=We" for '"We', "\a" for "had"), where the later passes settle the first reading.
+ *     A line of print thresholded at a low resolution (LINE_MODE_THRESHOLDED) reads again only
+ *     its words under three and a half character heights wide, from every image, and takes the
+ *     first dictionary word an image reads: there nearly every word reads as no word first, the
+ *     words the other images mend are short, and a wide word read again cost most and was
+ *     seldom mended (small_print.cpp note 19).
  *  6. A cell the shape base knows takes the readings of the shape it matches, which carry the
  *     word choice of the characters that made it. A shape made by one delivered character of the
  *     page and read no better than SHAPE_SURE_SCORE holds one reading of a broken or badly cut
@@ -306,6 +311,16 @@ constexpr int kLastImagesWidest = 4;
 // is not made one by a later image, and each such reading costs as much as the first.
 constexpr int kMidHeightLow = 32, kMidHeightHigh = 41, kMidLaterImageWidest = 5;
 
+// Note 5: on a line of print thresholded at a low resolution, the widest word every other image
+// reads again, in half character heights.
+constexpr int kThresholdedWidestHalves = 7;
+
+// Note 5: whether a word of a line of print thresholded at a low resolution is too wide to be
+// read again.
+bool too_wide_thresholded(const LineWord *w) {
+  return 2 * (w->right - w->left) >= kThresholdedWidestHalves * w->char_height;
+}
+
 // Note 5: the widest word, in character heights, that the `k`th other image reads again.
 int later_image_widest(int k, int char_height) {
   if (k > 1) return kLastImagesWidest;
@@ -521,9 +536,15 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
       }
       if (held < 0) code = LR_ERR_DICT_LOOKUP;
       if (held == 0 && !worth_reading_again(text)) held = 2;
+      // Note 5: thresholded print reads only its narrower words again and takes the first
+      // dictionary word found.
+      const bool thresholded = (settings->flags & LINE_MODE_THRESHOLDED) != 0;
+      if (held == 0 && thresholded && too_wide_thresholded(word_at(words, w))) held = 2;
       Reading candidate;
       int nearest = 0;
-      for (int k = 0; k < others && code == 0 && held == 0 && (taken == &first || nearest > kNearHeldWord); ++k) {
+      const bool read_on = !thresholded;  // past a dictionary word found, for a nearer one
+      for (int k = 0; k < others && code == 0 && held == 0 && (taken == &first || (read_on && nearest > kNearHeldWord));
+           ++k) {
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
         if (k > 0 && lw->right - lw->left > later_image_widest(k, lw->char_height) * lw->char_height) continue;

@@ -49,7 +49,9 @@ enum LineModeBit {
   LINE_MODE_LIGHT = 0x200,       /* light print at its own size: the stems of its small letters are
                                    not read as tall letters (path_weigh_light_stems) */
   LINE_MODE_THRESHOLDED = 0x400  /* print thresholded at a low resolution: with small print, the
-                                    search weighs quote marks as such symbols too */
+                                    search weighs quote marks as such symbols too; only narrow words
+                                    are read again from other images, broad cells are not cut anew
+                                    (line_recognition.cpp note 5, broad_cells.cpp note 21) */
 };
 
 enum {

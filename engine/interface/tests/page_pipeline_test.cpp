@@ -1058,6 +1058,7 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
       {"light 10 points at 200 dpi, doubled", ZONE_GROW_RIGHT_UP_DOWN, {}},
       {"clean small print", ZONE_GROW_NONE, {}},
       {"smooth small print, hairlines lost", ZONE_GROW_SMOOTH_THIN, {}},
+      {"small print thresholded at a low resolution", ZONE_GROW_THRESHOLDED, {0.32f, 0.45f}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1068,18 +1069,19 @@ TEST(SmallPrintTest, EachGrowthReadsItsOwnSmoothCuts) {
   EXPECT_EQ(small_print_smooth_cuts(ZONE_GROW_RIGHT_DOWN, nullptr), 0);
 }
 
-// A zone of print thresholded at a low resolution: print at its own size that is not grown takes
-// the small-print search; small print (doubled, with that search already) and print grown at its
-// own size are read as other such print.
-TEST(SmallPrintTest, ThresholdedZonesAtTheirOwnSizeTakeTheSmallPrintSearch) {
+// A zone of print thresholded at a low resolution: its small print, however it would be grown as
+// other print, is read doubled as it stands with its non-words read again; print at its own size
+// that is not grown takes the small-print search; print grown at its own size stays so.
+TEST(SmallPrintTest, ThresholdedZonesReadSmallPrintAgainAndTheRestWithTheSmallPrintSearch) {
   struct Case {
     const char *what;
     int small_print, growth;
     int want_growth, want_broken;
   };
   const Case cases[] = {
-      {"clean small print", 1, ZONE_GROW_NONE, ZONE_GROW_NONE, 0},
-      {"smooth small print", 1, ZONE_GROW_SMOOTH_THIN, ZONE_GROW_SMOOTH_THIN, 0},
+      {"clean small print", 1, ZONE_GROW_NONE, ZONE_GROW_THRESHOLDED, 0},
+      {"smooth small print", 1, ZONE_GROW_SMOOTH_THIN, ZONE_GROW_THRESHOLDED, 0},
+      {"heavy small print", 1, ZONE_GROW_RIGHT_DOWN, ZONE_GROW_THRESHOLDED, 0},
       {"print at its own size", 0, ZONE_GROW_NONE, ZONE_GROW_NONE, 1},
       {"rough print at its own size", 0, ZONE_GROW_EACH_WAY, ZONE_GROW_EACH_WAY, 0},
       {"light print at its own size", 0, ZONE_GROW_RIGHT_UP_DOWN, ZONE_GROW_RIGHT_UP_DOWN, 0},

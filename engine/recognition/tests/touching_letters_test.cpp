@@ -128,9 +128,11 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
   }
   // The line read with the shape base: the text of every delivered character's shape, a space
   // before a character after a word gap.
-  std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr) {
+  std::string read(const BilevelImage &im, std::vector<Char> *chars, PpSession *lexicon = nullptr,
+                   int thresholded = 0) {
     LineImage line = line_of(im);
     RecognitionParams p = params(lexicon);
+    p.thresholded = thresholded;
     EXPECT_EQ(recognise_line(&mem_, collect, chars, &p, nullptr, line.bits.data(), line.rows, line.words, 0,
                              im.width()),
               0);
@@ -151,6 +153,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
     const char *name;
     std::set<std::u16string> held;
     const char *read;
+    int thresholded = 0;  // 1: print thresholded at a low resolution
   };
   void expect_reads(const BilevelImage &line, const std::vector<HeldWordsCase> &cases) {
     const LexiconCalls calls{linetest::HeldWords::ready, linetest::HeldWords::lookup, nullptr, nullptr};
@@ -161,7 +164,7 @@ class TouchingLettersTest : public ctest::ClassifierFixture {
       open_base();
       std::vector<Char> chars;
       int storage = 0;
-      EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage)), c.read);
+      EXPECT_EQ(read(line, &chars, reinterpret_cast<PpSession *>(&storage), c.thresholded), c.read);
       close_base();
     }
     word_path_lexicon_install(nullptr);
@@ -394,7 +397,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
   };
   auto line = [&](const char *middle_letter, const char *second_middle, int shift, const char *third_opening,
                   const char *third_middle, const char *third_last, const char *fourth_middle,
-                  const char *fifth_middle, const char *second_last) {
+                  const char *fifth_middle, const char *second_last, const char *second_opening) {
     Line l{BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
            BilevelImage(12 * kPixels, 2 * kPixels + 16), BilevelImage(12 * kPixels, 2 * kPixels + 16),
            BilevelImage(12 * kPixels, 2 * kPixels + 16)};
@@ -416,7 +419,7 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
       r.draw(im, third_letter + moved, baseline, last);
       r.draw(im, pen, baseline, "run");
     };
-    other(l.second, "c", second_middle, second_last, shift);
+    other(l.second, second_opening, second_middle, second_last, shift);
     if (third_middle != nullptr) other(l.third, third_opening, third_middle, third_last, 0);
     if (fourth_middle != nullptr) other(l.fourth, "c", fourth_middle, "t", 0);
     if (fifth_middle != nullptr) other(l.fifth, "c", fifth_middle, "t", 0);
@@ -439,6 +442,8 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     const char *fifth_middle = nullptr;   // a fifth image's middle letter (none: no fifth image)
     int widest = 0;                       // the bound on words read from the second image
     const char *second_last = "t";        // the second image's last letter of the middle word
+    int thresholded = 0;                  // 1: print thresholded at a low resolution
+    const char *second_opening = "c";     // the second image's first letter of the middle word
   };
   const Case cases[] = {
       {"the second reading is a word, the first not", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8},
@@ -495,6 +500,19 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
        nullptr, nullptr, nullptr, {}, nullptr, nullptr, 6, ")"},
       {"an unbounded second reading may add a mark", {u"new", u"ca", u"run"}, "o", "a", 0, "new ca) run", 8,
        nullptr, nullptr, nullptr, {}, nullptr, nullptr, 0, ")"},
+      // Thresholded print reads again only words under three and a half character heights wide,
+      // and takes the first dictionary word an image reads.
+      {"thresholded print: a narrow word is read again", {u"new", u"cat", u"run"}, "o", "a", 0, "new cat run", 8,
+       nullptr, nullptr, nullptr, {}, nullptr, nullptr, 0, "t", 1},
+      {"a wide word of other print is read again", {u"new", u"caaaat", u"run"}, "oooo", "aaaa", 0,
+       "new caaaat run", 11},
+      {"thresholded print: a wide word is not read again", {u"new", u"caaaat", u"run"}, "oooo", "aaaa", 0,
+       "new coooot run", 8, nullptr, nullptr, nullptr, {}, nullptr, nullptr, 0, "t", 1},
+      // "ear" is three codes from "cot", "cat" one: other print reads on for a nearer word.
+      {"other print: a third reading nearer the first is taken", {u"new", u"ear", u"cat", u"run"}, "o", "a", 0,
+       "new cat run", 8, "c", "a", "t", {}, nullptr, nullptr, 0, "r", 0, "e"},
+      {"thresholded print: a second reading farther off is taken", {u"new", u"ear", u"cat", u"run"}, "o", "a", 0,
+       "new ear run", 7, "c", "a", "t", {}, nullptr, nullptr, 0, "r", 1, "e"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,12 +521,13 @@ TEST_F(TouchingLettersTest, AWordTheDictionaryDoesNotHoldIsReadAgainFromASecondI
     open_base();
     const Line images =
         line(c.middle_letter, c.second_middle, c.shift, c.third_opening, c.third_middle, c.third_last, c.fourth_middle,
-             c.fifth_middle, c.second_last);
+             c.fifth_middle, c.second_last, c.second_opening);
     const BilevelImage &first = images.first;
     LineImage a = line_of(first), b = line_of(images.second), t = line_of(images.third),
               f = line_of(images.fourth), v = line_of(images.fifth);
     int storage = 0;
     RecognitionParams p = params(reinterpret_cast<PpSession *>(&storage));
+    p.thresholded = c.thresholded;
     std::vector<Char> chars;
     RecognitionParams *const other_params[] = {&p, &p, &p, &p};
     const uint32_t *const other_bits[] = {b.bits.data(), t.bits.data(), f.bits.data(), v.bits.data()};
@@ -566,7 +585,7 @@ int draw_broken_th(const quillora_test::TextRenderer &r, BilevelImage &im, int p
 // A letter broken in two whose first part touches the letter before it: the t and the h's stem
 // read "d", and the h's arch and leg alone read "l" poorly. The stem's piece is cut again beside
 // the poor cell, and its part read with that cell, when the word the parts make is a dictionary
-// word.
+// word; print thresholded at a low resolution is not cut again.
 TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
   quillora_test::TextRenderer r(quillora_test::font_file(), kPixels);
   ASSERT_TRUE(r.ok());
@@ -597,6 +616,8 @@ TEST_F(TouchingLettersTest, ALetterBrokenAcrossAJoinIsReadWithItsOtherPart) {
   expect_reads(line, {
       {"the parts make a dictionary word", {u"new", u"both", u"run"}, "new both run"},
       {"the parts make no word: the cells stay", {u"new", u"run"}, "new bodl run"},
+      // Print thresholded at a low resolution is read only through the cuts the word already has.
+      {"thresholded print: the piece is not cut again", {u"new", u"both", u"run"}, "new bodl run", 1},
   });
 }
 
