@@ -34,7 +34,11 @@
  *     or "ur" read as m, which rn read so outweighs ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
  *     read as a bare stem, and li read as B. A plain i read for r (an arm that has run into the
  *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
- *     free, "Btde" tittle and little): those ties are decided by note 18.
+ *     free, "Btde" tittle and little): those ties are decided by note 18. Last of all, small print
+ *     at low resolution runs an i's foot into the l after it and reads the two as u ("whue" for
+ *     "while", "pues" for "piles"); but a u is far more often a u, or another letter read for one,
+ *     so this confusion costs as much as a letter read for another on top of its rarity: it makes
+ *     a word only where no other edit of the same count does ("pul" is "put", "ou" is "on").
  *     Two edits that each put a letter for another make some word by chance where the image holds
  *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that
@@ -226,10 +230,10 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordVal
     return e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0;
   };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
-  // a rarer confusion 1 more.
+  // a rarer confusion 1 more, one of the last 2 more again.
   auto cost = [](const std::vector<Edit> &edits) {
     int c = 0;
-    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0);
+    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0) + (e.last ? 2 : 0);
     return c;
   };
   for (int depth = 1; depth <= 2; ++depth) {

@@ -89,11 +89,12 @@ constexpr Confusion kConfusions[] = {
     {u"ur", u"ar"},  // light print: an a whose top hairline was lost, touching the r after it
     {u"l", u"r"},    // light print: an r whose arm was lost, a bare stem
     // Small print at low resolution: an r touching the e after it read m; two l run together at
-    // top and foot read as a tall 0.
-    {u"m", u"re"},  {u"0", u"ll"},
+    // top and foot read as a tall 0; an i whose foot runs into the l after it read u ("whue").
+    {u"m", u"re"},  {u"0", u"ll"},  {u"u", u"il"},
 };
 
-constexpr size_t kRareConfusions = 41;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 42;  // the last entries of kConfusions
+constexpr size_t kLastConfusions = 1;   // of those, the last, taken only where nothing else makes a word
 
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
@@ -170,6 +171,7 @@ struct Edit {
   bool rare = false;       // one of the rarer confusions
   bool confusion = false;  // from kConfusions, not an accent or a capital made plain or small
   bool small = false;      // a capital inside the word made small
+  bool last = false;       // one of the last confusions (kLastConfusions)
 };
 
 inline std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &edits) {
@@ -192,7 +194,8 @@ inline std::vector<Edit> word_edits(const std::u16string &word) {
     for (size_t k = 0; k < kCount; ++k) {
       const std::u16string_view read(kConfusions[k].read);
       if (word.compare(at, read.size(), read) == 0)
-        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true});
+        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true, false,
+                         k + kLastConfusions >= kCount});
     }
     if (const uint16_t p = plain_of(word[at])) {
       edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});

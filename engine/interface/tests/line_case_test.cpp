@@ -918,7 +918,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "october", "years", "cat", "eat", "heart",
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
                                        "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
-                                       "additionally", "metric"};
+                                       "additionally", "metric", "while", "piles", "will", "put", "pill", "on", "oil"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1007,6 +1007,11 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
       {"re read as m is no second edit", {u"f", u"m", u"m", u"d"}, "fmmd"},
       {"two edits: ll read as 0, e as c", {u"v", u"i", u"0", u"a", u"g", u"c"}, "village"},
+      {"small print: il read as u", {u"w", u"h", u"u", u"e"}, "while"},
+      {"small print: il read as u, the rarer for ll", {u"p", u"u", u"e", u"s"}, "piles"},
+      {"small print: il read as u before an l", {u"w", u"u", u"l"}, "will"},
+      {"a letter read for another before il read as u", {u"p", u"u", u"l"}, "put"},
+      {"u read for n before il read as u", {u"o", u"u"}, "on"},
       {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
   };
   for (const Case &c : cases) {
