@@ -18,7 +18,8 @@
  *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
  *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
  *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw"), an M
- *     whose thin diagonal broke as NI, INI or IAI ("NIetric").
+ *     whose thin diagonal broke as NI, INI or IAI ("NIetric"), an m whose last arch lost its join as n
+ *     and l ("exanlple"), an r run into the m after it with that m as nn ("fonnat").
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital
@@ -225,9 +226,10 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordVal
     return refused[k] == 1;
   };
   // re read as m is taken only as the word's one edit: with a second it makes words of any m
-  // ("fmmd" furred, "mmcdy" remedy).
+  // ("fmmd" furred, "mmcdy" remedy); so are the last confusions, which with a second make words
+  // of any garbled reading ("aua" ails).
   auto alone_only = [&](const Edit &e) {
-    return e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0;
+    return e.last || (e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0);
   };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
   // a rarer confusion 1 more, one of the last 2 more again.

@@ -48,6 +48,9 @@ constexpr Confusion kConfusions[] = {
     {u"h", u"b"},   {u"ffi", u"th"}, {u"ff", u"ll"}, {u"ff", u"rr"}, {u"ff", u"tt"}, {u"ff", u"in"},
     {u"fl", u"ll"}, {u"fl", u"ti"}, {u"fi", u"ti"}, {u"cl", u"d"},  {u"d", u"cl"},  {u"d", u"il"},
     {u"d", u"tl"},  {u"M", u"nd"},  {u"h", u"ft"},  {u"h", u"li"},  {u"R", u"ft"},
+    // Light print: an m whose last arch lost its join read n and l; an r run into the first stem
+    // of an m after it read n, the m's other two stems a second n.
+    {u"nl", u"m"},  {u"nn", u"rm"},
     {u"c", u"e"},   {u"e", u"c"},   {u"t", u"l"},   {u"l", u"t"},   {u"I", u"l"},   {u"l", u"I"},
     {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
     // Heavy print: an i whose dot has run into its stem read f, an r whose arm has closed read t,
