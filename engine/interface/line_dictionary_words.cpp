@@ -37,9 +37,11 @@
  *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
  *     free, "Btde" tittle and little): those ties are decided by note 18. Last of all, small print
  *     at low resolution runs an i's foot into the l after it and reads the two as u ("whue" for
- *     "while", "pues" for "piles"); but a u is far more often a u, or another letter read for one,
- *     so this confusion costs as much as a letter read for another on top of its rarity: it makes
- *     a word only where no other edit of the same count does ("pul" is "put", "ou" is "on").
+ *     "while", "pues" for "piles"); but a u is far more often a u, or another letter read
+ *     for one, so this last confusion costs as much as a letter read for another on top of its
+ *     rarity: it makes a word only where no other edit of the same count does ("pul" is "put",
+ *     "ou" is "on"), and only as the word's one edit, also where it reads an accented u's plain
+ *     letter.
  *     Two edits that each put a letter for another make some word by chance where the image holds
  *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that

@@ -207,7 +207,8 @@ inline std::vector<Edit> word_edits(const std::u16string &word) {
       // rarer ones, so that the plain letter itself comes first ("Óctober", not "october").
       for (size_t k = 0; k < kCount; ++k) {
         const std::u16string_view read(kConfusions[k].read);
-        if (read.size() == 1 && read[0] == p) edits.push_back({at, 1, kConfusions[k].printed, true, true});
+        if (read.size() == 1 && read[0] == p)
+          edits.push_back({at, 1, kConfusions[k].printed, true, true, false, k + kLastConfusions >= kCount});
       }
     }
     // A capital inside the word read for its small letter.

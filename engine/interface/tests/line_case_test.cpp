@@ -1016,6 +1016,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: rm read nn", {u"f", u"o", u"n", u"n", u"a", u"t"}, "format"},
       {"u read for n before il read as u", {u"o", u"u"}, "on"},
       {"il read as u is no second edit", {u"w", u"h", u"u", u"c"}, "whuc"},
+      {"il read for an accented u's plain letter is no second edit", {u"w", u"\u00FA", u"I"}, "w\xFA" "I"},
       {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
   };
   for (const Case &c : cases) {
