@@ -18,7 +18,8 @@
  *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
  *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
  *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw"), an M
- *     whose thin diagonal broke as NI, INI or IAI ("NIetric").
+ *     whose thin diagonal broke as NI, INI or IAI ("NIetric"), an m whose last arch lost its join as n
+ *     and l ("exanlple"), an r run into the m after it with that m as nn ("fonnat").
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital
@@ -34,7 +35,13 @@
  *     or "ur" read as m, which rn read so outweighs ("moming" is "morning", not "rooming"), an e whose eye has filled in read a ("simpla") and an r
  *     read as a bare stem, and li read as B. A plain i read for r (an arm that has run into the
  *     stem's top) and li read as B make some rarer word as often as the right one ("fiee" flee and
- *     free, "Btde" tittle and little): those ties are decided by note 18.
+ *     free, "Btde" tittle and little): those ties are decided by note 18. Last of all, small print
+ *     at low resolution runs an i's foot into the l after it and reads the two as u ("whue" for
+ *     "while", "pues" for "piles"); but a u is far more often a u, or another letter read
+ *     for one, so this last confusion costs as much as a letter read for another on top of its
+ *     rarity: it makes a word only where no other edit of the same count does ("pul" is "put",
+ *     "ou" is "on"), and only as the word's one edit, also where it reads an accented u's plain
+ *     letter.
  *     Two edits that each put a letter for another make some word by chance where the image holds
  *     neither ("wodc" made "wade" for "work"): they are tried together only when each letter put in
  *     a character the recogniser reads surely (its first reading within kSureReading) is among that
@@ -221,15 +228,16 @@ std::vector<Edit> mend_word(const std::u16string &word, WordCheck check, WordVal
     return refused[k] == 1;
   };
   // re read as m is taken only as the word's one edit: with a second it makes words of any m
-  // ("fmmd" furred, "mmcdy" remedy).
+  // ("fmmd" furred, "mmcdy" remedy); so are the last confusions, which with a second make words
+  // of any garbled reading ("aua" ails).
   auto alone_only = [&](const Edit &e) {
-    return e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0;
+    return e.last || (e.confusion && e.to == u"re" && word.compare(e.at, e.length, u"m") == 0);
   };
   // A letter read for another costs 2, a pair read as one letter or one letter read as two 0;
-  // a rarer confusion 1 more.
+  // a rarer confusion 1 more, one of the last 2 more again.
   auto cost = [](const std::vector<Edit> &edits) {
     int c = 0;
-    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0);
+    for (const Edit &e : edits) c += (e.length == e.to.size() ? 2 : 0) + (e.rare ? 1 : 0) + (e.last ? 2 : 0);
     return c;
   };
   for (int depth = 1; depth <= 2; ++depth) {

@@ -48,6 +48,9 @@ constexpr Confusion kConfusions[] = {
     {u"h", u"b"},   {u"ffi", u"th"}, {u"ff", u"ll"}, {u"ff", u"rr"}, {u"ff", u"tt"}, {u"ff", u"in"},
     {u"fl", u"ll"}, {u"fl", u"ti"}, {u"fi", u"ti"}, {u"cl", u"d"},  {u"d", u"cl"},  {u"d", u"il"},
     {u"d", u"tl"},  {u"M", u"nd"},  {u"h", u"ft"},  {u"h", u"li"},  {u"R", u"ft"},
+    // Light print: an m whose last arch lost its join read n and l; an r run into the first stem
+    // of an m after it read n, the m's other two stems a second n.
+    {u"nl", u"m"},  {u"nn", u"rm"},
     {u"c", u"e"},   {u"e", u"c"},   {u"t", u"l"},   {u"l", u"t"},   {u"I", u"l"},   {u"l", u"I"},
     {u"1", u"l"},   {u"I", u"t"},   {u"T", u"f"},   {u"f", u"t"},   {u"t", u"f"},   {u"i", u"l"},   {u"l", u"i"},
     // Heavy print: an i whose dot has run into its stem read f, an r whose arm has closed read t,
@@ -89,11 +92,12 @@ constexpr Confusion kConfusions[] = {
     {u"ur", u"ar"},  // light print: an a whose top hairline was lost, touching the r after it
     {u"l", u"r"},    // light print: an r whose arm was lost, a bare stem
     // Small print at low resolution: an r touching the e after it read m; two l run together at
-    // top and foot read as a tall 0.
-    {u"m", u"re"},  {u"0", u"ll"},
+    // top and foot read as a tall 0; an i whose foot runs into the l after it read u ("whue").
+    {u"m", u"re"},  {u"0", u"ll"},  {u"u", u"il"},
 };
 
-constexpr size_t kRareConfusions = 41;  // the last entries of kConfusions
+constexpr size_t kRareConfusions = 42;  // the last entries of kConfusions
+constexpr size_t kLastConfusions = 1;   // of those, the last, taken only where nothing else makes a word
 
 constexpr size_t kMendMaxWord = CHAR_TEXT_SLOTS - 1;
 
@@ -170,6 +174,7 @@ struct Edit {
   bool rare = false;       // one of the rarer confusions
   bool confusion = false;  // from kConfusions, not an accent or a capital made plain or small
   bool small = false;      // a capital inside the word made small
+  bool last = false;       // one of the last confusions (kLastConfusions)
 };
 
 inline std::u16string apply_edits(const std::u16string &word, const std::vector<Edit> &edits) {
@@ -192,7 +197,8 @@ inline std::vector<Edit> word_edits(const std::u16string &word) {
     for (size_t k = 0; k < kCount; ++k) {
       const std::u16string_view read(kConfusions[k].read);
       if (word.compare(at, read.size(), read) == 0)
-        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true});
+        edits.push_back({at, read.size(), kConfusions[k].printed, k + kRareConfusions >= kCount, true, false,
+                         k + kLastConfusions >= kCount});
     }
     if (const uint16_t p = plain_of(word[at])) {
       edits.push_back({at, 1, std::u16string(1, static_cast<char16_t>(p))});
@@ -201,7 +207,8 @@ inline std::vector<Edit> word_edits(const std::u16string &word) {
       // rarer ones, so that the plain letter itself comes first ("Óctober", not "october").
       for (size_t k = 0; k < kCount; ++k) {
         const std::u16string_view read(kConfusions[k].read);
-        if (read.size() == 1 && read[0] == p) edits.push_back({at, 1, kConfusions[k].printed, true, true});
+        if (read.size() == 1 && read[0] == p)
+          edits.push_back({at, 1, kConfusions[k].printed, true, true, false, k + kLastConfusions >= kCount});
       }
     }
     // A capital inside the word read for its small letter.
