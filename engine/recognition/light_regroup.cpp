@@ -109,9 +109,14 @@ std::u16string text_of(const uint16_t *t) {
   return s;
 }
 
+// Capitals and small letters of Latin-1, their marked letters among them ("a\u00DCgemeingut" is
+// no word: an \u00DC is what two broken bars of "ll" read as).
+bool latin_capital(char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+bool latin_small(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
 bool capital_after_small(const std::u16string &t) {
   for (size_t i = 1; i < t.size(); ++i)
-    if (t[i] >= 'A' && t[i] <= 'Z' && t[i - 1] >= 'a' && t[i - 1] <= 'z') return true;
+    if (latin_capital(t[i]) && latin_small(t[i - 1])) return true;
   return false;
 }
 

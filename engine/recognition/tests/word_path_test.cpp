@@ -799,6 +799,7 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
        {u"doum"}, 1, u"doum"},
       {"a bracket inside a word is a broken bowl", {{{u"s", 0}}, {{u"(", 0}, {u"c", 10}}}, {{u"u", 40}}, {u"scum"},
        1, u"scum"},
+      {"a marked capital after a small letter is no word", dr, {{u"\u00DC", 40}}, {u"dr\u00DCm"}, 0, u"drmn"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
