@@ -114,15 +114,16 @@ namespace {
 // small: the letters of note 1's x-height and the twins.
 bool x_height_shape(uint16_t c) { return x_height_letter(c) || is_small_twin(c) || is_capital_twin(c); }
 
+bool cyrillic_small(uint16_t c) { return c >= 0x430 && c <= 0x45F; }
+bool greek_small(uint16_t c) { return c >= 0x3AC && c <= 0x3CE; }
+
 // The small o of the script of two small letters (Latin, Greek or Cyrillic) that stand either
 // side of a zero, 0 when they are not small letters of one script: a figure between the letters
 // of a word of one script is that script's o ("μ0ύσμ0υλο", "ск0пец").
 uint16_t small_o_between(uint16_t before, uint16_t after) {
-  const auto greek = [](uint16_t c) { return c >= 0x3AC && c <= 0x3CE; };
-  const auto cyrillic = [](uint16_t c) { return c >= 0x430 && c <= 0x45F; };
   if (is_small_letter(before) && is_small_letter(after)) return 'o';
-  if (greek(before) && greek(after)) return 0x3BF;
-  if (cyrillic(before) && cyrillic(after)) return 0x43E;
+  if (greek_small(before) && greek_small(after)) return 0x3BF;
+  if (cyrillic_small(before) && cyrillic_small(after)) return 0x43E;
   return 0;
 }
 
@@ -512,8 +513,6 @@ void for_each_measured_line(RecordPool *chars, const uint16_t *stream, size_t co
     fn(items, xh, cap);
   });
 }
-
-bool cyrillic_small(uint16_t c) { return c >= 0x430 && c <= 0x45F; }
 
 }  // namespace
 
