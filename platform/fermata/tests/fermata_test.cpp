@@ -575,6 +575,20 @@ TEST_F(Fermata, HtmlPlacedKeptLinesStandEachAtItsBaseline) {
   EXPECT_EQ(run("grep -c '<br>' '" + out + "'"), "0\n");
 }
 
+// A paragraph whose first line is a speck read as "~" (no letter tells its size) is set at the
+// size of its print, as the same paragraph without the speck, in flowing and in placed zones.
+TEST_F(Fermata, HtmlParagraphSizeComesFromItsPrintNotASpeckAboveIt) {
+  const std::string sizes_of = "grep -o 'font-size:[0-9.]*pt' '";
+  for (int flags : {0x1008, 0x117FE}) {
+    const std::string plain = dir_ + "/plain.htm", speck = dir_ + "/speck.htm";
+    ASSERT_GT(format(make_page({"Quick brown fox", "jumps over"}), FORMAT_KIND_HTML, plain, 0, flags), 0);
+    ASSERT_GT(format(make_page({"~", "Quick brown fox", "jumps over"}), FORMAT_KIND_HTML, speck, 0, flags), 0);
+    const std::string expected = run(sizes_of + plain + "' | sort -u");
+    ASSERT_FALSE(expected.empty()) << flags;
+    EXPECT_EQ(run(sizes_of + speck + "' | sort -u"), expected) << flags;
+  }
+}
+
 TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
   const std::string out = dir_ + "/page.htm";
   g_group4 = false;
