@@ -68,7 +68,10 @@
  *     conversion, filled black: a solid block that zoning types as a picture zone and
  *     recognition never reads (a photograph made bilevel at its own median grey still leaves
  *     specks that zoning reads as text). Print beside the photograph is converted as before;
- *     print on a photograph is part of the picture.
+ *     print on a photograph is part of the picture. The outputs cut their pictures from a copy
+ *     of the converted rows in which the photographs, and every picture zone of the page (a
+ *     photograph this search missed is converted as print and still zoned a picture), are an
+ *     ordered halftone of the page's grey levels, so that all pictures of a page look alike.
  * 11. Hairline print. A bilevel page rendered or thresholded with strokes of one pixel (a
  *     document printed to a bilevel image at 100 to 200 dpi) holds far more ink runs of one pixel
  *     than any print the recogniser knows: 440 to 710 in 1,024 of its runs across the rows, with
@@ -151,6 +154,7 @@
 #include "app/document/page_binarize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +168,7 @@
 #include "app/document/page_dense_pictures.h"
 #include "app/document/page_document.h"
 #include "app/document/working_image.h"
+#include "app/document/zones/zone_set.h"
 #include "app/foundation/error_report.h"
 #include "app/foundation/shell_services.h"
 #include "app/foundation/imageops/skew_bilevel.h"
@@ -1336,9 +1341,34 @@ extern "C" int deskew_bilevel_page(void) {
 
 namespace {
 
-/* Note 12: a bilevel page's own pixels inside each kept box (bit 1 black, as copy_bilevel reads
- * its palette). */
-int bilevel_photographs(const Bitmap &b, const PhotographBoxes &kept, unsigned char *rows, int32_t stride) {
+/* A picture's box on the raster: left, top, right, bottom, right and bottom excluded. */
+using PictureBox = std::array<int32_t, 4>;
+
+/* Note 8: the boxes the outputs draw from the page: the photographs kept for this raster, and
+ * the page's picture zones (a photograph that the search of note 8 missed, say one with large
+ * light parts, is converted as print is and zoning still types it a picture; an output shows it as
+ * it shows the others). */
+std::vector<PictureBox> picture_boxes(const RasterBuffer *raster) {
+  std::vector<PictureBox> boxes;
+  const PhotographBoxes &kept = document_state().photographs;
+  if (kept.page == document_state().page_list.current_page && kept.width == raster_width(raster) &&
+      kept.height == raster_height(raster))
+    for (int32_t k = 0; k < kept.count; ++k)
+      boxes.push_back({kept.boxes[k][0], kept.boxes[k][1], kept.boxes[k][2], kept.boxes[k][3]});
+  const Layout *layout = current_layout();
+  if (layout == nullptr) return boxes;
+  for (int32_t n = 0; n < layout->window_count && n < LAYOUT_MAX_WINDOWS; ++n) {
+    if ((layout->windows[n].flags & WINDOW_KIND_GRAPHIC) == 0) continue;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    if (zone_bounds(n, &left, &top, &right, &bottom) == 0 && right > left && bottom > top)
+      boxes.push_back({left, top, right, bottom});
+  }
+  return boxes;
+}
+
+/* Note 12: a bilevel page's own pixels inside each box (bit 1 black, as copy_bilevel reads its
+ * palette). */
+int bilevel_photographs(const Bitmap &b, const std::vector<PictureBox> &boxes, unsigned char *rows, int32_t stride) {
   BitmapRgb entries[2] = {};
   bitmap_get_palette(const_cast<Bitmap *>(&b), 0, 2, entries);
   const unsigned invert = entries[0].red + entries[0].green + entries[0].blue <
@@ -1346,8 +1376,7 @@ int bilevel_photographs(const Bitmap &b, const PhotographBoxes &kept, unsigned c
                               ? 1u
                               : 0u;
   bitmap_access_begin(const_cast<Bitmap *>(&b));
-  for (int32_t k = 0; k < kept.count; ++k) {
-    const int32_t *box = kept.boxes[k];
+  for (const PictureBox &box : boxes) {
     const int32_t left = std::max<int32_t>(0, box[0]), right = std::min<int32_t>(b.width, box[2]);
     for (int32_t y = std::max<int32_t>(0, box[1]); y < std::min<int32_t>(b.height, box[3]); ++y) {
       const int32_t from = b.order == BITMAP_ORDER_BOTTOM_UP ? b.height - 1 - y : y;
@@ -1361,32 +1390,29 @@ int bilevel_photographs(const Bitmap &b, const PhotographBoxes &kept, unsigned c
     }
   }
   bitmap_access_end(const_cast<Bitmap *>(&b));
-  return kept.count;
+  return static_cast<int>(boxes.size());
 }
 
 }  // namespace
 
-/* Note 8: an 8 x 8 ordered dither of the page's grey levels inside each kept box. */
+/* Note 8: an 8 x 8 ordered dither of the page's grey levels inside each picture box. */
 extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride) {
   static constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
                                            {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
                                            {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
                                            {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-  const PhotographBoxes &kept = document_state().photographs;
   const PageRecord *page = page_at(document_state().page_list.current_page);
-  if (raster == nullptr || rows == nullptr || kept.count == 0 || page == nullptr ||
-      kept.page != document_state().page_list.current_page || kept.width != raster_width(raster) ||
-      kept.height != raster_height(raster))
-    return 0;
+  if (raster == nullptr || rows == nullptr || page == nullptr) return 0;
   const Bitmap &b = page->bitmap;
   if (!b.allocated || b.data == nullptr || (b.bits_per_pixel != 1 && b.bits_per_pixel != 8 && b.bits_per_pixel != 24) ||
       b.width != raster_width(raster) || b.height != raster_height(raster) || stride < bilevel_row_bytes(b.width))
     return 0;
-  if (b.bits_per_pixel == 1) return bilevel_photographs(b, kept, rows, stride);
+  const std::vector<PictureBox> boxes = picture_boxes(raster);
+  if (boxes.empty()) return 0;
+  if (b.bits_per_pixel == 1) return bilevel_photographs(b, boxes, rows, stride);
   std::vector<uint8_t> raw, grey;
   bitmap_access_begin(const_cast<Bitmap *>(&b));
-  for (int32_t k = 0; k < kept.count; ++k) {
-    const int32_t *box = kept.boxes[k];
+  for (const PictureBox &box : boxes) {
     const int32_t left = std::max<int32_t>(0, box[0]), right = std::min<int32_t>(b.width, box[2]);
     for (int32_t y = std::max<int32_t>(0, box[1]); y < std::min<int32_t>(b.height, box[3]); ++y) {
       page_bars::read_level_row(b, y, raw, grey, false);
@@ -1399,7 +1425,7 @@ extern "C" int page_photographs_halftone(const RasterBuffer *raster, unsigned ch
     }
   }
   bitmap_access_end(const_cast<Bitmap *>(&b));
-  return kept.count;
+  return static_cast<int>(boxes.size());
 }
 
 const unsigned char *page_picture_rows(RasterBuffer *raster, std::vector<unsigned char> *copy) {
@@ -1407,7 +1433,7 @@ const unsigned char *page_picture_rows(RasterBuffer *raster, std::vector<unsigne
   if (raster == nullptr) return nullptr;
   const unsigned char *rows = raster_row(raster, 0);
   const int32_t stride = raster_stride(raster), height = raster_height(raster);
-  if (document_state().photographs.count == 0 || rows == nullptr || stride <= 0 || height <= 0) return rows;
+  if (rows == nullptr || stride <= 0 || height <= 0 || picture_boxes(raster).empty()) return rows;
   copy->assign(rows, rows + static_cast<size_t>(stride) * height);
   if (page_photographs_halftone(raster, copy->data(), stride) == 0) {
     copy->clear();

@@ -61,11 +61,13 @@ typedef struct BinarizeParameters {
  */
 int page_binarize(int32_t page, int32_t smoothing, int32_t threshold);
 
-/* Draws the photographs found on the current grey or colour page into a copy of its working
- * raster's rows (`rows`, `stride` bytes a row, 1 = ink) as an ordered halftone of the page's
- * grey levels, where the working raster holds them filled black; answers how many were drawn
- * (0 when they were found on another page or for a raster of another size, or the page's
- * bitmap no longer matches the raster). */
+/* Draws the pictures of the current grey or colour page into a copy of its working raster's rows
+ * (`rows`, `stride` bytes a row, 1 = ink) as an ordered halftone of the page's grey levels: the
+ * photographs found on it (filled black in the working raster; only when found for this page and
+ * a raster of this size) and the bounding boxes of the graphic windows of the current zone set
+ * (converted as print in the working raster); on a bilevel page the page's own pixels. Answers
+ * how many boxes were drawn (0 when there are none, or the page's bitmap no longer matches the
+ * raster). */
 int page_photographs_halftone(const RasterBuffer *raster, unsigned char *rows, int32_t stride);
 
 /* The adaptive parameters for page n's bitmap and the smoothing argument (no smoothing on a page
@@ -91,8 +93,9 @@ void deskew_progress(int32_t position, int32_t range);
 #include <vector>
 
 /* The rows an output cuts its pictures from: the raster's own, or a copy in `copy` where the
- * photographs of a grey or colour page are a halftone (page_photographs_halftone) instead of
- * the black they are filled with for recognition. Valid while the raster and `copy` are. */
+ * photographs and picture zones of a grey or colour page are a halftone
+ * (page_photographs_halftone) instead of the black they are filled with for recognition or the
+ * print they were converted as. Valid while the raster and `copy` are. */
 const unsigned char *page_picture_rows(RasterBuffer *raster, std::vector<unsigned char> *copy);
 #endif
 

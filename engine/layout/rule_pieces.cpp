@@ -11,7 +11,8 @@
  *     pieces touching them become members of their own and the member itself a rule piece. A
  *     flat member (over 32 wide, at most 8 high) that was not split so, under or over enough of the
  *     line, is a rule piece as it stands (an underline that touches no letter is not split).
- *  2. Rule pieces leave the line; the members they touch are marked as underlined text.
+ *  2. Rule pieces leave the line; the members they touch are marked as underlined text, except
+ *     beside the lower edge of ink that goes on above the piece (note 5).
  *  3. Lines and their members are kept with the rows of the straightened zone; a member entering
  *     or leaving a line is moved by the zone's slope at its middle column for the line's
  *     bookkeeping (line_insert_member widens the line's box by it) and moved back afterwards.
@@ -20,6 +21,12 @@
  *     band along columns, rising and falling diagonals (gaps shorter than the band closed), and
  *     only the mark's pixels on those paths stay. An accent alone above a letter disappears; a
  *     stroke through an underline keeps its pixels.
+ *  5. Edges of what lies above the zone. A zone's top may cut into a picture or a solid box just
+ *     above its first line (zones found on the reduced page reach a few rows past their print);
+ *     the rows of the picture inside the zone are then a flat member over the line, which leaves
+ *     it as a rule piece would. An underline or a rule over print has paper above it; a piece
+ *     whose row above is ink over 3/4 of its width or more is the cut-off edge of that ink, and
+ *     marks no member of the line as underlined.
  */
 #include <algorithm>
 #include <cstring>
@@ -77,9 +84,21 @@ struct LineWork {
   // Member mi becomes a rule piece; the letters and rule pieces found in its rectangle join the
   // line. -1 when a member record cannot be taken (unreported).
   int take_pieces(int mi, const RecordPool *found);
+  // Note 5: whether the page's row just above the piece is ink over 3/4 of its columns.
+  bool under_ink(const AreaComponent &piece) const;
   // Note 2.
   void take_out_rule_pieces();
 };
+
+bool LineWork::under_ink(const AreaComponent &piece) const {
+  const int left = std::max<int>(piece.left, 0), right = std::min<int>(piece.right, 8 * stride);
+  if (piece.top <= 0 || right <= left) return false;
+  const unsigned char *row = rows + static_cast<size_t>(piece.top - 1) * stride;
+  const unsigned ink_bit = piece.colour == 0 ? 1u : 0u;
+  int ink = 0;
+  for (int x = left; x < right; ++x) ink += ((row[x / 8] >> (7 - x % 8)) & 1u) == ink_bit ? 1 : 0;
+  return 4 * ink >= 3 * (right - left);
+}
 
 int LineWork::take_pieces(int mi, const RecordPool *found) {
   comp(members, mi)->component_class = COMPONENT_RULE_PIECE;
@@ -162,7 +181,7 @@ void LineWork::take_out_rule_pieces() {
     for (int r = text_line()->first_member; r >= 0 && guard-- > 0; previous = r, r = comp(members, r)->next_member) {
       const AreaComponent piece = *comp(members, r);
       if (piece.component_class != COMPONENT_RULE_PIECE) continue;
-      int walk = pool_high_water(members);
+      int walk = under_ink(piece) ? 0 : pool_high_water(members);  // note 5: it marks nothing
       for (int k = text_line()->first_member; k >= 0 && walk-- > 0; k = comp(members, k)->next_member) {
         AreaComponent *o = comp(members, k);
         if (o->left > piece.right) break;

@@ -37,7 +37,9 @@
  *     allows (1.2 times the size, the usual spacing of print), since sizes measured from the
  *     print's height run large.
  *     The size is the smaller of line_font_points and the one of the capitals, digits and
- *     ascender letters alone (html_points). Kept lines (0x1000) are set at the distance of the
+ *     ascender letters alone (html_points). A first line without such letters (a reject or a
+ *     dash left of a speck above the paragraph) tells no size: the paragraph's first line with
+ *     one gives it (a speck read as "~" set a paragraph of body text at 4 points). Kept lines (0x1000) are set at the distance of the
  *     zone's baselines (line-height).
  *  8. A placed table (0x0002) is written as one positioned block a cell at page coordinates,
  *     with the borders its flags name and its text where the cell's print stood: readers of
@@ -222,6 +224,19 @@ double html_points(const PageLine &line, int32_t resolution) {
   return std::clamp(std::min(points, by_tall), 4.0, 96.0);
 }
 
+// Note 7: the line of the paragraph starting at line `first` that gives its size: its first line
+// with a letter or figure that tells the size; the first line when none has one.
+size_t paragraph_measure_line(const PageZone &zone, size_t first) {
+  for (size_t i = first; i < zone.lines.size(); ++i) {
+    const PageLine &line = zone.lines[i];
+    if (i > first && line.blank_lines_before > 0) break;
+    for (const PageWord &w : line.words)
+      for (const PageChar &c : w.chars)
+        if (c.has_box && char_tells_size(c.code)) return i;
+  }
+  return first;
+}
+
 // Note 7: the size of each paragraph of the zone (its first line's, at most the line spacing /
 // 1.2), a line by line; 0 for lines without words and without formatting.
 std::vector<double> zone_points(const FormatJob &job, const PageZone &zone, int32_t resolution) {
@@ -234,7 +249,7 @@ std::vector<double> zone_points(const FormatJob &job, const PageZone &zone, int3
     const PageLine &line = zone.lines[i];
     if (line.words.empty()) continue;
     if (!open || line.blank_lines_before > 0) {
-      points = html_points(line, resolution);
+      points = html_points(zone.lines[paragraph_measure_line(zone, i)], resolution);
       if (pitch > 0) points = std::min(points, std::max(4.0, std::round(pitch * 72.0 / resolution / 1.2 * 2) / 2));
       open = true;
     }

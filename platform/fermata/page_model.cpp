@@ -230,6 +230,8 @@ bool char_ascends(uint16_t c) {
          (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F);
 }
 
+bool char_tells_size(uint16_t c) { return char_ascends(c) || x_height(c); }
+
 namespace {
 
 template <typename T>

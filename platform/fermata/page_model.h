@@ -94,6 +94,9 @@ double line_font_points(const PageLine &line, int32_t resolution);
 // Whether a character stands at the capitals' height: Latin, Greek and Cyrillic capitals, figures
 // and the Latin small letters with ascenders.
 bool char_ascends(uint16_t c);
+// Whether line_font_points measures the size by the character: char_ascends, or a small letter
+// of the x-height.
+bool char_tells_size(uint16_t c);
 // Whether the zone is written in the fixed-pitch face: more than half of its characters carry
 // the fixed-pitch mark (one face for all the zone's text).
 bool zone_fixed_pitch(const PageZone &zone);

@@ -28,11 +28,21 @@
  *     through the code table, its box the words' box in 300-dpi units.
  *  7. One face family for a zone's text: Courier for a zone written in fixed pitch
  *     (zone_fixed_pitch), Times otherwise, so that a table's cells never mix the two.
+ *  8. A line's size is the one its print tells (line_font_points), lowered where a word set in
+ *     the face at that size, with the face's blank after it, would reach the next word's start:
+ *     readers find the blanks between the words of a PDF by the gaps between the words' glyphs,
+ *     and a word that reaches into the next joins them ("mixedwelcome" in a search or a copy of
+ *     the invisible text). Print measured by its height runs large against the face's widths (a
+ *     page's body text came out 12 points where the face fits it at 10.5). The face's widths are
+ *     those of its metrics (Times-Roman, the plug-in's serif face; Courier 600 a character), 500
+ *     for a character beyond them; the plug-in's horizontal scaling (95 %) is left as a margin.
+ *     The size is lowered to no less than a quarter of the print's.
  */
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -85,6 +95,42 @@ struct TextStore {
   FormatPDFFontDescription fixed{3};
 };
 
+// Note 8: the advance widths of Times-Roman, thousandths of the size, for the codes 32 to 126.
+constexpr uint16_t kSerifWidths[95] = {
+    250, 333, 408, 500, 500, 833, 778, 333, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500,
+    500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611,
+    556, 722, 722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722,
+    722, 611, 333, 278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500,
+    278, 778, 500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541};
+
+// Note 8: the blank the face sets between words, in thousandths of the size.
+constexpr int32_t kBlank = 250;
+
+// Note 8: the word's width in the face, in thousandths of the size.
+int32_t word_width(const PageWord &word, bool fixed) {
+  int32_t width = 0;
+  for (const PageChar &c : word.chars)
+    width += fixed ? 600 : c.code >= 32 && c.code <= 126 ? kSerifWidths[c.code - 32] : 500;
+  return width;
+}
+
+// Note 8: the size of the line's words, in points.
+// Note 8: the size of the line's words, in points; a lowered size is a whole number of points
+// (the plug-in's sizes are, and rounding it up would undo the fit).
+double line_points(const PageLine &line, int32_t resolution, bool fixed) {
+  const int32_t dpi = resolution > 0 ? resolution : 300;
+  const double print = line_font_points(line, dpi);
+  double fit = print;
+  for (size_t k = 0; k + 1 < line.words.size(); ++k) {
+    const PageWord &word = line.words[k], &next = line.words[k + 1];
+    const int32_t width = word_width(word, fixed);
+    if (word.box.empty() || next.box.empty() || width <= 0 || next.box.left <= word.box.left) continue;
+    const double room = (next.box.left - word.box.left) * 72.0 / dpi;
+    fit = std::min(fit, room * 1000.0 / (width + kBlank));
+  }
+  return fit < print ? std::max(std::floor(fit), std::ceil(print / 4)) : print;
+}
+
 void text_items(const FormatJob &job, int32_t resolution, TextStore &store, ItemSequence &sequence) {
   const unsigned char *table = job_code_table(job.charset);
   int32_t number = 0;
@@ -92,7 +138,7 @@ void text_items(const FormatJob &job, int32_t resolution, TextStore &store, Item
     if (zone.kind == 1) continue;
     const bool fixed = zone_fixed_pitch(zone);  // one face for the zone's text
     for (const PageLine &line : zone.lines) {
-      const double points = line_font_points(line, resolution);
+      const double points = line_points(line, resolution, fixed);  // note 8
       const int32_t baseline = to_300(line_baseline(line), resolution);
       for (size_t k = 0; k < line.words.size(); ++k) {
         const PageWord &word = line.words[k];

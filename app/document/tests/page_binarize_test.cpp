@@ -7,7 +7,8 @@
 // vertical rules and lone dashes cleared from a converted page (and a worn ruled table read by
 // its rows),
 // photographs kept out of the text beside them (also on a page thresholded before it came in,
-// where a dark panel of print stays print), the palette rule of bilevel bitmaps, hairline
+// where a dark panel of print stays print), picture zones the search missed drawn as a halftone
+// in the outputs' pictures, the palette rule of bilevel bitmaps, hairline
 // print on a bilevel page zoned and read by its columns, grey pages thresholded already read as
 // bilevel ones, small print on a bilevel page enlarged as on a grey one, heavy two-level print at
 // 100 to 124 dpi doubled, the engine holding the new raster, the
@@ -29,6 +30,7 @@
 #include "app/document/page_binarize.h"
 #include "app/document/page_dot_removal.h"
 #include "app/document/tests/document_test_support.h"
+#include "app/document/zones/zone_set.h"
 #include "app/foundation/imageops/skew_bilevel.h"
 #include "app/foundation/raster_buffer.h"
 #include "engine/interface/lyn832.h"
@@ -1219,6 +1221,76 @@ TEST_F(PagePhotographs, ThresholdedPhotographBecomesAPictureZoneAndAPanelOfPrint
     for (char32_t &ch : got) ch = ch == U'\n' ? U' ' : ch;
     const std::u32string want = quillora_e2e::normalise_text(quillora_e2e::utf32_from_utf8(column));
     EXPECT_GT(quillora_e2e::score_text(want, got).char_accuracy(), 0.95) << what << ": " << quillora_e2e::utf8_from_utf32(got);
+  }
+}
+
+// A photograph too small for the search of photographs (converted as print is) that the zone
+// set holds as a graphic window: the outputs' pictures show it as a halftone of its grey levels,
+// as they show the photographs found, its dark half darker than its light half, and leave the
+// rows beside it as recognition has them; held by a text window it stays as converted.
+TEST_F(PagePhotographs, PictureZoneMissedByTheSearchIsAHalftoneInTheOutputs) {
+  const int width = 900, height = 600, dpi = 300;
+  const int px0 = 320, px1 = 496, py0 = 200, py1 = 376;  // 0.6 inch each way
+  const struct {
+    const char *what;
+    int bits;
+    int zone_class;
+  } cases[] = {{"grey page, graphic window", 8, ZONE_CLASS_GRAPHIC},
+               {"colour page, graphic window", 24, ZONE_CLASS_GRAPHIC},
+               {"grey page, text window", 8, ZONE_CLASS_TEXT}};
+  for (const auto &c : cases) {
+    document_clear();
+    add_page();
+    std::mt19937 rng(3);
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool inside = x >= px0 && x < px1 && y >= py0 && y < py1;
+        const int v = inside ? (y < (py0 + py1) / 2 ? 70 : 180) : 235;
+        grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v + static_cast<int>(rng() % 21) - 10);
+      }
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 24), IMAGING_OK);
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
+        if (c.bits == 8) row[x] = v;
+        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+      }
+    }
+    ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
+    RasterBuffer *raster = document_state().working_raster;
+    ASSERT_EQ(raster_width(raster), width) << c.what;
+    ASSERT_EQ(document_state().photographs.count, 0) << c.what << ": the fixture's photograph was found";
+    const int16_t box[] = {px0, py0, px1, py1};
+    ASSERT_EQ(reset_zones(), 0);
+    ASSERT_NE(layout_add_window(nullptr, box, 4, find_zone_class(c.zone_class), 1, -1, 0), nullptr) << c.what;
+
+    std::vector<unsigned char> copy;
+    const unsigned char *pictures = page_picture_rows(raster, &copy);
+    if (c.zone_class != ZONE_CLASS_GRAPHIC) {
+      EXPECT_EQ(pictures, raster_row(raster, 0)) << c.what;
+      continue;
+    }
+    ASSERT_NE(pictures, raster_row(raster, 0)) << c.what << ": the picture zone is written as converted";
+    const int32_t stride = raster_stride(raster);
+    auto ink_share = [&](int y0, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = px0 + 8; x < px1 - 8; ++x) n += (pictures[static_cast<size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1;
+      return 100 * n / ((y1 - y0) * (px1 - px0 - 16));
+    };
+    const int dark = ink_share(py0 + 8, (py0 + py1) / 2 - 8), light = ink_share((py0 + py1) / 2 + 8, py1 - 8);
+    EXPECT_GT(dark, 60) << c.what;
+    EXPECT_LT(dark, 85) << c.what;
+    EXPECT_GT(light, 18) << c.what;
+    EXPECT_LT(light, 42) << c.what;
+    for (int y = 0; y < height; y += 5)
+      if (y < py0 || y >= py1)
+        ASSERT_EQ(std::memcmp(pictures + static_cast<size_t>(y) * stride, raster_row(raster, y), static_cast<size_t>(stride)), 0)
+            << c.what << ": row " << y << " changed beside the picture";
   }
 }
 

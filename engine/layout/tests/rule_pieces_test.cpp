@@ -1,5 +1,6 @@
-// Rule pieces in text lines: an underline apart from its letters, a short flat piece, a rule that
-// joined some letters and is analysed again, the lines of a table's cells; and the column gaps of
+// Rule pieces in text lines: an underline apart from its letters, a short flat piece, the cut-off
+// edge of a picture above a line (no underline), a rule that joined some letters and is analysed
+// again, the lines of a table's cells; and the column gaps of
 // an attached mark.
 #include "engine/interface/pipeline_steps.h"
 #include "engine/layout/area_components.h"
@@ -77,6 +78,39 @@ TEST_F(RulePiecesTest, ShortFlatPieceUnderLettersIsARulePiece) {
   EXPECT_EQ(members_of(l), (std::vector<int>{a, b, alone}));
   EXPECT_EQ(cls(a), COMPONENT_UNDERLINED);
   EXPECT_EQ(cls(alone), COMPONENT_ORDINARY);
+}
+
+// The zone's top cut into a picture just above the line: the picture's rows inside the zone are
+// a flat member over the letters, which leaves the line but underlines nothing; the same member
+// with paper above it (a rule over the print) still marks the letters it overlaps. Short pieces
+// are taken as they stand, wide ones analysed again first.
+TEST_F(RulePiecesTest, CutOffEdgeOfAPictureAboveTheLineUnderlinesNothing) {
+  const struct {
+    const char *what;
+    int right;
+    bool picture_above;
+  } cases[] = {{"short piece, picture above", 160, true},
+               {"wide piece, picture above", 400, true},
+               {"short piece, paper above", 160, false},
+               {"wide piece, paper above", 400, false}};
+  for (const auto &c : cases) {
+    page_ = BilevelImage(800, 300);
+    std::vector<int> letters;
+    for (int x = 100; x + 25 <= c.right; x += 30) letters.push_back(add_component(members_, x, x + 25, 100, 130));
+    const int edge = add_component(members_, 100, c.right, 92, 97);
+    page_.fill(PixelBox{100, c.right, 92, 97});
+    if (c.picture_above) page_.fill(PixelBox{100, c.right, 40, 92});
+    std::vector<int> all = letters;
+    all.push_back(edge);
+    const int l = line(all, 30);
+    const int z = rect_zone(0, 800, 92, 300);
+    zone(z)->first_line = static_cast<int16_t>(l);
+    ASSERT_EQ(split(z), 0) << c.what;
+    const auto after = members_of(l);
+    EXPECT_EQ(std::count(after.begin(), after.end(), edge), 0) << c.what << ": the edge stayed in the line";
+    for (int m : letters)
+      EXPECT_EQ(cls(m), c.picture_above ? COMPONENT_ORDINARY : COMPONENT_UNDERLINED) << c.what << " at " << comp_at(members_, m)->left;
+  }
 }
 
 TEST_F(RulePiecesTest, RuleThatJoinedSomeLettersIsAnalysedAgain) {

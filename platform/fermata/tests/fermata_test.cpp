@@ -409,6 +409,38 @@ TEST_F(Fermata, PdfTextAndImageTextThroughThePlugIn) {
   EXPECT_TRUE(g_reports.empty());
 }
 
+// Print set at 12 points whose letters run tall (caps 42 and small letters 30 pixels high at 300
+// dpi, as scans and bold print measure), so that their height tells about 15 points: set at that
+// size, the face's words would run into each other. The text under the page image and the text
+// of a text PDF keep a blank between every two words for a reader that finds blanks by the gaps
+// between the words' glyphs.
+TEST_F(Fermata, PdfWordsStayApartWhenThePrintRunsTall) {
+  // The words' letters at 12 points (50 pixels to the size): advances in pixels.
+  const std::string letters = "Quickbrownfxjmps";
+  const int advances[] = {36, 25, 14, 22, 25, 25, 17, 25, 36, 25, 17, 25, 14, 39, 25, 19};
+  std::vector<uint16_t> w = {0x9600, 0x9B00, 0xA204, 0x8000 | 300, 0x8000 | 200, 0x8000 | 2200, 0x8000 | 600};
+  g_chars.clear();
+  int x = 300;
+  for (const std::string word : {"Quick", "brown", "fox", "jumps"}) {
+    if (x > 300) w.push_back(0x9501), x += 12;
+    for (char c : word) {
+      const int advance = advances[letters.find(c)];
+      const bool tall = c == 'Q' || c == 'k' || c == 'b' || c == 'f';
+      g_chars.push_back({static_cast<uint16_t>(c),
+                         {static_cast<int16_t>(x), static_cast<int16_t>(tall ? 358 : 370),
+                          static_cast<int16_t>(x + advance - 2), 400}});
+      w.push_back(static_cast<uint16_t>(g_chars.size() - 1));
+      x += advance;
+    }
+  }
+  w.push_back(0x8100);
+  for (int kind : {FORMAT_KIND_PDF_IMAGE_TEXT, FORMAT_KIND_PDF_TEXT}) {
+    const std::string out = dir_ + "/tall" + std::to_string(kind) + ".pdf";
+    ASSERT_GT(format(as_stream(w), kind, out, 0, 0x117FE), 0) << kind;
+    EXPECT_EQ(words_of(run("pdftotext '" + out + "' -")), "Quick brown fox jumps") << kind;
+  }
+}
+
 // Tables in HTML are grids: each row's cells with their spans and words, a place without a
 // cell empty, borders where the flags say; cells outside the grid keep their words after it.
 TEST_F(Fermata, HtmlTablesAreGridsOfRowsAndCells) {
@@ -573,6 +605,20 @@ TEST_F(Fermata, HtmlPlacedKeptLinesStandEachAtItsBaseline) {
   ASSERT_EQ(tops.size(), 3u) << blocks;
   for (size_t i = 1; i < tops.size(); ++i) EXPECT_NEAR(tops[i] - tops[i - 1], 19, 1) << blocks;
   EXPECT_EQ(run("grep -c '<br>' '" + out + "'"), "0\n");
+}
+
+// A paragraph whose first line is a speck read as "~" (no letter tells its size) is set at the
+// size of its print, as the same paragraph without the speck, in flowing and in placed zones.
+TEST_F(Fermata, HtmlParagraphSizeComesFromItsPrintNotASpeckAboveIt) {
+  const std::string sizes_of = "grep -o 'font-size:[0-9.]*pt' '";
+  for (int flags : {0x1008, 0x117FE}) {
+    const std::string plain = dir_ + "/plain.htm", speck = dir_ + "/speck.htm";
+    ASSERT_GT(format(make_page({"Quick brown fox", "jumps over"}), FORMAT_KIND_HTML, plain, 0, flags), 0);
+    ASSERT_GT(format(make_page({"~", "Quick brown fox", "jumps over"}), FORMAT_KIND_HTML, speck, 0, flags), 0);
+    const std::string expected = run(sizes_of + plain + "' | sort -u");
+    ASSERT_FALSE(expected.empty()) << flags;
+    EXPECT_EQ(run(sizes_of + speck + "' | sort -u"), expected) << flags;
+  }
 }
 
 TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
