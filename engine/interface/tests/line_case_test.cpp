@@ -930,7 +930,8 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
                                        "additionally", "metric", "while", "piles", "will", "put", "pill", "on", "oil",
                                        "example", "format", "documents", "same", "major", "class", "optional",
-                                       "material", "loaded", "generation", "degree", "from"};
+                                       "material", "loaded", "generation", "degree", "from", "specifying",
+                                       "continually"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1038,6 +1039,8 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: n read T", {u"g", u"e", u"n", u"e", u"r", u"a", u"t", u"i", u"o", u"T"}, "generation"},
       {"light print: r read T", {u"d", u"e", u"g", u"T", u"e", u"e"}, "degree"},
       {"light print: m read Tn", {u"f", u"r", u"o", u"T", u"n"}, "from"},
+      {"light print: i read d after a y", {u"s", u"p", u"e", u"c", u"i", u"f", u"y", u"d", u"n", u"g"}, "specifying"},
+      {"light print: con read ecm", {u"e", u"c", u"m", u"t", u"i", u"n", u"u", u"a", u"l", u"l", u"y"}, "continually"},
       {"u read for n before il read as u", {u"o", u"u"}, "on"},
       {"il read as u is no second edit", {u"w", u"h", u"u", u"c"}, "whuc"},
       {"il read for an accented u's plain letter is no second edit", {u"w", u"\u00FA", u"I"}, "w\xFA" "I"},
