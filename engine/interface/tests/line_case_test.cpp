@@ -931,7 +931,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "additionally", "metric", "while", "piles", "will", "put", "pill", "on", "oil",
                                        "example", "format", "documents", "same", "major", "class", "optional",
                                        "material", "loaded", "generation", "degree", "from", "specifying",
-                                       "continually"};
+                                       "continually", "byte"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1040,6 +1040,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"light print: r read T", {u"d", u"e", u"g", u"T", u"e", u"e"}, "degree"},
       {"light print: m read Tn", {u"f", u"r", u"o", u"T", u"n"}, "from"},
       {"light print: i read d after a y", {u"s", u"p", u"e", u"c", u"i", u"f", u"y", u"d", u"n", u"g"}, "specifying"},
+      {"light print: t read T inside a word", {u"b", u"y", u"T", u"e"}, "byte"},
       {"light print: con read ecm", {u"e", u"c", u"m", u"t", u"i", u"n", u"u", u"a", u"l", u"l", u"y"}, "continually"},
       {"u read for n before il read as u", {u"o", u"u"}, "on"},
       {"il read as u is no second edit", {u"w", u"h", u"u", u"c"}, "whuc"},
