@@ -19,7 +19,13 @@
  *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
  *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw"), an M
  *     whose thin diagonal broke as NI, INI or IAI ("NIetric"), an m whose last arch lost its join as n
- *     and l ("exanlple"), an r run into the m after it with that m as nn ("fonnat").
+ *     and l ("exanlple"), an r run into the m after it with that m as nn ("fonnat"), the five stems
+ *     of a u or an a and the m after it grouped as m and n, of an m and the a after it as n and m
+ *     ("docmnents", "smne", "nmjor"), an l and an a whose bowl lost its joins as h and v
+ *     ("chvss"), "nal" and "ial" as m or U with two dots and ff ("optiomff", "materÜff"), "ad" as
+ *     m and l ("lomled"), an n or r broken to a bare stem under a speck of its arch or arm as T,
+ *     an m as T and n ("generatioT", "degTee", "froTn"), an i run into the arm of the y before it
+ *     as d ("specifydng"), "con" as e, c and m ("ecmtinually"), a t as T ("byTe").
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital

@@ -77,6 +77,17 @@ constexpr Confusion kConfusions[] = {
     // Light print: an o broken open at its right, the c left and the rest read with the n after
     // it as m.
     {u"cm", u"on"},
+    // Light print: the five stems of a u or an a (its bowl a stem) and the m after it grouped as
+    // an m and an n ("docmnents", "smne"), of an m and the a after it as an n and an m ("nmjor").
+    {u"mn", u"um"}, {u"mn", u"am"}, {u"nm", u"ma"},
+    // Light print: an l and an a whose bowl lost its joins read h and v; "nal" and "ial" read m or
+    // a U with two dots and ff; "ad" read m and l; an n or r broken to a stem under a speck of
+    // its arch or arm read T, an m T and n; an i run into the arm of the y before it read d; "con"
+    // read e (its c's ball grown onto its bowl), c and m (its o broken open as above); a t read
+    // as its capital, where the capital made small alone is not backed by its readings.
+    {u"hv", u"la"}, {u"mff", u"nal"}, {u"\u00DCff", u"ial"}, {u"ml", u"ad"},
+    {u"T", u"n"},   {u"T", u"r"},     {u"Tn", u"m"},
+    {u"yd", u"yi"}, {u"ecm", u"con"}, {u"T", u"t"},
     // Light print: an M whose thin diagonal broke, its stems and the rest read apart ("NIetric",
     // "INIonth", "IAIetric").
     {u"NI", u"M"}, {u"INI", u"M"}, {u"IAI", u"M"}, {u"IAl", u"M"},

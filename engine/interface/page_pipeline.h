@@ -215,8 +215,8 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_sp
 /* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
  * core band of its lines and its run counts (small_print.cpp note 18). */
 int zone_broken_print(int core, const ZoneRunCounts *counts);
-/* Whether a zone's print is light with clean edges (1 or 0): read at its own size (small_print
- * 0), its hairlines lost without a scanner's pits and its letters far apart, from its run counts
+/* Whether a zone's print is light (1 or 0): read at its own size (small_print 0), its hairlines
+ * lost and its letters far apart, its edges clean or only lightly pitted, from its run counts
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
 int zone_light_print(int small_print, const ZoneRunCounts *counts);
 /* Whether the characters of a zone come from print whose hairlines are lost (1 or 0), which loses

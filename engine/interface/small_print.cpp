@@ -160,6 +160,18 @@
  *     where the cell stays within the band of the word's small letters, so that the cell joining
  *     the stems reads the letter (word_segmentation.cpp note 21: on the light scans characters
  *     91.23 to 92.88 %, words as before).
+ *     A light scan with a little of the scanner's noise pits such print just into rough print's
+ *     range (48 to 63 in 1,024 of its ink runs of one pixel) while its letters stand as far apart
+ *     as light print's (at most 24 in 1,024 of the white runs between ink of one or two pixels;
+ *     rough print of ordinary weight has 30 to 60). Such a zone is light print all the same: it
+ *     is grown rightwards, up and down at every size, read in light mode with its words read
+ *     again as they stand, and its characters are marked light. On the 300-dpi scan set the
+ *     body of a font guide went from 91.64 to 92.71 % of characters and 81.43 to 82.86 % of
+ *     words, a class guide from 95.57 to 95.80 % and 88.83 to 89.10 % (a zone of 18 pixels
+ *     that rough print's growth up and down read worse), the whole set from 97.80 to 97.84 % and
+ *     94.39 to 94.46 %; no zone of the development, thresholded, table, degraded or office sets
+ *     changes its reading. More pitted print (64 in 1,024 and more) stays rough print, which
+ *     read as it stands made "road" "toad" (above).
  *     Thin print at its own size, neither rough nor light: a face of thin stems and hairlines
  *     (a modern serif at 11 points, 300 dpi) has stems of two pixels and hairlines of one that
  *     break where they leave a stem, so that the pieces of a letter read as letters of their own
@@ -313,6 +325,10 @@ constexpr int kLightOnes = 24;
 
 constexpr int kLightNarrowGaps = 24;
 
+// Light print lightly pitted (note 12): its letters as far apart as light print's, its ink runs of
+// one pixel from kRoughOnes[0] to below kLightPittedOnes in 1,024.
+constexpr int kLightPittedOnes = 64;
+
 // Thin print at its own size (note 12): at least kThinStems in 1,024 of its ink runs are of two
 // pixels, over at least kThinStemRunsLeast runs.
 constexpr int kThinStems = 150;
@@ -442,6 +458,14 @@ bool light_apart(const ZoneRunCounts &m) {
   const int64_t gaps = m.gaps[0] + m.gaps[1], narrow = m.narrow[0] + m.narrow[1];
   return gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kLightOnes * runs &&
          1024 * ones < kRoughOnes[0] * runs;
+}
+
+// Note 12: light print a scanner pitted a little, its letters as far apart as light print's.
+bool light_pitted(const ZoneRunCounts &m) {
+  const int64_t runs = m.runs[0] + m.runs[1], ones = m.ones[0] + m.ones[1];
+  const int64_t gaps = m.gaps[0] + m.gaps[1], narrow = m.narrow[0] + m.narrow[1];
+  return gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
+         1024 * ones < kLightPittedOnes * runs;
 }
 
 // Note 12: the ink runs of one pixel on the zone's even or odd rows, whichever holds more of
@@ -617,7 +641,7 @@ int zone_broken_print(int core, const ZoneRunCounts *m) {
 }
 
 int zone_light_print(int small_print, const ZoneRunCounts *m) {
-  return small_print == 0 && m != nullptr && light_apart(*m) ? 1 : 0;
+  return small_print == 0 && m != nullptr && (light_apart(*m) || light_pitted(*m)) ? 1 : 0;
 }
 
 int zone_hairlines_lost(int light_print, int growth) {
@@ -716,6 +740,8 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
                         1024 * ones >= kLightOnes * runs;
       return thin ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
     }
+    // Light print pitted a little is grown as clean light print is, at every size.
+    if (light_pitted(*m)) return ZONE_GROW_RIGHT_UP_DOWN;
     if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
   }

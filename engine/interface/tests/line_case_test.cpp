@@ -929,7 +929,9 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "very", "sold", "district", "wade", "cuing", "village", "furred",
                                        "free", "flee", "twelve", "add", "ii", "bone", "this", "tiffs", "by",
                                        "additionally", "metric", "while", "piles", "will", "put", "pill", "on", "oil",
-                                       "example", "format"};
+                                       "example", "format", "documents", "same", "major", "class", "optional",
+                                       "material", "loaded", "generation", "degree", "from", "specifying",
+                                       "continually", "byte"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1024,6 +1026,22 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"a letter read for another before il read as u", {u"p", u"u", u"l"}, "put"},
       {"light print: an m's last arch read l", {u"e", u"x", u"a", u"n", u"l", u"p", u"l", u"e"}, "example"},
       {"light print: rm read nn", {u"f", u"o", u"n", u"n", u"a", u"t"}, "format"},
+      {"light print: um grouped as mn", {u"d", u"o", u"c", u"m", u"n", u"e", u"n", u"t", u"s"}, "documents"},
+      {"light print: um grouped as mn, d read cl",
+       {u"c", u"l", u"o", u"c", u"m", u"n", u"e", u"n", u"t", u"s"},
+       "documents"},
+      {"light print: am grouped as mn", {u"s", u"m", u"n", u"e"}, "same"},
+      {"light print: ma grouped as nm", {u"n", u"m", u"j", u"o", u"r"}, "major"},
+      {"light print: la read hv", {u"c", u"h", u"v", u"s", u"s"}, "class"},
+      {"light print: nal read mff", {u"o", u"p", u"t", u"i", u"o", u"m", u"ff"}, "optional"},
+      {"light print: ial read as U with two dots and ff", {u"m", u"a", u"t", u"e", u"r", u"\u00DC", u"ff"}, "material"},
+      {"light print: ad read ml", {u"l", u"o", u"m", u"l", u"e", u"d"}, "loaded"},
+      {"light print: n read T", {u"g", u"e", u"n", u"e", u"r", u"a", u"t", u"i", u"o", u"T"}, "generation"},
+      {"light print: r read T", {u"d", u"e", u"g", u"T", u"e", u"e"}, "degree"},
+      {"light print: m read Tn", {u"f", u"r", u"o", u"T", u"n"}, "from"},
+      {"light print: i read d after a y", {u"s", u"p", u"e", u"c", u"i", u"f", u"y", u"d", u"n", u"g"}, "specifying"},
+      {"light print: t read T inside a word", {u"b", u"y", u"T", u"e"}, "byte"},
+      {"light print: con read ecm", {u"e", u"c", u"m", u"t", u"i", u"n", u"u", u"a", u"l", u"l", u"y"}, "continually"},
       {"u read for n before il read as u", {u"o", u"u"}, "on"},
       {"il read as u is no second edit", {u"w", u"h", u"u", u"c"}, "whuc"},
       {"il read for an accented u's plain letter is no second edit", {u"w", u"\u00FA", u"I"}, "w\xFA" "I"},

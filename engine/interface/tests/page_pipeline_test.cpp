@@ -981,9 +981,10 @@ TEST(SmallPrintTest, BrokenPrintIsToldByItsRunsNearTheSmallSizes) {
 
 // Light print with clean edges (a light scan of a thin serif face: hairlines lost, few pits,
 // letters far apart) is grown rightwards, up and down, and its words no growth reads are read
-// again as they stand. Rough print that the same growth serves (pitted edges from 48 in 1,024
-// of its ink runs of one pixel) is not light, nor is clean or close-set print, nor small print,
-// which is read doubled.
+// again as they stand. So is light print a scanner pitted a little (48 to 63 in 1,024 of its ink
+// runs of one pixel, rough by that count) while its letters stand as far apart, at every size.
+// Rough print of ordinary weight (letters closer) or pitted more is not light, nor is clean or
+// close-set print, nor small print, which is read doubled.
 TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
   struct Case {
     const char *what;
@@ -996,7 +997,17 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
       {"light print at the edge of apart", 0, 20, 30, 30, 24, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"light print on one set of rows", 0, 22, 40, 20, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"just short of rough edges", 0, 20, 47, 47, 10, 1, ZONE_GROW_RIGHT_UP_DOWN},
-      {"rough edges, grown alike", 0, 20, 48, 48, 10, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"rough edges, letters closer, grown alike", 0, 20, 48, 48, 30, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print at the edge of rough", 0, 20, 48, 48, 10, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"light print lightly pitted", 0, 20, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"lightly pitted light print, core 18", 0, 18, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"lightly pitted light heading", 0, 30, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"pitted rough print, core 18", 0, 18, 56, 56, 30, 0, ZONE_GROW_UP_DOWN},
+      {"lightly pitted print at the edge of apart", 0, 20, 56, 56, 24, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"lightly pitted print whose letters stand closer", 0, 20, 56, 56, 25, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"pitted print at the edge of light", 0, 20, 63, 63, 10, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"pitted more, rough", 0, 20, 64, 64, 10, 0, ZONE_GROW_RIGHT_UP_DOWN},
+      {"lightly pitted small print, read doubled", 1, 16, 56, 56, 12, 0, ZONE_GROW_SMOOTH_THIN},
       {"rough print, core 19", 0, 19, 100, 100, 30, 0, ZONE_GROW_RIGHT_UP_DOWN},
       {"clean print just short of light", 0, 20, 23, 23, 10, 0, ZONE_GROW_NONE},
       {"light print whose letters stand closer", 0, 22, 33, 33, 25, 0, ZONE_GROW_NONE},
