@@ -69,6 +69,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
@@ -432,30 +433,47 @@ struct RecentKey {
 };
 
 struct RecentAnswer {
-  bool filled = false;
-  RecentKey key;
+  RecentKey key;  // rows past the key's height are not kept
   ClassifierResult result;
 };
 
-constexpr int kRecentSlots = 4096;
+// About 600 KB of answers, which stay near the processor: four times as many slots kept a tenth
+// more answers on real pages and lost more time to cache misses than those answers saved.
+constexpr int kRecentSlots = 1024;
 
 int key_rows(const RecentKey &k) { return static_cast<int>(k.sizes & 0xFF); }
+
+// The bytes of a key that hold something: its rows past its height are left out.
+size_t key_bytes(const RecentKey &k) { return offsetof(RecentKey, rows) + sizeof(uint32_t) * key_rows(k); }
 
 bool same_key(const RecentKey &a, const RecentKey &b) {
   return a.serial == b.serial && a.sizes == b.sizes && a.budget == b.budget &&
          std::memcmp(a.rows, b.rows, sizeof(uint32_t) * key_rows(a)) == 0;
 }
 
-RecentAnswer *recent_answer(const RecentKey &k) {
-  thread_local std::unique_ptr<RecentAnswer[]> slots;
-  if (slots == nullptr) {
-    slots.reset(new (std::nothrow) RecentAnswer[kRecentSlots]);
-    if (slots == nullptr) return nullptr;  // no memory for it: every image is scored
-  }
+// The answers and, apart from them, each slot's tag: its key's hash, 0 while the slot is empty.
+// A look-up reads the small tag table first and touches the large answer slot only when the tags
+// agree, so that the common miss costs no wait for a distant cache line.
+struct RecentTable {
+  std::unique_ptr<uint64_t[]> tags;
+  std::unique_ptr<RecentAnswer[]> slots;
+};
+
+uint64_t key_hash(const RecentKey &k) {
   uint64_t h = k.serial * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(k.sizes) << 32 | k.budget);
   for (int r = 0; r < key_rows(k); ++r) h = (h ^ k.rows[r]) * 0x100000001B3ull;
   h ^= h >> 29;
-  return &slots[static_cast<size_t>(h % kRecentSlots)];
+  return h | 1;  // never the empty tag; the low bit is not part of the slot number
+}
+
+RecentTable *recent_table() {
+  thread_local RecentTable table;
+  if (table.slots == nullptr) {
+    table.tags.reset(new (std::nothrow) uint64_t[kRecentSlots]());
+    table.slots.reset(table.tags != nullptr ? new (std::nothrow) RecentAnswer[kRecentSlots] : nullptr);
+    if (table.slots == nullptr) return nullptr;  // no memory for it: every image is scored
+  }
+  return &table;
 }
 
 int score_group(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W, int room,
@@ -603,16 +621,32 @@ int group_candidates(const GroupData *group, const uint32_t *accumulators, const
   classifier_result_clear(result);
   const int classes = group_string_count(group);
   if (classes <= 0 || room <= 0) return 0;
-  int order[OCR_MAX_STRINGS];
-  int listed = 0;
   auto best_vote = [&](int c) {
     return std::max(accumulators[GROUP_VOTES * c], accumulators[GROUP_VOTES * c + 1]);
   };
-  for (int c = 0; c < classes && c < OCR_MAX_STRINGS; ++c)
-    if (best_vote(c) > 0) order[listed++] = c;
-  std::stable_sort(order, order + listed, [&](int a, int b) { return best_vote(a) > best_vote(b); });
+  // The classes with votes, most votes first and equal votes in class order, of which only the
+  // first `most` are wanted: each class goes in behind the kept ones with as many votes or more.
+  const int most = std::min(room, static_cast<int>(CLASSIFIER_MAX));
+  int order[CLASSIFIER_MAX];
+  uint32_t order_votes[CLASSIFIER_MAX];
+  int listed = 0, kept = 0;
+  for (int c = 0; c < classes && c < OCR_MAX_STRINGS; ++c) {
+    const uint32_t v = best_vote(c);
+    if (v == 0) continue;
+    ++listed;
+    if (kept == most && order_votes[kept - 1] >= v) continue;
+    int at = kept < most ? kept : most - 1;
+    while (at > 0 && order_votes[at - 1] < v) {
+      order[at] = order[at - 1];
+      order_votes[at] = order_votes[at - 1];
+      --at;
+    }
+    order[at] = c;
+    order_votes[at] = v;
+    if (kept < most) ++kept;
+  }
   if (listed == 0) return 0;
-  const int take = std::min(listed, std::min(room, static_cast<int>(CLASSIFIER_MAX)));
+  const int take = std::min(listed, most);
   const int cutoff = confidence_to_score(best_vote(order[0]), table) + 128;
   int slot = 0, count = 0;
   for (int k = 0; k < take; ++k) {
@@ -644,22 +678,30 @@ int group_score(GroupData *group, const ClassifierSettings *settings, const uint
     return -1;
   const int room = result->count;
   const uint32_t keep = W == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> W);
-  RecentKey key{};
+  // Only the key's rows up to H are written and read.
+  RecentKey key;
   key.serial = group->serial;
   key.sizes = static_cast<uint32_t>(H) | static_cast<uint32_t>(W) << 8 | static_cast<uint32_t>(room & 0xFF) << 16 |
               static_cast<uint32_t>(settings->degraded != 0) << 24;
   key.budget = static_cast<uint32_t>(settings->budget);
   for (int r = 0; r < H; ++r) key.rows[r] = image[r] & keep;
-  RecentAnswer *recent = room >= 0 && room <= 0xFF ? recent_answer(key) : nullptr;
-  if (recent != nullptr && recent->filled && same_key(recent->key, key)) {
-    *result = recent->result;
-    return 0;
+  RecentTable *table = room >= 0 && room <= 0xFF ? recent_table() : nullptr;
+  uint64_t tag = 0;
+  size_t at = 0;
+  if (table != nullptr) {
+    tag = key_hash(key);
+    at = static_cast<size_t>((tag >> 1) % kRecentSlots);
+    if (table->tags[at] == tag && same_key(table->slots[at].key, key)) {
+      *result = table->slots[at].result;
+      return 0;
+    }
   }
   const int answer = score_group(group, settings, key.rows, H, W, room, result);
-  if (answer == 0 && recent != nullptr) {
-    recent->key = key;
-    recent->result = *result;
-    recent->filled = true;
+  if (answer == 0 && table != nullptr) {
+    RecentAnswer &slot = table->slots[at];
+    std::memcpy(static_cast<void *>(&slot.key), &key, key_bytes(key));
+    slot.result = *result;
+    table->tags[at] = tag;
   }
   return answer;
 }

@@ -4,10 +4,12 @@
 // of many shapes against counting them one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -226,6 +228,68 @@ TEST_F(GroupScoringData, CandidatesStopAtTheFirstScorePlus128) {
   std::fill(votes.begin(), votes.end(), 0u);
   EXPECT_EQ(group_candidates(g, votes.data(), t, 8, &r), 0);
   EXPECT_EQ(r.score[0], 255);
+}
+
+TEST_F(GroupScoringData, CandidatesAreTheMostVotedClassesInClassOrderOnTies) {
+  // Twelve classes, their best votes with ties (class 2 and 9 at the top, four classes at the
+  // second score): for every room the candidates are the first of the classes ordered by falling
+  // vote, equal votes in class order.
+  const int scores[12] = {40, 30, 12, 30, 255, 50, 30, 40, 255, 12, 30, 60};
+  std::vector<ocrpack::Shape> shapes;
+  for (int c = 0; c < 12; ++c)
+    shapes.push_back(shape_of_rows(std::string(1, static_cast<char>('a' + c)), std::vector<uint32_t>(30, c + 1u), 30, 24));
+  GroupData *g = load(shapes);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(group_string_count(g), 12);
+  const uint32_t *t = confidence_table(0);
+  std::vector<uint32_t> votes(12 * GROUP_VOTES, 0);
+  for (int c = 0; c < 12; ++c)
+    if (scores[c] < 255) votes[GROUP_VOTES * c + c % 2] = t[scores[c]];
+  const Codes expected_order = {'c', 'j', 'b', 'd', 'g', 'k', 'a', 'h', 'f', 'l'};
+  for (int room = 1; room <= 12; ++room) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    ClassifierResult r;
+    const int want = std::min(room, static_cast<int>(CLASSIFIER_MAX));
+    ASSERT_EQ(group_candidates(g, votes.data(), t, room, &r), want);
+    for (int k = 0; k < want; ++k) {
+      EXPECT_EQ(text(r, k), Codes{expected_order[k]}) << "candidate " << k;
+      EXPECT_EQ(r.score[k], scores[expected_order[k] - 'a']) << "candidate " << k;
+    }
+  }
+}
+
+TEST_F(GroupScoringData, RecentAnswersAreThoseOfAFreshScoring) {
+  // Images scored in a row by one thread, some again, some differing from an earlier one only in
+  // their lower rows or their settings, answer as each does scored alone by a new thread (which
+  // starts with no recent answers).
+  const int H = 30, W = 24;
+  const auto o = normalised(glyph('o', 40, 32), H, W), e = normalised(glyph('e', 40, 32), H, W);
+  GroupData *g = load({shape_of_rows("o", o, H, W), shape_of_rows("e", e, H, W)});
+  ASSERT_NE(g, nullptr);
+  // The image with its rows from `from` on taken from the other letter.
+  auto lower_rows_of = [&](std::vector<uint32_t> image, const std::vector<uint32_t> &other, int from) {
+    std::copy(other.begin() + from, other.end(), image.begin() + from);
+    return image;
+  };
+  struct Case {
+    std::vector<uint32_t> image;
+    int degraded, budget;
+  };
+  const std::vector<Case> cases = {{o, 0, 2}, {lower_rows_of(o, e, H / 2), 0, 2}, {o, 1, 2}, {e, 0, 4},
+                                   {lower_rows_of(o, e, H - 1), 0, 2}, {o, 0, 2}, {e, 0, 2}, {e, 0, 4}};
+  auto same = [](const ClassifierResult &a, const ClassifierResult &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  ClassifierResult first_two[2];
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &k = cases[i];
+    const ClassifierResult here = score(g, k.image, H, W, k.degraded, k.budget);
+    ClassifierResult alone;
+    std::thread([&] { alone = score(g, k.image, H, W, k.degraded, k.budget); }).join();
+    EXPECT_TRUE(same(here, alone)) << "image " << i;
+    if (i < 2) first_two[i] = here;
+  }
+  EXPECT_FALSE(same(first_two[0], first_two[1])) << "the lower rows count";
 }
 
 TEST_F(GroupScoringData, OffsetSearchOnlyForGroupsNotTooNarrow) {
