@@ -580,6 +580,23 @@ Parents chain(int levels) {
   return p;
 }
 
+// Families of eight under the root and under every second child, `levels` deep: leaves and
+// subtrees take turns, so a leaf high in the tree comes after the deeper leaves of the subtree
+// before it in walk order.
+void grow_in_turns(Parents &p, int parent, int levels) {
+  for (int j = 0; j < 8; ++j) {
+    const int at = static_cast<int>(p.size());
+    p.push_back(parent);
+    if (levels > 1 && j % 2 == 1) grow_in_turns(p, at, levels - 1);
+  }
+}
+
+Parents in_turns(int levels) {
+  Parents p;
+  grow_in_turns(p, -1, levels);
+  return p;
+}
+
 TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   // The mask walk takes a family's children 64 to a chunk, counts them eight at a time and holds
   // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs.
@@ -604,6 +621,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
       {"128 and 130 leaves under two nodes", two_families(128, 130), true, false, false},
       {"70 under the root, some with leaves", nested_families(70), true, false, false},
       {"130 under the root, some with leaves", nested_families(130), true, false, false},
+      {"leaves and subtrees in turn, four levels", in_turns(4), true, true, false},
       {"64 subtrees deep", chain(63), true, true, false},
       {"64 subtrees deep, many positions a node", chain(63), true, true, true},
       {"65 subtrees deep", chain(64), false, false, false},
