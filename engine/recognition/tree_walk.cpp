@@ -92,6 +92,14 @@
  *     slot records (LevelSlot) say where a family's lines start, how many there are, and which
  *     children are leaves and which have children; each slot's rank and each rank's leaf follow
  *     them in the walk block.
+ * 11. Costs that need not be exact. A walk compares a node's cost only with the budget left, at
+ *     most its budget, and keeps the cost only where it fits. So a walk with a budget below 255
+ *     adds a family's costs without carry, each child's in a byte that stays at 255 once it gets
+ *     there (one vector for the eight children, where exact costs take two of 16-bit fields), and
+ *     a walk with a budget below 4 (the page settings' budgets are 2 and 3) gives every word
+ *     that meets a position of cost 4 the cost 255 (a bit test, where the exact cost counts the
+ *     bits): such a node never fits, and a node that fits still has its exact cost. A budget of
+ *     255 keeps the exact costs.
  */
 #include <algorithm>
 #include <cstring>
@@ -421,9 +429,16 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
   return listed;
 }
 
-// Note 9: the costs of a family's children (at most eight) from their `lines` lines, child j's in
-// 32-bit lane j (0 in the other lanes), exact.
-template <int K, bool kInstruction>
+// Note 11: how a walk by levels counts a family's costs, by its budget.
+enum CostForm {
+  kExactCosts,      // any budget
+  kSaturatedCosts,  // budgets below 255: a cost above 254 may read as 255
+  kCostsBelowFour   // budgets below 4: a node meeting a position of cost 4 reads as 255
+};
+
+// Notes 9 and 11: the costs of a family's children (at most eight) from their `lines` lines, child
+// j's in 32-bit lane j (0 in the other lanes), in the given form.
+template <int K, bool kInstruction, CostForm kForm>
 QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i line_costs(const uint64_t *line, int lines,
                                                                             const __m512i *f, const __m512i *o) {
   static_assert(K >= 1 && K <= 4, "word numbers below 32");
@@ -431,8 +446,8 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i line_costs(co
   for (int l = 0; l < lines; ++l, line += 8) {
     const __m512i x = _mm512_loadu_si512(line);
     // Byte i of word 0 says whose word i is: its number (bits 0-4) picks the cost masks' word (the
-    // permutes read no higher bit), its child's place (bits 5-7) the 16-bit field it adds into.
-    // Word 0 itself counts nothing.
+    // permutes read no higher bit), its child's place (bits 5-7) the field it adds into. Word 0
+    // itself counts nothing.
     const __m512i at = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(x));
     __m512i fw, ow;
     if constexpr (K == 1) {
@@ -452,22 +467,49 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i line_costs(co
         ow = _mm512_mask_mov_epi64(ow, upper, _mm512_permutex2var_epi64(o[2], at, o[3]));
       }
     }
-    const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
     const __m512i ones = wide_count_epi64<kInstruction>(_mm512_and_si512(x, ow));
-    const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, fours, 2), _mm512_maskz_mov_epi64(0xFE, ones));
-    // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its byte,
-    // one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
-    const __m512i moved = _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
-    const __mmask8 last_four = _mm512_test_epi64_mask(at, _mm512_set1_epi64(0x80));
-    low = _mm512_mask_add_epi64(low, static_cast<__mmask8>(~last_four), low, moved);
-    high = _mm512_mask_add_epi64(high, last_four, high, moved);
+    // Note 11: a word's cost (at most 255) goes into its child's byte of every 64-bit word (8 x
+    // place up: bits 5-7 of its byte, two places down), added without carry, so that a byte
+    // stays at 255 once its child's cost reaches it.
+    const __m512i byte_at = _mm512_and_si512(_mm512_srli_epi64(at, 2), _mm512_set1_epi64(0x38));
+    if constexpr (kForm == kCostsBelowFour) {
+      // A word meeting a position of cost 4 costs 255, any other one its count of cost 1.
+      const __m512i sum = _mm512_mask_mov_epi64(ones, _mm512_test_epi64_mask(x, fw), _mm512_set1_epi64(255));
+      low = _mm512_adds_epu8(low, _mm512_sllv_epi64(_mm512_maskz_mov_epi64(0xFE, sum), byte_at));
+      continue;
+    }
+    const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
+    if constexpr (kForm == kSaturatedCosts) {
+      // A word's cost (at most 256) as at most 255.
+      const __m512i sum = _mm512_min_epu64(_mm512_maskz_add_epi64(0xFE, _mm512_slli_epi64(fours, 2), ones),
+                                           _mm512_set1_epi64(255));
+      low = _mm512_adds_epu8(low, _mm512_sllv_epi64(sum, byte_at));
+    } else {
+      const __m512i sum =
+          _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, fours, 2), _mm512_maskz_mov_epi64(0xFE, ones));
+      // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its
+      // byte, one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
+      const __m512i moved =
+          _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
+      const __mmask8 last_four = _mm512_test_epi64_mask(at, _mm512_set1_epi64(0x80));
+      low = _mm512_mask_add_epi64(low, static_cast<__mmask8>(~last_four), low, moved);
+      high = _mm512_mask_add_epi64(high, last_four, high, moved);
+    }
   }
-  const __m512i pairs =
-      _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
-  const __m256i half =
-      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0), _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
-  const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-  return _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(sums));
+  if constexpr (kForm != kExactCosts) {
+    // The eight words' bytes added (without carry) into every word.
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0x4E));
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0xB1));
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_epi32(0xFFFF, low, _MM_PERM_BADC));
+    return _mm512_maskz_cvtepu8_epi32(0xFF, _mm512_castsi512_si128(low));
+  } else {
+    const __m512i pairs =
+        _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
+    const __m256i half = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
+    const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    return _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(sums));
+  }
 }
 
 // Note 10: this thread's room for a walk by levels: the queue of inner nodes to count (slot and
@@ -512,19 +554,22 @@ LevelRoom *level_room(size_t nodes, size_t leaves) {
   return &room;
 }
 
-// A family's slot record and lines fetched into the cache ahead of its count.
+// A family's first two lines fetched into the cache ahead of its count (the processor fetches
+// the lines that follow once they are read; fetching them all took more time than it saved).
 inline void fetch_family_lines(const uint64_t *lines, const LevelSlot &v) {
   const auto *m = reinterpret_cast<const char *>(lines + 8 * static_cast<size_t>(v.first_line));
-  for (int j = 0; j < v.lines; ++j) _mm_prefetch(m + 64 * j, _MM_HINT_T0);
+  if (v.lines > 0) _mm_prefetch(m, _MM_HINT_T0);
+  if (v.lines > 1) _mm_prefetch(m + 64, _MM_HINT_T0);
 }
 
 // Notes 9 and 10: the walk by levels with the costs of the packed masks, K vectors a node; `four`
 // and `one` are the image's cost masks. TREE_WALK_NO_MASKS when there is no room for it.
-template <int K, bool kInstruction>
+template <int K, bool kInstruction, CostForm kForm>
 QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree, const uint64_t *four,
                                                                  const uint64_t *one, int budget, int32_t *results) {
   const int count = tree->walk_count;
-  LevelRoom *room = level_room(static_cast<size_t>(count) + 1, static_cast<size_t>(tree->leaf_count));
+  // A leaf's rank is below the walk order's count, whatever the tree's own count of leaves says.
+  LevelRoom *room = level_room(static_cast<size_t>(count) + 1, static_cast<size_t>(count) + 1);
   if (room == nullptr) return TREE_WALK_NO_MASKS;
   __m512i f[K], o[K];
   for (int k = 0; k < K; ++k) {
@@ -546,7 +591,7 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
     if (i + 3 < queued) fetch_family_lines(lines, slots[queue[i + 3] & 0xFFFF]);
     const LevelSlot &v = slots[queue[i] & 0xFFFF];
     const int score = static_cast<int>(queue[i] >> 16);
-    const __m512i cost = line_costs<K, kInstruction>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, f, o);
+    const __m512i cost = line_costs<K, kInstruction, kForm>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, f, o);
     const __mmask16 pass = _mm512_mask_cmple_epu32_mask(static_cast<__mmask16>(v.leaves | v.inner), cost,
                                                         _mm512_set1_epi32(budget - score));
     // Passing children's scores in bits 16-23 (no more than the budget), beside their slots for
@@ -588,6 +633,14 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
   }
   results[0] = out;
   return out;
+}
+
+// Note 11: the walk by levels in the cheapest form of costs its budget allows.
+template <int K, bool kInstruction>
+int walk_by_levels_for(GroupTree *tree, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
+  if (budget < 4) return walk_by_levels<K, kInstruction, kCostsBelowFour>(tree, four, one, budget, results);
+  if (budget < 255) return walk_by_levels<K, kInstruction, kSaturatedCosts>(tree, four, one, budget, results);
+  return walk_by_levels<K, kInstruction, kExactCosts>(tree, four, one, budget, results);
 }
 
 // Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
@@ -701,10 +754,10 @@ template <bool kInstruction>
 int walk_planes(GroupTree *tree, int K, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
   if (tree->walk_lines > 0) {
     switch (K) {
-      case 1: return walk_by_levels<1, kInstruction>(tree, four, one, budget, results);
-      case 2: return walk_by_levels<2, kInstruction>(tree, four, one, budget, results);
-      case 3: return walk_by_levels<3, kInstruction>(tree, four, one, budget, results);
-      case 4: return walk_by_levels<4, kInstruction>(tree, four, one, budget, results);
+      case 1: return walk_by_levels_for<1, kInstruction>(tree, four, one, budget, results);
+      case 2: return walk_by_levels_for<2, kInstruction>(tree, four, one, budget, results);
+      case 3: return walk_by_levels_for<3, kInstruction>(tree, four, one, budget, results);
+      case 4: return walk_by_levels_for<4, kInstruction>(tree, four, one, budget, results);
       default: return TREE_WALK_NO_MASKS;
     }
   }
