@@ -591,7 +591,8 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
     if (i + 3 < queued) fetch_family_lines(lines, slots[queue[i + 3] & 0xFFFF]);
     const LevelSlot &v = slots[queue[i] & 0xFFFF];
     const int score = static_cast<int>(queue[i] >> 16);
-    const __m512i cost = line_costs<K, kInstruction, kForm>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, f, o);
+    const uint64_t *first = lines + 8 * static_cast<size_t>(v.first_line);
+    const __m512i cost = line_costs<K, kInstruction, kForm>(first, v.lines, f, o);
     const __mmask16 pass = _mm512_mask_cmple_epu32_mask(static_cast<__mmask16>(v.leaves | v.inner), cost,
                                                         _mm512_set1_epi32(budget - score));
     // Passing children's scores in bits 16-23 (no more than the budget), beside their slots for
@@ -601,8 +602,8 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree
     const __m512i slot = _mm512_add_epi32(lane, _mm512_set1_epi32(v.family));
     _mm512_storeu_si512(queue + queued, _mm512_maskz_compress_epi32(inner, _mm512_or_si512(slot, scored)));
     queued += static_cast<uint32_t>(__builtin_popcount(inner));
-    const __m512i ranks =
-        _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(rank + v.family))));
+    const __m128i family_ranks = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rank + v.family));
+    const __m512i ranks = _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(family_ranks));
     _mm512_storeu_si512(found + listed, _mm512_maskz_compress_epi32(leaves, _mm512_or_si512(ranks, scored)));
     listed += static_cast<uint32_t>(__builtin_popcount(leaves));
   }
