@@ -71,13 +71,39 @@
  *     0-4) and the place in its family of the node it belongs to (bits 5-7). A family's words
  *     follow one another in slot order on lines of its own, the words of its children sharing
  *     lines (a node of nine words and one of five take two lines, not three; a node without
- *     positions takes none), and the larger slot records (LineSlot) say where a family's lines
- *     start and how many there are.
+ *     positions takes none), and the larger slot records (LevelSlot) say where a family's lines
+ *     start and how many there are (note 10).
  *     The count permutes the image's cost masks to the line's word numbers, so one line costs
  *     about what one vector of the plain masks did; each word adds into its node's 16-bit fields
  *     of note 8. The walk reads about a third of the bytes, with the same leaves and scores.
+ * 10. Walking by levels. The walk by families took each passing child in turn, with a branch on
+ *     whether it is a leaf and whether its family has more to take, and went down into a family
+ *     as soon as its count was known, so each family's lines were waited for before the next
+ *     count could start; on the real-document pages a walk of a large group meets some 250
+ *     families and 460 passing children, and the branches and waits took most of its time. The
+ *     walk of packed masks therefore counts the families in the order their parents are found
+ *     (breadth first): a queue holds the slot and score of every passing child that has children,
+ *     and a family's count appends its passing children that have children to the queue, and its
+ *     passing leaves (rank and score) to a list, each with one compress of the family's eight
+ *     lanes and no branch on a child. The families still to count are known some places ahead,
+ *     so their records and lines are fetched before their turn. A leaf's rank is its place among
+ *     the leaves in walk order, which is depth first: the list is set as bits by rank and read
+ *     in order, so the walk lists the same leaves with the same scores in the same order. The
+ *     slot records (LevelSlot) say where a family's lines start, how many there are, and which
+ *     children are leaves and which have children; each slot's rank and each rank's leaf follow
+ *     them in the walk block.
+ * 11. Costs that need not be exact. A walk compares a node's cost only with the budget left, at
+ *     most its budget, and keeps the cost only where it fits. So a walk with a budget below 255
+ *     adds a family's costs without carry, each child's in a byte that stays at 255 once it gets
+ *     there (one vector for the eight children, where exact costs take two of 16-bit fields), and
+ *     a walk with a budget below 4 (the page settings' budgets are 2 and 3) gives every word
+ *     that meets a position of cost 4 the cost 255 (a bit test, where the exact cost counts the
+ *     bits): such a node never fits, and a node that fits still has its exact cost. A budget of
+ *     255 keeps the exact costs.
  */
+#include <algorithm>
 #include <cstring>
+#include <new>
 // GCC 12's vector headers build their undefined registers from themselves (`__Y = __Y`), which
 // its uninitialised-use check reports wherever the conversions and shifts below are inlined; the
 // reports lie in the header's own lines, so they are silenced for that header alone.
@@ -148,27 +174,49 @@ SlotNode *slot_nodes(GroupTree *t, int vectors) {
 }
 size_t extra_bytes(int count) { return sizeof(SlotNode) * static_cast<size_t>(count); }
 
-// Note 9: what the walk by lines reads of the node in a slot (the root's behind the last slot).
-struct LineSlot {
-  int16_t leaf;           // the leaf's node, or -1
-  uint16_t family;        // its children's first slot
-  uint16_t children;      // at most kLineFamily
-  uint16_t lines;         // its children's lines
-  uint32_t first_line;    // where they start
+// Note 10: what the walk by levels reads of an inner node's family, by the node's slot (the
+// root's behind the last slot).
+struct LevelSlot {
+  uint32_t first_line;  // where its children's lines start
+  uint16_t family;      // its children's first slot
+  uint16_t lines;       // its children's lines
+  uint8_t children;     // at most kLineFamily
+  uint8_t leaves;       // which children are leaves, as bits
+  uint8_t inner;        // which children have children of their own, as bits
+  uint8_t unused;
 };
 
 // Note 9: the largest family the lines serve, and the words a line holds.
 constexpr int kLineFamily = 8;
 constexpr int kLineWords = 7;
 
-// Note 9: the lines behind the nodes, and the slot records behind the lines.
+// Note 10: the entries read past a family's last slot rank by one vector load.
+constexpr int kRankPad = 16;
+
+// Note 9: the lines behind the nodes; note 10: the slot records behind the lines, each slot's
+// leaf rank behind them (kRankPad more), and each rank's leaf behind those.
 const uint64_t *packed_lines(const GroupTree *t) {
   const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
   return reinterpret_cast<const uint64_t *>(block + mask_offset(t->walk_count));
 }
-const LineSlot *line_slots(const GroupTree *t) {
-  const auto *block = reinterpret_cast<const unsigned char *>(t->walk);
-  return reinterpret_cast<const LineSlot *>(block + mask_offset(t->walk_count) + 64 * static_cast<size_t>(t->walk_lines));
+size_t level_slots_at(int count, int lines) { return mask_offset(count) + 64 * static_cast<size_t>(lines); }
+size_t ranks_at(int count, int lines) {
+  return level_slots_at(count, lines) + sizeof(LevelSlot) * (static_cast<size_t>(count) + 1);
+}
+size_t rank_leaves_at(int count, int lines) {
+  return ranks_at(count, lines) + sizeof(uint16_t) * (static_cast<size_t>(count) + kRankPad);
+}
+const LevelSlot *level_slots(const GroupTree *t) {
+  return reinterpret_cast<const LevelSlot *>(reinterpret_cast<const unsigned char *>(t->walk) +
+                                             level_slots_at(t->walk_count, t->walk_lines));
+}
+const uint16_t *leaf_ranks(const GroupTree *t) {
+  return reinterpret_cast<const uint16_t *>(reinterpret_cast<const unsigned char *>(t->walk) +
+                                            ranks_at(t->walk_count, t->walk_lines));
+}
+const int16_t *rank_leaves(const GroupTree *t) {
+  return reinterpret_cast<const int16_t *>(reinterpret_cast<const unsigned char *>(t->walk) +
+                                           rank_leaves_at(t->walk_count, t->walk_lines));
 }
 
 // Note 5: the mask vectors a tree's positions need (0: none kept).
@@ -381,19 +429,25 @@ QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_masks(GroupTree *tree,
   return listed;
 }
 
-// Note 9: the costs of a family's children (n <= 8) from their `lines` lines, into `cost` (those
-// above 255 as 255), and which of them cost no more than `left`, as bits.
-template <int K, bool kInstruction>
-QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(const uint64_t *line, int lines, int n,
-                                                                             int left, const __m512i *f,
-                                                                             const __m512i *o, uint8_t *cost) {
+// Note 11: how a walk by levels counts a family's costs, by its budget.
+enum CostForm {
+  kExactCosts,      // any budget
+  kSaturatedCosts,  // budgets below 255: a cost above 254 may read as 255
+  kCostsBelowFour   // budgets below 4: a node meeting a position of cost 4 reads as 255
+};
+
+// Notes 9 and 11: the costs of a family's children (at most eight) from their `lines` lines, child
+// j's in 32-bit lane j (0 in the other lanes), in the given form.
+template <int K, bool kInstruction, CostForm kForm>
+QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i line_costs(const uint64_t *line, int lines,
+                                                                            const __m512i *f, const __m512i *o) {
   static_assert(K >= 1 && K <= 4, "word numbers below 32");
   __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
   for (int l = 0; l < lines; ++l, line += 8) {
     const __m512i x = _mm512_loadu_si512(line);
     // Byte i of word 0 says whose word i is: its number (bits 0-4) picks the cost masks' word (the
-    // permutes read no higher bit), its child's place (bits 5-7) the 16-bit field it adds into.
-    // Word 0 itself counts nothing.
+    // permutes read no higher bit), its child's place (bits 5-7) the field it adds into. Word 0
+    // itself counts nothing.
     const __m512i at = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(x));
     __m512i fw, ow;
     if constexpr (K == 1) {
@@ -413,92 +467,181 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline uint64_t line_costs(c
         ow = _mm512_mask_mov_epi64(ow, upper, _mm512_permutex2var_epi64(o[2], at, o[3]));
       }
     }
-    const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
     const __m512i ones = wide_count_epi64<kInstruction>(_mm512_and_si512(x, ow));
-    const __m512i sum = _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, fours, 2), _mm512_maskz_mov_epi64(0xFE, ones));
-    // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its byte,
-    // one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
-    const __m512i moved = _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
-    const __mmask8 last_four = _mm512_test_epi64_mask(at, _mm512_set1_epi64(0x80));
-    low = _mm512_mask_add_epi64(low, static_cast<__mmask8>(~last_four), low, moved);
-    high = _mm512_mask_add_epi64(high, last_four, high, moved);
+    // Note 11: a word's cost (at most 255) goes into its child's byte of every 64-bit word (8 x
+    // place up: bits 5-7 of its byte, two places down), added without carry, so that a byte
+    // stays at 255 once its child's cost reaches it.
+    const __m512i byte_at = _mm512_and_si512(_mm512_srli_epi64(at, 2), _mm512_set1_epi64(0x38));
+    if constexpr (kForm == kCostsBelowFour) {
+      // A word meeting a position of cost 4 costs 255, any other one its count of cost 1.
+      const __m512i sum = _mm512_mask_mov_epi64(ones, _mm512_test_epi64_mask(x, fw), _mm512_set1_epi64(255));
+      low = _mm512_adds_epu8(low, _mm512_sllv_epi64(_mm512_maskz_mov_epi64(0xFE, sum), byte_at));
+      continue;
+    }
+    const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
+    if constexpr (kForm == kSaturatedCosts) {
+      // A word's cost (at most 256) as at most 255.
+      const __m512i sum = _mm512_min_epu64(_mm512_maskz_add_epi64(0xFE, _mm512_slli_epi64(fours, 2), ones),
+                                           _mm512_set1_epi64(255));
+      low = _mm512_adds_epu8(low, _mm512_sllv_epi64(sum, byte_at));
+    } else {
+      const __m512i sum =
+          _mm512_add_epi64(_mm512_maskz_slli_epi64(0xFE, fours, 2), _mm512_maskz_mov_epi64(0xFE, ones));
+      // Note 8: into each word's child's 16-bit fields (16 x (place & 3) up: bits 5-6 of its
+      // byte, one place down); children 0-3 in `low`, 4-7 in `high` (bit 7).
+      const __m512i moved =
+          _mm512_sllv_epi64(sum, _mm512_and_si512(_mm512_srli_epi64(at, 1), _mm512_set1_epi64(0x30)));
+      const __mmask8 last_four = _mm512_test_epi64_mask(at, _mm512_set1_epi64(0x80));
+      low = _mm512_mask_add_epi64(low, static_cast<__mmask8>(~last_four), low, moved);
+      high = _mm512_mask_add_epi64(high, last_four, high, moved);
+    }
   }
-  const __m512i pairs =
-      _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
-  const __m256i half =
-      _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0), _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
-  const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-  const __m512i c = _mm512_maskz_cvtepu16_epi64(0xFF, sums);
-  _mm_storel_epi64(reinterpret_cast<__m128i *>(cost), _mm512_maskz_cvtusepi64_epi8(0xFF, c));
-  return _mm512_mask_cmple_epu64_mask(static_cast<__mmask8>((1u << n) - 1), c, _mm512_set1_epi64(left));
+  if constexpr (kForm != kExactCosts) {
+    // The eight words' bytes added (without carry) into every word.
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0x4E));
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_i64x2(0xFF, low, low, 0xB1));
+    low = _mm512_adds_epu8(low, _mm512_maskz_shuffle_epi32(0xFFFF, low, _MM_PERM_BADC));
+    return _mm512_maskz_cvtepu8_epi32(0xFF, _mm512_castsi512_si128(low));
+  } else {
+    const __m512i pairs =
+        _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
+    const __m256i half = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, pairs, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xF, pairs, 1));
+    const __m128i sums = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    return _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(sums));
+  }
 }
 
-// Note 7 for lines: a family's slot records and first lines fetched into the cache ahead of its
-// count.
-inline void fetch_lines(const uint64_t *lines, const LineSlot *slots, const LineSlot &v) {
-  _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
-  const auto *m = reinterpret_cast<const char *>(lines + 8 * static_cast<size_t>(v.first_line));
-  const int n = v.lines < 12 ? v.lines : 12;
-  for (int j = 0; j < n; ++j) _mm_prefetch(m + 64 * j, _MM_HINT_T0);
-}
-
-// Note 6 with note 9: a family of at most eight children.
-struct LineFrame {
-  uint64_t pass;
-  uint32_t base;
-  int32_t score;
-  uint8_t cost[kLineFamily];
+// Note 10: this thread's room for a walk by levels: the queue of inner nodes to count (slot and
+// score), the leaves found (rank and score), and the leaves' ranks as bits (kept clear between
+// walks) with their scores by rank.
+struct LevelRoom {
+  uint32_t *queue = nullptr, *found = nullptr;
+  uint64_t *bits = nullptr;
+  uint8_t *score = nullptr;
+  size_t nodes = 0, leaves = 0;
+  ~LevelRoom() { release(); }
+  void release() {
+    delete[] queue;
+    delete[] found;
+    delete[] bits;
+    delete[] score;
+    queue = found = nullptr;
+    bits = nullptr;
+    score = nullptr;
+    nodes = leaves = 0;
+  }
 };
 
-// Notes 6, 7 and 9: the walk with the costs of the packed masks, K vectors a node.
-template <int K, bool kInstruction>
-QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_lines(GroupTree *tree, const uint64_t *four,
-                                                                const uint64_t *one, int budget, int32_t *results) {
+// Room for `nodes` nodes and `leaves` leaves (vector stores write up to 16 entries past the last
+// one); null when memory is short.
+LevelRoom *level_room(size_t nodes, size_t leaves) {
+  thread_local LevelRoom room;
+  if (nodes <= room.nodes && leaves <= room.leaves) return &room;
+  nodes = std::max(nodes, room.nodes);
+  leaves = std::max(leaves, room.leaves);
+  room.release();
+  room.queue = new (std::nothrow) uint32_t[nodes + 16];
+  room.found = new (std::nothrow) uint32_t[leaves + 16];
+  room.bits = new (std::nothrow) uint64_t[leaves / 64 + 1]();
+  room.score = new (std::nothrow) uint8_t[leaves];
+  if (room.queue == nullptr || room.found == nullptr || room.bits == nullptr || room.score == nullptr) {
+    room.release();
+    return nullptr;
+  }
+  room.nodes = nodes;
+  room.leaves = leaves;
+  return &room;
+}
+
+// A family's first two lines fetched into the cache ahead of its count (the processor fetches
+// the lines that follow once they are read; fetching them all took more time than it saved).
+inline void fetch_family_lines(const uint64_t *lines, const LevelSlot &v) {
+  const auto *m = reinterpret_cast<const char *>(lines + 8 * static_cast<size_t>(v.first_line));
+  if (v.lines > 0) _mm_prefetch(m, _MM_HINT_T0);
+  if (v.lines > 1) _mm_prefetch(m + 64, _MM_HINT_T0);
+}
+
+// Notes 9 and 10: the walk by levels with the costs of the packed masks, K vectors a node; `four`
+// and `one` are the image's cost masks. TREE_WALK_NO_MASKS when there is no room for it.
+template <int K, bool kInstruction, CostForm kForm>
+QUILLORA_WIDE_TARGET __attribute__((flatten)) int walk_by_levels(GroupTree *tree, const uint64_t *four,
+                                                                 const uint64_t *one, int budget, int32_t *results) {
+  const int count = tree->walk_count;
+  // A leaf's rank is below the walk order's count, whatever the tree's own count of leaves says.
+  LevelRoom *room = level_room(static_cast<size_t>(count) + 1, static_cast<size_t>(count) + 1);
+  if (room == nullptr) return TREE_WALK_NO_MASKS;
   __m512i f[K], o[K];
   for (int k = 0; k < K; ++k) {
     f[k] = _mm512_loadu_si512(four + 8 * k);
     o[k] = _mm512_loadu_si512(one + 8 * k);
   }
   const uint64_t *lines = packed_lines(tree);
-  const LineSlot *slots = line_slots(tree);
-  LineFrame stack[kMaxDepth];
-  int depth = 0, listed = 0;
-  const LineSlot &root = slots[tree->walk_count];
-  LineFrame &bottom = stack[depth++];
-  bottom.pass = line_costs<K, kInstruction>(lines + 8 * static_cast<size_t>(root.first_line), root.lines,
-                                            root.children, budget, f, o, bottom.cost);
-  bottom.base = root.family;
-  bottom.score = 0;
-  while (depth > 0) {
-    LineFrame &top = stack[depth - 1];
-    if (top.pass == 0) {
-      --depth;
-      continue;
-    }
-    const int j = __builtin_ctzll(top.pass);
-    top.pass &= top.pass - 1;
-    if (top.pass != 0) {
-      // Note 7: the next passing sibling's family is counted after this node's subtree.
-      const LineSlot &next = slots[top.base + static_cast<uint32_t>(__builtin_ctzll(top.pass))];
-      if (next.children > 0) fetch_lines(lines, slots, next);
-    }
-    const LineSlot &v = slots[top.base + static_cast<uint32_t>(j)];
-    const int s = top.score + top.cost[j];
-    if (v.leaf >= 0) {
-      results[1 + 2 * listed] = v.leaf;
-      results[2 + 2 * listed] = s;
-      ++listed;
-    } else if (v.children > 0) {
-      _mm_prefetch(reinterpret_cast<const char *>(slots + v.family), _MM_HINT_T0);
-      LineFrame &down = stack[depth++];
-      down.pass = line_costs<K, kInstruction>(lines + 8 * static_cast<size_t>(v.first_line), v.lines, v.children,
-                                              budget - s, f, o, down.cost);
-      down.base = v.family;
-      down.score = s;
+  const LevelSlot *slots = level_slots(tree);
+  const uint16_t *rank = leaf_ranks(tree);
+  uint32_t *queue = room->queue, *found = room->found;
+  const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // The queue: slot (bits 0-15) and score (bits 16-23) of every inner node entered, in the order
+  // they are met, the root first.
+  queue[0] = static_cast<uint32_t>(count);
+  uint32_t queued = 1, listed = 0;
+  for (uint32_t i = 0; i < queued; ++i) {
+    // The records of the nodes some places ahead, and the lines of nearer ones, into the cache.
+    if (i + 8 < queued) _mm_prefetch(reinterpret_cast<const char *>(slots + (queue[i + 8] & 0xFFFF)), _MM_HINT_T0);
+    if (i + 3 < queued) fetch_family_lines(lines, slots[queue[i + 3] & 0xFFFF]);
+    const LevelSlot &v = slots[queue[i] & 0xFFFF];
+    const int score = static_cast<int>(queue[i] >> 16);
+    const uint64_t *first = lines + 8 * static_cast<size_t>(v.first_line);
+    const __m512i cost = line_costs<K, kInstruction, kForm>(first, v.lines, f, o);
+    const __mmask16 pass = _mm512_mask_cmple_epu32_mask(static_cast<__mmask16>(v.leaves | v.inner), cost,
+                                                        _mm512_set1_epi32(budget - score));
+    // Passing children's scores in bits 16-23 (no more than the budget), beside their slots for
+    // the queue and their ranks for the list of leaves.
+    const __m512i scored = _mm512_slli_epi32(_mm512_add_epi32(cost, _mm512_set1_epi32(score)), 16);
+    const __mmask16 inner = pass & v.inner, leaves = pass & v.leaves;
+    const __m512i slot = _mm512_add_epi32(lane, _mm512_set1_epi32(v.family));
+    _mm512_storeu_si512(queue + queued, _mm512_maskz_compress_epi32(inner, _mm512_or_si512(slot, scored)));
+    queued += static_cast<uint32_t>(__builtin_popcount(inner));
+    const __m128i family_ranks = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rank + v.family));
+    const __m512i ranks = _mm512_maskz_cvtepu16_epi32(0xFF, _mm256_castsi128_si256(family_ranks));
+    _mm512_storeu_si512(found + listed, _mm512_maskz_compress_epi32(leaves, _mm512_or_si512(ranks, scored)));
+    listed += static_cast<uint32_t>(__builtin_popcount(leaves));
+  }
+  // The leaves in walk order: their ranks as bits, read in order (and cleared) from the lowest
+  // word that holds one to the highest.
+  uint64_t *bits = room->bits;
+  uint8_t *scores = room->score;
+  uint32_t low = 0xFFFF, high = 0;
+  for (uint32_t k = 0; k < listed; ++k) {
+    const uint32_t r = found[k] & 0xFFFF;
+    bits[r >> 6] |= 1ull << (r & 63);
+    scores[r] = static_cast<uint8_t>(found[k] >> 16);
+    low = std::min(low, r);
+    high = std::max(high, r);
+  }
+  const int16_t *leaf = rank_leaves(tree);
+  int out = 0;
+  for (uint32_t w = low >> 6; listed > 0 && w <= high >> 6; ++w) {
+    uint64_t x = bits[w];
+    bits[w] = 0;
+    while (x != 0) {
+      const uint32_t r = 64 * w + static_cast<uint32_t>(__builtin_ctzll(x));
+      results[1 + 2 * out] = leaf[r];
+      results[2 + 2 * out] = scores[r];
+      ++out;
+      x &= x - 1;
     }
   }
-  results[0] = listed;
-  return listed;
+  results[0] = out;
+  return out;
+}
+
+// Note 11: the walk by levels in the cheapest form of costs its budget allows.
+template <int K, bool kInstruction>
+int walk_by_levels_for(GroupTree *tree, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
+  if (budget < 4) return walk_by_levels<K, kInstruction, kCostsBelowFour>(tree, four, one, budget, results);
+  if (budget < 255) return walk_by_levels<K, kInstruction, kSaturatedCosts>(tree, four, one, budget, results);
+  return walk_by_levels<K, kInstruction, kExactCosts>(tree, four, one, budget, results);
 }
 
 // Note 9: the masks of a tree with `vectors` vectors a node packed into lines, in a new walk block
@@ -550,7 +693,7 @@ void pack_masks(GroupTree *t, int vectors) {
   if (lines == 0) return release();
   const size_t nodes = mask_offset(count);
   auto *block = static_cast<unsigned char *>(
-      hblock_alloc(nodes + 64 * static_cast<size_t>(lines) + sizeof(LineSlot) * (static_cast<size_t>(count) + 1)));
+      hblock_alloc(rank_leaves_at(count, static_cast<int>(lines)) + sizeof(int16_t) * static_cast<size_t>(count)));
   if (block == nullptr) return release();
   std::memcpy(block, t->walk, sizeof(WalkNode) * (static_cast<size_t>(count) + 1));
   auto *out = reinterpret_cast<uint64_t *>(block + nodes);
@@ -574,16 +717,33 @@ void pack_masks(GroupTree *t, int vectors) {
       at[i] = m;
     }
   }
-  // A family's lines run from its first slot's line to the line after its last word: the next
-  // family's start, or the end.
-  auto *records = reinterpret_cast<LineSlot *>(block + nodes + 64 * static_cast<size_t>(lines));
-  auto record = [&](int16_t leaf, uint16_t family, uint16_t children) {
-    if (children == 0) return LineSlot{leaf, family, 0, 0, 0};
-    const int end = family + children;
-    return LineSlot{leaf, family, children, static_cast<uint16_t>(line[end] - line[family]), line[family]};
+  // Note 10: a family's lines run from its first slot's line to the line after its last word
+  // (the next family's start, or the end); which of its children are leaves, and which have
+  // children; each leaf's rank among the leaves in walk order, and each rank's leaf.
+  auto *records = reinterpret_cast<LevelSlot *>(block + level_slots_at(count, static_cast<int>(lines)));
+  auto *ranks = reinterpret_cast<uint16_t *>(block + ranks_at(count, static_cast<int>(lines)));
+  auto *leaves = reinterpret_cast<int16_t *>(block + rank_leaves_at(count, static_cast<int>(lines)));
+  auto record = [&](uint16_t family, uint16_t children) {
+    LevelSlot r{};
+    if (children == 0) return r;
+    r.first_line = line[family];
+    r.family = family;
+    r.lines = static_cast<uint16_t>(line[family + children] - line[family]);
+    r.children = static_cast<uint8_t>(children);
+    for (int j = 0; j < children; ++j) {
+      if (slots[family + j].leaf >= 0) r.leaves |= static_cast<uint8_t>(1u << j);
+      else if (slots[family + j].children > 0) r.inner |= static_cast<uint8_t>(1u << j);
+    }
+    return r;
   };
-  for (int s = 0; s < count; ++s) records[s] = record(slots[s].leaf, slots[s].family, slots[s].children);
-  records[count] = record(-1, root.family, root.children);
+  for (int s = 0; s < count; ++s) records[s] = record(slots[s].family, slots[s].children);
+  records[count] = record(root.family, root.children);
+  for (int p = 0, r = 0; p < count; ++p) {
+    const WalkNode &w = t->walk[p];
+    if (w.leaf < 0) continue;
+    ranks[w.slot] = static_cast<uint16_t>(r);
+    leaves[r++] = w.leaf;
+  }
   hblock_free(t->walk);
   t->walk = reinterpret_cast<WalkNode *>(block);
   t->walk_lines = static_cast<int32_t>(lines);
@@ -595,10 +755,10 @@ template <bool kInstruction>
 int walk_planes(GroupTree *tree, int K, const uint64_t *four, const uint64_t *one, int budget, int32_t *results) {
   if (tree->walk_lines > 0) {
     switch (K) {
-      case 1: return walk_by_lines<1, kInstruction>(tree, four, one, budget, results);
-      case 2: return walk_by_lines<2, kInstruction>(tree, four, one, budget, results);
-      case 3: return walk_by_lines<3, kInstruction>(tree, four, one, budget, results);
-      case 4: return walk_by_lines<4, kInstruction>(tree, four, one, budget, results);
+      case 1: return walk_by_levels_for<1, kInstruction>(tree, four, one, budget, results);
+      case 2: return walk_by_levels_for<2, kInstruction>(tree, four, one, budget, results);
+      case 3: return walk_by_levels_for<3, kInstruction>(tree, four, one, budget, results);
+      case 4: return walk_by_levels_for<4, kInstruction>(tree, four, one, budget, results);
       default: return TREE_WALK_NO_MASKS;
     }
   }

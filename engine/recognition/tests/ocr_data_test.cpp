@@ -580,6 +580,23 @@ Parents chain(int levels) {
   return p;
 }
 
+// Families of eight under the root and under every second child, `levels` deep: leaves and
+// subtrees take turns, so a leaf high in the tree comes after the deeper leaves of the subtree
+// before it in walk order.
+void grow_in_turns(Parents &p, int parent, int levels) {
+  for (int j = 0; j < 8; ++j) {
+    const int at = static_cast<int>(p.size());
+    p.push_back(parent);
+    if (levels > 1 && j % 2 == 1) grow_in_turns(p, at, levels - 1);
+  }
+}
+
+Parents in_turns(int levels) {
+  Parents p;
+  grow_in_turns(p, -1, levels);
+  return p;
+}
+
 TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
   // The mask walk takes a family's children 64 to a chunk, counts them eight at a time and holds
   // one frame a level; a tree more than 64 subtrees deep keeps no masks and is walked by costs.
@@ -593,6 +610,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
     bool masks;
     bool lines;   // the masks packed in lines
     bool spread;  // forty positions of cost 0 a node besides: a node's words span several lines
+    bool heavy = false;  // a node of four meets 64 to 71 positions of cost 4 in place of one
   };
   const Case cases[] = {
       {"70 leaves under the root", family_under_root(70), true, false, false},
@@ -604,6 +622,8 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
       {"128 and 130 leaves under two nodes", two_families(128, 130), true, false, false},
       {"70 under the root, some with leaves", nested_families(70), true, false, false},
       {"130 under the root, some with leaves", nested_families(130), true, false, false},
+      {"leaves and subtrees in turn, four levels", in_turns(4), true, true, false},
+      {"nodes costing 256 to 286", in_turns(2), true, true, false, true},
       {"64 subtrees deep", chain(63), true, true, false},
       {"64 subtrees deep, many positions a node", chain(63), true, true, true},
       {"65 subtrees deep", chain(64), false, false, false},
@@ -646,9 +666,10 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
     t.nodes.resize(static_cast<size_t>(n) + 1);
     std::vector<int> node_cost(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      // A few positions of each cost: a node costs 0 to 6.
+      // A few positions of each cost: a node costs 0 to 6 (a heavy one 256 to 286).
       std::vector<int> at;
-      const size_t take[5] = {c.spread ? 40u : rng() % 3, rng() % 3, 0, 0, rng() % 4 == 0 ? 1u : 0u};
+      const size_t fours = c.heavy ? 64u + rng() % 8 : 1u;
+      const size_t take[5] = {c.spread ? 40u : rng() % 3, rng() % 3, 0, 0, rng() % 4 == 0 ? fours : 0u};
       for (int k : {0, 1, 4}) std::sample(pool[k].begin(), pool[k].end(), std::back_inserter(at), take[k], rng);
       std::sort(at.begin(), at.end());
       for (int q : at) node_cost[static_cast<size_t>(i)] += costs[static_cast<size_t>(q)];
@@ -676,7 +697,7 @@ TEST_F(OcrDataTest, TreeWalksByMasksAndByCostsListTheLeavesOfEveryFamily) {
     EXPECT_EQ(tree->walk_lines > 0, wide && c.lines);
 
     bool pruned_some_kept_some = false;
-    for (int budget : {0, 1, 2, 3, 5, 8, 13, 255}) {
+    for (int budget : {0, 1, 2, 3, 5, 8, 13, 254, 255}) {
       std::vector<int32_t> expected(1 + 2 * static_cast<size_t>(leaves), -7);
       std::vector<int> score(static_cast<size_t>(n));
       std::vector<bool> kept(static_cast<size_t>(n));
