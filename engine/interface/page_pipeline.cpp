@@ -55,6 +55,10 @@ using namespace page_pipeline_tools;
 
 namespace {
 
+// Note 20: a gap of thresholded print at most this many pixels above its line's word-gap threshold
+// is settled by the dictionary.
+constexpr int kThresholdedDoubtfulSpace = 1;
+
 // The first `keep` records of a store stay (in chain order); the later ones are released.
 void pool_keep_first(RecordPool *pool, int keep) {
   int n = pool_first(pool);
@@ -435,7 +439,11 @@ int zone_postpass(PipelineRun *run, int zone) {
         letter_gap = line_letter_gap(run->lines, run->characters, line, run->small_print);
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
-      if (line_build_words(run, line, threshold, letter_gap) != 0) return -1;
+      // Note 20: the doubtful word spaces of thresholded print are settled by the dictionary.
+      const int doubtful = !fixed && micr == MICR_NONE && zone_thresholded_print(run->page->resolution) != 0
+                               ? kThresholdedDoubtfulSpace
+                               : 0;
+      if (line_build_words(run, line, threshold, letter_gap, doubtful) != 0) return -1;
     }
     return 0;
   });
