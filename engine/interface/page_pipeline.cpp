@@ -439,10 +439,10 @@ int zone_postpass(PipelineRun *run, int zone) {
         letter_gap = line_letter_gap(run->lines, run->characters, line, run->small_print);
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
-      // Note 20: the doubtful word spaces of thresholded print are settled by the dictionary.
-      const int doubtful = !fixed && micr == MICR_NONE && zone_thresholded_print(run->page->resolution) != 0
-                               ? kThresholdedDoubtfulSpace
-                               : 0;
+      // Note 20: the doubtful word spaces of thresholded print (read with its own shapes, or as
+      // broken print) are settled by the dictionary.
+      const bool thresholded = zone_thresholded_print(run->page->resolution) != 0 || run->broken_print != 0;
+      const int doubtful = !fixed && micr == MICR_NONE && thresholded ? kThresholdedDoubtfulSpace : 0;
       if (line_build_words(run, line, threshold, letter_gap, doubtful) != 0) return -1;
     }
     return 0;

@@ -563,7 +563,8 @@ struct TestWords {
 // "pack" and not both halves, or holds none of the three; it opens one between two words it holds
 // and beside one it holds whose join it does not. A word joined so goes on to the next doubtful
 // gap ("p a ck"). A gap of 9, a page of another resolution, or no dictionary leave the gap as it
-// stands.
+// stands; a zone read as broken print (thresholded at 150 dpi, enlarged twice) takes the same
+// rule at 300 dpi.
 TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
   struct Case {
     const char *what;
@@ -571,6 +572,7 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
     std::vector<std::string> tail, words;
     int resolution = 240;
     bool dictionary = true;
+    int broken = 0;  // the zone read as broken print
   };
   const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
   const std::vector<std::string> start = {"abc", "def", "ghi", "j"};
@@ -584,6 +586,7 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
       {"two pixels over", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"})},
       {"300 dpi", {u"pack"}, split, joined(start, {"pa", "ck"}), 300},
       {"no dictionary", {u"pack"}, split, joined(start, {"pa", "ck"}), 240, false},
+      {"broken print at 300 dpi", {u"pack"}, split, joined(start, {"pack"}), 300, true, 1},
   };
   const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&calls);
@@ -592,6 +595,7 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
     TestWords::held() = c.held;
     const auto setup = [&](PipelineRig &r) {
       r.page_rec.resolution = static_cast<uint16_t>(c.resolution);
+      r.run.broken_print = c.broken;
       r.params.language_session = c.dictionary ? reinterpret_cast<PpSession *>(&storage) : nullptr;
     };
     EXPECT_EQ(postpass_words(joined(head, c.tail), nullptr, setup), c.words) << c.what;
