@@ -56,8 +56,12 @@ using namespace page_pipeline_tools;
 namespace {
 
 // Note 20: a gap of thresholded print at most this many pixels above its line's word-gap threshold
-// is settled by the dictionary.
+// is settled by the dictionary: print read with the thresholded shapes (its characters' boxes on
+// the page doubled from 101 to 124 dpi), and broken print (read at its own size on a page doubled
+// from about 150 dpi).
 constexpr int kThresholdedDoubtfulSpace = 1;
+
+constexpr int kBrokenDoubtfulSpace = 3;
 
 // The first `keep` records of a store stay (in chain order); the later ones are released.
 void pool_keep_first(RecordPool *pool, int keep) {
@@ -441,8 +445,10 @@ int zone_postpass(PipelineRun *run, int zone) {
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
       // Note 20: the doubtful word spaces of thresholded print (read with its own shapes, or as
       // broken print) are settled by the dictionary.
-      const bool thresholded = zone_thresholded_print(run->page->resolution) != 0 || run->broken_print != 0;
-      const int doubtful = !fixed && micr == MICR_NONE && thresholded ? kThresholdedDoubtfulSpace : 0;
+      const int doubtful = fixed || micr != MICR_NONE ? 0
+                           : zone_thresholded_print(run->page->resolution) != 0 ? kThresholdedDoubtfulSpace
+                           : run->broken_print != 0                             ? kBrokenDoubtfulSpace
+                                                                                : 0;
       if (line_build_words(run, line, threshold, letter_gap, doubtful) != 0) return -1;
     }
     return 0;

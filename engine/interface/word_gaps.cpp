@@ -84,18 +84,20 @@
  * 20. Thresholded print (small_print.cpp note 19) has lost its hairlines, and a letter broken
  *     where one was leaves a gap as wide as a narrow word space, so that at 120 dpi the gaps inside
  *     words and between them meet at the line's threshold; so does broken print (small_print.cpp
- *     note 18: print thresholded at 150 dpi and enlarged twice). In a zone of either a gap
- *     at most a pixel above the threshold (less the narrow allowance, and not one of note 11's wide
- *     gaps) is doubtful, and the dictionary settles it: it opens no word when the dictionary holds
- *     the two words on its sides joined but not both of them apart ("pac kage"), nor when it holds
- *     none of the three (text without letters counts as not held): a misread word broken in two
- *     then stays one misread word, not two, in the text. Between two words the dictionary holds,
+ *     note 18: print thresholded at 150 dpi and enlarged twice). In a zone of either a gap a
+ *     little above the threshold (less the narrow allowance, and not one of note 11's wide gaps:
+ *     a pixel above in print read with the thresholded shapes, three in broken print at 300 dpi,
+ *     page_pipeline.cpp) is doubtful, and the dictionary settles it: it opens no word when the
+ *     dictionary holds the two words on its sides joined but not both of them apart ("pac kage"),
+ *     nor when it holds none of the three (text without letters counts as not held): a misread
+ *     word broken in two then stays one misread word, not two, in the text. Between two words the dictionary holds,
  *     or beside one it holds whose join it does not, the gap opens a word as before. Looked at from
  *     left to right, a word joined so is the word before the next gap. On the thresholded pages at
  *     120 dpi characters went from 44.86 to 45.27 %, words from 14.56 to 17.31 %, words in any
- *     order from 28.01 to 28.06 %; at 150 dpi from 68.15 to 68.62, 41.39 to 44.33 and 51.15 to
- *     51.84 %. Taking the 120-dpi threshold a pixel higher throughout read 45.30,
- *     17.96 and 27.89 % (short words joined: "be", "of", "the"); doubtful gaps up to two pixels
+ *     order from 28.01 to 28.06 %; at 150 dpi from 68.15 to 68.84, 41.39 to 45.88 and 51.15 to
+ *     52.32 % (doubting one, two, four or six pixels there: 51.84, 52.07, 52.27 and 52.27 % in
+ *     any order). Taking the 120-dpi threshold a pixel higher throughout read 45.30, 17.96 and
+ *     27.89 % (short words joined: "be", "of", "the"); doubtful gaps up to two pixels
  *     above the threshold 45.33, 18.29 and 27.86 %; the dictionary's joins alone 44.88, 14.72 and
  *     28.06 %. Opening the gaps one pixel under the threshold between two dictionary words whose
  *     join is none changed no text, and the threshold of the pieces in line reading (0.8 to 1.3

@@ -563,8 +563,9 @@ struct TestWords {
 // "pack" and not both halves, or holds none of the three; it opens one between two words it holds
 // and beside one it holds whose join it does not. A word joined so goes on to the next doubtful
 // gap ("p a ck"). A gap of 9, a page of another resolution, or no dictionary leave the gap as it
-// stands; a zone read as broken print (thresholded at 150 dpi, enlarged twice) takes the same
-// rule at 300 dpi.
+// stands. A zone read as broken print (thresholded at 150 dpi, enlarged twice) doubts gaps up to
+// three pixels over at 300 dpi; one read with the thresholded shapes keeps its one pixel, broken
+// or not.
 TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
   struct Case {
     const char *what;
@@ -587,6 +588,9 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
       {"300 dpi", {u"pack"}, split, joined(start, {"pa", "ck"}), 300},
       {"no dictionary", {u"pack"}, split, joined(start, {"pa", "ck"}), 240, false},
       {"broken print at 300 dpi", {u"pack"}, split, joined(start, {"pack"}), 300, true, 1},
+      {"broken print, three over", {u"pack"}, {"p:12", "a:5", "c:10", "k:3"}, joined(start, {"pack"}), 300, true, 1},
+      {"broken print, four over", {u"pack"}, {"p:12", "a:5", "c:11", "k:3"}, joined(start, {"pa", "ck"}), 300, true, 1},
+      {"thresholded shapes first", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"}), 240, true, 1},
   };
   const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr};
   word_path_lexicon_install(&calls);
