@@ -55,6 +55,14 @@ using namespace page_pipeline_tools;
 
 namespace {
 
+// Note 20: a gap of thresholded print at most this many pixels above its line's word-gap threshold
+// is settled by the dictionary: print read with the thresholded shapes (its characters' boxes on
+// the page doubled from 101 to 124 dpi), and broken print (read at its own size on a page doubled
+// from about 150 dpi).
+constexpr int kThresholdedDoubtfulSpace = 1;
+
+constexpr int kBrokenDoubtfulSpace = 3;
+
 // The first `keep` records of a store stay (in chain order); the later ones are released.
 void pool_keep_first(RecordPool *pool, int keep) {
   int n = pool_first(pool);
@@ -435,7 +443,13 @@ int zone_postpass(PipelineRun *run, int zone) {
         letter_gap = line_letter_gap(run->lines, run->characters, line, run->small_print);
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
-      if (line_build_words(run, line, threshold, letter_gap) != 0) return -1;
+      // Note 20: the doubtful word spaces of thresholded print (read with its own shapes, or as
+      // broken print) are settled by the dictionary.
+      const int doubtful = fixed || micr != MICR_NONE ? 0
+                           : zone_thresholded_print(run->page->resolution) != 0 ? kThresholdedDoubtfulSpace
+                           : run->broken_print != 0                             ? kBrokenDoubtfulSpace
+                                                                                : 0;
+      if (line_build_words(run, line, threshold, letter_gap, doubtful) != 0) return -1;
     }
     return 0;
   });

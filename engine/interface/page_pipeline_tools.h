@@ -11,7 +11,8 @@
  *   narrow, kCodeDotlessI   narrow characters (note 5)
  *   recognise_line_scaled   a line image read at its size or doubled (small_print.cpp)
  *   zone_core_height        the median core band of a zone's lines (small_print.cpp)
- *   line_build_words        a line cut into words by its threshold (word_gaps.cpp)
+ *   line_build_words        a line cut into words by its threshold, its doubtful gaps settled
+ *                           by the dictionary in thresholded print (word_gaps.cpp)
  */
 #ifndef QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_TOOLS_H
 #define QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_TOOLS_H
@@ -169,7 +170,7 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
 int zone_core_height(PipelineRun *run, int zone);
 
 // Builds the words of a line from its character chain with the threshold.
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap);
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful);
 
 }  // namespace page_pipeline_tools
 

@@ -2,7 +2,7 @@
  * word_gaps.cpp: the characters of a line measured and cut into words by their gaps.
  *
  *   line_measure_characters, line_estimate_pitch, line_gap_threshold, small_print_gap_threshold,
- *   line_letter_gap, char_gap_allowance, line_cut_words, line_build_words
+ *   line_letter_gap, char_gap_allowance, line_cut_words, line_build_words, dictionary_joins
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
  * the helpers they share)
@@ -81,6 +81,27 @@
  *     it, when both its gaps lie above the threshold, are alike (the smaller at least 2/3 of the
  *     larger) and come to at most 3/4 of the line's middle word space, measured over its other
  *     gaps above the threshold (two of them at least).
+ * 20. Thresholded print (small_print.cpp note 19) has lost its hairlines, and a letter broken
+ *     where one was leaves a gap as wide as a narrow word space, so that at 120 dpi the gaps inside
+ *     words and between them meet at the line's threshold; so does broken print (small_print.cpp
+ *     note 18: print thresholded at 150 dpi and enlarged twice). In a zone of either a gap a
+ *     little above the threshold (less the narrow allowance, and not one of note 11's wide gaps:
+ *     a pixel above in print read with the thresholded shapes, three in broken print at 300 dpi,
+ *     page_pipeline.cpp) is doubtful, and the dictionary settles it: it opens no word when the
+ *     dictionary holds the two words on its sides joined but not both of them apart ("pac kage"),
+ *     nor when it holds none of the three (text without letters counts as not held): a misread
+ *     word broken in two then stays one misread word, not two, in the text. Between two words the dictionary holds,
+ *     or beside one it holds whose join it does not, the gap opens a word as before. Looked at from
+ *     left to right, a word joined so is the word before the next gap. On the thresholded pages at
+ *     120 dpi characters went from 44.86 to 45.27 %, words from 14.56 to 17.31 %, words in any
+ *     order from 28.01 to 28.06 %; at 150 dpi from 68.15 to 68.84, 41.39 to 45.88 and 51.15 to
+ *     52.32 % (doubting one, two, four or six pixels there: 51.84, 52.07, 52.27 and 52.27 % in
+ *     any order). Taking the 120-dpi threshold a pixel higher throughout read 45.30, 17.96 and
+ *     27.89 % (short words joined: "be", "of", "the"); doubtful gaps up to two pixels
+ *     above the threshold 45.33, 18.29 and 27.86 %; the dictionary's joins alone 44.88, 14.72 and
+ *     28.06 %. Opening the gaps one pixel under the threshold between two dictionary words whose
+ *     join is none changed no text, and the threshold of the pieces in line reading (0.8 to 1.3
+ *     times its own) read no more words in any order.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -99,6 +120,7 @@
 #include "engine/layout/pitch.h"
 #include "engine/layout/run_params.h"
 #include "engine/layout/zone_segment.h"
+#include "engine/recognition/dictionary_word.h"
 #include "engine/recognition/line_scale.h"
 #include "engine/recognition/micr_line.h"
 #include "engine/recognition/shape_base.h"
@@ -129,11 +151,13 @@ struct WordGaps {
   std::vector<int> letter_opens;  // characters that open a word by note 14
   std::vector<int> kerned;        // characters that open none by note 16
   std::vector<int> held;          // characters that open none by note 17
+  std::vector<int> joined;        // characters that open none by note 20
 };
 
 int opens_by_gap(void *context, const CharResult *previous, const CharResult *current, int c) {
   const WordGaps *g = static_cast<const WordGaps *>(context);
   if (std::find(g->held.begin(), g->held.end(), c) != g->held.end()) return 0;
+  if (std::find(g->joined.begin(), g->joined.end(), c) != g->joined.end()) return 0;
   if (g->middle > 0 && current->gap >= 3 * g->middle && current->gap > g->threshold) return 1;
   if (std::find(g->letter_opens.begin(), g->letter_opens.end(), c) != g->letter_opens.end()) return 1;
   if (std::find(g->kerned.begin(), g->kerned.end(), c) != g->kerned.end()) return 0;
@@ -450,14 +474,60 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   return u * split;
 }
 
+// Whether the dictionary holds a word's text: 1, 0, or -1 without a dictionary.
+int word_held(PipelineRun *run, const std::u16string &text) {
+  const std::vector<uint16_t> codes(text.begin(), text.end());
+  return dictionary_holds_reading(params_of(run)->language_session, codes.data(), static_cast<int>(codes.size()));
+}
+
+// Note 20: the characters whose doubtful gap (at most `doubtful` above the threshold, less the
+// narrow allowance) opens no word: the dictionary holds the two words on its sides joined and not
+// both of them apart, or holds none of the three. Answers none without a dictionary.
+std::vector<int> dictionary_joins(PipelineRun *run, int line, WordGaps *g, int doubtful) {
+  std::vector<int> joins, chain;
+  for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
+  auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
+  std::vector<char> opens(chain.size(), 1);
+  for (size_t i = 1; i < chain.size(); ++i) opens[i] = opens_by_gap(g, at(i - 1), at(i), chain[i]) != 0;
+  auto text_of = [&](size_t from, size_t to) {
+    std::u16string t;
+    for (size_t i = from; i < to; ++i)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && at(i)->text[k] != 0; ++k) t += static_cast<char16_t>(at(i)->text[k]);
+    return t;
+  };
+  size_t start = 0;  // the first character of the word before the gap looked at
+  for (size_t i = 1; i < chain.size(); ++i) {
+    if (!opens[i]) continue;
+    const int over = at(i)->gap - char_gap_allowance(at(i - 1), at(i)) - g->threshold;
+    if (over > doubtful || (g->middle > 0 && at(i)->gap >= 3 * g->middle)) {
+      start = i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < chain.size() && !opens[end]) ++end;
+    const std::u16string left = text_of(start, i), right = text_of(i, end);
+    const int whole = word_held(run, left + right), first = word_held(run, left), second = word_held(run, right);
+    if (whole < 0 || first < 0 || second < 0) return {};
+    if ((whole == 1 && first + second < 2) || whole + first + second == 0) {
+      joins.push_back(chain[i]);
+      opens[i] = 0;
+      continue;  // the joined word is the word before the next gap
+    }
+    start = i;
+  }
+  return joins;
+}
+
 }  // namespace
 
 namespace page_pipeline_tools {
 
-// Builds the words of a line from its character chain with the threshold.
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap) {
+// Builds the words of a line from its character chain with the threshold; with `doubtful`
+// above 0, a gap of at most that much above the threshold is settled by the dictionary (note 20).
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful) {
   WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap),
-             kerned_closes(run, line, threshold), typewriter_stop_holds(run, line, threshold)};
+             kerned_closes(run, line, threshold), typewriter_stop_holds(run, line, threshold), {}};
+  if (doubtful > 0) g.joined = dictionary_joins(run, line, &g, doubtful);
   return line_cut_words(run, line, opens_by_gap, &g);
 }
 

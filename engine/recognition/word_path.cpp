@@ -143,6 +143,7 @@
  */
 
 #include "engine/recognition/word_path.h"
+#include "engine/recognition/dictionary_word.h"
 
 #include <algorithm>
 #include <climits>
@@ -656,6 +657,15 @@ int lexicon_drop_rare_short(const LexiconCalls *calls, PpSession *lexicon, const
 }
 
 extern "C" {
+
+int dictionary_holds_reading(PpSession *lexicon, const uint16_t *text, int length) {
+  if (lexicon == nullptr || (text == nullptr && length > 0) || length < 0) return -1;
+  const std::u16string word = dictionary_core(text_core(std::u16string(text, text + length)));
+  const LexiconCalls *calls = word_path_lexicon();
+  if (calls == nullptr || calls->ready(lexicon) != 1) return -1;
+  if (word.empty()) return 0;
+  return lexicon_drop_rare_short(calls, lexicon, word, lexicon_holds_text(calls, lexicon, word, 0));
+}
 
 // ---- string store ------------------------------------------------------------------------
 

@@ -46,6 +46,7 @@
 #include <stdint.h>
 
 #include "engine/interface/session.h"
+#include "engine/recognition/dictionary_word.h"
 #include "engine/recognition/segmentation_records.h"
 #include "imaging/mem_callbacks.h"
 #include "imaging/record_pool.h"
@@ -80,27 +81,11 @@ enum {
  * ; : ! % & + as rare symbols too. */
 enum { PATH_MODE_SMALL_PRINT = 1, PATH_MODE_THRESHOLDED = 2 };
 
-/* The dictionary calls of the path search (lex_ready, lex_lookup_word and lex_lookup_small_refused
- * of the language session, segmentation_steps.h). */
-typedef struct LexiconCalls {
-  int (*ready)(PpSession *session);
-  int (*lookup)(PpSession *session, const uint16_t *word, uint8_t *score);
-  /* lex_lookup_small_refused; NULL refuses nothing */
-  int (*small_refused)(PpSession *session, const uint16_t *word);
-  /* lex_lookup_rare_short; NULL calls no word rare */
-  int (*rare_short)(PpSession *session, const uint16_t *word);
-} LexiconCalls;
-
 /* Whether the dictionary holds `word` (0-terminated, `length` codes) whole: 1 yes, 0 no, -1 a
  * failed look-up. For a word `made` of other readings than those read first, one the dictionary
  * holds only capitalised does not count with a small initial ("barbour" of "Barbour"). */
 int lexicon_holds_word(const LexiconCalls *calls, PpSession *lexicon, const uint16_t *word, int length,
                        int made);
-
-/* Installs other dictionary calls (a test's); NULL restores the language session's. */
-void word_path_lexicon_install(const LexiconCalls *calls);
-/* The dictionary calls in use (those installed, else the language session's). */
-const LexiconCalls *word_path_lexicon(void);
 
 /* A growable array of elements of element_size bytes in a block of the memory services: 64
  * elements at first, growing by the larger of 64 and the request. */

@@ -15,6 +15,7 @@
 #include "engine/interface/page_pipeline.h"
 #include "engine/interface/tests/engine_test_support.h"
 #include "engine/interface/tests/page_tables.h"
+#include "engine/recognition/dictionary_word.h"
 
 namespace {
 
@@ -490,8 +491,10 @@ using LineInk = std::function<void(Bitmap &, const std::vector<std::vector<int>>
 // A line of letters 10 wide and 11 high from "text:gap" items, e.g. {"o:0", "f:2", "t:7"}, on a
 // blank page unless `ink` draws them; an item "text:gap:top" starts lower than row 0. The words
 // zone_postpass builds, each its characters' text run together.
-std::vector<std::string> postpass_words(const std::vector<std::string> &items, const LineInk &ink = nullptr) {
+std::vector<std::string> postpass_words(const std::vector<std::string> &items, const LineInk &ink = nullptr,
+                                        const std::function<void(PipelineRig &)> &setup = nullptr) {
   PipelineRig r;
+  if (setup) setup(r);
   const int z = r.t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
   const int l = r.t.add_line(z, -1, 0, 0, 1000, 50);
   r.t.line(l)->core_top = 2;
@@ -537,6 +540,71 @@ LineInk f_and_t(size_t f, int f_arm, int t_bar) {
     page.fill(tx, 1, tx + 2, 11);
     page.fill(tx - t_bar, 3, tx + 2, 5);
   };
+}
+
+// The dictionary of a test: the words of `held()`, none of them called rare.
+struct TestWords {
+  static std::vector<std::u16string> &held() {
+    static std::vector<std::u16string> words;
+    return words;
+  }
+  static int ready(PpSession *) { return 1; }
+  static int lookup(PpSession *, const uint16_t *word, uint8_t *score) {
+    std::u16string w;
+    while (*word != 0) w += static_cast<char16_t>(*word++);
+    const bool found = std::find(held().begin(), held().end(), w) != held().end();
+    *score = found ? 0 : 255;
+    return found ? static_cast<int>(w.size()) : 0;
+  }
+};
+
+// Thresholded print doubled to 240 dpi: letters 1 to 5 apart, words 11 to 14, threshold 7. A gap of
+// 8 (a pixel over) between "pa" and "ck" is doubtful: it opens no word when the dictionary holds
+// "pack" and not both halves, or holds none of the three; it opens one between two words it holds
+// and beside one it holds whose join it does not. A word joined so goes on to the next doubtful
+// gap ("p a ck"). A gap of 9, a page of another resolution, or no dictionary leave the gap as it
+// stands. A zone read as broken print (thresholded at 150 dpi, enlarged twice) doubts gaps up to
+// three pixels over at 300 dpi; one read with the thresholded shapes keeps its one pixel, broken
+// or not.
+TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> held;
+    std::vector<std::string> tail, words;
+    int resolution = 240;
+    bool dictionary = true;
+    int broken = 0;  // the zone read as broken print
+  };
+  const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
+  const std::vector<std::string> start = {"abc", "def", "ghi", "j"};
+  const std::vector<std::string> split = {"p:12", "a:5", "c:8", "k:3"};
+  const Case cases[] = {
+      {"join held", {u"pack"}, split, joined(start, {"pack"})},
+      {"both halves held", {u"pack", u"pa", u"ck"}, split, joined(start, {"pa", "ck"})},
+      {"one half held", {u"pa"}, split, joined(start, {"pa", "ck"})},
+      {"none held", {}, split, joined(start, {"pack"})},
+      {"joined on", {u"pack"}, {"p:12", "a:8", "c:8", "k:5"}, joined(start, {"pack"})},
+      {"two pixels over", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"})},
+      {"300 dpi", {u"pack"}, split, joined(start, {"pa", "ck"}), 300},
+      {"no dictionary", {u"pack"}, split, joined(start, {"pa", "ck"}), 240, false},
+      {"broken print at 300 dpi", {u"pack"}, split, joined(start, {"pack"}), 300, true, 1},
+      {"broken print, three over", {u"pack"}, {"p:12", "a:5", "c:10", "k:3"}, joined(start, {"pack"}), 300, true, 1},
+      {"broken print, four over", {u"pack"}, {"p:12", "a:5", "c:11", "k:3"}, joined(start, {"pa", "ck"}), 300, true, 1},
+      {"thresholded shapes first", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"}), 240, true, 1},
+  };
+  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr};
+  word_path_lexicon_install(&calls);
+  int storage = 0;
+  for (const Case &c : cases) {
+    TestWords::held() = c.held;
+    const auto setup = [&](PipelineRig &r) {
+      r.page_rec.resolution = static_cast<uint16_t>(c.resolution);
+      r.run.broken_print = c.broken;
+      r.params.language_session = c.dictionary ? reinterpret_cast<PpSession *>(&storage) : nullptr;
+    };
+    EXPECT_EQ(postpass_words(joined(head, c.tail), nullptr, setup), c.words) << c.what;
+  }
+  word_path_lexicon_install(nullptr);
 }
 
 // Letters 1 to 5 apart, words 11 to 14, class 6 empty: the threshold is 7. An f whose arm reaches
