@@ -184,14 +184,22 @@ bool read_record(Reader &in, Record &rec) {
   uint32_t line[OCR_MAX_HEIGHT + 1] = {};
   int32_t pixels = row_bits * rec.height;
   if (decode_run_bitmap_on_white(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  // The rows are read in order through a 64-bit window over the line whose top `valid` bits
+  // (at least 32 before each row) are the line's next pixels. It reads ceil(rows' bits / 32) + 1
+  // words, at most OCR_MAX_HEIGHT + 1, all inside `line`; those past the line's pixels are zero.
+  const uint32_t keep = row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits);
+  uint64_t window = (static_cast<uint64_t>(line[0]) << 32) | line[1];
+  int valid = 64, next = 2;
   uint32_t previous = 0;
   for (int r = 0; r < rec.height; ++r) {
-    const long at = static_cast<long>(r) * row_bits;
-    const uint64_t pair = (static_cast<uint64_t>(line[at / 32]) << 32) | line[at / 32 + 1];
-    const uint32_t bits = static_cast<uint32_t>((pair << (at % 32)) >> 32);  // pixel at bit 31
-    const uint32_t row = bits & (row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits));
-    rec.rows[r] = r == 0 ? row : row ^ previous;
-    previous = rec.rows[r];
+    previous ^= static_cast<uint32_t>(window >> 32) & keep;  // undo the XOR with the row above
+    rec.rows[r] = previous;
+    window <<= row_bits;
+    valid -= row_bits;
+    if (valid < 32) {
+      window |= static_cast<uint64_t>(line[next++]) << (32 - valid);
+      valid += 32;
+    }
   }
   return true;
 }
