@@ -18,10 +18,16 @@
  *  4. Decryption undoes each step in reverse order: the inverse transform IPHT(x, y) =
  *     (x - y, 2y - x), log against exp (log[x - k'] for the exp bytes, exp[x ^ k'] for the log
  *     bytes), and subtraction against addition.
+ *  5. A dictionary section is thousands of blocks deciphered at every start. A long run first
+ *     folds each round's key bytes into a copy of the exp/log tables for each byte of the block
+ *     (exp[x ^ k] + k' and log[x + k] ^ k'), so that a round is eight look-ups and the transform;
+ *     the blocks are the same as section_cipher_encrypt_block's.
  */
 #include "engine/lexicon/section_cipher.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/lexicon/section_key.h"
 
@@ -42,11 +48,86 @@ void ipht(uint8_t &x, uint8_t &y) {
   y = static_cast<uint8_t>(y - x);
 }
 
+// Note 5: each round's key bytes folded into its own exp/log tables, t[round][byte][x].
+constexpr size_t kTableRunBytes = 4096;  // shorter runs do not repay filling the tables
+constexpr uint32_t kMaxRounds = 13;
+
+struct RoundTables {
+  uint8_t t[kMaxRounds][8][256];
+};
+
+uint32_t rounds_in_use(const SectionCipher *c) { return c->expanded[0] > kMaxRounds ? kMaxRounds : c->expanded[0]; }
+
+void fill_round_tables(const SectionCipher *c, RoundTables &rt) {
+  const uint32_t r = rounds_in_use(c);
+  const uint8_t *k = c->expanded + 1;
+  for (uint32_t round = 0; round < r; ++round, k += 16) {
+    for (int j = 0; j < 8; ++j) {
+      uint8_t *t = rt.t[round][j];
+      if (j == 0 || j == 3 || j == 4 || j == 7) {  // xor, exp, add
+        for (int x = 0; x < 256; ++x) t[x] = static_cast<uint8_t>(c->exp_table[(x ^ k[j]) & 0xFF] + k[j + 8]);
+      } else {  // add, log, xor
+        for (int x = 0; x < 256; ++x) t[x] = static_cast<uint8_t>(c->log_table[(x + k[j]) & 0xFF] ^ k[j + 8]);
+      }
+    }
+  }
+}
+
+// section_cipher_encrypt_block through the round tables.
+void encrypt_with_tables(const SectionCipher *c, const RoundTables &rt, const uint8_t in[8], uint8_t out[8]) {
+  uint8_t a = in[0], b = in[1], cc = in[2], d = in[3], e = in[4], f = in[5], g = in[6], h = in[7];
+  const uint32_t r = rounds_in_use(c);
+  for (uint32_t round = 0; round < r; ++round) {
+    const uint8_t(*t)[256] = rt.t[round];
+    a = t[0][a];
+    b = t[1][b];
+    cc = t[2][cc];
+    d = t[3][d];
+    e = t[4][e];
+    f = t[5][f];
+    g = t[6][g];
+    h = t[7][h];
+    pht(a, b);
+    pht(cc, d);
+    pht(e, f);
+    pht(g, h);
+    pht(a, cc);
+    pht(e, g);
+    pht(b, d);
+    pht(f, h);
+    pht(a, e);
+    pht(b, f);
+    pht(cc, g);
+    pht(d, h);
+    uint8_t x = b;
+    b = e;
+    e = cc;
+    cc = x;
+    x = d;
+    d = f;
+    f = g;
+    g = x;
+  }
+  const uint8_t *k = c->expanded + 1 + 16 * r;
+  out[0] = a ^ k[0];
+  out[1] = static_cast<uint8_t>(b + k[1]);
+  out[2] = static_cast<uint8_t>(cc + k[2]);
+  out[3] = d ^ k[3];
+  out[4] = e ^ k[4];
+  out[5] = static_cast<uint8_t>(f + k[5]);
+  out[6] = static_cast<uint8_t>(g + k[6]);
+  out[7] = h ^ k[7];
+}
+
 // One step of cipher feedback over at most 8 bytes; `encipher` chooses which side feeds back.
 void feedback_run(SectionCipher *c, uint8_t *buffer, size_t length, bool encipher) {
   uint8_t stream[8];
+  std::unique_ptr<RoundTables> tables;
+  if (length >= kTableRunBytes) tables.reset(new (std::nothrow) RoundTables);
+  if (tables) fill_round_tables(c, *tables);  // without memory the run goes block by block
   for (size_t at = 0; at < length; at += 8) {
-    section_cipher_encrypt_block(c, c->feedback, stream);
+    if (tables) encrypt_with_tables(c, *tables, c->feedback, stream);
+    else section_cipher_encrypt_block(c, c->feedback, stream);
     const size_t n = length - at < 8 ? length - at : 8;
     for (size_t j = 0; j < n; ++j) {
       const uint8_t in = buffer[at + j];

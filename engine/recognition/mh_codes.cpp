@@ -9,10 +9,11 @@
  *     bit strings; the decoding tables are built from it when
  *     the program is compiled, and the build fails when two codes collide (the list must be a
  *     prefix code) or a code does not fit the two table levels.
- *  2. The decoder keeps a 32-bit window of the code: it is filled from the first four bytes and
- *     refilled two bytes at a time once more than 16 of its bits have been used. Bytes past the
- *     permitted bit count are read as zero and never fetched, so a line that needs them fails on
- *     the bit count instead of reading outside the code.
+ *  2. The decoder keeps a 64-bit window of the code: it is filled from the first eight bytes and
+ *     refilled four bytes at a time once more than 32 of its bits have been used (one load while
+ *     four permitted bytes remain, else byte by byte). Bytes past the permitted bit count are read
+ *     as zero and never fetched, so a line that needs them fails on the bit count instead of
+ *     reading outside the code.
  *  3. Each run is painted as soon as its terminating code is read: its first and last words
  *     through a mask, whole words between. A shape's line is some hundreds of short runs, and
  *     collecting them to hand to a general painter, which checked them all again, took as long
@@ -22,12 +23,19 @@
  *  4. A destination known to be white where the line goes (the recognition data's shapes are
  *     decoded into cleared rows) needs only its black runs painted: decode_run_bitmap_on_white
  *     skips the white ones, about half of a shape's runs.
+ *  5. Most runs of a shape's line are short, so a white run and the black run after it usually
+ *     take 12 bits or fewer together: one look-up in a pair table decodes both, and the loop goes
+ *     round half as often. The pair is taken only when both runs lie within the line (its black
+ *     run is never empty, so the line goes on past its white run) and both codes within the bit
+ *     count; at the line's end, at make-up and end-of-line codes and where the bits run out, codes
+ *     are read one at a time, so the answers are those of the one-at-a-time decoder.
  */
 #include "engine/recognition/mh_codes.h"
 
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "imaging/mh_code_list.h"
 #include "imaging/word_span.h"
@@ -109,12 +117,43 @@ static_assert(!kWhite.broken && !kBlack.broken, "the Modified Huffman code list 
 
 const ColourTables &tables(int colour) { return colour == MH_BLACK ? kBlack : kWhite; }
 
-// The 32-bit window over the code (note 2).
+// The pair table (note 5): the next kPairBits bits as a white terminating code followed by a
+// black terminating code, when both fit; length 0 where they do not.
+constexpr int kPairBits = 12;
+
+struct PairEntry {
+  uint8_t white = 0, pixels = 0;  // the white run, both runs
+  uint8_t length = 0;             // bits of both codes; 0: decode one code at a time
+};
+
+struct PairTable {
+  std::array<PairEntry, 1 << kPairBits> entries{};
+  bool empty_black = false;  // a pair ends with an empty black run
+  constexpr PairTable() {
+    for (int i = 0; i < (1 << kPairBits); ++i) {
+      const MhDecodeEntry w = kWhite.first[i >> (kPairBits - MH_FIRST_BITS)];
+      if (w.value < 0 || w.value >= 64) continue;
+      const int rest = (i << w.length) & ((1 << kPairBits) - 1);  // the bits after the white code
+      const MhDecodeEntry b = kBlack.first[rest >> (kPairBits - MH_FIRST_BITS)];
+      if (b.value < 0 || b.value >= 64 || w.length + b.length > kPairBits) continue;
+      if (b.value == 0) empty_black = true;
+      entries[i] = PairEntry{static_cast<uint8_t>(w.value), static_cast<uint8_t>(w.value + b.value),
+                             static_cast<uint8_t>(w.length + b.length)};
+    }
+  }
+};
+
+constexpr PairTable kPairs;
+// The black run of a pair is never empty (its code is too long to share the look-up), so a pair
+// that fits the pixels left always leaves the line going on past its white run.
+static_assert(!kPairs.empty_black, "a pair of the pair table ends with an empty black run");
+
+// The 64-bit window over the code (note 2).
 struct BitWindow {
   const uint8_t *code;
   long next_byte;    // next byte to fetch
   long end_byte;     // bytes from here on are never fetched (read as zero)
-  uint32_t window = 0;
+  uint64_t window = 0;
   int used = 0;      // bits of the window consumed
 
   uint8_t fetch() {
@@ -123,19 +162,24 @@ struct BitWindow {
     return b;
   }
   void fill() {
-    for (int i = 0; i < 4; ++i) window = (window << 8) | fetch();
+    for (int i = 0; i < 8; ++i) window = (window << 8) | fetch();
   }
-  uint32_t peek(int n) const { return (window << used) >> (32 - n); }
+  uint32_t peek(int n) const { return static_cast<uint32_t>((window << used) >> (64 - n)); }
   void consume(int n) {
     used += n;
-    if (used > 16) {
-      window = (window << 8) | fetch();
-      window = (window << 8) | fetch();
-      used -= 16;
+    if (used > 32) {
+      if (end_byte - next_byte >= 4) {
+        uint32_t next;
+        std::memcpy(&next, code + next_byte, 4);
+        window = (window << 32) | __builtin_bswap32(next);
+        next_byte += 4;
+      } else {
+        for (int i = 0; i < 4; ++i) window = (window << 8) | fetch();
+      }
+      used -= 32;
     }
   }
 };
-
 
 // The line decoder of decode_run_bitmap; without kPaintWhite white runs are only skipped, for a
 // destination that is white where the line goes (note 4).
@@ -151,34 +195,46 @@ int decode_line(const uint8_t *code, long bit_position, long bit_count, uint32_t
   BitWindow in{code, bit_position / 8, (bit_position + bit_count + 7) / 8};
   in.fill();
   in.consume(static_cast<int>(bit_position % 8));
-  long bits = 0;  // bits used so far
-  long done = 0;  // pixels decoded so far
-  int colour = MH_WHITE;
+  long bits_left = bit_count;  // bits the line may still use
+  long left = total;           // pixels still to decode
   long paint_at = destination_bit_offset;
-  long run = 0;
 
-  const ColourTables *table = &kWhite;
-  while (done < total) {
-    MhDecodeEntry e = table->first[in.peek(MH_FIRST_BITS)];
-    if (e.value <= MH_SECOND_LEVEL) {  // a second-level table the tables were built with
-      e = table->second[MH_SECOND_LEVEL - e.value][in.peek(MH_FIRST_BITS + MH_SECOND_BITS) & ((1 << MH_SECOND_BITS) - 1)];
+  while (left > 0) {
+    // At the start of a white run: pairs of a white and a black run while they fit (note 5).
+    for (;;) {
+      const PairEntry p = kPairs.entries[in.peek(kPairBits)];
+      if (p.length == 0 || p.pixels > left || p.length > bits_left) break;
+      bits_left -= p.length;
+      in.consume(p.length);
+      if (kPaintWhite) paint_word_span(destination, paint_at, paint_at + p.white, false);
+      paint_word_span(destination, paint_at + p.white, paint_at + p.pixels, true);
+      paint_at += p.pixels;
+      left -= p.pixels;
     }
-    if (e.value == MH_INVALID) return -1;
-    bits += e.length;
-    if (bits > bit_count) return -1;
-    in.consume(e.length);
-    if (e.value == MH_EOL) continue;
-    run += e.value;
-    if (done + run > total) return -1;  // more pixels than the line holds
-    if (e.value >= 64) continue;        // make-up code: the run goes on
-    if (kPaintWhite || colour == MH_BLACK) paint_word_span(destination, paint_at, paint_at + run, colour == MH_BLACK);
-    paint_at += run;
-    done += run;
-    run = 0;
-    colour ^= 1;
-    table = colour == MH_BLACK ? &kBlack : &kWhite;
+    if (left == 0) break;
+    // A white run and the black run after it a code at a time; the line may end after the white.
+    for (int colour = MH_WHITE; colour <= MH_BLACK && left > 0; ++colour) {
+      const ColourTables &table = colour == MH_BLACK ? kBlack : kWhite;
+      long run = 0;
+      for (;;) {
+        MhDecodeEntry e = table.first[in.peek(MH_FIRST_BITS)];
+        if (e.value <= MH_SECOND_LEVEL) {  // a second-level table the tables were built with
+          e = table.second[MH_SECOND_LEVEL - e.value][in.peek(MH_FIRST_BITS + MH_SECOND_BITS) & ((1 << MH_SECOND_BITS) - 1)];
+        }
+        if (e.value == MH_INVALID || e.length > bits_left) return -1;
+        bits_left -= e.length;
+        in.consume(e.length);
+        if (e.value == MH_EOL) continue;
+        run += e.value;
+        if (run > left) return -1;  // more pixels than the line holds
+        if (e.value < 64) break;    // a terminating code ends the run; make-up codes go on
+      }
+      if (kPaintWhite || colour == MH_BLACK) paint_word_span(destination, paint_at, paint_at + run, colour == MH_BLACK);
+      paint_at += run;
+      left -= run;
+    }
   }
-  return static_cast<int>(bits);
+  return static_cast<int>(bit_count - bits_left);
 }
 
 }  // namespace

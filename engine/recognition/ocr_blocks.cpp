@@ -2,7 +2,7 @@
  * ocr_blocks.cpp: handle blocks, record arrays and 16-bit code strings.
  *
  *   hblock_alloc, hblock_realloc, hblock_free, hblock_handle, hblock_relock, hblock_unlock
- *   varray_create, varray_add, varray_fit, varray_grow, varray_grow_by, varray_count, varray_item,
+ *   varray_create, varray_reserve, varray_add, varray_fit, varray_grow, varray_grow_by, varray_count, varray_item,
  *   varray_lock, varray_unlock, varray_free
  *   wstr_len, wstr_copy, wstr_copy_n, wstr_cat, wstr_cmp, wstr_cmp_n
  *
@@ -26,11 +26,8 @@ unsigned char *base_of(const void *address) {
   return const_cast<unsigned char *>(static_cast<const unsigned char *>(address)) - kRoom;
 }
 
-}  // namespace
-
-extern "C" {
-
-void *hblock_alloc(size_t size) {
+// A handle block of `size` bytes, cleared or not.
+void *block_alloc(size_t size, bool clear) {
   if (size > SIZE_MAX - kRoom) return nullptr;
   MemBlock block = nullptr;
   if (mem_block_alloc(&block, size + kRoom) != size + kRoom) return nullptr;
@@ -40,9 +37,29 @@ void *hblock_alloc(size_t size) {
     return nullptr;
   }
   std::memcpy(base, &block, sizeof block);
-  std::memset(base + kRoom, 0, size);
+  if (clear) std::memset(base + kRoom, 0, size);
   return base + kRoom;
 }
+
+VArray *make_array(int capacity, int record_size, bool clear) {
+  if (capacity < 0 || record_size <= 0) return nullptr;
+  if (capacity == 0) capacity = VARRAY_STEP;
+  if (static_cast<size_t>(capacity) > (SIZE_MAX - sizeof(VArray)) / static_cast<size_t>(record_size)) return nullptr;
+  auto *a = static_cast<VArray *>(block_alloc(sizeof(VArray) + static_cast<size_t>(capacity) * record_size, clear));
+  if (a == nullptr) return nullptr;
+  a->record_size = record_size;
+  a->capacity = capacity;
+  a->count = 0;
+  a->reserved = 0;
+  a->data = reinterpret_cast<uint8_t *>(a + 1);
+  return a;
+}
+
+}  // namespace
+
+extern "C" {
+
+void *hblock_alloc(size_t size) { return block_alloc(size, true); }
 
 MemBlock hblock_handle(const void *address) {
   if (address == nullptr) return nullptr;
@@ -85,18 +102,9 @@ int hblock_unlock(MemBlock handle) {
 
 /* Record arrays */
 
-VArray *varray_create(int capacity, int record_size) {
-  if (capacity < 0 || record_size <= 0) return nullptr;
-  if (capacity == 0) capacity = VARRAY_STEP;
-  if (static_cast<size_t>(capacity) > (SIZE_MAX - sizeof(VArray)) / static_cast<size_t>(record_size)) return nullptr;
-  auto *a = static_cast<VArray *>(hblock_alloc(sizeof(VArray) + static_cast<size_t>(capacity) * record_size));
-  if (a == nullptr) return nullptr;
-  a->record_size = record_size;
-  a->capacity = capacity;
-  a->count = 0;
-  a->data = reinterpret_cast<uint8_t *>(a + 1);
-  return a;
-}
+VArray *varray_create(int capacity, int record_size) { return make_array(capacity, record_size, true); }
+
+VArray *varray_reserve(int capacity, int record_size) { return make_array(capacity, record_size, false); }
 
 int varray_add(VArray *a) {
   if (a == nullptr || a->count >= a->capacity) return -1;

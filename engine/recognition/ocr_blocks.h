@@ -50,6 +50,9 @@ typedef struct VArray {
 } VArray;
 
 VArray *varray_create(int capacity, int record_size);   /* capacity 0 means VARRAY_STEP */
+/* As varray_create, but the records' room is not cleared: for a caller that writes every record
+ * whole as it adds it (room never reached costs address space only, no memory). */
+VArray *varray_reserve(int capacity, int record_size);
 int varray_add(VArray *array);                          /* the next free index, -1 when full */
 VArray *varray_fit(VArray *array);                      /* capacity cut to the count (at least 1) */
 VArray *varray_grow(VArray *array);                     /* VARRAY_STEP more records */

@@ -23,7 +23,9 @@
  *  1. Headers and records are read through a 32,000-byte buffer; a request the buffer cannot
  *     hold fails. Tree blocks and trailer tables are read straight into their own blocks after
  *     what is left in the buffer, which empties it. Nothing is sized by a count before the bytes
- *     behind the count have been seen: the program bytes grow with what the file delivers.
+ *     behind the count have been seen: the program bytes grow with what the file delivers. (A shape
+ *     table's room, note 8, follows the section's record count, but is address space until the
+ *     records behind it arrive.)
  *  2. A coded bitmap is one Modified Huffman line of ceil(width / 8) x 8 x height pixels whose
  *     rows (after the first) were XORed with the row above; the loader decodes the line, undoes
  *     the XOR and keeps every row as one 32-bit word.
@@ -48,10 +50,15 @@
  *     order loading made was about 2 % of the program's time on a light page); a tree still without
  *     one (a group the preparation skips, or whose nodes stayed as loading left them) gets it
  *     from group_tree, before its first walk.
- *  8. A group's shape table grows by half while its section is read and is cut to its shapes
- *     when the section ends: the spare room (a quarter of a script's shape bytes on average)
- *     goes back to the heap for the page's own buffers, instead of being memory that every run
- *     touches and never uses.
+ *  8. A section stores each group's records together, one group after the other. A new group's
+ *     shape table is therefore made with room for all the section's records still to come (at
+ *     most 32,767, the room not cleared: every shape is written whole when it is added), and is
+ *     cut to its shapes as soon as a record of another group follows, before that group's table
+ *     is made: the table is neither copied nor cleared while it fills, and the room it did not
+ *     use goes back to the heap untouched (growing a table by half, copying it and clearing its
+ *     new room were about a fifteenth of a script's loading). A group whose records come back
+ *     later grows by half again; every table is cut once more when the section ends, so that
+ *     no spare room stays behind for the page's own buffers.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -177,14 +184,22 @@ bool read_record(Reader &in, Record &rec) {
   uint32_t line[OCR_MAX_HEIGHT + 1] = {};
   int32_t pixels = row_bits * rec.height;
   if (decode_run_bitmap_on_white(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  // The rows are read in order through a 64-bit window over the line whose top `valid` bits
+  // (at least 32 before each row) are the line's next pixels. It reads ceil(rows' bits / 32) + 1
+  // words, at most OCR_MAX_HEIGHT + 1, all inside `line`; those past the line's pixels are zero.
+  const uint32_t keep = row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits);
+  uint64_t window = (static_cast<uint64_t>(line[0]) << 32) | line[1];
+  int valid = 64, next = 2;
   uint32_t previous = 0;
   for (int r = 0; r < rec.height; ++r) {
-    const long at = static_cast<long>(r) * row_bits;
-    const uint64_t pair = (static_cast<uint64_t>(line[at / 32]) << 32) | line[at / 32 + 1];
-    const uint32_t bits = static_cast<uint32_t>((pair << (at % 32)) >> 32);  // pixel at bit 31
-    const uint32_t row = bits & (row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits));
-    rec.rows[r] = r == 0 ? row : row ^ previous;
-    previous = rec.rows[r];
+    previous ^= static_cast<uint32_t>(window >> 32) & keep;  // undo the XOR with the row above
+    rec.rows[r] = previous;
+    window <<= row_bits;
+    valid -= row_bits;
+    if (valid < 32) {
+      window |= static_cast<uint64_t>(line[next++]) << (32 - valid);
+      valid += 32;
+    }
   }
   return true;
 }
@@ -214,11 +229,12 @@ void free_group(ShapeGroup &g) {
   g.data_handle = nullptr;
 }
 
-// A new, empty group of the set; false when memory is short (the set is unchanged).
-bool create_group(OcrData *set, int flags, int group_byte, int height, int width) {
+// A new, empty group of the set with room for `room` shapes (note 8); false when memory is
+// short (the set is unchanged).
+bool create_group(OcrData *set, int flags, int group_byte, int height, int width, int room) {
   auto *d = static_cast<GroupData *>(hblock_alloc(sizeof(GroupData)));
   if (d == nullptr) return false;
-  d->shapes = varray_create(VARRAY_STEP, OCR_SHAPE_HEAD + 8 * height);
+  d->shapes = varray_reserve(std::clamp(room, 1, kMaxShapes), OCR_SHAPE_HEAD + 8 * height);
   d->strings = static_cast<GroupStrings *>(hblock_alloc(sizeof(GroupStrings)));
   ShapeGroup g{};
   g.data = d;
@@ -521,6 +537,12 @@ int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t
   return index;
 }
 
+// A group's shape table cut to its shapes (note 8).
+void fit_shapes(GroupData *d) {
+  d->shapes = varray_fit(d->shapes);
+  d->shapes_handle = hblock_handle(d->shapes);
+}
+
 bool load_section(Reader &in, OcrData *set) {
   const uint8_t *tag = in.take(12);
   if (tag == nullptr || std::memcmp(tag, "velafbt", 7) != 0) return fail(OCR_ERR_FORMAT);
@@ -537,6 +559,7 @@ bool load_section(Reader &in, OcrData *set) {
   // Note 6: the codes of each record text, and each text's string in each group, found once.
   std::unordered_map<uint32_t, std::array<uint16_t, OCR_STRING_CODES>> parsed;
   std::unordered_map<uint64_t, int> string_of;
+  int previous = -1;  // the group of the record before
   for (int i = 0; i < shapes; ++i) {
     if (!read_record(in, rec)) return false;
     if (paired) {
@@ -545,9 +568,11 @@ bool load_section(Reader &in, OcrData *set) {
     }
     int g = first_group;
     while (g < set->group_count && (set->groups[g].height != rec.height || set->groups[g].width != rec.width)) ++g;
+    if (g != previous && previous >= 0) fit_shapes(set->groups[previous].data);  // note 8
+    previous = g;
     if (g == set->group_count) {
       if (set->group_count == OCR_MAX_GROUPS) return fail(OCR_ERR_FORMAT);
-      if (!create_group(set, flags, group_byte, rec.height, rec.width)) return fail(OCR_ERR_GROUP);
+      if (!create_group(set, flags, group_byte, rec.height, rec.width, shapes - i)) return fail(OCR_ERR_GROUP);
     }
     uint32_t text = 0;
     std::memcpy(&text, rec.text, NOTATION_TEXT_BYTES);
@@ -570,11 +595,7 @@ bool load_section(Reader &in, OcrData *set) {
     if (index < 0) return fail(OCR_ERR_ADD_SHAPE);
     if (known_string == string_of.end()) string_of.emplace(group_text, group_shape(set->groups[g].data, index)->string_index);
   }
-  for (int g = first_group; g < set->group_count; ++g) {  // note 8
-    GroupData *d = set->groups[g].data;
-    d->shapes = varray_fit(d->shapes);
-    d->shapes_handle = hblock_handle(d->shapes);
-  }
+  for (int g = first_group; g < set->group_count; ++g) fit_shapes(set->groups[g].data);  // note 8
   for (int g = first_group; g < set->group_count; ++g)
     if (!load_tree(in, set, g)) return fail(OCR_ERR_TREE);
   return true;

@@ -61,6 +61,46 @@ TEST(SectionCipher, FeedbackRunsRoundTripAndStayInsideTheirLength) {
   }
 }
 
+// Cipher feedback over `data` one block at a time through section_cipher_encrypt_block; `c` ends
+// with the feedback the run leaves.
+std::vector<uint8_t> feedback_by_blocks(SectionCipher &c, std::vector<uint8_t> data, bool encipher) {
+  uint8_t stream[8];
+  for (size_t at = 0; at < data.size(); at += 8) {
+    section_cipher_encrypt_block(&c, c.feedback, stream);
+    for (size_t j = 0; j < 8 && at + j < data.size(); ++j) {
+      const uint8_t in = data[at + j];
+      data[at + j] = static_cast<uint8_t>(in ^ stream[j]);
+      c.feedback[j] = encipher ? data[at + j] : in;
+    }
+  }
+  return data;
+}
+
+TEST(SectionCipher, LongRunsGiveTheBlockByBlockStream) {
+  // Runs long enough to be enciphered through per-round tables, and one just too short, with the
+  // round counts at the ends of what a schedule makes: the bytes and the feedback left behind
+  // must be those of the block-by-block run.
+  const uint8_t key[8] = {0x3C, 0x01, 0xFE, 0x80, 0x7F, 0x00, 0xA5, 0x5A};
+  for (uint32_t rounds : {0u, 1u, 6u, 13u, 40u}) {
+    for (size_t length : {4095u, 4096u, 4101u, 20000u}) {
+      std::vector<uint8_t> plain(length);
+      for (size_t i = 0; i < length; ++i) plain[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+      SectionCipher c = fresh();
+      std::memcpy(c.key, key, 8);
+      c.rounds = rounds;
+      section_cipher_schedule(&c);
+      for (bool encipher : {true, false}) {
+        SectionCipher by_blocks = c, run = c;
+        const std::vector<uint8_t> expected = feedback_by_blocks(by_blocks, plain, encipher);
+        std::vector<uint8_t> buffer = plain;
+        (encipher ? section_cipher_encipher : section_cipher_decipher)(&run, buffer.data(), length);
+        EXPECT_EQ(buffer, expected) << rounds << " rounds, " << length << " bytes";
+        EXPECT_EQ(0, std::memcmp(run.feedback, by_blocks.feedback, 8)) << rounds << " rounds, " << length << " bytes";
+      }
+    }
+  }
+}
+
 TEST(SectionCipher, RestartMakesSectionsIndependent) {
   std::vector<uint8_t> a = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   std::vector<uint8_t> b = a;

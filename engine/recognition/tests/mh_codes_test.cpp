@@ -2,9 +2,11 @@
 // encoder on the other side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/recognition/mh_codes.h"
@@ -31,6 +33,59 @@ std::vector<int> unpack_words(const std::vector<uint32_t> &words, size_t from, s
   std::vector<int> pixels(count);
   for (size_t i = 0; i < count; ++i) pixels[i] = (words[(from + i) / 32] >> (31 - (from + i) % 32)) & 1;
   return pixels;
+}
+
+// A string of '0' and '1' as code bytes, first bit most significant, exactly as many bytes as
+// the bits need.
+std::vector<uint8_t> bytes_of(const std::string &bits) {
+  std::vector<uint8_t> code((bits.size() + 7) / 8, 0);
+  for (size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1') code[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+  return code;
+}
+
+// The codes of runs that alternate white, black, ... from white, long runs as make-up codes and a
+// terminating code; an end-of-line code before every run whose index is a multiple of eol_every.
+std::string code_runs(const std::vector<int> &runs, size_t eol_every) {
+  std::string bits;
+  auto put = [&bits](MhCode c) {
+    for (int i = c.length - 1; i >= 0; --i) bits += ((c.bits >> i) & 1) ? '1' : '0';
+  };
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (eol_every != 0 && i % eol_every == 0) put(MhCode{1, MH_EOL_BITS});
+    const int colour = static_cast<int>(i % 2);
+    int n = runs[i];
+    while (n >= 64) {
+      const int m = std::min(n / 64 * 64, static_cast<int>(MH_MAX_MAKEUP));
+      put(mh_code_for(colour, m));
+      n -= m;
+    }
+    put(mh_code_for(colour, n));
+  }
+  return bits;
+}
+
+// Decodes a line a code at a time through the two table levels: the bits the line decoder must
+// use (or -1) and the pixels it must give.
+long decode_by_codes(const std::string &bits, long bit_count, long total, std::vector<int> *pixels) {
+  long at = 0, run = 0;
+  int colour = MH_WHITE;
+  pixels->clear();
+  while (static_cast<long>(pixels->size()) < total) {
+    uint32_t next = 0;
+    for (long i = at; i < at + 14; ++i) next = next << 1 | (i < static_cast<long>(bits.size()) && bits[i] == '1');
+    const MhDecodeEntry e = lookup(colour, next, 14);
+    if (e.value == MH_INVALID || at + e.length > bit_count) return -1;
+    at += e.length;
+    if (e.value == MH_EOL) continue;
+    run += e.value;
+    if (static_cast<long>(pixels->size()) + run > total) return -1;
+    if (e.value >= 64) continue;
+    pixels->insert(pixels->end(), run, colour);
+    run = 0;
+    colour ^= 1;
+  }
+  return at;
 }
 
 TEST(ModifiedHuffmanCodes, EveryRunLengthDecodesToItself) {
@@ -121,6 +176,52 @@ TEST(ModifiedHuffmanCodes, LinesRoundTripThroughEncoderAndDecoder) {
     EXPECT_EQ(unpack_words(white, line.size(), white.size() * 32 - line.size()),
               std::vector<int>(white.size() * 32 - line.size(), 0))
         << "pixels past the line stay white";
+  }
+}
+
+TEST(ModifiedHuffmanCodes, LineDecoderAgreesWithCodeAtATimeDecodingAtEveryCut) {
+  // Short runs (whose codes the decoder takes two at a time), empty runs, long runs with make-up
+  // codes, and end-of-line codes; every line is cut at every bit count and ended at every run end
+  // and one pixel either side of it: the answer, the pixels and the bits read must agree. The
+  // code is handed over in exactly the bytes the bit count needs, so a read past them is caught.
+  std::mt19937 rng(11);
+  std::vector<std::pair<std::vector<int>, size_t>> lines = {
+      {{3, 2, 0, 1, 0, 0, 5, 63, 64, 1, 200, 7}, 0},
+      {{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 0},
+      {{4, 8, 4}, 2},
+      {{1792, 3, 2560, 2600, 5, 1}, 3},
+  };
+  for (int k = 0; k < 24; ++k) {
+    std::vector<int> runs(1 + rng() % 12);
+    for (int &r : runs) r = rng() % 10 == 0 ? static_cast<int>(rng() % 300) : static_cast<int>(rng() % 20);
+    lines.push_back({runs, k % 4 == 0 ? 5 : 0});
+  }
+  for (const auto &[runs, eol_every] : lines) {
+    const std::string bits = code_runs(runs, eol_every);
+    std::vector<long> totals = {0};
+    for (int r : runs) totals.push_back(totals.back() + r);
+    for (size_t i = 1, n = totals.size(); i < n; ++i) totals.insert(totals.end(), {totals[i] - 1, totals[i] + 1});
+    for (long bit_count = 0; bit_count <= static_cast<long>(bits.size()); ++bit_count) {
+      std::vector<uint8_t> code = bytes_of(bits.substr(0, static_cast<size_t>(bit_count)));
+      if (code.empty()) code.push_back(0xFF);  // no code at all is refused; no bits of one are not
+      for (long total : totals) {
+        if (total < 0) continue;
+        std::vector<int> expected;
+        const long used = decode_by_codes(bits, bit_count, total, &expected);
+        const std::string what = "line of " + std::to_string(runs.size()) + " runs, " + std::to_string(bit_count) +
+                                 " bits, " + std::to_string(total) + " pixels";
+        for (bool on_white : {false, true}) {
+          std::vector<uint32_t> words(static_cast<size_t>(total) / 32 + 2, on_white ? 0u : 0xA5A5A5A5u);
+          int32_t pixels = static_cast<int32_t>(total);
+          const int answer = on_white ? decode_run_bitmap_on_white(code.data(), 0, bit_count, words.data(), 0, &pixels)
+                                      : decode_run_bitmap(code.data(), 0, bit_count, words.data(), 0, &pixels);
+          ASSERT_EQ(answer, used) << what << (on_white ? " on white" : "");
+          if (used >= 0) {
+            EXPECT_EQ(unpack_words(words, 0, static_cast<size_t>(total)), expected) << what;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -87,6 +87,28 @@ TEST(RecordArrays, GrowByStepsAndKeepTheirRecords) {
   EXPECT_EQ(varray_create(1, 0), nullptr);
 }
 
+// A reserved array's room is not cleared, but its head is set as varray_create sets it; records
+// written whole are kept through a fit, which cuts the room to them.
+TEST(RecordArrays, ReservedArraysStartEmptyAndKeepTheirRecordsThroughAFit) {
+  VArray *a = varray_reserve(1000, 16);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->capacity, 1000);
+  EXPECT_EQ(a->count, 0);
+  EXPECT_EQ(a->record_size, 16);
+  EXPECT_EQ(a->reserved, 0);
+  EXPECT_EQ(varray_item(a, 0), nullptr) << "no record before the first add";
+  for (int i = 0; i < 37; ++i) std::memset(varray_item(a, varray_add(a)), 0x20 + i, 16);
+  const std::vector<uint8_t> records(a->data, a->data + 37 * 16);
+  a = varray_fit(a);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->capacity, 37);
+  EXPECT_EQ(varray_count(a), 37);
+  EXPECT_EQ(std::vector<uint8_t>(a->data, a->data + 37 * 16), records);
+  EXPECT_EQ(varray_free(a), 0);
+  EXPECT_EQ(varray_reserve(-1, 4), nullptr);
+  EXPECT_EQ(varray_reserve(1, 0), nullptr);
+}
+
 // Growing by a chosen count (the shape tables grow by half their size): exactly that many zeroed
 // records more, the records kept; no count of zero or less, and no capacity past INT32_MAX.
 TEST(RecordArrays, GrowByACountKeepsRecordsAndRefusesBadCounts) {
