@@ -50,13 +50,14 @@ bool load_manifest(const std::string &path, std::vector<FaceInfo> &faces, std::s
     std::stringstream s(line);
     std::string field;
     while (std::getline(s, field, '\t')) f.push_back(field);
-    if (f.size() != 6 || (f[0] != "build" && f[0] != "heldout") || (f[2] != "R" && f[2] != "B") ||
+    if (f.size() != 6 || (f[0] != "build" && f[0] != "heldout" && f[0] != "thresholded") || (f[2] != "R" && f[2] != "B") ||
         (f[3] != "u" && f[3] != "i")) {
       if (error) *error = path + ":" + std::to_string(number) + ": malformed line";
       return false;
     }
     FaceInfo face;
     face.held_out = f[0] == "heldout";
+    face.thresholded_only = f[0] == "thresholded";
     for (char c : f[1]) face.scripts |= c == 'L' ? SCRIPT_BIT_LATIN : c == 'G' ? SCRIPT_BIT_GREEK : c == 'C' ? SCRIPT_BIT_CYRILLIC : 0;
     face.bold = f[2] == "B";
     face.italic = f[3] == "i";

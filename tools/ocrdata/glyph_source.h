@@ -27,6 +27,7 @@ enum ScriptBits { SCRIPT_BIT_LATIN = 1, SCRIPT_BIT_GREEK = 2, SCRIPT_BIT_CYRILLI
 
 struct FaceInfo {
   bool held_out = false;
+  bool thresholded_only = false;  // rendered only into the thresholded set LATINTHR
   int scripts = 0;        // ScriptBits
   bool bold = false;
   bool italic = false;    // italic or oblique
@@ -35,7 +36,8 @@ struct FaceInfo {
 };
 
 // Reads the manifest: one face per line (role, scripts, weight, slant, family, file, separated by
-// tabs); '#' starts a comment. False (and the line in `error`) for a malformed line.
+// tabs); '#' starts a comment. The role is "build", "heldout" or "thresholded" (a face of the
+// thresholded set alone). False (and the line in `error`) for a malformed line.
 bool load_manifest(const std::string &path, std::vector<FaceInfo> &faces, std::string *error);
 
 // A print variation: threshold on the coverage (0..255, black at or above it), optional blur of

@@ -3,7 +3,7 @@
  *
  *   make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N]
  *                [--scan-print MASK [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N]]
- *                [--thresholded MASK]
+ *                [--thresholded MASK [--thresholded-screen MARGIN]]
  *
  * Writes DIR/<NAME>.ocr for LATIN, GREEK, CYRILLIC, E13B and CMC7 (the resources compiled into the
  * engine) and DIR/<NAME>.shapes beside each (every record's section, size, class byte, text and
@@ -24,9 +24,15 @@
  * on top of the clean shapes, at most N damaged shapes a label and group.
  *
  * --thresholded makes a sixth resource, LATINTHR: LATIN's shapes with the scanned-print variants
- * MASK (bits of kScanPrints) added, as --scan-print adds them (screened by --scan-screen when
- * given). The engine reads with it only zones whose print was thresholded at a low resolution and
- * lost its hairlines, so that those variants never meet ordinary print.
+ * MASK (bits of kScanPrints) added. The engine reads with it only zones whose print was
+ * thresholded at a low resolution and lost its hairlines, so that those variants never meet
+ * ordinary print. Its damaged shapes pass a screen of their own (--thresholded-screen, margin 8 by
+ * default), narrower than that of --scan-screen: the set meets only such print, so a damaged shape
+ * need not keep as far from other letters' clean shapes as one read beside ordinary print. The
+ * faces of the role "thresholded" in the font list (the Latin Modern faces of typeset documents,
+ * whose hairlines are the thinnest) give LATINTHR their damaged renders alone: their clean
+ * renders, hairlines and all, are print these zones never show. The other resources, and the
+ * placement table all of them share, stay those of the build faces.
  *
  * Steps: every build face is rendered on its own thread (all glyphs of the three scripts it
  * covers); each resource then takes the candidates of its faces and glyphs in manifest order,
@@ -75,6 +81,7 @@ struct Args {
   unsigned thresholded = 0;  // the variants of the thresholded set LATINTHR (0: no such set)
   unsigned scan_groups = SCAN_TO_LARGE | SCAN_TO_SMALL;
   ScanScreen screen;
+  ScanScreen thresholded_screen{true, 8, 0};  // the screen of the thresholded set's damaged shapes
 };
 
 bool parse(int argc, char **argv, Args &a) {
@@ -111,13 +118,15 @@ bool parse(int argc, char **argv, Args &a) {
       a.scan_groups = static_cast<unsigned>(mask);
       continue;
     }
-    if ((k == "--scan-screen" || k == "--scan-budget") && value(v)) {
+    if ((k == "--scan-screen" || k == "--scan-budget" || k == "--thresholded-screen") && value(v)) {
       char *end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
       if (end == v.c_str() || *end != '\0' || n < 0 || n > 1000) return false;
       if (k == "--scan-screen") {
         a.screen.on = true;
         a.screen.margin = static_cast<int>(n);
+      } else if (k == "--thresholded-screen") {
+        a.thresholded_screen.margin = static_cast<int>(n);
       } else {
         a.screen.budget = static_cast<int>(n);
       }
@@ -180,7 +189,7 @@ bool wanted(const Args &a, int resource) { return a.only.empty() || a.only.count
 int main(int argc, char **argv) {
   Args args;
   if (!parse(argc, argv, args)) {
-    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK] [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N] [--thresholded MASK]\n");
+    std::fprintf(stderr, "usage: make_ocrdata --fonts FILE --micr DIR --out DIR [--only NAME,...] [--threads N] [--report | --details] [--step N] [--scan-print MASK] [--scan-groups MASK] [--scan-screen MARGIN] [--scan-budget N] [--thresholded MASK] [--thresholded-screen MARGIN]\n");
     return 2;
   }
   const int threads = args.threads > 0 ? args.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -228,17 +237,21 @@ int main(int argc, char **argv) {
             if (seen.insert(g.code_point).second) opt.glyphs.push_back(g);
       const FaceInfo *upright = nullptr;
       for (const FaceInfo &u : faces)
-        if (f.italic && !u.held_out && !u.italic && u.bold == f.bold && u.family == f.family) upright = &u;
+        if (f.italic && !u.held_out && u.thresholded_only == f.thresholded_only && !u.italic && u.bold == f.bold &&
+            u.family == f.family)
+          upright = &u;
       harvests[i] = harvest_face(f, upright, opt);
     });
   }
   long renders = 0, decomposed = 0, whole_accented = 0, candidates = 0;
   PlacementTable placements;
-  for (const FaceHarvest &h : harvests) {
+  for (size_t i = 0; i < harvests.size(); ++i) {
+    const FaceHarvest &h = harvests[i];
     renders += h.renders;
     decomposed += h.decomposed;
     whole_accented += h.whole_accented;
     candidates += static_cast<long>(h.candidates.size());
+    if (faces[i].thresholded_only) continue;  // the common placements stay those of the build faces
     for (const Placement &p : h.placements)
       if (p.scan_bits == 0 || (p.scan_bits & args.scan_prints) != 0) placements.add(p);
   }
@@ -256,7 +269,7 @@ int main(int argc, char **argv) {
     const auto t0 = Clock::now();
     std::vector<Candidate> cands;
     for (size_t i = 0; i < faces.size(); ++i) {
-      if (faces[i].held_out || !(faces[i].scripts & bits[s])) continue;
+      if (faces[i].held_out || faces[i].thresholded_only || !(faces[i].scripts & bits[s])) continue;
       for (const Candidate &c : harvests[i].candidates)
         if (rep_points[s].count(static_cast<unsigned>(c.source)) &&
             (!c.scanned || (resource == RES_LATIN && (c.scan_bits & args.scan_prints) != 0)))
@@ -290,12 +303,12 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < faces.size(); ++i) {
       if (faces[i].held_out || !(faces[i].scripts & SCRIPT_BIT_LATIN)) continue;
       for (const Candidate &c : harvests[i].candidates)
-        if (rep_points[0].count(static_cast<unsigned>(c.source)) &&
+        if (rep_points[0].count(static_cast<unsigned>(c.source)) && (c.scanned || !faces[i].thresholded_only) &&
             (!c.scanned || (c.scan_bits & (args.scan_prints | args.thresholded)) != 0))
           cands.push_back(c);
     }
     SelectStats stats;
-    const auto kept = select_shapes(lgc, cands, threads, &stats, args.screen);
+    const auto kept = select_shapes(lgc, cands, threads, &stats, args.thresholded_screen);
     if (!assemble_resource(RES_LATIN, lgc, kept, common, geos[RES_LATIN], true, thresholded, &error)) {
       std::fprintf(stderr, "make_ocrdata: %s: %s\n", kThresholdedName, error.c_str());
       return 1;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -749,6 +750,79 @@ TEST(ScanPrint, SeededDamageIsReproducibleAndKeepsTheGlyph) {
     for (int c = 0; c < 4; ++c) blob.set(r, c);
   EXPECT_FALSE(keeps_shape(clean, blob));
   EXPECT_TRUE(keeps_shape(clean, clean));
+}
+
+// ---- The thresholded set -------------------------------------------------------------------------
+
+// The role of a face says which data it goes into; a role the list does not know is a malformed line.
+TEST(Manifest, RolesSayWhichDataAFaceGoesInto) {
+  const struct {
+    const char *role;
+    bool ok, held_out, thresholded_only;
+  } cases[] = {
+      {"build", true, false, false},
+      {"heldout", true, true, false},
+      {"thresholded", true, false, true},
+      {"threshold", false, false, false},
+  };
+  const std::string path = ::testing::TempDir() + "ocrdata_roles.tsv";
+  for (const auto &c : cases) {
+    std::ofstream(path) << "# one face\n" << c.role << "\tL\tR\tu\tSome Face\t/fonts/some.otf\n";
+    std::vector<FaceInfo> faces;
+    std::string error;
+    ASSERT_EQ(load_manifest(path, faces, &error), c.ok) << c.role;
+    if (!c.ok) {
+      EXPECT_NE(error.find(":2: malformed"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].held_out, c.held_out) << c.role;
+    EXPECT_EQ(faces[0].thresholded_only, c.thresholded_only) << c.role;
+  }
+  std::remove(path.c_str());
+}
+
+// The faces of the role "thresholded" give the thresholded set their damaged renders (print cut
+// to two levels at a low resolution) and nothing else: not their clean renders, whose hairlines
+// such print never shows, and nothing to the set of ordinary print.
+TEST(ThresholdedSet, TakesOnlyTheDamagedRendersOfItsOwnFaces) {
+  std::vector<FaceInfo> faces;
+  ASSERT_TRUE(load_manifest(kFonts, faces, nullptr));
+  const auto face = std::find_if(faces.begin(), faces.end(), [](const FaceInfo &f) { return f.thresholded_only && !f.italic; });
+  ASSERT_NE(face, faces.end()) << "the list has an upright face of the thresholded set";
+  const ResourcePlan plan = resource_plan(RES_LATIN);
+  HarvestOptions opt;
+  opt.plan = &plan;
+  for (const SourceGlyph &g : repertoire(RES_LATIN))
+    if (takes_scan_print(g.code_point)) opt.glyphs.push_back(g);
+  for (size_t k = 0; k < std::size(kScanPrints); ++k)
+    if (kScanPrints[k].enlarge > 1 || (kScanPrints[k].doubled && kScanPrints[k].blur >= 0.8)) opt.scan_prints |= 1u << k;
+  const FaceHarvest harvest = harvest_face(*face, nullptr, opt);
+  // The bitmaps of the groups of 16 rows or more, where a bitmap tells its render apart.
+  auto bitmaps = [](const std::string &name) {
+    std::set<std::vector<uint32_t>> out;
+    for (const Record &r : read_shapes(kDataDir + name + ".shapes"))
+      if (r.rows.size() >= 16) out.insert(r.rows);
+    return out;
+  };
+  const auto latin = bitmaps("LATIN"), thresholded = bitmaps("LATINTHR");
+  ASSERT_FALSE(latin.empty());
+  long damaged = 0, damaged_taken = 0, clean = 0, clean_taken = 0, in_latin = 0;
+  for (const Candidate &c : harvest.candidates) {
+    if (c.rows.size() < 16) continue;
+    const bool taken = thresholded.count(c.rows) > 0 && latin.count(c.rows) == 0;
+    in_latin += latin.count(c.rows);
+    (c.scanned ? damaged : clean) += 1;
+    (c.scanned ? damaged_taken : clean_taken) += taken;
+  }
+  std::printf("%s: %ld of %ld damaged and %ld of %ld clean renders taken, %ld in LATIN\n", face->family.c_str(), damaged_taken,
+              damaged, clean_taken, clean, in_latin);
+  ASSERT_GT(damaged, 500);
+  ASSERT_GT(clean, 5000);
+  EXPECT_GE(damaged_taken, 10) << "the thresholded set holds damaged renders of the face";
+  EXPECT_EQ(clean_taken, 0) << "none of its clean renders";
+  // A few of its renders coincide with shapes of the build faces; the face adds none to LATIN.
+  EXPECT_LE(50 * in_latin, damaged + clean) << "the set of ordinary print is the build faces' own";
 }
 
 // ---- Damaged shapes screened against the clean ones ------------------------------------------
