@@ -422,10 +422,23 @@ TEST_F(GroupScoringData, AVotingShapeWithoutAClassFailsBeforeAnyVote) {
   const int32_t walk[] = {2, 0, 0, 1, 0};
   std::vector<uint32_t> votes(GROUP_VOTES, 0);
   int32_t distances[2] = {};
-  ErrorLog::clear();
-  EXPECT_EQ(group_vote(g, planes.data(), 30, 24, walk, confidence_table(0), 0, votes.data(), distances), -1);
-  EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE));
-  EXPECT_EQ(votes, std::vector<uint32_t>(GROUP_VOTES, 0));
+  // Every form of the counts this processor has (the vector ones check the classes after the
+  // distances, the row-by-row ones before); the best one again afterwards.
+  struct BestCounts {
+    ~BestCounts() { group_vote_counts(-1); }
+  } best_counts;
+  int forms = 0;
+  for (int counts : {GROUP_COUNTS_TABLE, GROUP_COUNTS_WORD_INSTRUCTION, GROUP_COUNTS_WIDE_BYTES,
+                     GROUP_COUNTS_WIDE_INSTRUCTION}) {
+    if (group_vote_counts(counts) != counts) continue;
+    ++forms;
+    ErrorLog::clear();
+    EXPECT_EQ(group_vote(g, planes.data(), 30, 24, walk, confidence_table(0), 0, votes.data(), distances), -1)
+        << "form " << counts;
+    EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE)) << "form " << counts;
+    EXPECT_EQ(votes, std::vector<uint32_t>(GROUP_VOTES, 0)) << "form " << counts;
+  }
+  EXPECT_GE(forms, 1);
 }
 
 }  // namespace
