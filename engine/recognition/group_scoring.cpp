@@ -55,7 +55,10 @@
  *     looks only a shape or two ahead, so pass 1 waited for every shape's rows from memory, and
  *     the check of the listed shapes before it waited for every shape's head. Both now fetch
  *     what they read some shapes ahead of the one they are at: on degraded print the distances
- *     and votes take under half the time they did.
+ *     and votes take under half the time they did. The 512-bit pass fetches each shape from its
+ *     head, and the check of the classes then follows the distances, reading heads already in
+ *     the cache: the separate wait for the heads goes (the distances and the check together
+ *     took about 5 % fewer of the program's samples on real pages).
  *  9. What the vote waits on is the listed shapes themselves, not their bytes. A packed copy of
  *     every group's classes and rows (aligned 16-row pieces, four lines a shape where a record
  *     touches five; about 10.5 MB more for the English data), with a first pass over 16 rows that
@@ -349,7 +352,7 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   uint32_t *kept = search ? offset_store(listed) : nullptr;
   const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0);
   for (int i = 0; i < listed; ++i) {
-    if (i + kFetchAhead < listed) fetch_rows(reference(i + kFetchAhead), H);
+    if (i + kFetchAhead < listed) fetch_rows(reference(i + kFetchAhead) - OCR_SHAPE_HEAD / 4, H + 3);
     __m512i ref[2][K];
     load_planes<K>(reference(i), H, masks, ref);
     const int penalty = weight * walk[2 + 2 * i];
@@ -562,18 +565,30 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
     return reinterpret_cast<const ShapeEntry *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size);
   };
   for (int i = 0; i < listed; ++i) {
-    if (i + kHeadsAhead < listed) {
-      const int ahead = walk[1 + 2 * (i + kHeadsAhead)];
-      if (ahead >= 0 && ahead < shape_count)
-        _mm_prefetch(reinterpret_cast<const char *>(entry(i + kHeadsAhead)), _MM_HINT_T0);
-    }
     const int n = walk[1 + 2 * i];
-    if (n < 0 || n >= shape_count || entry(i)->string_index < 0 || entry(i)->string_index >= classes) {
+    if (n < 0 || n >= shape_count) {
       engine_error(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE);
       return -1;
     }
   }
   if (listed <= 0) return 0;
+  // Note 8: the 512-bit counts fetch each shape whole, head and rows, so their check of the
+  // classes comes after the distances and finds the heads in the cache; the row-by-row counts
+  // check first, fetching the heads ahead. Either way a shape without a class fails the vote
+  // before any vote is added.
+  const bool wide = g_counts == GROUP_COUNTS_WIDE_INSTRUCTION || g_counts == GROUP_COUNTS_WIDE_BYTES;
+  auto check_classes = [&] {
+    for (int i = 0; i < listed; ++i) {
+      if (!wide && i + kHeadsAhead < listed)
+        _mm_prefetch(reinterpret_cast<const char *>(entry(i + kHeadsAhead)), _MM_HINT_T0);
+      if (entry(i)->string_index < 0 || entry(i)->string_index >= classes) {
+        engine_error(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE);
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!wide && !check_classes()) return -1;
 
   // Note 2.
   int cutoff;
@@ -590,6 +605,7 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
     default:
       cutoff = vote_distances<false>(planes, H, W, walk, weight, table_base, record_size, distances);
   }
+  if (wide && !check_classes()) return -1;
   // Note 3: votes.
   for (int i = 0; i < listed; ++i) {
     const int d = distances[i];

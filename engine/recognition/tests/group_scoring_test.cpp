@@ -114,6 +114,24 @@ TEST(GroupScoring, MismatchComparesAtEveryOffset) {
   EXPECT_EQ(plane_mismatch(image.data(), inverse.data(), H, 9, 1000, nullptr), -1);
 }
 
+// Runs check(counts) under every form of the distance counts this processor has (the row-by-row
+// forms and the vector ones), setting the best form again afterwards, also when a check fails;
+// answers the number of forms run.
+template <class Check>
+int for_each_counts_form(Check check) {
+  struct BestCounts {
+    ~BestCounts() { group_vote_counts(-1); }
+  } best_counts;
+  int forms = 0;
+  for (int counts : {GROUP_COUNTS_TABLE, GROUP_COUNTS_WORD_INSTRUCTION, GROUP_COUNTS_WIDE_BYTES,
+                     GROUP_COUNTS_WIDE_INSTRUCTION}) {
+    if (group_vote_counts(counts) != counts) continue;
+    ++forms;
+    check(counts);
+  }
+  return forms;
+}
+
 class GroupScoringData : public EngineTest {
  protected:
   void TearDown() override {
@@ -434,16 +452,7 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
         for (int k = 0; k < GROUP_VOTES; ++k)
           if ((f & (1 << k)) != 0) expected_votes[GROUP_VOTES * e->string_index + k] += table[8 * expected[i]];
       }
-      // Every form of the counts this processor has: the row-by-row forms and the vector ones; the
-      // best one again afterwards, also when a check below ends the test.
-      struct BestCounts {
-        ~BestCounts() { group_vote_counts(-1); }
-      } best_counts;
-      int forms = 0;
-      for (int counts : {GROUP_COUNTS_TABLE, GROUP_COUNTS_WORD_INSTRUCTION, GROUP_COUNTS_WIDE_BYTES,
-                         GROUP_COUNTS_WIDE_INSTRUCTION}) {
-        if (group_vote_counts(counts) != counts) continue;
-        ++forms;
+      const int forms = for_each_counts_form([&, H = H, W = W](int counts) {
         const std::string where =
             std::to_string(H) + " x " + std::to_string(W) + ", degraded " + std::to_string(degraded) + ", form " +
             std::to_string(counts);
@@ -455,7 +464,7 @@ TEST_F(GroupScoringData, VotesAgreeWithShapeByShapeCounts) {
           if (expected[i] < cutoff) EXPECT_EQ(distances[i], expected[i]) << where << ", shape " << i;
           else EXPECT_GE(distances[i], cutoff) << where << ", shape " << i;
         }
-      }
+      });
       EXPECT_GE(forms, 1);
     }
     ocrdata_free(set_);
@@ -486,10 +495,15 @@ TEST_F(GroupScoringData, AVotingShapeWithoutAClassFailsBeforeAnyVote) {
   const int32_t walk[] = {2, 0, 0, 1, 0};
   std::vector<uint32_t> votes(GROUP_VOTES, 0);
   int32_t distances[2] = {};
-  ErrorLog::clear();
-  EXPECT_EQ(group_vote(g, planes.data(), 30, 24, walk, confidence_table(0), 0, votes.data(), distances), -1);
-  EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE));
-  EXPECT_EQ(votes, std::vector<uint32_t>(GROUP_VOTES, 0));
+  // The vector forms check the classes after the distances, the row-by-row ones before.
+  const int forms = for_each_counts_form([&](int counts) {
+    ErrorLog::clear();
+    EXPECT_EQ(group_vote(g, planes.data(), 30, 24, walk, confidence_table(0), 0, votes.data(), distances), -1)
+        << "form " << counts;
+    EXPECT_TRUE(ErrorLog::contains(MOD_OCRDATA, SEV_ERROR, CLASSIFIER_ERR_NO_SHAPE)) << "form " << counts;
+    EXPECT_EQ(votes, std::vector<uint32_t>(GROUP_VOTES, 0)) << "form " << counts;
+  });
+  EXPECT_GE(forms, 1);
 }
 
 }  // namespace
