@@ -43,6 +43,31 @@ void pht(uint8_t &u, uint8_t &v) {
   u = static_cast<uint8_t>(u + v);
 }
 
+// The linear layer of a round: three levels of pseudo-Hadamard pairs, then the bytes moved to
+// their places for the next round.
+void mix_round(uint8_t &a, uint8_t &b, uint8_t &cc, uint8_t &d, uint8_t &e, uint8_t &f, uint8_t &g, uint8_t &h) {
+  pht(a, b);
+  pht(cc, d);
+  pht(e, f);
+  pht(g, h);
+  pht(a, cc);
+  pht(e, g);
+  pht(b, d);
+  pht(f, h);
+  pht(a, e);
+  pht(b, f);
+  pht(cc, g);
+  pht(d, h);
+  uint8_t x = b;
+  b = e;
+  e = cc;
+  cc = x;
+  x = d;
+  d = f;
+  f = g;
+  g = x;
+}
+
 void ipht(uint8_t &x, uint8_t &y) {
   x = static_cast<uint8_t>(x - y);
   y = static_cast<uint8_t>(y - x);
@@ -87,26 +112,7 @@ void encrypt_with_tables(const SectionCipher *c, const RoundTables &rt, const ui
     f = t[5][f];
     g = t[6][g];
     h = t[7][h];
-    pht(a, b);
-    pht(cc, d);
-    pht(e, f);
-    pht(g, h);
-    pht(a, cc);
-    pht(e, g);
-    pht(b, d);
-    pht(f, h);
-    pht(a, e);
-    pht(b, f);
-    pht(cc, g);
-    pht(d, h);
-    uint8_t x = b;
-    b = e;
-    e = cc;
-    cc = x;
-    x = d;
-    d = f;
-    f = g;
-    g = x;
+    mix_round(a, b, cc, d, e, f, g, h);
   }
   const uint8_t *k = c->expanded + 1 + 16 * r;
   out[0] = a ^ k[0];
@@ -209,26 +215,7 @@ void section_cipher_encrypt_block(const SectionCipher *c, const uint8_t in[8], u
     f = static_cast<uint8_t>(lg[f] ^ k[13]);
     g = static_cast<uint8_t>(lg[g] ^ k[14]);
     h = static_cast<uint8_t>(ex[h] + k[15]);
-    pht(a, b);
-    pht(cc, d);
-    pht(e, f);
-    pht(g, h);
-    pht(a, cc);
-    pht(e, g);
-    pht(b, d);
-    pht(f, h);
-    pht(a, e);
-    pht(b, f);
-    pht(cc, g);
-    pht(d, h);
-    uint8_t t = b;
-    b = e;
-    e = cc;
-    cc = t;
-    t = d;
-    d = f;
-    f = g;
-    g = t;
+    mix_round(a, b, cc, d, e, f, g, h);
   }
   out[0] = a ^ k[0];
   out[1] = static_cast<uint8_t>(b + k[1]);

@@ -979,7 +979,25 @@ TEST_F(PageBinarizeTest, PrintOnMidToneBandsLosesTheBandsFrame) {
 // reaches into it, and the engine reads the print beside it, with no letters made of the
 // photograph's grain; colour and grey pages alike. A tinted panel of print in the same place (a
 // box of notices on a light colour with some grain) is print, not a photograph: it is read.
-class PagePhotographs : public DocumentTest {};
+class PagePhotographs : public DocumentTest {
+ protected:
+  // Gives the current page `grey` as its acquired image: 8-bit grey, or 24-bit colour with the
+  // same level in every channel.
+  static bool put_grey_page(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
+    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
+    if (bitmap_create(&b, width, height, bits == 8 ? 0 : 24) != IMAGING_OK) return false;
+    b.x_res = b.y_res = dpi;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
+        if (bits == 8) row[x] = v;
+        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+      }
+    }
+    return true;
+  }
+};
 
 TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) {
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
@@ -1025,17 +1043,7 @@ TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) 
         }
         grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
       }
-    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 24), IMAGING_OK);
-    b.x_res = b.y_res = dpi;
-    for (int y = 0; y < height; ++y) {
-      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-      for (int x = 0; x < width; ++x) {
-        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
-        if (c.bits == 8) row[x] = v;
-        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-      }
-    }
+    ASSERT_TRUE(put_grey_page(grey, width, height, c.bits, dpi)) << c.what;
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
     ASSERT_EQ(raster_width(document_state().working_raster), width);
     quillora_test::BilevelImage page = working_page(width, height, dpi);
@@ -1249,17 +1257,7 @@ TEST_F(PagePhotographs, PictureZoneMissedByTheSearchIsAHalftoneInTheOutputs) {
         const int v = inside ? (y < (py0 + py1) / 2 ? 70 : 180) : 235;
         grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v + static_cast<int>(rng() % 21) - 10);
       }
-    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    ASSERT_EQ(bitmap_create(&b, width, height, c.bits == 8 ? 0 : 24), IMAGING_OK);
-    b.x_res = b.y_res = dpi;
-    for (int y = 0; y < height; ++y) {
-      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-      for (int x = 0; x < width; ++x) {
-        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
-        if (c.bits == 8) row[x] = v;
-        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-      }
-    }
+    ASSERT_TRUE(put_grey_page(grey, width, height, c.bits, dpi)) << c.what;
     ASSERT_EQ(page_binarize(document_state().page_list.current_page, 0, -1), 0) << c.what;
     RasterBuffer *raster = document_state().working_raster;
     ASSERT_EQ(raster_width(raster), width) << c.what;
