@@ -20,7 +20,7 @@
 #                     ansi   8-bit text in the language's code page (code 27)
 #                     csv    delimited text, ";" between cells (code 47)
 #                     tab    delimited text, TAB between cells (code 48)
-#                     rtf    RTF keeping the page's layout (code 26)
+#                     rtf    RTF of the body text, without frames (code 26)
 #                     or an output format code
 #   --output FILE     the output file (default: each image's name with the format's extension);
 #                     with several images, all of them go into it, in order

@@ -218,7 +218,7 @@ int zone_broken_print(int core, const ZoneRunCounts *counts);
 /* Whether a zone's print is light (1 or 0): read at its own size (small_print 0), its hairlines
  * lost and its letters far apart, its edges clean or only lightly pitted, from its run counts
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
-int zone_light_print(int small_print, const ZoneRunCounts *counts);
+int zone_light_print(int small_print, int core, const ZoneRunCounts *counts);
 /* Whether the characters of a zone come from print whose hairlines are lost (1 or 0), which loses
  * a comma's tail too: light print (zone_light_print) and small print read as it is after doubling
  * (ZONE_GROW_SMOOTH_THIN, its growth); they are marked CHAR_FLAG_LIGHT (small_print.cpp note 9). */

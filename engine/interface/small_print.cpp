@@ -165,7 +165,9 @@
  *     as light print's (at most 24 in 1,024 of the white runs between ink of one or two pixels;
  *     rough print of ordinary weight has 30 to 60). Such a zone is light print all the same: it
  *     is grown rightwards, up and down at every size, read in light mode with its words read
- *     again as they stand, and its characters are marked light. On the 300-dpi scan set the
+ *     again as they stand, and its characters are marked light (up to the size of headings: a
+ *     large heading of a clean page can count as such, and read in light mode its Greek small
+ *     letters came out as capitals). On the 300-dpi scan set the
  *     body of a font guide went from 91.64 to 92.71 % of characters and 81.43 to 82.86 % of
  *     words, a class guide from 95.57 to 95.80 % and 88.83 to 89.10 % (a zone of 18 pixels
  *     that rough print's growth up and down read worse), the whole set from 97.80 to 97.84 % and
@@ -460,8 +462,11 @@ bool light_apart(const ZoneRunCounts &m) {
          1024 * ones < kRoughOnes[0] * runs;
 }
 
-// Note 12: light print a scanner pitted a little, its letters as far apart as light print's.
-bool light_pitted(const ZoneRunCounts &m) {
+// Note 12: light print a scanner pitted a little, its letters as far apart as light print's, at
+// the sizes of body print up to headings (`core` up to kHeadingCore); the few letters of a large
+// heading say too little about the print.
+bool light_pitted(const ZoneRunCounts &m, int core) {
+  if (core <= 0 || core > kHeadingCore) return false;
   const int64_t runs = m.runs[0] + m.runs[1], ones = m.ones[0] + m.ones[1];
   const int64_t gaps = m.gaps[0] + m.gaps[1], narrow = m.narrow[0] + m.narrow[1];
   return gaps >= 64 && 1024 * narrow <= kLightNarrowGaps * gaps && 1024 * ones >= kRoughOnes[0] * runs &&
@@ -640,8 +645,8 @@ int zone_broken_print(int core, const ZoneRunCounts *m) {
   return 1024 * narrow < kBrokenNarrowGaps * gaps && 1024 * ones >= kBrokenOnes * runs ? 1 : 0;
 }
 
-int zone_light_print(int small_print, const ZoneRunCounts *m) {
-  return small_print == 0 && m != nullptr && (light_apart(*m) || light_pitted(*m)) ? 1 : 0;
+int zone_light_print(int small_print, int core, const ZoneRunCounts *m) {
+  return small_print == 0 && m != nullptr && (light_apart(*m) || light_pitted(*m, core)) ? 1 : 0;
 }
 
 int zone_hairlines_lost(int light_print, int growth) {
@@ -740,8 +745,8 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
                         1024 * ones >= kLightOnes * runs;
       return thin ? ZONE_GROW_EACH_WAY : ZONE_GROW_NONE;
     }
-    // Light print pitted a little is grown as clean light print is, at every size.
-    if (light_pitted(*m)) return ZONE_GROW_RIGHT_UP_DOWN;
+    // Light print pitted a little is grown as clean light print is, up to the size of headings.
+    if (light_pitted(*m, core)) return ZONE_GROW_RIGHT_UP_DOWN;
     if (large) return ZONE_GROW_EACH_WAY;
     return core <= kSmallPrintHeavyCore ? ZONE_GROW_UP_DOWN : ZONE_GROW_RIGHT_UP_DOWN;
   }

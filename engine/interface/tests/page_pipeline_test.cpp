@@ -1050,7 +1050,8 @@ TEST(SmallPrintTest, BrokenPrintIsToldByItsRunsNearTheSmallSizes) {
 // Light print with clean edges (a light scan of a thin serif face: hairlines lost, few pits,
 // letters far apart) is grown rightwards, up and down, and its words no growth reads are read
 // again as they stand. So is light print a scanner pitted a little (48 to 63 in 1,024 of its ink
-// runs of one pixel, rough by that count) while its letters stand as far apart, at every size.
+// runs of one pixel, rough by that count) while its letters stand as far apart, up to the size
+// of headings.
 // Rough print of ordinary weight (letters closer) or pitted more is not light, nor is clean or
 // close-set print, nor small print, which is read doubled.
 TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
@@ -1070,6 +1071,8 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
       {"light print lightly pitted", 0, 20, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"lightly pitted light print, core 18", 0, 18, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"lightly pitted light heading", 0, 30, 56, 56, 12, 1, ZONE_GROW_RIGHT_UP_DOWN},
+      {"lightly pitted large heading, rough", 0, 40, 56, 56, 12, 0, ZONE_GROW_EACH_WAY},
+      {"light large heading, clean edges", 0, 40, 36, 36, 8, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"pitted rough print, core 18", 0, 18, 56, 56, 30, 0, ZONE_GROW_UP_DOWN},
       {"lightly pitted print at the edge of apart", 0, 20, 56, 56, 24, 1, ZONE_GROW_RIGHT_UP_DOWN},
       {"lightly pitted print whose letters stand closer", 0, 20, 56, 56, 25, 0, ZONE_GROW_RIGHT_UP_DOWN},
@@ -1084,10 +1087,10 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const ZoneRunCounts m = run_counts(c.even, c.odd, c.narrow);
-    EXPECT_EQ(zone_light_print(c.small, &m), c.light);
+    EXPECT_EQ(zone_light_print(c.small, c.core, &m), c.light);
     EXPECT_EQ(zone_growth(c.small, c.core, &m), c.growth);
   }
-  EXPECT_EQ(zone_light_print(0, nullptr), 0);
+  EXPECT_EQ(zone_light_print(0, 20, nullptr), 0);
 }
 
 // Print whose hairlines are lost loses a comma's tail too: light print read at its own size and
