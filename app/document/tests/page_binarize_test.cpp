@@ -77,6 +77,26 @@ void expect_table_rows_read(const std::string &text, const std::vector<std::stri
   }
 }
 
+// Gives the current page `grey` as its acquired image, a new one at its own size: 8-bit grey
+// (black 0), or 24-bit (blue, green, red) with the same level in every channel.
+bool put_grey_page(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
+  PageRecord &page = document_state().page_list.pages[document_state().page_list.current_page];
+  Bitmap &b = page.bitmap;
+  if (b.allocated) bitmap_free_image(&b);
+  if (bitmap_create(&b, width, height, bits == 8 ? 0 : 24) != IMAGING_OK) return false;
+  b.x_res = b.y_res = dpi;
+  page.small_print_factor = 0;  // a new image at its own size, as a loaded one
+  for (int y = 0; y < height; ++y) {
+    uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = grey[static_cast<size_t>(y) * width + x];
+      if (bits == 8) row[x] = v;
+      else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    }
+  }
+  return true;
+}
+
 class PageBinarizeTest : public DocumentTest {
  protected:
   void SetUp() override {
@@ -94,19 +114,7 @@ class PageBinarizeTest : public DocumentTest {
 
   // The current page's bitmap: 8-bit grey (black 0) or 24-bit (blue, green, red) from grey values.
   void set_grey_bitmap(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
-    Bitmap &b = page().bitmap;
-    if (b.allocated) bitmap_free_image(&b);
-    ASSERT_EQ(bitmap_create(&b, width, height, bits == 8 ? 0 : 24), IMAGING_OK);
-    b.x_res = b.y_res = dpi;
-    page().small_print_factor = 0;  // a new image at its own size, as a loaded one
-    for (int y = 0; y < height; ++y) {
-      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-      for (int x = 0; x < width; ++x) {
-        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
-        if (bits == 8) row[x] = v;
-        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-      }
-    }
+    ASSERT_TRUE(put_grey_page(grey, width, height, bits, dpi));
   }
 
   std::vector<uint8_t> raster_bytes() const {
@@ -979,25 +987,7 @@ TEST_F(PageBinarizeTest, PrintOnMidToneBandsLosesTheBandsFrame) {
 // reaches into it, and the engine reads the print beside it, with no letters made of the
 // photograph's grain; colour and grey pages alike. A tinted panel of print in the same place (a
 // box of notices on a light colour with some grain) is print, not a photograph: it is read.
-class PagePhotographs : public DocumentTest {
- protected:
-  // Gives the current page `grey` as its acquired image: 8-bit grey, or 24-bit colour with the
-  // same level in every channel.
-  static bool put_grey_page(const std::vector<uint8_t> &grey, int width, int height, int bits, int dpi) {
-    Bitmap &b = document_state().page_list.pages[document_state().page_list.current_page].bitmap;
-    if (bitmap_create(&b, width, height, bits == 8 ? 0 : 24) != IMAGING_OK) return false;
-    b.x_res = b.y_res = dpi;
-    for (int y = 0; y < height; ++y) {
-      uint8_t *row = b.data + static_cast<size_t>(y) * b.bytes_per_line;
-      for (int x = 0; x < width; ++x) {
-        const uint8_t v = grey[static_cast<size_t>(y) * width + x];
-        if (bits == 8) row[x] = v;
-        else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-      }
-    }
-    return true;
-  }
-};
+class PagePhotographs : public DocumentTest {};
 
 TEST_F(PagePhotographs, PhotographBecomesAPictureZoneAndThePrintBesideItIsRead) {
   quillora_test::EngineDataFolder folder(QUILLORA_DATA_DIR);
