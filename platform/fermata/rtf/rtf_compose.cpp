@@ -44,6 +44,10 @@
  *     outline's right over its lines, from its first line (for the first part the zone's top)
  *     down, and a part always starts a paragraph. Framed by the zone's box, a part below a
  *     picture beside the zone's upper part would be set across the picture's place.
+ *  7. Paragraph properties (tab stops, line spacing, justification) stay in force until a
+ *     \pard. Framed paragraphs get one with their frame; without frames every paragraph starts
+ *     with one, so that a table's stops and row spacing never carry into the text or the table
+ *     after it.
  */
 #include <cstdlib>
 #include <cstring>
@@ -596,6 +600,9 @@ static void part_place(const RtfZone *z, int *left, int *right, int *top, int *b
 
 extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
   const RtfLine *l = current_line(z);
+  // A frame opens with \pard; without one the paragraph must too, or the tab stops, spacing
+  // and justification of the paragraph before stay in force (note 7).
+  if (has(w, RTF_FLAG_PLAIN_FLOW | RTF_FLAG_NO_FRAMES)) rtf_put(w, "\\pard ");
   rtf_put_font_size(w, z->font_size);
   int font_class = RTF_FONT_REGULAR;
   if (z->has_central && !z->has_greek && !z->has_cyrillic) font_class = RTF_FONT_CENTRAL;

@@ -536,10 +536,48 @@ TEST_F(RtfWriter, WithoutFramesZonesAreParagraphsOneAfterAnother) {
   f.write(p, PageImage(), o);
   const std::string rtf = f.text();
   EXPECT_EQ(count_of(rtf, "\\pvmrg"), 0);
-  EXPECT_NE(rtf.find("zone 0\\par \n\\par \\fs24 \\f4 zone 1"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("zone 0\\par \n\\par \\pard \\fs24 \\f4 zone 1"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("zone 2\\par \n\\par {\\pard\\par}"), std::string::npos);
   EXPECT_EQ(count_of(rtf, "\\page\\paperw"), 1);
   EXPECT_EQ(count_of(rtf, "\\sect"), 0);
+}
+
+// The tab stops in force where text first appears: a reader keeps every \\tx of the paragraphs
+// before it until a \\pard.
+std::set<int> stops_in_force(const std::string &rtf, const std::string &text) {
+  std::set<int> stops;
+  const size_t end = rtf.find(text);
+  for (size_t i = rtf.find('\\'); i < end; i = rtf.find('\\', i + 1)) {
+    if (rtf.compare(i, 5, "\\pard") == 0) stops.clear();
+    else if (rtf.compare(i, 3, "\\tx") == 0) stops.insert(std::atoi(rtf.c_str() + i + 3));
+  }
+  return stops;
+}
+
+// Without frames nothing else starts a paragraph afresh: each one must, or the stops and
+// spacing of the table before it stay in force and a second table's columns land on the
+// first one's stops.
+TEST_F(RtfWriter, WithoutFramesEachParagraphStartsFromTheDefaults) {
+  FakePage p;
+  const int xs[2][4] = {{0, 900, 1400, 1900}, {0, 700, 1300, 2100}};
+  for (int z = 0; z < 2; ++z) {
+    p.zone(0, 400 * z, 3000, 400 * z + 300);
+    for (int r = 0; r < 3; ++r) {
+      p.begin_line(0, 400 * z + 60 * r);
+      for (int c = 0; c < 4; ++c) {
+        if (c > 0) p.gap(xs[z][c] - p.x());
+        p.text(std::string(1, static_cast<char>('a' + 4 * z + c)) + std::to_string(r));
+      }
+      p.end_line();
+    }
+  }
+  WriteOptions o;
+  o.options = {{8, 0}};
+  RtfFile f;
+  f.write(p, PageImage(), o);
+  const std::string rtf = f.text();
+  EXPECT_EQ(stops_in_force(rtf, "a0\\tab"), (std::set<int>{4320, 6720, 9120})) << rtf;
+  EXPECT_EQ(stops_in_force(rtf, "e0\\tab"), (std::set<int>{3360, 6240, 10080})) << rtf;
 }
 
 TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
