@@ -9,7 +9,9 @@
  * Notes
  *  1. The file is written through the profile layer's private-file functions: each write
  *     replaces the file atomically (mode 0600) under the layer's lock, and a null key deletes a
- *     whole section.
+ *     whole section. The writes are not flushed to the disk: a page rewrites the file some ten
+ *     times, each flush waited on the file system's journal, and the record is of a run that a
+ *     system crash ends anyway.
  *  2. A name that does not fit is refused rather than cut: a cut name would send the status to a
  *     file nobody asked for.
  */
@@ -35,7 +37,7 @@ std::string page_section(int page_index) { return "Page" + std::to_string(page_i
 /* Note 1 */
 void write_value(const char *section, const char *key, const char *value) {
   if (path[0] == '\0') return;
-  write_private_profile_string(section, key, value, path);
+  write_private_profile_string_unsynced(section, key, value, path);
 }
 
 void write_number(const char *section, const char *key, long long value) {

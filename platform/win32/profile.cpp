@@ -3,7 +3,8 @@
  *
  *   profile_path
  *   get_profile_string, get_profile_int, write_profile_string
- *   get_private_profile_string, get_private_profile_int, write_private_profile_string
+ *   get_private_profile_string, get_private_profile_int, write_private_profile_string,
+ *   write_private_profile_string_unsynced
  *
  * Notes
  *  1. A file is parsed into lines that remember their byte ranges, so that a write can rebuild
@@ -18,6 +19,11 @@
  *     other's keys.
  *  4. A file that exists but cannot be read is never replaced by a write (that would lose its
  *     settings); the write fails instead.
+ *  5. A settings write is flushed to the disk before the rename, so that a system crash leaves
+ *     the old settings or the new ones. A record of a run in progress (the processing status
+ *     file, rewritten some ten times a page) is replaced the same way for its readers but not
+ *     flushed: each flush waited on the file system's journal (5 to 10 ms a write here, more on
+ *     a rotating disk), and after a crash the run the record describes is gone anyway.
  */
 #include "platform/win32/profile.h"
 
@@ -362,18 +368,20 @@ bool write_all(int fd, const std::string &s) {
   return true;
 }
 
-bool replace_file(const std::string &path, const std::string &text) {
+// Note 5: `durable` flushes the new file before it replaces the old one.
+bool replace_file(const std::string &path, const std::string &text, bool durable) {
   std::string tmp = path + ".XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0 && write_all(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, 0600) == 0 && write_all(fd, text) && (!durable || fsync(fd) == 0);
   ok = close(fd) == 0 && ok;
   if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
   unlink(tmp.c_str());
   return false;
 }
 
-int write_entry(const std::string &path, const char *section, const char *key, const char *value) {
+int write_entry(const std::string &path, const char *section, const char *key, const char *value,
+                bool durable = true) {
   if (!valid_section(section)) return 0;
   if (key != nullptr && !valid_key(key)) return 0;
   if (value != nullptr && has_line_break(value)) return 0;
@@ -396,7 +404,7 @@ int write_entry(const std::string &path, const char *section, const char *key, c
     std::string out;
     if (!edit(f, trim(section), key, value, out)) {
       result = 1;
-    } else if (replace_file(path, out)) {
+    } else if (replace_file(path, out, durable)) {
       result = 1;
     }
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -472,4 +480,10 @@ extern "C" int write_private_profile_string(const char *section, const char *key
                                             const char *file) {
   if (file == nullptr || file[0] == '\0') return 0;
   return write_entry(file, section, key, value);
+}
+
+extern "C" int write_private_profile_string_unsynced(const char *section, const char *key,
+                                                     const char *value, const char *file) {
+  if (file == nullptr || file[0] == '\0') return 0;
+  return write_entry(file, section, key, value, false);  // note 5
 }

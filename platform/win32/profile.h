@@ -11,6 +11,7 @@
  *   get_profile_int                a key's value as a decimal integer, or the default
  *   write_profile_string           set a key; a NULL value deletes the key, a NULL key the section
  *   get_private_profile_string, get_private_profile_int, write_private_profile_string
+ *   write_private_profile_string_unsynced  the same write, not flushed to the disk
  *
  * Contract
  *  - Section and key names are compared without regard to ASCII case; the first matching
@@ -55,6 +56,11 @@ int get_private_profile_string(const char *section, const char *key, const char 
 int get_private_profile_int(const char *section, const char *key, int def, const char *file);
 int write_private_profile_string(const char *section, const char *key, const char *value,
                                  const char *file);
+/* The same write for a record that need not outlive a system crash (the processing status
+ * file): readers still see the old file or the new one, never a mix, but the new file is not
+ * flushed to the disk before it replaces the old one, so the writer does not wait for it. */
+int write_private_profile_string_unsynced(const char *section, const char *key, const char *value,
+                                          const char *file);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
-// The processing status file: the sections and keys a run writes, the page sections a new file
-// resets (and those it keeps), and names refused instead of cut.
+// The processing status file: the sections and keys a run writes (without waiting for the disk),
+// the page sections a new file resets (and those it keeps), and names refused instead of cut.
 #include "app/remote/status_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/profile.h"
+#include "tests/support/fsync_count.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -37,6 +38,7 @@ class StatusFileTest : public ::testing::Test {
 
 TEST_F(StatusFileTest, ARunFillsDocumentAndPages) {
   EXPECT_EQ(std::string(status_file_path()), path_);
+  const int flushes = quillora_test::fsync_calls();
   status_set_document("/in/page.tif", 2);
   status_set_zone_count(3, 0);
   status_set_char_count(120, 0);
@@ -52,6 +54,7 @@ TEST_F(StatusFileTest, ARunFillsDocumentAndPages) {
   EXPECT_EQ(value(path_, "Page1", "nb_char"), "0");
   EXPECT_EQ(status_record()->done, 1);
   EXPECT_EQ(status_record()->char_count, 120);
+  EXPECT_EQ(quillora_test::fsync_calls(), flushes);  // none of the run's writes waited on the disk
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

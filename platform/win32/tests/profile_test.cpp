@@ -1,12 +1,14 @@
 // The profile file: lookup rules, integer parsing, writes that keep the rest of the file, atomic
-// replacement seen by readers, refused writes, a folder or FIFO in the file's place, and writers
-// in two processes.
+// replacement seen by readers, settings flushed to the disk and run records not, refused writes,
+// a folder or FIFO in the file's place, and writers in two processes.
 #include "platform/win32/profile.h"
+#include "tests/support/fsync_count.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +159,28 @@ TEST_F(ProfileTest, ReadersSeeAReplacedFile) {
   EXPECT_EQ(get("a", "x"), "2");
   EXPECT_EQ(write_private_profile_string("a", "x", "3", file_.c_str()), 1);
   EXPECT_EQ(get("a", "x"), "3");
+}
+
+// A settings write reaches the disk before it replaces the file; an unsynced write replaces it
+// the same way (whole, mode 0600, no temporary file left) without waiting for the disk.
+TEST_F(ProfileTest, SettingsAreFlushedRunRecordsAreNot) {
+  put("[a]\nx=1\n");
+  const int before = quillora_test::fsync_calls();
+  EXPECT_EQ(write_private_profile_string("a", "x", "2", file_.c_str()), 1);
+  EXPECT_EQ(quillora_test::fsync_calls() - before, 1);
+  EXPECT_EQ(write_private_profile_string_unsynced("a", "y", "3", file_.c_str()), 1);
+  EXPECT_EQ(write_private_profile_string_unsynced("b", nullptr, nullptr, file_.c_str()), 1);
+  EXPECT_EQ(quillora_test::fsync_calls() - before, 1);
+  EXPECT_EQ(contents(), "[a]\nx=2\ny=3\n");
+  EXPECT_EQ(get("a", "y"), "3");
+  struct stat st;
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(write_private_profile_string_unsynced("a", "bad\nkey", "1", file_.c_str()), 0);
+  EXPECT_EQ(write_private_profile_string_unsynced("a", "y", "1", ""), 0);
+  int entries = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2);  // the file and its lock
 }
 
 TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
