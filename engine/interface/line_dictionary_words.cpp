@@ -134,6 +134,15 @@
  *     heights (fewer than three small letters or two tall ones, or heights too near: light print
  *     breaks the tall letters too) takes the middle tall height of the page's measured lines
  *     whose x-height is its own (within a tenth), when two at least are; else it is left alone.
+ * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
+ *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
+ *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
+ *     "he" is a word. A first half the dictionary does not hold also joins a held second half
+ *     when the two together make a held word and the space between them is less than half the
+ *     line's middle space (the box gaps between the words of the line, three at least); a t
+ *     alone, whose lost arm widens the gap by itself, joins across any space narrower than the
+ *     middle one. A small letter standing alone counts as no word, but for a and i (the
+ *     dictionary holds every letter).
  * 22. A broken M starting a word. Light print breaks an M's thin diagonal, and its stems and the
  *     rest read NI, INI, INl, IAI or IAl; where the M starts a name ("IAlittelbach",
  *     "INIonotype") no edit makes a word the dictionary holds. A word that starts with such a
@@ -144,15 +153,6 @@
  *     puts dictionary words gives back its changes on such a line (line_passes.cpp note 3),
  *     while this change rests on the readings alone. The word it makes is then mended by note 5
  *     like any other ("INlaleolm" becomes "Maleolm", then "Malcolm").
- * 21. A letter cut off by a gap. Light print that loses the arm of a t widens the gap after its
- *     stem to a third of a word space, and the line's word gaps then open a word there: "the"
- *     read "t he", "that" "t hat". Note 17 joins only halves the dictionary does not hold, and
- *     "he" is a word. A first half the dictionary does not hold also joins a held second half
- *     when the two together make a held word and the space between them is less than half the
- *     line's middle space (the box gaps between the words of the line, three at least); a t
- *     alone, whose lost arm widens the gap by itself, joins across any space narrower than the
- *     middle one. A small letter standing alone counts as no word, but for a and i (the
- *     dictionary holds every letter).
  */
 #include "engine/interface/line_case.h"
 
