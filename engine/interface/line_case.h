@@ -14,6 +14,7 @@
  *                         sentence narrower than its word's o or e is small)
  *   line_plain_letters    a rare letter inside a word of plain letters takes a plain alternative
  *   line_dictionary_words a non-word that one or two edits of touching print make a word becomes it
+ *   line_broken_capitals  an M broken at its thin diagonal ("IAlittelbach") at a word's start is M
  *   line_low_quotes       a quote inside a word standing no higher than the small letters becomes
  *                         the letter that makes the word one the dictionary holds; so does an a
  *                         broken into two short strokes
@@ -108,6 +109,10 @@ typedef int (*WordValue)(void *context, const uint16_t *word);
  * taken; with a null `value`, none is. */
 int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t *count, CharAlternative alternative,
                           WordCheck check, WordValue value, void *context);
+/* Rewrites a word read with a broken M at its start (NI, INI, INl, IAI or IAl followed by small
+ * letters only, two at least) with the M, dropping the characters merged into it from the stream
+ * and updating *count; answers the number of words rewritten, -1 for a null argument. */
+int line_broken_capitals(RecordPool *chars, uint16_t *stream, size_t *count);
 /* Rewrites a character read as a quote or apostrophe alone, inside a word or ending it beside a
  * letter, whose top stands no higher than the small letters near it (or that reaches below the
  * middle of their band), as the small letter that makes the word one the dictionary holds (of

@@ -6,7 +6,8 @@
  *   join_hook_end, short_stem_edits (with short_cell, stem_before_m, open_o_before_m, and_cut_late,
  *   bowl_before_stem, i_and_open_o_before_m, poor_m, contraction_end, reads_within, small_after_first),
  *   read_rings_as_o, w_halves_edit, join_split_word, mend_word (with edit_unbacked) or weak_letter_edit,
- *   apply_word_edits, drop_entries
+ *   apply_word_edits, drop_entries;
+ *   line_broken_capitals (with broken_m_edit)
  *
  * Notes (numbered across line_case.cpp and the files beside it; line_case_tools.h and
  * line_word_tools.h hold the helpers they share)
@@ -18,7 +19,7 @@
  *     its apostrophe read l ("didnI", "didnlt"), "ct" as d ("distrid"), an r whose arm ran into a speck
  *     over it as an accented i ("fìee"); light print an r whose arm was lost as l ("vely"), an h
  *     whose arch lost its join as a stem and, with the i or e after it, ff or w ("Tlffs", "tlw"), an M
- *     whose thin diagonal broke as NI, INI or IAI ("NIetric"), an m whose last arch lost its join as n
+ *     whose thin diagonal broke as NI, INI, INl or IAI ("NIetric"), an m whose last arch lost its join as n
  *     and l ("exanlple"), an r run into the m after it with that m as nn ("fonnat"), the five stems
  *     of a u or an a and the m after it grouped as m and n, of an m and the a after it as n and m
  *     ("docmnents", "smne", "nmjor"), an l and an a whose bowl lost its joins as h and v
@@ -62,6 +63,8 @@
  *     badly (kWeakScore or worse, a character of that one letter: light print's a read "m:192" in
  *     "hemrt"): any other small letter may stand there, when of all such letters exactly one
  *     makes a dictionary word.
+ *     A broken M makes no word the dictionary holds when it starts a name ("IAlittelbach",
+ *     "INIonotype"); see note 22.
  * 16. The end of an f's hook. A cut at an f's stem in light print may leave the end of its hook
  *     a character of its own, read as a mark and written as a quote after the word ('of"'). A
  *     word whose last character is a mark right after an f (touching it or a pixel apart), its
@@ -140,6 +143,16 @@
  *     alone, whose lost arm widens the gap by itself, joins across any space narrower than the
  *     middle one. A small letter standing alone counts as no word, but for a and i (the
  *     dictionary holds every letter).
+ * 22. A broken M starting a word. Light print breaks an M's thin diagonal, and its stems and the
+ *     rest read NI, INI, INl, IAI or IAl; where the M starts a name ("IAlittelbach",
+ *     "INIonotype") no edit makes a word the dictionary holds. A word that starts with such a
+ *     group followed by small letters only, two at least, is read with an M there whatever the
+ *     dictionary says: no English word starts so, and a word of capitals ("INITIAL") has no small
+ *     letter after the group. This runs as a pass of its own (line_broken_capitals) before the
+ *     dictionary's: a line of names holds many words the dictionary lacks, and the pass that
+ *     puts dictionary words gives back its changes on such a line (line_passes.cpp note 3),
+ *     while this change rests on the readings alone. The word it makes is then mended by note 5
+ *     like any other ("INlaleolm" becomes "Maleolm", then "Malcolm").
  */
 #include "engine/interface/line_case.h"
 
@@ -326,6 +339,22 @@ std::vector<Edit> weak_letter_edit(const std::u16string &core, size_t a, const s
     }
   }
   return found;
+}
+
+// Note 22: the edit that reads a broken M at the start of a capitalised word ("IAlittelbach"),
+// else none.
+std::vector<Edit> broken_m_edit(const std::u16string &core) {
+  for (const char16_t *group : {u"INI", u"INl", u"IAI", u"IAl", u"NI"}) {
+    const std::u16string_view g(group);
+    if (core.compare(0, g.size(), g) != 0 || core.size() < g.size() + 2) continue;
+    if (!std::all_of(core.begin() + static_cast<long>(g.size()), core.end(),
+                     [](char16_t c) { return is_small_letter(c); }))
+      return {};
+    Edit e{0, g.size(), u"M"};
+    e.confusion = true;
+    return {e};
+  }
+  return {};
 }
 
 // Note 16: whether the word of items [start, end) ends in the cut-off end of its f's hook (or of
@@ -1025,6 +1054,19 @@ extern "C" int line_dictionary_words(RecordPool *chars, uint16_t *stream, size_t
   return changed;
 }
 
-
-
-
+extern "C" int line_broken_capitals(RecordPool *chars, uint16_t *stream, size_t *count) {
+  if (chars == nullptr || stream == nullptr || count == nullptr) return -1;
+  int changed = 0;
+  std::vector<size_t> dropped;
+  for_each_line(stream, *count, [&](const std::vector<int> &items, const std::vector<size_t> &at) {
+    for (size_t start = 0; start < items.size();) {
+      const DictWord w = dict_word(chars, items, start);
+      size_t a = 0;
+      const std::u16string core = w.whole ? word_core(w.text, &a) : std::u16string();
+      if (!core.empty()) changed += apply_word_edits(chars, items, at, w, a, broken_m_edit(core), &dropped);
+      start = w.end + 1;
+    }
+  });
+  *count = drop_entries(stream, *count, dropped);
+  return changed;
+}

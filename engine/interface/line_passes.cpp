@@ -187,6 +187,9 @@ const PassRow kPasses[] = {
      [](const PassRun &r) {
        line_low_quotes(r.chars, r.stream, r.count, char_alternative, dictionary_word, word_value, r.s);
      }},
+    {{"line_broken_capitals", "an M broken at its diagonal that starts a word (\"IAlittelbach\")",
+      LINE_PASS_ENGLISH},
+     false, false, [](const PassRun &r) { line_broken_capitals(r.chars, r.stream, r.count); }},
     {{"line_dictionary_words", "a non-word that one or two edits of touching print make a word",
       LINE_PASS_ENGLISH},
      true, false,

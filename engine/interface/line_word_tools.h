@@ -89,8 +89,8 @@ constexpr Confusion kConfusions[] = {
     {u"T", u"n"},   {u"T", u"r"},     {u"Tn", u"m"},
     {u"yd", u"yi"}, {u"ecm", u"con"}, {u"T", u"t"},
     // Light print: an M whose thin diagonal broke, its stems and the rest read apart ("NIetric",
-    // "INIonth", "IAIetric").
-    {u"NI", u"M"}, {u"INI", u"M"}, {u"IAI", u"M"}, {u"IAl", u"M"},
+    // "INIonth", "IAIetric", "INlalcolm").
+    {u"NI", u"M"}, {u"INI", u"M"}, {u"IAI", u"M"}, {u"IAl", u"M"}, {u"INl", u"M"},
     // The rarer ones: a word they make yields to one the others make at the same cost.
     {u"d", u"ti"},  {u"d", u"ol"},  {u"n", u"ll"},  {u"K", u"ll"},  {u"m", u"or"},  {u"H", u"il"},
     {u"B", u"il"},  {u"B", u"li"},  {u"fi", u"h"},  {u"ffi", u"in"}, {u"ff", u"ir"}, {u"ffl", u"in"}, {u"ffl", u"on"},

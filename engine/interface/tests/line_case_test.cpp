@@ -917,7 +917,7 @@ TEST(LineLowQuotesTest, ShortStrokePairsAreABrokenA) {
 // A small dictionary that, like the language's, takes a word whatever its case, and answers 2 for
 // a name it holds only capitalised read with a small initial.
 int small_dictionary(void *, const uint16_t *word) {
-  static const char *const kNames[] = {"barbour", "hilda"};
+  static const char *const kNames[] = {"barbour", "hilda", "malcolm"};
   static const char *const kWords[] = {"the",  "with",   "hall",    "turned",  "building", "little",
                                        "hat",  "bot",    "a",       "didn't",  "station",  "fumed",
                                        "hail", "pupils", "questions", "prices", "parties", "report",
@@ -1015,6 +1015,7 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
        "additionally"},
       {"light print: an M broken at its diagonal read NI", {u"N", u"I", u"e", u"t", u"r", u"i", u"c"}, "Metric"},
       {"light print: an M broken at its diagonal read IAI", {u"IAI", u"e", u"t", u"r", u"i", u"c"}, "Metric"},
+      {"light print: an M read INl, an e for a c", {u"I", u"N", u"l", u"a", u"l", u"e", u"o", u"l", u"m"}, "Malcolm"},
       {"a word split by a gap", {u"t", u"w", u"e", u"l", u" ", u"v", u"e"}, "twelve"},
       {"a held word is not joined to the next", {u"a", u" ", u"n", u"d"}, "a nd"},
       {"a mark between the halves keeps them apart", {u"t", u"w", u"e", u"l", u",", u" ", u"v", u"e"}, "twel, ve"},
@@ -1085,6 +1086,36 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
   }
   size_t count = 0;
   EXPECT_EQ(line_dictionary_words(nullptr, nullptr, &count, Alternatives::get, small_dictionary, nullptr, nullptr), -1);
+}
+
+// An M broken at its diagonal starts a name no edit makes a dictionary word: its pieces are read
+// M whatever the dictionary holds, only before small letters, one character or several.
+TEST(LineBrokenCapitalsTest, ABrokenMStartingAWordIsReadM) {
+  const struct {
+    std::vector<std::vector<Cell>> words;
+    std::string expected;
+  } cases[] = {
+      {{{{"I", 30}, {"A", 30}, {"l", 30}, {"i", 20}, {"t", 25}, {"t", 25}, {"e", 20}, {"l", 30}}}, "Mittel"},
+      {{{{"INI", 30}, {"o", 20}, {"n", 20}, {"o", 20}}, {{"N", 30}, {"I", 30}, {"e", 20}, {"t", 25}}}, "Mono Met"},
+      {{{{"I", 30}, {"N", 30}, {"l", 30}, {"a", 20}, {"l", 30}, {"e", 20}}}, "Male"},
+      {{{{"(", 30}, {"I", 30}, {"A", 30}, {"I", 30}, {"a", 20}, {"y", 20}, {",", 5}}}, "(May,"},
+      {{{{"I", 30}, {"N", 30}, {"I", 30}, {"T", 30}, {"i", 20}, {"a", 20}, {"l", 30}}}, "INITial"},
+      {{{{"N", 30}, {"I", 30}, {"x", 20}}}, "NIx"},
+      {{{{"a", 20}, {"N", 30}, {"I", 30}, {"e", 20}, {"t", 25}}}, "aNIet"},
+      {{{{"N", 30}, {"I", 30}, {"C", 30}, {"E", 30}}}, "NICE"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expected);
+    PageTables t;
+    std::vector<uint16_t> stream = cells_line(t, c.words);
+    size_t count = stream.size();
+    ASSERT_GE(line_broken_capitals(t.chars, stream.data(), &count), 0);
+    stream.resize(count);
+    EXPECT_EQ(cells_text(t, stream), c.expected);
+    EXPECT_EQ(stream.back(), kLineEnd);
+  }
+  size_t count = 0;
+  EXPECT_EQ(line_broken_capitals(nullptr, nullptr, &count), -1);
 }
 
 // The small dictionary with a rare word that ties with a common one ("Btde", "Iitde").
