@@ -58,7 +58,12 @@
  *     and votes take under half the time they did. The 512-bit pass fetches each shape from its
  *     head, and the check of the classes then follows the distances, reading heads already in
  *     the cache: the separate wait for the heads goes (the distances and the check together
- *     took about 5 % fewer of the program's samples on real pages).
+ *     took about 5 % fewer of the program's samples on real pages). A walk of normal print lists
+ *     some tens of shapes, so the first shapes' rows, which no earlier turn fetched, are fetched
+ *     together before the first comparison, and each turn fetches sixteen shapes ahead: on the
+ *     real pages the 512-bit distances of groups of 17 to 32 rows took about 9 % fewer cycles a
+ *     call, those of up to 16 rows about 6 %, than with no early fetch and eight ahead (timed
+ *     call by call beside it, with the same distances).
  *  9. What the vote waits on is the listed shapes themselves, not their bytes. A packed copy of
  *     every group's classes and rows (aligned 16-row pieces, four lines a shape where a record
  *     touches five; about 10.5 MB more for the English data), with a first pass over 16 rows that
@@ -306,9 +311,9 @@ uint32_t *offset_store(int shapes) {
 // Note 8: how many listed shapes ahead of the one checked a head is fetched.
 constexpr int kHeadsAhead = 16;
 
-// Note 8: how many shapes ahead of the one compared the rows are fetched, and the fetch of a
-// shape's two planes (2 x H row words) into the cache.
-constexpr int kFetchAhead = 8;
+// Note 8: how many shapes ahead of the one compared the rows are fetched (the first ones before
+// the first comparison), and the fetch of a shape's two planes (2 x H row words) into the cache.
+constexpr int kFetchAhead = 16;
 
 inline void fetch_rows(const uint32_t *rows, int H) {
   const auto from = reinterpret_cast<uintptr_t>(rows) & ~static_cast<uintptr_t>(63);
@@ -351,6 +356,7 @@ QUILLORA_WIDE_TARGET int vote_distances_wide_k(const uint32_t *planes, int H, in
   // uninitialised operand inside its intrinsics.
   uint32_t *kept = search ? offset_store(listed) : nullptr;
   const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 8, 4, 0);
+  for (int i = 0; i < kFetchAhead && i < listed; ++i) fetch_rows(reference(i) - OCR_SHAPE_HEAD / 4, H + 3);
   for (int i = 0; i < listed; ++i) {
     if (i + kFetchAhead < listed) fetch_rows(reference(i + kFetchAhead) - OCR_SHAPE_HEAD / 4, H + 3);
     __m512i ref[2][K];
