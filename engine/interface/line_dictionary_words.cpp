@@ -26,7 +26,10 @@
  *     ("chvss"), "nal" and "ial" as m or U with two dots and ff ("optiomff", "materÜff"), "ad" as
  *     m and l ("lomled"), an n or r broken to a bare stem under a speck of its arch or arm as T,
  *     an m as T and n ("generatioT", "degTee", "froTn"), an i run into the arm of the y before it
- *     as d ("specifydng"), "con" as e, c and m ("ecmtinually"), a t as T ("byTe").
+ *     as d ("specifydng"), "con" as e, c and m ("ecmtinually"), a t as T ("byTe"); print
+ *     thresholded at a low resolution an o broken at its top and foot as a slashed o, small or
+ *     capital ("Øf", "fØr", "dØ"): on thresholded pages at 120 dpi words went from 18.73 to
+ *     19.26 %, words in any order from 29.33 to 29.87 %.
  *     A word the dictionary does not hold (its core, without leading and trailing marks, with a small
  *     letter; of one letter only when that is accented) is tried with one edit of kConfusions (what
  *     such print is read as, and what it may have been), an accented letter made plain or a capital

@@ -87,7 +87,8 @@
  *     character read as letters standing on the baseline, whose box hangs as a comma's does and
  *     whose first reading is those letters and "," or ";", takes that reading.
  *     Light print whose hairlines the scan lost (its characters marked CHAR_FLAG_LIGHT, small_print.cpp
- *     note 12; small print thresholded from grey, note 9, as well) loses a comma's tail too, and the head left is a full stop's dot ("Wesley, 2nd ed,
+ *     note 12; small print thresholded from grey, note 9, and at a low resolution, note 19, as
+ *     well) loses a comma's tail too, and the head left is a full stop's dot ("Wesley, 2nd ed,
  *     1994" read "Wesley. 2nd ed. 1994"). There a "." ending a word after a letter, before a word
  *     that starts with a small letter (on its line, or the next line's first after a plain line
  *     end), is a comma, unless its word holds another full stop ("e.g."): running text seldom

@@ -66,6 +66,9 @@ constexpr Confusion kConfusions[] = {
     // Heavy print: an r whose arm has run into a speck over its stem read as an i with an accent.
     {u"\u00EC", u"r"}, {u"\u00ED", u"r"}, {u"\u00EE", u"r"},
     {u"i", u"r"},   {u"O", u"o"},   {u"0", u"o"},   {u"n", u"u"},   {u"u", u"n"},   {u"y", u"v"},   {u"v", u"y"},
+    // Thresholded print: an o broken at its top and foot read as a slashed o, small or capital
+    // (a capital O read so would tie "of" with "Of").
+    {u"\u00F8", u"o"}, {u"\u00D8", u"o"},
     {u"s", u"a"},   {u"a", u"s"},   {u"o", u"a"},   {u"a", u"o"},   {u"\u0153", u"re"}, {u"\u0153", u"ce"},
     {u"\u0153", u"oe"}, {u"\u00E6", u"ae"}, {u"\u00E6", u"se"}, {u"\uFB00", u"ll"}, {u"\uFB01", u"ti"},
     {u"\uFB02", u"ll"}, {u"\uFB03", u"th"}, {u"T", u"'t"}, {u"15", u"th"}, {u"txf", u"nd"},

@@ -220,8 +220,10 @@ int zone_broken_print(int core, const ZoneRunCounts *counts);
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
 int zone_light_print(int small_print, int core, const ZoneRunCounts *counts);
 /* Whether the characters of a zone come from print whose hairlines are lost (1 or 0), which loses
- * a comma's tail too: light print (zone_light_print) and small print read as it is after doubling
- * (ZONE_GROW_SMOOTH_THIN, its growth); they are marked CHAR_FLAG_LIGHT (small_print.cpp note 9). */
+ * a comma's tail too: light print (zone_light_print), small print read as it is after doubling
+ * (ZONE_GROW_SMOOTH_THIN, its growth) and the small print of a page thresholded at a low
+ * resolution (ZONE_GROW_THRESHOLDED); they are marked CHAR_FLAG_LIGHT (small_print.cpp notes 9
+ * and 19). */
 int zone_hairlines_lost(int light_print, int growth);
 /* 1 when the zones of a page of this resolution hold print thresholded at a low resolution, which
  * lost its hairlines: they are read with the shapes of such print (small_print.cpp note 19). */

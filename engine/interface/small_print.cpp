@@ -248,6 +248,12 @@
  *     smooth doubling cut at 0.45 mended a quarter fewer words (27.71 % in any order) for no
  *     time that could be told apart from the machine's noise; leaving out merges of four
  *     pieces read 0.13 points of characters fewer and saved no time either.
+ *     Such print loses a comma's tail as note 9's smooth small print does, and the head left
+ *     reads as a full stop: the characters of its small print (ZONE_GROW_THRESHOLDED) are marked
+ *     light too (zone_hairlines_lost), so that a full stop before a small letter is read as a
+ *     comma (line_end_marks.cpp note 10). On thresholded pages at 120 dpi characters went from
+ *     47.64 to 47.78 %, words from 19.64 to 19.87 %, words in any order from 30.30 to 30.45 %
+ *     (commas read as full stops 30 to 18); no page read worse.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -650,7 +656,7 @@ int zone_light_print(int small_print, int core, const ZoneRunCounts *m) {
 }
 
 int zone_hairlines_lost(int light_print, int growth) {
-  return light_print != 0 || growth == ZONE_GROW_SMOOTH_THIN ? 1 : 0;
+  return light_print != 0 || growth == ZONE_GROW_SMOOTH_THIN || growth == ZONE_GROW_THRESHOLDED ? 1 : 0;
 }
 
 int image_ink_within(const ImageRecord *image, int x, int y, int reach) {

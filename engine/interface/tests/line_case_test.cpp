@@ -931,7 +931,7 @@ int small_dictionary(void *, const uint16_t *word) {
                                        "additionally", "metric", "while", "piles", "will", "put", "pill", "on", "oil",
                                        "example", "format", "documents", "same", "major", "class", "optional",
                                        "material", "loaded", "generation", "degree", "from", "specifying",
-                                       "continually", "byte"};
+                                       "continually", "byte", "for"};
   std::string w;
   for (int i = 0; word[i] != 0; ++i) w += static_cast<char>(word[i] < 0x80 ? std::tolower(word[i]) : '?');
   for (const char *k : kWords)
@@ -1047,6 +1047,10 @@ TEST(LineDictionaryWordsTest, NonWordsOfTouchingPrintBecomeTheWord) {
       {"il read as u is no second edit", {u"w", u"h", u"u", u"c"}, "whuc"},
       {"il read for an accented u's plain letter is no second edit", {u"w", u"\u00FA", u"I"}, "w\xFA" "I"},
       {"an accented capital made plain before its confusions (october)", {u"\u00D3", u"c", u"t", u"o", u"b", u"e", u"r"}, "October"},
+      // Thresholded print: an o broken at its top and foot reads as a slashed o, small or
+      // capital, which an English word never holds.
+      {"thresholded print: o read as a slashed o", {u"f", u"\u00F8", u"r"}, "for"},
+      {"thresholded print: o read as a slashed capital O", {u"\u00D8", u"f"}, "of"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1094,9 +1094,10 @@ TEST(SmallPrintTest, LightPrintIsToldApartFromRoughPrintGrownAlike) {
 }
 
 // Print whose hairlines are lost loses a comma's tail too: light print read at its own size and
-// smooth small print read as it is after doubling (a page thresholded from grey) mark their
-// characters light, so that a full stop before a small letter is read as a comma. Other growths,
-// rough print among them, keep their marks as read.
+// smooth small print read as it is after doubling (a page thresholded from grey) and the small
+// print of a page thresholded at a low resolution mark their characters light, so that a full stop
+// before a small letter is read as a comma. Other growths, rough print among them, keep their
+// marks as read.
 TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
   const struct {
     int light, growth, lost;
@@ -1104,6 +1105,7 @@ TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
       {1, ZONE_GROW_RIGHT_UP_DOWN, 1}, {0, ZONE_GROW_SMOOTH_THIN, 1}, {1, ZONE_GROW_SMOOTH_THIN, 1},
       {0, ZONE_GROW_NONE, 0},          {0, ZONE_GROW_RIGHT_UP_DOWN, 0}, {0, ZONE_GROW_RIGHT_DOWN, 0},
       {0, ZONE_GROW_LIGHT_SMALL, 0},   {0, ZONE_GROW_EACH_WAY, 0},      {0, ZONE_GROW_UP_DOWN, 0},
+      {0, ZONE_GROW_THRESHOLDED, 1},
   };
   for (const auto &c : cases)
     EXPECT_EQ(zone_hairlines_lost(c.light, c.growth), c.lost) << "light " << c.light << ", growth " << c.growth;
