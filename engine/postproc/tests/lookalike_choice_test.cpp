@@ -5,7 +5,8 @@
 // stem heights: f, t and l read alike are written by the stem's top against the line's ascender
 // and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi); a
 // zero at the small letters' height in a word of letters is an o, and a figure from 3 to 9 there
-// (or a dollar sign there) the small letter its shape offers.
+// (or a dollar sign there) the small letter its shape offers; a period's cell of a bullet's size
+// among the small letters is the bullet sign.
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -300,6 +301,34 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
     line_settle_stems(s_, line_.get());
     EXPECT_EQ(text(5), c.expected) << c.what;
   }
+}
+
+// A period's cell of a bullet's size among the small letters (band 240 to 261) is the bullet
+// sign; a period, a blot over the letters, a wide or a large blot stay periods.
+TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
+  const std::u16string bullet(1, char16_t{0x95});
+  const struct {
+    int left, top, right, bottom;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {96, 244, 110, 258, bullet, "a round blot in the middle of the band"},
+      {96, 242, 113, 259, bullet, "a blot nearly as tall as the band, on the baseline"},
+      {96, 256, 101, 261, u".", "a period"},
+      {96, 250, 104, 258, u".", "under half the band tall"},
+      {96, 246, 116, 258, u".", "a blot much wider than tall"},
+      {96, 235, 124, 263, u".", "a blot over a quarter taller than the band"},
+      {96, 226, 108, 238, u".", "a blot over the small letters"},
+  };
+  for (const auto &c : cases) {
+    fake_.boxes[5][0] = static_cast<int16_t>(c.left);
+    fake_.boxes[5][2] = static_cast<int16_t>(c.right);
+    EXPECT_EQ(settle(kE, u".", c.top, c.bottom), c.expected) << c.what;
+  }
+  disallow({0x95});
+  fake_.boxes[5][0] = 96;
+  fake_.boxes[5][2] = 110;
+  EXPECT_EQ(settle(kE, u".", 244, 258), u".") << "a page that does not allow the bullet";
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {
