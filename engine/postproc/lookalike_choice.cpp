@@ -52,11 +52,12 @@
  *     leave it a letter only when they stand at least half the band taller, as lining figures do
  *     ("18806" is "1880s"); beside figures of its own height it may be one of a number.
  *  8. Bullets. The recogniser has no shape of the bullet sign and reads its round blot as a
- *     period; a period, though, is a quarter of the small letters' height or less, while a
- *     bullet is half of it or more and stands in their band. So a cell written "." that is at
- *     least half as tall as the band of the small letters around it, at most a quarter taller,
- *     about as wide as tall, and lies within the band (a quarter of it either way) is written as
- *     the bullet when the page allows it. The band is measured from the small letters whose
+ *     period; a period, though, is a quarter of the small letters' height or less and sits on
+ *     the baseline, while a bullet is half of it or more and is centred in their band. So a cell
+ *     written "." that is at least half as tall as the band of the small letters around it, at
+ *     most a quarter taller, about as wide as tall, and whose middle lies within a sixth of the
+ *     band of the band's middle is written as the bullet when the page allows it. (In small
+ *     worn print a comma's blot can be half the band tall; it stands low.) The band is measured from the small letters whose
  *     boxes reach over the cell's middle row (a bullet need not stand on the baseline, so the
  *     neighbours are not chosen by their bottom).
  */
@@ -384,7 +385,8 @@ int bullet_fits_band(const StemNeighbour *neighbours, int count, const int16_t b
   const int h = box[3] - box[1], w = box[2] - box[0];
   if (band < 6 || 2 * h < band || 4 * h > 5 * band) return 0;
   if (4 * w < 3 * h || 4 * h < 3 * w) return 0;
-  return 4 * (x_height - box[1]) <= band && 4 * (box[3] - baseline) <= band ? 1 : 0;
+  // Its middle within a sixth of the band of the band's middle (both doubled here).
+  return 6 * iabs(box[1] + box[3] - x_height - baseline) <= 2 * band ? 1 : 0;
 }
 
 int stem_height_class(const StemBands *bands, int top) {

@@ -70,8 +70,8 @@ int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, i
 int stem_height_class(const StemBands *bands, int top);
 /* 1 when a box read as a period has the size and place of a bullet among the neighbours: at
  * least half the height of the band of the small letters whose boxes reach over its middle row,
- * at most a quarter taller, about as wide as tall, and within that band; 0 otherwise or with fewer
- * than three such letters. */
+ * at most a quarter taller, about as wide as tall, and centred in that band (within a sixth of
+ * it); 0 otherwise or with fewer than three such letters. */
 int bullet_fits_band(const StemNeighbour *neighbours, int count, const int16_t box[4]);
 /* Each one-letter cell written f, l or t (or a brace, comma or apostrophe on the baseline) whose
  * shape offers the letter its stem's height shows, scoring near its best, is written with that

@@ -316,6 +316,8 @@ TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
       {96, 242, 113, 259, bullet, "a blot nearly as tall as the band, on the baseline"},
       {96, 256, 101, 261, u".", "a period"},
       {96, 250, 104, 258, u".", "under half the band tall"},
+      {96, 250, 106, 261, u".", "half the band tall, standing on the baseline"},
+      {96, 238, 110, 252, u".", "hanging from the x-height line"},
       {96, 246, 116, 258, u".", "a blot much wider than tall"},
       {96, 235, 124, 263, u".", "a blot over a quarter taller than the band"},
       {96, 226, 108, 238, u".", "a blot over the small letters"},
