@@ -303,10 +303,26 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
   }
 }
 
-// A period's cell of a bullet's size among the small letters (band 240 to 261) is the bullet
-// sign; a period, a blot over the letters, a wide or a large blot stay periods.
+// A period's cell standing alone as a word ("hade . he"), of a bullet's size among the small
+// letters (band 240 to 261), is the bullet sign; a period, a blot over the letters, a wide or a
+// large blot stay periods, and so does a blot inside a word.
 TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
   const std::u16string bullet(1, char16_t{0x95});
+  // The line "hade|?|nhe" with cell 5 written "." in the box given; its text.
+  auto alone = [&](int left, int top, int right, int bottom) {
+    const std::u16string texts = u"hadeo?nhe";
+    for (int i = 0; i < 9; ++i) {
+      const bool sep = i == 4 || i == 6;
+      LineCell &c = cell(i, sep ? std::u16string() : i == 5 ? u"." : std::u16string(1, texts[static_cast<size_t>(i)]),
+                         sep ? PP_NO_ENTRY : i < 4 ? kH + i : i == 5 ? kE : kN);
+      for (int k = 0; k < 4; ++k) c.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
+    }
+    const int16_t box[4] = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                            static_cast<int16_t>(bottom)};
+    for (int k = 0; k < 4; ++k) line_->cells[5].box[k] = fake_.boxes[5][static_cast<size_t>(k)] = box[k];
+    line_settle_stems(s_, line_.get());
+    return text(5);
+  };
   const struct {
     int left, top, right, bottom;
     std::u16string expected;
@@ -322,15 +338,12 @@ TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
       {96, 235, 124, 263, u".", "a blot over a quarter taller than the band"},
       {96, 226, 108, 238, u".", "a blot over the small letters"},
   };
-  for (const auto &c : cases) {
-    fake_.boxes[5][0] = static_cast<int16_t>(c.left);
-    fake_.boxes[5][2] = static_cast<int16_t>(c.right);
-    EXPECT_EQ(settle(kE, u".", c.top, c.bottom), c.expected) << c.what;
-  }
-  disallow({0x95});
+  for (const auto &c : cases) EXPECT_EQ(alone(c.left, c.top, c.right, c.bottom), c.expected) << c.what;
   fake_.boxes[5][0] = 96;
   fake_.boxes[5][2] = 110;
-  EXPECT_EQ(settle(kE, u".", 244, 258), u".") << "a page that does not allow the bullet";
+  EXPECT_EQ(settle(kE, u".", 244, 258), u".") << "a blot between letters of a word";
+  disallow({0x95});
+  EXPECT_EQ(alone(96, 244, 110, 258), u".") << "a page that does not allow the bullet";
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {
