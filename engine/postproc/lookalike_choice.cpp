@@ -56,9 +56,10 @@
  *     the baseline, while a bullet is half of it or more and is centred in their band. So a cell
  *     written "." that is at least half as tall as the band of the small letters around it, at
  *     most a quarter taller, about as wide as tall, and whose middle lies within a sixth of the
- *     band of the band's middle, and which stands alone as a word, is written as the bullet when
- *     the page allows it. (In small worn print a comma's blot can be half the band tall; it
- *     stands low. In worn print at 150 dpi a blot inside a word can be as large as a bullet.) The band is measured from the small letters whose
+ *     band of the band's middle, and which stands alone as a word at the start of its line, is
+ *     written as the bullet when the page allows it. (In small worn print a comma's blot can be
+ *     half the band tall; it stands low. In worn print at 150 dpi a blot inside a word, or an
+ *     "a" filled in, can be as large as a bullet; a bullet in a list begins the line.) The band is measured from the small letters whose
  *     boxes reach over the cell's middle row (a bullet need not stand on the baseline, so the
  *     neighbours are not chosen by their bottom).
  */
@@ -262,6 +263,11 @@ bool settled_bullet(PpSession *s, const LineRecord *line, int i) {
   if (is_separator(cell) || !text_is(cell.text, {'.'}) || !allowed(s, charcodes::kBullet)) return false;
   for (int k : {i - 1, i + 1})
     if (k >= 0 && k < cells_of(line) && !is_separator(line->cells[k])) return false;
+  // It begins its line: the character before it does not stand left of it on the same line.
+  int16_t before[4];
+  if (cell.code > 0 && pp_services()->char_box(rec_of(s)->result_tables, cell.code - 1, before) >= 0 &&
+      before[0] < cell.box[0] && before[3] > cell.box[1] && before[1] < cell.box[3])
+    return false;
   StemNeighbour near[2 * kStemReach];
   const int count = neighbours_near(s, cell, near);
   return bullet_fits_band(near, count, cell.box) != 0;

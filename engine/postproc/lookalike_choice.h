@@ -75,8 +75,8 @@ int stem_height_class(const StemBands *bands, int top);
 int bullet_fits_band(const StemNeighbour *neighbours, int count, const int16_t box[4]);
 /* Each one-letter cell written f, l or t (or a brace, comma or apostrophe on the baseline) whose
  * shape offers the letter its stem's height shows, scoring near its best, is written with that
- * letter; a cell written "." that stands alone as a word and whose box fits bullet_fits_band is
- * written as the bullet when it is allowed. Answers the number of cells changed. The session's record and tables are locked. */
+ * letter; a cell written "." that stands alone as a word at the start of its line and whose box
+ * fits bullet_fits_band is written as the bullet when it is allowed. Answers the number of cells changed. The session's record and tables are locked. */
 int line_settle_stems(PpSession *s, LineRecord *line);
 
 #ifdef __cplusplus

@@ -303,11 +303,13 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
   }
 }
 
-// A period's cell standing alone as a word ("hade . he"), of a bullet's size among the small
-// letters (band 240 to 261), is the bullet sign; a period, a blot over the letters, a wide or a
-// large blot stay periods, and so does a blot inside a word.
+// A period's cell standing alone as a word at the start of its line (the "o" before it ends the
+// line above: "hadeo" over ". nhe"), of a bullet's size among the small letters (band 240 to
+// 261), is the bullet sign; a period, a blot over the letters, a wide or a large blot stay
+// periods, and so do a blot inside a word and one after a word of its line.
 TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
   const std::u16string bullet(1, char16_t{0x95});
+  fake_.boxes[4] = {76, 199, 94, 221};
   // The line "hade|?|nhe" with cell 5 written "." in the box given; its text.
   auto alone = [&](int left, int top, int right, int bottom) {
     const std::u16string texts = u"hadeo?nhe";
@@ -342,6 +344,8 @@ TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
   fake_.boxes[5][0] = 96;
   fake_.boxes[5][2] = 110;
   EXPECT_EQ(settle(kE, u".", 244, 258), u".") << "a blot between letters of a word";
+  fake_.boxes[4] = {76, 239, 94, 261};
+  EXPECT_EQ(alone(96, 244, 110, 258), u".") << "a blot after a word of its line";
   disallow({0x95});
   EXPECT_EQ(alone(96, 244, 110, 258), u".") << "a page that does not allow the bullet";
 }
