@@ -51,6 +51,7 @@
 #include "app/output/wordole/wordole.h"
 #include "app/remote/status_file.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/fermata/writer_callbacks.h"
 #include "platform/office/office_program.h"
 #include "platform/office/office_run.h"
 #include "platform/win32/signal_cleanup.h"
@@ -82,6 +83,7 @@ std::string clipboard_utf8(const std::string &bytes, int language) {
     else if (cp != 0) u = single_byte_to_unicode(cp, b);
     else u = static_cast<uint16_t>(table[1280 + 2 * b] << 8 | table[1280 + 2 * b + 1]);
     if (b == 0x80 && u == 0) u = 0x20AC;  // the euro byte of the delimited text
+    u = static_cast<uint16_t>(writer_unicode_of(u));
     if (u == 0) u = '~';
     put_utf8(out, u);
   }

@@ -3,6 +3,7 @@
  * rule reads "kCyrSmallYeru" where it would read 1099 (ASCII codes are written as character
  * literals). Private to engine/postproc.
  *
+ *   Code page signs:            kBullet
  *   Latin-1 and Latin Extended: kLeftGuillemet, kRightGuillemet, kDegreeSign, kCapitalIAcute, kSmallACircumflex, kSmallIAcute,
  *                               kSmallIDiaeresis, kSmallOAcute, kSmallDotlessI, kSmallTCaron
  *   Greek:                      kGreekCapitalIota, kGreekCapitalOmicron, kGreekSmallIotaTonos,
@@ -12,6 +13,10 @@
  *
  * kSmallDotlessI is the Unicode letter (U+0131); CODE_DOTLESS_I of ustr.h is the engine's own code
  * for a stroke read without its dot, a different code.
+ *
+ * kBullet is the code of the bullet sign. Unicode has none for it below 1,280, so the engine uses
+ * the code of the byte 0x95, which is the bullet in every code page the code tables serve (the
+ * tables map the bytes 0x80 to 0x9F to the codes of the same values).
  */
 #ifndef QUILLORA_ENGINE_POSTPROC_CHAR_CODES_H
 #define QUILLORA_ENGINE_POSTPROC_CHAR_CODES_H
@@ -20,6 +25,7 @@
 
 namespace charcodes {
 
+constexpr uint16_t kBullet = 0x0095;
 constexpr uint16_t kLeftGuillemet = 0x00AB;
 constexpr uint16_t kDegreeSign = 0x00B0;
 constexpr uint16_t kRightGuillemet = 0x00BB;

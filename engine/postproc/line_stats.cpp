@@ -11,13 +11,15 @@
  *     scored cells and codes decide, and last the shapes' tallies.
  *  2. Line values: the histogram of the page's line values usually has one cluster of ordinary
  *     lines; a wide empty gap above the page mean separates the lines of the second style.
- *  3. Bullets: a one-item line starting a text line whose character is "." or "*" is a bullet;
- *     the mark stays only where three or more bullets stand at nearly the same left edge.
+ *  3. Bullets: a one-item line starting a text line whose character is ".", "*" or the bullet
+ *     sign is a bullet; the mark stays only where three or more bullets stand at nearly the same
+ *     left edge.
  */
 #include "engine/postproc/line_stats.h"
 
 #include <cstring>
 
+#include "engine/postproc/char_codes.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/line_deps.h"
 #include "engine/postproc/line_prep.h"
@@ -48,7 +50,8 @@ bool symbols_or_digits(PpSession *s, const uint16_t *t) {
 
 bool type137(PpSession *s) { return lex_has_dictionary_type(s, 137) != 0; }
 
-// The first character of an entry's stretch reads exactly "." or "*".
+// The first character of an entry's stretch reads exactly ".", "*" or the bullet sign (a period's
+// cell that the line passes found of a bullet's size).
 bool first_is_bullet(PpSession *s, LineEntry *e, LineRecord *line) {
   const PpSessionRecord *r = rec_of(s);
   line_load_cells(s, e, line);
@@ -56,7 +59,7 @@ bool first_is_bullet(PpSession *s, LineEntry *e, LineRecord *line) {
   uint16_t t[PP_CHAR_TEXT];
   uint16_t a = 0;
   if (pp_char_read(r->result_tables, line->cells[0].code, t, &a) != 0) return false;
-  return text_is(t, {46}) || text_is(t, {42});
+  return text_is(t, {46}) || text_is(t, {42}) || text_is(t, {charcodes::kBullet});
 }
 
 int lines_style(PpSession *s, LineEntry *entries, int count, LineRecord *line, int depth) {

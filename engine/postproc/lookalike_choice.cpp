@@ -3,7 +3,8 @@
  *
  *   cell_choose_by_context, alt_ambiguity_class, alt_single_class, cell_choose_look_alike,
  *   cell_choose_by_neighbours, cell_refine_i, cell_in_hyphen_word, cell_before_hyphen_word,
- *   cell_unit_context, text_unit_class, stem_bands_measure, stem_height_class, line_settle_stems
+ *   cell_unit_context, text_unit_class, stem_bands_measure, stem_height_class, bullet_fits_band,
+ *   line_settle_stems
  *
  * Notes
  *  1. Families: the code that names the ambiguity of the cell's reading. Family 1 (the dotless
@@ -50,6 +51,17 @@
  *     whatever its score. With no such letter near, the cell keeps its figure. Figures beside it
  *     leave it a letter only when they stand at least half the band taller, as lining figures do
  *     ("18806" is "1880s"); beside figures of its own height it may be one of a number.
+ *  8. Bullets. The recogniser has no shape of the bullet sign and reads its round blot as a
+ *     period; a period, though, is a quarter of the small letters' height or less and sits on
+ *     the baseline, while a bullet is half of it or more and is centred in their band. So a cell
+ *     written "." that is at least half as tall as the band of the small letters around it, at
+ *     most a quarter taller, about as wide as tall, and whose middle lies within a sixth of the
+ *     band of the band's middle, and which stands alone as a word at the start of its line, is
+ *     written as the bullet when the page allows it. (In small worn print a comma's blot can be
+ *     half the band tall; it stands low. In worn print at 150 dpi a blot inside a word, or an
+ *     "a" filled in, can be as large as a bullet; a bullet in a list begins the line.) The band is measured from the small letters whose
+ *     boxes reach over the cell's middle row (a bullet need not stand on the baseline, so the
+ *     neighbours are not chosen by their bottom).
  */
 #include "engine/postproc/lookalike_choice.h"
 
@@ -58,6 +70,7 @@
 
 #include "engine/postproc/cand.h"
 #include "engine/postproc/cell_dispatch.h"
+#include "engine/postproc/char_codes.h"
 #include "engine/postproc/code_predicates.h"
 #include "engine/postproc/line_context.h"
 #include "engine/postproc/line_deps.h"
@@ -220,10 +233,9 @@ int near_alternative(PpSession *s, CandidateList *l, std::initializer_list<uint1
   return -1;
 }
 
-// The bands near a cell, from the characters around it in the result tables.
-bool bands_near(PpSession *s, const LineCell &cell, StemBands *bands) {
+// The one-code characters around a cell in the result tables, with their boxes; their count.
+int neighbours_near(PpSession *s, const LineCell &cell, StemNeighbour (&near)[2 * kStemReach]) {
   const PpSessionRecord *r = rec_of(s);
-  StemNeighbour near[2 * kStemReach];
   int count = 0;
   for (int k = cell.code - kStemReach; k <= cell.code + kStemReach; ++k) {
     if (k < 0 || k == cell.code) continue;
@@ -235,7 +247,30 @@ bool bands_near(PpSession *s, const LineCell &cell, StemBands *bands) {
     nb.code = text[0];
     ++count;
   }
+  return count;
+}
+
+// The bands near a cell, from the characters around it in the result tables.
+bool bands_near(PpSession *s, const LineCell &cell, StemBands *bands) {
+  StemNeighbour near[2 * kStemReach];
+  const int count = neighbours_near(s, cell, near);
   return stem_bands_measure(near, count, cell.box[3], cell.box[3] - cell.box[1], bands) != 0;
+}
+
+// Note 8, for one cell: true when a period's cell has the size and place of a bullet.
+bool settled_bullet(PpSession *s, const LineRecord *line, int i) {
+  const LineCell &cell = line->cells[i];
+  if (is_separator(cell) || !text_is(cell.text, {'.'}) || !allowed(s, charcodes::kBullet)) return false;
+  for (int k : {i - 1, i + 1})
+    if (k >= 0 && k < cells_of(line) && !is_separator(line->cells[k])) return false;
+  // It begins its line: the character before it does not stand left of it on the same line.
+  int16_t before[4];
+  if (cell.code > 0 && pp_services()->char_box(rec_of(s)->result_tables, cell.code - 1, before) >= 0 &&
+      before[0] < cell.box[0] && before[3] > cell.box[1] && before[1] < cell.box[3])
+    return false;
+  StemNeighbour near[2 * kStemReach];
+  const int count = neighbours_near(s, cell, near);
+  return bullet_fits_band(near, count, cell.box) != 0;
 }
 
 // Note 6: whether the other cells of the word around cell i are all letters (and there is one).
@@ -343,6 +378,26 @@ int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, i
   return 1;
 }
 
+int bullet_fits_band(const StemNeighbour *neighbours, int count, const int16_t box[4]) {  // note 8
+  if (neighbours == nullptr || box == nullptr || count <= 0) return 0;
+  const int middle = (box[1] + box[3]) / 2;
+  int tops[2 * kStemReach], bottoms[2 * kStemReach];
+  int n = 0;
+  for (int k = 0; k < count && k < 2 * kStemReach; ++k) {
+    const StemNeighbour &nb = neighbours[k];
+    if (!small_letter(nb.code) || nb.box[1] > middle || nb.box[3] < middle) continue;
+    tops[n] = nb.box[1];
+    bottoms[n++] = nb.box[3];
+  }
+  if (n < 3) return 0;
+  const int x_height = median(tops, n), baseline = median(bottoms, n), band = baseline - x_height;
+  const int h = box[3] - box[1], w = box[2] - box[0];
+  if (band < 6 || 2 * h < band || 4 * h > 5 * band) return 0;
+  if (4 * w < 3 * h || 4 * h < 3 * w) return 0;
+  // Its middle within a sixth of the band of the band's middle (both doubled here).
+  return 6 * iabs(box[1] + box[3] - x_height - baseline) <= 2 * band ? 1 : 0;
+}
+
 int stem_height_class(const StemBands *bands, int top) {
   if (bands == nullptr) return STEM_UNKNOWN;
   const int band = bands->x_height - bands->ascender, below = top - bands->ascender;
@@ -359,6 +414,11 @@ int line_settle_stems(PpSession *s, LineRecord *line) {
   for (int i = 0; i < cells_of(line); ++i)
     if (settled_round(s, line, i)) {
       text_set1(line->cells[i].text, 'o');
+      ++changed;
+    }
+  for (int i = 0; i < cells_of(line); ++i)
+    if (settled_bullet(s, line, i)) {
+      text_set1(line->cells[i].text, charcodes::kBullet);
       ++changed;
     }
   for (int i = 0; i < cells_of(line); ++i) {

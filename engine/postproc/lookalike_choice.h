@@ -10,7 +10,7 @@
  *                             set, 128 undecided
  *   cell_refine_i             "I" or "l" for a letter stroke by the letters around it
  *   cell_in_hyphen_word, cell_before_hyphen_word, cell_unit_context, text_unit_class
- *   stem_bands_measure, stem_height_class, line_settle_stems
+ *   stem_bands_measure, stem_height_class, bullet_fits_band, line_settle_stems
  *                             f, t and l told apart by the stem's top against the line's
  *                             ascender and x-height lines, measured from neighbouring boxes
  *
@@ -68,9 +68,15 @@ int stem_bands_measure(const StemNeighbour *neighbours, int count, int bottom, i
 /* What a stem whose box top is top shows: STEM_TALL reaching the ascender line (f, l), STEM_SHORT
  * stopping well under it but above the x-height line (t), else STEM_UNKNOWN. */
 int stem_height_class(const StemBands *bands, int top);
+/* 1 when a box read as a period has the size and place of a bullet among the neighbours: at
+ * least half the height of the band of the small letters whose boxes reach over its middle row,
+ * at most a quarter taller, about as wide as tall, and centred in that band (within a sixth of
+ * it); 0 otherwise or with fewer than three such letters. */
+int bullet_fits_band(const StemNeighbour *neighbours, int count, const int16_t box[4]);
 /* Each one-letter cell written f, l or t (or a brace, comma or apostrophe on the baseline) whose
  * shape offers the letter its stem's height shows, scoring near its best, is written with that
- * letter. Answers the number of cells changed. The session's record and tables are locked. */
+ * letter; a cell written "." that stands alone as a word at the start of its line and whose box
+ * fits bullet_fits_band is written as the bullet when it is allowed. Answers the number of cells changed. The session's record and tables are locked. */
 int line_settle_stems(PpSession *s, LineRecord *line);
 
 #ifdef __cplusplus

@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "platform/fermata/format_job.h"
+#include "platform/fermata/writer_callbacks.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ std::string escaped_word(const PageWord &word) {
       case '"': out += "&quot;"; break;
       default:
         if (c.code == CODE_REJECT || c.code < 32 || (c.code >= 1280 && c.code != 8364)) out.push_back('~');
-        else utf8(out, c.code);
+        else utf8(out, writer_unicode_of(c.code));
     }
   }
   return out;

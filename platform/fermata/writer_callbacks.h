@@ -19,6 +19,10 @@
  *                        0-terminated string of at most 15 codes
  *   WriterReadCoordsFn   (user value, character index, box[4]) -> shape number or -1; fills
  *                        left, top, right, bottom in page pixels
+ *   writer_unicode_of    the Unicode character a writer of Unicode text gives a code of the
+ *                        engine: the bullet sign's code 0x95 (the bullet byte of the Windows code
+ *                        pages, which the code tables map to the code of the same value, as
+ *                        Unicode has no bullet below 1,280) becomes U+2022; any other code stands
  */
 #ifndef QUILLORA_PLATFORM_FERMATA_WRITER_CALLBACKS_H
 #define QUILLORA_PLATFORM_FERMATA_WRITER_CALLBACKS_H
@@ -29,6 +33,12 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+enum { WRITER_CODE_BULLET = 0x95, WRITER_UNICODE_BULLET = 0x2022 };
+
+static inline uint32_t writer_unicode_of(uint32_t code) {
+  return code == WRITER_CODE_BULLET ? (uint32_t)WRITER_UNICODE_BULLET : code;
+}
 
 typedef void *(*WriterOpenFn)(int mode, int flags);
 typedef int (*WriterCloseFn)(void *handle);

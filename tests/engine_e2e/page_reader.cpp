@@ -7,7 +7,8 @@
 //  1. The page is handed over as the caller's bits (key 2): the engine keeps the pointer, so the
 //     image must stay alive and unchanged until the result has been read.
 //  2. The final code stream carries character indexes; the text of each comes from
-//     lyn7_read_one (tests/support/code_stream_text.h).
+//     lyn7_read_one (tests/support/code_stream_text.h), and the page's text is what a writer of
+//     Unicode text makes of it (writer_unicode_of).
 //  3. A host zone (by default one text zone over the whole page) is drawn as two horizontal edges:
 //     the top edge from left to right and the bottom edge back from right to left, which closes the
 //     rectangle.
@@ -27,6 +28,7 @@
 #include "app/document/recognition/code_tables.h"
 #include "app/foundation/languages.h"
 #include "engine/interface/lyn832.h"
+#include "platform/fermata/writer_callbacks.h"
 #include "platform/win32/global_mem.h"
 #include "tests/support/code_stream_text.h"
 
@@ -278,6 +280,8 @@ PageResult EngineReader::read_page(BilevelImage &page, bool auto_zones, const st
     out.chars.push_back(std::move(c));
   });
   lyn7_free_coords();
+  // The text as a writer of Unicode text gives it (the bullet sign's code becomes U+2022).
+  for (char32_t &c : out.text) c = writer_unicode_of(c);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   out.progress_calls = g_progress_calls;
   return out;

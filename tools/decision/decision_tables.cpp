@@ -29,7 +29,11 @@
  *     euro; the Greek codes 976, 981, 1016, 1017 and 1018 are the engine's variant forms of
  *     β φ η ή χ and take every table of the letter they stand for except the case maps (they map
  *     to themselves) and the size twin (none).
- *  4. Block 3 starts with a reserved zero word, so that an index entry of 0 always means "no
+ *  4. The bullet sign has no Unicode code below 1,280; the engine writes it with the code of the
+ *     byte 0x95 (149), the bullet in every code page of the code tables. It takes the tables of a
+ *     sign (attribute 0x01) of the middle signs' form standing in the small letters' band, where
+ *     "=" stands (top 6, bottom 6).
+ *  5. Block 3 starts with a reserved zero word, so that an index entry of 0 always means "no
  *     group"; the confusion groups follow in rising source code, then the variant groups.
  */
 #include "tools/decision/decision_tables.h"
@@ -126,6 +130,9 @@ const InternalCode kInternal[] = {
     {7, 0x84, 0x0020, 3, 4, 5},  {8, 0x44, 0x0020, 5, 4, 4},  {9, 0x44, 0x0020, 5, 4, 4},
     {10, 0x44, 0x0020, 5, 4, 4}, {11, 0x44, 0x0100, 5, 2, 0}, {12, 0x01, 0x0002, 3, 4, 0},
 };
+
+// The bullet sign's code (note 4).
+constexpr uint16_t kBulletCode = 0x95;
 
 // Greek variant codes and the letters they stand for.
 const int kGreekVariants[][2] = {{976, 946}, {981, 966}, {1016, 951}, {1017, 942}, {1018, 967}};
@@ -519,6 +526,15 @@ class Builder {
       e.twin = 0;
       t_.codes[v[0]] = e;
     }
+    // The bullet sign (note 4).
+    CodeEntry &bullet = t_.codes[kBulletCode];
+    bullet = CodeEntry{};
+    bullet.lower = bullet.upper = kBulletCode;
+    bullet.attr = 0x01;
+    bullet.form = 0x0004;
+    bullet.top = 6;
+    bullet.bottom = 6;
+    bullet.byte = 0x95;
     // 27 joins a hyphenated word with the next line and 31 is the reject: no tables.
     t_.codes[27] = CodeEntry{};
     t_.codes[27].lower = t_.codes[27].upper = 27;

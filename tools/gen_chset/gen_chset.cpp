@@ -14,8 +14,10 @@
  * Notes
  *  1. Every set has the base: the printable ASCII bytes 0x21 to 0x7E (the pure Greek and
  *     Cyrillic languages 17, 24 and 32 to 36 without the ASCII letters: their Latin-mixed twins
- *     70 to 76 have them), the euro byte (0x80, 0x88 on code page 1251) and the non-letters among
- *     the bytes 0xA1 to 0xBF (punctuation, symbols and number signs such as the superscripts).
+ *     70 to 76 have them), the euro byte (0x80, 0x88 on code page 1251), the bullet byte 0x95
+ *     (the bullet on every one of the code pages; the engine writes a period's cell of a bullet's
+ *     size with its code) and the non-letters among the bytes 0xA1 to 0xBF (punctuation, symbols
+ *     and number signs such as the superscripts).
  *  2. The letters are ICU's standard exemplar set of the language's locale with the simple upper
  *     and lower case of each; Latin script languages add the auxiliary set (letters of loan
  *     words), the Latin-mixed twins English's standard set. A sequence of a set (Czech "ch",
@@ -52,6 +54,7 @@ namespace {
 
 constexpr int kCodes = 1280;
 constexpr int kTableBytes = 1792;
+constexpr int kBulletByte = 0x95;  // note 1
 
 enum class Kind {
   Latin,      // standard and auxiliary exemplars
@@ -217,6 +220,7 @@ bool make_set(const Language &language, const CodeTable &table, std::set<int> &b
     if (!(ascii_letter && language.kind == Kind::NonLatin)) bytes.insert(b);
   }
   bytes.insert(euro);
+  bytes.insert(kBulletByte);
   for (int b = 0xA1; b <= 0xBF; ++b) {
     const int code = table.code_of(b);
     if (b != 0xAD && code != 0 && !is_letter(code) && (U_GET_GC_MASK(code) & U_GC_M_MASK) == 0) bytes.insert(b);

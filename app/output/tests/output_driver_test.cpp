@@ -341,11 +341,12 @@ TEST_F(OutputDriverTest, FailedWritesAndUnopenableFilesAreReported) {
 
 TEST_F(OutputDriverTest, ClipboardRunPutsTextAndLocaleAndNamesTheClipboard) {
   start_run(46, 1, out_);
-  ASSERT_EQ(page(table_page({{0, "a"}, {1, "b"}}, "line")), 0);
+  // The bullet sign's code goes through the code page's bullet byte to the Unicode bullet.
+  ASSERT_EQ(page(table_page({{0, "a"}, {1, "b"}}, "\u0095line")), 0);
   EXPECT_EQ(access(out_.c_str(), F_OK), -1);  // no file opened
   boxes.clear();
   deliver_output(text_block_);
-  EXPECT_EQ(clipboard_text(), "a\tb\nline\n");
+  EXPECT_EQ(clipboard_text(), "a\tb\n\u2022line\n");
   EXPECT_EQ(clipboard_lcid(), 1033);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().text, std::to_string(output_run_state().run_char_total) + " characters in <Clipboard>");

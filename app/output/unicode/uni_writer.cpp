@@ -104,7 +104,8 @@ struct Pass {
     } else {
       for (int k = 0; k < n; ++k) {
         if (join && k == n - 1) break;
-        put_code(w, codes[k] == kRejectCode ? w->reject_byte : codes[k]);
+        const uint16_t code = codes[k] == kRejectCode ? w->reject_byte : static_cast<uint16_t>(writer_unicode_of(codes[k]));
+        put_code(w, code);
       }
     }
     items += 1;

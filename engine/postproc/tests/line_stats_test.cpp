@@ -110,12 +110,13 @@ TEST_F(LineStatsTest, BulletChains) {
 }
 
 TEST_F(LineStatsTest, BulletMarkOfOneItemLines) {
-  lines({make_list({u"*"}), make_list({u"a"})}, {0, 1, 0});
-  e_[1].layout_flags |= LINE_BEGINS_TEXT_LINE;
+  lines({make_list({u"*"}), make_list({u"a"}), make_list({u"\u0095"})}, {0, 1, 0, 2});
+  for (int i : {1, 3}) e_[i].layout_flags |= LINE_BEGINS_TEXT_LINE;
   EXPECT_EQ(page_lines_style(s_), 0);
   EXPECT_TRUE(e_[0].style_flags & LINE_STYLE_BULLET) << "the block's first line begins a text line";
   EXPECT_FALSE(e_[1].style_flags & LINE_STYLE_BULLET);
   EXPECT_FALSE(e_[2].style_flags & LINE_STYLE_BULLET) << "does not begin a text line";
+  EXPECT_TRUE(e_[3].style_flags & LINE_STYLE_BULLET) << "the bullet sign itself";
 }
 
 TEST_F(LineStatsTest, CountedLines) {

@@ -5,7 +5,8 @@
 // stem heights: f, t and l read alike are written by the stem's top against the line's ascender
 // and x-height lines, measured from the neighbours' boxes (a light 10 point page at 300 dpi); a
 // zero at the small letters' height in a word of letters is an o, and a figure from 3 to 9 there
-// (or a dollar sign there) the small letter its shape offers.
+// (or a dollar sign there) the small letter its shape offers; a period's cell of a bullet's size
+// among the small letters is the bullet sign.
 #include <gtest/gtest.h>
 
 #include "engine/postproc/cand.h"
@@ -300,6 +301,53 @@ TEST_F(StemChoiceTest, FigureAloneOrBesideAFigure) {
     line_settle_stems(s_, line_.get());
     EXPECT_EQ(text(5), c.expected) << c.what;
   }
+}
+
+// A period's cell standing alone as a word at the start of its line (the "o" before it ends the
+// line above: "hadeo" over ". nhe"), of a bullet's size among the small letters (band 240 to
+// 261), is the bullet sign; a period, a blot over the letters, a wide or a large blot stay
+// periods, and so do a blot inside a word and one after a word of its line.
+TEST_F(StemChoiceTest, BulletInTheSmallLettersBand) {
+  const std::u16string bullet(1, char16_t{0x95});
+  fake_.boxes[4] = {76, 199, 94, 221};
+  // The line "hade|?|nhe" with cell 5 written "." in the box given; its text.
+  auto alone = [&](int left, int top, int right, int bottom) {
+    const std::u16string texts = u"hadeo?nhe";
+    for (int i = 0; i < 9; ++i) {
+      const bool sep = i == 4 || i == 6;
+      LineCell &c = cell(i, sep ? std::u16string() : i == 5 ? u"." : std::u16string(1, texts[static_cast<size_t>(i)]),
+                         sep ? PP_NO_ENTRY : i < 4 ? kH + i : i == 5 ? kE : kN);
+      for (int k = 0; k < 4; ++k) c.box[k] = fake_.boxes[static_cast<size_t>(i)][static_cast<size_t>(k)];
+    }
+    const int16_t box[4] = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                            static_cast<int16_t>(bottom)};
+    for (int k = 0; k < 4; ++k) line_->cells[5].box[k] = fake_.boxes[5][static_cast<size_t>(k)] = box[k];
+    line_settle_stems(s_, line_.get());
+    return text(5);
+  };
+  const struct {
+    int left, top, right, bottom;
+    std::u16string expected;
+    const char *what;
+  } cases[] = {
+      {96, 244, 110, 258, bullet, "a round blot in the middle of the band"},
+      {96, 242, 113, 259, bullet, "a blot nearly as tall as the band, on the baseline"},
+      {96, 256, 101, 261, u".", "a period"},
+      {96, 250, 104, 258, u".", "under half the band tall"},
+      {96, 250, 106, 261, u".", "half the band tall, standing on the baseline"},
+      {96, 238, 110, 252, u".", "hanging from the x-height line"},
+      {96, 246, 116, 258, u".", "a blot much wider than tall"},
+      {96, 235, 124, 263, u".", "a blot over a quarter taller than the band"},
+      {96, 226, 108, 238, u".", "a blot over the small letters"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(alone(c.left, c.top, c.right, c.bottom), c.expected) << c.what;
+  fake_.boxes[5][0] = 96;
+  fake_.boxes[5][2] = 110;
+  EXPECT_EQ(settle(kE, u".", 244, 258), u".") << "a blot between letters of a word";
+  fake_.boxes[4] = {76, 239, 94, 261};
+  EXPECT_EQ(alone(96, 244, 110, 258), u".") << "a blot after a word of its line";
+  disallow({0x95});
+  EXPECT_EQ(alone(96, 244, 110, 258), u".") << "a page that does not allow the bullet";
 }
 
 TEST_F(StemChoiceTest, NoBandsNoChange) {

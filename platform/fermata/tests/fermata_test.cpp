@@ -626,7 +626,8 @@ TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
   g_group4 = false;
   // Retain mode with a picture: bold survives, the picture decodes at the zone's size.
   EXPECT_EQ(format(make_page({"Quick brown fox", "jumps <over>"}, true), FORMAT_KIND_HTML, out, 0, 0x11678, 1), 24);
-  EXPECT_EQ(format(make_page({"Second page"}), FORMAT_KIND_HTML, out, 1, 0x1000), 10);
+  // The bullet sign's code (the code pages' bullet byte) is written as the Unicode bullet.
+  EXPECT_EQ(format(make_page({"\x95 Second page"}), FORMAT_KIND_HTML, out, 1, 0x1000), 11);
   const std::string check = run(
       "python3 - '" + out + "' <<'PY'\n"
       "import base64, html.parser, sys\n"
@@ -645,7 +646,7 @@ TEST_F(Fermata, HtmlParsesWithItsWordsPicturesAndOneEnd) {
       "    open(sys.argv[1] + '.%d' % i, 'wb').write(base64.b64decode(src.split(',', 1)[1]))\n"
       "print(p.bad, len(p.stack), s.count('</html>'), len(p.images), '<b>brown</b>' in s, ' '.join(''.join(p.text).split()))\n"
       "PY");
-  EXPECT_EQ(check, "0 0 1 1 True Quick brown fox jumps <over> Second page\n");
+  EXPECT_EQ(check, "0 0 1 1 True Quick brown fox jumps <over> \u2022 Second page\n");
   EXPECT_EQ(run("identify -format '%w %h %m' '" + out + ".0'"), "600 400 PNG");
   EXPECT_TRUE(g_reports.empty());
   // A foreign file is left whole.

@@ -150,26 +150,27 @@ TEST_F(CodeTablesTest, EveryLanguageWithASetHasItBuiltIn) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// Every set but the numeric ones allows the bullet sign (code 0x95, the code pages' bullet byte).
 TEST_F(CodeTablesTest, BuiltInSetsHoldTheLanguagesLetters) {
   const struct {
     int language;
     const char *present;
     const char *absent;
   } cases[] = {
-      {1, "AZaz09!?\u00a3\u20ac\u00bf\u00e9", "\u00f0\u00fe\u00fd\u00d0"},
+      {1, "AZaz09!?\u00a3\u20ac\u00bf\u00e9\u0095", "\u00f0\u00fe\u00fd\u00d0"},
       {2, "\u00e4\u00f6\u00fc\u00c4\u00d6\u00dc\u00dfAZaz\u00e9\u00e0\u00e7", "\u00f0\u00fe\u00fd"},
       {3, "\u00e9\u00c9\u00e7\u00c7\u0153\u0152\u00ff\u0178\u00ab\u00bb\u20ac", "\u00f0\u00fe"},
-      {20, "\u0142\u0141\u0105\u0104\u0119\u015b\u017a\u017c\u0107\u0144\u00f3qvx\u20ac", "\u010f\u0165\u0151\u0171\u016f"},
+      {20, "\u0095\u0142\u0141\u0105\u0104\u0119\u015b\u017a\u017c\u0107\u0144\u00f3qvx\u20ac", "\u010f\u0165\u0151\u0171\u016f"},
       {21, "\u015f\u0163\u015e\u0162\u0103\u0102\u00e2\u00ee", "\u0142\u0159"},
-      {30, "\u011f\u011e\u0131\u0130\u015f\u015e\u00e7\u00f6\u00fc", ""},
-      {40, "\u0101\u0100\u0113\u013c\u0161\u017e\u0146", ""},
-      {32, "\u0410\u042f\u0430\u044f\u0401\u0451\u20ac09!?", "AZaz\u0456\u0454"},
+      {30, "\u0095\u011f\u011e\u0131\u0130\u015f\u015e\u00e7\u00f6\u00fc", ""},
+      {40, "\u0095\u0101\u0100\u0113\u013c\u0161\u017e\u0146", ""},
+      {32, "\u0410\u042f\u0430\u044f\u0401\u0451\u20ac09!?\u0095", "AZaz\u0456\u0454"},
       {70, "\u0410\u044f\u0451AZaz", ""},
       {34, "\u0404\u0454\u0406\u0456\u0407\u0457\u0430\u044f", "AZaz\u044b\u044d"},
-      {17, "\u0391\u03a9\u03b1\u03c9\u03c2\u03ac\u0386\u0390\u03b0\u03ca", "AZaz"},
+      {17, "\u0391\u03a9\u03b1\u03c9\u03c2\u03ac\u0386\u0390\u03b0\u03ca\u0095", "AZaz"},
       {76, "\u03b1\u03a9AZaz", ""},
       {48, "AZaz\u00c0\u00ff\u00f0\u00fe\u00b5", ""},
-      {26, "0123456789+-.,/:()%$#*=\u20ac", "AaZz!"},
+      {26, "0123456789+-.,/:()%$#*=\u20ac", "AaZz!\u0095"},
       {27, "0123456789+-.,/:()%$#*=\u20ac", "AaZz!"},
   };
   for (const auto &c : cases) {

@@ -123,6 +123,21 @@ TEST_F(UniWriterTest, RejectsAndEmptyOrRejectCodeStringsWriteTheRejectByte) {
   EXPECT_EQ(out(), kMark + u("ab~~~c\r\n"));
 }
 
+// The engine writes the bullet sign with the code of the code pages' bullet byte 0x95; as Unicode
+// text it is U+2022, never the control character of that value. Other codes stand as read.
+TEST_F(UniWriterTest, TheBulletSignsCodeIsWrittenAsTheUnicodeBullet) {
+  FakePage p;
+  p.zone(0, 0, 1000, 100);
+  p.begin_line(0, 0);
+  p.character({WRITER_CODE_BULLET}, 20);
+  p.word(RTF_WORD_SPACE);
+  p.text("item");
+  p.character({0x2022, 0x20AC}, 20);
+  p.end_line();
+  write(p);
+  EXPECT_EQ(out(), kMark + u"\u2022 item\u2022\u20AC\r\n");
+}
+
 TEST_F(UniWriterTest, AlignedColumnsGetTabsAndTwoColumnsStaySpaces) {
   write(rtftest::columns({{"a1", "b1", "c1", "d1", "e1", "f1"},
                           {"a22", "b22", "c22", "d22", "e22", "f22"},
