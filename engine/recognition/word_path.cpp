@@ -188,7 +188,7 @@ constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
 constexpr int kSureCellScore = 10;     // note 10: a best reading this sure a cell...
 constexpr int kDictionaryReach = 100;  // ...yields to a word at most this far behind it
 constexpr int kCaseMemoCodes = 4;     // note 7: longer texts are scored every time
-constexpr int kCaseMemoSlots = 1024;
+constexpr int kCaseMemoSlots = 4096;  // 160 KB: a page's pairs seldom push each other out
 
 ListNode *node_at(RecordPool *lists, int n) { return static_cast<ListNode *>(pool_record(lists, n)); }
 
