@@ -10,9 +10,11 @@
  *   word_path_lexicon_install, path_choose_dictionary_word
  *
  * Notes
- *  1. A path's readings live in the string store of the current step; every extension step makes
- *     new pools and a new store and copies what survives, so the memory of a step is bounded by
- *     the beam (12 paths of at most 8 readings).
+ *  1. A path's readings live in the string store of the current step; every extension step fills
+ *     other pools and another store and copies what survives, so the memory of a step is bounded
+ *     by the beam (12 paths of at most 8 readings). The pools and store of the step before are
+ *     emptied and filled again by the step after it (reuse_search), so that a search allocates
+ *     no more than two sets, grown to the longest step.
  *  2. Combining a reading with a cell candidate first lets the character geometry choose the case
  *     of the reading's last cell text against the new character (capital twins such as O/o, C/c
  *     are told apart only by their size and position): the penalty it leaves costs 3 points. The
@@ -152,6 +154,7 @@
 #include <memory>
 #include <new>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "engine/interface/engine_error.h"
@@ -185,7 +188,7 @@ constexpr int kTextMax = CANDIDATE_USED_SLOTS - 1;
 constexpr int kSureCellScore = 10;     // note 10: a best reading this sure a cell...
 constexpr int kDictionaryReach = 100;  // ...yields to a word at most this far behind it
 constexpr int kCaseMemoCodes = 4;     // note 7: longer texts are scored every time
-constexpr int kCaseMemoSlots = 1024;
+constexpr int kCaseMemoSlots = 4096;  // 160 KB: a page's pairs seldom push each other out
 
 ListNode *node_at(RecordPool *lists, int n) { return static_cast<ListNode *>(pool_record(lists, n)); }
 
@@ -448,6 +451,32 @@ void free_search(RecordPool *paths, RecordPool *lists, StringStore *strings) {
   if (paths != nullptr) pool_destroy(paths);
   if (lists != nullptr) pool_destroy(lists);
   if (strings != nullptr) strings_free(strings);
+}
+
+// Empties a pool for another search step, keeping its storage: once every record has left the
+// order, it hands out its indexes from 0 again as a new pool does. False when it is not left so.
+bool pool_empty(RecordPool *pool) {
+  for (int n = pool_first(pool); n != -1; n = pool_first(pool))
+    if (pool_unlink(pool, n) != 0) return false;
+  return pool_count(pool) == 0 && pool_high_water(pool) == 0;
+}
+
+// Note 1: the pools and store of a finished step made ready for the next one, or made anew where
+// there are none yet (or one cannot be emptied); false when one cannot be made.
+bool reuse_search(const MemCallbacks *services, RecordPool **paths, RecordPool **lists, StringStore **strings) {
+  if (*paths != nullptr && !pool_empty(*paths)) {
+    pool_destroy(*paths);
+    *paths = nullptr;
+  }
+  if (*lists != nullptr && !pool_empty(*lists)) {
+    pool_destroy(*lists);
+    *lists = nullptr;
+  }
+  if (*paths == nullptr) *paths = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+  if (*lists == nullptr) *lists = pool_create(services, LINE_POOL_GROWTH, sizeof(ListNode));
+  if (*strings != nullptr) (*strings)->used = 0;
+  else *strings = strings_create(services, 64, 2);
+  return *paths != nullptr && *lists != nullptr && *strings != nullptr;
 }
 
 // A sub-path reading's text and its parts, from a record in normal candidate form.
@@ -802,10 +831,28 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
       map_lookalike(texts[j]);
       text_lengths[j] = lt;
     }
+    // Readings of the path that end in the same last cell text pay the same penalty against a
+    // cell text, with the same case chosen for it: the first of them scores the pair and the
+    // others take its answer (readings differ mostly in earlier cells).
+    const uint16_t *lasts[CANDIDATES_MAX];
+    int last_lengths[CANDIDATES_MAX], first_like[CANDIDATES_MAX];
+    bool scored[CANDIDATES_MAX][CANDIDATES_MAX] = {};
+    int penalties[CANDIDATES_MAX][CANDIDATES_MAX];
+    uint16_t chosen[CANDIDATES_MAX][CANDIDATES_MAX][CANDIDATE_USED_SLOTS + 1];
     for (int k = 0; k < pr; ++k) {
       const uint16_t *s = reading_text(strings_in, path, k);
       const int ls = length(s);
       const int prefix = std::min<int>(path->candidates.codes[k], ls);
+      const int ll = std::min(ls - prefix, kTextMax);
+      lasts[k] = s + prefix;
+      last_lengths[k] = ll;
+      first_like[k] = k;
+      for (int e = 0; e < k; ++e)
+        if (first_like[e] == e && last_lengths[e] == ll && std::equal(lasts[e], lasts[e] + ll, lasts[k])) {
+          first_like[k] = e;
+          break;
+        }
+      const int f = first_like[k];
       for (int j = 0; j < cr; ++j) {
         // The geometry cost is never negative: a full list whose last reading scores no more
         // than the two readings' scores alone would not take this one, so its penalty is not
@@ -815,11 +862,15 @@ static int extend_weighed(OcrData *data, StringStore *strings_in, StringStore *s
           continue;
         const uint16_t *t = texts[j];
         const int lt = text_lengths[j];
-        uint16_t last[CANDIDATE_USED_SLOTS + 1];
-        const int ll = std::min(ls - prefix, kTextMax);
-        std::copy(s + prefix, s + prefix + ll, last);
-        last[ll] = 0;
-        const int p = geometry_penalty(data, memo, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
+        uint16_t *last = chosen[f][j];
+        if (!scored[f][j]) {
+          std::copy(s + prefix, s + prefix + ll, last);
+          last[ll] = 0;
+          penalties[f][j] =
+              geometry_penalty(data, memo, last, t, path->last_top, path->last_bottom, cell->top, cell->bottom);
+          scored[f][j] = true;
+        }
+        const int p = penalties[f][j];
         const int score = cell->candidates.score[j] + geometry_cost(p, weighing) + path->candidates.score[k];
         // A reading only enters when it can still be among the 8 best.
         if (list.count() == PATH_READINGS && list[PATH_READINGS - 1].score <= score) continue;
@@ -948,8 +999,12 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
     free_search(P, L, nullptr);
     return fail(LR_ERR_STRINGS);
   }
+  // The next step's pools and store: the last step's, emptied (note 1).
+  RecordPool *P2 = nullptr, *L2 = nullptr;
+  StringStore *S2 = nullptr;
   auto failed = [&](int code) {
     free_search(P, L, S);
+    free_search(P2, L2, S2);
     return fail(code);
   };
   // One path per cell of the first cut.
@@ -971,13 +1026,8 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
   const GeometryWeighing weighing = (mode & PATH_MODE_SMALL_PRINT) != 0 ? GEOMETRY_SMALL_PRINT : GEOMETRY_TAPERED;
   // Extension steps (note 1).
   for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
-    RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
-    RecordPool *L2 = pool_create(services, LINE_POOL_GROWTH, sizeof(ListNode));
-    StringStore *S2 = strings_create(services, 64, 2);
-    if (P2 == nullptr || L2 == nullptr || S2 == nullptr) {
-      free_search(P2, L2, S2);
+    if (!reuse_search(services, &P2, &L2, &S2))
       return failed(P2 == nullptr || L2 == nullptr ? LR_ERR_POOL : LR_ERR_STRINGS);
-    }
     bool extended = false;
     int code = 0;
     for (int p = pool_first(P); p != -1 && code == 0; p = pool_next(P, p)) {
@@ -1025,14 +1075,14 @@ int paths_build_mode(const MemCallbacks *services, OcrData *data, RecordPool *cu
         extended = true;
       }
     }
-    free_search(P, L, S);
-    P = P2;
-    L = L2;
-    S = S2;
+    std::swap(P, P2);
+    std::swap(L, L2);
+    std::swap(S, S2);
     if (code != 0) return failed(code);
     if (paths_keep_best(P, &b) != 0) return failed(LR_ERR_PRUNE);
     if (!extended) break;
   }
+  free_search(P2, L2, S2);
   *paths = P;
   *lists = L;
   *strings = S;
@@ -1225,8 +1275,10 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
     handle_free(services, ordinals);
     return fail(LR_ERR_POOL);
   }
+  RecordPool *P2 = nullptr;  // the next step's pool: the last step's, emptied (note 1)
   auto finish = [&](int answer, int code) {
     if (P != nullptr) pool_destroy(P);
+    if (P2 != nullptr) pool_destroy(P2);
     handle_free(services, ordinals);
     return code != 0 ? fail(code) : answer;
   };
@@ -1267,17 +1319,18 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
   int best = -1;
   if (paths_keep_best(P, &best) != 0) return finish(0, LR_ERR_PRUNE);
   for (int guard = 0; guard <= pool_count(cuts) + 1; ++guard) {
-    RecordPool *P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
+    if (P2 != nullptr && !pool_empty(P2)) {
+      pool_destroy(P2);
+      P2 = nullptr;
+    }
+    if (P2 == nullptr) P2 = pool_create(services, LINE_POOL_GROWTH, sizeof(CharCell));
     if (P2 == nullptr) return finish(0, LR_ERR_POOL);
     bool extended = false;
     for (int p = pool_first(P); p != -1; p = pool_next(P, p)) {
       const CharCell *path = cell_at(P, p);
       if (path->right_cut == right) {
         const int q = pool_take(P2, POOL_APPEND);
-        if (q < 0) {
-          pool_destroy(P2);
-          return finish(0, LR_ERR_RECORD);
-        }
+        if (q < 0) return finish(0, LR_ERR_RECORD);
         copy_record(cell_at(P2, q), path);
         continue;
       }
@@ -1287,18 +1340,14 @@ int cell_take_subpaths(const MemCallbacks *services, OcrData *data, int count_mo
         const CharCell *next = cell_at(cells, c);
         if (ordinals[next->right_cut] > end) continue;
         const int q = pool_take(P2, POOL_APPEND);
-        if (q < 0) {
-          pool_destroy(P2);
-          return finish(0, LR_ERR_RECORD);
-        }
+        if (q < 0) return finish(0, LR_ERR_RECORD);
         CharCell *np = cell_at(P2, q);
         copy_record(np, path);
         subpath_extend(data, path, next, np);
         extended = true;
       }
     }
-    pool_destroy(P);
-    P = P2;
+    std::swap(P, P2);
     if (paths_keep_best(P, &best) != 0) return finish(0, LR_ERR_PRUNE);
     if (!extended) break;
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -404,7 +406,8 @@ TEST_F(WordPathTest, ANoiseCellReadsAsAPeriodWhereAPeriodSits) {
 
 // The case of a capital twin (u/U) is chosen by the last cell's own height against the next
 // cell's, not by the whole path's: after a d the path is as high as the d, a small u is not.
-TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
+// A data set with one geometry record: a tall d, a capital U and the x-height letters `small`.
+OcrData *case_geometry_set(std::initializer_list<int> small) {
   ocrpack::Container c;
   c.tables = 9;
   c.trailer = ocrtest::zero_trailer(9);
@@ -414,8 +417,12 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
   };
   geometry('d', 70, 40);
   geometry('U', 65, 50);
-  for (int code : {'u', 'e'}) geometry(code, 45, 40);
-  data_ = ocrtest::load(c);
+  for (int code : small) geometry(code, 45, 40);
+  return ocrtest::load(c);
+}
+
+TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
+  data_ = case_geometry_set({'u', 'e'});
   ASSERT_NE(data_, nullptr);
   ASSERT_EQ(ocrdata_lock(data_), 0);
   struct Case {
@@ -441,6 +448,38 @@ TEST_F(WordPathTest, TheCaseOfALetterIsChosenByItsOwnHeight) {
         EXPECT_EQ(readings.front().first, k.reading)
             << "u from row " << k.u_top << (remembered ? ", remembered" : "") << ", round " << round;
       }
+    path_case_memo_close();
+  }
+}
+
+// Readings of a path that differ in an earlier cell but end in the same cell text share that
+// text's case choice against the next cell: every one of them is rewritten alike, whether the
+// pair is scored afresh or answered from the memo, and at every place in the reading order.
+TEST_F(WordPathTest, ReadingsEndingInOneTextTakeOneCaseChoice) {
+  data_ = case_geometry_set({'u', 'e', 'a', 'n'});
+  ASSERT_NE(data_, nullptr);
+  ASSERT_EQ(ocrdata_lock(data_), 0);
+  for (const bool remembered : {false, true}) {
+    if (remembered) {
+      ASSERT_EQ(path_case_memo_open(), 1);
+    }
+    for (const int u_top : {20, 0}) {
+      Lattice l(mem_, 70);
+      const auto cut = l.add_cuts({0, 10, 20, 30});
+      // The first cell reads three ways, each a reading of the path that ends in "u".
+      l.add_cell(cut[0], cut[1], {{u"d", 10}, {u"a", 12}, {u"n", 14}}, 0, 65);
+      l.add_cell(cut[1], cut[2], {{u"u", 10}}, u_top, 65);
+      l.add_cell(cut[2], cut[3], {{u"e", 10}}, 20, 65);
+      std::vector<std::u16string> texts;
+      for (const Reading &r : best_readings(l)) texts.push_back(r.first);
+      const std::u16string u = u_top == 0 ? u"U" : u"u";
+      for (const char16_t *first : {u"d", u"a", u"n"}) {
+        const std::u16string want = first + u + u"e";
+        EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end())
+            << "reading " << std::string(want.begin(), want.end()) << ", u from row " << u_top
+            << (remembered ? ", remembered" : "");
+      }
+    }
     path_case_memo_close();
   }
 }
