@@ -186,16 +186,23 @@ bool read_record(Reader &in, Record &rec) {
 
   // Note 2: decode the line, undo the row XOR, one word per row.
   const int row_bits = (rec.width + 7) / 8 * 8;
-  uint32_t line[OCR_MAX_HEIGHT + 1] = {};
+  // The line is decoded onto white: only the words the rows below read are cleared.
+  uint32_t line[OCR_MAX_HEIGHT + 1];
+  const int line_words = (row_bits * rec.height + 31) / 32 + 1;
+  std::memset(line, 0, sizeof(uint32_t) * line_words);
   int32_t pixels = row_bits * rec.height;
   if (decode_run_bitmap_on_white(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  uint32_t previous = 0;
+  if (row_bits == 32) {  // a row is a word of the line
+    for (int r = 0; r < rec.height; ++r) rec.rows[r] = previous ^= line[r];
+    return true;
+  }
   // The rows are read in order through a 64-bit window over the line whose top `valid` bits
   // (at least 32 before each row) are the line's next pixels. It reads ceil(rows' bits / 32) + 1
   // words, at most OCR_MAX_HEIGHT + 1, all inside `line`; those past the line's pixels are zero.
-  const uint32_t keep = row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits);
+  const uint32_t keep = ~(0xFFFFFFFFu >> row_bits);
   uint64_t window = (static_cast<uint64_t>(line[0]) << 32) | line[1];
   int valid = 64, next = 2;
-  uint32_t previous = 0;
   for (int r = 0; r < rec.height; ++r) {
     previous ^= static_cast<uint32_t>(window >> 32) & keep;  // undo the XOR with the row above
     rec.rows[r] = previous;
