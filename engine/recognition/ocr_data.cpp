@@ -244,12 +244,14 @@ void free_group(ShapeGroup &g) {
 // Shape n of a group as it stands (no pending planes made), or NULL.
 ShapeEntry *shape_at(GroupData *group, int n) { return static_cast<ShapeEntry *>(varray_item(group->shapes, n)); }
 
-// Note 9: the second planes loading left pending, made once; the first reader makes them while
-// any other waits.
+// What a group's first reader makes (notes 7 and 9) is made under this lock, once: any other
+// reader waits for it.
+std::mutex g_making;
+
+// Note 9: the second planes loading left pending.
 void make_pending_planes(GroupData *d) {
   if (__atomic_load_n(&d->planes_pending, __ATOMIC_ACQUIRE) == 0) return;
-  static std::mutex making;
-  const std::lock_guard<std::mutex> hold(making);
+  const std::lock_guard<std::mutex> hold(g_making);
   const int pending = d->planes_pending;
   if (pending == 0) return;
   for (int i = 0; i < pending; ++i) {
@@ -916,8 +918,12 @@ GroupTree *group_tree(GroupData *group) {
   if (!group->has_tree) return nullptr;
   // Note 7: a tree whose enabled nodes changed since its order was made (or that has none yet)
   // gets it before its walk; without one (short of memory) the walk follows the links.
-  if (group->tree->walk_pending != 0) tree_walk_order(group->tree);
-  return group->tree;
+  GroupTree *t = group->tree;
+  if (__atomic_load_n(&t->walk_pending, __ATOMIC_ACQUIRE) != 0) {
+    const std::lock_guard<std::mutex> hold(g_making);
+    if (t->walk_pending != 0) tree_walk_order(t);
+  }
+  return t;
 }
 
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {

@@ -121,6 +121,26 @@ TEST_F(OcrDataTest, LoadsShapesIntoGroupsOfTheirSize) {
   EXPECT_EQ(ocrdata_free(nullptr), 0);
 }
 
+TEST_F(OcrDataTest, RowsOfEveryWordWidthDecode) {
+  // A coded row is 8, 16, 24 or 32 pixels; the widths at either end of each, the shortest and
+  // tallest shapes, each in a group of its own.
+  std::vector<Shape> shapes;
+  for (int width : {1, 8, 9, 16, 17, 24, 25, 32})
+    for (int height : {2, 64}) shapes.push_back(ocrtest::random_shape("r", width, height, width * 100 + height));
+  OcrData *set = ocrtest::load(one_section(shapes));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(ocrdata_lock(set), 0);
+  ASSERT_EQ(ocrdata_group_count(set), static_cast<int>(shapes.size()));
+  for (int g = 0; g < ocrdata_group_count(set); ++g) {
+    const Shape &drawn = shapes[g];
+    ShapeEntry *e = group_shape(ocrdata_group(set, g)->data, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(shape_rows(e), shape_rows(e) + drawn.height), drawn.rows)
+        << drawn.width << " x " << drawn.height;
+  }
+  ocrdata_free(set);
+}
+
 TEST_F(OcrDataTest, SecondPlaneRuleFollowsTheGroupFlag) {
   const Shape s = drawn_shape("x", 24, 30, 9);
   OcrData *set = ocrtest::load(one_section({s}, 0x01));
