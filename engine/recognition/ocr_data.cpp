@@ -379,6 +379,10 @@ __attribute__((noinline)) int read_out_programs(GroupTree &t) {
     if (highest >= positions || k > most) return OCR_ERR_FORMAT;
   }
   t.step_first[n] = static_cast<uint32_t>(k);
+  if (k + 1 < room) {  // the room not used goes back (where the block cannot be cut, it stays)
+    auto *fitted = static_cast<uint16_t *>(hblock_realloc(steps, sizeof(uint16_t) * std::max<size_t>(k, 1)));
+    if (fitted != nullptr) t.steps = fitted;
+  }
   return 0;
 }
 
