@@ -562,7 +562,8 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   const int classes = group_string_count(group);
   const int weight = degraded != 0 ? 0 : 4;
   // Every listed shape must be one of the group's, with a class of its string table; the shapes
-  // are then read straight from the shape table.
+  // are then read straight from the shape table (their second planes made first).
+  group_shapes_ready(group);
   const VArray *shapes = group->shapes;
   const int shape_count = shapes != nullptr ? shapes->count : 0;
   const uint8_t *table_base = shapes != nullptr ? shapes->data : nullptr;

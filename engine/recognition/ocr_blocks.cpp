@@ -1,7 +1,7 @@
 /*
  * ocr_blocks.cpp: handle blocks, record arrays and 16-bit code strings.
  *
- *   hblock_alloc, hblock_realloc, hblock_free, hblock_handle, hblock_relock, hblock_unlock
+ *   hblock_alloc, hblock_alloc_uncleared, hblock_realloc, hblock_free, hblock_handle, hblock_relock, hblock_unlock
  *   varray_create, varray_reserve, varray_add, varray_fit, varray_grow, varray_grow_by, varray_count, varray_item,
  *   varray_lock, varray_unlock, varray_free
  *   wstr_len, wstr_copy, wstr_copy_n, wstr_cat, wstr_cmp, wstr_cmp_n
@@ -60,6 +60,8 @@ VArray *make_array(int capacity, int record_size, bool clear) {
 extern "C" {
 
 void *hblock_alloc(size_t size) { return block_alloc(size, true); }
+
+void *hblock_alloc_uncleared(size_t size) { return block_alloc(size, false); }
 
 MemBlock hblock_handle(const void *address) {
   if (address == nullptr) return nullptr;

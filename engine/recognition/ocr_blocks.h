@@ -1,8 +1,8 @@
 /*
  * ocr_blocks.h: the storage helpers of the recognition data and the classifier.
  *
- *   Handle blocks:  hblock_alloc, hblock_realloc, hblock_free, hblock_relock, hblock_unlock,
- *                   hblock_handle
+ *   Handle blocks:  hblock_alloc, hblock_alloc_uncleared, hblock_realloc, hblock_free, hblock_relock,
+ *                   hblock_unlock, hblock_handle
  *   Record arrays:  VArray, varray_create, varray_add, varray_grow, varray_count, varray_item,
  *                   varray_lock, varray_unlock, varray_free
  *   Code strings:   wstr_len, wstr_copy, wstr_copy_n, wstr_cat, wstr_cmp, wstr_cmp_n
@@ -32,6 +32,7 @@ extern "C" {
 
 /* Handle blocks */
 void *hblock_alloc(size_t size);                    /* zero-filled; NULL on failure */
+void *hblock_alloc_uncleared(size_t size);          /* the same, for a block written whole before it is read */
 void *hblock_realloc(void *address, size_t size);   /* new address, NULL (block unchanged) on failure */
 int hblock_free(void *address);                     /* NULL is accepted and does nothing */
 MemBlock hblock_handle(const void *address);        /* the handle of a locked block */

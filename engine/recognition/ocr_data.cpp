@@ -41,15 +41,14 @@
  *  5. Loading fills every enable array with 1, so that a group the page preparation skips (the
  *     accent groups) stays usable, and every score array with 1.
  *  6. A script's tens of thousands of records share a few hundred texts: each text is parsed
- *     once, and its string in a group is searched for once, per section (the searches were a
- *     tenth of a language's start).
- *  6. The page preparation makes a tree's walk order (tree_walk.cpp), and gives the group a new
- *     serial, only when the enabled nodes changed, so that a run of pages in one language orders
- *     its trees once and the scorer's recent answers outlive a page. Loading makes no order: the
- *     first preparation almost always changes the enabled nodes and would make it again (the
- *     order loading made was about 2 % of the program's time on a light page); a tree still without
- *     one (a group the preparation skips, or whose nodes stayed as loading left them) gets it
- *     from group_tree, before its first walk.
+ *     once per section, and a group's strings are looked up by their codes, never searched for
+ *     (the searches were a tenth of a language's start).
+ *  7. A tree's walk order (tree_walk.cpp) is made by group_tree, before the first walk after its
+ *     enabled nodes changed: loading leaves it to be made, and the page preparation, when it
+ *     changes the enabled nodes, leaves it to be made again and gives the group a new serial.
+ *     A run of pages in one language therefore orders its trees once, the scorer's recent answers
+ *     outlive a page, and a group no page reads is never ordered (ordering every prepared tree
+ *     was about 2 % of the program's time on a light page, which reads a few groups of many).
  *  8. A section stores each group's records together, one group after the other. A new group's
  *     shape table is therefore made with room for all the section's records still to come (at
  *     most 32,767, the room not cleared: every shape is written whole when it is added), and is
@@ -59,6 +58,11 @@
  *     new room were about a fifteenth of a script's loading). A group whose records come back
  *     later grows by half again; every table is cut once more when the section ends, so that
  *     no spare room stays behind for the page's own buffers.
+ *  9. A shape's second plane, where the section does not store it, follows from its bitmap by
+ *     the group's rule (bit_planes.h). Loading stores the bitmaps only and leaves the planes to
+ *     be made for the whole group when it is first read (group_tree before a walk, group_shape,
+ *     group_shapes_ready): a page reads a few of a script's groups, and making every plane was
+ *     about a fifth of a script's loading.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -68,6 +72,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -158,7 +163,7 @@ struct Record {
   char text[NOTATION_TEXT_BYTES];
   int width = 0, height = 0;
   int class_byte = 0;
-  uint32_t rows[OCR_MAX_HEIGHT];
+  uint32_t rows[2 * OCR_MAX_HEIGHT];  // the bitmap; a shape's second plane behind it
 };
 
 bool record_fail(int code) {
@@ -181,16 +186,23 @@ bool read_record(Reader &in, Record &rec) {
 
   // Note 2: decode the line, undo the row XOR, one word per row.
   const int row_bits = (rec.width + 7) / 8 * 8;
-  uint32_t line[OCR_MAX_HEIGHT + 1] = {};
+  // The line is decoded onto white: only the words the rows below read are cleared.
+  uint32_t line[OCR_MAX_HEIGHT + 1];
+  const int line_words = (row_bits * rec.height + 31) / 32 + 1;
+  std::memset(line, 0, sizeof(uint32_t) * line_words);
   int32_t pixels = row_bits * rec.height;
   if (decode_run_bitmap_on_white(code, 0, length * 8, line, 0, &pixels) < 0) return record_fail(OCR_ERR_RECORD_BITMAP);
+  uint32_t previous = 0;
+  if (row_bits == 32) {  // a row is a word of the line
+    for (int r = 0; r < rec.height; ++r) rec.rows[r] = previous ^= line[r];
+    return true;
+  }
   // The rows are read in order through a 64-bit window over the line whose top `valid` bits
   // (at least 32 before each row) are the line's next pixels. It reads ceil(rows' bits / 32) + 1
   // words, at most OCR_MAX_HEIGHT + 1, all inside `line`; those past the line's pixels are zero.
-  const uint32_t keep = row_bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> row_bits);
+  const uint32_t keep = ~(0xFFFFFFFFu >> row_bits);
   uint64_t window = (static_cast<uint64_t>(line[0]) << 32) | line[1];
   int valid = 64, next = 2;
-  uint32_t previous = 0;
   for (int r = 0; r < rec.height; ++r) {
     previous ^= static_cast<uint32_t>(window >> 32) & keep;  // undo the XOR with the row above
     rec.rows[r] = previous;
@@ -229,6 +241,29 @@ void free_group(ShapeGroup &g) {
   g.data_handle = nullptr;
 }
 
+// Shape n of a group as it stands (no pending planes made), or NULL.
+ShapeEntry *shape_at(GroupData *group, int n) { return static_cast<ShapeEntry *>(varray_item(group->shapes, n)); }
+
+// What a group's first reader makes (notes 7 and 9) is made under this lock, once: any other
+// reader waits for it.
+std::mutex g_making;
+
+// Note 9: the second planes loading left pending.
+void make_pending_planes(GroupData *d) {
+  if (__atomic_load_n(&d->planes_pending, __ATOMIC_ACQUIRE) == 0) return;
+  const std::lock_guard<std::mutex> hold(g_making);
+  const int pending = d->planes_pending;
+  if (pending == 0) return;
+  for (int i = 0; i < pending; ++i) {
+    ShapeEntry *e = shape_at(d, i);
+    if (e == nullptr) break;
+    uint32_t *rows = shape_rows(e);
+    if (d->plane_degraded != 0) plane_second_degraded(rows, d->height, d->plane_width, rows + d->height);
+    else plane_second(rows, d->height, d->plane_width, rows + d->height);
+  }
+  __atomic_store_n(&d->planes_pending, 0, __ATOMIC_RELEASE);
+}
+
 // A new, empty group of the set with room for `room` shapes (note 8); false when memory is
 // short (the set is unchanged).
 bool create_group(OcrData *set, int flags, int group_byte, int height, int width, int room) {
@@ -257,8 +292,8 @@ bool create_group(OcrData *set, int flags, int group_byte, int height, int width
   return true;
 }
 
-// Checks of note 3 on a tree whose group holds `shapes` shapes. `work` has room for
-// max(2 x node_count, program_length) 32-bit values.
+// Checks of note 3 on a tree's links, for a group that holds `shapes` shapes (its programs are
+// checked as they are read out). `work` has room for 2 x node_count 32-bit values.
 bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
   const int n = t.node_count;
   const int root = n - 1;
@@ -288,58 +323,65 @@ bool tree_is_sound(const GroupTree &t, int shapes, int32_t *work) {
       if (to >= 0 && --incoming[to] == 0) stack[stack_top++] = to;
     }
   }
-  if (removed != n) return false;
-
-  // Programs: for each byte, the highest position read from there to the program's end, or -2
-  // when no end byte follows (positions saturate at 2^30, far above any 2P).
-  // The byte behind each is carried in `after` (a store into `reach`, which may alias the tree's
-  // counts, made the loop read its last answer back from memory at every byte).
-  const int32_t kNoEnd = -2, kNone = -1, kCap = 1 << 30;
-  int32_t *reach = work;
-  const uint8_t *program = t.program;
-  int32_t after = kNoEnd;
-  for (int i = t.program_length - 1; i >= 0; --i) {
-    const uint8_t b = program[i];
-    if (b == 255) after = kNone;
-    else if (after == kNoEnd) after = kNoEnd;
-    else if (b == 254) after = after == kNone ? kNone : (after >= kCap - 254 ? kCap : after + 254);
-    else after = after > b ? after : b;
-    reach[i] = after;
-  }
-  const int32_t positions = 2 * t.positions;
-  for (int i = 0; i < n; ++i) {
-    const int32_t r = reach[t.nodes[i].offset];
-    if (r == kNoEnd || r >= positions) return false;
-  }
-  return true;
+  return removed == n;
 }
 
 // Reads every node's program out into absolute positions, so that a walk neither decodes base
-// steps nor looks for the end byte. Runs on a sound tree: every program ends, below 2 x positions.
-// Programs may share bytes, but a tree whose read-out would be far longer than its program bytes
-// is refused (a few nodes pointing into one long program must not cost gigabytes).
-int read_out_programs(GroupTree &t) {
+// steps nor looks for the end byte, and checks the programs on the way (note 3): each must end
+// inside the program bytes and read only positions below 2 x positions. Runs on a tree whose
+// node offsets lie inside the program bytes. Programs may share bytes, but a tree whose read-out
+// would be far longer than its program bytes is refused (a few nodes pointing into one long
+// program must not cost gigabytes). One pass over each program does both: checking every byte's
+// reach beforehand, then counting and then copying the steps, read the bytes three times and
+// kept a working value for each (about a tenth of a script's loading).
+__attribute__((noinline)) int read_out_programs(GroupTree &t) {
   const int n = t.node_count;
-  t.step_first = static_cast<uint32_t *>(hblock_alloc(sizeof(uint32_t) * (static_cast<size_t>(n) + 1)));
+  t.step_first = static_cast<uint32_t *>(hblock_alloc_uncleared(sizeof(uint32_t) * (static_cast<size_t>(n) + 1)));
   if (t.step_first == nullptr) return OCR_ERR_MEMORY;
   const size_t most = 4 * static_cast<size_t>(t.program_length) + 65536;
-  size_t total = 0;
-  for (int i = 0; i < n; ++i) {
-    t.step_first[i] = static_cast<uint32_t>(total);
-    for (const uint8_t *p = t.program + t.nodes[i].offset; *p != 255; ++p)
-      if (*p != 254) ++total;
-    if (total > most) return OCR_ERR_FORMAT;
-  }
-  t.step_first[n] = static_cast<uint32_t>(total);
-  t.steps = static_cast<uint16_t *>(hblock_alloc(sizeof(uint16_t) * (total > 0 ? total : 1)));
-  if (t.steps == nullptr) return OCR_ERR_MEMORY;
+  const uint8_t *program = t.program;
+  // A program that starts behind the last end byte has no end; every other one stops at an end
+  // byte inside the program bytes, so the walk below needs no bound of its own.
+  long last_end = static_cast<long>(t.program_length) - 1;
+  while (last_end >= 0 && program[last_end] != 255) --last_end;
+  // Programs that share no bytes read out to fewer steps than there are program bytes; room for
+  // more is made as they come.
+  size_t room = std::max<size_t>(static_cast<size_t>(t.program_length), 1);
+  uint16_t *steps = static_cast<uint16_t *>(hblock_alloc_uncleared(sizeof(uint16_t) * room));
+  if (steps == nullptr) return OCR_ERR_MEMORY;
+  t.steps = steps;
+  const uint64_t positions = 2 * static_cast<uint64_t>(t.positions);
   size_t k = 0;
   for (int i = 0; i < n; ++i) {
-    unsigned base = 0;
-    for (const uint8_t *p = t.program + t.nodes[i].offset; *p != 255; ++p) {
-      if (*p == 254) base += 254;
-      else t.steps[k++] = static_cast<uint16_t>(base + *p);
+    t.step_first[i] = static_cast<uint32_t>(k);
+    const uint32_t offset = t.nodes[i].offset;
+    if (static_cast<long>(offset) > last_end) return OCR_ERR_FORMAT;
+    uint64_t base = 0, highest = 0;
+    for (const uint8_t *p = program + offset;; ++p) {
+      const unsigned b = *p;
+      if (b >= 254) {
+        if (b == 255) break;
+        base += 254;
+        continue;
+      }
+      const uint64_t position = base + b;
+      highest = position > highest ? position : highest;
+      if (k == room) {
+        if (room > most) return OCR_ERR_FORMAT;
+        const size_t grown_room = std::min(2 * room, most + 1);
+        auto *grown = static_cast<uint16_t *>(hblock_realloc(steps, sizeof(uint16_t) * grown_room));
+        if (grown == nullptr) return OCR_ERR_MEMORY;
+        t.steps = steps = grown;
+        room = grown_room;
+      }
+      steps[k++] = static_cast<uint16_t>(position);
     }
+    if (highest >= positions || k > most) return OCR_ERR_FORMAT;
+  }
+  t.step_first[n] = static_cast<uint32_t>(k);
+  if (k + 1 < room) {  // the room not used goes back (where the block cannot be cut, it stays)
+    auto *fitted = static_cast<uint16_t *>(hblock_realloc(steps, sizeof(uint16_t) * std::max<size_t>(k, 1)));
+    if (fitted != nullptr) t.steps = fitted;
   }
   return 0;
 }
@@ -366,24 +408,21 @@ bool load_tree(Reader &in, OcrData *set, int g) {
     return fail(code);
   };
 
-  auto *raw = static_cast<uint8_t *>(hblock_alloc(static_cast<size_t>(n) * 12));
-  t->nodes = static_cast<TreeNode *>(hblock_alloc(sizeof(TreeNode) * n));
-  if (raw == nullptr || t->nodes == nullptr) {
-    hblock_free(raw);
-    return abandon(OCR_ERR_MEMORY);
+  // A stored node has the fields of a TreeNode in their order, big-endian: the nodes are read
+  // into their block and turned round in place.
+  t->nodes = static_cast<TreeNode *>(hblock_alloc_uncleared(sizeof(TreeNode) * n));
+  if (t->nodes == nullptr) return abandon(OCR_ERR_MEMORY);
+  if (!in.direct(reinterpret_cast<uint8_t *>(t->nodes), static_cast<long>(n) * 12)) return abandon(OCR_ERR_FORMAT);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(t->nodes + i);
+    const TreeNode node{be32(p), static_cast<int16_t>(be16(p + 4)), static_cast<int16_t>(be16(p + 6)),
+                        static_cast<int16_t>(be16(p + 8)), static_cast<int16_t>(be16(p + 10))};
+    t->nodes[i] = node;
   }
-  const bool got_nodes = in.direct(raw, static_cast<long>(n) * 12);
-  for (int i = 0; got_nodes && i < n; ++i) {
-    const uint8_t *p = raw + 12 * i;
-    t->nodes[i] = TreeNode{be32(p), static_cast<int16_t>(be16(p + 4)), static_cast<int16_t>(be16(p + 6)),
-                           static_cast<int16_t>(be16(p + 8)), static_cast<int16_t>(be16(p + 10))};
-  }
-  hblock_free(raw);
-  if (!got_nodes) return abandon(OCR_ERR_FORMAT);
 
   // The program bytes grow with what the file delivers (note 1).
   size_t room = program_length < kProgramStep ? program_length : kProgramStep;
-  t->program = static_cast<uint8_t *>(hblock_alloc(room > 0 ? room : 1));
+  t->program = static_cast<uint8_t *>(hblock_alloc_uncleared(room > 0 ? room : 1));
   if (t->program == nullptr) return abandon(OCR_ERR_MEMORY);
   size_t got = 0;
   while (got < program_length) {
@@ -397,11 +436,10 @@ bool load_tree(Reader &in, OcrData *set, int g) {
     got = room;
   }
 
-  t->enable = static_cast<uint8_t *>(hblock_alloc(n));
-  t->score = static_cast<uint8_t *>(hblock_alloc(n));
+  t->enable = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
+  t->score = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
   // The checks' working room is written before it is read: it is neither cleared nor kept.
-  const size_t work_values = std::max(2 * static_cast<size_t>(n), static_cast<size_t>(t->program_length));
-  std::unique_ptr<int32_t[]> work(new (std::nothrow) int32_t[work_values]);
+  std::unique_ptr<int32_t[]> work(new (std::nothrow) int32_t[2 * static_cast<size_t>(n)]);
   if (t->enable == nullptr || t->score == nullptr || work == nullptr) return abandon(OCR_ERR_MEMORY);
   const bool sound = tree_is_sound(*t, group_shape_count(group.data), work.get());
   work.reset();
@@ -417,7 +455,7 @@ bool load_tree(Reader &in, OcrData *set, int g) {
   t->score_handle = hblock_handle(t->score);
   t->steps_handle = hblock_handle(t->steps);
   t->step_first_handle = hblock_handle(t->step_first);
-  t->walk_pending = 1;  // note 6
+  t->walk_pending = 1;  // note 7
   group.data->tree = t;
   group.data->tree_handle = hblock_handle(t);
   group.data->has_tree = 1;
@@ -454,7 +492,7 @@ bool load_trailer(Reader &in, OcrData *set) {
   const int version = tag[11] - '0';
   if (tables <= OCR_COMMON_TABLES || (tables - OCR_COMMON_TABLES) % 3 != 0) return fail(OCR_ERR_FORMAT);
   const long bytes = static_cast<long>(tables) * OCR_TABLE_BYTES;
-  auto *block = static_cast<uint8_t *>(hblock_alloc(bytes));
+  auto *block = static_cast<uint8_t *>(hblock_alloc_uncleared(bytes));
   if (block == nullptr) return fail(OCR_ERR_MEMORY);
   if (!in.direct(block, bytes)) {
     hblock_free(block);
@@ -474,9 +512,14 @@ bool load_trailer(Reader &in, OcrData *set) {
 }
 
 // Reads one section (note 3, 4).
+// A `known` string index for codes the group's string table does not hold yet.
+constexpr int kNewString = -2;
+
 // group_shape_add with the index of the shape's string when the caller knows it (`known`, found
-// for the same codes in this group before), or -1 to search the group's strings.
-int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte, int known) {
+// for the same codes in this group before, or kNewString), or -1 to search the group's strings; without
+// `with_plane` only the bitmap is written (loading makes the second plane later, note 9).
+int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte, int known,
+              bool with_plane) {
   const int length = wstr_len(codes);
   if (group == nullptr || group->shapes == nullptr || group->strings == nullptr || rows == nullptr ||
       height != group->height || length < 0 || length > OCR_STRING_CODES - 1) {
@@ -487,9 +530,11 @@ int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t
   // The strings of a group are distinct, so a string known for these codes, or the string of the
   // shape added last when it is the same, is the one the search from the first would find.
   int string_index = 0;
-  const ShapeEntry *last = group->last_shape >= 0 ? group_shape(group, group->last_shape) : nullptr;
+  const ShapeEntry *last = group->last_shape >= 0 ? shape_at(group, group->last_shape) : nullptr;
   if (known >= 0 && known < strings->count) {
     string_index = known;
+  } else if (known == kNewString) {
+    string_index = strings->count;
   } else if (last != nullptr && last->string_index >= 0 && last->string_index < strings->count &&
              wstr_cmp(strings->codes[last->string_index], codes) == 0) {
     string_index = last->string_index;
@@ -529,9 +574,9 @@ int shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t
   wstr_copy(entry->codes, codes);
   entry->next = -1;
   entry->class_byte = static_cast<uint8_t>(class_byte);
-  std::memcpy(shape_rows(entry), rows, sizeof(uint32_t) * 2 * height);
+  std::memcpy(shape_rows(entry), rows, sizeof(uint32_t) * (with_plane ? 2 : 1) * height);
   if (group->first_shape < 0) group->first_shape = index;
-  else group_shape(group, group->last_shape)->next = static_cast<int16_t>(index);
+  else shape_at(group, group->last_shape)->next = static_cast<int16_t>(index);
   group->last_shape = index;
   group->serial = ocrdata_new_serial();
   return index;
@@ -556,9 +601,10 @@ bool load_section(Reader &in, OcrData *set) {
   const int first_group = set->group_count;
 
   Record rec, second;
-  // Note 6: the codes of each record text, and each text's string in each group, found once.
+  // Note 6: the codes of each record text parsed once, and each string of a group found once.
+  static_assert(sizeof(uint16_t) * OCR_STRING_CODES == sizeof(uint64_t), "a code string packs into 64 bits");
   std::unordered_map<uint32_t, std::array<uint16_t, OCR_STRING_CODES>> parsed;
-  std::unordered_map<uint64_t, int> string_of;
+  std::array<std::unordered_map<uint64_t, int>, OCR_MAX_GROUPS> string_of;  // a group's strings by their codes
   int previous = -1;  // the group of the record before
   for (int i = 0; i < shapes; ++i) {
     if (!read_record(in, rec)) return false;
@@ -583,19 +629,28 @@ bool load_section(Reader &in, OcrData *set) {
       known_codes = parsed.emplace(text, codes).first;
     }
     const uint16_t *codes = known_codes->second.data();
-    uint32_t rows[2 * OCR_MAX_HEIGHT];
-    std::memcpy(rows, rec.rows, sizeof(uint32_t) * rec.height);
-    if (paired) std::memcpy(rows + rec.height, second.rows, sizeof(uint32_t) * rec.height);
-    else if ((flags & OCR_GROUP_DEGRADED_PLANE) != 0) plane_second_degraded(rec.rows, rec.height, rec.width, rows + rec.height);
-    else plane_second(rec.rows, rec.height, rec.width, rows + rec.height);
-    const uint64_t group_text = (static_cast<uint64_t>(g) << 32) | text;
-    const auto known_string = string_of.find(group_text);
-    const int index = shape_add(set->groups[g].data, rows, rec.height, codes, rec.class_byte,
-                                known_string == string_of.end() ? -1 : known_string->second);
+    // A paired record brings its second plane; otherwise it is made on first use (note 9).
+    if (paired) std::memcpy(rec.rows + rec.height, second.rows, sizeof(uint32_t) * rec.height);
+    // The group is this section's, so its string table holds exactly the strings found here.
+    uint64_t packed = 0;
+    std::memcpy(&packed, codes, sizeof packed);
+    std::unordered_map<uint64_t, int> &strings = string_of[g];
+    const auto known_string = strings.find(packed);
+    const bool is_new = known_string == strings.end();
+    const int index = shape_add(set->groups[g].data, rec.rows, rec.height, codes, rec.class_byte,
+                                is_new ? kNewString : known_string->second, paired);
     if (index < 0) return fail(OCR_ERR_ADD_SHAPE);
-    if (known_string == string_of.end()) string_of.emplace(group_text, group_shape(set->groups[g].data, index)->string_index);
+    if (is_new) strings.emplace(packed, shape_at(set->groups[g].data, index)->string_index);
   }
-  for (int g = first_group; g < set->group_count; ++g) fit_shapes(set->groups[g].data);  // note 8
+  for (int g = first_group; g < set->group_count; ++g) {
+    GroupData *d = set->groups[g].data;
+    fit_shapes(d);  // note 8
+    if (!paired) {  // note 9
+      d->planes_pending = group_shape_count(d);
+      d->plane_width = set->groups[g].width;
+      d->plane_degraded = (flags & OCR_GROUP_DEGRADED_PLANE) != 0;
+    }
+  }
   for (int g = first_group; g < set->group_count; ++g)
     if (!load_tree(in, set, g)) return fail(OCR_ERR_TREE);
   return true;
@@ -710,7 +765,7 @@ OcrData *ocrdata_load(const char *name, OcrFileOpen open, OcrFileClose close, Oc
     fail(OCR_ERR_OPEN);
     return nullptr;
   }
-  auto *buffer = static_cast<uint8_t *>(hblock_alloc(kBufferSize));
+  auto *buffer = static_cast<uint8_t *>(hblock_alloc_uncleared(kBufferSize));
   if (buffer == nullptr) {
     close(file);
     free_set(set);
@@ -769,12 +824,12 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
     if ((group.flags & OCR_GROUP_NO_PREPARE) != 0 || d == nullptr || d->tree == nullptr) continue;
     GroupTree *t = d->tree;
     const int n = t->node_count;
-    auto *before = static_cast<uint8_t *>(hblock_alloc(n));
+    auto *before = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
     if (before != nullptr) std::memcpy(before, t->enable, n);
     std::memset(t->enable, 0, n);
     const int shapes = group_shape_count(d);
     for (int i = 0; i < shapes; ++i) {
-      const int ok = ustr_allowed_work(group_shape(d, i)->codes);
+      const int ok = ustr_allowed_work(shape_at(d, i)->codes);
       if (ok < 0) {
         result = -1;
         break;
@@ -789,9 +844,9 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
         if (t->enable[i] == 1) t->enable[t->nodes[i].parent] = 1;
       t->enable[n - 1] = 1;
     }
-    // Note 6.
+    // Note 7.
     if (before == nullptr || std::memcmp(before, t->enable, n) != 0) {
-      tree_walk_order(t);
+      t->walk_pending = 1;
       d->serial = ocrdata_new_serial();
     }
     hblock_free(before);
@@ -835,7 +890,13 @@ ShapeGroup *ocrdata_group(OcrData *set, int n) {
 int group_shape_count(const GroupData *group) { return group != nullptr ? varray_count(group->shapes) : -1; }
 
 ShapeEntry *group_shape(GroupData *group, int n) {
-  return group != nullptr ? static_cast<ShapeEntry *>(varray_item(group->shapes, n)) : nullptr;
+  if (group == nullptr) return nullptr;
+  make_pending_planes(group);
+  return shape_at(group, n);
+}
+
+void group_shapes_ready(GroupData *group) {
+  if (group != nullptr) make_pending_planes(group);
 }
 
 uint32_t *shape_rows(ShapeEntry *shape) {
@@ -856,15 +917,21 @@ const uint16_t *group_string(const GroupData *group, int n) {
 }
 
 GroupTree *group_tree(GroupData *group) {
-  if (group == nullptr || !group->has_tree) return nullptr;
-  // Note 6: a tree the preparation left without an order gets it before its first walk; without
-  // one (short of memory) the walk follows the links.
-  if (group->tree->walk_pending != 0) tree_walk_order(group->tree);
-  return group->tree;
+  if (group == nullptr) return nullptr;
+  make_pending_planes(group);
+  if (!group->has_tree) return nullptr;
+  // Note 7: a tree whose enabled nodes changed since its order was made (or that has none yet)
+  // gets it before its walk; without one (short of memory) the walk follows the links.
+  GroupTree *t = group->tree;
+  if (__atomic_load_n(&t->walk_pending, __ATOMIC_ACQUIRE) != 0) {
+    const std::lock_guard<std::mutex> hold(g_making);
+    if (t->walk_pending != 0) tree_walk_order(t);
+  }
+  return t;
 }
 
 int group_shape_add(GroupData *group, const uint32_t *rows, int height, const uint16_t *codes, int class_byte) {
-  return shape_add(group, rows, height, codes, class_byte, -1);
+  return shape_add(group, rows, height, codes, class_byte, -1, true);
 }
 
 uint64_t ocrdata_new_serial(void) {

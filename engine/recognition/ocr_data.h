@@ -5,8 +5,8 @@
  *                       ocrdata_prepare, ocrdata_free, ocrdata_generation
  *   Trailer tables:     ocrdata_geom_count, ocrdata_geom_record, ocrdata_common_table
  *   Groups:             ocrdata_group_count, ocrdata_group, group_shape_count, group_shape,
- *                       group_string_count, group_string, group_tree, group_shape_add,
- *                       shape_rows, shape_plane
+ *                       group_string_count, group_string, group_tree, group_shapes_ready,
+ *                       group_shape_add, shape_rows, shape_plane
  *   Reference trees:    tree_walk_order, group_tree_walk, group_tree_walk_planes,
  *                       group_tree_walk_counts
  *   Group serials:      ocrdata_new_serial
@@ -156,6 +156,12 @@ typedef struct GroupData {
   int32_t cursor;          /* iteration cursor of the classifier */
   int32_t has_tree;
   uint64_t serial;         /* new whenever what the group answers may change (never reused) */
+  /* Loading leaves the second planes of the first planes_pending shapes to be made from their
+   * bitmaps (plane_degraded: by the degraded rule; plane_width wide), on the group's first use:
+   * group_tree, group_shape, group_shapes_ready. */
+  int32_t planes_pending;
+  int32_t plane_width;
+  int32_t plane_degraded;
 } GroupData;
 
 typedef struct ShapeGroup {
@@ -220,7 +226,11 @@ uint32_t *shape_plane(ShapeEntry *shape, int height);    /* the second plane beh
 int group_string_count(const GroupData *group);
 const uint16_t *group_string(const GroupData *group, int n);
 GroupTree *group_tree(GroupData *group);                 /* NULL when the group has none; makes a
-                                                            pending walk order (the set locked) */
+                                                            pending walk order and pending second
+                                                            planes (the set locked) */
+/* Makes the second planes loading left pending (the set locked); for readers of the shape table
+ * that reach it neither through group_tree nor group_shape. Safe from several threads. */
+void group_shapes_ready(GroupData *group);
 uint64_t ocrdata_new_serial(void);                       /* a group serial never handed out before */
 
 /* Adds a shape: `rows` holds 2 x height words (bitmap, then second plane), height must be the
@@ -232,7 +242,7 @@ int group_shape_add(GroupData *group, const uint32_t *rows, int height, const ui
 /*
  * Makes the tree's walk order from its links and enabled nodes (tree_walk.cpp), or leaves it
  * without one (walk_count -1) when memory is short or the links do not form subtrees. Called
- * whenever the enabled nodes change. Answers walk_count.
+ * (through group_tree) before the first walk after the enabled nodes changed. Answers walk_count.
  */
 int tree_walk_order(GroupTree *tree);
 

@@ -780,7 +780,12 @@ extern "C" {
 
 int tree_walk_order(GroupTree *t) {
   if (t == nullptr) return -1;
-  t->walk_pending = 0;
+  // The order is no longer pending once it is made (or found impossible): a reader that sees the
+  // flag clear (group_tree, from another thread) finds the order whole.
+  struct Made {
+    GroupTree *t;
+    ~Made() { __atomic_store_n(&t->walk_pending, 0, __ATOMIC_RELEASE); }
+  } made{t};
   drop_order(t);
   const int n = t->node_count;
   if (n < 1 || n > 32767) return -1;

@@ -121,6 +121,26 @@ TEST_F(OcrDataTest, LoadsShapesIntoGroupsOfTheirSize) {
   EXPECT_EQ(ocrdata_free(nullptr), 0);
 }
 
+TEST_F(OcrDataTest, RowsOfEveryWordWidthDecode) {
+  // A coded row is 8, 16, 24 or 32 pixels; the widths at either end of each, the shortest and
+  // tallest shapes, each in a group of its own.
+  std::vector<Shape> shapes;
+  for (int width : {1, 8, 9, 16, 17, 24, 25, 32})
+    for (int height : {2, 64}) shapes.push_back(ocrtest::random_shape("r", width, height, width * 100 + height));
+  OcrData *set = ocrtest::load(one_section(shapes));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(ocrdata_lock(set), 0);
+  ASSERT_EQ(ocrdata_group_count(set), static_cast<int>(shapes.size()));
+  for (int g = 0; g < ocrdata_group_count(set); ++g) {
+    const Shape &drawn = shapes[g];
+    ShapeEntry *e = group_shape(ocrdata_group(set, g)->data, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(shape_rows(e), shape_rows(e) + drawn.height), drawn.rows)
+        << drawn.width << " x " << drawn.height;
+  }
+  ocrdata_free(set);
+}
+
 TEST_F(OcrDataTest, SecondPlaneRuleFollowsTheGroupFlag) {
   const Shape s = drawn_shape("x", 24, 30, 9);
   OcrData *set = ocrtest::load(one_section({s}, 0x01));
@@ -131,6 +151,46 @@ TEST_F(OcrDataTest, SecondPlaneRuleFollowsTheGroupFlag) {
   ShapeEntry *e = group_shape(ocrdata_group(set, 0)->data, 0);
   EXPECT_EQ(std::vector<uint32_t>(shape_plane(e, 30), shape_plane(e, 30) + 30), plane);
   ocrdata_free(set);
+}
+
+TEST_F(OcrDataTest, SecondPlanesAreMadeBeforeAnyReaderSeesTheShapeTable) {
+  // The vote reads the shape table straight; whichever way a reader first comes to a group, the
+  // planes behind the rows are the group rule's, for every shape (two groups, both rules).
+  const std::vector<Shape> shapes = {drawn_shape("a", 24, 30, 1), drawn_shape("b", 24, 30, 2), drawn_shape("c", 16, 10, 3)};
+  using Reach = std::function<void(const ShapeGroup &)>;
+  const std::pair<const char *, Reach> ways[] = {
+      {"group_tree", [](const ShapeGroup &g) { group_tree(g.data); }},
+      {"group_shape", [](const ShapeGroup &g) { group_shape(g.data, 0); }},
+      {"group_shapes_ready", [](const ShapeGroup &g) { group_shapes_ready(g.data); }},
+      {"group_vote",
+       [](const ShapeGroup &g) {
+         std::vector<uint32_t> planes(4 * OCR_MAX_HEIGHT, 0), votes(GROUP_VOTES * group_string_count(g.data), 0);
+         const int32_t walk[] = {1, 0, 0};
+         int32_t distance = -1;
+         EXPECT_EQ(group_vote(g.data, planes.data(), g.height, g.width, walk, confidence_table(0), 0, votes.data(), &distance), 0);
+       }},
+  };
+  for (const uint8_t flags : {0x00, 0x01})
+    for (const auto &[way, reach] : ways) {
+      OcrData *set = ocrtest::load(one_section(shapes, flags));
+      ASSERT_NE(set, nullptr);
+      ASSERT_EQ(ocrdata_lock(set), 0);
+      for (int g = 0; g < ocrdata_group_count(set); ++g) {
+        const ShapeGroup *group = ocrdata_group(set, g);
+        reach(*group);
+        const VArray *table = group->data->shapes;
+        for (int i = 0; i < table->count; ++i) {
+          const auto *rows = reinterpret_cast<const uint32_t *>(table->data + static_cast<size_t>(i) * table->record_size +
+                                                                OCR_SHAPE_HEAD);
+          std::vector<uint32_t> plane(group->height);
+          if (flags != 0) plane_second_degraded(rows, group->height, group->width, plane.data());
+          else plane_second(rows, group->height, group->width, plane.data());
+          EXPECT_EQ(std::vector<uint32_t>(rows + group->height, rows + 2 * group->height), plane)
+              << way << ", flags " << int(flags) << ", group " << g << ", shape " << i;
+        }
+      }
+      ocrdata_free(set);
+    }
 }
 
 TEST_F(OcrDataTest, PairedSectionTakesTheSecondPlaneFromItsSecondRecord) {
@@ -388,6 +448,19 @@ TEST_F(OcrDataTest, TreesThatAWalkCouldLeaveAreRefused) {
        false},
       {"program offset past the program", [](ocrpack::Tree &t) { t.nodes[1].offset = 1; }, false},
       {"program without an end", [](ocrpack::Tree &t) { t.program = {3, 4}; }, false},
+      {"base steps without a position", [](ocrpack::Tree &t) { t.program = {254, 254, 254, 255}; }, true},
+      {"program whose end lies before it",
+       [](ocrpack::Tree &t) {
+         t.program = {255, 3, 4};
+         t.nodes[1].offset = 1;
+       },
+       false},
+      {"position far behind many base steps",
+       [](ocrpack::Tree &t) {
+         t.program.assign(20, 254);
+         t.program.insert(t.program.end(), {0, 255});
+       },
+       false},
       {"position 2P", [](ocrpack::Tree &t) { t.program = {254, 66, 255}; }, false},
       {"next back to an earlier leaf", [](ocrpack::Tree &t) { t.nodes[2].next = 0; }, false},
       {"next to the root", [](ocrpack::Tree &t) { t.nodes[2].next = 3; }, false},
@@ -797,9 +870,10 @@ TEST_F(OcrDataTest, PreparationEnablesAllowedShapesAndTheirAncestors) {
 }
 
 TEST_F(OcrDataTest, TreesAreOrderedOnceBeforeTheirFirstWalk) {
-  // Loading makes no walk order: the preparation makes it where the enabled nodes change, and
-  // group_tree where the tree is still as loaded (here the accent group, which is not prepared).
-  // An order once made is kept while the enabled nodes stay.
+  // Neither loading nor the preparation makes a walk order: group_tree makes it before the first
+  // walk after the enabled nodes changed (or, for the accent group, which is not prepared, after
+  // loading), so a group no page walks is never ordered. An order once made is kept while the
+  // enabled nodes stay.
   Container c = worked_example();
   ocrpack::Section accents;
   accents.group_flags = 0x04;
@@ -817,10 +891,11 @@ TEST_F(OcrDataTest, TreesAreOrderedOnceBeforeTheirFirstWalk) {
   ocrdata_lock(set);
   letters = ocrdata_group(set, 0)->data;
   marks = ocrdata_group(set, 1)->data;
-  EXPECT_EQ(letters->tree->walk_count, 2) << "the enabled nodes 5 and 2";
+  EXPECT_EQ(letters->tree->walk_count, -1) << "the preparation leaves the order to the first walk";
   EXPECT_EQ(marks->tree->walk_count, -1) << "the accent group waits for its first walk";
+  EXPECT_EQ(group_tree(letters)->walk_count, 2) << "the enabled nodes 5 and 2";
   const WalkNode *made = letters->tree->walk;
-  EXPECT_EQ(group_tree(letters)->walk, made) << "the preparation's order is kept";
+  EXPECT_EQ(group_tree(letters)->walk, made) << "an order once made is kept";
   EXPECT_EQ(group_tree(marks)->walk_count, 1);
   const WalkNode *marks_made = marks->tree->walk;
   EXPECT_EQ(group_tree(marks)->walk, marks_made) << "made once";
@@ -829,7 +904,15 @@ TEST_F(OcrDataTest, TreesAreOrderedOnceBeforeTheirFirstWalk) {
   ASSERT_EQ(ocrdata_prepare(set, allow(session_, {'c'})), 0);
   ocrdata_lock(set);
   letters = ocrdata_group(set, 0)->data;
+  EXPECT_EQ(group_tree(letters)->walk, made) << "the same enabled nodes keep the order";
   EXPECT_EQ(group_tree(letters)->walk_count, 2);
+  ocrdata_unlock(set);
+
+  // Other enabled nodes: the next walk follows them, not the order made for the last ones.
+  ASSERT_EQ(ocrdata_prepare(set, allow(session_, {'o'})), 0);
+  ocrdata_lock(set);
+  letters = ocrdata_group(set, 0)->data;
+  EXPECT_EQ(group_tree(letters)->walk_count, 3) << "the enabled nodes 4, 0 and 1";
   ocrdata_unlock(set);
   ocrdata_free(set);
 }
