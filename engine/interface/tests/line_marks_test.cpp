@@ -96,6 +96,7 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"a blot read + on the baseline", u"14", {124, 216, 128, 220}, u"+", u".", u'+'},
       {"a plus sign reaching above the middle", u"14", {122, 207, 130, 217}, u"+.", u"+", u'+'},
       {"a low bar read +", u"14", {120, 214, 130, 217}, u"+.", u"+", u'+'},
+      {"a plus sign set low, taller than half the figures", u"14", {120, 213, 130, 224}, u"+.", u"+", u'+'},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
