@@ -97,6 +97,7 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"a plus sign reaching above the middle", u"14", {122, 207, 130, 217}, u"+.", u"+", u'+'},
       {"a low bar read +", u"14", {120, 214, 130, 217}, u"+.", u"+", u'+'},
       {"a plus sign set low, taller than half the figures", u"14", {120, 213, 130, 224}, u"+.", u"+", u'+'},
+      {"a blot read + hanging below the baseline", u"14", {124, 217, 129, 223}, u"+.", u"+", u'+'},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
