@@ -109,9 +109,9 @@
  *     "NewBibliographystyles......"). A gap between two specks (cells at most half the line's
  *     letter width wide and high) of a run of four or more is left out of the histogram; it is
  *     still cut by the threshold that the other gaps give. Two or three specks (an ellipsis, a
- *     stop beside a comma) keep their gaps: on the short lines of a table, leaving them out
- *     moved the threshold ("row 2" read "row2"). Holding a leader's dots together as one word instead read worse:
- *     a run of touching dots is read again as other marks.
+ *     stop beside a comma) keep their gaps: leaving them out too gained nothing and moved the
+ *     threshold of short table lines. Holding a leader's dots together as one word instead read
+ *     worse: a run of touching dots is read again as other marks.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -433,7 +433,8 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   for (size_t i = 0; i < dots.size();) {
     size_t j = i;
     while (j < dots.size() && dots[j]) ++j;
-    if (j - i < kLeaderDots) std::fill(dots.begin() + static_cast<std::ptrdiff_t>(i), dots.begin() + static_cast<std::ptrdiff_t>(j), false);
+    if (j - i < kLeaderDots)
+      for (size_t k = i; k < j; ++k) dots[k] = false;
     i = j + 1;
   }
   size_t index = 0;
