@@ -38,7 +38,13 @@
  *     half of its word (its top below the middle between the baseline and the median top of the
  *     word's letters standing on it) was printed on the baseline: it becomes "," when it hangs
  *     like a comma as above, else "." when the shape offers "." ("320.00" read "320'00" at 150
- *     dpi). Nothing else is changed.
+ *     dpi). A "+" no taller than half as much again as its width, nor wider so, that lies wholly
+ *     below that middle, no taller than the middle stands above the baseline and not hanging
+ *     below it (a comma of light print read "+" hangs) is a full stop whatever its alternatives:
+ *     the arms of a plus sign reach far above it, and at 300 dpi
+ *     the recogniser reads the round dots of a leader "+" (a table of contents read "sidecap + +
+ *     + + 40"). A plus sign set low in a row whose baseline came out high ("+4.2%", 13 pixels
+ *     tall against a middle 10 above the baseline) stays. Nothing else is changed.
  *  3. Small figures touch and read as rare characters: "64" as "ó4", "08" as "ö8", "00" as the
  *     ligature "œ" ("320.00" read "320.œ"). In a word of figures (every other character digits or
  *     the marks numbers carry: . , % / - : + and brackets; a digit somewhere in it) a character
@@ -548,6 +554,18 @@ extern "C" int word_marks_by_depth(RecordPool *words, RecordPool *chars, CharAlt
       CharResult *c = static_cast<CharResult *>(pool_record(chars, m));
       const uint16_t code = single_code(c);
       const bool stop = code == '.', raised = code == '\'' || code == '`';
+      // A small blot read "+" that lies wholly below the middle of its word and ends on its
+      // baseline (the dots of a leader at 300 dpi: "7.14 sidecap + + + + 40"); a plus sign's arms
+      // reach far above it, one set low in its word (a row's cells measured unevenly) is still
+      // taller than that half, and a comma hangs below the baseline.
+      const int w = c->right - c->left, h = c->bottom - c->top;
+      const bool low_plus = code == '+' && c->top > middle && w > 0 && h > 0 && 2 * h <= 3 * w && 2 * w <= 3 * h &&
+                            h <= baseline - middle && c->bottom <= baseline + 1;
+      if (low_plus) {
+        c->text[0] = '.';
+        ++changed;
+        continue;
+      }
       if (!stop && !(raised && c->top > middle)) continue;
       // Note 2: how the mark hangs below the baseline.
       const int width = c->right - c->left, height = c->bottom - c->top, depth = c->bottom - baseline;

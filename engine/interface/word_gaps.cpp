@@ -102,6 +102,16 @@
  *     28.06 %. Opening the gaps one pixel under the threshold between two dictionary words whose
  *     join is none changed no text, and the threshold of the pieces in line reading (0.8 to 1.3
  *     times its own) read no more words in any order.
+ * 21. Leaders. The dots that lead a table of contents' titles to their page numbers stand about
+ *     a word space apart, and on a line of a short title and a long leader their gaps are most
+ *     of the line's: the histogram of note 7 peaks at them and turns beyond them, so that the
+ *     title's word spaces fell under the threshold ("2.1 New Bibliography Styles . . . . 5" read
+ *     "NewBibliographystyles......"). A gap between two specks (cells at most half the line's
+ *     letter width wide and high) of a run of four or more is left out of the histogram; it is
+ *     still cut by the threshold that the other gaps give. Two or three specks (an ellipsis, a
+ *     stop beside a comma) keep their gaps: leaving them out too gained nothing and moved the
+ *     threshold of short table lines. Holding a leader's dots together as one word instead read
+ *     worse: a run of touching dots is read again as other marks.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -352,6 +362,16 @@ std::vector<int> typewriter_stop_holds(PipelineRun *run, int line, int threshold
   return holds;
 }
 
+// Note 21: the fewest dots in a row that make a leader (an ellipsis has three).
+constexpr size_t kLeaderDots = 4;
+
+// Note 21: a dot of a leader: a cell at most half a letter's width wide and high, whatever the
+// recogniser made of it.
+bool speck(const CharResult *c, int letter_width) {
+  const int w = c->right - c->left, h = height_of(c);
+  return w > 0 && h > 0 && 2 * w <= letter_width && 2 * h <= letter_width;
+}
+
 // Note 10: a line of at least kFewWordsGaps gaps where fewer than one gap in kFewWordsRatio opens
 // a word (English words average under six letters) has its threshold from the two gap groups.
 constexpr int kFewWordsGaps = 20;
@@ -407,15 +427,25 @@ int gap_threshold(RecordPool *lines, RecordPool *characters, int line, bool smal
   if ((small_print ? codes : measured) < 5) return 2 * e / 3;
   const int u = std::max(1, (e + 63) / 64);
   int histogram[64] = {};
-  bool first = true;
+  // Note 21: the characters in runs of kLeaderDots specks or more (a leader's dots).
+  std::vector<bool> dots;
+  for_each_char(lines, characters, line, [&](int c) { dots.push_back(speck(rec<CharResult>(characters, c), e)); });
+  for (size_t i = 0; i < dots.size();) {
+    size_t j = i;
+    while (j < dots.size() && dots[j]) ++j;
+    if (j - i < kLeaderDots)
+      for (size_t k = i; k < j; ++k) dots[k] = false;
+    i = j + 1;
+  }
+  size_t index = 0;
   for_each_char(lines, characters, line, [&](int c) {
     const CharResult *cr = rec<CharResult>(characters, c);
     const int n = std::max(1, text_length(cr));
     if (cr->right - cr->left > 8 * n && n > 1) histogram[0] += n - 1;
-    if (first) {
-      first = false;
-      return;
-    }
+    const size_t i = index++;
+    if (i == 0) return;
+    // Note 21: the gaps between a leader's dots say nothing of the words' spacing.
+    if (dots[i - 1] && dots[i]) return;
     const int k = std::clamp((cr->gap + u - 1) / u, 0, 63);
     ++histogram[k];
   });

@@ -92,6 +92,12 @@ TEST(LineMarksTest, ATallMarkBelowTheBaselineIsAComma) {
       {"an apostrophe on the baseline", u"14", {124, 217, 127, 220}, u"+.9", u".", u'\''},
       {"an apostrophe on the baseline offering no full stop", u"14", {124, 217, 127, 220}, u"+9", u"'", u'\''},
       {"an apostrophe hanging below the baseline like a comma", u"14", {124, 216, 127, 222}, u"'.,", u",", u'\''},
+      // A leader's dot at 300 dpi read "+": a blot below the middle of the figures.
+      {"a blot read + on the baseline", u"14", {124, 216, 128, 220}, u"+", u".", u'+'},
+      {"a plus sign reaching above the middle", u"14", {122, 207, 130, 217}, u"+.", u"+", u'+'},
+      {"a low bar read +", u"14", {120, 214, 130, 217}, u"+.", u"+", u'+'},
+      {"a plus sign set low, taller than half the figures", u"14", {120, 213, 130, 224}, u"+.", u"+", u'+'},
+      {"a blot read + hanging below the baseline", u"14", {124, 217, 129, 223}, u"+.", u"+", u'+'},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -724,14 +724,15 @@ TEST_F(PipelineTest, AFullStopInsideATypewriterWordKeepsTheWordWhole) {
 }
 
 // A line of characters "a" of the given height, each {width, gap before it} or {width, gap,
-// letters} (a cell of several letters, "aa..."), in one text zone.
+// letters} (a cell of several letters, "aa...") or {width, gap, letters, height of its own}, in
+// one text zone.
 int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int height) {
   const int z = t.add_rect_zone(ZONE_TEXT, 0, 0, 0, 1000, 50);
   const int l = t.add_line(z, -1, 0, 0, 1000, 50);
   int x = 0, last = -1;
   for (const auto &ch : chars) {
     x += ch[1];
-    const int n = t.add_char(x, 0, x + ch[0], height, -1, ch[1]);
+    const int n = t.add_char(x, 0, x + ch[0], ch.size() > 3 ? ch[3] : height, -1, ch[1]);
     t.set_text(n, std::u16string(ch.size() > 2 ? size_t(ch[2]) : 1, u'a'));
     x += ch[0];
     if (last == -1) t.line(l)->first_member = int16_t(n);
@@ -744,7 +745,7 @@ int gap_line(PageTables &t, const std::vector<std::vector<int>> &chars, int heig
 TEST(GapThresholdTest, ProportionalLines) {
   struct Case {
     const char *what;
-    std::vector<std::vector<int>> chars;  // width, gap
+    std::vector<std::vector<int>> chars;  // width, gap[, letters, height]
     int threshold;
   };
   const Case cases[] = {
@@ -770,6 +771,13 @@ TEST(GapThresholdTest, ProportionalLines) {
        {{20, 0}, {20, 0}, {20, 0}, {20, 2}, {20, 12}, {20, 0}, {20, 2}, {20, 3}, {20, 0}, {20, 13}, {20, 0},
         {20, 2}, {20, 2}, {20, 0}, {20, 3}, {20, 12}, {20, 2}, {20, 0}, {20, 2}},
        5},
+      // A table of contents: a leader's dots stand as far apart as the words ("2.1 New
+      // Bibliography Styles . . . . 5" was read "NewBibliographystyles").
+      {"a leader's dots leave the threshold to the words",
+       {{20, 0}, {20, 2}, {20, 2}, {20, 8}, {20, 2}, {20, 2}, {20, 8}, {20, 2}, {20, 2}, {4, 8, 1, 4},
+        {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4},
+        {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}, {4, 8, 1, 4}},
+       4},
       {"a long line of even gaps stays one word",
        {{20, 0}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2},
         {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}, {20, 2}, {20, 3}, {20, 4}},
