@@ -353,12 +353,23 @@ bool leader_dot(TextPass &t, RtfLine *l, int32_t position, const uint16_t *codes
   if (has(t.w, RTF_FLAG_PLAIN_FLOW) || l == nullptr || l->run_count == 0) return false;
   if (!rtf_is_dot_string(codes)) return false;
   for (int r = 0; r < l->run_count; ++r) {
-    if (position < l->run_start[r] || position >= l->run_start[r] + l->run_dots[r]) continue;
+    if (position < l->run_start[r] || position > l->run_end[r]) continue;
     if (l->run_last[r] != -1) {
       rtf_put(t.w, "\\tab ");
       l->run_last[r] = -1;
     }
     return true;
+  }
+  return false;
+}
+
+// A space between the dots of a leader run: the run is written as one tab.
+bool inside_leader(const TextPass &t, int32_t position) {
+  if (has(t.w, RTF_FLAG_PLAIN_FLOW)) return false;
+  const RtfLine *l = current_line(t.zone);
+  if (l == nullptr) return false;
+  for (int r = 0; r < l->run_count; ++r) {
+    if (position > l->run_start[r] && position < l->run_end[r]) return true;
   }
   return false;
 }
@@ -692,7 +703,7 @@ extern "C" void rtf_write_text(LayoutRtfWriter *w, const uint16_t *words, int32_
       w->bytes_written += 1;
       t.items++;
     } else if (space_like(word) && word != RTF_WORD_BLANK) {
-      space_word(t, word);
+      if (!inside_leader(t, i)) space_word(t, word);
     } else if (word == RTF_WORD_LINE_END) {
       if (table_rows(w, t.zone)) row_end(t);
       else line_end(t);

@@ -167,16 +167,26 @@ struct FillLine {
   int prev_box[4] = {0, 0, 0, 0};
 };
 
-// Leader step: dots in a row make a run; more than 7 of them close it, fewer are dropped.
+// Leader step: dots in a row make a run; more than 7 of them close it, fewer are dropped. The
+// dots of a leader may stand apart as words of their own, with spaces between them: they are
+// still one run, from its first dot's stream position to its last one's, and the dots after the
+// first start no word of the line, so that the tab pass finds no column among them.
 void leader_step(RtfLine *l, bool is_dot, int32_t position, int c) {
   if (l->run_count >= RTF_MAX_RUNS) return;
   const int r = l->run_count;
   if (is_dot) {
-    if (l->run_dots[r] == 0) l->run_start[r] = position;
+    if (l->run_dots[r] == 0) {
+      l->run_start[r] = position;
+      l->run_first_at[r] = l->length;
+    }
     l->run_dots[r] += 1;
     l->run_last[r] = c;
+    l->run_end[r] = position;
+    l->run_last_at[r] = l->length;
   } else if (l->run_dots[r] >= RTF_LEADER_MIN_DOTS) {
     l->run_count += 1;
+    if (l->word_start == nullptr) return;
+    for (int32_t k = l->run_first_at[r] + 1; k <= l->run_last_at[r] && k < l->length; ++k) l->word_start[k] = 0;
   } else {
     l->run_dots[r] = 0;
   }

@@ -114,6 +114,9 @@ typedef struct RtfLine {
   int32_t run_start[RTF_MAX_RUNS];
   int32_t run_dots[RTF_MAX_RUNS];
   int32_t run_last[RTF_MAX_RUNS];
+  int32_t run_end[RTF_MAX_RUNS];     /* stream position of the run's last dot */
+  int32_t run_first_at[RTF_MAX_RUNS], run_last_at[RTF_MAX_RUNS];  /* line positions of its
+                                                                   first and last dot */
   int32_t run_x[RTF_MAX_RUNS];
   int32_t run_count;
   int32_t leaders_written;

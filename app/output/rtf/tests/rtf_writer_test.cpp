@@ -247,8 +247,9 @@ TEST_F(RtfWriter, StyleMarksBecomeCharacterFormatting) {
   EXPECT_EQ(count_of(h.text(), "\\i "), 2);
 }
 
-// A table of contents: title, leader dots, page number at one right edge.
-FakePage contents(int dots) {
+// A table of contents: title, leader dots (touching, or standing apart as words of their own),
+// page number at one right edge.
+FakePage contents(int dots, bool spaced = false) {
   FakePage p;
   p.zone(100, 100, 1500, 500);
   const char *titles[] = {"Introduction", "Methods", "Results"};
@@ -256,7 +257,9 @@ FakePage contents(int dots) {
     p.begin_line(100, 100 + 60 * i);
     p.text(titles[i]);
     p.gap(12);
-    p.text(std::string(dots, '.'));
+    std::string leader;
+    for (int d = 0; d < dots; ++d) leader += spaced && d > 0 ? " ." : ".";
+    p.text(leader);
     p.gap(12);
     p.text(std::to_string(10 * i + 5));
     p.end_line();
@@ -265,12 +268,16 @@ FakePage contents(int dots) {
 }
 
 TEST_F(RtfWriter, LeaderDotsBecomeOneTabAgainstADottedStop) {
-  RtfFile f;
-  f.write(contents(10));
-  const std::string rtf = f.text();
-  EXPECT_EQ(count_of(rtf, "\\tldot\\tx"), 3);
-  EXPECT_NE(rtf.find("Introduction \\tab  5"), std::string::npos) << rtf;
-  EXPECT_EQ(count_of(rtf, "."), 0);
+  for (const bool spaced : {false, true}) {
+    SCOPED_TRACE(spaced);
+    RtfFile f;
+    f.write(contents(10, spaced));
+    const std::string rtf = f.text();
+    EXPECT_EQ(count_of(rtf, "\\tldot\\tx"), 3) << rtf;
+    EXPECT_EQ(count_of(rtf, "\\tx"), 3) << rtf;
+    EXPECT_NE(rtf.find("Introduction \\tab  5"), std::string::npos) << rtf;
+    EXPECT_EQ(count_of(rtf, "."), 0);
+  }
 
   RtfFile g;
   g.write(contents(7));
