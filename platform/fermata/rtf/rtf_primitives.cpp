@@ -21,12 +21,15 @@
  *     every frame, near the paper's edges or not; a frame's width ends at the paper's right edge.
  *  5. A \u written without a fallback byte (raw frames) says so with \uc0 before it: a reader
  *     otherwise skips one character after every \u, the blank or figure that follows it.
+ *  6. \u carries the Unicode character of the code: the bullet sign's code 0x95 is U+2022 (a
+ *     reader takes \u149 for the control character U+0095 and shows nothing).
  */
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/fermata/rtf/rtf_writer_internal.h"
+#include "platform/fermata/writer_callbacks.h"
 
 namespace {
 
@@ -240,16 +243,17 @@ extern "C" void rtf_put_character(LayoutRtfWriter *w, RtfZone *zone, int index, 
       code = internal_code_letter(code);
       c = w->code_table[code];
     }
+    const unsigned unicode = writer_unicode_of(static_cast<uint32_t>(code));  // note 6
     if (c == 0 && code >= ' ') {
-      if (raw) rtf_put(w, "\\uc0\\u%d ", code);
-      else rtf_put(w, "\\u%d\\'%2x", code, w->reject_byte);
+      if (raw) rtf_put(w, "\\uc0\\u%u ", unicode);
+      else rtf_put(w, "\\u%u\\'%2x", unicode, w->reject_byte);
       continue;
     }
     if (c == '{' || c == '}' || code == '\\') rtf_put(w, "\\");
     if (c >= 0x80) {
       // note 2: split words keep the fallback byte too
-      if (raw) rtf_put(w, "\\uc0\\u%d ", code);
-      else rtf_put(w, "\\u%d\\'%02x", code, c);
+      if (raw) rtf_put(w, "\\uc0\\u%u ", unicode);
+      else rtf_put(w, "\\u%u\\'%02x", unicode, c);
     } else {
       rtf_put(w, "%c", static_cast<char>(c));
     }

@@ -161,6 +161,8 @@ TEST_F(RtfWriter, CharactersAreEscapedByTheCodeTable) {
       {{945}, "UCOD2GRK", false, "\\u945\\'e1"},
       {{1078}, "UCOD2CYR", false, "\\u1078\\'e6"},
       {{0x10D}, "UCOD2EAS", false, "\\u269\\'e8"},
+      {{0x95}, "UCOD2LAT", false, "\\u8226\\'95"},   // the bullet sign: its Unicode character
+      {{0x95}, "UCOD2LAT", true, "\\uc0\\u8226 "},
   };
   for (const Case &c : cases) {
     FakePage p;
