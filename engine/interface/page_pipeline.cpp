@@ -449,7 +449,10 @@ int zone_postpass(PipelineRun *run, int zone) {
                            : zone_thresholded_print(run->page->resolution) != 0 ? kThresholdedDoubtfulSpace
                            : run->broken_print != 0                             ? kBrokenDoubtfulSpace
                                                                                 : 0;
-      if (line_build_words(run, line, threshold, letter_gap, doubtful) != 0) return -1;
+      // Note 22: a word's capital split off by its own shape, and an elision split at its
+      // apostrophe, are joined where the dictionary holds the joined word.
+      const bool capitals = !fixed && micr == MICR_NONE;
+      if (line_build_words(run, line, threshold, letter_gap, doubtful, capitals) != 0) return -1;
     }
     return 0;
   });

@@ -12,7 +12,8 @@
  *   recognise_line_scaled   a line image read at its size or doubled (small_print.cpp)
  *   zone_core_height        the median core band of a zone's lines (small_print.cpp)
  *   line_build_words        a line cut into words by its threshold, its doubtful gaps settled
- *                           by the dictionary in thresholded print (word_gaps.cpp)
+ *                           by the dictionary in thresholded print, split capitals and
+ *                           apostrophes joined back by it (word_gaps.cpp)
  */
 #ifndef QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_TOOLS_H
 #define QUILLORA_ENGINE_INTERFACE_PAGE_PIPELINE_TOOLS_H
@@ -169,8 +170,9 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
 // zone without one.
 int zone_core_height(PipelineRun *run, int zone);
 
-// Builds the words of a line from its character chain with the threshold.
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful);
+// Builds the words of a line from its character chain with the threshold; with `capitals`, a lone
+// capital or an apostrophe split off its word is joined back where the dictionary holds the word.
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool capitals);
 
 }  // namespace page_pipeline_tools
 

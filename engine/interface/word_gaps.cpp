@@ -2,7 +2,8 @@
  * word_gaps.cpp: the characters of a line measured and cut into words by their gaps.
  *
  *   line_measure_characters, line_estimate_pitch, line_gap_threshold, small_print_gap_threshold,
- *   line_letter_gap, char_gap_allowance, line_cut_words, line_build_words, dictionary_joins
+ *   line_letter_gap, char_gap_allowance, line_cut_words, line_build_words, dictionary_joins,
+ *   capital_joins
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
  * the helpers they share)
@@ -112,10 +113,21 @@
  *     stop beside a comma) keep their gaps: leaving them out too gained nothing and moved the
  *     threshold of short table lines. Holding a leader's dots together as one word instead read
  *     worse: a run of touching dots is read again as other marks.
+ * 22. A capital's right side often stands further from the next letter than letters inside a word
+ *     do (the open side of N, J, U or T), and on clean print at 96 to 300 dpi that gap alone meets
+ *     the line's threshold: "N ews", "J une", "N ew". So may the gap before an apostrophe ("isn 't").
+ *     On a proportional line read with a dictionary, a gap after a lone capital other than A, I
+ *     and O that starts a word, or before an apostrophe between letters, opens no word when the
+ *     dictionary holds the two sides joined, unless it is one of note 11's wide gaps. The splits
+ *     measured on the development pages stood 1 to 7 pixels over the threshold, all under three
+ *     middle gaps; the lone capitals that stood apart rightly ("E or", "B version") join into no
+ *     word the dictionary holds. Words on the development pages went from 76.78 to 76.82 %,
+ *     in any order from 81.42 to 81.44 % (96 dpi: 90.27 to 90.44 %).
  */
 #include "engine/interface/page_pipeline.h"
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -548,16 +560,70 @@ std::vector<int> dictionary_joins(PipelineRun *run, int line, WordGaps *g, int d
   return joins;
 }
 
+// Whether a character's text is a single capital letter that is no word of its own.
+bool lone_capital(const CharResult *c) {
+  const uint16_t q = c->text[0];
+  return text_length(c) == 1 && q >= 'B' && q <= 'Z' && q != 'I' && q != 'O';
+}
+
+bool apostrophe(uint16_t q) { return q == '\'' || q == 0x2019; }
+
+bool letter(uint16_t q) { return (q >= 'a' && q <= 'z') || (q >= 'A' && q <= 'Z') || q >= 0xC0; }
+
+// Note 22: the characters whose gap after a lone capital starting a word, or before an
+// apostrophe between letters, opens no word: the gap is under note 11's wide gaps and the
+// dictionary holds the two sides joined. Answers none without a dictionary.
+std::vector<int> capital_joins(PipelineRun *run, int line, WordGaps *g) {
+  std::vector<int> joins, chain;
+  if (g->middle <= 0) return joins;
+  for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
+  auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
+  auto text_of = [&](size_t from, size_t to) {
+    std::u16string t;
+    for (size_t i = from; i < to; ++i)
+      for (int k = 0; k < CHAR_TEXT_SLOTS && at(i)->text[k] != 0; ++k) t += static_cast<char16_t>(at(i)->text[k]);
+    return t;
+  };
+  std::vector<char> opens(chain.size(), 1);
+  for (size_t i = 1; i < chain.size(); ++i) opens[i] = opens_by_gap(g, at(i - 1), at(i), chain[i]) != 0;
+  size_t start = 0;  // the first character of the word before the gap looked at
+  for (size_t i = 1; i < chain.size(); ++i) {
+    if (!opens[i]) continue;
+    size_t end = i + 1;
+    while (end < chain.size() && !opens[end]) ++end;
+    const std::u16string left = text_of(start, i), right = text_of(i, end);
+    const bool capital = i == start + 1 && lone_capital(at(start)) && !right.empty() && letter(right[0]);
+    const bool elided = !left.empty() && letter(left.back()) && right.size() >= 2 && apostrophe(right[0]) &&
+                        letter(right[1]);
+    if ((capital || elided) && at(i)->gap < 3 * g->middle) {
+      const int whole = word_held(run, left + right);
+      if (whole < 0) return {};
+      if (whole == 1) {
+        joins.push_back(chain[i]);
+        opens[i] = 0;
+        continue;  // the joined word is the word before the next gap
+      }
+    }
+    start = i;
+  }
+  return joins;
+}
+
 }  // namespace
 
 namespace page_pipeline_tools {
 
 // Builds the words of a line from its character chain with the threshold; with `doubtful`
-// above 0, a gap of at most that much above the threshold is settled by the dictionary (note 20).
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful) {
+// above 0, a gap of at most that much above the threshold is settled by the dictionary (note 20);
+// with `capitals`, a lone capital or an apostrophe split off its word is joined back (note 22).
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool capitals) {
   WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap),
              kerned_closes(run, line, threshold), typewriter_stop_holds(run, line, threshold), {}};
   if (doubtful > 0) g.joined = dictionary_joins(run, line, &g, doubtful);
+  if (capitals) {
+    const std::vector<int> more = capital_joins(run, line, &g);
+    g.joined.insert(g.joined.end(), more.begin(), more.end());
+  }
   return line_cut_words(run, line, opens_by_gap, &g);
 }
 

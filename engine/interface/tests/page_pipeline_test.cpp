@@ -607,6 +607,54 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
   word_path_lexicon_install(nullptr);
 }
 
+// Clean print at 300 dpi, threshold 7, middle gap 3. A gap of 8 after a lone capital that starts
+// a word ("N ews") or before an apostrophe between letters ("isn 't") opens no word when the
+// dictionary holds the joined word. It stays open when the dictionary does not hold it, after A,
+// I or O, after a small letter, at three middle gaps (9), without a dictionary and on a
+// fixed-pitch line.
+TEST_F(PipelineTest, ACapitalOrApostropheSplitOffItsWordGoesByTheDictionary) {
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> held;
+    std::vector<std::string> tail, words;
+    bool dictionary = true;
+    int pitch_kind = PITCH_KIND_PROPORTIONAL;
+  };
+  const std::vector<std::string> head = {"a:0", "b:2", "c:3", "d:12", "e:2", "f:3", "g:11", "h:1", "i:4", "j:13"};
+  const std::vector<std::string> start = {"abc", "def", "ghi", "j"};
+  const std::vector<std::string> news = {"N:12", "e:8", "w:3", "s:2"};
+  const Case cases[] = {
+      {"capital, join held", {u"News"}, news, joined(start, {"News"})},
+      {"capital, join not held", {u"ews"}, news, joined(start, {"N", "ews"})},
+      {"A stands as a word", {u"Anew"}, {"A:12", "n:8", "e:3", "w:2"}, joined(start, {"A", "new"})},
+      {"a small letter", {u"news"}, {"n:12", "e:8", "w:3", "s:2"}, joined(start, {"n", "ews"})},
+      {"a wide gap", {u"News"}, {"N:12", "e:9", "w:3", "s:2"}, joined(start, {"N", "ews"})},
+      {"apostrophe, join held", {u"isn't"}, {"i:12", "s:2", "n:2", "':8", "t:2"}, joined(start, {"isn't"})},
+      {"a closing quote", {u"isn"}, {"i:12", "s:2", "n:2", "':8", "x:12"}, joined(start, {"isn", "'", "x"})},
+      {"no dictionary", {u"News"}, news, joined(start, {"N", "ews"}), false},
+      {"fixed pitch", {u"News"}, news, {}, true, PITCH_KIND_FIXED},
+  };
+  const LexiconCalls calls{TestWords::ready, TestWords::lookup, nullptr, nullptr};
+  word_path_lexicon_install(&calls);
+  int storage = 0;
+  std::vector<std::string> fixed_words;
+  for (const Case &c : cases) {
+    TestWords::held() = c.held;
+    const auto setup = [&](PipelineRig &r) {
+      r.page_rec.resolution = 300;
+      r.params.pitch_kind = c.pitch_kind;
+      r.params.language_session = c.dictionary ? reinterpret_cast<PpSession *>(&storage) : nullptr;
+    };
+    const std::vector<std::string> words = postpass_words(joined(head, c.tail), nullptr, setup);
+    if (c.pitch_kind == PITCH_KIND_FIXED) {
+      EXPECT_EQ(std::count(words.begin(), words.end(), "News"), 0) << c.what;
+      continue;
+    }
+    EXPECT_EQ(words, c.words) << c.what;
+  }
+  word_path_lexicon_install(nullptr);
+}
+
 // Letters 1 to 5 apart, words 11 to 14, class 6 empty: the threshold is 7. An f whose arm reaches
 // over the next word leaves a word space of 7, which opens a word between letters; beside a figure
 // or a mark, between letters that reach past their stems on neither side (a u that lost its
