@@ -591,6 +591,14 @@ std::vector<int> capital_joins(PipelineRun *run, int line, WordGaps *g) {
     if (!opens[i]) continue;
     size_t end = i + 1;
     while (end < chain.size() && !opens[end]) ++end;
+    // Most gaps follow no lone capital and come before no apostrophe: their words are not
+    // spelt out for the dictionary.
+    uint16_t first = 0;
+    for (size_t k = i; k < end && first == 0; ++k) first = at(k)->text[0];
+    if (!(i == start + 1 && lone_capital(at(start))) && !apostrophe(first)) {
+      start = i;
+      continue;
+    }
     const std::u16string left = text_of(start, i), right = text_of(i, end);
     const bool capital = i == start + 1 && lone_capital(at(start)) && !right.empty() && letter(right[0]);
     const bool elided = !left.empty() && letter(left.back()) && right.size() >= 2 && apostrophe(right[0]) &&
