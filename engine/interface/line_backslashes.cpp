@@ -23,6 +23,12 @@
  *     small print and the first stroke of a w broken in two lean as a backslash does, but stand
  *     no taller than their neighbours ("\York" for "work" on eroded pages), and the first stroke
  *     of a broken V or W beside small letters stands on their baseline.
+ *     A small letter that hangs below the baseline (g, j, p, q, y) has its feet below the
+ *     backslash's, yet a control word often starts with one ("\gnat", "\parskip" read "Ngnat",
+ *     "Nparskip"). Beside such a letter the backslash shows itself by its top instead: it
+ *     reaches up to the capitals, a quarter of the letter's height or more above the letter's top
+ *     (the x-height), where a broken V's or W's stroke beside it is hardly taller than the
+ *     letter. It is still taller than the letter by an eighth.
  */
 #include <vector>
 
@@ -87,16 +93,25 @@ const CharResult *letter_beside(RecordPool *chars, const uint16_t *stream, size_
   return o != nullptr && (ascii_letter(o->text[0]) || digit(o->text[0])) ? o : nullptr;
 }
 
+// Note 23: a small letter that hangs below the baseline.
+bool hangs_below(uint16_t c) { return c == 'g' || c == 'j' || c == 'p' || c == 'q' || c == 'y'; }
+
 // Note 23: taller by an eighth than the letters or figures beside it in the stream (one at
-// least), and reaching below their feet.
+// least), and reaching below their feet, or, beside a letter hanging below the baseline, above
+// its top by a quarter of its height.
 bool taller_than_beside(RecordPool *chars, const uint16_t *stream, size_t count, size_t i) {
   const CharResult *c = stream_char(chars, stream, i);
   const CharResult *before = i > 0 ? letter_beside(chars, stream, count, i - 1) : nullptr;
   const CharResult *after = letter_beside(chars, stream, count, i + 1);
   if (before == nullptr && after == nullptr) return false;
   const int height = c->bottom - c->top;
-  for (const CharResult *o : {before, after})
-    if (o != nullptr && (8 * height < 9 * (o->bottom - o->top) || c->bottom <= o->bottom)) return false;
+  for (const CharResult *o : {before, after}) {
+    if (o == nullptr) continue;
+    const int beside = o->bottom - o->top;
+    if (8 * height < 9 * beside) return false;
+    if (hangs_below(o->text[0]) && o->text[1] == 0 ? 4 * (o->top - c->top) < beside : c->bottom <= o->bottom)
+      return false;
+  }
   return true;
 }
 

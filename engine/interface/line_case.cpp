@@ -64,6 +64,13 @@
  *     letter after it ("Ntoprule") was read where the recogniser's first reading was the
  *     backslash. Where the rare character starts the word and the recogniser read it first as a
  *     backslash, the backslash stands.
+ *     A Y whose arms or foot touch a neighbour reads as the yen sign, in a cell of its own or in
+ *     one with the capitals it touches ("AN\u00A5" for "ANY", "MERCHANTABILIT\u00A5,"), and a
+ *     word of capitals has no small letter for the refusal above. The sign stands before
+ *     figures, never inside a word: a yen sign with a capital (A to Z) right before or after it
+ *     in the word, and no figure beside it, is read as the Y. A full stop or comma after the
+ *     word may still read as a figure here ("1" for the comma of "MERCHANTABILIT\u00A5,"): a
+ *     figure of another character counts only when it stands half as tall as the sign or more.
  * 19. Letters with a mark above. The top of a small letter's mark (ü, é, й, ό) stands near the
  *     capitals' height, so a case decided from the top of the ink reads it as a capital ("fÜr",
  *     "большоЙ"). Its body, the ink below the blank rows that part it from the mark, tells the case:
@@ -316,6 +323,43 @@ bool rare_text(const uint16_t *t) {
 
 constexpr int kNearScore = 64;
 
+constexpr uint16_t kYenSign = 0x00A5;
+
+// Note 4: the yen signs of the word items[start, end) with a capital beside them and no figure,
+// read as Y. Answers how many.
+int yen_beside_capitals(RecordPool *chars, const std::vector<int> &items, size_t start, size_t end) {
+  struct Code {
+    CharResult *c;
+    int k;
+  };
+  std::vector<Code> codes;  // the word's codes in order, across its characters
+  for (size_t i = start; i < end; ++i) {
+    CharResult *c = char_at(chars, items[i]);
+    if (c == nullptr) continue;
+    for (int k = 0; k < CHAR_TEXT_SLOTS && c->text[k] != 0; ++k) codes.push_back({c, k});
+  }
+  const auto code = [&](size_t p) { return p < codes.size() ? codes[p].c->text[codes[p].k] : uint16_t{0}; };
+  const auto capital = [](uint16_t x) { return x >= 'A' && x <= 'Z'; };
+  // A figure of the sign's own character, or of one at least half as tall: a stop or comma read
+  // as a 1 or a 7 at this stage stands lower and smaller.
+  const auto figure = [&](size_t p, const CharResult *sign) {
+    const uint16_t x = code(p);
+    if (x < '0' || x > '9') return false;
+    const CharResult *o = codes[p].c;
+    return o == sign || 2 * (o->bottom - o->top) >= sign->bottom - sign->top;
+  };
+  int changed = 0;
+  for (size_t p = 0; p < codes.size(); ++p) {
+    if (code(p) != kYenSign) continue;
+    const CharResult *sign = codes[p].c;
+    const bool capital_beside = (p > 0 && capital(code(p - 1))) || capital(code(p + 1));
+    if (!capital_beside || (p > 0 && figure(p - 1, sign)) || (p + 1 < codes.size() && figure(p + 1, sign))) continue;
+    codes[p].c->text[codes[p].k] = 'Y';
+    ++changed;
+  }
+  return changed;
+}
+
 constexpr int kCapitalShare = 150;  // a capital's height in hundredths of the x-height, unmeasured
 
 // The small letter of a capital whose mark stands above it, or 0.
@@ -525,6 +569,7 @@ extern "C" int line_plain_letters(RecordPool *chars, const uint16_t *stream, siz
     while (start < items.size()) {
       size_t end = start;
       while (end < items.size() && items[end] != kSpace) ++end;
+      changed += yen_beside_capitals(chars, items, start, end);
       for (size_t i = start; i < end; ++i) {
         CharResult *c = char_at(chars, items[i]);
         if (c == nullptr || !rare_text(c->text)) continue;

@@ -800,6 +800,60 @@ TEST(LinePlainLettersTest, RareLettersInPlainWordsGiveWay) {
   EXPECT_EQ(line_plain_letters(nullptr, nullptr, 0, Alternatives::get, nullptr), -1);
 }
 
+// A Y touching its neighbours read as the yen sign ('#' below), alone or in a cell with them.
+TEST(LinePlainLettersTest, AYenSignAmongCapitalsIsAY) {
+  struct Case {
+    const char *name;
+    // One character's text each; a space parts two words, and a leading '_' makes the character
+    // small and low (a comma read as a figure).
+    std::vector<std::string> cells;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"in a cell of touching capitals", {"AN#"}, "ANY"},
+      {"a cell of its own after a capital, a comma after it", {"M", "E", "R", "T#", ","}, "MERTY,"},
+      {"a comma still read as a figure after it", {"I", "T#", "_1"}, "ITY1"},
+      {"a figure as tall as the sign after it", {"I", "T#", "1"}, "IT#1"},
+      {"before a capital", {"#", "E", "S"}, "YES"},
+      {"before figures it is the sign", {"#", "1", "0", "0"}, "#100"},
+      {"between a capital and a figure", {"A", "#", "5"}, "A#5"},
+      {"beside small letters only", {"a", "#", "b"}, "a#b"},
+      {"a word of its own", {"#"}, "#"},
+      {"not across words", {"A", " ", "#", "1"}, "A #1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PageTables t;
+    Alternatives alts;
+    std::vector<uint16_t> stream;
+    for (const std::string &cell : c.cells) {
+      if (cell == " ") {
+        stream.push_back(kSpace);
+        continue;
+      }
+      const bool low = cell[0] == '_';
+      const std::string codes = low ? cell.substr(1) : cell;
+      ASSERT_EQ(char_result_add(t.chars, 0, low ? 16 : 0, 10, low ? 24 : 20, -1, 0, 0), 0);
+      const int n = pool_last(t.chars);
+      CharResult *r = t.chr(n);
+      for (size_t i = 0; i < codes.size(); ++i) r->text[i] = codes[i] == '#' ? 0xA5 : static_cast<uint8_t>(codes[i]);
+      r->text[codes.size()] = 0;
+      alts.of.resize(n + 1);
+      stream.push_back(static_cast<uint16_t>(n));
+    }
+    stream.push_back(kLineEnd);
+    ASSERT_GE(line_plain_letters(t.chars, stream.data(), stream.size(), Alternatives::get, &alts), 0);
+    std::string text;
+    for (uint16_t w : stream) {
+      if (w == kSpace) text += ' ';
+      if (w >= 0x8000) continue;
+      for (int i = 0; i < CHAR_TEXT_SLOTS && t.chr(w)->text[i] != 0; ++i)
+        text += t.chr(w)->text[i] == 0xA5 ? '#' : static_cast<char>(t.chr(w)->text[i]);
+    }
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
 // Words of print that lost its hairlines, and how common some of them are.
 int broken_print_dictionary(void *, const uint16_t *word) {
   static const char *const kWords[] = {"hand", "seem", "the", "tho", "thy", "slide", "it's", "to", "on", "one", "by", "bye",

@@ -1947,7 +1947,8 @@ struct SameReadings {
 }  // namespace
 
 // A backslash read as a letter: its ink is one stroke, a run in each row, leaning down to the
-// right, taller than the letters beside it and reaching below their feet; an N has two stems, a
+// right, taller than the letters beside it and reaching below their feet (or, beside a letter
+// hanging below the baseline, above its top); an N has two stems, a
 // slash leans the other way, a stem stands upright. The character stands in columns 100 to 116
 // and rows 4 to 38 after the word "we", before a "t" standing on row 36.
 TEST(LineMarksTest, BackslashesReadAsLetters) {
@@ -1960,12 +1961,17 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
     int after_top = 8;  // the top of the "t" after it
     int bottom = 38;    // the character's foot, below the "t"'s at row 36
     std::u16string after = u"t";
+    int after_bottom = 36;  // the foot of the letter after it
   };
   const Case cases[] = {
       {"a backslash read N", kBackslash, {u"N", u"\\", u"\u00D1"}, u"\\"},
       {"no taller than the letter after it (a broken w's stroke)", kBackslash, {u"N", u"\\"}, u"N", 4},
       {"on the letters' baseline (a broken V's stroke)", kBackslash, {u"N", u"\\"}, u"N", 8, 36},
       {"beside a mark only (a broken y's half)", kBackslash, {u"N", u"\\"}, u"N", 8, 38, u"/"},
+      // A control word starting with a letter that hangs below the backslash's foot.
+      {"before a g reaching up to the x-height only", kBackslash, {u"N", u"\\"}, u"\\", 14, 38, u"g", 44},
+      {"before a g standing nearly as high", kBackslash, {u"N", u"\\"}, u"N", 10, 38, u"g", 40},
+      {"before a hanging g no shorter", kBackslash, {u"N", u"\\"}, u"N", 12, 38, u"g", 46},
       {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
       {"an N with a backslash among its readings", kN, {u"N", u"\\"}, u"N"},
       {"a slash", kSlash, {u"N", u"\\"}, u"N"},
@@ -1987,7 +1993,7 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
     page.fill(0, 14, 14, 36);
     page.fill(15, 14, 25, 36);
     InkLine l({{u"w", 0, 14, 14, 36}, {u"e", 15, 14, 25, 36}, {u"", 0, 0, 0, 0}, {u"N", 100, top, 116, bottom},
-               {c.after, 118, c.after_top, 124, 36}});
+               {c.after, 118, c.after_top, 124, c.after_bottom}});
     SameReadings readings{c.readings};
     const PageInk ink = page.ink();
     ASSERT_GE(line_backslashes(l.t.chars, l.stream.data(), l.stream.size(), &ink, SameReadings::get, &readings), 0);
