@@ -21,7 +21,10 @@
  *     small, one at least 7/10 of the way is a capital; between the two nothing is decided. A
  *     capital twin measured small becomes small when its word holds another small letter; a
  *     small twin measured capital becomes a capital when it starts its word or every other
- *     letter of the word is a capital. Inside a sentence (after a word that ends in a small
+ *     letter of the word is a capital, or when it opens the second of two words set together
+ *     (program names, "\NewDocumentCommand" read "\NewDocumentcommand"): the word starts with a
+ *     capital, only letters stand before the twin, a small letter just before and just after it.
+ *     Inside a sentence (after a word that ends in a small
  *     letter or a comma) a capital twin rarely starts a word of small letters: there it becomes
  *     small when it stands below the middle of the two heights ("the Still water"); at a
  *     sentence's start (the page's first word, or after a word that ends in a full stop, "!" or
@@ -153,6 +156,19 @@ int small_zeros(const std::vector<CharResult *> &word, size_t from, int low, boo
   return changed;
 }
 
+// Note 2: whether word[i] stands where the capital of a second word set together with the first
+// would ("DocumentCommand"): the word starts with a capital at word[lead], every character up to
+// word[i] is letters, a small letter stands just before it and one just after it.
+bool joined_words_capital(const std::vector<CharResult *> &word, size_t lead, size_t i) {
+  auto letters = [](const CharResult *c) {
+    return codes_all(c, [](uint16_t k) { return is_small_letter(k) || is_capital_letter(k); });
+  };
+  if (i < lead + 2 || i + 1 >= word.size() || !is_capital_letter(word[lead]->text[0])) return false;
+  for (size_t j = lead; j < i; ++j)
+    if (!letters(word[j])) return false;
+  return is_small_letter(last_code(word[i - 1])) && is_small_letter(word[i + 1]->text[0]);
+}
+
 // Note 2 over one line's items (character numbers, kSpace between words).
 // *before is the last code of the word before the line (0 for none); it receives that of the
 // line's last word.
@@ -250,6 +266,10 @@ int decide_line(RecordPool *chars, const std::vector<int> &items, uint16_t *befo
         ++changed;
       } else if (is_small_twin(code) &&
                  ((h >= high && (i == lead || others_capital)) || (i == lead && sentence_start && h >= middle))) {
+        c->text[0] = static_cast<uint16_t>(code - 32);
+        ++changed;
+      } else if (is_small_twin(code) && h >= high && joined_words_capital(word, lead, i)) {
+        // A capital that opens the second of two words set together ("\NewDocumentCommand").
         c->text[0] = static_cast<uint16_t>(code - 32);
         ++changed;
       }

@@ -63,6 +63,11 @@ constexpr int kThresholdedDoubtfulSpace = 1;
 
 constexpr int kBrokenDoubtfulSpace = 3;
 
+// Note 23: a gap of other proportional print at 200 dpi or more at most this many pixels above
+// its line's threshold joins the words on its sides where the dictionary holds them joined.
+constexpr int kPlainDoubtfulSpace = 3;
+constexpr int kPlainDoubtfulResolution = 200;
+
 // The first `keep` records of a store stay (in chain order); the later ones are released.
 void pool_keep_first(RecordPool *pool, int keep) {
   int n = pool_first(pool);
@@ -444,15 +449,19 @@ int zone_postpass(PipelineRun *run, int zone) {
       }
       rec<TextLine>(run->lines, line)->word_gap = static_cast<int16_t>(threshold);
       // Note 20: the doubtful word spaces of thresholded print (read with its own shapes, or as
-      // broken print) are settled by the dictionary.
-      const int doubtful = fixed || micr != MICR_NONE ? 0
-                           : zone_thresholded_print(run->page->resolution) != 0 ? kThresholdedDoubtfulSpace
-                           : run->broken_print != 0                             ? kBrokenDoubtfulSpace
-                                                                                : 0;
+      // broken print) are settled by the dictionary; note 23: those of other print only join
+      // where it holds the joined word.
+      const bool thresholded = zone_thresholded_print(run->page->resolution) != 0;
+      const bool plain = !thresholded && run->broken_print == 0;
+      const int doubtful = fixed || micr != MICR_NONE                    ? 0
+                           : thresholded                                 ? kThresholdedDoubtfulSpace
+                           : !plain                                      ? kBrokenDoubtfulSpace
+                           : run->page->resolution >= kPlainDoubtfulResolution ? kPlainDoubtfulSpace
+                                                                         : 0;
       // Note 22: a word's capital split off by its own shape, and an elision split at its
       // apostrophe, are joined where the dictionary holds the joined word.
       const bool capitals = !fixed && micr == MICR_NONE;
-      if (line_build_words(run, line, threshold, letter_gap, doubtful, capitals) != 0) return -1;
+      if (line_build_words(run, line, threshold, letter_gap, doubtful, plain, capitals) != 0) return -1;
     }
     return 0;
   });

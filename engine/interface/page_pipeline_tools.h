@@ -172,7 +172,8 @@ int zone_core_height(PipelineRun *run, int zone);
 
 // Builds the words of a line from its character chain with the threshold; with `capitals`, a lone
 // capital or an apostrophe split off its word is joined back where the dictionary holds the word.
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool capitals);
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool held_only,
+                     bool capitals);
 
 }  // namespace page_pipeline_tools
 

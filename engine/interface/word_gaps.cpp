@@ -123,6 +123,20 @@
  *     middle gaps; the lone capitals that stood apart rightly ("E or", "B version") join into no
  *     word the dictionary holds. Words on the development pages went from 76.78 to 76.82 %,
  *     in any order from 81.42 to 81.44 % (96 dpi: 90.27 to 90.44 %).
+ * 23. Worn print at 200 dpi and more. A scan that wore a letter's hairline or the arm of a t away
+ *     leaves a gap inside a word a few pixels over the line's threshold ("accent ed", "direct ly",
+ *     "ot her", "Writ ing"), where the line is neither thresholded nor broken print. There too a
+ *     gap up to three pixels over the threshold (less the narrow allowance, and under note 11's
+ *     wide gaps) opens no word when the dictionary holds the two sides joined and not both of them
+ *     apart; unlike note 20 a gap between words the dictionary holds none of stays open: on clean
+ *     and heavy print such words are names, figures and codes, and joining them read the degraded
+ *     pages' 8-point heavy print at 79.2 % of the words against 89.0 %. On the magazine scans
+ *     (zones given) words went from 94.92 to 95.04 %, characters from 98.00 to 98.02 %; through the
+ *     program on the development pages words from 76.82 to 76.94 % (in any order 81.44 to
+ *     81.51 %), on the table pages 82.89 to 82.92 %; the degraded and office pages read as before.
+ *     Below 200 dpi a pixel is a larger share of a word space: without that bound the engine's own
+ *     reading of the grey table pages at 150 dpi lost words (57.18 to 57.10 %), so lines read at
+ *     such a resolution keep their gaps as measured.
  */
 #include "engine/interface/page_pipeline.h"
 
@@ -524,8 +538,9 @@ int word_held(PipelineRun *run, const std::u16string &text) {
 
 // Note 20: the characters whose doubtful gap (at most `doubtful` above the threshold, less the
 // narrow allowance) opens no word: the dictionary holds the two words on its sides joined and not
-// both of them apart, or holds none of the three. Answers none without a dictionary.
-std::vector<int> dictionary_joins(PipelineRun *run, int line, WordGaps *g, int doubtful) {
+// both of them apart, or (unless `held_only`, note 23) holds none of the three. Answers none
+// without a dictionary.
+std::vector<int> dictionary_joins(PipelineRun *run, int line, WordGaps *g, int doubtful, bool held_only) {
   std::vector<int> joins, chain;
   for_each_char(run->lines, run->characters, line, [&](int c) { chain.push_back(c); });
   auto at = [&](size_t i) { return rec<CharResult>(run->characters, chain[i]); };
@@ -550,7 +565,7 @@ std::vector<int> dictionary_joins(PipelineRun *run, int line, WordGaps *g, int d
     const std::u16string left = text_of(start, i), right = text_of(i, end);
     const int whole = word_held(run, left + right), first = word_held(run, left), second = word_held(run, right);
     if (whole < 0 || first < 0 || second < 0) return {};
-    if ((whole == 1 && first + second < 2) || whole + first + second == 0) {
+    if ((whole == 1 && first + second < 2) || (!held_only && whole + first + second == 0)) {
       joins.push_back(chain[i]);
       opens[i] = 0;
       continue;  // the joined word is the word before the next gap
@@ -622,12 +637,14 @@ std::vector<int> capital_joins(PipelineRun *run, int line, WordGaps *g) {
 namespace page_pipeline_tools {
 
 // Builds the words of a line from its character chain with the threshold; with `doubtful`
-// above 0, a gap of at most that much above the threshold is settled by the dictionary (note 20);
-// with `capitals`, a lone capital or an apostrophe split off its word is joined back (note 22).
-int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool capitals) {
+// above 0, a gap of at most that much above the threshold is settled by the dictionary (note 20;
+// with `held_only`, only joined into a word it holds, note 23); with `capitals`, a lone capital or
+// an apostrophe split off its word is joined back (note 22).
+int line_build_words(PipelineRun *run, int line, int threshold, int letter_gap, int doubtful, bool held_only,
+                     bool capitals) {
   WordGaps g{threshold, line_middle_gap(run, line), letter_gap_opens(run, line, letter_gap),
              kerned_closes(run, line, threshold), typewriter_stop_holds(run, line, threshold), {}};
-  if (doubtful > 0) g.joined = dictionary_joins(run, line, &g, doubtful);
+  if (doubtful > 0) g.joined = dictionary_joins(run, line, &g, doubtful, held_only);
   if (capitals) {
     const std::vector<int> more = capital_joins(run, line, &g);
     g.joined.insert(g.joined.end(), more.begin(), more.end());

@@ -562,10 +562,11 @@ struct TestWords {
 // 8 (a pixel over) between "pa" and "ck" is doubtful: it opens no word when the dictionary holds
 // "pack" and not both halves, or holds none of the three; it opens one between two words it holds
 // and beside one it holds whose join it does not. A word joined so goes on to the next doubtful
-// gap ("p a ck"). A gap of 9, a page of another resolution, or no dictionary leave the gap as it
-// stands. A zone read as broken print (thresholded at 150 dpi, enlarged twice) doubts gaps up to
-// three pixels over at 300 dpi; one read with the thresholded shapes keeps its one pixel, broken
-// or not.
+// gap ("p a ck"). A gap of 9 or no dictionary leave the gap as it stands. A zone read as broken
+// print (thresholded at 150 dpi, enlarged twice) doubts gaps up to three pixels over at 300 dpi;
+// one read with the thresholded shapes keeps its one pixel, broken or not. Other print at 200 dpi
+// and more doubts three pixels too, but joins only into a word the dictionary holds: none held
+// stays two words; below 200 dpi the gap stands.
 TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
   struct Case {
     const char *what;
@@ -585,7 +586,13 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
       {"none held", {}, split, joined(start, {"pack"})},
       {"joined on", {u"pack"}, {"p:12", "a:8", "c:8", "k:5"}, joined(start, {"pack"})},
       {"two pixels over", {u"pack"}, {"p:12", "a:5", "c:9", "k:3"}, joined(start, {"pa", "ck"})},
-      {"300 dpi", {u"pack"}, split, joined(start, {"pa", "ck"}), 300},
+      {"plain print at 300 dpi", {u"pack"}, split, joined(start, {"pack"}), 300},
+      {"plain print, three over", {u"pack"}, {"p:12", "a:5", "c:10", "k:3"}, joined(start, {"pack"}), 300},
+      {"plain print, four over", {u"pack"}, {"p:12", "a:5", "c:11", "k:3"}, joined(start, {"pa", "ck"}), 300},
+      {"plain print, none held", {}, split, joined(start, {"pa", "ck"}), 300},
+      {"plain print, both halves held", {u"pack", u"pa", u"ck"}, split, joined(start, {"pa", "ck"}), 300},
+      {"plain print at 200 dpi", {u"pack"}, split, joined(start, {"pack"}), 200},
+      {"plain print at 150 dpi", {u"pack"}, split, joined(start, {"pa", "ck"}), 150},
       {"no dictionary", {u"pack"}, split, joined(start, {"pa", "ck"}), 240, false},
       {"broken print at 300 dpi", {u"pack"}, split, joined(start, {"pack"}), 300, true, 1},
       {"broken print, three over", {u"pack"}, {"p:12", "a:5", "c:10", "k:3"}, joined(start, {"pack"}), 300, true, 1},
@@ -611,7 +618,8 @@ TEST_F(PipelineTest, DoubtfulGapsOfThresholdedPrintGoByTheDictionary) {
 // a word ("N ews") or before an apostrophe between letters ("isn 't") opens no word when the
 // dictionary holds the joined word. It stays open when the dictionary does not hold it, after A,
 // I or O, after a small letter, at three middle gaps (9), without a dictionary and on a
-// fixed-pitch line.
+// fixed-pitch line. (A gap of 8 is also a doubtful gap of worn print, which joins into a word the
+// dictionary holds when it does not hold both sides: those cases hold both sides, or none.)
 TEST_F(PipelineTest, ACapitalOrApostropheSplitOffItsWordGoesByTheDictionary) {
   struct Case {
     const char *what;
@@ -626,11 +634,11 @@ TEST_F(PipelineTest, ACapitalOrApostropheSplitOffItsWordGoesByTheDictionary) {
   const Case cases[] = {
       {"capital, join held", {u"News"}, news, joined(start, {"News"})},
       {"capital, join not held", {u"ews"}, news, joined(start, {"N", "ews"})},
-      {"A stands as a word", {u"Anew"}, {"A:12", "n:8", "e:3", "w:2"}, joined(start, {"A", "new"})},
-      {"a small letter", {u"news"}, {"n:12", "e:8", "w:3", "s:2"}, joined(start, {"n", "ews"})},
+      {"A stands as a word", {u"Anew", u"A", u"new"}, {"A:12", "n:8", "e:3", "w:2"}, joined(start, {"A", "new"})},
+      {"a small letter", {u"news", u"n", u"ews"}, {"n:12", "e:8", "w:3", "s:2"}, joined(start, {"n", "ews"})},
       {"a wide gap", {u"News"}, {"N:12", "e:9", "w:3", "s:2"}, joined(start, {"N", "ews"})},
       {"apostrophe, join held", {u"isn't"}, {"i:12", "s:2", "n:2", "':8", "t:2"}, joined(start, {"isn't"})},
-      {"a closing quote", {u"isn"}, {"i:12", "s:2", "n:2", "':8", "x:12"}, joined(start, {"isn", "'", "x"})},
+      {"a closing quote", {}, {"i:12", "s:2", "n:2", "':8", "x:12"}, joined(start, {"isn", "'", "x"})},
       {"no dictionary", {u"News"}, news, joined(start, {"N", "ews"}), false},
       {"fixed pitch", {u"News"}, news, {}, true, PITCH_KIND_FIXED},
   };
