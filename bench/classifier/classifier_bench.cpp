@@ -148,8 +148,16 @@ void classify_all(benchmark::State &state, OcrData *set) {
 }
 
 // Every image normalised to the group with its second plane (degraded print), and a walk listing
-// 400 shapes spread over the group, tree cost 0.
+// 400 shapes spread over the group, tree cost 0; the distances counted in the form of the
+// argument (GROUP_COUNTS_*), where the processor has it.
 void BM_GroupDistancesDegraded(benchmark::State &state) {
+  struct BestCounts {
+    ~BestCounts() { group_vote_counts(-1); }
+  } best_counts;
+  if (group_vote_counts(static_cast<int>(state.range(0))) < 0) {
+    state.SkipWithError("this processor lacks the form");
+    return;
+  }
   OcrData *set = data().flat;
   ShapeGroup *group = set != nullptr && ocrdata_group_count(set) > 0 ? ocrdata_group(set, 0) : nullptr;
   if (group == nullptr || group->data == nullptr) {
@@ -236,7 +244,13 @@ void BM_ClassifyClusteredTree(benchmark::State &state) { classify_all(state, dat
 
 BENCHMARK(BM_ClassifyFlatTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyClusteredTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupDistancesDegraded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupDistancesDegraded)
+    ->Arg(GROUP_COUNTS_TABLE)
+    ->Arg(GROUP_COUNTS_WORD_INSTRUCTION)
+    ->Arg(GROUP_COUNTS_HALF_WIDE)
+    ->Arg(GROUP_COUNTS_WIDE_BYTES)
+    ->Arg(GROUP_COUNTS_WIDE_INSTRUCTION)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeWalkByCosts)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeWalkByMasks)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
 

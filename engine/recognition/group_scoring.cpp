@@ -71,6 +71,13 @@
  *     share of the engine's time on the page sets (18.3 % and 18.6 % before and after): the wait
  *     for each shape's head moved from the check of the list into the distance loop. The records
  *     are therefore read as they are; the time follows the number of shapes the walk lists.
+ * 10. Processors without the 512-bit vectors but with the 256-bit ones (most desktop processors)
+ *     count the distances as note 6 does, eight rows a vector, each byte's bits by table and the
+ *     bytes summed by the sum of absolute differences: every shape is read once and counted whole
+ *     at the nine offsets, its eight offset distances kept (eight words a shape) for pass 2, and the
+ *     distances are then chosen by the same rules, so the votes are those of the other forms. The
+ *     row-by-row counts stopped early at the cutoff but read each shape up to ten times; on the
+ *     degraded distances bench (400 shapes a walk) the 256-bit form takes about a fifth less time.
  */
 #include "engine/recognition/group_scoring.h"
 
@@ -423,10 +430,165 @@ QUILLORA_WIDE_TARGET int vote_distances_wide(const uint32_t *planes, int H, int 
   }
 }
 
+// Note 10: the distances of vote_distances_wide_k on 256-bit vectors, eight rows a vector, for
+// processors without the 512-bit ones. The image's nine moved copies are made once (note 7); every
+// shape's rows are read once, counted whole at every offset, and its eight offset distances kept
+// for pass 2, so the distances chosen and the votes are those of the other forms.
+#define QUILLORA_HALF_TARGET __attribute__((target("avx2")))
+
+// The bit count of every byte of x (0 to 8 each), by the halves of each byte in a 16-entry table.
+QUILLORA_HALF_TARGET __attribute__((always_inline)) inline __m256i half_byte_counts(__m256i x) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2,
+                                         2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  const __m256i lo = _mm256_and_si256(x, low);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(x, 4), low);
+  return _mm256_add_epi8(_mm256_shuffle_epi8(table, lo), _mm256_shuffle_epi8(table, hi));
+}
+
+// The masked mismatch of a moved image against a reference as byte counts (a byte at most 8 K,
+// at most 64), summed into the four 64-bit lanes.
+template <int K>
+QUILLORA_HALF_TARGET __attribute__((always_inline)) inline __m256i half_offset_counts(const __m256i image[2][K],
+                                                                                    const __m256i ref[2][K]) {
+  __m256i bytes = _mm256_setzero_si256();
+  for (int k = 0; k < K; ++k) {
+    const __m256i x = _mm256_and_si256(
+        _mm256_and_si256(_mm256_xor_si256(image[0][k], ref[0][k]), image[1][k]), ref[1][k]);
+    bytes = _mm256_add_epi8(bytes, half_byte_counts(x));
+  }
+  return _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+}
+
+// The sum of the four 64-bit lanes.
+QUILLORA_HALF_TARGET __attribute__((always_inline)) inline int half_lane_sum(__m256i sum) {
+  const __m128i q = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  return static_cast<int>(_mm_cvtsi128_si64(_mm_add_epi64(q, _mm_unpackhi_epi64(q, q))));
+}
+
+// The whole mismatches at the eight offsets (images 1 .. 8): 32-bit lane m holds offset m + 1.
+// Offsets 2j + 1 and 2j + 2 share the 64-bit lanes of pair j, in their lower and upper halves (a
+// whole count is at most 64 x 32 = 2,048), and the four pairs' lanes are then added across.
+template <int K>
+QUILLORA_HALF_TARGET __attribute__((always_inline)) inline __m256i half_offset_mismatches(
+    const __m256i image[OFFSET_UP_LEFT + 1][2][K], const __m256i ref[2][K]) {
+  __m256i pair[4];
+  for (int j = 0; j < 4; ++j)
+    pair[j] = _mm256_add_epi64(half_offset_counts<K>(image[2 * j + 1], ref),
+                               _mm256_slli_epi64(half_offset_counts<K>(image[2 * j + 2], ref), 32));
+  // Lanes 0 and 1 added, and 2 and 3: pairs 0 and 1 side by side in each 128-bit half, then 2 and 3.
+  const __m256i a = _mm256_add_epi64(_mm256_unpacklo_epi64(pair[0], pair[1]), _mm256_unpackhi_epi64(pair[0], pair[1]));
+  const __m256i b = _mm256_add_epi64(_mm256_unpacklo_epi64(pair[2], pair[3]), _mm256_unpackhi_epi64(pair[2], pair[3]));
+  return _mm256_add_epi64(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+template <int K>
+QUILLORA_HALF_TARGET __attribute__((always_inline)) inline void half_load_planes(const uint32_t *rows, int H,
+                                                                                const __m256i *masks,
+                                                                                __m256i out[2][K]) {
+  for (int k = 0; k < K; ++k) {
+    out[0][k] = _mm256_maskload_epi32(reinterpret_cast<const int *>(rows + 8 * k), masks[k]);
+    out[1][k] = _mm256_maskload_epi32(reinterpret_cast<const int *>(rows + H + 8 * k), masks[k]);
+  }
+}
+
+template <int K>
+QUILLORA_HALF_TARGET int vote_distances_half_k(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
+                                               const uint8_t *table_base, size_t record_size, int32_t *distances) {
+  const int listed = walk[0];
+  auto reference = [&](int i) {
+    return reinterpret_cast<const uint32_t *>(table_base + static_cast<size_t>(walk[1 + 2 * i]) * record_size +
+                                              OCR_SHAPE_HEAD);
+  };
+  // Each piece's rows of a plane (the masked-off rows are not read).
+  __m256i masks[K];
+  for (int k = 0; k < K; ++k) {
+    const int rows = std::min(8, H - 8 * k);
+    masks[k] = _mm256_cmpgt_epi32(_mm256_set1_epi32(rows), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  const bool search = 2 * W > H && 2 * H > W;
+  const int offsets = search ? OFFSET_UP_LEFT + 1 : 1;
+  __m256i image[OFFSET_UP_LEFT + 1][2][K];
+  for (int o = 0; o < offsets; ++o) {
+    uint32_t rows[2][64] = {};
+    image_at_offset(planes, H, o, std::min(H, 8 * K), rows);
+    for (int k = 0; k < K; ++k) {
+      image[o][0][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[0] + 8 * k));
+      image[o][1][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[1] + 8 * k));
+    }
+  }
+  // Pass 1, as in vote_distances_wide_k; each shape's eight offset distances kept for pass 2.
+  static_assert(OFFSET_UP_LEFT == 8, "eight offsets in four pairs");
+  int best = GROUP_MAX_DISTANCE;
+  __m256i least = _mm256_set1_epi32(-1);
+  uint32_t *kept = search ? offset_store(2 * listed) : nullptr;
+  for (int i = 0; i < kFetchAhead && i < listed; ++i) fetch_rows(reference(i) - OCR_SHAPE_HEAD / 4, H + 3);
+  for (int i = 0; i < listed; ++i) {
+    if (i + kFetchAhead < listed) fetch_rows(reference(i + kFetchAhead) - OCR_SHAPE_HEAD / 4, H + 3);
+    __m256i ref[2][K];
+    half_load_planes<K>(reference(i), H, masks, ref);
+    const int penalty = weight * walk[2 + 2 * i];
+    const int d = half_lane_sum(half_offset_counts<K>(image[OFFSET_NONE], ref)) + penalty;
+    distances[i] = d;
+    best = std::min(best, d);
+    if (search) {
+      const __m256i moved = _mm256_add_epi32(half_offset_mismatches<K>(image, ref), _mm256_set1_epi32(penalty + 1));
+      least = _mm256_min_epu32(least, moved);
+      if (kept != nullptr) _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + 8 * static_cast<size_t>(i)), moved);
+    }
+  }
+  int cutoff = std::min(static_cast<int>(GROUP_MAX_DISTANCE), best + 16);
+  if (!search) return cutoff;
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), least);
+  int best_offset = OFFSET_NONE;
+  for (int o = OFFSET_DOWN; o <= OFFSET_UP_LEFT; ++o) {
+    const int distance = static_cast<int>(lanes[o - 1]);
+    if (distance < best) {
+      best = distance;
+      best_offset = o;
+    }
+  }
+  if (best_offset == OFFSET_NONE) return cutoff;
+  // Pass 2: every shape keeps the smaller of its unshifted distance and its distance at the offset.
+  cutoff = std::min(cutoff, best + 16);
+  if (kept != nullptr) {
+    for (int i = 0; i < listed; ++i)
+      distances[i] = std::min(distances[i], static_cast<int>(kept[8 * static_cast<size_t>(i) + best_offset - 1]));
+    return cutoff;
+  }
+  for (int i = 0; i < listed; ++i) {
+    __m256i ref[2][K];
+    half_load_planes<K>(reference(i), H, masks, ref);
+    const int e = half_lane_sum(half_offset_counts<K>(image[best_offset], ref)) + weight * walk[2 + 2 * i] + 1;
+    distances[i] = std::min(distances[i], e);
+  }
+  return cutoff;
+}
+
+QUILLORA_HALF_TARGET int vote_distances_half(const uint32_t *planes, int H, int W, const int32_t *walk, int weight,
+                                             const uint8_t *table_base, size_t record_size, int32_t *distances) {
+  // K pieces of 8 rows (H is at most OCR_MAX_HEIGHT = 64).
+  switch ((H + 7) / 8) {
+    case 1: return vote_distances_half_k<1>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 2: return vote_distances_half_k<2>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 3: return vote_distances_half_k<3>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 4: return vote_distances_half_k<4>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 5: return vote_distances_half_k<5>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 6: return vote_distances_half_k<6>(planes, H, W, walk, weight, table_base, record_size, distances);
+    case 7: return vote_distances_half_k<7>(planes, H, W, walk, weight, table_base, record_size, distances);
+    default: return vote_distances_half_k<8>(planes, H, W, walk, weight, table_base, record_size, distances);
+  }
+}
+
+// Whether the processor (and its system) has the 256-bit integer vectors.
+const bool kHalfVectors = __builtin_cpu_supports("avx2");
+
 // The distance counts group_vote uses (GROUP_COUNTS_*): the best this processor has, unless a
 // caller chose another one it has.
 const int kBestCounts = wide_count_instruction() ? GROUP_COUNTS_WIDE_INSTRUCTION
                         : wide_vectors()         ? GROUP_COUNTS_WIDE_BYTES
+                        : kHalfVectors           ? GROUP_COUNTS_HALF_WIDE
                         : kCountsInHardware      ? GROUP_COUNTS_WORD_INSTRUCTION
                                                  : GROUP_COUNTS_TABLE;
 int g_counts = kBestCounts;
@@ -583,7 +745,8 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
   // classes comes after the distances and finds the heads in the cache; the row-by-row counts
   // check first, fetching the heads ahead. Either way a shape without a class fails the vote
   // before any vote is added.
-  const bool wide = g_counts == GROUP_COUNTS_WIDE_INSTRUCTION || g_counts == GROUP_COUNTS_WIDE_BYTES;
+  const bool wide = g_counts == GROUP_COUNTS_WIDE_INSTRUCTION || g_counts == GROUP_COUNTS_WIDE_BYTES ||
+                    g_counts == GROUP_COUNTS_HALF_WIDE;
   auto check_classes = [&] {
     for (int i = 0; i < listed; ++i) {
       if (!wide && i + kHeadsAhead < listed)
@@ -605,6 +768,9 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
       break;
     case GROUP_COUNTS_WIDE_BYTES:
       cutoff = vote_distances_wide<false>(planes, H, W, walk, weight, table_base, record_size, distances);
+      break;
+    case GROUP_COUNTS_HALF_WIDE:
+      cutoff = vote_distances_half(planes, H, W, walk, weight, table_base, record_size, distances);
       break;
     case GROUP_COUNTS_WORD_INSTRUCTION:
       cutoff = vote_distances_popcnt(planes, H, W, walk, weight, table_base, record_size, distances);
@@ -632,7 +798,8 @@ int group_vote_counts(int counts) {
   if (counts == -1) counts = kBestCounts;
   const bool had = counts == GROUP_COUNTS_TABLE || (counts == GROUP_COUNTS_WORD_INSTRUCTION && kCountsInHardware) ||
                    (counts == GROUP_COUNTS_WIDE_BYTES && wide_vectors()) ||
-                   (counts == GROUP_COUNTS_WIDE_INSTRUCTION && wide_count_instruction());
+                   (counts == GROUP_COUNTS_WIDE_INSTRUCTION && wide_count_instruction()) ||
+                   (counts == GROUP_COUNTS_HALF_WIDE && kHalfVectors);
   if (!had) return -1;
   g_counts = counts;
   return counts;

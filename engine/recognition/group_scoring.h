@@ -94,7 +94,8 @@ enum GroupCounts {
   GROUP_COUNTS_TABLE = 0,             /* row by row, bits counted by table */
   GROUP_COUNTS_WORD_INSTRUCTION = 1,  /* row by row, bits counted by the processor */
   GROUP_COUNTS_WIDE_BYTES = 2,        /* 16 rows a 512-bit vector, bits counted by byte table */
-  GROUP_COUNTS_WIDE_INSTRUCTION = 3   /* 16 rows a 512-bit vector, bits counted by the processor */
+  GROUP_COUNTS_WIDE_INSTRUCTION = 3,  /* 16 rows a 512-bit vector, bits counted by the processor */
+  GROUP_COUNTS_HALF_WIDE = 4          /* 8 rows a 256-bit vector, bits counted by byte table */
 };
 
 /*

@@ -124,12 +124,39 @@ int for_each_counts_form(Check check) {
   } best_counts;
   int forms = 0;
   for (int counts : {GROUP_COUNTS_TABLE, GROUP_COUNTS_WORD_INSTRUCTION, GROUP_COUNTS_WIDE_BYTES,
-                     GROUP_COUNTS_WIDE_INSTRUCTION}) {
+                     GROUP_COUNTS_WIDE_INSTRUCTION, GROUP_COUNTS_HALF_WIDE}) {
     if (group_vote_counts(counts) != counts) continue;
     ++forms;
     check(counts);
   }
   return forms;
+}
+
+// Every form of the distance counts the processor has is offered, and the fastest of them is the
+// one chosen by default: the 512-bit forms, then the 256-bit one, then the row-by-row ones.
+TEST(GroupScoring, DistanceCountsOfferEveryFormTheProcessorHas) {
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  const bool wide_count = wide && __builtin_cpu_supports("avx512vpopcntdq");
+  const bool half = __builtin_cpu_supports("avx2");
+  const bool word = __builtin_cpu_supports("popcnt");
+  const struct {
+    int form;
+    bool has;
+  } forms[] = {{GROUP_COUNTS_TABLE, true},
+               {GROUP_COUNTS_WORD_INSTRUCTION, word},
+               {GROUP_COUNTS_HALF_WIDE, half},
+               {GROUP_COUNTS_WIDE_BYTES, wide},
+               {GROUP_COUNTS_WIDE_INSTRUCTION, wide_count}};
+  for (const auto &f : forms) {
+    EXPECT_EQ(group_vote_counts(f.form), f.has ? f.form : -1) << "form " << f.form;
+  }
+  const int best = wide_count ? GROUP_COUNTS_WIDE_INSTRUCTION
+                   : wide     ? GROUP_COUNTS_WIDE_BYTES
+                   : half     ? GROUP_COUNTS_HALF_WIDE
+                   : word     ? GROUP_COUNTS_WORD_INSTRUCTION
+                              : GROUP_COUNTS_TABLE;
+  EXPECT_EQ(group_vote_counts(-1), best);
+  EXPECT_EQ(group_vote_counts(5), -1);
 }
 
 class GroupScoringData : public EngineTest {
