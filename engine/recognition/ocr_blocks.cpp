@@ -108,6 +108,17 @@ VArray *varray_create(int capacity, int record_size) { return make_array(capacit
 
 VArray *varray_reserve(int capacity, int record_size) { return make_array(capacity, record_size, false); }
 
+VArray *varray_refer(const void *records, int count, int record_size) {
+  if ((records == nullptr && count > 0) || count < 0 || record_size <= 0) return nullptr;
+  auto *a = static_cast<VArray *>(hblock_alloc(sizeof(VArray)));
+  if (a == nullptr) return nullptr;
+  a->record_size = record_size;
+  a->capacity = a->count = count;
+  a->reserved = 1;
+  a->data = static_cast<uint8_t *>(const_cast<void *>(records));
+  return a;
+}
+
 int varray_add(VArray *a) {
   if (a == nullptr || a->count >= a->capacity) return -1;
   return a->count++;
@@ -119,6 +130,19 @@ VArray *varray_grow_by(VArray *a, int more) {
   if (a == nullptr || more <= 0 || a->capacity > INT32_MAX - more) return nullptr;
   const size_t capacity = static_cast<size_t>(a->capacity) + static_cast<size_t>(more);
   if (capacity > (SIZE_MAX - sizeof(VArray)) / static_cast<size_t>(a->record_size)) return nullptr;
+  if (a->reserved != 0) {  // the records move into a block of their own, which then grows as any
+    const size_t bytes = static_cast<size_t>(a->count) * a->record_size;
+    auto *g = static_cast<VArray *>(hblock_alloc_uncleared(sizeof(VArray) + capacity * a->record_size));
+    if (g == nullptr) return nullptr;
+    *g = *a;
+    g->data = reinterpret_cast<uint8_t *>(g + 1);
+    if (bytes > 0) std::memcpy(g->data, a->data, bytes);
+    std::memset(g->data + bytes, 0, capacity * a->record_size - bytes);
+    g->capacity = static_cast<int32_t>(capacity);
+    g->reserved = 0;
+    hblock_free(a);
+    return g;
+  }
   const size_t old_bytes = sizeof(VArray) + static_cast<size_t>(a->capacity) * a->record_size;
   const size_t new_bytes = sizeof(VArray) + capacity * a->record_size;
   auto *g = static_cast<VArray *>(hblock_realloc(a, new_bytes));
@@ -132,7 +156,7 @@ VArray *varray_grow_by(VArray *a, int more) {
 // The array with no room behind its last record; the array as it was when it has none already or
 // the block cannot be cut.
 VArray *varray_fit(VArray *a) {
-  if (a == nullptr || a->count >= a->capacity || (a->count == 0 && a->capacity == 1)) return a;
+  if (a == nullptr || a->reserved != 0 || a->count >= a->capacity || (a->count == 0 && a->capacity == 1)) return a;
   const int capacity = a->count > 0 ? a->count : 1;
   auto *g = static_cast<VArray *>(hblock_realloc(a, sizeof(VArray) + static_cast<size_t>(capacity) * a->record_size));
   if (g == nullptr) return a;
@@ -150,7 +174,7 @@ void *varray_item(VArray *a, int n) {
 
 VArray *varray_lock(MemBlock handle) {
   auto *a = static_cast<VArray *>(hblock_relock(handle));
-  if (a != nullptr) a->data = reinterpret_cast<uint8_t *>(a + 1);
+  if (a != nullptr && a->reserved == 0) a->data = reinterpret_cast<uint8_t *>(a + 1);
   return a;
 }
 

@@ -46,14 +46,18 @@ typedef struct VArray {
   int32_t record_size;
   int32_t capacity;
   int32_t count;
-  int32_t reserved;
-  uint8_t *data;  /* the first record, just behind this header */
+  int32_t reserved;  /* 0; 1 when the records lie outside the block, read-only (varray_refer) */
+  uint8_t *data;  /* the first record, just behind this header (or outside it) */
 } VArray;
 
 VArray *varray_create(int capacity, int record_size);   /* capacity 0 means VARRAY_STEP */
 /* As varray_create, but the records' room is not cleared: for a caller that writes every record
  * whole as it adds it (room never reached costs address space only, no memory). */
 VArray *varray_reserve(int capacity, int record_size);
+/* An array of `count` records that stay where they are (read-only bytes that outlive the array):
+ * the block holds the header alone and the array is full. Growing it moves the records into the
+ * block (varray_grow_by); nothing may write to them before. */
+VArray *varray_refer(const void *records, int count, int record_size);
 int varray_add(VArray *array);                          /* the next free index, -1 when full */
 VArray *varray_fit(VArray *array);                      /* capacity cut to the count (at least 1) */
 VArray *varray_grow(VArray *array);                     /* VARRAY_STEP more records */

@@ -4,7 +4,9 @@
  *   ocrdata_load, ocr_data_open, ocrdata_lock, ocrdata_unlock, ocrdata_prepare, ocrdata_free,
  *   ocrdata_geom_count, ocrdata_geom_record, ocrdata_common_table, ocrdata_group_count,
  *   ocrdata_group, group_shape_count, group_shape, shape_rows, shape_plane, group_string_count,
- *   group_string, group_tree, group_shape_add (the tree walk is in tree_walk.cpp)
+ *   group_string, group_tree, group_shape_add, ocrdata_source_hash_start, ocrdata_source_hash_add,
+ *   ocrdata_source_hash_end, ocrdata_image_write, ocrdata_image_load (the tree walk is in
+ *   tree_walk.cpp)
  *
  * The resource (all numbers big-endian):
  *   header   "velaocr", 4 ignored bytes, the section count as one digit "0".."9"
@@ -63,6 +65,21 @@
  *     be made for the whole group when it is first read (group_tree before a walk, group_shape,
  *     group_shapes_ready): a page reads a few of a script's groups, and making every plane was
  *     about a fifth of a script's loading.
+ * 10. Decoding still made up most of a language's start (a tiny page: 138 M of 456 M instructions
+ *     in loading, 38 M more in the second planes its groups needed). The build therefore loads
+ *     each compiled-in resource once, with every plane made, and keeps the result as an image
+ *     (resource type OCRIMAGE, same name): the set's blocks one after the other, natively, with
+ *     the size and a 64-bit hash of the resource's bytes, and each group's shape string indexes
+ *     apart. ocrdata_load reads the file through the services, hashes it and, when size and hash
+ *     are the image's, makes the set from the image; otherwise (a host's own data under that
+ *     name, a damaged image) it decodes the file as above. The library's own image is read in
+ *     place: shape tables and tree arrays stay in it (read-only, never parked or freed; a shape
+ *     added later moves its table into a block), so a page touches only the groups it reads, and
+ *     preparing a page reads the string indexes instead of every shape (copying 15 MB of shapes
+ *     cost as much as decoding them, in page faults). Any other image (registered at run time)
+ *     is copied and read with the checks of a resource (note 3: counts and sizes, tree links and
+ *     read-out positions, shape links and strings), so that no such image can make a walk leave
+ *     its arrays; the build reads every image it makes in that way before keeping it.
  */
 #include "engine/recognition/ocr_data.h"
 
@@ -75,7 +92,9 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/data/resources.h"
 #include "engine/interface/engine_error.h"
 #include "engine/interface/host_services.h"
 #include "engine/recognition/bit_planes.h"
@@ -218,12 +237,14 @@ bool read_record(Reader &in, Record &rec) {
 
 void free_tree(GroupTree *t) {
   if (t == nullptr) return;
-  hblock_free(t->nodes);
-  hblock_free(t->program);
+  if (t->in_image == 0) {
+    hblock_free(t->nodes);
+    hblock_free(t->program);
+    hblock_free(t->steps);
+    hblock_free(t->step_first);
+  }
   hblock_free(t->enable);
   hblock_free(t->score);
-  hblock_free(t->steps);
-  hblock_free(t->step_first);
   hblock_free(t->walk);
   hblock_free(t->walk_steps);
   hblock_free(t);
@@ -685,12 +706,14 @@ bool relock_all(OcrData *set) {
       GroupTree *t = static_cast<GroupTree *>(hblock_relock(d->tree_handle));
       if (t == nullptr) return false;
       d->tree = t;
-      t->nodes = static_cast<TreeNode *>(hblock_relock(t->nodes_handle));
-      t->program = static_cast<uint8_t *>(hblock_relock(t->program_handle));
+      if (t->in_image == 0) {
+        t->nodes = static_cast<TreeNode *>(hblock_relock(t->nodes_handle));
+        t->program = static_cast<uint8_t *>(hblock_relock(t->program_handle));
+        t->steps = static_cast<uint16_t *>(hblock_relock(t->steps_handle));
+        t->step_first = static_cast<uint32_t *>(hblock_relock(t->step_first_handle));
+      }
       t->enable = static_cast<uint8_t *>(hblock_relock(t->enable_handle));
       t->score = static_cast<uint8_t *>(hblock_relock(t->score_handle));
-      t->steps = static_cast<uint16_t *>(hblock_relock(t->steps_handle));
-      t->step_first = static_cast<uint32_t *>(hblock_relock(t->step_first_handle));
       if (t->nodes == nullptr || t->program == nullptr || t->enable == nullptr || t->score == nullptr ||
           t->steps == nullptr || t->step_first == nullptr)
         return false;
@@ -715,11 +738,13 @@ bool park_all(OcrData *set) {
       if (t->walk_count >= 0 &&
           (hblock_unlock(t->walk_steps_handle) != 0 || hblock_unlock(t->walk_handle) != 0))
         return false;
-      if (hblock_unlock(t->step_first_handle) != 0 || hblock_unlock(t->steps_handle) != 0 ||
-          hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0 ||
-          hblock_unlock(t->program_handle) != 0 || hblock_unlock(t->nodes_handle) != 0 ||
-          hblock_unlock(d->tree_handle) != 0)
+      if (t->in_image == 0 &&
+          (hblock_unlock(t->step_first_handle) != 0 || hblock_unlock(t->steps_handle) != 0))
         return false;
+      if (hblock_unlock(t->score_handle) != 0 || hblock_unlock(t->enable_handle) != 0) return false;
+      if (t->in_image == 0 && (hblock_unlock(t->program_handle) != 0 || hblock_unlock(t->nodes_handle) != 0))
+        return false;
+      if (hblock_unlock(d->tree_handle) != 0) return false;
     }
     if (hblock_unlock(d->shapes_handle) != 0 || hblock_unlock(set->groups[g].data_handle) != 0) return false;
   }
@@ -737,6 +762,321 @@ void free_set(OcrData *set) {
   for (int g = 0; g < set->group_count; ++g) free_group(set->groups[g]);
   hblock_free(set->trailer);
   hblock_free(set);
+}
+
+// Note 10: decoded images.
+constexpr char kImageMagic[8] = {'q', 'l', 'o', 'c', 'r', 'i', 'm', 'g'};
+constexpr uint32_t kImageVersion = 2;
+constexpr uint32_t kImageOrder = 0x01020304;  // written natively: an image of another byte order is refused
+
+constexpr uint64_t kHashPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kHashPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+uint64_t rotate_left(uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+
+void hash_block(uint64_t *lanes, const uint8_t *p) {
+  for (int i = 0; i < 4; ++i) {
+    uint64_t w;
+    std::memcpy(&w, p + 8 * i, 8);
+    lanes[i] = rotate_left(lanes[i] ^ (w * kHashPrime2), 31) * kHashPrime1;
+  }
+}
+
+// Writes (or, with no destination, only measures) an image: every block starts on 8 bytes.
+struct ImageWriter {
+  uint8_t *out;
+  size_t room;
+  size_t at = 0;
+  void put(const void *bytes, size_t count) {
+    if (out != nullptr && at + count <= room && count > 0) std::memcpy(out + at, bytes, count);
+    at += count;
+    while (at % 8 != 0) {
+      if (out != nullptr && at < room) out[at] = 0;
+      ++at;
+    }
+  }
+  void put32(std::initializer_list<int64_t> values) {
+    int32_t v[16];
+    size_t n = 0;
+    for (int64_t x : values) v[n++] = static_cast<int32_t>(x);
+    put(v, n * sizeof(int32_t));
+  }
+};
+
+// Reads an image: every request is checked against the image's end.
+struct ImageReader {
+  const uint8_t *image;
+  size_t size;
+  size_t at = 0;
+  // `count` bytes (then up to the next 8), or NULL past the end.
+  const uint8_t *get(size_t count) {
+    const size_t padded = (count + 7) / 8 * 8;
+    if (padded < count || padded > size - at) return nullptr;
+    const uint8_t *p = image + at;
+    at += padded;
+    return p;
+  }
+  bool get32(int32_t *values, size_t n) {
+    const uint8_t *p = get(n * sizeof(int32_t));
+    if (p == nullptr) return false;
+    std::memcpy(values, p, n * sizeof(int32_t));
+    return true;
+  }
+};
+
+size_t write_image(OcrData *set, uint64_t source_size, uint64_t source_hash, uint8_t *out, size_t room) {
+  ImageWriter w{out, room};
+  w.put(kImageMagic, sizeof kImageMagic);
+  const uint32_t head[2] = {kImageVersion, kImageOrder};
+  w.put(head, sizeof head);
+  const uint64_t source[2] = {source_size, source_hash};
+  w.put(source, sizeof source);
+  w.put32({set->group_count, set->version, set->table_count, set->geom_count});
+  w.put(set->trailer, static_cast<size_t>(set->table_count) * OCR_TABLE_BYTES);
+  for (int g = 0; g < set->group_count; ++g) {
+    const ShapeGroup &group = set->groups[g];
+    GroupData *d = group.data;
+    make_pending_planes(d);
+    const int shapes = group_shape_count(d);
+    w.put32({group.flags, group.height, group.width, group.group_byte, shapes, d->first_shape, d->last_shape,
+             d->has_tree, d->strings->count, d->plane_width, d->plane_degraded});
+    w.put(d->strings->codes, sizeof(d->strings->codes[0]) * d->strings->count);
+    w.put(d->shapes->data, static_cast<size_t>(shapes) * d->shapes->record_size);
+    std::vector<int16_t> string_of(static_cast<size_t>(shapes));
+    for (int i = 0; i < shapes; ++i) string_of[i] = shape_at(d, i)->string_index;
+    w.put(string_of.data(), sizeof(int16_t) * string_of.size());
+    if (d->has_tree == 0) continue;
+    const GroupTree *t = d->tree;
+    const uint32_t steps = t->step_first[t->node_count];
+    w.put32({t->positions, t->node_count, t->program_length, t->leaf_count, static_cast<int64_t>(steps)});
+    w.put(t->nodes, sizeof(TreeNode) * t->node_count);
+    w.put(t->program, static_cast<size_t>(t->program_length));
+    w.put(t->steps, sizeof(uint16_t) * steps);
+    w.put(t->step_first, sizeof(uint32_t) * (static_cast<size_t>(t->node_count) + 1));
+  }
+  return w.at;
+}
+
+// A block of `bytes` bytes holding `from` (a block of at least one byte, as loading makes them).
+template <typename T>
+T *block_copy(const uint8_t *from, size_t bytes) {
+  auto *block = static_cast<T *>(hblock_alloc_uncleared(bytes > 0 ? bytes : 1));
+  if (block != nullptr && bytes > 0) std::memcpy(block, from, bytes);
+  return block;
+}
+
+// The checks of loading (note 3) on a tree read from an image, and of its read-out programs.
+bool image_tree_is_sound(const GroupTree &tree, int shapes, uint32_t steps, int leaves) {
+  const GroupTree *t = &tree;
+  const int n = t->node_count, positions = t->positions;
+  std::unique_ptr<int32_t[]> work(new (std::nothrow) int32_t[2 * static_cast<size_t>(n)]);
+  if (work == nullptr) return false;
+  // The walk reads what loading checks (note 3): links, read-out positions and their bounds.
+  // The loops below run over whole arrays without early exits, so that they are vector loops.
+  bool sound = tree_is_sound(*t, shapes, work.get()) && t->step_first[0] == 0 && t->step_first[n] == steps;
+  uint32_t descending = 0;
+  for (int i = 0; i < n; ++i) descending |= t->step_first[i] > t->step_first[i + 1] ? 1u : 0u;
+  unsigned highest = 0;
+  for (uint32_t k = 0; k < steps; ++k) highest = std::max<unsigned>(highest, t->steps[k]);
+  int leaf_count = 0;
+  for (int i = 0; i < n - 1; ++i) leaf_count += t->nodes[i].first_child == -1 ? 1 : 0;
+  return sound && descending == 0 && (steps == 0 || highest < 2u * static_cast<unsigned>(positions)) &&
+         leaf_count == leaves;
+}
+
+// Reads one group of an image into a new group of the set; false when the image is not whole or
+// memory is short (the set then holds what was made, for free_set).
+bool image_group(ImageReader &in, OcrData *set, bool refer) {
+  int32_t f[11];
+  if (!in.get32(f, 11)) return false;
+  const int flags = f[0], height = f[1], width = f[2], group_byte = f[3], shapes = f[4];
+  const int strings = f[8];
+  if (flags < 0 || flags > 0xFFFF || height < 2 || height > OCR_MAX_HEIGHT || width < 1 || width > OCR_MAX_WIDTH ||
+      group_byte < 0 || group_byte > 0xFF || shapes < 0 || shapes > kMaxShapes || strings < 0 ||
+      strings > OCR_MAX_STRINGS || f[5] < -1 || f[5] >= shapes || f[6] < -1 || f[6] >= shapes ||
+      (f[7] != 0 && f[7] != 1))
+    return false;
+  const size_t record = OCR_SHAPE_HEAD + 8 * static_cast<size_t>(height);
+  const uint8_t *string_bytes = in.get(sizeof(uint16_t) * OCR_STRING_CODES * strings);
+  const uint8_t *shape_bytes = in.get(record * shapes);
+  const uint8_t *string_of = in.get(sizeof(int16_t) * shapes);
+  if (string_bytes == nullptr || shape_bytes == nullptr || string_of == nullptr) return false;
+  // Every shape names a string of the table and the shape after it (or none).
+  for (int i = 0; !refer && i < shapes; ++i) {
+    ShapeEntry e;
+    std::memcpy(&e, shape_bytes + record * i, sizeof e);
+    int16_t kept;
+    std::memcpy(&kept, string_of + sizeof kept * i, sizeof kept);
+    if (e.string_index < 0 || e.string_index >= strings || (e.next != -1 && (e.next <= i || e.next >= shapes)) ||
+        std::memcmp(e.codes, string_bytes + sizeof e.codes * e.string_index, sizeof e.codes) != 0 ||
+        kept != e.string_index)
+      return false;
+  }
+  // Every string ends within its four codes.
+  for (int i = 0; !refer && i < strings; ++i) {
+    uint16_t last;
+    std::memcpy(&last, string_bytes + sizeof(uint16_t) * (OCR_STRING_CODES * i + OCR_STRING_CODES - 1), sizeof last);
+    if (last != 0) return false;
+  }
+  if (!create_group(set, flags, group_byte, height, width, refer ? 1 : shapes)) return false;
+  GroupData *d = set->groups[set->group_count - 1].data;
+  if (refer) {  // the shape table stays in the image
+    VArray *table = varray_refer(shape_bytes, shapes, static_cast<int>(record));
+    if (table == nullptr) return false;
+    varray_free(d->shapes);
+    d->shapes = table;
+    d->shapes_handle = hblock_handle(table);
+    d->image_strings = reinterpret_cast<const int16_t *>(string_of);
+    d->image_string_count = shapes;
+  } else {
+    if (shapes > 0) std::memcpy(d->shapes->data, shape_bytes, record * shapes);
+    d->shapes->count = shapes;
+  }
+  std::memcpy(d->strings->codes, string_bytes, sizeof(uint16_t) * OCR_STRING_CODES * strings);
+  d->strings->count = strings;
+  d->first_shape = f[5];
+  d->last_shape = f[6];
+  d->plane_width = f[9];
+  d->plane_degraded = f[10];
+  if (f[7] == 0) return true;
+
+  int32_t h[5];
+  if (!in.get32(h, 5)) return false;
+  const int positions = h[0], n = h[1], program_length = h[2], leaves = h[3];
+  const uint32_t steps = static_cast<uint32_t>(h[4]);
+  if (positions != height * width || n < 1 || n > kMaxNodes || program_length < 0 || leaves < 0 || leaves > n)
+    return false;
+  const uint8_t *nodes = in.get(sizeof(TreeNode) * n);
+  const uint8_t *program = in.get(static_cast<size_t>(program_length));
+  const uint8_t *step_bytes = in.get(sizeof(uint16_t) * static_cast<size_t>(steps));
+  const uint8_t *first_bytes = in.get(sizeof(uint32_t) * (static_cast<size_t>(n) + 1));
+  if (nodes == nullptr || program == nullptr || step_bytes == nullptr || first_bytes == nullptr) return false;
+  auto *t = static_cast<GroupTree *>(hblock_alloc(sizeof(GroupTree)));
+  if (t == nullptr) return false;
+  t->positions = positions;
+  t->node_count = n;
+  t->program_length = program_length;
+  t->leaf_count = leaves;
+  t->walk_count = -1;
+  t->in_image = refer ? 1 : 0;
+  if (refer) {  // the image's arrays are aligned for their entries (8 bytes)
+    t->nodes = reinterpret_cast<TreeNode *>(const_cast<uint8_t *>(nodes));
+    t->program = const_cast<uint8_t *>(program);
+    t->steps = reinterpret_cast<uint16_t *>(const_cast<uint8_t *>(step_bytes));
+    t->step_first = reinterpret_cast<uint32_t *>(const_cast<uint8_t *>(first_bytes));
+  } else {
+    t->nodes = block_copy<TreeNode>(nodes, sizeof(TreeNode) * n);
+    t->program = block_copy<uint8_t>(program, static_cast<size_t>(program_length));
+    t->steps = block_copy<uint16_t>(step_bytes, sizeof(uint16_t) * steps);
+    t->step_first = block_copy<uint32_t>(first_bytes, sizeof(uint32_t) * (static_cast<size_t>(n) + 1));
+  }
+  t->enable = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
+  t->score = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
+  if (t->nodes == nullptr || t->program == nullptr || t->steps == nullptr || t->step_first == nullptr ||
+      t->enable == nullptr || t->score == nullptr) {
+    free_tree(t);
+    return false;
+  }
+  if (!refer && !image_tree_is_sound(*t, shapes, steps, leaves)) {
+    free_tree(t);
+    return false;
+  }
+  std::memset(t->enable, 1, n);  // note 5
+  std::memset(t->score, 1, n);
+  if (!refer) {
+    t->nodes_handle = hblock_handle(t->nodes);
+    t->program_handle = hblock_handle(t->program);
+    t->steps_handle = hblock_handle(t->steps);
+    t->step_first_handle = hblock_handle(t->step_first);
+  }
+  t->enable_handle = hblock_handle(t->enable);
+  t->score_handle = hblock_handle(t->score);
+  t->walk_pending = 1;  // note 7
+  d->tree = t;
+  d->tree_handle = hblock_handle(t);
+  d->has_tree = 1;
+  return true;
+}
+
+// The set of an image (locked), or NULL.
+OcrData *image_set(const uint8_t *image, size_t size, uint64_t source_size, uint64_t source_hash, bool refer) {
+  if (image == nullptr) return nullptr;
+  ImageReader in{image, size};
+  const uint8_t *magic = in.get(sizeof kImageMagic);
+  const uint8_t *head = in.get(8);
+  const uint8_t *source = in.get(16);
+  if (magic == nullptr || head == nullptr || source == nullptr || std::memcmp(magic, kImageMagic, 8) != 0)
+    return nullptr;
+  uint32_t h[2];
+  uint64_t s[2];
+  std::memcpy(h, head, sizeof h);
+  std::memcpy(s, source, sizeof s);
+  if (h[0] != kImageVersion || h[1] != kImageOrder || s[0] != source_size || s[1] != source_hash) return nullptr;
+  int32_t f[4];
+  if (!in.get32(f, 4)) return nullptr;
+  const int groups = f[0], version = f[1], tables = f[2], geom = f[3];
+  if (groups < 0 || groups > OCR_MAX_GROUPS || (version != 0 && version != 1) || tables <= OCR_COMMON_TABLES ||
+      tables > 99 || (tables - OCR_COMMON_TABLES) % 3 != 0 || geom != (tables - OCR_COMMON_TABLES) / 3)
+    return nullptr;
+  const size_t trailer_bytes = static_cast<size_t>(tables) * OCR_TABLE_BYTES;
+  const uint8_t *trailer = in.get(trailer_bytes);
+  if (trailer == nullptr) return nullptr;
+  auto *set = static_cast<OcrData *>(hblock_alloc(sizeof(OcrData)));
+  if (set == nullptr) return nullptr;
+  set->locks = 1;
+  set->trailer = block_copy<uint8_t>(trailer, trailer_bytes);
+  if (set->trailer == nullptr) {
+    free_set(set);
+    return nullptr;
+  }
+  set->trailer_handle = hblock_handle(set->trailer);
+  set->table_count = tables;
+  set->version = version;
+  set->geom_count = geom;
+  set->geom = reinterpret_cast<CharGeometry *>(set->trailer + kCommonBytes);
+  for (int g = 0; g < groups; ++g) {
+    if (!image_group(in, set, refer)) {
+      free_set(set);
+      return nullptr;
+    }
+  }
+  if (in.at != size) {  // an image holds one set and nothing behind it
+    free_set(set);
+    return nullptr;
+  }
+  return set;
+}
+
+// Whether a resource is one of the library's own (not one registered at run time, which may go).
+bool compiled_in(const EngineResource *r) {
+  size_t count = 0;
+  const EngineResource *table = engine_embedded_resources(&count);
+  return table != nullptr && r >= table && r < table + count;
+}
+
+// Note 10: the set of the image stored for resource `name` when the file holds the bytes it was
+// made from; NULL otherwise (the file is then read again by the decoder). Reads the file whole.
+OcrData *load_from_image(const char *name, OcrFileOpen open, OcrFileClose close, OcrFileRead read) {
+  const EngineResource *image = resource_find("OCRIMAGE", name);
+  if (image == nullptr) return nullptr;
+  const int file = ocr_data_open(open, name);
+  if (file == 0) return nullptr;
+  auto *buffer = static_cast<uint8_t *>(hblock_alloc_uncleared(kBufferSize));
+  if (buffer == nullptr) {
+    close(file);
+    return nullptr;
+  }
+  Reader in{file, read, buffer};
+  OcrSourceHash hash;
+  ocrdata_source_hash_start(&hash);
+  for (;;) {
+    const long got = in.fetch(buffer, kBufferSize);
+    ocrdata_source_hash_add(&hash, buffer, static_cast<size_t>(got));
+    if (got < kBufferSize) break;
+  }
+  hblock_free(buffer);
+  close(file);
+  return image_set(image->data, image->size, hash.total, ocrdata_source_hash_end(&hash), compiled_in(image));
 }
 
 }  // namespace
@@ -757,6 +1097,14 @@ OcrData *ocrdata_load(const char *name, OcrFileOpen open, OcrFileClose close, Oc
   if (set == nullptr) {
     fail(OCR_ERR_MEMORY);
     return nullptr;
+  }
+  if (OcrData *from_image = load_from_image(name, open, close, read); from_image != nullptr) {  // note 10
+    hblock_free(set);
+    if (ocrdata_unlock(from_image) != 0) {
+      ocrdata_free(from_image);
+      return nullptr;
+    }
+    return from_image;
   }
   set->locks = 1;
   const int file = ocr_data_open(open, name);
@@ -781,6 +1129,61 @@ OcrData *ocrdata_load(const char *name, OcrFileOpen open, OcrFileClose close, Oc
     return nullptr;
   }
   if (ocrdata_unlock(set) != 0) {
+    ocrdata_free(set);
+    return nullptr;
+  }
+  return set;
+}
+
+void ocrdata_source_hash_start(OcrSourceHash *hash) {
+  *hash = OcrSourceHash{};
+  for (int i = 0; i < 4; ++i) hash->lanes[i] = kHashPrime1 * static_cast<uint64_t>(i + 1);
+}
+
+void ocrdata_source_hash_add(OcrSourceHash *hash, const void *bytes, size_t count) {
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  hash->total += count;
+  if (hash->pending_count > 0) {
+    const size_t take = std::min<size_t>(count, 32 - static_cast<size_t>(hash->pending_count));
+    std::memcpy(hash->pending + hash->pending_count, p, take);
+    hash->pending_count += static_cast<int32_t>(take);
+    p += take;
+    count -= take;
+    if (hash->pending_count < 32) return;
+    hash_block(hash->lanes, hash->pending);
+    hash->pending_count = 0;
+  }
+  for (; count >= 32; p += 32, count -= 32) hash_block(hash->lanes, p);
+  std::memcpy(hash->pending, p, count);
+  hash->pending_count = static_cast<int32_t>(count);
+}
+
+uint64_t ocrdata_source_hash_end(const OcrSourceHash *hash) {
+  uint64_t lanes[4];
+  std::memcpy(lanes, hash->lanes, sizeof lanes);
+  uint8_t last[32] = {};
+  std::memcpy(last, hash->pending, static_cast<size_t>(hash->pending_count));
+  last[31] = static_cast<uint8_t>(hash->pending_count);
+  hash_block(lanes, last);
+  uint64_t h = hash->total * kHashPrime2;
+  for (int i = 0; i < 4; ++i) h = rotate_left(h ^ lanes[i], 27) * kHashPrime1 + kHashPrime2;
+  h ^= h >> 33;
+  h *= kHashPrime2;
+  h ^= h >> 29;
+  return h;
+}
+
+size_t ocrdata_image_write(OcrData *set, uint64_t source_size, uint64_t source_hash, uint8_t *out, size_t room) {
+  if (set == nullptr || ocrdata_lock(set) != 0) return 0;
+  const size_t size = write_image(set, source_size, source_hash, out, room);
+  if (ocrdata_unlock(set) != 0) return 0;
+  return size;
+}
+
+OcrData *ocrdata_image_load(const uint8_t *image, size_t size, uint64_t source_size, uint64_t source_hash,
+                            int refer) {
+  OcrData *set = image_set(image, size, source_size, source_hash, refer != 0);
+  if (set != nullptr && ocrdata_unlock(set) != 0) {
     ocrdata_free(set);
     return nullptr;
   }
@@ -827,9 +1230,21 @@ int ocrdata_prepare(OcrData *set, uint8_t *allowed) {
     auto *before = static_cast<uint8_t *>(hblock_alloc_uncleared(n));
     if (before != nullptr) std::memcpy(before, t->enable, n);
     std::memset(t->enable, 0, n);
+    // Whether a shape is allowed depends on its code string alone: each of the group's strings is
+    // judged once (-2 not yet), and a shape read in place is found through the image's string
+    // indexes, without touching its entry (note 10).
     const int shapes = group_shape_count(d);
+    int8_t judged[OCR_MAX_STRINGS];
+    std::memset(judged, -2, sizeof judged);
     for (int i = 0; i < shapes; ++i) {
-      const int ok = ustr_allowed_work(shape_at(d, i)->codes);
+      const int string_index = i < d->image_string_count ? d->image_strings[i] : shape_at(d, i)->string_index;
+      int ok = -1;
+      if (string_index >= 0 && string_index < d->strings->count) {
+        if (judged[string_index] == -2) judged[string_index] = static_cast<int8_t>(ustr_allowed_work(d->strings->codes[string_index]));
+        ok = judged[string_index];
+      } else {
+        ok = ustr_allowed_work(shape_at(d, i)->codes);
+      }
       if (ok < 0) {
         result = -1;
         break;

@@ -25,6 +25,7 @@
 #ifndef QUILLORA_ENGINE_RECOGNITION_OCR_DATA_H
 #define QUILLORA_ENGINE_RECOGNITION_OCR_DATA_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "engine/interface/session.h"
@@ -125,6 +126,9 @@ typedef struct GroupTree {
   /* 1: the walk order is still to be made (loading leaves it to the page preparation or, where
    * that does not make it, to the first group_tree). */
   int32_t walk_pending;
+  /* 1: nodes, program, steps and step_first lie in the library's image of the set (read-only,
+   * never parked, moved or freed; they have no handles). */
+  int32_t in_image;
   MemBlock nodes_handle, program_handle, enable_handle, score_handle, steps_handle, step_first_handle;
   MemBlock walk_handle, walk_steps_handle;
 } GroupTree;
@@ -162,6 +166,11 @@ typedef struct GroupData {
   int32_t planes_pending;
   int32_t plane_width;
   int32_t plane_degraded;
+  /* A group read in place from the library's image of the set: the string indexes of its first
+   * image_string_count shapes, kept apart from the shape table in the image, so that preparing a
+   * page reads them without touching the shapes (NULL otherwise). */
+  const int16_t *image_strings;
+  int32_t image_string_count;
 } GroupData;
 
 typedef struct ShapeGroup {
@@ -200,6 +209,38 @@ typedef long (*OcrFileRead)(int file, void *buffer, long count);
 /* Loads resource `name` (file kind 5) through the three services; the result is parked. */
 OcrData *ocrdata_load(const char *name, OcrFileOpen open, OcrFileClose close, OcrFileRead read);
 int ocr_data_open(OcrFileOpen open, const char *name);   /* the open step: the file or 0 */
+
+/*
+ * Decoded images of a resource. Decoding a script's coded bitmaps, making their second planes and
+ * reading out its tree programs was most of a language's start; the build therefore stores the
+ * loaded form of each compiled-in resource beside it (resource type "OCRIMAGE", same name), and
+ * ocrdata_load takes the set from that image when the bytes the file services deliver hash to
+ * the ones the image was made from (size and a 64-bit hash, ocrdata_source_hash); otherwise it
+ * decodes the resource as always. An image that does not hold a whole set of the stated sizes is
+ * refused (no report), never read past its end (ocrdata_image_load says what else is checked).
+ */
+typedef struct OcrSourceHash {
+  uint64_t lanes[4];
+  uint64_t total;        /* bytes seen */
+  uint8_t pending[32];   /* bytes not yet folded into the lanes */
+  int32_t pending_count;
+} OcrSourceHash;
+void ocrdata_source_hash_start(OcrSourceHash *hash);
+void ocrdata_source_hash_add(OcrSourceHash *hash, const void *bytes, size_t count);
+uint64_t ocrdata_source_hash_end(const OcrSourceHash *hash);
+
+/* Writes the image of `set` (made from a resource of `source_size` bytes with hash `source_hash`)
+ * into `out` when `room` suffices; answers the image's size in bytes either way, or 0 on failure.
+ * Makes every pending second plane. */
+size_t ocrdata_image_write(OcrData *set, uint64_t source_size, uint64_t source_hash, uint8_t *out, size_t room);
+/* The set an image holds (parked), or NULL when the image is not whole or was made from another
+ * source than (source_size, source_hash). With `refer` 0 the set's blocks are copies and every
+ * entry is checked as loading checks a resource. With `refer` 1 (the library's own images, checked
+ * when the build made them) the shape tables and tree arrays stay in the image, which must outlive
+ * the set, and are read only where a page reads them: the image's layout and counts are checked,
+ * its entries are not. */
+OcrData *ocrdata_image_load(const uint8_t *image, size_t size, uint64_t source_size, uint64_t source_hash,
+                            int refer);
 
 int ocrdata_lock(OcrData *set);
 int ocrdata_unlock(OcrData *set);
