@@ -31,6 +31,11 @@
  *     room, and as tall as the tool bar's "TALL"; it starts where the profile key "Placement"
  *     ("x y width height", written at close) left it, when that still fits the screen, else at
  *     three quarters of the screen's width and most of its height, centred.
+ *  6. An unattended run without a display (shell_windowless) makes the window, its menu model
+ *     and keys, as the commands use them, but never shows it: nobody could see it, and showing
+ *     it painted every child, which loaded the system's font database (a quarter of a small
+ *     page's run). The tool bar and the status line, which only a shown window needs, are not
+ *     made, and the tool bar's command leaves the profile's "Toolbar" key alone.
  */
 #include "app/shell/main_window.h"
 
@@ -481,7 +486,8 @@ MainWindow *create_main_window() {
   window->setMenuBar(build_menu_bar(window, window->menu_model()));
   set_main_menu_model(window->menu_model());
   install_accelerators(window);
-  window->statusBar()->setSizeGripEnabled(false);  // the status line: where a result went
+  // The status line names where a result went; a window never shown needs none (note 6).
+  if (!shell_windowless()) window->statusBar()->setSizeGripEnabled(false);
   return window;
 }
 
@@ -549,7 +555,7 @@ extern "C" void shell_close_after_run(void) {
 extern "C" void shell_tell_result_place(const char *path) {
   if (path == nullptr || path[0] == '\0') return;
   fprintf(stderr, "quillora: result: %s\n", path);
-  if (the_window == nullptr) return;
+  if (the_window == nullptr || shell_windowless()) return;
   // A label of its own in the status line: a menu's hover does not wipe it as it does a message.
   auto *label = the_window->statusBar()->findChild<QLabel *>("result_place");
   if (label == nullptr) {
@@ -566,6 +572,7 @@ extern "C" void shell_repaint_main_window(void) {
 }
 
 extern "C" void shell_toggle_toolbar(void) {
+  if (shell_windowless()) return;  // note 6
   if (!toolbar_exists()) {
     create_toolbar(main_window_platform());
     if (QWidget *bar = quillora::shell::toolbar_widget()) bar->show();
@@ -689,7 +696,7 @@ static void place_main_window(QWidget *window) {
 }
 
 extern "C" void shell_show_main_window(int show_command) {
-  if (the_window == nullptr) return;
+  if (the_window == nullptr || shell_windowless()) return;  // note 6
   place_main_window(the_window);
   if (show_command == 3) {
     the_window->showMaximized();

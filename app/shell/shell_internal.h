@@ -12,6 +12,9 @@
  *   set_shell_unattended_input  set or clear it (NULL)
  *   shell_unattended, set_shell_unattended
  *                               this process is an unattended ("-auto") run
+ *   shell_windowless            an unattended run without a display (the offscreen or minimal
+ *                               platform): the main window is made but never shown, and what
+ *                               only a shown window needs (tool bar, status line) is left out
  *   ShellPageRoad, shell_page_road, shell_set_page_road
  *                               the page document's operations the commands call; a test may
  *                               put its own in place (NULL: the page document's)
@@ -49,6 +52,7 @@ const char *shell_unattended_input(void);
 void set_shell_unattended_input(const char *path);
 int shell_unattended(void);
 void set_shell_unattended(int on);
+int shell_windowless(void);
 int shell_create_main_window(int show_command);
 void shell_show_main_window(int show_command);
 

@@ -53,17 +53,17 @@
 
 namespace quillora::shell {
 
+bool has_display() {
+  QString platform = QGuiApplication::platformName();
+  return platform != "offscreen" && platform != "minimal";
+}
+
 namespace {
 
 constexpr int TEXT_INPUT_MISSING = 5155;
 
 int status = UNATTENDED_BAD_START;
 std::string input_file;
-
-bool has_display() {
-  QString platform = QGuiApplication::platformName();
-  return platform != "offscreen" && platform != "minimal";
-}
 
 void finish(int result) {
   status = result;
@@ -167,4 +167,5 @@ extern "C" void set_shell_unattended_input(const char *path) {
 }
 
 extern "C" int shell_unattended(void) { return unattended_process; }
+extern "C" int shell_windowless(void) { return unattended_process && !quillora::shell::has_display() ? 1 : 0; }
 extern "C" void set_shell_unattended(int on) { unattended_process = on; }

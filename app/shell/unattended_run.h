@@ -11,6 +11,7 @@
  *                          characters recognised (nothing written); 5 output not written or not
  *                          delivered; 6 output delivered, but the learned shapes could not be
  *                          saved to the job's dictionary
+ *   has_display            the platform shows windows (neither "offscreen" nor "minimal")
  */
 #ifndef QUILLORA_APP_SHELL_UNATTENDED_RUN_H
 #define QUILLORA_APP_SHELL_UNATTENDED_RUN_H
@@ -29,6 +30,7 @@ enum UnattendedStatus {
 
 int unattended_run_start();
 int unattended_exit_status();
+bool has_display();
 
 }  // namespace quillora::shell
 
