@@ -271,7 +271,7 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i offset_mismat
   for (int j = 0; j < 4; ++j)
     pair[j] = _mm512_add_epi32(
         offset_counts<K, kInstruction>(image[2 * j + 1], ref),
-        _mm512_maskz_slli_epi32(0xFFFF, offset_counts<K, kInstruction>(image[2 * j + 2], ref), 16));
+        _mm512_maskz_slli_epi32(0xFFFF, (offset_counts<K, kInstruction>(image[2 * j + 2], ref)), 16));
   // Halves of pairs 0 and 1, then of 2 and 3, added (the zero-masked forms, as above): 256-bit half
   // h of p01 holds pair h, of p23 pair 2 + h.
   const __m512i p01 = _mm512_add_epi32(_mm512_maskz_shuffle_i64x2(0xFF, pair[0], pair[1], 0x44),

@@ -323,10 +323,10 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i node_costs(co
   __m512i low = mask_sums<K, kInstruction>(m, f, o), high = _mm512_setzero_si512();
   for (int j = 1; j < n && j < 4; ++j)
     low = _mm512_add_epi64(low,
-                           _mm512_maskz_slli_epi64(0xFF, mask_sums<K, kInstruction>(m + 8 * K * j, f, o), 16 * j));
+                           _mm512_maskz_slli_epi64(0xFF, (mask_sums<K, kInstruction>(m + 8 * K * j, f, o)), 16 * j));
   for (int j = 4; j < n; ++j)
     high = _mm512_add_epi64(
-        high, _mm512_maskz_slli_epi64(0xFF, mask_sums<K, kInstruction>(m + 8 * K * j, f, o), 16 * (j - 4)));
+        high, _mm512_maskz_slli_epi64(0xFF, (mask_sums<K, kInstruction>(m + 8 * K * j, f, o)), 16 * (j - 4)));
   // The eight words of both added: each 128-bit lane's pairs, then the lanes.
   const __m512i pairs =
       _mm512_add_epi64(_mm512_maskz_unpacklo_epi64(0xFF, low, high), _mm512_maskz_unpackhi_epi64(0xFF, low, high));
