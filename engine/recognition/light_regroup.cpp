@@ -1,7 +1,8 @@
 /*
- * light_regroup.cpp: the stems of light print grouped again into the letters of a word.
+ * light_regroup.cpp: the stems of light print, and the pieces of thresholded print, grouped again
+ * into the letters of a word.
  *
- *   path_regroup_light_stems
+ *   path_regroup_light_stems, path_regroup_broken_letters (both through regroup, with their terms)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -47,6 +48,20 @@
  *  another. The wider margin of long words read 92.29 % at 5 a letter (as at 10 and 15, where
  *  "characters" became "ammeters"). Searched inside each image's segmentation, with c and e put
  *  first as the word needed, the set read 91.92 %.
+ *  6. Print thresholded at a low resolution (a 120-dpi page cut to two levels, LINE_MODE_THRESHOLDED)
+ *     loses every hairline and most joins: not only n, u and m fall into stems, but the t's bar, the
+ *     h's shoulder, the bowls of a, e and o, so that the pieces of a word read as bars and marks at
+ *     scores near 0 ("the" read "!'.e", "caption" "avtu\u00F81") while the cells over whole letters
+ *     read them 50 to 150 points behind. Such a word is searched as light print's is, on wider terms
+ *     (kThresholdedTerms): its whole path is one run, whatever its cells read; a cell may read as any
+ *     small letter (kBrokenLetters); a core of three letters is asked about (kBrokenShortest); and
+ *     the margin is wider (line_recognition.cpp note 9). On the ten thresholded pages at 120 dpi,
+ *     with the stems weighed as in light print (word_segmentation.cpp note 21), characters went from
+ *     47.68 to 49.10 %, words from 19.51 to 20.30 %, words in any order from 30.09 to 31.16 % (each
+ *     alone: 48.15, 19.89 and 30.65 % regrouped, 48.41, 19.84 and 30.53 % weighed). Letters of
+ *     stems and bowls only, as in light print, read 48.61, 19.84 and 30.65 %; cores of two letters
+ *     30.78 % in any order (the dictionary holds nearly every pair); margins of 120, 300 and 400 read
+ *     30.45, 31.21 and 30.68 %, a wider reach behind a cell's best reading (160) 30.75 %.
  */
 #include <algorithm>
 #include <cstring>
@@ -80,6 +95,9 @@ constexpr const char *kBowlPieces = "()[]{}/\\'\"`";
 constexpr const char *kOwnLetters = "acdehilmnoru";
 // Note 2: the letters a run's readings may spell.
 constexpr const char *kStemLetters = "acehimnoru";
+// Note 6: the letters a word of thresholded print may spell, and the shortest core asked about.
+constexpr const char *kBrokenLetters = "abcdefghijklmnopqrstuvwxyz";
+constexpr int kBrokenShortest = 3;
 
 bool all_of_set(const uint16_t *t, const char *set) {
   if (t == nullptr || *t == 0) return false;
@@ -168,9 +186,18 @@ struct Taken {
   int before;
 };
 
-}  // namespace
+// What a search regroups (notes 2 and 6): over the runs of stems only, or over the whole word; the
+// letters the runs' readings may spell; the shortest core the dictionary is asked about.
+struct RegroupTerms {
+  bool whole_word;
+  const char *letters;
+  int shortest;
+};
 
-extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+constexpr RegroupTerms kLightTerms{false, kStemLetters, kRegroupShortest};
+constexpr RegroupTerms kThresholdedTerms{true, kBrokenLetters, kBrokenShortest};
+
+int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin, const RegroupTerms &terms) {
   if (lexicon == nullptr || cuts == nullptr || cells == nullptr) return -1;
   const LexiconCalls *calls = word_path_lexicon();
   if (calls->ready(lexicon) != 1) return 0;
@@ -213,6 +240,7 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
   auto stem_cell = [&](size_t i) {
     const CharCell *cell = cell_at(cells, path[i]);
     if (cell_is_noise(cell)) return false;
+    if (terms.whole_word) return true;
     const uint16_t *t = reading(cell, 0);
     return all_of_set(t, kStemReadings) || marked_letters(t) ||
            (i > 0 && i + 1 < path.size() && all_of_set(t, kBowlPieces));
@@ -264,7 +292,7 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
           }))
         continue;
       const std::u16string core = dictionary_core(text);
-      if (static_cast<int>(core.size()) < kRegroupShortest) continue;
+      if (static_cast<int>(core.size()) < terms.shortest) continue;
       ++lookups;
       const int found = lexicon_holds_text(calls, lexicon, core, 1);
       if (found < 0) return -1;
@@ -323,10 +351,20 @@ extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, Re
       for (int j = 0; j < r.count; ++j) {
         if (r.score[j] >= CANDIDATE_NO_SCORE || r.score[j] - r.score[0] > kRegroupReach) continue;
         const uint16_t *t = reading(cell, j);
-        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, kStemLetters)) extend(c, j, to, 0);
+        if ((own && (j == 0 || all_of_set(t, kOwnLetters))) || all_of_set(t, terms.letters)) extend(c, j, to, 0);
         if (const uint16_t twin = stem_twin(t); twin != 0) extend(c, j, to, twin);
       }
     }
   }
   return 0;
+}
+
+}  // namespace
+
+extern "C" int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+  return regroup(lexicon, cuts, cells, margin, kLightTerms);
+}
+
+extern "C" int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin) {
+  return regroup(lexicon, cuts, cells, margin, kThresholdedTerms);
 }

@@ -97,7 +97,9 @@
  *     chosen, not inside each image's segmentation: a word regrouped from the first image would
  *     not be read from the others, and the cells it then delivers to the shape base changed the
  *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
- *     search done here).
+ *     search done here). A word of print thresholded at a low resolution that no image read as a
+ *     dictionary word is grouped again here too, over the whole word and within
+ *     kBrokenRegroupMargin (path_regroup_broken_letters, light_regroup.cpp note 6).
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -299,6 +301,9 @@ bool worth_reading_again(const std::u16string &text) {
 
 // Note 9: how much more the readings of a word regrouped from light print's stems may cost.
 constexpr int kLightRegroupMargin = 60;
+// Note 9: how much more the readings of a word of thresholded print regrouped may cost (its
+// pieces read as bars and marks at scores near 0, its whole letters 50 to 150 behind).
+constexpr int kBrokenRegroupMargin = 200;
 
 // Note 5: the widest word, in character heights, read again from the images after the first other
 // one.
@@ -594,6 +599,10 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     // Note 9: light print's word that no image read as a dictionary word, its stems grouped again.
     if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0 &&
         path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin) < 0)
+      code = LR_ERR_SEGMENT;
+    // Note 9: so is a word of thresholded print, its letters grouped again over the whole word.
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 &&
+        path_regroup_broken_letters(lexicon, taken->cuts, taken->cells, kBrokenRegroupMargin) < 0)
       code = LR_ERR_SEGMENT;
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
                                   taken->cells) != 0)

@@ -202,6 +202,13 @@
  *     of words, and every code that is no small letter 0.9 (capitals of a word read surely as
  *     small letters set the band); reading the weighed lattice only as one more image of a word
  *     the dictionary does not hold lost words (93.89 %).
+ *     Print thresholded at a low resolution (LINE_MODE_THRESHOLDED) breaks its small letters into
+ *     stems the same way, and its stems are weighed alike: on the thresholded pages at 120 dpi
+ *     characters went from 47.68 to 48.41 %, words from 19.51 to 19.84 %, words in any order from
+ *     30.09 to 30.53 %. Its cells seldom read surely enough to set the band; the line's band of
+ *     densest ink (line_small_band) in its place, with quote marks and stops on cells of most of
+ *     the band's height weighed too, read more characters (49.41 %) but fewer words in any order
+ *     (29.97 %).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -1048,7 +1055,8 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
   if (word_fold_low_marks(cuts, pool) < 0) return failed(LR_ERR_PATH);
   int best = 0;
-  if ((settings->flags & LINE_MODE_LIGHT) != 0 && path_weigh_light_stems(pool) < 0) return failed(LR_ERR_PATH);
+  if ((settings->flags & (LINE_MODE_LIGHT | LINE_MODE_THRESHOLDED)) != 0 && path_weigh_light_stems(pool) < 0)
+    return failed(LR_ERR_PATH);
   const int mode = path_mode_of(settings->flags);
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);
   count_word_searched(cuts, pool);

@@ -90,6 +90,11 @@ int path_weigh_light_stems(RecordPool *cells);
  * not, -1 for NULL arguments or a failed look-up. */
 int path_regroup_light_stems(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
 
+/* Print thresholded at a low resolution (light_regroup.cpp note 6): as path_regroup_light_stems,
+ * but over the whole word, its cells read as any small letter, and with cores of three letters
+ * or more asked about. */
+int path_regroup_broken_letters(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin);
+
 /* Builds the lattice of one word over its cuts, runs the path search and its refinements, settles
  * look-alike letters of the chosen cells by their ink (path_settle_look_alikes), lets the
  * dictionary choose among the chosen cells' readings (path_choose_dictionary_word), reads a

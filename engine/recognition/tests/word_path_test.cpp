@@ -873,6 +873,51 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
   EXPECT_EQ(path_regroup_light_stems(nullptr, l.cuts, l.cells, 60), -1);
 }
 
+TEST_F(WordPathTest, InThresholdedPrintAWordsPiecesAreGroupedAgainIntoADictionaryWord) {
+  // "the" broken by a threshold: the t's stem read "!", the h's two stems "'" and ".", each at
+  // the best score; the lattice holds the t, the h over both stems and the e behind them.
+  struct Case {
+    const char *what;
+    std::vector<Reading> h;  // the cell over the h's two stems
+    std::vector<std::u16string> words;
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"pieces regrouped into a word of three letters", {{u"h", 60}}, {u"the"}, 1, u"the"},
+      {"beyond the margin nothing changes", {{u"h", 190}}, {u"the"}, 0, u"!'.e"},
+      {"a core of two letters is not asked about", {{u"h", 60}}, {u"he"}, 0, u"!'.e"},
+      {"a capital letter is not spelled", {{u"H", 60}}, {u"tHe"}, 0, u"!'.e"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeLexicon::words().clear();
+    for (const auto &w : k.words) FakeLexicon::words()[w] = 100;
+    for (const bool broken : {true, false}) {
+      Lattice l(mem_, 30);
+      const auto c = l.add_cuts({0, 10, 20, 30, 40});
+      l.add_cell(c[0], c[1], {{u"!", 10}, {u"t", 40}});
+      l.add_cell(c[1], c[2], {{u"'", 0}, {u"l", 5}});
+      l.add_cell(c[2], c[3], {{u".", 0}});
+      l.add_cell(c[1], c[3], k.h);
+      l.add_cell(c[3], c[4], {{u"e", 20}});
+      for (int i = 0; i < 4; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+      // Light print's regrouping keeps to its runs of stems and its letters of stems and bowls:
+      // the same word stays as read there.
+      const int answer = broken ? path_regroup_broken_letters(lexicon(), l.cuts, l.cells, 200)
+                                : path_regroup_light_stems(lexicon(), l.cuts, l.cells, 200);
+      EXPECT_EQ(answer, broken ? k.answer : 0);
+      std::vector<int> path;
+      ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
+      std::u16string text;
+      for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
+      EXPECT_EQ(text, broken ? k.delivered : u"!'.e");
+    }
+  }
+  Lattice l(mem_, 10);
+  EXPECT_EQ(path_regroup_broken_letters(nullptr, l.cuts, l.cells, 200), -1);
+}
+
 TEST_F(WordPathTest, InSmallPrintSymbolPiecesOfThePathGiveWayToAWholeLetter) {
   struct Case {
     const char *what;
