@@ -47,13 +47,6 @@
  *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
  *     the page's image for the main window's view, gets one thread instead of one a core (each
  *     started thread cost its stack and its faults for a few milliseconds of painting).
- *  7. An unattended run without a display ends, after its stop sequence, by exit() without
- *     taking the application object down: the process end frees what it holds, and its
- *     destruction cost a tenth of a small page's run, most of it the font library reading the
- *     system's whole font configuration only to free it again (the offscreen platform's font
- *     database frees the library's current configuration, which the run had never loaded).
- *     exit() still runs the handlers that remove the run's temporary folder and flushes the
- *     streams.
  */
 #include "app/shell/process.h"
 
@@ -261,10 +254,6 @@ int run_program(int argc, char **argv) {
   progress(PROGRESS_CLOSE, 0);
   progress_install_window(nullptr, 1);
   destroy_main_window();
-  if (shell_windowless()) {  // note 7
-    fflush(nullptr);
-    exit(status);
-  }
   return status;
 }
 
