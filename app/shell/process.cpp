@@ -47,6 +47,10 @@
  *  6. An unattended run works on one thread: Qt's shared thread pool, which scales and converts
  *     the page's image for the main window's view, gets one thread instead of one a core (each
  *     started thread cost its stack and its faults for a few milliseconds of painting).
+ *  7. The recognition runs in the event loop's thread; only the progress dialog's pump serves
+ *     the loop meanwhile. An unattended run with a display therefore has the dialog (and its
+ *     Stop button) as a run with windows has: without it the window it shows stays unpainted,
+ *     black, for the whole run.
  */
 #include "app/shell/process.h"
 
@@ -133,8 +137,9 @@ void install_interface(bool unattended) {
   ui::set_prompter(ui::prompter_for_environment());
   set_message_box_handler(prompter_box);
   set_beep_handler(prompter_beep);
-  // An unattended run keeps a progress record without a window; a run with windows asks the
-  // scanner's one-page notices in a dialog.
+  // An unattended run keeps a progress record without a window until the main window exists
+  // (run_program gives it the progress dialog when there is a display); a run with windows asks
+  // the scanner's one-page notices in a dialog.
   if (unattended) progress_install_window(nullptr, shell_state().colour_display);
   else install_scanner_dialogs();
 }
@@ -231,7 +236,11 @@ int run_program(int argc, char **argv) {
     destroy_main_window();
     return 0;
   }
-  if (!unattended) ui::install_progress_window(main_window_widget(), shell_state().colour_display != 0);
+  // With a display an unattended run shows its window, and the progress dialog's pump is what
+  // paints it while the page is read (note 7); without one nothing is shown.
+  if (!unattended || has_display()) {
+    ui::install_progress_window(main_window_widget(), shell_state().colour_display != 0);
+  }
   auto *filter = new ScannerEventFilter;
   app.installEventFilter(filter);
   int status = 0;
