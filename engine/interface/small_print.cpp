@@ -152,7 +152,17 @@
  *     of the light pages; the normal scans and the degraded and office sets read the same texts.
  *     Read as it stands first, the line lost 9 points of words; as the third image a copy grown
  *     up and down only read worse (78.4 %), one grown each way mended fewer (81.1 %), and a copy
- *     bridged as it stands, read fourth, mended none more. The characters of such a zone are
+ *     bridged as it stands, read fourth, mended none more. Read fourth, after the line as it
+ *     stands, the copy grown a pixel each way does mend words: where the scan lost a hairline
+ *     over three pixels or more, the arch of an n or the bowl of an a stands off its stem ("can"
+ *     read "mm", "commands" "ccnnmands", "all" "nil"), and growth each way joins them where
+ *     growth rightwards, up and down leaves one white column. Read first it joins too many
+ *     letters (words 80.2 %); as the last image it reads only the words no other image made
+ *     dictionary words (up to four character heights wide, line_recognition.cpp note 5). On the
+ *     six light scans words went from 86.20 to 86.39 % (362 word errors to 357), characters
+ *     from 94.17 to 94.23 %; read third, before the line as it stands, 86.02 %; the image grown
+ *     each way after growth rightwards, up and down (two pixels) 85.98 %, the line as it stands
+ *     bridged 85.79 %. The characters of such a zone are
  *     marked light (CHAR_FLAG_LIGHT) for the line passes, which read a full stop there before a
  *     small letter as a comma that lost its tail (line_end_marks.cpp note 10). Its lines are read
  *     in light mode (RECOGNISE_LIGHT_PRINT) from every image: the stems of an n, u or m whose
@@ -522,17 +532,31 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
         return -1;
       }
       std::memset(bridged, 0, sizeof(uint32_t) * n);
-      line_bridge_gaps(thick, im.height, im.words, kBridgedGap, bridged);
-      // Light print reads the words that neither image makes dictionary words once more from
-      // the line as it stands, whose c and comma keep their shapes, and the stems of its small
-      // letters are not read as bars (note 12).
+      // Light print reads the words that no image before makes dictionary words once more from
+      // the line as it stands, whose c and comma keep their shapes, then from the line grown a
+      // pixel each way, and the stems of its small letters are not read as bars (note 12).
       RecognitionParams light = *params;
       if (run->light_print != 0) light.small_print = RECOGNISE_LIGHT_PRINT;
-      RecognitionParams *const other_params[2] = {&light, &light};
-      const uint32_t *const other_bits[2] = {bridged, words};
-      r = recognise_line_two(ops, char_result_add, run->characters, &light, thick, other_params, other_bits,
-                             run->light_print != 0 ? 2 : 1, kBridgedWidest, im.height, im.words, im.x_offset,
-                             im.width);
+      int kinds[OWN_IMAGES_MOST];
+      const int others = own_size_other_images(run->rough_edges, run->light_print, kinds);
+      std::vector<uint32_t> each_way;
+      RecognitionParams *other_params[OWN_IMAGES_MOST] = {};
+      const uint32_t *other_bits[OWN_IMAGES_MOST] = {};
+      for (int k = 0; k < others; ++k) {
+        other_params[k] = &light;
+        if (kinds[k] == OWN_IMAGE_BRIDGED) {
+          line_bridge_gaps(thick, im.height, im.words, kBridgedGap, bridged);
+          other_bits[k] = bridged;
+        } else if (kinds[k] == OWN_IMAGE_AS_IT_STANDS) {
+          other_bits[k] = words;
+        } else {
+          each_way.assign(n, 0);
+          thicken_words(words, im.height, im.words, each_way.data());
+          other_bits[k] = each_way.data();
+        }
+      }
+      r = recognise_line_two(ops, char_result_add, run->characters, &light, thick, other_params, other_bits, others,
+                             kBridgedWidest, im.height, im.words, im.x_offset, im.width);
       handle_free(ops, bridged);
     } else {
       r = recognise_line(ops, char_result_add, run->characters, params, nullptr, thick, im.height, im.words,
@@ -772,6 +796,17 @@ int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCount
   // Light print, its letters apart as in note 12, is read again thickened where it reads weakly.
   if (1024 * narrow <= kRoughNarrowGaps * gaps) return ZONE_GROW_LIGHT_SMALL_UP;
   return 1024 * narrow < kSmallRoughClose * gaps ? ZONE_GROW_RIGHT_UP_DOWN : ZONE_GROW_RIGHT_DOWN;
+}
+
+int own_size_other_images(int growth, int light_print, int *images) {
+  if (images == nullptr || growth != ZONE_GROW_RIGHT_UP_DOWN) return 0;
+  int n = 0;
+  images[n++] = OWN_IMAGE_BRIDGED;
+  if (light_print != 0) {
+    images[n++] = OWN_IMAGE_AS_IT_STANDS;
+    images[n++] = OWN_IMAGE_EACH_WAY;
+  }
+  return n;
 }
 
 int small_print_bridged_gap(int growth) { return growth == ZONE_GROW_SMOOTH_THIN ? kDoubledBridgedGap : 0; }

@@ -50,7 +50,13 @@
  *     and they read only words up to six character heights wide: a wider word seldom becomes a
  *     dictionary word when read a third time, and it costs most to read. From the third other
  *     image on, only words up to four character heights wide are read (the words it mends are
- *     short, and it meets the hardest words, which cost most). A first reading of more than
+ *     short, and it meets the hardest words, which cost most). Light print (LINE_MODE_LIGHT)
+ *     reads words up to seven character heights wide from its second other image, the line as
+ *     it stands (small_print.cpp note 12): its hairlines lost, a long word the grown image
+ *     misreads keeps its a's and r's apart there ("characters" read "chamcters" grown,
+ *     "essentially" "essentbffly"); on the six light scans of the 300-dpi set words went from
+ *     86.39 to 86.77 % (six heights and eight read 86.39 and 86.65 %), characters from 94.23
+ *     to 94.38 %, at the same reading time. A first reading of more than
  *     kLongestRereadCodes codes between its end marks is not read again at all: on pages of
  *     real documents no other image made one of them a dictionary word.
  *     Where the dictionary has word values, a word of up to three letters that no value table
@@ -326,12 +332,20 @@ bool too_wide_thresholded(const LineWord *w) {
   return 2 * (w->right - w->left) >= kThresholdedWidestHalves * w->char_height;
 }
 
-// Note 5: the widest word, in character heights, that the `k`th other image reads again.
-int later_image_widest(int k, int char_height) {
+// Note 5: the widest word, in character heights, that light print reads again from its second
+// other image (the line as it stands).
+constexpr int kLightLaterImageWidest = 7;
+
+}  // namespace
+
+int line_reread_widest(int k, int char_height, int flags) {
   if (k > 1) return kLastImagesWidest;
+  if (k == 1 && (flags & LINE_MODE_LIGHT) != 0) return kLightLaterImageWidest;
   if (char_height >= kMidHeightLow && char_height <= kMidHeightHigh) return kMidLaterImageWidest;
   return kLaterImageWidest;
 }
+
+namespace {
 
 // Note 5: the word of `words` that spans the same columns as `word` (each end within a few pixels,
 // no other word of `words` reaching into it), -1 when there is none.
@@ -552,7 +566,8 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
            ++k) {
         // Note 5: a wide word is read from the first other image only.
         const LineWord *lw = word_at(words, w);
-        if (k > 0 && lw->right - lw->left > later_image_widest(k, lw->char_height) * lw->char_height) continue;
+        if (k > 0 && lw->right - lw->left > line_reread_widest(k, lw->char_height, settings->flags) * lw->char_height)
+          continue;
         if (k == 0 && widest > 0 && lw->right - lw->left > widest * lw->char_height) continue;
         RecordPool *of_other = nullptr;
         if ((code = words_of_other(k, &of_other)) != 0) break;

@@ -108,6 +108,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
                  ClassifierSettings *const *other_settings, const uint32_t *const *other_bits, int others,
                  int widest, int rows, int words_per_row, int x_offset, int width);
 
+/* The widest word, in character heights, that line_run_two reads again from its `k`th other
+ * image (k from 1: the first other image is bounded by the caller's `widest`) on a line of the
+ * mode bits `flags` (LineModeBit): six (five for characters of 32 to 41 rows), four from the
+ * third other image on; light print (LINE_MODE_LIGHT) seven from its second. */
+int line_reread_widest(int k, int char_height, int flags);
+
 /* Groups the pieces (line order) into the empty pool `words` (LineWord records). With a pitch
  * (pixels) the pieces are first merged for it and the gap threshold is 3 pitch / 4; otherwise the
  * threshold is word_gap_threshold of the typical height. Answers 0 or -1 after reporting

@@ -1265,6 +1265,33 @@ TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
   for (const auto &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
 }
 
+// Print read at its own size and grown rightwards, up and down reads the words no image before
+// makes dictionary words again from other images of the line, in turn: its grown image bridged
+// across lost hairlines; light print then from the line as it stands (its c and comma keep
+// their shapes) and last from the line grown a pixel each way, which joins a bowl or an arch
+// standing three pixels off its stem. Other growths read no other image at their own size.
+TEST(SmallPrintTest, LightPrintReadsItsWordsAgainFromTheLineGrownEachWayLast) {
+  const struct {
+    const char *what;
+    int growth, light;
+    std::vector<int> images;
+  } cases[] = {
+      {"light print", ZONE_GROW_RIGHT_UP_DOWN, 1,
+       {OWN_IMAGE_BRIDGED, OWN_IMAGE_AS_IT_STANDS, OWN_IMAGE_EACH_WAY}},
+      {"rough print near headings' sizes", ZONE_GROW_RIGHT_UP_DOWN, 0, {OWN_IMAGE_BRIDGED}},
+      {"rough print grown each way", ZONE_GROW_EACH_WAY, 0, {}},
+      {"rough print grown up and down", ZONE_GROW_UP_DOWN, 0, {}},
+      {"clean print", ZONE_GROW_NONE, 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    int images[OWN_IMAGES_MOST] = {};
+    const int n = own_size_other_images(c.growth, c.light, images);
+    EXPECT_EQ(std::vector<int>(images, images + std::max(n, 0)), c.images);
+  }
+  EXPECT_EQ(own_size_other_images(ZONE_GROW_RIGHT_UP_DOWN, 1, nullptr), 0);
+}
+
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
 // even rows hold one-pixel ink runs and whose odd rows hold three-pixel runs gives the same counts,
 // and so the same growth, whether the zone's box starts on an even or an odd row (above the ink).

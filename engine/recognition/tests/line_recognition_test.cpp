@@ -278,6 +278,26 @@ TEST_F(LineRecognitionTest, LightPiecesLeaveTheirWordsAndEmptyWordsTheLine) {
   pool_destroy(words);
 }
 
+// The other images of a line read its words again up to a width in character heights: six from
+// the second image on (five for characters of 32 to 41 rows, body print at 200 dpi doubled),
+// four from the third on. Light print reads words up to seven heights wide from its second,
+// the line as it stands, whose long words the grown first image misreads.
+TEST(RereadWidthTest, LightPrintReadsWiderWordsFromTheLineAsItStands) {
+  const struct {
+    const char *what;
+    int k, char_height, flags, widest;
+  } cases[] = {
+      {"second image", 1, 30, LINE_MODE_SPLIT, 6},
+      {"second image, body print doubled", 1, 36, LINE_MODE_SPLIT, 5},
+      {"third image", 2, 30, LINE_MODE_SPLIT, 4},
+      {"light print, second image", 1, 30, LINE_MODE_LIGHT, 7},
+      {"light print of 36 rows, second image", 1, 36, LINE_MODE_LIGHT, 7},
+      {"light print, third image", 2, 30, LINE_MODE_LIGHT, 4},
+      {"small print, second image", 1, 30, LINE_MODE_SMALL_PRINT, 6},
+  };
+  for (const auto &c : cases) EXPECT_EQ(line_reread_widest(c.k, c.char_height, c.flags), c.widest) << c.what;
+}
+
 TEST_F(LineRecognitionTest, AnAnswerCBringsE) {
   struct Case {
     std::vector<Reading> in, out;
