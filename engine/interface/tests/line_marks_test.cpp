@@ -2087,6 +2087,7 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
       {"beside a mark only (a broken y's half)", kBackslash, {u"N", u"\\"}, u"N", 8, 38, u"/"},
       // A control word starting with a letter that hangs below the backslash's foot.
       {"before a g reaching up to the x-height only", kBackslash, {u"N", u"\\"}, u"\\", 14, 38, u"g", 44},
+      {"before a g read together with the letter after it", kBackslash, {u"N", u"\\"}, u"\\", 14, 38, u"gn", 44},
       {"before a g standing nearly as high", kBackslash, {u"N", u"\\"}, u"N", 10, 38, u"g", 40},
       {"before a hanging g no shorter", kBackslash, {u"N", u"\\"}, u"N", 12, 38, u"g", 46},
       {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
