@@ -25,10 +25,11 @@
  *     of a broken V or W beside small letters stands on their baseline.
  *     A small letter that hangs below the baseline (g, j, p, q, y) has its feet below the
  *     backslash's, yet a control word often starts with one ("\gnat", "\parskip" read "Ngnat",
- *     "Nparskip"). Beside such a letter the backslash shows itself by its top instead: it
- *     reaches up to the capitals, a quarter of the letter's height or more above the letter's top
- *     (the x-height), where a broken V's or W's stroke beside it is hardly taller than the
- *     letter. It is still taller than the letter by an eighth.
+ *     "Nparskip"), and the letter may be read together with the next ones ("gn"). Beside such a
+ *     letter the backslash shows itself by its top instead: it reaches up to the capitals, a
+ *     quarter of the letter's height or more above the letter's top (the x-height), where a
+ *     broken V's or W's stroke beside it is hardly taller than the letter. It is still taller
+ *     than the letter by an eighth.
  */
 #include <vector>
 
@@ -109,8 +110,9 @@ bool taller_than_beside(RecordPool *chars, const uint16_t *stream, size_t count,
     if (o == nullptr) continue;
     const int beside = o->bottom - o->top;
     if (8 * height < 9 * beside) return false;
-    if (hangs_below(o->text[0]) && o->text[1] == 0 ? 4 * (o->top - c->top) < beside : c->bottom <= o->bottom)
-      return false;
+    // The letter touching the backslash decides, alone or read together with others ("gn").
+    const uint16_t touching = o == after ? o->text[0] : last_code(o);
+    if (hangs_below(touching) ? 4 * (o->top - c->top) < beside : c->bottom <= o->bottom) return false;
   }
   return true;
 }

@@ -1,8 +1,8 @@
 /*
- * line_figure_words.cpp: letters read inside a number, and a capital read as a figure at a word's
- * start.
+ * line_figure_words.cpp: letters read inside a number, a capital read as a figure at a word's
+ * start, and figures read as letters beside a hyphen.
  *
- *   word_figure_letters, word_figure_capitals
+ *   word_figure_letters, word_figure_capitals, word_hyphen_figures
  *
  * Notes (numbered across line_marks.cpp and the files beside it; line_marks_tools.h holds the
  * helpers they share)
@@ -30,10 +30,24 @@
  *     of a first "1" or "0" and two small letters or more (closing marks aside) becomes the word
  *     with "T" or "O" when the dictionary holds that and holds neither "l", "I" nor "o" there,
  *     which other passes settle. Without a dictionary nothing changes.
+ * 32. Figures beside a hyphen. A figure that stands alone before a hyphen ("8-bit", "3-way") or
+ *     after a minus that starts its word ("-8", "-12") has no other figure beside it, and the
+ *     post-processor reads it by the letters of the word or the line: "S-bit", "B-bit", "-s",
+ *     "-g". The recogniser's own first reading is still the figure. The part of a word before
+ *     its hyphen (one to three characters, a small letter after the hyphen), or the part after
+ *     a minus at the word's start (one to four characters, closing marks aside), becomes
+ *     figures when each of its characters is a figure or a letter whose first reading is a
+ *     figure that scores better than every reading of that letter (either case), one letter at
+ *     least. A stroke or a ring whose figure ties with its letter ("I-beam", "O-ring") is a
+ *     letter still, and so is a word whose part after the hyphen starts with a capital or a
+ *     figure (item codes, note 4). A minus before figures that the post-processor read as an
+ *     underscore ("_9") becomes the minus when the bar lies in the middle band of the figures,
+ *     a quarter of their height clear of their top and their bottom.
  */
 #include "engine/interface/line_marks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -262,6 +276,116 @@ extern "C" int word_figure_capitals(RecordPool *words, RecordPool *chars, WordCh
     if (!holds(capital) || holds(word[0] == '1' ? u'l' : u'o') || (word[0] == '1' && holds(u'I'))) continue;
     static_cast<CharResult *>(pool_record(chars, members[0]))->text[0] = capital;
     ++changed;
+  }
+  return changed;
+}
+
+namespace {
+
+// Note 32: the figure that character n's first reading is, when it scores better than every
+// reading of the letter `letter` in either case; 0 otherwise.
+uint16_t preferred_figure(CharAlternative alternative, void *context, int n, uint16_t letter) {
+  uint16_t first = 0;
+  int first_score = 0;
+  const uint16_t other = letter >= 'a' && letter <= 'z' ? uint16_t(letter - 32)
+                         : letter >= 'A' && letter <= 'Z' ? uint16_t(letter + 32)
+                                                            : letter;
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) break;
+    if (k == 0) {
+      if (!digit(codes[0]) || codes[1] != 0) return 0;
+      first = codes[0], first_score = score;
+      continue;
+    }
+    if (codes[1] == 0 && (codes[0] == letter || codes[0] == other) && score <= first_score) return 0;
+  }
+  return first;
+}
+
+// Note 32: the part [begin, end) of a word read as figures; false when a character of it is
+// neither a figure nor a letter whose first reading is one, or when none of it is a letter.
+bool part_as_figures(RecordPool *chars, const std::vector<int> &members, size_t begin, size_t end,
+                     CharAlternative alternative, void *context, std::vector<uint16_t> *figures) {
+  figures->clear();
+  bool letter = false;
+  for (size_t i = begin; i < end; ++i) {
+    const uint16_t c = single_code(static_cast<const CharResult *>(pool_record(chars, members[i])));
+    if (digit(c)) {
+      figures->push_back(c);
+      continue;
+    }
+    if (!ascii_letter(c)) return false;
+    const uint16_t f = preferred_figure(alternative, context, members[i], c);
+    if (f == 0) return false;
+    figures->push_back(f);
+    letter = true;
+  }
+  return letter;
+}
+
+// Note 32: an underscore in the middle band of the characters [begin, end) of the word, clear of
+// their top and bottom by a quarter of their height.
+bool bar_of_minus(RecordPool *chars, const std::vector<int> &members, int bar, size_t begin, size_t end) {
+  const CharResult *b = static_cast<const CharResult *>(pool_record(chars, bar));
+  int top = INT16_MAX, bottom = INT16_MIN;
+  for (size_t i = begin; i < end; ++i) {
+    const CharResult *c = static_cast<const CharResult *>(pool_record(chars, members[i]));
+    top = std::min<int>(top, c->top), bottom = std::max<int>(bottom, c->bottom);
+  }
+  const int quarter = (bottom - top) / 4;
+  return quarter > 0 && b->top >= top + quarter && b->bottom <= bottom - quarter;
+}
+
+}  // namespace
+
+// Note 32.
+extern "C" int word_hyphen_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context) {
+  if (words == nullptr || chars == nullptr || alternative == nullptr) return -1;
+  int changed = 0;
+  std::vector<int> members;
+  std::vector<uint16_t> figures;
+  const auto code_at = [&](size_t i) {
+    return single_code(static_cast<const CharResult *>(pool_record(chars, members[i])));
+  };
+  const auto write = [&](size_t begin) {
+    for (size_t k = 0; k < figures.size(); ++k) {
+      CharResult *c = static_cast<CharResult *>(pool_record(chars, members[begin + k]));
+      if (single_code(c) == figures[k]) continue;
+      c->text[0] = figures[k], c->text[1] = 0;
+      ++changed;
+    }
+  };
+  for (int w = 0; w < pool_high_water(words); ++w) {
+    if (!word_live(words, w)) continue;
+    word_members(words, chars, w, members);
+    size_t end = members.size();
+    while (end > 0 && number_closing(code_at(end - 1))) --end;
+    if (end < 2) continue;
+    const uint16_t first = code_at(0);
+    if (first == '-' || first == '_') {
+      if (end > 5) continue;
+      if (!part_as_figures(chars, members, 1, end, alternative, context, &figures)) {
+        // A minus read as an underscore before figures read right.
+        bool all = true;
+        for (size_t i = 1; i < end && all; ++i) all = digit(code_at(i));
+        if (!all || first != '_') continue;
+        figures.clear();
+      }
+      if (first == '_') {
+        if (!bar_of_minus(chars, members, members[0], 1, end)) continue;
+        static_cast<CharResult *>(pool_record(chars, members[0]))->text[0] = '-';
+        ++changed;
+      }
+      write(1);
+      continue;
+    }
+    size_t hyphen = 1;
+    while (hyphen < end && hyphen <= 3 && code_at(hyphen) != '-') ++hyphen;
+    if (hyphen > 3 || hyphen + 1 >= end || !small_ascii(code_at(hyphen + 1))) continue;
+    if (!part_as_figures(chars, members, 0, hyphen, alternative, context, &figures)) continue;
+    write(0);
   }
   return changed;
 }

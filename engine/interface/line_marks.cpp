@@ -69,13 +69,17 @@
  *     pairs a bracket with one of its own kind, so the brackets of each zone are paired in
  *     reading order (a closing bracket with the last open one, across lines); a pair of two
  *     kinds is made round, each side that is not round taking "(" or ")" when its shape offers
- *     it among its first eight alternatives. A square pair is made round when both its sides
- *     offer the round side at a score as good as their own reading's: the shapes of a round and a
- *     square bracket are often tied ("(:0 [:0 {:0"), and running text sets round ones far more
- *     often ("(or" read "[or" throughout a page). Curly pairs stay: light print ties a brace with
- *     a round bracket too, and braces come in runs where they are set at all (code). Other pairs
- *     of one kind and unpaired brackets stay. TeX's texts set braces around a control word's
- *     arguments ("\begin{document}", "\setlength{\parindent}{0pt}"), and print that lost its
+ *     it among its first eight alternatives; but when one side's shape puts the round bracket
+ *     kNearScore or more behind its own reading (or does not offer it) and the other side's shape
+ *     rates that side's kind as well as its own reading, the tie says nothing and the pair takes
+ *     the kind of the side that is sure of it ("(First ... 1994.]" read for "[First ... 1994.]",
+ *     the "(" tied with "[", the "]" offering ")" far behind). A square pair is made round when
+ *     both its sides offer the round side at a score as good as their own reading's: the shapes
+ *     of a round and a square bracket are often tied ("(:0 [:0 {:0"), and running text sets
+ *     round ones far more often ("(or" read "[or" throughout a page). Curly pairs stay: light
+ *     print ties a brace with a round bracket too, and braces come in runs where they are set at
+ *     all (code). Other pairs of one kind and unpaired brackets stay. TeX's texts set braces
+ *     around a control word's arguments ("\begin{document}", "\setlength{\parindent}{0pt}"), and print that lost its
  *     hairlines reads a brace's point away, round ("\begin(document)", "\end{document)"): a pair
  *     opening right after a control word (a backslash and letters, a star after them or not) or
  *     after a closing brace, around one word (no space or line end inside it: a closing brace
@@ -232,6 +236,25 @@ bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, i
   return own_score >= 0 && round_score >= 0 && round_score <= own_score;
 }
 
+// Note 5: whether character n's first alternatives put `round` alone kNearScore or more behind
+// its own reading, or do not offer it.
+bool round_far(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
+  const uint16_t own = single_code(static_cast<const CharResult *>(pool_record(chars, n)));
+  if (own == round) return false;
+  int own_score = -1, round_score = -1;
+  for (int k = 0; k < kAlternatives; ++k) {
+    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
+    int score = 0;
+    if (alternative(context, n, k, codes, &score) != 0) break;
+    if (codes[1] != 0) continue;
+    if (codes[0] == own && own_score < 0) own_score = score;
+    if (codes[0] == round && round_score < 0) round_score = score;
+  }
+  return own_score >= 0 && (round_score < 0 || round_score - own_score >= kNearScore);
+}
+
+uint16_t closing_of(uint16_t opening) { return opening == '(' ? ')' : opening == '[' ? ']' : '}'; }
+
 }  // namespace
 
 extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,
@@ -242,6 +265,10 @@ extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, siz
   std::vector<bool> group;     // whether each opens a TeX group
   std::vector<size_t> spaced;  // the spaces and line ends of the stream up to each one
   size_t spaces = 0;
+  auto take_kind = [&](int n, uint16_t kind) {
+    static_cast<CharResult *>(pool_record(chars, n))->text[0] = kind;
+    ++changed;
+  };
   auto make_round = [&](int n, uint16_t round) {
     CharResult *c = static_cast<CharResult *>(pool_record(chars, n));
     if (c->text[0] == round || !offers_code(alternative, context, n, round)) return;
@@ -274,6 +301,18 @@ extern "C" int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, siz
       if (bracket_kind(code) == '[' && round_ties(chars, alternative, context, opener, '(') &&
           round_ties(chars, alternative, context, w, ')'))
         make_round(opener, '('), make_round(w, ')');
+      continue;
+    }
+    // A side whose shape puts the round bracket far behind its own reading keeps its kind, and
+    // a partner that rates that kind as well as its own reading takes it.
+    const uint16_t closed = bracket_kind(code);
+    if (round_far(chars, alternative, context, w, ')') && round_ties(chars, alternative, context, opener, closed)) {
+      take_kind(opener, closed);
+      continue;
+    }
+    if (round_far(chars, alternative, context, opener, '(') &&
+        round_ties(chars, alternative, context, w, closing_of(opened))) {
+      take_kind(w, closing_of(opened));
       continue;
     }
     make_round(opener, '(');

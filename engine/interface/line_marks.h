@@ -11,6 +11,8 @@
  *                         the figures
  *   word_figure_capitals  a first "1" or "0" before small letters that the dictionary reads as a
  *                         word with "T" or "O" ("1ickets") becomes that capital
+ *   word_hyphen_figures   a figure read as a letter before a hyphen ("S-bit") or after a minus
+ *                         starting a word ("-s", "_9") is the figure the recogniser read first
  *   zone_bracket_pairs    a pair of brackets of two kinds ("{ ... ]") is made round
  *   line_figure_slashes   a bracket or bar between figures ("2026 [27") becomes "/"
  *   line_percent_rings    the lower ring of a "%" read apart ("20%0") leaves the stream
@@ -38,7 +40,7 @@
  * line_joined_marks.cpp (line_joined_marks), line_backslashes.cpp (line_backslashes),
  * line_logos.cpp (line_tex_logos),
  * line_figure_words.cpp (word_figure_letters,
- * word_figure_capitals).
+ * word_figure_capitals, word_hyphen_figures).
  *
  * Contract: words and chars are the page's word and character stores after the post-processor;
  * alternative reads a character's alternatives (line_case.h). Answers the number of characters
@@ -62,6 +64,7 @@ int word_postcodes(RecordPool *words, RecordPool *chars, CharAlternative alterna
 int word_figure_letters(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 /* check (the dictionary) answers 1 for a word it holds; -1 for a null check. */
 int word_figure_capitals(RecordPool *words, RecordPool *chars, WordCheck check, void *context);
+int word_hyphen_figures(RecordPool *words, RecordPool *chars, CharAlternative alternative, void *context);
 /* Reads the page's final code stream (count words, as line_case.h reads it) instead of the word
  * store, since a pair of brackets spans words and lines. */
 int zone_bracket_pairs(RecordPool *chars, const uint16_t *stream, size_t count, CharAlternative alternative,

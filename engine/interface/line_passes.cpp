@@ -151,6 +151,8 @@ const PassRow kPasses[] = {
      [](const PassRun &r) { word_figure_stops(r.words, r.chars, char_alternative, r.s); }},
     {{"word_item_codes", "an item code's letters and digits (\"B-2210\")", LINE_PASS_LATIN}, false, false,
      [](const PassRun &r) { word_item_codes(r.words, r.chars, char_alternative, r.s); }},
+    {{"word_hyphen_figures", "a figure read as a letter beside a hyphen (\"S-bit\", \"-s\")", LINE_PASS_LATIN},
+     false, false, [](const PassRun &r) { word_hyphen_figures(r.words, r.chars, char_alternative, r.s); }},
     {{"word_postcodes", "a British postcode's letters and digits (\"51 4HG\")", LINE_PASS_ENGLISH}, false, false,
      [](const PassRun &r) { word_postcodes(r.words, r.chars, char_alternative, r.s); }},
     {{"line_tex_logos", "the TeX and LaTeX logos read as rare strings (\"I4m:;x\")", LINE_PASS_LATIN}, false,

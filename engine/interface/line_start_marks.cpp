@@ -56,6 +56,13 @@
  *     open a word space before it ("7 ,151"): a word of a comma and three figures (closing marks
  *     aside) after a word of figures, the comma in the lower half of the figure before it and no
  *     further from that figure than from the figure after it, a pixel more at most, joins them.
+ *     A minus before a number ("line -12") may open a word space after it too, and then reads as
+ *     an underscore or a hyphen of its own ("line _ 12"): a word of one bar ("-" or "_") after a
+ *     word of the line and before a number (figures, their stops and commas, closing marks), the
+ *     bar lying in the first figure's middle band (a quarter of the figure's height clear of its
+ *     top and its foot), no wider than the figure is tall and nearer the figure than half its
+ *     distance from the word before it, is the number's minus, joined to it. A dash between two
+ *     numbers ("7 - 12") stands as far from either.
  * 16. A piece of a broken letter read as a stop or comma before it. In light print the foot of an
  *     "s" or "e" breaks off and reads "." or "," before the word (".still"). A full stop never
  *     opens a word inside the box of the letter after it: such a mark, starting a word before a
@@ -686,6 +693,31 @@ bool figure_set_apart(const StartLine &ln, size_t k, const Band &band) {
   return true;
 }
 
+// Note 14: a bar standing apart between a word and a number, nearer the number, in its figures'
+// middle band, is the number's minus. The space after it leaves the stream; answers true when it
+// reads the bar so.
+bool minus_set_apart(const StartLine &ln, size_t k) {
+  CharResult *c = ln.at(k);
+  const CharResult *before = k >= 2 && ln.space(k - 1) ? ln.at(k - 2) : nullptr;
+  const CharResult *first = k + 2 < ln.line.size() && ln.space(k + 1) ? ln.at(k + 2) : nullptr;
+  const uint16_t bar = single_code(c);
+  if ((bar != '-' && bar != '_') || before == nullptr || first == nullptr) return false;
+  // The word after is a number: figures, the stops and commas inside it and closing marks.
+  const std::u16string number = ln.texts(k + 2, ln.word_end(k + 2));
+  if (number.empty() || !digit(number[0]) ||
+      !std::all_of(number.begin(), number.end(),
+                   [](char16_t c) { return digit(c) || c == '.' || c == ',' || closing_mark(c); }))
+    return false;
+  const int height = first->bottom - first->top, quarter = height / 4;
+  const int after_gap = first->left - c->right, before_gap = c->left - before->right;
+  if (quarter <= 0 || c->top < first->top + quarter || c->bottom > first->bottom - quarter ||
+      c->right - c->left > height || after_gap < 0 || 2 * after_gap >= before_gap)
+    return false;
+  c->text[0] = '-';
+  ln.gone[ln.line[k + 1]] = true;
+  return true;
+}
+
 // Note 14: a quote or comma as tall as the figure after it, on its baseline, is a figure read as a
 // mark ("'2" for 12): no quote or comma reaches from a figure's top to its foot. Answers true when
 // it reads the figure so.
@@ -731,7 +763,7 @@ int word_starts(const StartLine &ln, const Band &band, bool double_page) {
       k += skip;
       continue;
     }
-    if (figure_set_apart(ln, k, band) || figure_read_as_mark(ln, k, band)) {
+    if (figure_set_apart(ln, k, band) || figure_read_as_mark(ln, k, band) || minus_set_apart(ln, k)) {
       ++changed;
       continue;
     }

@@ -514,6 +514,33 @@ TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
+// A pair of two kinds whose one side rates the round bracket far behind its own reading takes
+// that side's kind when the other side's shape ties it with its own reading; without the tie, or
+// with the round bracket near, the pair is made round as before.
+TEST(LineMarksTest, APairOfTwoKindsTakesTheKindOfItsSureSide) {
+  struct Case {
+    const char *what;
+    std::u16string text, offered;
+    int step;  // score between one alternative and the next
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      // "[", "(" and "]" tied, ")" not offered.
+      {"round opening tied with square, square closing sure", u"(First 1994.]", u"[(]", 0, u"[First 1994.]"},
+      {"square opening sure, round closing tied with square", u"[a)", u"])[", 0, u"[a]"},
+      {"round opening not tied with square", u"(a]", u"(]", 70, u"(a]"},
+      {"round opening tied, closing offering round near", u"(a]", u"[(])", 10, u"(a)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    std::vector<uint16_t> stream = stream_of(t, c.text);
+    Offered o{c.offered, c.step};
+    EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
+    EXPECT_EQ(text_of(t, stream, stream.size()), c.expected);
+  }
+}
+
 // A pair of brackets around one word, opening right after a TeX control word or a group's closing
 // brace, is a group's braces: read round on either side or both, it is made curly where the
 // shapes offer the brace. Square options, round pairs elsewhere or around more than a word, a
@@ -1188,7 +1215,8 @@ TEST(LineMarksTest, QuotesAndBrokenCapitalsStartingAWord) {
   EXPECT_EQ(line_word_start_marks(nullptr, stream, &count, reader_alternative, reader_word, nullptr), -1);
 }
 
-// A figure set apart from its number by the narrow figure's side space, or read as a letter.
+// A figure set apart from its number by the narrow figure's side space, or read as a letter; a
+// minus set apart from its number, nearer it than the word before.
 TEST(LineMarksTest, FiguresStartingANumber) {
   struct Case {
     const char *what;
@@ -1220,6 +1248,21 @@ TEST(LineMarksTest, FiguresStartingANumber) {
       {"a comma after a letter", {{u"t", 2, 0, 12, 30}, sp, comma, {u"1", 23, 0, 27, 30}, five, one2}, u"t ,151"},
       {"a comma in the figures' upper half", {{u"7", 0, 0, 14, 30}, sp, {u",", 17, 12, 20, 20}, {u"1", 23, 0, 27, 30}, five, one2},
        u"7 ,151"},
+      // A minus set apart from its number ("line -12" read "line _ 12").
+      {"a minus read as an underscore, nearer its number",
+       {{u"e", 0, 10, 10, 30}, sp, {u"_", 30, 13, 42, 16}, sp, {u"1", 46, 0, 50, 30}, {u"2", 54, 0, 68, 30}}, u"e -12"},
+      {"a hyphen nearer its number",
+       {{u"e", 0, 10, 10, 30}, sp, {u"-", 30, 13, 42, 16}, sp, {u"1", 46, 0, 50, 30}, {u"2", 54, 0, 68, 30}}, u"e -12"},
+      {"a dash between two numbers",
+       {{u"7", 0, 0, 14, 30}, sp, {u"-", 34, 13, 46, 16}, sp, {u"1", 66, 0, 70, 30}, {u"2", 74, 0, 88, 30}}, u"7 - 12"},
+      {"an underscore on the baseline",
+       {{u"e", 0, 10, 10, 30}, sp, {u"_", 30, 29, 42, 32}, sp, {u"1", 46, 0, 50, 30}, {u"2", 54, 0, 68, 30}}, u"e _ 12"},
+      {"a bar before a word",
+       {{u"e", 0, 10, 10, 30}, sp, {u"-", 30, 13, 42, 16}, sp, {u"a", 46, 10, 56, 30}, {u"n", 57, 10, 67, 30}}, u"e - an"},
+      {"a bar before a word starting with a figure",
+       {{u"e", 0, 10, 10, 30}, sp, {u"-", 30, 13, 42, 16}, sp, {u"2", 46, 0, 60, 30}, {u"n", 61, 10, 71, 30}}, u"e - 2n"},
+      {"a minus before a number and its comma",
+       {{u"e", 0, 10, 10, 30}, sp, {u"_", 30, 13, 42, 16}, sp, {u"1", 46, 0, 50, 30}, {u",", 52, 26, 55, 33}}, u"e -1,"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1819,6 +1862,80 @@ TEST(LineMarksTest, FiguresReadFirstAsFiguresInsideANumberStayFigures) {
   }
 }
 
+// Figures beside a hyphen: a letter before a hyphen and small letters ("S-bit"), or after a minus
+// starting a word ("-s"), becomes the figure the recogniser read first when that figure scores
+// better than the letter; a letter the recogniser read first, or whose figure only ties with it,
+// stays, and so do parts before a capital or too long. A minus read as an underscore becomes the
+// minus when its bar lies in the figures' middle band.
+// Character n offers the readings of `offers[n]` in order, one code each with its score.
+struct Offers {
+  std::vector<std::vector<std::pair<char16_t, int>>> offers;
+};
+
+int offers_alternative(void *context, int n, int k, uint16_t *codes, int *score) {
+  const Offers *o = static_cast<Offers *>(context);
+  if (n < 0 || size_t(n) >= o->offers.size() || k < 0 || size_t(k) >= o->offers[size_t(n)].size()) return -1;
+  codes[0] = o->offers[size_t(n)][size_t(k)].first;
+  codes[1] = 0;
+  *score = o->offers[size_t(n)][size_t(k)].second;
+  return 0;
+}
+
+TEST(LineMarksTest, FiguresBesideAHyphenKeepTheRecognisersFigure) {
+  using R = std::vector<std::pair<char16_t, int>>;
+  struct Case {
+    const char *what;
+    std::vector<std::u16string> word;
+    std::vector<R> offers;  // each character's readings; a character without any offers its text
+    std::u16string expected;
+  };
+  const R eight_s{{u'8', 0}, {u's', 6}, {u'$', 34}}, eight_b{{u'8', 0}, {u'B', 10}, {u's', 21}};
+  const R nine_g{{u'9', 1}, {u'g', 18}}, two_z{{u'2', 0}, {u'z', 10}};
+  const Case cases[] = {
+      {"8-bit read S-bit", {u"S", u"-", u"b", u"i", u"t"}, {eight_s}, u"8-bit"},
+      {"8-bit read B-bit", {u"B", u"-", u"b", u"i", u"t"}, {eight_b}, u"8-bit"},
+      {"32-bit read 3Z-bit", {u"3", u"Z", u"-", u"b", u"i", u"t"}, {{}, two_z}, u"32-bit"},
+      {"a line number after a minus", {u"-", u"s"}, {{}, {{u'8', 0}, {u's', 19}}}, u"-8"},
+      {"a minus read as an underscore before a figure read as a letter", {u"_", u"g", u","}, {{}, nine_g},
+       u"-9,"},
+      {"a minus read as an underscore before figures", {u"_", u"1", u"2"}, {}, u"-12"},
+      {"an S the recogniser read so", {u"S", u"-", u"c", u"u", u"r", u"v", u"e"}, {{{u'S', 0}, {u'8', 20}}},
+       u"S-curve"},
+      {"an S whose figure ties with it", {u"S", u"-", u"b", u"i", u"t"}, {{{u'8', 0}, {u'S', 0}}}, u"S-bit"},
+      {"a stroke whose figure ties with it", {u"I", u"-", u"b", u"e", u"a", u"m"},
+       {{{u'1', 0}, {u'l', 0}, {u'I', 0}}}, u"I-beam"},
+      {"a capital after the hyphen", {u"S", u"-", u"D"}, {eight_s}, u"S-D"},
+      {"four characters before the hyphen", {u"S", u"S", u"S", u"S", u"-", u"b"},
+       {eight_s, eight_s, eight_s, eight_s}, u"SSSS-b"},
+      {"an option after a hyphen", {u"-", u"s"}, {{}, {{u's', 0}, {u'8', 7}}}, u"-s"},
+      {"a hyphen before a word", {u"-", u"b", u"i", u"t"}, {}, u"-bit"},
+      {"an underscore before a word", {u"_", u"b", u"i", u"t"}, {}, u"_bit"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PageTables t;
+    const int w = one_word(t, c.word);
+    Offers o;
+    int k = 0;
+    for (int n = t.word(w)->first_char; n >= 0; n = t.chr(n)->next_char, ++k) {
+      if (o.offers.size() <= size_t(n)) o.offers.resize(size_t(n) + 1);
+      if (size_t(k) < c.offers.size() && !c.offers[size_t(k)].empty()) o.offers[size_t(n)] = c.offers[size_t(k)];
+      else o.offers[size_t(n)] = R{{char16_t(t.chr(n)->text[0]), 0}};
+      if (t.chr(n)->text[0] == u'_' || t.chr(n)->text[0] == u'-') t.chr(n)->top = 9, t.chr(n)->bottom = 11;
+    }
+    EXPECT_GE(word_hyphen_figures(t.words, t.chars, offers_alternative, &o), 0);
+    EXPECT_EQ(word_text(t, w), c.expected);
+  }
+  // An underscore on the baseline is no minus.
+  PageTables t;
+  const int w = one_word(t, {u"_", u"1", u"2"});
+  Offers o{{R{{u'_', 0}}, R{{u'1', 0}}, R{{u'2', 0}}}};
+  t.chr(t.word(w)->first_char)->top = 18;
+  EXPECT_GE(word_hyphen_figures(t.words, t.chars, offers_alternative, &o), 0);
+  EXPECT_EQ(word_text(t, w), u"_12");
+  EXPECT_EQ(word_hyphen_figures(nullptr, t.chars, offers_alternative, &o), -1);
+}
+
 // A first "1" or "0" before small letters becomes the capital T or O when the dictionary holds the
 // word so and not with a small l, a capital I or a small o; short words and words it does not
 // hold stay.
@@ -1970,6 +2087,7 @@ TEST(LineMarksTest, BackslashesReadAsLetters) {
       {"beside a mark only (a broken y's half)", kBackslash, {u"N", u"\\"}, u"N", 8, 38, u"/"},
       // A control word starting with a letter that hangs below the backslash's foot.
       {"before a g reaching up to the x-height only", kBackslash, {u"N", u"\\"}, u"\\", 14, 38, u"g", 44},
+      {"before a g read together with the letter after it", kBackslash, {u"N", u"\\"}, u"\\", 14, 38, u"gn", 44},
       {"before a g standing nearly as high", kBackslash, {u"N", u"\\"}, u"N", 10, 38, u"g", 40},
       {"before a hanging g no shorter", kBackslash, {u"N", u"\\"}, u"N", 12, 38, u"g", 46},
       {"a backslash read x, the backslash far behind", kBackslash, {u"x", u"N", u"A", u"v", u"\\"}, u"\\"},
