@@ -388,7 +388,10 @@ void pack_row(const unsigned char *grey, int w, unsigned char *out, Black black)
  * vector instructions of, and eight flags (0 or 1, the first at the lowest address) become one
  * output byte, the first flag in its top bit, by one multiplication: each flag's partial product
  * lands on its own bit of the top byte, and no sum below it carries into it. */
-void pack_row_tiles(const unsigned char *grey, const uint16_t *thr, int w, unsigned char *out, unsigned char *flags) {
+__attribute__((target_clones("avx2", "default"))) void pack_row_tiles(const unsigned char *__restrict grey,
+                                                                      const uint16_t *__restrict thr, int w,
+                                                                      unsigned char *__restrict out,
+                                                                      unsigned char *__restrict flags) {
   for (int x = 0; x < w; ++x) flags[x] = (static_cast<uint16_t>(grey[x]) << 6) < thr[x] ? 1 : 0;
   int x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -424,7 +427,9 @@ inline TileSpan tile_span(int i, int n) {
  * 4t + 5 lie between the centres of tiles t and t + 1, at weights of 1, 3, 5 and 7 eighths of the
  * second: they are taken four at a time, the pixels before the first centre and after the last
  * one by their spans. */
-void interpolated_row(const unsigned char *s, int tw, int th, int i, int w, uint16_t *col, uint16_t *thr) {
+__attribute__((target_clones("avx2", "default"))) void interpolated_row(const unsigned char *__restrict s, int tw,
+                                                                        int th, int i, int w, uint16_t *__restrict col,
+                                                                        uint16_t *__restrict thr) {
   const TileSpan v = tile_span(i, th);
   const unsigned char *a = s + static_cast<size_t>(v.t0) * tw, *b = s + static_cast<size_t>(v.t1) * tw;
   for (int t = 0; t < tw; ++t) col[t] = static_cast<uint16_t>((8 - v.r) * a[t] + v.r * b[t]);
@@ -434,13 +439,19 @@ void interpolated_row(const unsigned char *s, int tw, int th, int i, int w, uint
   };
   int x = 0;
   for (; x < w && x < 2; ++x) by_span(x);
-  for (int t = 0; x + 3 < w && t + 1 < tw; ++t, x += 4) {
-    const int c0 = col[t], c1 = col[t + 1];
-    thr[x] = static_cast<uint16_t>(7 * c0 + c1);
-    thr[x + 1] = static_cast<uint16_t>(5 * c0 + 3 * c1);
-    thr[x + 2] = static_cast<uint16_t>(3 * c0 + 5 * c1);
-    thr[x + 3] = static_cast<uint16_t>(c0 + 7 * c1);
+  // The four pixels after centre t as 8 c0 + (1, 3, 5, 7) (c1 - c0): in 16 bits, whose wrap
+  // leaves every result (at most 8 x 2,040) as it is; one trip count, so that the loop runs as
+  // vector instructions.
+  const int quads = std::max(0, std::min((w - x) / 4, tw - 1));
+  uint16_t *__restrict q = thr + x;
+  for (int t = 0; t < quads; ++t) {
+    const uint16_t c0 = col[t], d = static_cast<uint16_t>(col[t + 1] - c0), base = static_cast<uint16_t>(8 * c0);
+    q[4 * t] = static_cast<uint16_t>(base + d);
+    q[4 * t + 1] = static_cast<uint16_t>(base + 3 * d);
+    q[4 * t + 2] = static_cast<uint16_t>(base + 5 * d);
+    q[4 * t + 3] = static_cast<uint16_t>(base + 7 * d);
   }
+  x += 4 * quads;
   for (; x < w; ++x) by_span(x);
 }
 

@@ -51,6 +51,13 @@
  *     the loop meanwhile. An unattended run with a display therefore has the dialog (and its
  *     Stop button) as a run with windows has: without it the window it shows stays unpainted,
  *     black, for the whole run.
+ *  8. The platform's font database, when the application object goes, frees the font library's
+ *     current configuration, and asking for it loads the system's whole configuration first (its
+ *     XML files, its font folders and caches) when nothing has loaded it yet. A run without a
+ *     display draws no text, so this was a tenth of a small page's run spent loading fonts only
+ *     to free them. Such a run therefore makes an empty configuration the current one before the
+ *     application object goes; the one it replaces, loaded when the run did use fonts (an output
+ *     format that measures text), is freed as the database would have freed it.
  */
 #include "app/shell/process.h"
 
@@ -66,6 +73,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if QUILLORA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#if FC_VERSION < 21200  // before 2.12 the current configuration took no reference of its own
+#undef QUILLORA_HAVE_FONTCONFIG
+#endif
+#endif
 
 #include <QApplication>
 #include <QThread>
@@ -194,6 +208,16 @@ void prepare_heap_for_unattended_run() {
   if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
+/* Note 7 */
+void empty_font_configuration() {
+#if QUILLORA_HAVE_FONTCONFIG
+  FcConfig *empty = FcConfigCreate();
+  if (empty == nullptr) return;
+  FcConfigSetCurrent(empty);  // takes a reference of its own and frees the one it replaces
+  FcConfigDestroy(empty);     // ours: the font database frees the current configuration
+#endif
+}
+
 }  // namespace
 
 int run_program(int argc, char **argv) {
@@ -263,6 +287,7 @@ int run_program(int argc, char **argv) {
   progress(PROGRESS_CLOSE, 0);
   progress_install_window(nullptr, 1);
   destroy_main_window();
+  if (shell_windowless()) empty_font_configuration();  // note 8
   return status;
 }
 
