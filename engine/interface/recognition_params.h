@@ -43,6 +43,8 @@ typedef struct RecognitionParams {
                                    own size */
   int32_t thresholded;          /* 1 while a zone of print thresholded at a low resolution is read
                                    (zone_thresholded_print) */
+  int32_t broken_print;         /* 1 while a line of broken print is read at its own size
+                                   (zone_broken_print) */
 } RecognitionParams;
 
 /* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */

@@ -566,9 +566,10 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     return r;
   }
   if (!run->small_print || grey != nullptr || im.factor != 1 || 2 * im.height > kLineMaxRows) {
-    // Broken print is read at its own size with the small-print search (note 18).
+    // Broken print is read at its own size with the small-print search (note 18), its words'
+    // pieces grouped again into letters where the dictionary holds none of its readings.
     RecognitionParams broken = *params;
-    if (run->broken_print != 0) broken.small_print = 1;
+    if (run->broken_print != 0) broken.small_print = broken.broken_print = 1;
     return recognise_line(ops, char_result_add, run->characters, &broken, grey, words, im.height, im.words,
                           im.x_offset, im.width);
   }

@@ -11,7 +11,7 @@
  * above, through this view of the record's field order: three addresses (progress callback,
  * recognition data, allowed-character table), then 32-bit resolution, pitch kind, pitch value,
  * font type and reserved value, two 16-bit values, two further addresses (language session,
- * shape base) and the 32-bit small-print and thresholded-print flags. Without a record (params NULL) the answers are
+ * shape base) and the 32-bit small-print, thresholded-print and broken-print flags. Without a record (params NULL) the answers are
  * those of a run without options: font type 0, automatic pitch, no pitch value.
  */
 #ifndef QUILLORA_ENGINE_LAYOUT_RUN_PARAMS_H
@@ -41,6 +41,7 @@ typedef struct RunParamsView {
   void *shape_base;
   int32_t small_print;
   int32_t thresholded;
+  int32_t broken_print;
 } RunParamsView;
 
 int layout_font_type(const AnalysisContext *context);

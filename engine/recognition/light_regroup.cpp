@@ -2,7 +2,8 @@
  * light_regroup.cpp: the stems of light print, and the pieces of thresholded print, grouped again
  * into the letters of a word.
  *
- *   path_regroup_light_stems, path_regroup_broken_letters (both through regroup, with their terms)
+ *   path_regroup_light_stems, path_regroup_broken_letters (both through regroup, with their terms;
+ *   the second serves broken print too, note 7)
  *
  * Notes
  *  1. Light print at its own size (LINE_MODE_LIGHT) loses the hairlines that join the stems of
@@ -62,6 +63,19 @@
  *     stems and bowls only, as in light print, read 48.61, 19.84 and 30.65 %; cores of two letters
  *     30.78 % in any order (the dictionary holds nearly every pair); margins of 120, 300 and 400 read
  *     30.45, 31.21 and 30.68 %, a wider reach behind a cell's best reading (160) 30.75 %.
+ *  7. Broken print (a 150-dpi page thresholded hard and enlarged twice, read at its own size with
+ *     the small-print search, LINE_MODE_BROKEN) falls into the same pieces, and a word of it that
+ *     the dictionary does not hold is searched on the same terms as thresholded print's, within a
+ *     margin of 60 (line_recognition.cpp note 9). On the ten thresholded pages at 150 dpi
+ *     characters went from 68.90 to 69.31 %, words from 46.18 to 46.51 %, words in any order from
+ *     52.55 to 52.70 %; the development, table and 120- and 200-dpi pages read as before, the
+ *     magazine scans (one page of which has zones of broken print) as before, that page's
+ *     characters 88.14 to 88.19 %. A margin of 200 read 69.77, 47.02 and 53.06 % at 150 dpi (100:
+ *     69.34 and 46.74 %), but from 80 up that scan page lost words ("as" read "FI.S": the shapes
+ *     of a regrouped word taught others); weighing the stems too, as thresholded print's
+ *     (word_segmentation.cpp note 21), read 71.93, 47.83 and 54.48 % at 150 dpi, but broke that
+ *     scan's a into "cl" ("mandatory" read "numcledory"): its words went from 74.26 to 69.97 %.
+ *     The zone measures of small_print.cpp note 18 put that page's zones among the 150-dpi ones.
  */
 #include <algorithm>
 #include <cstring>

@@ -105,7 +105,9 @@
  *     page's other words (the light scans' words 91.92 % so, against 92.17 % with the same
  *     search done here). A word of print thresholded at a low resolution that no image read as a
  *     dictionary word is grouped again here too, over the whole word and within
- *     kBrokenRegroupMargin (path_regroup_broken_letters, light_regroup.cpp note 6).
+ *     kBrokenRegroupMargin (path_regroup_broken_letters, light_regroup.cpp note 6); so is a word
+ *     of broken print (LINE_MODE_BROKEN), within the narrower kBrokenPrintRegroupMargin
+ *     (light_regroup.cpp note 7).
  */
 #include "engine/recognition/line_recognition.h"
 
@@ -310,6 +312,9 @@ constexpr int kLightRegroupMargin = 60;
 // Note 9: how much more the readings of a word of thresholded print regrouped may cost (its
 // pieces read as bars and marks at scores near 0, its whole letters 50 to 150 behind).
 constexpr int kBrokenRegroupMargin = 200;
+// Note 9: and that of a word of broken print (light_regroup.cpp note 7: real scans are read so
+// too, and a wider margin cost them words).
+constexpr int kBrokenPrintRegroupMargin = 60;
 
 // Note 5: the widest word, in character heights, read again from the images after the first other
 // one.
@@ -376,6 +381,7 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (light) mode |= LINE_MODE_LIGHT;
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
   if (params->thresholded != 0) mode |= LINE_MODE_THRESHOLDED;
+  if (params->broken_print != 0) mode |= LINE_MODE_BROKEN;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
   settings->budget = static_cast<uint16_t>(params->small_print == 2 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)
@@ -615,9 +621,12 @@ int line_run_two(const MemCallbacks *mem, CharCallback callback, void *callback_
     if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_LIGHT) != 0 &&
         path_regroup_light_stems(lexicon, taken->cuts, taken->cells, kLightRegroupMargin) < 0)
       code = LR_ERR_SEGMENT;
-    // Note 9: so is a word of thresholded print, its letters grouped again over the whole word.
-    if (code == 0 && lexicon != nullptr && (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 &&
-        path_regroup_broken_letters(lexicon, taken->cuts, taken->cells, kBrokenRegroupMargin) < 0)
+    // Note 9: so is a word of thresholded print, or of broken print, its letters grouped again
+    // over the whole word.
+    if (code == 0 && lexicon != nullptr && (taken_settings->flags & (LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN)) != 0 &&
+        path_regroup_broken_letters(lexicon, taken->cuts, taken->cells,
+                                    (taken_settings->flags & LINE_MODE_THRESHOLDED) != 0 ? kBrokenRegroupMargin
+                                                                                          : kBrokenPrintRegroupMargin) < 0)
       code = LR_ERR_SEGMENT;
     if (code == 0 && deliver_word(mem, callback, callback_data, base, delivered, rows, words_per_row, taken->cuts,
                                   taken->cells) != 0)

@@ -48,10 +48,13 @@ enum LineModeBit {
                                    the symbols its broken letters read as (word_path.h) */
   LINE_MODE_LIGHT = 0x200,       /* light print at its own size: the stems of its small letters are
                                    not read as tall letters (path_weigh_light_stems) */
-  LINE_MODE_THRESHOLDED = 0x400  /* print thresholded at a low resolution: with small print, the
+  LINE_MODE_THRESHOLDED = 0x400, /* print thresholded at a low resolution: with small print, the
                                     search weighs quote marks as such symbols too; only narrow words
                                     are read again from other images, broad cells are not cut anew
                                     (line_recognition.cpp note 5, broad_cells.cpp note 21) */
+  LINE_MODE_BROKEN = 0x800       /* broken print read at its own size: a word no dictionary holds
+                                    has its pieces grouped again into letters as thresholded
+                                    print's are, within a narrower margin (note 9) */
 };
 
 enum {
@@ -79,7 +82,9 @@ enum {
  * most 200 dpi body text, read doubled) keeps its font's budget: at 3 its walks took a tenth
  * more time and listed a seventh more shapes to compare, and read no word otherwise on the
  * degraded, office and built-in pages. Light print read at its own size (small print
- * RECOGNISE_LIGHT_PRINT) adds LINE_MODE_LIGHT alone. *union_mode receives the mode of
+ * RECOGNISE_LIGHT_PRINT) adds LINE_MODE_LIGHT alone; thresholded print (params->thresholded)
+ * adds LINE_MODE_THRESHOLDED, broken print (params->broken_print) LINE_MODE_BROKEN. *union_mode
+ * receives the mode of
  * line_pieces (font types 1 and 8: 1; 10, 11: 2;
  * 12: 4; 15: 3; 16: 6; others 0). Answers 0, -1 for NULL arguments.
  */

@@ -153,6 +153,20 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN | LINE_MODE_THRESHOLDED);
   p.thresholded = 0;
+  // Broken print, read at its own size with the small-print search, adds its own bit, which has
+  // its words' pieces grouped again into letters; the other bits of the line stay as they were.
+  for (const int small : {0, 1, 2}) {
+    RecognitionParams broken{};
+    broken.small_print = small;
+    broken.broken_print = 1;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    const int plain = s.flags & ~LINE_MODE_BROKEN;
+    EXPECT_NE(s.flags & LINE_MODE_BROKEN, 0) << "small print " << small;
+    broken.broken_print = 0;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags, plain) << "small print " << small;
+    EXPECT_EQ(s.flags & LINE_MODE_BROKEN, 0) << "small print " << small;
+  }
   // Light print read at its own size takes its own bit alone: no small-print search, no
   // thickening, its font's budget.
   p.small_print = RECOGNISE_LIGHT_PRINT;
