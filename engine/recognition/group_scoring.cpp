@@ -236,12 +236,21 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
 // left when the reference would. Rows up to 16 K are written.
 void image_at_offset(const uint32_t *planes, int H, int offset, int rows, uint32_t out[2][64]) {
   const OffsetStep o(offset);
-  for (int j = 0; j < rows; ++j) {
-    const bool compared = j >= o.ref_row && j <= H - 2 + o.ref_row;
-    for (int plane = 0; plane < 2; ++plane) {
-      const uint32_t row = compared ? planes[plane * H + j + o.image_row - o.ref_row] : 0;
-      out[plane][j] = o.image_shift != 0 ? row >> 1 : o.ref_shift != 0 ? row << 1 : row;
+  // The compared rows j (ref_row .. H - 2 + ref_row, below `rows`), each moved as the offset says,
+  // in one loop without a branch a row; the others are empty.
+  const int from = std::min(o.ref_row, rows), to = std::max(from, std::min(rows, H - 1 + o.ref_row));
+  for (int plane = 0; plane < 2; ++plane) {
+    const uint32_t *src = planes + plane * H + o.image_row - o.ref_row;
+    uint32_t *dst = out[plane];
+    std::fill(dst, dst + from, 0u);
+    if (o.image_shift != 0) {
+      for (int j = from; j < to; ++j) dst[j] = src[j] >> 1;
+    } else if (o.ref_shift != 0) {
+      for (int j = from; j < to; ++j) dst[j] = src[j] << 1;
+    } else {
+      std::copy(src + from, src + to, dst + from);
     }
+    std::fill(dst + to, dst + rows, 0u);
   }
 }
 
