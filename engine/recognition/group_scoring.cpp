@@ -78,6 +78,12 @@
  *     distances are then chosen by the same rules, so the votes are those of the other forms. The
  *     row-by-row counts stopped early at the cutoff but read each shape up to ten times; on the
  *     degraded distances bench (400 shapes a walk) the 256-bit form takes about a fifth less time.
+ * 11. A walk lists some tens to hundreds of shapes, and those that vote name a few dozen of a
+ *     group's up to 500 classes. So the accumulators are kept zero between images: the vote notes
+ *     the classes it adds to as bits, only theirs are read for the candidates, in class order as
+ *     group_candidates reads them all (a class without votes is passed over either way), and only
+ *     theirs are cleared afterwards. Clearing and reading every class's accumulators took a few
+ *     thousand instructions an image, over 1.5 % of a thresholded page's instructions.
  */
 #include "engine/recognition/group_scoring.h"
 
@@ -230,12 +236,21 @@ __attribute__((target("popcnt"))) int vote_distances_popcnt(const uint32_t *plan
 // left when the reference would. Rows up to 16 K are written.
 void image_at_offset(const uint32_t *planes, int H, int offset, int rows, uint32_t out[2][64]) {
   const OffsetStep o(offset);
-  for (int j = 0; j < rows; ++j) {
-    const bool compared = j >= o.ref_row && j <= H - 2 + o.ref_row;
-    for (int plane = 0; plane < 2; ++plane) {
-      const uint32_t row = compared ? planes[plane * H + j + o.image_row - o.ref_row] : 0;
-      out[plane][j] = o.image_shift != 0 ? row >> 1 : o.ref_shift != 0 ? row << 1 : row;
+  // The compared rows j (ref_row .. H - 2 + ref_row, below `rows`), each moved as the offset says,
+  // in one loop without a branch a row; the others are empty.
+  const int from = std::min(o.ref_row, rows), to = std::max(from, std::min(rows, H - 1 + o.ref_row));
+  for (int plane = 0; plane < 2; ++plane) {
+    const uint32_t *src = planes + plane * H + o.image_row - o.ref_row;
+    uint32_t *dst = out[plane];
+    std::fill(dst, dst + from, 0u);
+    if (o.image_shift != 0) {
+      for (int j = from; j < to; ++j) dst[j] = src[j] >> 1;
+    } else if (o.ref_shift != 0) {
+      for (int j = from; j < to; ++j) dst[j] = src[j] << 1;
+    } else {
+      std::copy(src + from, src + to, dst + from);
     }
+    std::fill(dst + to, dst + rows, 0u);
   }
 }
 
@@ -662,61 +677,94 @@ uint8_t *vote_area(size_t bytes) {
   return reinterpret_cast<uint8_t *>(area.get());
 }
 
+// Note 11: this thread's accumulators (GROUP_VOTES a class) and the bits of the classes a vote
+// named, for at least `classes` classes; zero between calls (made zero, and cleared after each
+// use where they were written). Null when no memory.
+struct VoteClasses {
+  std::unique_ptr<uint32_t[]> accumulators;
+  std::unique_ptr<uint64_t[]> named;
+  size_t classes = 0;
+};
+
+VoteClasses *vote_classes(int classes) {
+  thread_local VoteClasses v;
+  const size_t need = static_cast<size_t>(std::max(classes, static_cast<int>(OCR_MAX_STRINGS)));
+  if (need > v.classes) {
+    v.accumulators.reset(new (std::nothrow) uint32_t[GROUP_VOTES * need]());
+    v.named.reset(new (std::nothrow) uint64_t[(need + 63) / 64]());
+    v.classes = v.accumulators != nullptr && v.named != nullptr ? need : 0;
+    if (v.classes == 0) return nullptr;
+  }
+  return &v;
+}
+
 int wlen(const uint16_t *s) {
   int n = 0;
   while (s[n] != 0) ++n;
   return n;
 }
 
-}  // namespace
-
-extern "C" {
-
-const uint32_t *confidence_table(int degraded) { return degraded != 0 ? tables().degraded : tables().normal; }
-
-int confidence_to_score(uint32_t vote, const uint32_t *t) {
-  if (t == nullptr) return CLASSIFIER_NO_SCORE;
-  if (vote > t[0]) return 0;
-  if (vote < t[CONFIDENCE_ENTRIES - 1]) return CLASSIFIER_NO_SCORE;
-  // Halving search of the falling table; afterwards t[high] > vote > t[low] with low = high + 1.
-  int low = 0, high = CONFIDENCE_ENTRIES - 1;
-  while (low <= high) {
-    const int mid = (low + high) / 2;
-    if (t[mid] == vote) return mid;
-    if (t[mid] > vote) low = mid + 1;
-    else high = mid - 1;
-  }
-  return t[high] - vote < vote - t[low] ? high : low;
-}
-
-int group_costs(const uint32_t *planes, int H, int W, int32_t *costs) {
-  if (planes == nullptr || costs == nullptr || H <= 0 || W <= 0 || W > 32) return -1;
-  const uint32_t *p0 = planes, *p2 = planes + 2 * H, *p3 = planes + 3 * H;
-  const int area = H * W;
-  for (int r = 0; r < H; ++r) {
-    for (int c = 0; c < W; ++c) {
-      const uint32_t bit = 0x80000000u >> c;
-      const int cost = (p2[r] & bit) != 0 ? 4 : (p3[r] & bit) != 0 ? 1 : 0;
-      const bool black = (p0[r] & bit) != 0;
-      costs[r * W + c] = black ? 0 : cost;
-      costs[area + r * W + c] = black ? cost : 0;
+// The candidates of group_candidates from the accumulators of the classes each_class(n, take)
+// hands to take in ascending order (all of those below n that have votes among them).
+template <typename EachClass>
+int candidates_of_votes(const GroupData *group, const uint32_t *accumulators, const uint32_t *table, int room,
+                        ClassifierResult *result, const EachClass &each_class) {
+  classifier_result_clear(result);
+  const int classes = group_string_count(group);
+  if (classes <= 0 || room <= 0) return 0;
+  auto best_vote = [&](int c) {
+    return std::max(accumulators[GROUP_VOTES * c], accumulators[GROUP_VOTES * c + 1]);
+  };
+  // The classes with votes, most votes first and equal votes in class order, of which only the
+  // first `most` are wanted: each class goes in behind the kept ones with as many votes or more.
+  const int most = std::min(room, static_cast<int>(CLASSIFIER_MAX));
+  int order[CLASSIFIER_MAX];
+  uint32_t order_votes[CLASSIFIER_MAX];
+  int listed = 0, kept = 0;
+  each_class(std::min(classes, static_cast<int>(OCR_MAX_STRINGS)), [&](int c) {
+    const uint32_t v = best_vote(c);
+    if (v == 0) return;
+    ++listed;
+    if (kept == most && order_votes[kept - 1] >= v) return;
+    int at = kept < most ? kept : most - 1;
+    while (at > 0 && order_votes[at - 1] < v) {
+      order[at] = order[at - 1];
+      order_votes[at] = order_votes[at - 1];
+      --at;
     }
+    order[at] = c;
+    order_votes[at] = v;
+    if (kept < most) ++kept;
+  });
+  if (listed == 0) return 0;
+  const int take = std::min(listed, most);
+  const int cutoff = confidence_to_score(best_vote(order[0]), table) + 128;
+  int slot = 0, count = 0;
+  for (int k = 0; k < take; ++k) {
+    const int c = order[k];
+    const int s = confidence_to_score(best_vote(c), table);
+    if (s >= cutoff) continue;
+    const uint16_t *text = group_string(group, c);
+    const int length = wlen(text);
+    if (slot + length + 1 > CLASSIFIER_CODE_SLOTS) break;
+    std::memcpy(result->codes + slot, text, sizeof(uint16_t) * (length + 1));
+    const uint32_t *acc = accumulators + GROUP_VOTES * c;
+    result->slot[count] = slot;
+    result->score[count] = s;
+    result->margin_a[count] = (confidence_to_score(acc[0], table) - confidence_to_score(acc[1], table)) / 2;
+    result->margin_b[count] = (confidence_to_score(acc[2], table) - confidence_to_score(acc[3], table)) / 2;
+    result->body_height[count] = 0;
+    slot += length + 1;
+    ++count;
   }
-  return 0;
+  result->count = count;
+  if (count == 0) result->score[0] = CLASSIFIER_NO_SCORE;
+  return count;
 }
 
-int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int offset, int limit, int *count) {
-  if (count != nullptr) *count = 0;
-  if (image == nullptr || reference == nullptr || H <= 0 || offset < OFFSET_NONE || offset > OFFSET_UP_LEFT) return -1;
-  const OffsetStep step(offset);
-  const int sum = kCountsInHardware ? mismatch_rows_popcnt(image, reference, H, step, limit)
-                                    : mismatch_rows<false>(image, reference, H, step, limit);
-  if (count != nullptr) *count = sum;
-  return sum;
-}
-
-int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int32_t *walk, const uint32_t *table,
-               int degraded, uint32_t *accumulators, int32_t *distances) {
+// group_vote, noting as bits in `named` (when not null) the class of every shape that votes.
+int vote_noting(GroupData *group, const uint32_t *planes, int H, int W, const int32_t *walk, const uint32_t *table,
+                int degraded, uint32_t *accumulators, int32_t *distances, uint64_t *named) {
   if (group == nullptr || planes == nullptr || walk == nullptr || table == nullptr || accumulators == nullptr ||
       distances == nullptr || H <= 0)
     return -1;
@@ -788,10 +836,63 @@ int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int
     if ((f & 3) == 0) f = 3;
     const uint32_t vote = table[8 * d];
     uint32_t *acc = accumulators + GROUP_VOTES * e->string_index;
+    if (named != nullptr) named[e->string_index >> 6] |= 1ull << (e->string_index & 63);
     for (int k = 0; k < GROUP_VOTES; ++k)
       if ((f & (1 << k)) != 0) acc[k] = add_saturating(acc[k], vote);
   }
   return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint32_t *confidence_table(int degraded) { return degraded != 0 ? tables().degraded : tables().normal; }
+
+int confidence_to_score(uint32_t vote, const uint32_t *t) {
+  if (t == nullptr) return CLASSIFIER_NO_SCORE;
+  if (vote > t[0]) return 0;
+  if (vote < t[CONFIDENCE_ENTRIES - 1]) return CLASSIFIER_NO_SCORE;
+  // Halving search of the falling table; afterwards t[high] > vote > t[low] with low = high + 1.
+  int low = 0, high = CONFIDENCE_ENTRIES - 1;
+  while (low <= high) {
+    const int mid = (low + high) / 2;
+    if (t[mid] == vote) return mid;
+    if (t[mid] > vote) low = mid + 1;
+    else high = mid - 1;
+  }
+  return t[high] - vote < vote - t[low] ? high : low;
+}
+
+int group_costs(const uint32_t *planes, int H, int W, int32_t *costs) {
+  if (planes == nullptr || costs == nullptr || H <= 0 || W <= 0 || W > 32) return -1;
+  const uint32_t *p0 = planes, *p2 = planes + 2 * H, *p3 = planes + 3 * H;
+  const int area = H * W;
+  for (int r = 0; r < H; ++r) {
+    for (int c = 0; c < W; ++c) {
+      const uint32_t bit = 0x80000000u >> c;
+      const int cost = (p2[r] & bit) != 0 ? 4 : (p3[r] & bit) != 0 ? 1 : 0;
+      const bool black = (p0[r] & bit) != 0;
+      costs[r * W + c] = black ? 0 : cost;
+      costs[area + r * W + c] = black ? cost : 0;
+    }
+  }
+  return 0;
+}
+
+int plane_mismatch(const uint32_t *image, const uint32_t *reference, int H, int offset, int limit, int *count) {
+  if (count != nullptr) *count = 0;
+  if (image == nullptr || reference == nullptr || H <= 0 || offset < OFFSET_NONE || offset > OFFSET_UP_LEFT) return -1;
+  const OffsetStep step(offset);
+  const int sum = kCountsInHardware ? mismatch_rows_popcnt(image, reference, H, step, limit)
+                                    : mismatch_rows<false>(image, reference, H, step, limit);
+  if (count != nullptr) *count = sum;
+  return sum;
+}
+
+int group_vote(GroupData *group, const uint32_t *planes, int H, int W, const int32_t *walk, const uint32_t *table,
+               int degraded, uint32_t *accumulators, int32_t *distances) {
+  return vote_noting(group, planes, H, W, walk, table, degraded, accumulators, distances, nullptr);
 }
 
 int group_vote_counts(int counts) {
@@ -808,57 +909,9 @@ int group_vote_counts(int counts) {
 int group_candidates(const GroupData *group, const uint32_t *accumulators, const uint32_t *table, int room,
                      ClassifierResult *result) {
   if (group == nullptr || accumulators == nullptr || table == nullptr || result == nullptr) return -1;
-  classifier_result_clear(result);
-  const int classes = group_string_count(group);
-  if (classes <= 0 || room <= 0) return 0;
-  auto best_vote = [&](int c) {
-    return std::max(accumulators[GROUP_VOTES * c], accumulators[GROUP_VOTES * c + 1]);
-  };
-  // The classes with votes, most votes first and equal votes in class order, of which only the
-  // first `most` are wanted: each class goes in behind the kept ones with as many votes or more.
-  const int most = std::min(room, static_cast<int>(CLASSIFIER_MAX));
-  int order[CLASSIFIER_MAX];
-  uint32_t order_votes[CLASSIFIER_MAX];
-  int listed = 0, kept = 0;
-  for (int c = 0; c < classes && c < OCR_MAX_STRINGS; ++c) {
-    const uint32_t v = best_vote(c);
-    if (v == 0) continue;
-    ++listed;
-    if (kept == most && order_votes[kept - 1] >= v) continue;
-    int at = kept < most ? kept : most - 1;
-    while (at > 0 && order_votes[at - 1] < v) {
-      order[at] = order[at - 1];
-      order_votes[at] = order_votes[at - 1];
-      --at;
-    }
-    order[at] = c;
-    order_votes[at] = v;
-    if (kept < most) ++kept;
-  }
-  if (listed == 0) return 0;
-  const int take = std::min(listed, most);
-  const int cutoff = confidence_to_score(best_vote(order[0]), table) + 128;
-  int slot = 0, count = 0;
-  for (int k = 0; k < take; ++k) {
-    const int c = order[k];
-    const int s = confidence_to_score(best_vote(c), table);
-    if (s >= cutoff) continue;
-    const uint16_t *text = group_string(group, c);
-    const int length = wlen(text);
-    if (slot + length + 1 > CLASSIFIER_CODE_SLOTS) break;
-    std::memcpy(result->codes + slot, text, sizeof(uint16_t) * (length + 1));
-    const uint32_t *acc = accumulators + GROUP_VOTES * c;
-    result->slot[count] = slot;
-    result->score[count] = s;
-    result->margin_a[count] = (confidence_to_score(acc[0], table) - confidence_to_score(acc[1], table)) / 2;
-    result->margin_b[count] = (confidence_to_score(acc[2], table) - confidence_to_score(acc[3], table)) / 2;
-    result->body_height[count] = 0;
-    slot += length + 1;
-    ++count;
-  }
-  result->count = count;
-  if (count == 0) result->score[0] = CLASSIFIER_NO_SCORE;
-  return count;
+  return candidates_of_votes(group, accumulators, table, room, result, [](int classes, const auto &take) {
+    for (int c = 0; c < classes; ++c) take(c);
+  });
 }
 
 int group_score(GroupData *group, const ClassifierSettings *settings, const uint32_t *image, int H, int W,
@@ -908,16 +961,15 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
   const int shapes = group_shape_count(group);
   if (tree == nullptr || classes <= 0 || shapes <= 0) return 0;
 
-  // Note 1: the vote area.
+  // Note 1: the vote area; note 11: the accumulators, zero on arrival.
   const int listed_room = std::max(shapes, tree->leaf_count);
-  const size_t accumulator_words = static_cast<size_t>(GROUP_VOTES) * classes;
-  const size_t bytes = sizeof(uint32_t) * accumulator_words + sizeof(int32_t) * (1 + 2 * static_cast<size_t>(listed_room)) +
+  const size_t bytes = sizeof(int32_t) * (1 + 2 * static_cast<size_t>(listed_room)) +
                        sizeof(int32_t) * static_cast<size_t>(listed_room);
   uint8_t *area = vote_area(bytes);
-  if (area == nullptr) return -1;
-  std::memset(area, 0, sizeof(uint32_t) * accumulator_words);
-  uint32_t *accumulators = reinterpret_cast<uint32_t *>(area);
-  int32_t *walk = reinterpret_cast<int32_t *>(accumulators + accumulator_words);
+  VoteClasses *votes = vote_classes(classes);
+  if (area == nullptr || votes == nullptr) return -1;
+  uint32_t *accumulators = votes->accumulators.get();
+  int32_t *walk = reinterpret_cast<int32_t *>(area);
   int32_t *distances = walk + 1 + 2 * listed_room;
 
   // The four planes (the image rows come masked to W) and the cost vector.
@@ -937,10 +989,29 @@ int score_group(GroupData *group, const ClassifierSettings *settings, const uint
   } else if (walk[0] > 0) {
     const int second = degraded ? plane_second_degraded(planes, H, W, planes + H) : plane_second(planes, H, W, planes + H);
     if (second != 0 ||
-        group_vote(group, planes, H, W, walk, confidence_table(degraded), degraded, accumulators, distances) != 0)
+        vote_noting(group, planes, H, W, walk, confidence_table(degraded), degraded, accumulators, distances,
+                    votes->named.get()) != 0)
       answer = -1;
   }
-  if (answer == 0) group_candidates(group, accumulators, confidence_table(degraded), room, result);
+  if (answer == 0 && walk[0] > 0) {
+    // Note 11: the candidates of the classes that got votes (noted as bits by the vote), and
+    // their accumulators cleared for the next call.
+    uint64_t *named = votes->named.get();
+    const int words = (classes + 63) / 64;
+    candidates_of_votes(group, accumulators, confidence_table(degraded), room, result,
+                        [named, words](int below, const auto &take) {
+                          for (int w = 0; w < words; ++w)
+                            for (uint64_t x = named[w]; x != 0; x &= x - 1) {
+                              const int c = 64 * w + __builtin_ctzll(x);
+                              if (c < below) take(c);
+                            }
+                        });
+    for (int w = 0; w < words; ++w) {
+      for (uint64_t x = named[w]; x != 0; x &= x - 1)
+        std::memset(accumulators + GROUP_VOTES * (64 * w + __builtin_ctzll(x)), 0, sizeof(uint32_t) * GROUP_VOTES);
+      named[w] = 0;
+    }
+  }
   return answer;
 }
 

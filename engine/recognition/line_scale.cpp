@@ -11,6 +11,11 @@
  *     of equalities, so a whole word of pixels is doubled at once from the row's word, its
  *     neighbours shifted by one pixel, and the words above and below (white past the image's
  *     edges); the four corners' words are then interleaved into the doubled rows.
+ *  2. The bridging of short gaps finds a row's ink and white runs a word at a time (the first
+ *     set bit of the word, its bits or their complement, shifted to the column reached), and
+ *     tests and fills a gap's columns by word masks: light-print lines are bridged whole for a
+ *     second reading, and the pixel-by-pixel scan of every column of their rows took about a
+ *     percent of a thresholded page's time.
  */
 #include "engine/recognition/line_scale.h"
 
@@ -63,6 +68,39 @@ void grow_rows(const uint32_t *in, int rows, int words_per_row, uint32_t *out, W
     for (size_t k = 0; k < words; ++k) o[k] = word(row, up, down, words, k);
   }
 }
+
+// Note 2: the first column from x on whose pixel is ink (`ink`) or white, or 32 x words when none
+// is (column x at bit 31 - x % 32 of word words - 1 - x / 32, as line_pixel reads it).
+int next_column(const uint32_t *row, int words, int x, bool ink) {
+  const int cols = 32 * words;
+  while (x < cols) {
+    const uint32_t w = row[words - 1 - x / 32];
+    // The columns left of x shift out; the zeros shifted in lie past the word and are never taken.
+    const uint32_t v = (ink ? w : ~w) << (x % 32);
+    if (v != 0) return x + __builtin_clz(v);
+    x = (x / 32 + 1) * 32;
+  }
+  return cols;
+}
+
+// The bits of columns from .. to - 1 (from < to) that lie in the word of column from.
+inline uint32_t span_bits(int from, int to) {
+  const int b = from % 32, e = std::min(to - (from - b), 32);
+  return (e == 32 ? ~0u : ~(~0u >> e)) & (~0u >> b);
+}
+
+// Whether a row has ink in columns from .. to - 1.
+bool span_has_ink(const uint32_t *row, int words, int from, int to) {
+  for (int x = from; x < to; x = (x / 32 + 1) * 32)
+    if ((row[words - 1 - x / 32] & span_bits(x, to)) != 0) return true;
+  return false;
+}
+
+// Columns from .. to - 1 of a row made ink.
+void span_set(uint32_t *row, int words, int from, int to) {
+  for (int x = from; x < to; x = (x / 32 + 1) * 32) row[words - 1 - x / 32] |= span_bits(x, to);
+}
+
 
 }  // namespace
 
@@ -211,17 +249,14 @@ void line_bridge_gaps(const uint32_t *in, int rows, int words_per_row, int max_g
     const uint32_t *up = y > 0 ? row - words : nullptr;
     if (std::all_of(row, row + words, [](uint32_t v) { return v == 0; })) continue;
     uint32_t *o = out + static_cast<size_t>(y) * words;
-    int x = 0;
-    while (x < cols && line_pixel(row, words_per_row, x) == 0) ++x;
+    // Note 2: the row's runs are found a word at a time.
+    int x = next_column(row, words_per_row, 0, true);
     while (x < cols) {
-      while (x < cols && line_pixel(row, words_per_row, x) != 0) ++x;
-      const int first = x;
-      while (x < cols && line_pixel(row, words_per_row, x) == 0) ++x;
+      const int first = next_column(row, words_per_row, x, false);
+      x = next_column(row, words_per_row, first, true);
       if (x >= cols || x - first > max_gap) continue;
-      bool open_above = true;
-      for (int i = first; i < x && open_above && up != nullptr; ++i) open_above = line_pixel(up, words_per_row, i) == 0;
-      if (!open_above) continue;
-      for (int i = first; i < x; ++i) o[words - 1 - i / 32] |= 1u << (31 - i % 32);
+      if (up != nullptr && span_has_ink(up, words_per_row, first, x)) continue;
+      span_set(o, words_per_row, first, x);
     }
   }
 }

@@ -183,6 +183,47 @@ TEST(LineGrowTest, ShortGapsCloseExceptRightUnderInk) {
   for (const Case &c : cases) expect_grown(bridge, c);
 }
 
+// The bridging against a column-by-column reading of its rule, on rows of random ink of one to
+// three words (dense and sparse, so that gaps of every length meet word boundaries, the row's
+// ends and ink above) and gap limits from 0 to 40.
+TEST(LineGrowTest, BridgingMatchesTheRuleColumnByColumn) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int words = 1 + round % 3, rows = 1 + round % 5, cols = 32 * words, max_gap = round % 41;
+    const uint32_t density = 1 + round % 7;  // ink where a random byte falls below density x 32
+    // Pixel x of row y of an image of these words, as line_pixel reads it.
+    const auto set = [words](std::vector<uint32_t> &im, int y, int x) {
+      im[static_cast<size_t>(y) * words + words - 1 - x / 32] |= 1u << (31 - x % 32);
+    };
+    std::vector<uint32_t> in(static_cast<size_t>(rows) * words, 0);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x)
+        if ((next() >> 24) < density * 32) set(in, y, x);
+    std::vector<uint32_t> want = in;
+    for (int y = 0; y < rows; ++y) {
+      const uint32_t *row = in.data() + static_cast<size_t>(y) * words;
+      int x = 0;
+      while (x < cols && line_pixel(row, words, x) == 0) ++x;
+      while (x < cols) {
+        while (x < cols && line_pixel(row, words, x) != 0) ++x;
+        const int first = x;
+        while (x < cols && line_pixel(row, words, x) == 0) ++x;
+        if (x >= cols || x - first > max_gap) continue;
+        bool open = true;
+        for (int i = first; i < x && y > 0; ++i) open = open && line_pixel(row - words, words, i) == 0;
+        for (int i = first; i < x && open; ++i) set(want, y, i);
+      }
+    }
+    std::vector<uint32_t> got(in.size(), 0);
+    line_bridge_gaps(in.data(), rows, words, max_gap, got.data());
+    ASSERT_EQ(rows_of(got, rows, words, cols), rows_of(want, rows, words, cols)) << "round " << round;
+  }
+}
+
 // Smooth doubling: each pixel comes out twice as large from the page's ink blurred and cut again.
 // A block doubles as it is; a lone pixel of noise goes; a pit of one pixel in an edge narrows to
 // one pixel of the doubled image; white of one pixel between stems closes; a stem of one pixel
