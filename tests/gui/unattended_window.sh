@@ -10,6 +10,9 @@ X_SHOTS=$4/unattended_window
 export HOME="$TMPDIR/home"
 mkdir -p "$HOME"
 export QUILLORA_PROGRAM_DIR=$(dirname "$q")
+# The run ends by itself and its status is checked, so a sanitizer build's leak check counts:
+# what libdbus keeps for Qt's connection is not the program's.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 work=$TMPDIR
 
 # A document long enough to be still running while the window is looked at.
