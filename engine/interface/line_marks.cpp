@@ -220,19 +220,27 @@ bool opens_tex_group(RecordPool *chars, const uint16_t *stream, size_t at) {
   return letters > 0 && code_at(i) == '\\';
 }
 
-// Note 5: whether character n's alternatives offer `round` alone at a score no worse than the one
-// they give its own reading.
-bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
-  const uint16_t own = single_code(static_cast<const CharResult *>(pool_record(chars, n)));
-  int own_score = -1, round_score = -1;
+// The scores character n's first alternatives give its own reading and `round`, each alone (-1
+// where not offered).
+void own_and_round_scores(CharAlternative alternative, void *context, int n, uint16_t own, uint16_t round,
+                          int *own_score, int *round_score) {
+  *own_score = -1, *round_score = -1;
   for (int k = 0; k < kAlternatives; ++k) {
     uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
     int score = 0;
     if (alternative(context, n, k, codes, &score) != 0) break;
     if (codes[1] != 0) continue;
-    if (codes[0] == own && own_score < 0) own_score = score;
-    if (codes[0] == round && round_score < 0) round_score = score;
+    if (codes[0] == own && *own_score < 0) *own_score = score;
+    if (codes[0] == round && *round_score < 0) *round_score = score;
   }
+}
+
+// Note 5: whether character n's alternatives offer `round` alone at a score no worse than the one
+// they give its own reading.
+bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
+  const uint16_t own = single_code(static_cast<const CharResult *>(pool_record(chars, n)));
+  int own_score, round_score;
+  own_and_round_scores(alternative, context, n, own, round, &own_score, &round_score);
   return own_score >= 0 && round_score >= 0 && round_score <= own_score;
 }
 
@@ -241,15 +249,8 @@ bool round_ties(RecordPool *chars, CharAlternative alternative, void *context, i
 bool round_far(RecordPool *chars, CharAlternative alternative, void *context, int n, uint16_t round) {
   const uint16_t own = single_code(static_cast<const CharResult *>(pool_record(chars, n)));
   if (own == round) return false;
-  int own_score = -1, round_score = -1;
-  for (int k = 0; k < kAlternatives; ++k) {
-    uint16_t codes[CHAR_TEXT_SLOTS + 1] = {};
-    int score = 0;
-    if (alternative(context, n, k, codes, &score) != 0) break;
-    if (codes[1] != 0) continue;
-    if (codes[0] == own && own_score < 0) own_score = score;
-    if (codes[0] == round && round_score < 0) round_score = score;
-  }
+  int own_score, round_score;
+  own_and_round_scores(alternative, context, n, own, round, &own_score, &round_score);
   return own_score >= 0 && (round_score < 0 || round_score - own_score >= kNearScore);
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -514,24 +515,17 @@ TEST(LineMarksTest, BracketsOfTwoKindsAreMadeRound) {
   EXPECT_EQ(zone_bracket_pairs(nullptr, stream, 1, offered_alternative, &o), -1);
 }
 
-// A pair of two kinds whose one side rates the round bracket far behind its own reading takes
-// that side's kind when the other side's shape ties it with its own reading; without the tie, or
-// with the round bracket near, the pair is made round as before.
-TEST(LineMarksTest, APairOfTwoKindsTakesTheKindOfItsSureSide) {
-  struct Case {
-    const char *what;
-    std::u16string text, offered;
-    int step;  // score between one alternative and the next
-    std::u16string expected;
-  };
-  const Case cases[] = {
-      // "[", "(" and "]" tied, ")" not offered.
-      {"round opening tied with square, square closing sure", u"(First 1994.]", u"[(]", 0, u"[First 1994.]"},
-      {"square opening sure, round closing tied with square", u"[a)", u"])[", 0, u"[a]"},
-      {"round opening not tied with square", u"(a]", u"(]", 70, u"(a]"},
-      {"round opening tied, closing offering round near", u"(a]", u"[(])", 10, u"(a)"},
-  };
-  for (const Case &c : cases) {
+// Bracket pairs of a zone whose shapes offer the given codes, one alternative `step` behind the
+// other.
+struct BracketCase {
+  const char *what;
+  std::u16string text, offered;
+  int step;  // score between one alternative and the next
+  std::u16string expected;
+};
+
+void run_bracket_cases(std::initializer_list<BracketCase> cases) {
+  for (const BracketCase &c : cases) {
     SCOPED_TRACE(c.what);
     PageTables t;
     std::vector<uint16_t> stream = stream_of(t, c.text);
@@ -539,6 +533,19 @@ TEST(LineMarksTest, APairOfTwoKindsTakesTheKindOfItsSureSide) {
     EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
     EXPECT_EQ(text_of(t, stream, stream.size()), c.expected);
   }
+}
+
+// A pair of two kinds whose one side rates the round bracket far behind its own reading takes
+// that side's kind when the other side's shape ties it with its own reading; without the tie, or
+// with the round bracket near, the pair is made round as before.
+TEST(LineMarksTest, APairOfTwoKindsTakesTheKindOfItsSureSide) {
+  run_bracket_cases({
+      // "[", "(" and "]" tied, ")" not offered.
+      {"round opening tied with square, square closing sure", u"(First 1994.]", u"[(]", 0, u"[First 1994.]"},
+      {"square opening sure, round closing tied with square", u"[a)", u"])[", 0, u"[a]"},
+      {"round opening not tied with square", u"(a]", u"(]", 70, u"(a]"},
+      {"round opening tied, closing offering round near", u"(a]", u"[(])", 10, u"(a)"},
+  });
 }
 
 // A pair of brackets around one word, opening right after a TeX control word or a group's closing
@@ -570,26 +577,12 @@ TEST(LineMarksTest, TexGroupsAreMadeCurly) {
 // own reading (tied shapes); a curly pair, a pair whose round reading scores worse, and an
 // unpaired bracket stay.
 TEST(LineMarksTest, TiedSquarePairsAreMadeRound) {
-  struct Case {
-    const char *what;
-    std::u16string text, offered;
-    int step;  // score between one alternative and the next
-    std::u16string expected;
-  };
-  const Case cases[] = {
+  run_bracket_cases({
       {"a square pair tied with round", u"[or] and", u"([{)]}", 0, u"(or) and"},
       {"a curly pair tied with round", u"{c}", u"({)}", 0, u"{c}"},
       {"a square pair rated above round", u"[a]", u"[(])", 10, u"[a]"},
       {"an unpaired tied bracket", u"[a", u"([", 0, u"[a"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    PageTables t;
-    std::vector<uint16_t> stream = stream_of(t, c.text);
-    Offered o{c.offered, c.step};
-    EXPECT_GE(zone_bracket_pairs(t.chars, stream.data(), stream.size(), offered_alternative, &o), 0);
-    EXPECT_EQ(text_of(t, stream, stream.size()), c.expected);
-  }
+  });
 }
 
 TEST(LineMarksTest, BracketsBetweenFiguresBecomeSlashes) {
