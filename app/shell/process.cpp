@@ -208,7 +208,7 @@ void prepare_heap_for_unattended_run() {
   if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
-/* Note 7 */
+/* Note 8 */
 void empty_font_configuration() {
 #if QUILLORA_HAVE_FONTCONFIG
   FcConfig *empty = FcConfigCreate();

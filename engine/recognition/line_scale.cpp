@@ -101,7 +101,6 @@ void span_set(uint32_t *row, int words, int from, int to) {
   for (int x = from; x < to; x = (x / 32 + 1) * 32) row[words - 1 - x / 32] |= span_bits(x, to);
 }
 
-
 }  // namespace
 
 extern "C" {
