@@ -39,6 +39,8 @@ enum {
   CHAR_FLAG_INVERSE = 0x04,    /* printed white on black */
   CHAR_FLAG_LIGHT = 0x08,      /* from a zone of print whose hairlines are lost
                                   (zone_hairlines_lost) */
+  CHAR_FLAG_LEANS = 0x10,      /* a small blob whose lowest row lies right of its top row, as a
+                                  comma's head does (image_ink_leans) */
   ASIAN_ALTERNATIVES = 5
 };
 

@@ -95,7 +95,13 @@
  *     starts a sentence small, while a comma stands before a small letter about thirty times as
  *     often as a full stop does on the scan set's pages (the full stops being abbreviations,
  *     "etc." among them). On the light scans words went from 82.11 to 82.52 %, 11 words mended
- *     and "etc." lost once; other print keeps its stops as read.
+ *     and "etc." lost once; other print keeps its stops as read. The head left keeps the root
+ *     of the tail: its lowest row of ink stands right of its top row, where a full stop's does
+ *     not (CHAR_FLAG_LEANS, page_pipeline.cpp note 24). Such a "." ending a word after a letter,
+ *     figure, closing bracket or quote is a comma before a capital, a figure or the line's end as
+ *     well ("Wesley, 2nd ed, 1994", "practical, LaTeX"), and a ":" whose lower dot leans so is a
+ *     semicolon ("sites; in"). A stop standing high (note 9) is no comma but a closing quote
+ *     ("'not optimal' and" read "optimal, and").
  */
 #include "engine/interface/line_marks.h"
 
@@ -407,9 +413,22 @@ bool letter_end_read_as_quote(const EndLine &ln, const EndMark &e) {
 
 // Note 10: a full stop of light print ending a word after a letter, before a word of its line
 // that starts with a small letter, is a comma whose tail the scan lost; a word holding another
-// full stop ("e.g.") keeps it. Answers true when it reads the mark so.
+// full stop ("e.g.") keeps it. One whose ink leans as a comma's head does (CHAR_FLAG_LEANS) is a
+// comma after a letter, figure, closing bracket or quote, whatever follows; a ":" so, whose lower
+// dot leans, is a semicolon. Answers true when it reads the mark so.
 bool tailless_comma(const EndLine &ln, const EndMark &e) {
-  if (e.m != '.' || !e.word_end || !e.after_letter() || (e.stop->flags & CHAR_FLAG_LIGHT) == 0) return false;
+  // A mark standing where only a quote stands is left to closing_quote ("optimal'").
+  if ((e.m != '.' && e.m != ':') || !e.word_end || (e.stop->flags & CHAR_FLAG_LIGHT) == 0 || ln.high(e.k))
+    return false;
+  // A stop or colon whose (lower) ink leans as a comma's head does is a comma or semicolon, before
+  // any word or none.
+  const uint16_t before = e.letter != nullptr ? last_code(e.letter) : 0;
+  if ((e.stop->flags & CHAR_FLAG_LEANS) != 0 && before != 0 &&
+      (!mark_code(before) || before == ')' || before == ']' || before == '"' || before == '\'')) {
+    set_text(e.stop, e.m == '.' ? u"," : u";");
+    return true;
+  }
+  if (e.m != '.' || !e.after_letter()) return false;
   const CharResult *next = e.k + 2 < ln.line.size() ? ln.char_of(ln.line[e.k + 2])
                            : e.k + 1 == ln.line.size() ? ln.follows
                                                        : nullptr;

@@ -61,7 +61,9 @@ enum {
   SPECK_PIXELS = 3,            /* specks erased from the line images of noisy zones */
   LONE_PIXEL_ROWS = 24,        /* pieces this tall lose their lone pixels in speckled zones (note 17) */
   ZONE_SPECKS_LEAST = 16,      /* a speckled zone has at least this many lone pixels (note 17) */
-  ZONE_SPECKS_SHARE = 200      /* and at least one for this many pixels of ink */
+  ZONE_SPECKS_SHARE = 200,     /* and at least one for this many pixels of ink */
+  LEAN_BOX_MOST = 24,          /* the widest and tallest blob image_ink_leans looks at (note 24) */
+  LEAN_ROWS_LEAST = 3          /* and the fewest rows of its lowest piece of ink */
 };
 
 /* A page that came as grey or colour rows through the host's reader: kind 1 grey (one byte a
@@ -236,6 +238,13 @@ void zone_thresholded_reading(int small_print, int *growth, int *broken);
 /* 1 when the image holds ink other than pixel (x, y) within `reach` pixels of it (rows and
  * columns), else 0; pixels outside the image are white. */
 int image_ink_within(const ImageRecord *image, int x, int y, int reach);
+/* 1 when the box [left, right) x [top, bottom) of the image is small (at most LEAN_BOX_MOST
+ * pixels each way) and the lowest piece of its ink (the rows of ink below its last white row),
+ * LEAN_ROWS_LEAST rows tall at least, leans: the piece's lowest row's ink lies right of its top
+ * row's, by a pixel at least and a fifth of the piece's height at least, as a comma's head with
+ * its tail lost does (a full stop is as round at the bottom as at the top); else 0
+ * (page_pipeline.cpp note 24). */
+int image_ink_leans(const ImageRecord *image, int left, int top, int right, int bottom);
 /* 1 when the zone's box on the page is strewn with specks (note 17), else 0. */
 int zone_speckled(const ImageRecord *page, const ZoneRecord *zone);
 /* How a zone's lines are grown (a ZoneGrowth), from whether it is read at twice its size, its

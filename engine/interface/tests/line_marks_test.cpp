@@ -787,7 +787,10 @@ TEST(LineMarksTest, MarksEndingAWordByTheSmallLettersBand) {
 // Light print loses a comma's tail, and the head left reads as a full stop. Before a word that
 // starts with a small letter, on its line or on the next after a plain line end, such a stop is a
 // comma. A stop of other print, one before a capital, one in a word holding another stop
-// ("e.g.") and one ending a table cell's line keep their readings.
+// ("e.g.") and one ending a table cell's line keep their readings. A stop whose ink leans as a
+// comma's head does is a comma before a capital, a figure or the line's end too, after a letter,
+// figure or bracket; after another stop it stays one, and so does one of other print. A colon whose
+// lower dot leans so is a semicolon. A stop standing high is a closing quote, never a comma.
 TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
   struct Case {
     const char *what;
@@ -795,6 +798,7 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
     bool light;
     uint16_t end;
     std::u16string expected;
+    bool leans = false;
   };
   const Ink stop{u".", 135, 26, 139, 30}, space{u"", 0, 0, 0, 0}, small{u"s", 150, 10, 159, 30};
   const std::vector<Ink> so = {{u"s", 0, 50, 9, 70}, {u"o", 11, 50, 21, 70}};
@@ -810,6 +814,22 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
       {"a stop ending a line before a small letter", {stop}, so, true, 0x8100, u"we were poor,/so/"},
       {"a stop ending a line before a capital", {stop}, So, true, 0x8100, u"we were poor./So/"},
       {"a stop ending a table cell's line", {stop}, so, true, 0x8101, u"we were poor.|so/"},
+      {"a leaning stop before a capital", {stop, space, {u"S", 150, 0, 160, 30}}, {}, true, 0x8100,
+       u"we were poor, S/", true},
+      {"a leaning stop before a figure", {stop, space, {u"2", 150, 0, 160, 30}}, {}, true, 0x8100,
+       u"we were poor, 2/", true},
+      {"a leaning stop ending a line before a capital", {stop}, So, true, 0x8100, u"we were poor,/So/", true},
+      {"a leaning stop after a bracket", {{u")", 135, 2, 140, 36}, {u".", 142, 26, 146, 30}}, {}, true, 0x8100,
+       u"we were poor),/", true},
+      {"a leaning stop after another stop", {stop, {u".", 142, 26, 146, 30}}, {}, true, 0x8100,
+       u"we were poor../", true},
+      {"a leaning stop of other print", {stop, space, {u"S", 150, 0, 160, 30}}, {}, false, 0x8100,
+       u"we were poor. S/", true},
+      {"a colon whose lower dot leans", {{u":", 135, 12, 139, 30}, space, small}, {}, true, 0x8100,
+       u"we were poor; s/", true},
+      {"a colon of light print", {{u":", 135, 12, 139, 30}, space, small}, {}, true, 0x8100, u"we were poor: s/"},
+      {"a stop of light print standing high before a small letter", {{u".", 135, 2, 139, 8}, space, small}, {}, true,
+       0x8100, u"we were poor' s/"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -819,8 +839,10 @@ TEST(LineMarksTest, AStopOfLightPrintBeforeASmallLetterIsAComma) {
       l.add(c.next_line);
       l.stream.push_back(0x8100);
     }
-    if (c.light)
-      for (int n = pool_first(l.t.chars); n != -1; n = pool_next(l.t.chars, n)) l.t.chr(n)->flags |= CHAR_FLAG_LIGHT;
+    for (int n = pool_first(l.t.chars); n != -1; n = pool_next(l.t.chars, n)) {
+      if (c.light) l.t.chr(n)->flags |= CHAR_FLAG_LIGHT;
+      if (c.leans && (l.t.chr(n)->text[0] == '.' || l.t.chr(n)->text[0] == ':')) l.t.chr(n)->flags |= CHAR_FLAG_LEANS;
+    }
     Offered o{u"", 10};
     size_t count = l.stream.size();
     EXPECT_GE(line_word_end_marks(l.t.chars, l.stream.data(), &count, offered_alternative, &o), 0);

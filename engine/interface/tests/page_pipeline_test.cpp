@@ -1175,6 +1175,63 @@ TEST(SmallPrintTest, PrintWhoseHairlinesAreLostIsMarkedLight) {
     EXPECT_EQ(zone_hairlines_lost(c.light, c.growth), c.lost) << "light " << c.light << ", growth " << c.growth;
 }
 
+// A comma's head whose tail light print lost keeps the tail's root: its lowest row of ink stands
+// right of its top row, by a pixel at least and a fifth of its height at least; of a colon only the
+// lower dot counts. A full stop is as round at the bottom as at the top, or leans the other way; a
+// stop of two rows is too small to tell; a letter's box is too big to be asked;
+// a box cut by the page's edge is read within it, and an empty or reversed one leans not. The
+// blobs are drawn as the light scans print them at 300 dpi.
+TEST(SmallPrintTest, ACommasHeadLeansWhereAFullStopDoesNot) {
+  const struct {
+    const char *what;
+    std::vector<const char *> rows;
+    int leans;
+  } cases[] = {
+      {"a head with the tail's root at its lower right", {"###.", "####", "####", "####", "...#"}, 1},
+      {"a head swelling to the lower right", {"..#..", ".###.", "#####", ".####", "..###"}, 1},
+      {"a head whose last row lies right", {".###.", "#####", "#####", "..###"}, 1},
+      {"a round full stop", {"###.", "####", "####", "###."}, 0},
+      {"a full stop drawn as a diamond", {".#.", "###", "#####", "###", ".#."}, 0},
+      {"a full stop leaning left", {".###", "####", "####", "###."}, 0},
+      {"a tall stroke leaning a pixel in ten rows",
+       {"##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", "##.", ".##"}, 0},
+      {"one row", {"#####"}, 0},
+      {"a stop of two rows, as small print at a low resolution prints it", {"##.", ".##"}, 0},
+      {"a colon whose lower dot leans", {"###.", "####", "###.", "....", "....", "###.", "####", "####", "..##"}, 1},
+      {"a colon whose upper dot leans and lower dot does not", {"###.", "####", "..##", "....", "###.", "####", "###."}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap page(64, 40);
+    int width = 0;
+    for (size_t y = 0; y < c.rows.size(); ++y)
+      for (int x = 0; c.rows[y][x] != 0; ++x) {
+        width = std::max(width, x + 1);
+        if (c.rows[y][x] == '#') page.set(20 + x, 10 + int(y));
+      }
+    const ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+    // The box as the recogniser gives it: right and bottom outside the ink, a row of white below.
+    EXPECT_EQ(image_ink_leans(&rec, 20, 10, 20 + width, 10 + int(c.rows.size()) + 1), c.leans);
+  }
+  // A box wider or taller than LEAN_BOX_MOST (a letter) is not asked, though its ink leans.
+  Bitmap page(64, 64);
+  page.fill(5, 5, 8, 7);
+  page.fill(7, 7, 10, 8);
+  const ImageRecord rec{page.bytes.data(), uint16_t(page.height), uint16_t(page.width), uint16_t(page.stride), 300, 0};
+  EXPECT_EQ(image_ink_leans(&rec, 5, 5, 10, 8), 1);
+  EXPECT_EQ(image_ink_leans(&rec, 5, 5, 5 + LEAN_BOX_MOST + 1, 8), 0);
+  EXPECT_EQ(image_ink_leans(&rec, 5, 5, 10, 5 + LEAN_BOX_MOST + 1), 0);
+  // Cut by the page's edges: the box is read inside the page only.
+  Bitmap edge(32, 8);
+  edge.fill(28, 5, 30, 6);
+  edge.fill(29, 6, 32, 8);
+  const ImageRecord edge_rec{edge.bytes.data(), 8, 32, uint16_t(edge.stride), 300, 0};
+  EXPECT_EQ(image_ink_leans(&edge_rec, 28, 5, 40, 20), 1);
+  EXPECT_EQ(image_ink_leans(&edge_rec, -4, -4, 2, 2), 0);
+  EXPECT_EQ(image_ink_leans(&edge_rec, 30, 6, 28, 5), 0);
+  EXPECT_EQ(image_ink_leans(nullptr, 0, 0, 4, 4), 0);
+}
+
 // The shapes of thresholded print are for pages of the resolutions that a two-level page of 101 to
 // 124 dpi enlarged twice has; scans at 200 and 300 dpi (a 150-dpi page enlarged twice among them)
 // and pages at their own low resolution keep the ordinary shapes.
