@@ -623,8 +623,9 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile h;
   h.write(wide);
   EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw11040 "), std::string::npos) << h.text();
-  // Beside a picture right of its print, the frame ends where the picture begins (frames are
-  // opaque): the print at 250 pixels, the picture at 1,350: 5,280 twips.
+  // Beside a picture right of its print, the frame ends a tenth of an inch before the picture
+  // begins (frames are opaque): the print at 250 pixels, the picture at 1,350: 5,280 twips less
+  // 144.
   FakePage beside;
   beside.zone(0, 300, 2480, 400);
   beside.begin_line(250, 300);
@@ -633,9 +634,10 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   beside.zone(1350, 300, 2000, 600, true);
   RtfFile k;
   k.write(beside, patterned(320, 3300));
-  EXPECT_NE(k.text().find("\\posx480\\posy720 \\absw5280 "), std::string::npos) << k.text();
+  EXPECT_NE(k.text().find("\\posx480\\posy720 \\absw5136 "), std::string::npos) << k.text();
   // Beside a text zone whose box reaches back under this print but whose print (and frame)
-  // begins at 1,400 pixels, the frame ends at that frame: 5,520 twips, never over its text.
+  // begins at 1,400 pixels, the frame ends a tenth of an inch before that frame: 5,520 twips
+  // less 144, never over its text.
   FakePage columns;
   columns.zone(0, 300, 2480, 400);
   columns.begin_line(250, 300);
@@ -647,7 +649,7 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   columns.end_line();
   RtfFile c;
   c.write(columns);
-  EXPECT_NE(c.text().find("\\posx480\\posy720 \\absw5520 "), std::string::npos) << c.text();
+  EXPECT_NE(c.text().find("\\posx480\\posy720 \\absw5376 "), std::string::npos) << c.text();
 }
 
 // A text zone holding a paragraph across the page above one beside a picture (an L-shaped
