@@ -36,6 +36,11 @@
  *     it painted every child, which loaded the system's font database (a quarter of a small
  *     page's run). The tool bar and the status line, which only a shown window needs, are not
  *     made, and the tool bar's command leaves the profile's "Toolbar" key alone.
+ *  7. The engine's learning dialog tells the window of its "finish" and "abandon" buttons while
+ *     the engine reads the page, and after "abandon" the engine returns at once. A notice from
+ *     the window's own thread is therefore taken at once, not queued: queued, it was taken only
+ *     when a later event loop ran, after the page loop had found the run not aborted and gone
+ *     on to write the page (an empty output and a "No characters were detected" warning).
  */
 #include "app/shell/main_window.h"
 
@@ -118,10 +123,22 @@ int pump_events(PlatformWindow *, int wait_ms) {
   return 0;
 }
 
+/* The learning dialog's button notice: "finish" ends interactive learning for the rest of the
+ * run, "abandon" aborts the run (note 7). */
+void take_learning_notice(uintptr_t wparam) {
+  const int button = static_cast<int>(wparam & 0xFFFF);
+  if (button == LEARN_FINISH) run_state().run_settings_copy.interactive_learning = 0;
+  if (button == LEARN_ABANDON) set_run_aborted(1);
+}
+
 int post_platform_message(PlatformWindow *window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (window == nullptr || window->native == nullptr) return 0;
-  QCoreApplication::postEvent(static_cast<QObject *>(window->native),
-                              new CommandEvent(msg, wparam, lparam));
+  auto *target = static_cast<QObject *>(window->native);
+  if (msg == WM_USER_LEARN_NOTICE && QThread::currentThread() == target->thread()) {
+    take_learning_notice(wparam);  // note 7
+    return 1;
+  }
+  QCoreApplication::postEvent(target, new CommandEvent(msg, wparam, lparam));
   return 1;
 }
 
@@ -204,9 +221,7 @@ bool MainWindow::event(QEvent *event) {
       if (shell_state().start_screen_window != 0) close_modeless_windows(0);
       route_command(static_cast<int>(command->wparam & 0xFFFF), command->lparam);
     } else if (command->message == WM_USER_LEARN_NOTICE) {
-      int button = static_cast<int>(command->wparam & 0xFFFF);
-      if (button == LEARN_FINISH) run_state().run_settings_copy.interactive_learning = 0;
-      if (button == LEARN_ABANDON) set_run_aborted(1);
+      take_learning_notice(command->wparam);
     }
     return true;
   }

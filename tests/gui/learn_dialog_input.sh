@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # learn_dialog_input.sh QUILLORA DRAW_PAGES SHOTS: Recognize on a fresh profile, where interactive
 # learning is on, opens the Learn dialog; it takes a typed correction and clicks on its buttons
-# through the X server, Finish ends it, and the program names where the result went.
+# through the X server, Finish ends it, and the program names where the result went. Abandon in
+# the next run stops it as Stop does: no warning, no output, and the window reads again.
 set -euo pipefail
 . "$(dirname "$0")/x_session.sh"
 . "$(dirname "$0")/user_steps.sh"
@@ -24,3 +25,19 @@ grep -qF "$result" "$TMPDIR/office/opened" || x_fail "the word processor was giv
 grep -q "Committee" "$result" || x_fail "the result $result holds no recognised text"
 x_shot 04-result-named
 echo "learn dialog: correction taken, finished; result $result"
+
+x_keys "$main" ctrl+r
+U_PREFIX=05- u_learn_abandon
+box_shown() { [ -n "$(x_find '^Quillora$')" ]; }
+if x_wait_for 10 box_shown; then
+  x_shot 06-abandoned
+  x_fail "the abandoned run ended with a message box"
+fi
+x_keys "$main" ctrl+r
+U_PREFIX=07- u_learn_finish
+again=$(u_result "$TMPDIR/err")
+[ "$again" != "$result" ] || x_fail "the run after the abandoned one named no new result"
+empty=$(find "$(dirname "$result")" -maxdepth 1 -name 'ocr*' -empty)
+[ -z "$empty" ] || x_fail "empty output left behind: $empty"
+x_shot 08-read-again
+echo "learn dialog: abandoned run stopped quietly; the next run read the page ($again)"

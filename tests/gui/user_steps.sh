@@ -11,6 +11,7 @@
 #                                 went, a question): a screenshot NAME, then its default button
 #   u_learn_finish [CORRECTION]   the Learn dialog: an optional typed correction accepted (its
 #                                 picture moves on to the next question), then Finish
+#   u_learn_abandon               the Learn dialog: Abandon
 #   u_result ERR [SECONDS]        waits until the program names where its result went (standard
 #                                 error "quillora: result: PATH"); prints PATH
 #   u_zone_delete WINDOW X Y BAND ROW
@@ -93,6 +94,16 @@ u_learn_finish() {
     x_shot "${U_PREFIX:-}learn-next-question"
   fi
   x_click "$learn" "$button_x" "$finish_y"
+  x_wait_gone '^New Dictionary' 300
+}
+
+u_learn_abandon() {
+  local learn
+  learn=$(x_wait_window '^New Dictionary' 300)
+  x_activate "$learn"
+  x_geometry "$learn"
+  x_shot "${U_PREFIX:-}learn-dialog"
+  x_click "$learn" $((X_WIDTH - 52)) 178  # the sixth button, below finish
   x_wait_gone '^New Dictionary' 300
 }
 

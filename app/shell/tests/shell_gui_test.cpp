@@ -685,6 +685,46 @@ TEST_F(ShellGuiTest, AbandonNoticeDuringARunStopsIt) {
   shell_set_page_road(nullptr);
 }
 
+// The learning dialog tells the window of "abandon" and returns to the engine, which ends the
+// page at once: no event loop runs between the notice and the page loop's next step.
+int formatted_pages = 0;
+void abandon_without_events() {
+  ++notices_page_count;
+  PlatformWindow *p = main_window_platform();
+  p->post_message(p, WM_USER_LEARN_NOTICE, LEARN_ABANDON, 0);
+}
+void count_format(PlatformWindow *) { ++formatted_pages; }
+
+TEST_F(ShellGuiTest, AbandonedLearningEndsTheRunAsAStopDoes) {
+  open_main_window(false);
+  add_pages(3);
+  make_page(64, 32, {});
+  const ShellPageRoad road = {no_add, no_store, no_store, show_page, abandon_without_events, count_format};
+  shell_set_page_road(&road);
+  notices_page_count = formatted_pages = 0;
+  boxes.clear();
+  send_command(CMD_RECOGNIZE, 0);
+  // The page read is not written (no empty output, no "no characters" warning), no later page
+  // is read, and the window is ready for the next command.
+  EXPECT_EQ(notices_page_count, 1);
+  EXPECT_EQ(formatted_pages, 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(run_state().run_aborted, 1);
+  EXPECT_EQ(run_state().run_ended, 1);
+  EXPECT_EQ(run_state().recognition_running, 0);
+  EXPECT_EQ(run_state().ready_flag, 1);
+  // The next Recognize runs again (the abort was this run's only).
+  shell_set_page_road(nullptr);
+  const ShellPageRoad plain = {no_add, no_store, no_store, show_page, [] { ++notices_page_count; }, count_format};
+  shell_set_page_road(&plain);
+  notices_page_count = 0;
+  send_command(CMD_RECOGNIZE, 0);
+  EXPECT_EQ(notices_page_count, 3);
+  EXPECT_EQ(formatted_pages, 3);
+  EXPECT_EQ(run_state().run_aborted, 0);
+  shell_set_page_road(nullptr);
+}
+
 }  // namespace
 
 TEST_F(ShellGuiTest, WaitCursorCoversNestedWaitsAndToleratesAnExtraEnd) {

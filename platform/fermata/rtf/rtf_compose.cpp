@@ -20,10 +20,14 @@
  *     the margin would carry the text off its place. It is a tenth and a quarter inch wider
  *     than the zone (room for a wider face), but ends before the frame of a zone beside it
  *     that begins right of its print (frames are opaque: it would hide a picture or the other
- *     zone's text; a text zone's box may reach left of where its frame begins) and on the
- *     paper. Its lines' tab stops and leading tabs are measured from the frame's left, where
- *     their paragraph begins: measured from the box, a table whose zone reached left of its
- *     print was set that much further right, and its last column ran off the paper.
+ *     zone's text; a text zone's box may reach left of where its frame begins), for justified
+ *     paragraphs a tenth of an inch before it where their print leaves that room (the
+ *     justified lines of two columns whose zones meet in the gutter otherwise touch:
+ *     "people|Visitors"; a line kept as it stands is left the whole room, or a bold title set
+ *     wider by the face wraps), and on the paper. Its lines' tab stops and leading tabs are
+ *     measured from the frame's left, where their paragraph begins: measured from the box, a
+ *     table whose zone reached left of its print was set that much further right, and its last
+ *     column ran off the paper.
  *  4. Tables: a table zone with a grid (its column and row lines) is written as rows, one
  *     paragraph each, at the exact spacing of its row lines; each cell after a row's first
  *     starts with a tab at its column's left tab stop (the column lines' distance from the
@@ -49,6 +53,7 @@
  *     with one, so that a table's stops and row spacing never carry into the text or the table
  *     after it.
  */
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +66,9 @@ namespace {
 
 const int kSnapSizes[] = {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 constexpr int kGraphicSize = 20;
+// Note 3: the white left between a frame and the frame of a zone beside it, in twips (a tenth
+// of an inch, about a narrow column gutter).
+constexpr int kFrameGapTwips = 144;
 constexpr int kSizeSlots = 256;
 // Note 5: the width estimates are about an eighth wider than Times New Roman, the document's
 // face (measured on LibreOffice's metric-compatible face): print that spans a line at the
@@ -633,13 +641,20 @@ extern "C" void rtf_begin_paragraph(LayoutRtfWriter *w, uint32_t, RtfZone *z) {
     // Room for the document's face: a tenth and a quarter inch more, so that a line set a
     // little wider than on the page does not wrap (rtf_put_frame keeps it on the paper).
     if (width != 0 && !table_rows(w, z)) {
+      const int print = print_right > left ? to_twips(w, print_right - left) : width;  // its lines' own width
+      // Only justified paragraphs, which flow and fill their frame, keep a gap: a line kept as
+      // it stands (a title, a field, a line of a ragged zone) would wrap in it where the face
+      // sets it wider than the page did.
+      const bool gap = z->justified && !has(w, RTF_FLAG_KEEP_LINES);
       width += width / 10 + 360;
-      // ... but never over a zone beside it right of its print: a frame is opaque.
+      // ... but never over a zone beside it right of its print: a frame is opaque; and a gap
+      // before it, or justified lines of two columns run into each other.
       for (const RtfZone *o = w->zones; o != nullptr; o = o->next) {
         if (o == z || frame_left(o) < print_right || rtf_box_top(o) >= bottom || rtf_box_bottom(o) <= top)
           continue;
         const int room = to_twips(w, frame_left(o) - left);
-        if (room < width) width = room > 0 ? room : width;
+        if (room >= width || room <= 0) continue;
+        width = gap ? std::max(room - kFrameGapTwips, std::min(print, room)) : room;
       }
     }
     rtf_put_frame(w, to_twips(w, left), to_twips(w, top), width);

@@ -624,7 +624,8 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   h.write(wide);
   EXPECT_NE(h.text().find("\\posx480\\posy720 \\absw11040 "), std::string::npos) << h.text();
   // Beside a picture right of its print, the frame ends where the picture begins (frames are
-  // opaque): the print at 250 pixels, the picture at 1,350: 5,280 twips.
+  // opaque; a line that is no justified paragraph keeps the whole room): the print at 250
+  // pixels, the picture at 1,350: 5,280 twips.
   FakePage beside;
   beside.zone(0, 300, 2480, 400);
   beside.begin_line(250, 300);
@@ -648,6 +649,55 @@ TEST_F(RtfWriter, FramesStandAtTheirPlaceOnThePaper) {
   RtfFile c;
   c.write(columns);
   EXPECT_NE(c.text().find("\\posx480\\posy720 \\absw5520 "), std::string::npos) << c.text();
+}
+
+// Two columns whose zones meet in the gutter: the left one a justified paragraph whose lines
+// all end at print_right (its print from 250 pixels), the right one's print from 1,200 pixels
+// (5,760 twips; the room left of it is 4,560 twips).
+FakePage justified_beside_column(int print_right) {
+  FakePage p;
+  p.zone(200, 300, 1180, 600);
+  const char *heads[] = {"justified text of a", "runs to the right", "every line till"};
+  for (int i = 0; i < 3; ++i) {
+    p.begin_line(250, 300 + 60 * i);
+    p.text(heads[i]);
+    p.gap(print_right - 20 - p.x());
+    p.character({'d'}, 20);
+    p.end_line();
+  }
+  p.begin_line(250, 480);
+  p.text("last one");
+  p.end_line();
+  p.zone(1150, 300, 2400, 600);
+  p.begin_line(1200, 300);
+  p.text("right column");
+  p.end_line();
+  return p;
+}
+
+TEST_F(RtfWriter, JustifiedColumnKeepsAGutterBeforeTheColumnBesideIt) {
+  // A justified paragraph fills its frame: ending at the next column's frame, its lines touch
+  // that column's. Its frame ends a tenth of an inch (144 twips) before, where its print
+  // leaves that room, else at its print; lines kept as they stand are not justified and keep
+  // the whole room (they would wrap in less where the face sets them wider).
+  struct Case {
+    int print_right;
+    bool keep_lines;
+    const char *frame;
+  } cases[] = {
+      {1100, false, "\\posx480\\posy720 \\absw4416 "},  // 4,560 - 144
+      {1180, false, "\\posx480\\posy720 \\absw4464 "},  // the print: 930 pixels
+      {1100, true, "\\posx480\\posy720 \\absw4560 "},
+  };
+  for (const Case &c : cases) {
+    WriteOptions o;
+    if (c.keep_lines) o.options = {{1, 0}};
+    RtfFile f;
+    f.write(justified_beside_column(c.print_right), PageImage(), o);
+    const std::string rtf = f.text();
+    EXPECT_NE(rtf.find(c.frame), std::string::npos) << c.print_right << c.keep_lines << rtf;
+    EXPECT_EQ(rtf.find("\\qj ") != std::string::npos, !c.keep_lines) << rtf;
+  }
 }
 
 // A text zone holding a paragraph across the page above one beside a picture (an L-shaped
