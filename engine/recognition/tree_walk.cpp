@@ -475,7 +475,7 @@ QUILLORA_WIDE_TARGET __attribute__((always_inline)) inline __m512i line_costs(co
     if constexpr (kForm == kCostsBelowFour) {
       // A word meeting a position of cost 4 costs 255, any other one its count of cost 1.
       const __m512i sum = _mm512_mask_mov_epi64(ones, _mm512_test_epi64_mask(x, fw), _mm512_set1_epi64(255));
-      low = _mm512_adds_epu8(low, _mm512_sllv_epi64(_mm512_maskz_mov_epi64(0xFE, sum), byte_at));
+      low = _mm512_adds_epu8(low, _mm512_maskz_sllv_epi64(0xFE, sum, byte_at));
       continue;
     }
     const __m512i fours = wide_count_epi64<kInstruction>(_mm512_and_si512(x, fw));
