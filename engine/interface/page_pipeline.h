@@ -208,6 +208,7 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow);
  * white runs between ink, `narrow` of them of one or two pixels. */
 typedef struct ZoneRunCounts {
   int64_t runs[2], ones[2], gaps[2], narrow[2], twos[2];
+  int64_t ink[2]; /* the pixels of the ink runs counted in runs */
 } ZoneRunCounts;
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */
@@ -215,6 +216,11 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_sp
 /* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
  * core band of its lines and its run counts (small_print.cpp note 18). */
 int zone_broken_print(int core, const ZoneRunCounts *counts);
+/* Whether broken print has broad stems (1 or 0): its ink runs across the rows average four and a
+ * half pixels or more, as a page of half the resolution enlarged twice has, where a light scan's
+ * thin stems run 3.7 to 4.3 (small_print.cpp note 18). Its small letters' stems are weighed as
+ * light print's are. */
+int zone_broken_stems(const ZoneRunCounts *counts);
 /* Whether a zone's print is light (1 or 0): read at its own size (small_print 0), its hairlines
  * lost and its letters far apart, its edges clean or only lightly pitted, from its run counts
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */

@@ -44,11 +44,14 @@ typedef struct RecognitionParams {
   int32_t thresholded;          /* 1 while a zone of print thresholded at a low resolution is read
                                    (zone_thresholded_print) */
   int32_t broken_print;         /* 1 while a line of broken print is read at its own size
-                                   (zone_broken_print) */
+                                   (zone_broken_print), RECOGNISE_BROKEN_STEMS when its stems are
+                                   four pixels or more across (zone_broken_stems) */
 } RecognitionParams;
 
 /* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */
 enum { RECOGNISE_LIGHT_PRINT = 3 };
+/* broken_print of broken print of broad stems (line_settings_for_font: LINE_MODE_BROKEN_STEMS). */
+enum { RECOGNISE_BROKEN_STEMS = 2 };
 
 /* Contract: every pointer argument is valid; nothing is reported. */
 void recognition_params_build(const EngineSession *session, RecognitionParams *params);
