@@ -55,9 +55,11 @@ enum LineModeBit {
   LINE_MODE_BROKEN = 0x800,      /* broken print read at its own size: a word no dictionary holds
                                     has its pieces grouped again into letters as thresholded
                                     print's are, within a narrower margin (note 9) */
-  LINE_MODE_BROKEN_STEMS = 0x1000 /* with LINE_MODE_BROKEN, print of stems four pixels or more
-                                    across (a page of a lower resolution enlarged): the stems of
-                                    its small letters are weighed as light print's are */
+  LINE_MODE_BROKEN_STEMS = 0x1000 /* print broken to its stems that the stems of light print fit:
+                                    broken print of stems four pixels or more across (a page of a
+                                    lower resolution enlarged), smooth small print read at its own
+                                    resolution; the stems of its small letters are weighed as
+                                    light print's are */
 };
 
 enum {

@@ -209,8 +209,9 @@
  *     30.09 to 30.53 %. Its cells seldom read surely enough to set the band; the line's band of
  *     densest ink (line_small_band) in its place, with quote marks and stops on cells of most of
  *     the band's height weighed too, read more characters (49.41 %) but fewer words in any order
- *     (29.97 %). Broken print of broad stems (LINE_MODE_BROKEN_STEMS: a page of half the
- *     resolution enlarged twice, small_print.cpp note 18) is weighed alike (line_weighs_stems).
+ *     (29.97 %). Broken print of broad stems and smooth small print read at its own resolution
+ *     (LINE_MODE_BROKEN_STEMS: a page of half the resolution enlarged twice, a page thresholded
+ *     at 200 dpi; small_print.cpp notes 18 and 9) are weighed alike (line_weighs_stems).
  */
 #include "engine/recognition/word_segmentation.h"
 

@@ -1295,6 +1295,28 @@ TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
   for (const auto &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
 }
 
+// Smooth small print whose hairlines the threshold took, read at its own resolution (a grey
+// page cut to two levels at 200 dpi), falls into stems as light print does, and has its small
+// letters' stems weighed. A colour scan of such print that the program enlarged to 300 dpi
+// reads worse so (a table's words), and other growths keep their hairlines or their own terms.
+TEST(SmallPrintTest, SmoothSmallPrintAtItsOwnResolutionWeighsItsStems) {
+  const struct {
+    const char *what;
+    int growth, resolution, weighs;
+  } cases[] = {
+      {"thresholded from grey at 200 dpi", ZONE_GROW_SMOOTH_THIN, 200, 1},
+      {"at the edge, 249 dpi", ZONE_GROW_SMOOTH_THIN, 249, 1},
+      {"a colour scan enlarged to 300 dpi", ZONE_GROW_SMOOTH_THIN, 300, 0},
+      {"at 250 dpi", ZONE_GROW_SMOOTH_THIN, 250, 0},
+      {"no resolution given", ZONE_GROW_SMOOTH_THIN, 0, 0},
+      {"heavy small print at 200 dpi", ZONE_GROW_RIGHT_DOWN, 200, 0},
+      {"the smallest thin print at 200 dpi", ZONE_GROW_LIGHT_SMALL, 200, 0},
+      {"thresholded low-resolution print (its own terms)", ZONE_GROW_THRESHOLDED, 240, 0},
+      {"clean small print at 200 dpi", ZONE_GROW_NONE, 200, 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(small_print_weighs_stems(c.growth, c.resolution), c.weighs) << c.what;
+}
+
 // Print read at its own size and grown rightwards, up and down reads the words no image before
 // makes dictionary words again from other images of the line, in turn: its grown image bridged
 // across lost hairlines; light print then from the line as it stands (its c and comma keep

@@ -168,13 +168,19 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
     EXPECT_EQ(s.flags, plain) << "small print " << small;
     EXPECT_EQ(s.flags & LINE_MODE_BROKEN, 0) << "small print " << small;
     // Broken print of broad stems adds the bit that weighs its stems as well; plain broken print
-    // does not have it.
-    broken.broken_print = RECOGNISE_BROKEN_STEMS;
+    // does not have it, and smooth small print read at its own resolution has that bit alone.
+    broken.broken_print = RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS;
     ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
     EXPECT_EQ(s.flags, plain | LINE_MODE_BROKEN | LINE_MODE_BROKEN_STEMS) << "small print " << small;
-    broken.broken_print = 1;
+    EXPECT_EQ(line_weighs_stems(s.flags), 1) << "small print " << small;
+    broken.broken_print = RECOGNISE_BROKEN_STEMS;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags, plain | LINE_MODE_BROKEN_STEMS) << "small print " << small;
+    EXPECT_EQ(line_weighs_stems(s.flags), 1) << "small print " << small;
+    broken.broken_print = RECOGNISE_BROKEN_PIECES;
     ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
     EXPECT_EQ(s.flags & LINE_MODE_BROKEN_STEMS, 0) << "small print " << small;
+    EXPECT_EQ(line_weighs_stems(s.flags), 0) << "small print " << small;
   }
   // Light print read at its own size takes its own bit alone: no small-print search, no
   // thickening, its font's budget.
