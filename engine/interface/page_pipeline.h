@@ -270,11 +270,13 @@ int small_print_smooth_cuts(int growth, float *cuts);
  * bridged image (line_bridge_gaps) from which a line of small print grown as `growth` reads again
  * the words no other image of it reads as dictionary words; 0: no such image. */
 int small_print_bridged_gap(int growth);
-/* Whether a line of a small-print zone grown as `growth` on a page of `resolution` dpi has the stems
- * of its small letters weighed as light print's are (1 or 0): smooth small print whose hairlines
- * are lost, on a page read at its own resolution (under 250 dpi: a page thresholded from grey at
- * 200 dpi); a colour scan the program enlarged to 300 dpi keeps its stems as read (note 9). */
-int small_print_weighs_stems(int growth, int resolution);
+/* The broken_print bits (RecognitionParams) of a line of a small-print zone grown as `growth` on a
+ * page of `resolution` dpi: smooth small print whose hairlines are lost, on a page read at its own
+ * resolution (under 250 dpi: a page thresholded from grey at 200 dpi), has the stems of its small
+ * letters weighed and the pieces of its unknown words regrouped (RECOGNISE_BROKEN_STEMS |
+ * RECOGNISE_BROKEN_PIECES); other print, and a colour scan the program enlarged to 300 dpi, 0
+ * (small_print.cpp note 9). */
+int small_print_broken_reading(int growth, int resolution);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

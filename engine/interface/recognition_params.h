@@ -46,9 +46,8 @@ typedef struct RecognitionParams {
   int32_t broken_print;         /* RECOGNISE_BROKEN_PIECES while a line of broken print is read at
                                    its own size (zone_broken_print), with RECOGNISE_BROKEN_STEMS
                                    when its stems are four pixels or more across
-                                   (zone_broken_stems); RECOGNISE_BROKEN_STEMS alone for smooth
-                                   small print read at its own resolution
-                                   (small_print_weighs_stems) */
+                                   (zone_broken_stems) and for smooth small print read at its
+                                   own resolution (small_print_broken_reading) */
 } RecognitionParams;
 
 /* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */

@@ -5,7 +5,7 @@
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
  *   zone_growth, zone_growth_at, zone_broken_print, zone_broken_stems, zone_light_print,
  *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, small_print_smooth_cuts,
- *   small_print_weighs_stems,
+ *   small_print_broken_reading,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -108,12 +108,16 @@
  *     to 71.16 %; commas read as full stops from 86 to 55, the rest before a capital or a figure.
  *     Broken to its stems as light print is (an m three bars, an n two), such print read at its
  *     own resolution (under 250 dpi: a page the program did not enlarge) has the stems of its
- *     small letters weighed as light print's are (small_print_weighs_stems, word_segmentation.cpp
- *     note 21), so that the cell over a whole letter wins over its stems read as bars. On
- *     thresholded pages at 200 dpi characters went from 85.24 to 87.06 %, words from 72.87 to
- *     73.59 %, words in any order from 77.67 to 78.46 %; the other sets read the same texts. A
- *     colour scan of a table at 200 dpi, which the program enlarges to 300 and whose print
- *     measures the same, lost a fifth of a point of words weighed so, and is not.
+ *     small letters weighed as light print's are (word_segmentation.cpp note 21), so that the
+ *     cell over a whole letter wins over its stems read as bars, and a word no image reads as a
+ *     dictionary word has its pieces grouped again into letters as broken print's are (note 18,
+ *     small_print_broken_reading). On thresholded pages at 200 dpi characters went from 85.24 to
+ *     87.06 %, words from 72.87 to 73.59 %, words in any order from 77.67 to 78.46 % weighed, to
+ *     87.40, 74.32 and 79.04 % regrouped too (regrouped alone, about as before); the other sets
+ *     read the same texts but the development set's pages at 200 dpi (all its pages 89.26 to
+ *     89.48 % of characters). A colour scan of a table at 200 dpi, which the program enlarges to
+ *     300 and whose print measures the same, lost a fifth of a point of words weighed so, and is
+ *     not.
  * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
  *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
  *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
@@ -343,7 +347,7 @@ constexpr int kBrokenLeastGaps = 512;
 // kBrokenStemsInk[1] pixels or more has broad stems (a page of half the resolution enlarged).
 constexpr int kBrokenStemsInk[2] = {9, 2};
 
-// Note 9: smooth small print whose hairlines are lost has its stems weighed on pages below this
+// Note 9: smooth small print whose hairlines are lost is read as broken print on pages below this
 // resolution (pages the program did not enlarge).
 constexpr int kWeighedSmoothBelow = 250;
 
@@ -619,9 +623,8 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
-  // Smooth small print thresholded at its own resolution has its stems weighed (note 9).
-  if (small_print_weighs_stems(run->rough_edges, run->page->resolution) != 0)
-    twice.broken_print = RECOGNISE_BROKEN_STEMS;
+  // Smooth small print thresholded at its own resolution is read as broken print (note 9).
+  twice.broken_print = small_print_broken_reading(run->rough_edges, run->page->resolution);
   int r;
   if (second != -1) {
     // The words no growth reads as dictionary words are read once more from the line doubled
@@ -715,8 +718,10 @@ int zone_broken_stems(const ZoneRunCounts *m) {
   return runs > 0 && kBrokenStemsInk[1] * ink >= kBrokenStemsInk[0] * runs ? 1 : 0;
 }
 
-int small_print_weighs_stems(int growth, int resolution) {
-  return growth == ZONE_GROW_SMOOTH_THIN && resolution > 0 && resolution < kWeighedSmoothBelow ? 1 : 0;
+int small_print_broken_reading(int growth, int resolution) {
+  return growth == ZONE_GROW_SMOOTH_THIN && resolution > 0 && resolution < kWeighedSmoothBelow
+             ? RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS
+             : 0;
 }
 
 int zone_light_print(int small_print, int core, const ZoneRunCounts *m) {

@@ -1296,16 +1296,18 @@ TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
 }
 
 // Smooth small print whose hairlines the threshold took, read at its own resolution (a grey
-// page cut to two levels at 200 dpi), falls into stems as light print does, and has its small
-// letters' stems weighed. A colour scan of such print that the program enlarged to 300 dpi
-// reads worse so (a table's words), and other growths keep their hairlines or their own terms.
-TEST(SmallPrintTest, SmoothSmallPrintAtItsOwnResolutionWeighsItsStems) {
+// page cut to two levels at 200 dpi), falls into stems as light print does: its small letters'
+// stems are weighed and its unknown words' pieces grouped again. A colour scan of such print that
+// the program enlarged to 300 dpi reads worse so (a table's words), and other growths keep their
+// hairlines or their own terms.
+TEST(SmallPrintTest, SmoothSmallPrintAtItsOwnResolutionIsReadAsBrokenPrint) {
+  const int broken = RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS;
   const struct {
     const char *what;
-    int growth, resolution, weighs;
+    int growth, resolution, bits;
   } cases[] = {
-      {"thresholded from grey at 200 dpi", ZONE_GROW_SMOOTH_THIN, 200, 1},
-      {"at the edge, 249 dpi", ZONE_GROW_SMOOTH_THIN, 249, 1},
+      {"thresholded from grey at 200 dpi", ZONE_GROW_SMOOTH_THIN, 200, broken},
+      {"at the edge, 249 dpi", ZONE_GROW_SMOOTH_THIN, 249, broken},
       {"a colour scan enlarged to 300 dpi", ZONE_GROW_SMOOTH_THIN, 300, 0},
       {"at 250 dpi", ZONE_GROW_SMOOTH_THIN, 250, 0},
       {"no resolution given", ZONE_GROW_SMOOTH_THIN, 0, 0},
@@ -1314,7 +1316,7 @@ TEST(SmallPrintTest, SmoothSmallPrintAtItsOwnResolutionWeighsItsStems) {
       {"thresholded low-resolution print (its own terms)", ZONE_GROW_THRESHOLDED, 240, 0},
       {"clean small print at 200 dpi", ZONE_GROW_NONE, 200, 0},
   };
-  for (const auto &c : cases) EXPECT_EQ(small_print_weighs_stems(c.growth, c.resolution), c.weighs) << c.what;
+  for (const auto &c : cases) EXPECT_EQ(small_print_broken_reading(c.growth, c.resolution), c.bits) << c.what;
 }
 
 // Print read at its own size and grown rightwards, up and down reads the words no image before
