@@ -409,6 +409,7 @@ int zone_recognize(PipelineRun *run, int zone) {
     // Print that lost its hairlines, near the small-print sizes, takes the small-print search at its
     // own size (small_print.cpp note 18).
     if (run->small_print == 0 && run->rough_edges == ZONE_GROW_NONE) run->broken_print = zone_broken_print(core, &m);
+    if (run->broken_print != 0 && zone_broken_stems(&m) != 0) run->broken_print |= RECOGNISE_BROKEN_STEMS;
     run->light_print = zone_light_print(run->small_print, core, &m);
   }
   // Print thresholded at a low resolution reads with the shapes of such print, small print with

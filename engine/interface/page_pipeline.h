@@ -210,6 +210,7 @@ int zone_small_print(int core, int64_t gaps, int64_t narrow);
  * white runs between ink, `narrow` of them of one or two pixels. */
 typedef struct ZoneRunCounts {
   int64_t runs[2], ones[2], gaps[2], narrow[2], twos[2];
+  int64_t ink[2]; /* the pixels of the ink runs counted in runs */
 } ZoneRunCounts;
 /* Counts the runs of the zone's box on the page, with skip_specks non-zero leaving out pixels
  * without ink among their eight neighbours; 0, or -1 for a missing argument. */
@@ -217,6 +218,11 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *zone, int skip_sp
 /* Whether a zone's print, read at its own size, has lost its hairlines (1 or 0), from the median
  * core band of its lines and its run counts (small_print.cpp note 18). */
 int zone_broken_print(int core, const ZoneRunCounts *counts);
+/* Whether broken print has broad stems (1 or 0): its ink runs across the rows average four and a
+ * half pixels or more, as a page of half the resolution enlarged twice has, where a light scan's
+ * thin stems run 3.7 to 4.3 (small_print.cpp note 18). Its small letters' stems are weighed as
+ * light print's are. */
+int zone_broken_stems(const ZoneRunCounts *counts);
 /* Whether a zone's print is light (1 or 0): read at its own size (small_print 0), its hairlines
  * lost and its letters far apart, its edges clean or only lightly pitted, from its run counts
  * (small_print.cpp note 12). Such a zone is grown rightwards, up and down. */
@@ -273,6 +279,13 @@ int small_print_smooth_cuts(int growth, float *cuts);
  * bridged image (line_bridge_gaps) from which a line of small print grown as `growth` reads again
  * the words no other image of it reads as dictionary words; 0: no such image. */
 int small_print_bridged_gap(int growth);
+/* The broken_print bits (RecognitionParams) of a line of a small-print zone grown as `growth` on a
+ * page of `resolution` dpi: smooth small print whose hairlines are lost, on a page read at its own
+ * resolution (under 250 dpi: a page thresholded from grey at 200 dpi), has the stems of its small
+ * letters weighed and the pieces of its unknown words regrouped (RECOGNISE_BROKEN_STEMS |
+ * RECOGNISE_BROKEN_PIECES); other print, and a colour scan the program enlarged to 300 dpi, 0
+ * (small_print.cpp note 9). */
+int small_print_broken_reading(int growth, int resolution);
 /* The same for a line of a small-print zone, whose word spaces are only a few pixels. */
 int small_print_gap_threshold(RecordPool *lines, RecordPool *characters, int line);
 /* The gap (less the narrow allowance) at which a letter between letters opens a word although it

@@ -43,12 +43,18 @@ typedef struct RecognitionParams {
                                    own size */
   int32_t thresholded;          /* 1 while a zone of print thresholded at a low resolution is read
                                    (zone_thresholded_print) */
-  int32_t broken_print;         /* 1 while a line of broken print is read at its own size
-                                   (zone_broken_print) */
+  int32_t broken_print;         /* RECOGNISE_BROKEN_PIECES while a line of broken print is read at
+                                   its own size (zone_broken_print), with RECOGNISE_BROKEN_STEMS
+                                   when its stems are four pixels or more across
+                                   (zone_broken_stems) and for smooth small print read at its
+                                   own resolution (small_print_broken_reading) */
 } RecognitionParams;
 
 /* small_print of light print read at its own size (line_settings_for_font: LINE_MODE_LIGHT). */
 enum { RECOGNISE_LIGHT_PRINT = 3 };
+/* The bits of broken_print (line_settings_for_font): a word's pieces grouped again into letters
+ * (LINE_MODE_BROKEN), the stems of small letters weighed (LINE_MODE_BROKEN_STEMS). */
+enum { RECOGNISE_BROKEN_PIECES = 1, RECOGNISE_BROKEN_STEMS = 2 };
 
 /* Contract: every pointer argument is valid; nothing is reported. */
 void recognition_params_build(const EngineSession *session, RecognitionParams *params);

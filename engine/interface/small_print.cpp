@@ -3,8 +3,9 @@
  * the line images read so.
  *
  *   zone_core_height, zone_small_print, zone_run_counts, zone_speckled, image_ink_within,
- *   zone_growth, zone_growth_at, zone_broken_print, zone_light_print,
+ *   zone_growth, zone_growth_at, zone_broken_print, zone_broken_stems, zone_light_print,
  *   zone_thresholded_print, zone_thresholded_reading, zone_hairlines_lost, small_print_smooth_cuts,
+ *   small_print_broken_reading,
  *   recognise_line_scaled, thicken_words
  *
  * Notes (numbered across page_pipeline.cpp and the files beside it; page_pipeline_tools.h holds
@@ -105,6 +106,18 @@
  *     comma (line_end_marks.cpp note 10). On thresholded pages at 200 dpi words went from 65.20
  *     to 65.47 % (the pages of the development set among them), words in any order from 70.89
  *     to 71.16 %; commas read as full stops from 86 to 55, the rest before a capital or a figure.
+ *     Broken to its stems as light print is (an m three bars, an n two), such print read at its
+ *     own resolution (under 250 dpi: a page the program did not enlarge) has the stems of its
+ *     small letters weighed as light print's are (word_segmentation.cpp note 21), so that the
+ *     cell over a whole letter wins over its stems read as bars, and a word no image reads as a
+ *     dictionary word has its pieces grouped again into letters as broken print's are (note 18,
+ *     small_print_broken_reading). On thresholded pages at 200 dpi characters went from 85.24 to
+ *     87.06 %, words from 72.87 to 73.59 %, words in any order from 77.67 to 78.46 % weighed, to
+ *     87.40, 74.32 and 79.04 % regrouped too (regrouped alone, about as before); the other sets
+ *     read the same texts but the development set's pages at 200 dpi (all its pages 89.26 to
+ *     89.48 % of characters). A colour scan of a table at 200 dpi, which the program enlarges to
+ *     300 and whose print measures the same, lost a fifth of a point of words weighed so, and is
+ *     not.
  * 12. Rough-edged print: scanned print whose edges the scanner's noise has pitted (many ink runs of
  *     one pixel across a row: 48 to 150 in 1,024) reads better with its ink grown by one pixel each
  *     way, which fills the pits and joins the strokes broken on light toner. Where the letters
@@ -215,6 +228,16 @@
  *     150-dpi thresholded pages from 68.08 to 69.49 % of characters and from 51.08 to 53.36 % of
  *     words in any order, but for half again the processor time of those pages (most of their
  *     words were read three times), beyond Tesseract's; it is not done.
+ *     A 150-dpi page enlarged twice keeps stems of two page pixels or more, four or more of its
+ *     own: its ink runs across the rows (those under 12 pixels) average 4.8 to 5.4 pixels, while
+ *     the broken print of a light scan at 300 dpi has thin stems (3.7 to 4.3 pixels a run). Such
+ *     broken print of broad stems (4.5 pixels a run or more, zone_broken_stems) has the stems of
+ *     its small letters weighed as light print's are (word_segmentation.cpp note 21), which
+ *     lets the cell over a whole n or m win over its stems read as bars. On thresholded pages at
+ *     150 dpi characters went from 69.31 to 72.05 %, words from 46.51 to 48.26 %, words in any
+ *     order from 52.70 to 54.73 %; the 120- and 200-dpi pages, the development set and the
+ *     300-dpi scans read the same texts (the scans' broken zones, of thin stems, are not
+ *     weighed: weighed, a light scan's a broke into "cl" and its page lost 4 points of words).
  * 19. Thresholded print. A grey page cut to two levels at 120 to 200 dpi keeps its stems and loses
  *     its hairlines (an n two stems, a c two arcs, the bars of e and t gone). Such print is read
  *     with a set of shapes of its own (the resource LATINTHR: the Latin shapes with renders of the
@@ -319,6 +342,14 @@ constexpr int kBrokenNarrowGaps = 64;
 constexpr int kBrokenOnes = 15;
 
 constexpr int kBrokenLeastGaps = 512;
+
+// Note 18: broken print whose ink runs across its rows average kBrokenStemsInk[0] /
+// kBrokenStemsInk[1] pixels or more has broad stems (a page of half the resolution enlarged).
+constexpr int kBrokenStemsInk[2] = {9, 2};
+
+// Note 9: smooth small print whose hairlines are lost is read as broken print on pages below this
+// resolution (pages the program did not enlarge).
+constexpr int kWeighedSmoothBelow = 250;
 
 // Note 19: the resolutions of a two-level page of 101 to 124 dpi enlarged twice.
 constexpr int kThresholdedDoubled[2] = {202, 248};
@@ -569,7 +600,10 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     // Broken print is read at its own size with the small-print search (note 18), its words'
     // pieces grouped again into letters where the dictionary holds none of its readings.
     RecognitionParams broken = *params;
-    if (run->broken_print != 0) broken.small_print = broken.broken_print = 1;
+    if (run->broken_print != 0) {
+      broken.small_print = 1;
+      broken.broken_print = run->broken_print;
+    }
     return recognise_line(ops, char_result_add, run->characters, &broken, grey, words, im.height, im.words,
                           im.x_offset, im.width);
   }
@@ -589,6 +623,8 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
   RecognitionParams twice = *params;
   twice.resolution = 2 * params->resolution;  // a fixed pitch keeps its characters per inch
   twice.small_print = reads_again(run->rough_edges) ? 2 : 1;
+  // Smooth small print thresholded at its own resolution is read as broken print (note 9).
+  twice.broken_print = small_print_broken_reading(run->rough_edges, run->page->resolution);
   int r;
   if (second != -1) {
     // The words no growth reads as dictionary words are read once more from the line doubled
@@ -676,6 +712,18 @@ int zone_broken_print(int core, const ZoneRunCounts *m) {
   return 1024 * narrow < kBrokenNarrowGaps * gaps && 1024 * ones >= kBrokenOnes * runs ? 1 : 0;
 }
 
+int zone_broken_stems(const ZoneRunCounts *m) {
+  if (m == nullptr) return 0;
+  const int64_t runs = m->runs[0] + m->runs[1], ink = m->ink[0] + m->ink[1];
+  return runs > 0 && kBrokenStemsInk[1] * ink >= kBrokenStemsInk[0] * runs ? 1 : 0;
+}
+
+int small_print_broken_reading(int growth, int resolution) {
+  return growth == ZONE_GROW_SMOOTH_THIN && resolution > 0 && resolution < kWeighedSmoothBelow
+             ? RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS
+             : 0;
+}
+
 int zone_light_print(int small_print, int core, const ZoneRunCounts *m) {
   return small_print == 0 && m != nullptr && (light_apart(*m) || light_pitted(*m, core)) ? 1 : 0;
 }
@@ -727,7 +775,10 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
     for (int x = left; x <= right; ++x) {
       // A white byte ends the ink run as its first pixel would, and adds eight to the white run.
       if ((x & 7) == 0 && x + 8 <= right && row[x >> 3] == 0) {
-        if (black > 0 && black < 12) ++m->runs[k];
+        if (black > 0 && black < 12) {
+          ++m->runs[k];
+          m->ink[k] += black;
+        }
         if (black == 1) ++m->ones[k];
         if (black == 2) ++m->twos[k];
         black = 0;
@@ -744,7 +795,10 @@ int zone_run_counts(const ImageRecord *page, const ZoneRecord *z, int skip_speck
         white = 0;
         ++black;
       } else {
-        if (black > 0 && black < 12) ++m->runs[k];
+        if (black > 0 && black < 12) {
+          ++m->runs[k];
+          m->ink[k] += black;
+        }
         if (black == 1) ++m->ones[k];
         if (black == 2) ++m->twos[k];
         black = 0;

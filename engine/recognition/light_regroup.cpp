@@ -75,6 +75,8 @@
  *     of a regrouped word taught others); weighing the stems too, as thresholded print's
  *     (word_segmentation.cpp note 21), read 71.93, 47.83 and 54.48 % at 150 dpi, but broke that
  *     scan's a into "cl" ("mandatory" read "numcledory"): its words went from 74.26 to 69.97 %.
+ *     Only broken print of broad stems (a page enlarged twice) is weighed so now (small_print.cpp
+ *     note 18); that scan's thin stems are not.
  *     The zone measures of small_print.cpp note 18 put that page's zones among the 150-dpi ones.
  */
 #include <algorithm>

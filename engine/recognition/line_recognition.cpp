@@ -381,7 +381,8 @@ int line_settings_for_font(const RecognitionParams *params, ClassifierSettings *
   if (light) mode |= LINE_MODE_LIGHT;
   if (params->small_print == 2) mode |= LINE_MODE_THICKEN;
   if (params->thresholded != 0) mode |= LINE_MODE_THRESHOLDED;
-  if (params->broken_print != 0) mode |= LINE_MODE_BROKEN;
+  if ((params->broken_print & RECOGNISE_BROKEN_PIECES) != 0) mode |= LINE_MODE_BROKEN;
+  if ((params->broken_print & RECOGNISE_BROKEN_STEMS) != 0) mode |= LINE_MODE_BROKEN_STEMS;
   settings->flags = static_cast<uint16_t>(mode);
   settings->group_kind = GROUP_KIND_WHOLE;
   settings->budget = static_cast<uint16_t>(params->small_print == 2 ? std::max<int>(f.budget, SMALL_PRINT_BUDGET)

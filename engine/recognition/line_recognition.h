@@ -52,9 +52,14 @@ enum LineModeBit {
                                     search weighs quote marks as such symbols too; only narrow words
                                     are read again from other images, broad cells are not cut anew
                                     (line_recognition.cpp note 5, broad_cells.cpp note 21) */
-  LINE_MODE_BROKEN = 0x800       /* broken print read at its own size: a word no dictionary holds
+  LINE_MODE_BROKEN = 0x800,      /* broken print read at its own size: a word no dictionary holds
                                     has its pieces grouped again into letters as thresholded
                                     print's are, within a narrower margin (note 9) */
+  LINE_MODE_BROKEN_STEMS = 0x1000 /* print broken to its stems that the stems of light print fit:
+                                    broken print of stems four pixels or more across (a page of a
+                                    lower resolution enlarged), smooth small print read at its own
+                                    resolution; the stems of its small letters are weighed as
+                                    light print's are */
 };
 
 enum {

@@ -8,7 +8,8 @@
  *   word_fold_low_marks, merge_read_whole_letter, merge_join_whole_letter
  *   cell_span_width, cell_image_cut, cell_make, cell_link_head, cell_recognise, cell_is_noise,
  *   cut_span_max_run,
- *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter, path_weigh_light_stems
+ *   cell_add_rn_variant, cut_ordinals, deliver_word, rare_latin_letter, line_weighs_stems,
+ *   path_weigh_light_stems
  *
  * Notes
  *  1. A span (one piece between two cuts) first gets one cell of the whole piece. Specks become a
@@ -208,7 +209,9 @@
  *     30.09 to 30.53 %. Its cells seldom read surely enough to set the band; the line's band of
  *     densest ink (line_small_band) in its place, with quote marks and stops on cells of most of
  *     the band's height weighed too, read more characters (49.41 %) but fewer words in any order
- *     (29.97 %).
+ *     (29.97 %). Broken print of broad stems and smooth small print read at its own resolution
+ *     (LINE_MODE_BROKEN_STEMS: a page of half the resolution enlarged twice, a page thresholded
+ *     at 200 dpi; small_print.cpp notes 18 and 9) are weighed alike (line_weighs_stems).
  */
 #include "engine/recognition/word_segmentation.h"
 
@@ -947,6 +950,10 @@ int cell_add_rn_variant(CandidateRecord *candidates, const uint16_t *from, const
   return variants.count;
 }
 
+int line_weighs_stems(int flags) {
+  return (flags & (LINE_MODE_LIGHT | LINE_MODE_THRESHOLDED | LINE_MODE_BROKEN_STEMS)) != 0 ? 1 : 0;
+}
+
 int path_weigh_light_stems(RecordPool *cells) {
   if (cells == nullptr) return -1;
   std::vector<int> tops, bottoms;
@@ -1055,7 +1062,7 @@ int segment_word(const MemCallbacks *services, ShapeBase *base, OcrData *data, P
   if (drop_cells_over_marks(cuts, pool, marks, mark_count) < 0) return failed(LR_ERR_PATH);
   if (word_fold_low_marks(cuts, pool) < 0) return failed(LR_ERR_PATH);
   int best = 0;
-  if ((settings->flags & (LINE_MODE_LIGHT | LINE_MODE_THRESHOLDED)) != 0 && path_weigh_light_stems(pool) < 0)
+  if (line_weighs_stems(settings->flags) != 0 && path_weigh_light_stems(pool) < 0)
     return failed(LR_ERR_PATH);
   const int mode = path_mode_of(settings->flags);
   if (word_choose_path_mode(services, data, lexicon, cuts, first, pool, mode, &best) != 0) return failed(LR_ERR_PATH);

@@ -79,6 +79,10 @@ int plain_reading_stands(const CandidateRecord *candidates);
  * each such cell's candidates ordered by score again. Answers the number of cells weighed (0 when
  * the word has no such letter), -1 for a null pool. */
 int path_weigh_light_stems(RecordPool *cells);
+/* Whether the words of a line of these mode bits (LineModeBit) have their stems weighed by
+ * path_weigh_light_stems before the path search (1 or 0): light print, print thresholded at a low
+ * resolution, and broken print of broad stems (note 21). */
+int line_weighs_stems(int flags);
 
 /* Light print (light_regroup.cpp): when the chosen path's text is no word the dictionary holds,
  * its runs of cells read as stems, arches and bowls are grouped again over the lattice's cells

@@ -1111,6 +1111,36 @@ TEST(SmallPrintTest, BrokenPrintIsToldByItsRunsNearTheSmallSizes) {
   EXPECT_EQ(zone_broken_print(18, nullptr), 0);
 }
 
+// Broken print of broad stems (a page of half the resolution, thresholded and enlarged twice:
+// its ink runs across the rows average 4.8 to 5.4 pixels) has its small letters' stems weighed
+// as light print's are; a light scan's broken print at the same size has thin stems (3.7 to 4.3
+// pixels a run), where that weighing breaks an a into "cl". The zone then reads its lines with
+// both bits of broken print; other zones keep theirs.
+TEST(SmallPrintTest, BrokenPrintOfBroadStemsIsToldFromALightScan) {
+  const struct {
+    const char *what;
+    int64_t runs, ink;
+    int broad;
+  } cases[] = {
+      {"150-dpi page enlarged, narrowest", 10105, 48705, 1},
+      {"150-dpi page enlarged, broadest", 4713, 25544, 1},
+      {"at the edge, 4.5 pixels a run", 1000, 4500, 1},
+      {"just under the edge", 1000, 4499, 0},
+      {"light scan, broadest", 1308, 5664, 0},
+      {"light scan, thin", 6884, 25195, 0},
+      {"no runs", 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    ZoneRunCounts m{};
+    m.runs[0] = c.runs / 2;
+    m.runs[1] = c.runs - c.runs / 2;
+    m.ink[0] = c.ink / 2;
+    m.ink[1] = c.ink - c.ink / 2;
+    EXPECT_EQ(zone_broken_stems(&m), c.broad) << c.what;
+  }
+  EXPECT_EQ(zone_broken_stems(nullptr), 0);
+}
+
 // Light print with clean edges (a light scan of a thin serif face: hairlines lost, few pits,
 // letters far apart) is grown rightwards, up and down, and its words no growth reads are read
 // again as they stand. So is light print a scanner pitted a little (48 to 63 in 1,024 of its ink
@@ -1322,6 +1352,30 @@ TEST(SmallPrintTest, PrintThatLostItsHairlinesReadsBridgedImages) {
   for (const auto &c : cases) EXPECT_EQ(small_print_bridged_gap(c.growth), c.gap) << c.what;
 }
 
+// Smooth small print whose hairlines the threshold took, read at its own resolution (a grey
+// page cut to two levels at 200 dpi), falls into stems as light print does: its small letters'
+// stems are weighed and its unknown words' pieces grouped again. A colour scan of such print that
+// the program enlarged to 300 dpi reads worse so (a table's words), and other growths keep their
+// hairlines or their own terms.
+TEST(SmallPrintTest, SmoothSmallPrintAtItsOwnResolutionIsReadAsBrokenPrint) {
+  const int broken = RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS;
+  const struct {
+    const char *what;
+    int growth, resolution, bits;
+  } cases[] = {
+      {"thresholded from grey at 200 dpi", ZONE_GROW_SMOOTH_THIN, 200, broken},
+      {"at the edge, 249 dpi", ZONE_GROW_SMOOTH_THIN, 249, broken},
+      {"a colour scan enlarged to 300 dpi", ZONE_GROW_SMOOTH_THIN, 300, 0},
+      {"at 250 dpi", ZONE_GROW_SMOOTH_THIN, 250, 0},
+      {"no resolution given", ZONE_GROW_SMOOTH_THIN, 0, 0},
+      {"heavy small print at 200 dpi", ZONE_GROW_RIGHT_DOWN, 200, 0},
+      {"the smallest thin print at 200 dpi", ZONE_GROW_LIGHT_SMALL, 200, 0},
+      {"thresholded low-resolution print (its own terms)", ZONE_GROW_THRESHOLDED, 240, 0},
+      {"clean small print at 200 dpi", ZONE_GROW_NONE, 200, 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(small_print_broken_reading(c.growth, c.resolution), c.bits) << c.what;
+}
+
 // Print read at its own size and grown rightwards, up and down reads the words no image before
 // makes dictionary words again from other images of the line, in turn: its grown image bridged
 // across lost hairlines; light print then from the line as it stands (its c and comma keep
@@ -1392,14 +1446,16 @@ TEST(SmallPrintTest, RunCountsDoNotHangOnTheZonesFirstRow) {
   ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), 0, &one), 0);
   EXPECT_EQ(one.runs[0], 3);
   EXPECT_EQ(one.ones[0], 2);
+  EXPECT_EQ(one.ink[0], 1 + 3 + 1);  // the wide run's ink is not counted either
   EXPECT_EQ(one.gaps[0], 3);
   EXPECT_EQ(one.narrow[0], 1);
-  EXPECT_EQ(one.runs[1] + one.gaps[1], 0);
+  EXPECT_EQ(one.runs[1] + one.gaps[1] + one.ink[1], 0);
   // Leaving out specks: the pixels at x 3 and 33 have no ink around them, so only the run of
   // three (and the gap from it to the wide run) is left.
   ASSERT_EQ(zone_run_counts(&strip_rec, t.zone(row), 1, &one), 0);
   EXPECT_EQ(one.runs[0], 1);
   EXPECT_EQ(one.ones[0], 0);
+  EXPECT_EQ(one.ink[0], 3);
   EXPECT_EQ(one.gaps[0], 1);
   EXPECT_EQ(one.narrow[0], 0);
   // Runs of two pixels are counted apart, whether white pixels or a whole white byte end them.

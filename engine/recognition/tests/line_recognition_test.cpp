@@ -15,6 +15,7 @@
 #include "engine/recognition/micr_shapes.h"
 #include "engine/recognition/shape_base.h"
 #include "engine/recognition/shape_tree.h"
+#include "engine/recognition/word_segmentation.h"
 #include "engine/recognition/tests/classifier_fixture.h"
 #include "engine/recognition/tests/lattice_support.h"
 #include "engine/recognition/tests/line_test_support.h"
@@ -166,6 +167,20 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
     ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
     EXPECT_EQ(s.flags, plain) << "small print " << small;
     EXPECT_EQ(s.flags & LINE_MODE_BROKEN, 0) << "small print " << small;
+    // Broken print of broad stems adds the bit that weighs its stems as well; plain broken print
+    // does not have it, and smooth small print read at its own resolution has that bit alone.
+    broken.broken_print = RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags, plain | LINE_MODE_BROKEN | LINE_MODE_BROKEN_STEMS) << "small print " << small;
+    EXPECT_EQ(line_weighs_stems(s.flags), 1) << "small print " << small;
+    broken.broken_print = RECOGNISE_BROKEN_STEMS;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags, plain | LINE_MODE_BROKEN_STEMS) << "small print " << small;
+    EXPECT_EQ(line_weighs_stems(s.flags), 1) << "small print " << small;
+    broken.broken_print = RECOGNISE_BROKEN_PIECES;
+    ASSERT_EQ(line_settings_for_font(&broken, &s, &union_mode), 0);
+    EXPECT_EQ(s.flags & LINE_MODE_BROKEN_STEMS, 0) << "small print " << small;
+    EXPECT_EQ(line_weighs_stems(s.flags), 0) << "small print " << small;
   }
   // Light print read at its own size takes its own bit alone: no small-print search, no
   // thickening, its font's budget.
@@ -173,6 +188,11 @@ TEST_F(LineRecognitionTest, FontTypesGiveTheirLineSettings) {
   ASSERT_EQ(line_settings_for_font(&p, &s, &union_mode), 0);
   EXPECT_EQ(s.flags, 29 | LINE_MODE_LIGHT);
   EXPECT_EQ(s.budget, 2);
+  // Light and thresholded print have their stems weighed before the path search; plain print
+  // does not.
+  EXPECT_EQ(line_weighs_stems(s.flags), 1);
+  EXPECT_EQ(line_weighs_stems(29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THRESHOLDED), 1);
+  EXPECT_EQ(line_weighs_stems(29 | LINE_MODE_SMALL_PRINT | LINE_MODE_THICKEN), 0);
 }
 
 TEST_F(LineRecognitionTest, GapThresholdAndWidthsWithAndWithoutAPitch) {
