@@ -38,6 +38,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/lexicon/section_key.h"
 
 namespace {
@@ -225,6 +229,80 @@ void encrypt_rows(const SectionCipher *c, const RoundTables &rt, uint8_t rows[8]
   }
 }
 
+#if defined(__SSE2__)
+// Sixteen blocks into rows (row j: byte j of each), block 0 at `first`, block i at rest + 8 (i - 1):
+// bytes, pairs and quads of them interleaved, as a transpose of 16 x 8 bytes goes.
+void blocks_to_rows(const uint8_t *first, const uint8_t *rest, uint8_t rows[8][kLanes]) {
+  __m128i v[16];
+  v[0] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(first));
+#pragma GCC unroll 16
+  for (int i = 1; i < 16; ++i) v[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(rest + 8 * (i - 1)));
+  __m128i p[8], q[8], s[8];
+#pragma GCC unroll 16
+  for (int k = 0; k < 8; ++k) p[k] = _mm_unpacklo_epi8(v[2 * k], v[2 * k + 1]);  // blocks 2k, 2k + 1
+#pragma GCC unroll 16
+  for (int k = 0; k < 4; ++k) {  // blocks 4k .. 4k + 3: bytes 0-3, then 4-7
+    q[2 * k] = _mm_unpacklo_epi16(p[2 * k], p[2 * k + 1]);
+    q[2 * k + 1] = _mm_unpackhi_epi16(p[2 * k], p[2 * k + 1]);
+  }
+#pragma GCC unroll 16
+  for (int h = 0; h < 2; ++h)
+#pragma GCC unroll 16
+    for (int m = 0; m < 2; ++m) {  // blocks 8m .. 8m + 7: bytes 4h, 4h + 1, then 4h + 2, 4h + 3
+      s[4 * h + 2 * m] = _mm_unpacklo_epi32(q[4 * m + h], q[4 * m + 2 + h]);
+      s[4 * h + 2 * m + 1] = _mm_unpackhi_epi32(q[4 * m + h], q[4 * m + 2 + h]);
+    }
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    const int h = j / 4, e = (j % 4) / 2;
+    const __m128i row = j % 2 == 0 ? _mm_unpacklo_epi64(s[4 * h + e], s[4 * h + 2 + e])
+                                   : _mm_unpackhi_epi64(s[4 * h + e], s[4 * h + 2 + e]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(rows[j]), row);
+  }
+}
+
+// The rows back into sixteen blocks, each xored into the 8 bytes of `run` it belongs to.
+void xor_rows_into(const uint8_t rows[8][kLanes], uint8_t *run) {
+  __m128i r[8], a[8], c[8];
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) r[j] = _mm_load_si128(reinterpret_cast<const __m128i *>(rows[j]));
+#pragma GCC unroll 16
+  for (int k = 0; k < 4; ++k) {  // rows 2k, 2k + 1: lanes 0-7, then 8-15
+    a[k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
+    a[4 + k] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+  }
+#pragma GCC unroll 16
+  for (int m = 0; m < 2; ++m)
+#pragma GCC unroll 16
+    for (int g = 0; g < 2; ++g) {  // rows 4g .. 4g + 3 of lanes 8m .. 8m + 3, then 8m + 4 .. 8m + 7
+      c[4 * m + g] = _mm_unpacklo_epi16(a[4 * m + 2 * g], a[4 * m + 2 * g + 1]);
+      c[4 * m + 2 + g] = _mm_unpackhi_epi16(a[4 * m + 2 * g], a[4 * m + 2 * g + 1]);
+    }
+#pragma GCC unroll 16
+  for (int m = 0; m < 2; ++m)
+#pragma GCC unroll 16
+    for (int u = 0; u < 2; ++u) {  // lanes 8m + 4u .. 8m + 4u + 3, two blocks a vector
+      const __m128i lo = _mm_unpacklo_epi32(c[4 * m + 2 * u], c[4 * m + 2 * u + 1]);
+      const __m128i hi = _mm_unpackhi_epi32(c[4 * m + 2 * u], c[4 * m + 2 * u + 1]);
+      auto *at = reinterpret_cast<__m128i *>(run + 8 * (8 * m + 4 * u));
+      _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), lo));
+      _mm_storeu_si128(at + 1, _mm_xor_si128(_mm_loadu_si128(at + 1), hi));
+    }
+}
+#endif
+
+// The last key mixing of encrypt_with_tables over all the rows.
+void mix_last_key(const uint8_t *k, uint8_t rows[8][kLanes]) {
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    LaneRow row;
+    std::memcpy(&row, rows[j], kLanes);
+    if (j == 0 || j == 3 || j == 4 || j == 7) row ^= k[j];
+    else row += k[j];
+    std::memcpy(rows[j], &row, kLanes);
+  }
+}
+
 // Note 7: the whole blocks of a deciphering run, kLanes at a time; answers the bytes done.
 size_t decipher_lanes(SectionCipher *c, const RoundTables &rt, uint8_t *buffer, size_t length) {
   const size_t blocks = length / 8;
@@ -234,6 +312,17 @@ size_t decipher_lanes(SectionCipher *c, const RoundTables &rt, uint8_t *buffer, 
   while (at < blocks) {
     const size_t n = blocks - at < kLanes ? blocks - at : kLanes;
     uint8_t *run = buffer + 8 * at;
+#if defined(__SSE2__)
+    if (n == kLanes) {
+      blocks_to_rows(c->feedback, run, rows);
+      encrypt_rows(c, rt, rows);
+      mix_last_key(k, rows);
+      std::memcpy(c->feedback, run + 8 * (n - 1), 8);
+      xor_rows_into(rows, run);
+      at += n;
+      continue;
+    }
+#endif
     for (int j = 0; j < 8; ++j) rows[j][0] = c->feedback[j];
     for (size_t i = 1; i < n; ++i)
       for (int j = 0; j < 8; ++j) rows[j][i] = run[8 * (i - 1) + j];
