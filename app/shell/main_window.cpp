@@ -6,6 +6,7 @@
  *   main_close_request      the close rules (notes 1, 2)
  *   release_program         what the window's destruction releases; ends the event loop
  *   build_menu_bar          seven menus in the order the command state enables them by position
+ *   remake_menus            the menus again in the interface language in force, in their states
  *   install_accelerators    "app_acc"
  *   shell_update_main_title, page_name, confirm_quit, layout_main_window
  *   place_main_window       the window's size and place at start (note 5)
@@ -34,8 +35,10 @@
  *  6. An unattended run without a display (shell_windowless) makes the window, its menu model
  *     and keys, as the commands use them, but never shows it: nobody could see it, and showing
  *     it painted every child, which loaded the system's font database (a quarter of a small
- *     page's run). The tool bar and the status line, which only a shown window needs, are not
- *     made, and the tool bar's command leaves the profile's "Toolbar" key alone.
+ *     page's run). The tool bar, the status line and the menu bar, which only a shown window
+ *     needs, are not made (the menu model holds the items without one: the bar's some hundred
+ *     actions, its style's icons and the image readers they load were a tenth of a small page's
+ *     run), and the tool bar's command leaves the profile's "Toolbar" key alone.
  *  7. The engine's learning dialog tells the window of its "finish" and "abandon" buttons while
  *     the engine reads the page, and after "abandon" the engine returns at once. A notice from
  *     the window's own thread is therefore taken at once, not queued: queued, it was taken only
@@ -48,6 +51,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -415,8 +421,30 @@ void dispatch_from_menu(int command) {
 
 }  // namespace
 
+namespace {
+
+// The items of the menus into `model` without a bar (note 6): what build_menu_bar enters.
+void fill_menu_model(MenuModel *model) {
+  int position = 0;
+  for (const auto &menu : kMenus) {
+    for (const MenuItem &item : menu.items) {
+      if (item.command <= 0) continue;  // a separator, or a submenu's start or end
+      const QString text = item.own_text != nullptr ? QString::fromUtf8(item.own_text) : menu_text(item.text, item.argument);
+      model->add_item(position, item.command, text.toStdString());
+      if (item.command == CMD_ITEM_5494) model->enable(item.command, false);
+    }
+    ++position;
+  }
+}
+
+}  // namespace
+
 QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
   auto *bar = new QMenuBar(parent);
+  // The bar's actions by command number (a command may stand in more than one menu), so that a
+  // change of the model reaches its actions without a search of the bar's every action: a start
+  // changes some hundreds of items.
+  auto actions = std::make_shared<std::unordered_map<int, std::vector<QAction *>>>();
   int position = 0;
   for (const auto &menu : kMenus) {
     QMenu *top = bar->addMenu(menu_text(menu.title, nullptr));
@@ -433,7 +461,16 @@ QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
         QAction *action = current->addAction(item.own_text != nullptr ? QString::fromUtf8(item.own_text)
                                                                      : menu_text(item.text, item.argument));
         action->setProperty("command", item.command);
-        if (model != nullptr) model->add_item(position, item.command, action->text().toStdString());
+        (*actions)[item.command].push_back(action);
+        if (model != nullptr) {
+          // A bar made again (a new interface language) takes the states the model holds.
+          if (const MenuModel::Item *known = model->item(item.command); known != nullptr) {
+            action->setEnabled(known->enabled);
+            action->setCheckable(known->checked);
+            action->setChecked(known->checked);
+          }
+          model->add_item(position, item.command, action->text().toStdString());
+        }
         if (item.command == CMD_ITEM_5494) {
           action->setEnabled(false);
           if (model != nullptr) model->enable(item.command, false);
@@ -445,8 +482,12 @@ QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
     ++position;
   }
   if (model != nullptr) {
-    // The bar follows the model: an item's state by command number, a popup by position.
-    model->set_listener([bar, model](int command, int popup) {
+    const QList<QAction *> tops = bar->actions();
+    for (int popup = 0; popup < tops.size() && popup < model->popup_count(); ++popup)
+      if (!model->popup_enabled(popup)) tops[popup]->setEnabled(false);
+    // The bar follows the model: an item's state by command number, a popup by position. The
+    // listener replaces the one of the bar this one replaces.
+    model->set_listener([bar, model, actions](int command, int popup) {
       if (command == 0) {
         QList<QAction *> tops = bar->actions();
         if (popup >= 0 && popup < tops.size()) tops[popup]->setEnabled(model->popup_enabled(popup));
@@ -454,8 +495,9 @@ QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model) {
       }
       const MenuModel::Item *item = model->item(command);
       if (item == nullptr) return;
-      for (QAction *a : bar->findChildren<QAction *>()) {
-        if (a->property("command").toInt() != command) continue;
+      const auto found = actions->find(command);
+      if (found == actions->end()) return;
+      for (QAction *a : found->second) {
         a->setEnabled(item->enabled);
         // Only a toggle that is on shows its mark; other items have no box in front of them.
         a->setCheckable(item->checked);
@@ -498,12 +540,19 @@ void install_accelerators(QWidget *window) {
 
 MainWindow *create_main_window() {
   auto *window = new MainWindow();
-  window->setMenuBar(build_menu_bar(window, window->menu_model()));
+  if (shell_windowless()) fill_menu_model(window->menu_model());  // note 6
+  else window->setMenuBar(build_menu_bar(window, window->menu_model()));
   set_main_menu_model(window->menu_model());
   install_accelerators(window);
   // The status line names where a result went; a window never shown needs none (note 6).
   if (!shell_windowless()) window->statusBar()->setSizeGripEnabled(false);
   return window;
+}
+
+void remake_menus(MainWindow *window) {
+  if (window == nullptr) return;
+  if (shell_windowless()) fill_menu_model(window->menu_model());  // note 6
+  else window->setMenuBar(build_menu_bar(window, window->menu_model()));  // the old bar is deleted
 }
 
 void destroy_main_window() {

@@ -8,6 +8,7 @@
  *   build_menu_bar     the menu bar whose actions carry command numbers (property "command"),
  *                      following a menu model (enable, check and text by command number,
  *                      popups by position)
+ *   remake_menus       the menus again in the interface language, in the model's states
  *   install_accelerators  the "app_acc" keys as application-wide shortcuts
  *   create_main_window, destroy_main_window, main_window_widget
  *   main_client_widget the main window's client area, parent of the bars and the page view
@@ -66,6 +67,8 @@ class MainWindow : public QMainWindow {
 };
 
 QMenuBar *build_menu_bar(QWidget *parent, MenuModel *model = nullptr);
+// The window's menus again in the interface language in force, each item in its model's state.
+void remake_menus(MainWindow *window);
 void install_accelerators(QWidget *window);
 MainWindow *create_main_window();
 void destroy_main_window();

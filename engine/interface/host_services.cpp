@@ -8,7 +8,7 @@
  *   Memory blocks:       mem_block_alloc, mem_block_free, mem_block_realloc, mem_block_lock,
  *                        mem_block_unlock, engine_mem_callbacks
  *   Wrappers:            host_alloc .. host_realloc, host_open .. host_tell, host_file_read,
- *                        host_file_seek_to, host_open_shape_file, host_read_exact,
+ *                        host_file_seek_to, host_file_resource, host_open_shape_file, host_read_exact,
  *                        host_write_exact, host_file_tell, host_file_rewind, host_file_close,
  *                        decision_ctl_read
  *
@@ -347,6 +347,14 @@ void *host_realloc(void *pointer, size_t size) { return services().realloc(point
 int host_open(int kind, int mode, const char *name) { return services().open(kind, mode, name, services().user); }
 int host_close(int file) { return services().close(file); }
 long host_read(int file, void *buffer, long count) { return services().read(file, buffer, count); }
+
+const unsigned char *host_file_resource(int file, size_t *size) {
+  if (size == nullptr || services().read != builtin_read || !slot_valid(file)) return nullptr;
+  const FileSlot &slot = g_files[file];
+  if (slot.handle != -2) return nullptr;
+  *size = static_cast<size_t>(slot.size);
+  return slot.base;
+}
 long host_write(int file, const void *buffer, long count) {
   long n = services().write(file, buffer, count);
   return n == count ? n : -1;

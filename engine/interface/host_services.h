@@ -100,6 +100,9 @@ int host_seek(int file, long offset, int whence);
 long host_tell(int file);
 long host_file_read(void *buffer, long count, int file);
 int host_file_seek_to(long offset, int file);
+/* The bytes an open file reads, when the built-in file layer is installed and serves the file
+ * from a resource (*size its size); NULL otherwise. */
+const unsigned char *host_file_resource(int file, size_t *size);
 
 /* Shape files: type 1 a file by full path, type 2 the second kind; mode 1 read, 2 write. */
 int host_open_shape_file(int type, int mode, const char *name);

@@ -163,9 +163,10 @@ int lex_section_sound_in(PpModule *module, const uint16_t *words, int m) {
   std::unique_ptr<Frame[]> own_stack;
   Frame *frames = nullptr;
   if (module != nullptr) {
-    if (!colour.resize(static_cast<size_t>(m)) || !stack.resize(static_cast<size_t>(m) + 1)) return 0;
+    // A new block comes zeroed, so the colours start unseen. The stack grows with the depth (the
+    // longest word, not the section's size), so nothing the size of the section is cleared.
+    if (!colour.reserve(static_cast<size_t>(m)) || !stack.reserve(64)) return 0;
     colours = colour.data();
-    frames = stack.data();
   } else {
     own.reset(new uint8_t[static_cast<size_t>(m)]());
     own_stack.reset(new Frame[static_cast<size_t>(m) + 1]);
@@ -178,17 +179,21 @@ int lex_section_sound_in(PpModule *module, const uint16_t *words, int m) {
     const int k = (w >> LEX_NODE_COUNT_SHIFT) & 7;
     if (k > 0 && n + k >= m) return false;  // counted list past the end
     colours[n] = 1;
-    frames[depth++] = {n, n + 1, k > 0 ? n + 1 + k : -1};
+    const Frame opened{n, n + 1, k > 0 ? n + 1 + k : -1};
+    if (module == nullptr) frames[depth] = opened;
+    else if (!stack.push(opened)) return false;
+    ++depth;
     return true;
   };
   if (!open(0)) return 0;
   while (depth > 0) {
-    Frame &f = frames[depth - 1];
+    Frame &f = (module != nullptr ? stack.data() : frames)[depth - 1];
     const bool done = f.end >= 0 ? f.next >= f.end : (f.next >= m || words[f.next] == 0);
     if (done) {
       if (f.end < 0 && f.next >= m) return 0;  // 0-ended list without its end
       colours[f.node] = 2;
       --depth;
+      if (module != nullptr) stack.pop();
       continue;
     }
     const int child = words[f.next++];

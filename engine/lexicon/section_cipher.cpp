@@ -22,12 +22,25 @@
  *     folds each round's key bytes into a copy of the exp/log tables for each byte of the block
  *     (exp[x ^ k] + k' and log[x + k] ^ k'), so that a round is eight look-ups and the transform;
  *     the blocks are the same as section_cipher_encrypt_block's.
+ *  6. Every section restarts from the same key, so the round tables of note 5 are kept for the
+ *     last expanded key (and exp/log tables) a thread used, and made again only when those
+ *     change: a start deciphers some fifty sections with one key.
+ *  7. Deciphering needs no block of its own output: the stream of block i is E(cipher block
+ *     i - 1), and all the cipher blocks are there before the run. So a long run deciphers 16
+ *     blocks at once with byte j of each block side by side in one row: the round tables are
+ *     still read a byte at a time, but the transform's additions go over 16 blocks in one vector
+ *     step. The blocks are the same as section_cipher_encrypt_block's. Enciphering feeds back its
+ *     own output and goes block by block.
  */
 #include "engine/lexicon/section_cipher.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/lexicon/section_key.h"
 
@@ -125,13 +138,219 @@ void encrypt_with_tables(const SectionCipher *c, const RoundTables &rt, const ui
   out[7] = h ^ k[7];
 }
 
+// Note 6: the round tables of the key a thread used last.
+struct KeptTables {
+  uint8_t expanded[SECTION_CIPHER_KEY_ROOM];
+  uint8_t exp_table[256];
+  uint8_t log_table[256];
+  RoundTables tables;
+};
+
+thread_local std::unique_ptr<KeptTables> t_kept;
+
+// The bytes of the expanded key the rounds and the last mixing read.
+size_t key_bytes_in_use(const SectionCipher *c) { return 9 + 16 * static_cast<size_t>(rounds_in_use(c)); }
+
+bool same_key(const KeptTables &k, const SectionCipher *c) {
+  return std::memcmp(k.expanded, c->expanded, key_bytes_in_use(c)) == 0 &&
+         std::memcmp(k.exp_table, c->exp_table, sizeof k.exp_table) == 0 &&
+         std::memcmp(k.log_table, c->log_table, sizeof k.log_table) == 0;
+}
+
+// The round tables of `c`'s key: those kept when the key is the same, else made for a run of
+// `length` bytes long enough to repay them. NULL: go block by block.
+const RoundTables *tables_for(const SectionCipher *c, size_t length) {
+  if (t_kept && same_key(*t_kept, c)) return &t_kept->tables;
+  if (length < kTableRunBytes) return nullptr;
+  if (!t_kept) t_kept.reset(new (std::nothrow) KeptTables());
+  if (!t_kept) return nullptr;
+  KeptTables &k = *t_kept;
+  fill_round_tables(c, k.tables);
+  std::memcpy(k.expanded, c->expanded, key_bytes_in_use(c));
+  std::memcpy(k.exp_table, c->exp_table, sizeof k.exp_table);
+  std::memcpy(k.log_table, c->log_table, sizeof k.log_table);
+  return &k.tables;
+}
+
+// Note 7: kLanes blocks side by side, row j holding byte j of every block.
+constexpr int kLanes = 16;
+typedef uint8_t LaneRow __attribute__((vector_size(kLanes)));
+
+void pht_rows(LaneRow &u, LaneRow &v) {
+  v += u;
+  u += v;
+}
+
+// encrypt_with_tables over the kLanes blocks of `rows` (row j holding byte j of each), in place.
+// The look-ups stay a load and a store each: packed into vectors by the compiler they cost a shift
+// and a merge more each.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+void encrypt_rows(const SectionCipher *c, const RoundTables &rt, uint8_t rows[8][kLanes]) {
+  const uint32_t r = rounds_in_use(c);
+  for (uint32_t round = 0; round < r; ++round) {
+    for (int j = 0; j < 8; ++j) {
+      const uint8_t *t = rt.t[round][j];
+      uint8_t *row = rows[j];
+#pragma GCC unroll 16
+      for (int l = 0; l < kLanes; ++l) row[l] = t[row[l]];
+    }
+    LaneRow a, b, cc, d, e, f, g, h;
+    std::memcpy(&a, rows[0], kLanes);
+    std::memcpy(&b, rows[1], kLanes);
+    std::memcpy(&cc, rows[2], kLanes);
+    std::memcpy(&d, rows[3], kLanes);
+    std::memcpy(&e, rows[4], kLanes);
+    std::memcpy(&f, rows[5], kLanes);
+    std::memcpy(&g, rows[6], kLanes);
+    std::memcpy(&h, rows[7], kLanes);
+    // mix_round, its byte moves made by where the rows are stored.
+    pht_rows(a, b);
+    pht_rows(cc, d);
+    pht_rows(e, f);
+    pht_rows(g, h);
+    pht_rows(a, cc);
+    pht_rows(e, g);
+    pht_rows(b, d);
+    pht_rows(f, h);
+    pht_rows(a, e);
+    pht_rows(b, f);
+    pht_rows(cc, g);
+    pht_rows(d, h);
+    std::memcpy(rows[0], &a, kLanes);
+    std::memcpy(rows[1], &e, kLanes);
+    std::memcpy(rows[2], &b, kLanes);
+    std::memcpy(rows[3], &f, kLanes);
+    std::memcpy(rows[4], &cc, kLanes);
+    std::memcpy(rows[5], &g, kLanes);
+    std::memcpy(rows[6], &d, kLanes);
+    std::memcpy(rows[7], &h, kLanes);
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen blocks into rows (row j: byte j of each), block 0 at `first`, block i at rest + 8 (i - 1):
+// bytes, pairs and quads of them interleaved, as a transpose of 16 x 8 bytes goes.
+void blocks_to_rows(const uint8_t *first, const uint8_t *rest, uint8_t rows[8][kLanes]) {
+  __m128i v[16];
+  v[0] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(first));
+#pragma GCC unroll 16
+  for (int i = 1; i < 16; ++i) v[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(rest + 8 * (i - 1)));
+  __m128i p[8], q[8], s[8];
+#pragma GCC unroll 16
+  for (int k = 0; k < 8; ++k) p[k] = _mm_unpacklo_epi8(v[2 * k], v[2 * k + 1]);  // blocks 2k, 2k + 1
+#pragma GCC unroll 16
+  for (int k = 0; k < 4; ++k) {  // blocks 4k .. 4k + 3: bytes 0-3, then 4-7
+    q[2 * k] = _mm_unpacklo_epi16(p[2 * k], p[2 * k + 1]);
+    q[2 * k + 1] = _mm_unpackhi_epi16(p[2 * k], p[2 * k + 1]);
+  }
+#pragma GCC unroll 16
+  for (int h = 0; h < 2; ++h)
+#pragma GCC unroll 16
+    for (int m = 0; m < 2; ++m) {  // blocks 8m .. 8m + 7: bytes 4h, 4h + 1, then 4h + 2, 4h + 3
+      s[4 * h + 2 * m] = _mm_unpacklo_epi32(q[4 * m + h], q[4 * m + 2 + h]);
+      s[4 * h + 2 * m + 1] = _mm_unpackhi_epi32(q[4 * m + h], q[4 * m + 2 + h]);
+    }
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    const int h = j / 4, e = (j % 4) / 2;
+    const __m128i row = j % 2 == 0 ? _mm_unpacklo_epi64(s[4 * h + e], s[4 * h + 2 + e])
+                                   : _mm_unpackhi_epi64(s[4 * h + e], s[4 * h + 2 + e]);
+    _mm_store_si128(reinterpret_cast<__m128i *>(rows[j]), row);
+  }
+}
+
+// The rows back into sixteen blocks, each xored into the 8 bytes of `run` it belongs to.
+void xor_rows_into(const uint8_t rows[8][kLanes], uint8_t *run) {
+  __m128i r[8], a[8], c[8];
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) r[j] = _mm_load_si128(reinterpret_cast<const __m128i *>(rows[j]));
+#pragma GCC unroll 16
+  for (int k = 0; k < 4; ++k) {  // rows 2k, 2k + 1: lanes 0-7, then 8-15
+    a[k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
+    a[4 + k] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+  }
+#pragma GCC unroll 16
+  for (int m = 0; m < 2; ++m)
+#pragma GCC unroll 16
+    for (int g = 0; g < 2; ++g) {  // rows 4g .. 4g + 3 of lanes 8m .. 8m + 3, then 8m + 4 .. 8m + 7
+      c[4 * m + g] = _mm_unpacklo_epi16(a[4 * m + 2 * g], a[4 * m + 2 * g + 1]);
+      c[4 * m + 2 + g] = _mm_unpackhi_epi16(a[4 * m + 2 * g], a[4 * m + 2 * g + 1]);
+    }
+#pragma GCC unroll 16
+  for (int m = 0; m < 2; ++m)
+#pragma GCC unroll 16
+    for (int u = 0; u < 2; ++u) {  // lanes 8m + 4u .. 8m + 4u + 3, two blocks a vector
+      const __m128i lo = _mm_unpacklo_epi32(c[4 * m + 2 * u], c[4 * m + 2 * u + 1]);
+      const __m128i hi = _mm_unpackhi_epi32(c[4 * m + 2 * u], c[4 * m + 2 * u + 1]);
+      auto *at = reinterpret_cast<__m128i *>(run + 8 * (8 * m + 4 * u));
+      _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), lo));
+      _mm_storeu_si128(at + 1, _mm_xor_si128(_mm_loadu_si128(at + 1), hi));
+    }
+}
+#endif
+
+// The last key mixing of encrypt_with_tables over all the rows.
+void mix_last_key(const uint8_t *k, uint8_t rows[8][kLanes]) {
+#pragma GCC unroll 16
+  for (int j = 0; j < 8; ++j) {
+    LaneRow row;
+    std::memcpy(&row, rows[j], kLanes);
+    if (j == 0 || j == 3 || j == 4 || j == 7) row ^= k[j];
+    else row += k[j];
+    std::memcpy(rows[j], &row, kLanes);
+  }
+}
+
+// Note 7: the whole blocks of a deciphering run, kLanes at a time; answers the bytes done.
+size_t decipher_lanes(SectionCipher *c, const RoundTables &rt, uint8_t *buffer, size_t length) {
+  const size_t blocks = length / 8;
+  const uint8_t *k = c->expanded + 1 + 16 * rounds_in_use(c);
+  alignas(kLanes) uint8_t rows[8][kLanes] = {};
+  size_t at = 0;
+  while (at < blocks) {
+    const size_t n = blocks - at < kLanes ? blocks - at : kLanes;
+    uint8_t *run = buffer + 8 * at;
+#if defined(__SSE2__)
+    if (n == kLanes) {
+      blocks_to_rows(c->feedback, run, rows);
+      encrypt_rows(c, rt, rows);
+      mix_last_key(k, rows);
+      std::memcpy(c->feedback, run + 8 * (n - 1), 8);
+      xor_rows_into(rows, run);
+      at += n;
+      continue;
+    }
+#endif
+    for (int j = 0; j < 8; ++j) rows[j][0] = c->feedback[j];
+    for (size_t i = 1; i < n; ++i)
+      for (int j = 0; j < 8; ++j) rows[j][i] = run[8 * (i - 1) + j];
+    encrypt_rows(c, rt, rows);
+    std::memcpy(c->feedback, run + 8 * (n - 1), 8);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t *out = run + 8 * i;
+      out[0] ^= rows[0][i] ^ k[0];
+      out[1] ^= static_cast<uint8_t>(rows[1][i] + k[1]);
+      out[2] ^= static_cast<uint8_t>(rows[2][i] + k[2]);
+      out[3] ^= rows[3][i] ^ k[3];
+      out[4] ^= rows[4][i] ^ k[4];
+      out[5] ^= static_cast<uint8_t>(rows[5][i] + k[5]);
+      out[6] ^= static_cast<uint8_t>(rows[6][i] + k[6]);
+      out[7] ^= rows[7][i] ^ k[7];
+    }
+    at += n;
+  }
+  return 8 * blocks;
+}
+
 // One step of cipher feedback over at most 8 bytes; `encipher` chooses which side feeds back.
 void feedback_run(SectionCipher *c, uint8_t *buffer, size_t length, bool encipher) {
   uint8_t stream[8];
-  std::unique_ptr<RoundTables> tables;
-  if (length >= kTableRunBytes) tables.reset(new (std::nothrow) RoundTables);
-  if (tables) fill_round_tables(c, *tables);  // without memory the run goes block by block
-  for (size_t at = 0; at < length; at += 8) {
+  const RoundTables *tables = tables_for(c, length);  // without memory the run goes block by block
+  size_t at = 0;
+  if (tables != nullptr && !encipher) at = decipher_lanes(c, *tables, buffer, length);
+  for (; at < length; at += 8) {
     if (tables) encrypt_with_tables(c, *tables, c->feedback, stream);
     else section_cipher_encrypt_block(c, c->feedback, stream);
     const size_t n = length - at < 8 ? length - at : 8;

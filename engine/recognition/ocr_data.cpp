@@ -72,7 +72,9 @@
  *     the size and a 64-bit hash of the resource's bytes, and each group's shape string indexes
  *     apart. ocrdata_load reads the file through the services, hashes it and, when size and hash
  *     are the image's, makes the set from the image; otherwise (a host's own data under that
- *     name, a damaged image) it decodes the file as above. The library's own image is read in
+ *     name, a damaged image) it decodes the file as above. The library's own bytes, served in
+ *     place by the built-in file layer, are the very bytes the image was made from: they are
+ *     neither read nor hashed (a fifth of a tiny page's start went to copying and hashing them). The library's own image is read in
  *     place: shape tables and tree arrays stay in it (read-only, never parked or freed; a shape
  *     added later moves its table into a block), so a page touches only the groups it reads, and
  *     preparing a page reads the string indexes instead of every shape (copying 15 MB of shapes
@@ -82,6 +84,8 @@
  *     its arrays; the build reads every image it makes in that way before keeping it.
  */
 #include "engine/recognition/ocr_data.h"
+
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
@@ -998,8 +1002,11 @@ bool image_group(ImageReader &in, OcrData *set, bool refer) {
   return true;
 }
 
-// The set of an image (locked), or NULL.
-OcrData *image_set(const uint8_t *image, size_t size, uint64_t source_size, uint64_t source_hash, bool refer) {
+// The set of an image (locked), or NULL. `hashed`: whether source_hash is the hash of the bytes
+// (else the bytes are the library's own source of its own image, note 10, and only the size is
+// compared).
+OcrData *image_set(const uint8_t *image, size_t size, uint64_t source_size, uint64_t source_hash, bool refer,
+                   bool hashed = true) {
   if (image == nullptr) return nullptr;
   ImageReader in{image, size};
   const uint8_t *magic = in.get(sizeof kImageMagic);
@@ -1011,7 +1018,8 @@ OcrData *image_set(const uint8_t *image, size_t size, uint64_t source_size, uint
   uint64_t s[2];
   std::memcpy(h, head, sizeof h);
   std::memcpy(s, source, sizeof s);
-  if (h[0] != kImageVersion || h[1] != kImageOrder || s[0] != source_size || s[1] != source_hash) return nullptr;
+  if (h[0] != kImageVersion || h[1] != kImageOrder || s[0] != source_size || (hashed && s[1] != source_hash))
+    return nullptr;
   int32_t f[4];
   if (!in.get32(f, 4)) return nullptr;
   const int groups = f[0], version = f[1], tables = f[2], geom = f[3];
@@ -1054,6 +1062,24 @@ bool compiled_in(const EngineResource *r) {
   return table != nullptr && r >= table && r < table + count;
 }
 
+// Note 10: the library's own source of `name` when `file` is it, served in place by the built-in
+// file layer. Its compiled-in image was made from these very bytes (the build's tests load every
+// such pair through its hash), so they are neither read nor hashed again. NULL otherwise.
+const EngineResource *own_source(const char *name, OcrFileRead read, int file) {
+  if (read != host_read) return nullptr;
+  size_t size = 0;
+  const unsigned char *served = host_file_resource(file, &size);
+  if (served == nullptr) return nullptr;
+  size_t count = 0;
+  const EngineResource *table = engine_embedded_resources(&count);
+  for (size_t i = 0; table != nullptr && i < count; ++i) {
+    const EngineResource &r = table[i];
+    if (r.data == served && r.size == size && strcasecmp(r.type, "ocr") == 0 && strcasecmp(r.name, name) == 0)
+      return &r;
+  }
+  return nullptr;
+}
+
 // Note 10: the set of the image stored for resource `name` when the file holds the bytes it was
 // made from; NULL otherwise (the file is then read again by the decoder). Reads the file whole.
 OcrData *load_from_image(const char *name, OcrFileOpen open, OcrFileClose close, OcrFileRead read) {
@@ -1061,6 +1087,10 @@ OcrData *load_from_image(const char *name, OcrFileOpen open, OcrFileClose close,
   if (image == nullptr) return nullptr;
   const int file = ocr_data_open(open, name);
   if (file == 0) return nullptr;
+  if (const EngineResource *own = compiled_in(image) ? own_source(name, read, file) : nullptr; own != nullptr) {
+    close(file);
+    return image_set(image->data, image->size, own->size, 0, true, false);
+  }
   auto *buffer = static_cast<uint8_t *>(hblock_alloc_uncleared(kBufferSize));
   if (buffer == nullptr) {
     close(file);

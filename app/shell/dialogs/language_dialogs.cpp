@@ -23,7 +23,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -155,7 +154,7 @@ extern "C" void set_interface_language(int language) {
   app_profile_write("menu", std::to_string(language).c_str());
   init_interface_language(1);
   if (quillora::shell::MainWindow *window = quillora::shell::main_window_widget()) {
-    window->setMenuBar(quillora::shell::build_menu_bar(window));  // the old bar is deleted
+    quillora::shell::remake_menus(window);
     // The tool bar is made again in the new language (and direction): a bar made under a
     // left-to-right language would otherwise be mirrored under a right-to-left one.
     if (toolbar_exists()) {

@@ -161,6 +161,30 @@ TEST_F(LexLoadTest, DamagedSectionsAreRefused) {
   pp_session_destroy(s);
 }
 
+TEST_F(LexLoadTest, DeepSectionsAreCheckedToTheirEnd) {
+  // A chain of nodes far deeper than any word: sound as it stands, damaged when its last node
+  // leads back to its second.
+  constexpr int kDepth = 300;
+  std::vector<uint16_t> chain;
+  for (int i = 0; i + 1 < kDepth; ++i) chain.insert(chain.end(), {0x0800 | 'c', static_cast<uint16_t>(2 * i + 2)});
+  chain.insert(chain.end(), {'c', 0});
+  for (bool cycle : {false, true}) {
+    ytr::FileSpec spec = spec_with_words(1, kWords);
+    spec.sections['c'] = chain;
+    if (cycle) {
+      spec.sections['c'][2 * (kDepth - 1)] = 0x0800 | 'c';
+      spec.sections['c'][2 * (kDepth - 1) + 1] = 2;
+    }
+    put("eng.ytr", file_bytes(spec));
+    ErrorLog::clear();
+    PpSession *s = create(1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(warned(LEX_WARN_DAMAGED_SECTION), cycle);
+    EXPECT_EQ(flags(s) & PPF_NO_LEXICON, cycle ? PPF_NO_LEXICON : 0);
+    pp_session_destroy(s);
+  }
+}
+
 TEST_F(LexLoadTest, TrailerSectionsAndTheirEnd) {
   ytr::FileSpec spec = spec_with_words(1, kWords);
   // No trailer byte at all: loads.

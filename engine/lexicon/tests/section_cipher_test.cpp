@@ -79,10 +79,12 @@ std::vector<uint8_t> feedback_by_blocks(SectionCipher &c, std::vector<uint8_t> d
 TEST(SectionCipher, LongRunsGiveTheBlockByBlockStream) {
   // Runs long enough to be enciphered through per-round tables, and one just too short, with the
   // round counts at the ends of what a schedule makes: the bytes and the feedback left behind
-  // must be those of the block-by-block run.
+  // must be those of the block-by-block run. The short runs behind the long ones meet the tables
+  // kept for their key (deciphered many blocks at once: one block, a part of a block, and one
+  // block past a full set), and each new round count must not meet the last one's.
   const uint8_t key[8] = {0x3C, 0x01, 0xFE, 0x80, 0x7F, 0x00, 0xA5, 0x5A};
   for (uint32_t rounds : {0u, 1u, 6u, 13u, 40u}) {
-    for (size_t length : {4095u, 4096u, 4101u, 20000u}) {
+    for (size_t length : {4095u, 4096u, 4101u, 20000u, 8u, 23u, 136u}) {
       std::vector<uint8_t> plain(length);
       for (size_t i = 0; i < length; ++i) plain[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
       SectionCipher c = fresh();

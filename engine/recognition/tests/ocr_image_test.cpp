@@ -280,4 +280,26 @@ TEST_F(OcrImageTest, EveryCompiledInResourceLoadsFromItsImageAsDecoded) {
   EXPECT_GE(checked, 5) << "the build compiles in the recognition data";
 }
 
+// Bytes registered at run time under the name of a compiled-in resource are the host's own data:
+// they are decoded, never taken for the library's bytes its image was made from.
+TEST_F(OcrImageTest, OwnDataUnderACompiledInNameIsDecoded) {
+  size_t count = 0;
+  const EngineResource *table = engine_embedded_resources(&count);
+  std::string name;
+  for (size_t i = 0; i < count && name.empty(); ++i)
+    if (strcasecmp(table[i].type, "OCR") == 0) name = table[i].name;
+  ASSERT_FALSE(name.empty()) << "the build compiles in the recognition data";
+  ASSERT_NE(resource_find("OCRIMAGE", name.c_str()), nullptr);
+  const std::vector<uint8_t> bytes = ocrtest::packed(first_container());
+  OcrData *decoded = ocrtest::load_bytes(bytes);
+  ASSERT_NE(decoded, nullptr);
+  resource_register("ocr", name.c_str(), bytes.data(), bytes.size());
+  OcrData *set = ocrdata_load(name.c_str(), host_open, host_close, host_read);
+  resource_unregister("ocr", name.c_str());
+  ASSERT_NE(set, nullptr);
+  expect_same_set(set, decoded, name + " registered over");
+  ocrdata_free(set);
+  ocrdata_free(decoded);
+}
+
 }  // namespace

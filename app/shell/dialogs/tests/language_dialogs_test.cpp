@@ -135,6 +135,25 @@ TEST_F(LanguageDialogsTest, ANewInterfaceLanguageRebuildsTheMenuAndWritesMenu) {
   EXPECT_EQ(app_profile_int("menu", 0), 3);
   EXPECT_EQ(interface_language(), 3);
   EXPECT_NE(window->menuBar()->objectName(), QStringLiteral("before"));
+  // The new bar follows the menu model as the old one did, from the states the model held.
+  auto action = [window](int command) -> QAction * {
+    for (QAction *a : window->menuBar()->findChildren<QAction *>())
+      if (a->property("command").toInt() == command) return a;
+    return nullptr;
+  };
+  ASSERT_NE(action(CMD_FONT_DICTIONARY), nullptr);
+  EXPECT_TRUE(action(CMD_FONT_DICTIONARY)->isEnabled());
+  window->menu_model()->enable(CMD_FONT_DICTIONARY, false);
+  EXPECT_FALSE(action(CMD_FONT_DICTIONARY)->isEnabled());
+  window->menu_model()->enable(CMD_HELP_TOPICS, false);
+  window->menuBar()->setObjectName("before");
+  set_interface_language(1);
+  EXPECT_NE(window->menuBar()->objectName(), QStringLiteral("before"));
+  EXPECT_FALSE(action(CMD_FONT_DICTIONARY)->isEnabled());
+  EXPECT_FALSE(action(CMD_HELP_TOPICS)->isEnabled());
+  window->menu_model()->enable(CMD_HELP_TOPICS, true);
+  EXPECT_TRUE(action(CMD_HELP_TOPICS)->isEnabled());
+  set_interface_language(3);
   // The language in force again: nothing changes.
   window->menuBar()->setObjectName("now");
   drive([](QDialog *d) { click(d, 1); });
