@@ -17,7 +17,8 @@
  *     among its letters, "e(meeming", "we1cmne") is therefore searched once more, over its runs of
  *     stems only: the stretches of the chosen path whose cells read as stems, arches and bowls
  *     (kStemReadings, a 0 among them) or as letters with marks (marked_letters), or, between two
- *     other cells, as the brackets, slashes and quotes a broken bowl reads as (kBowlPieces).
+ *     other cells, as the brackets, slashes and quotes a broken bowl reads as (kBowlPieces), or as
+ *     the figures, marks and signs of note 8.
  *     Outside the runs the path's own cells keep their best readings; inside a run any cell of the
  *     lattice between the run's cuts may come in, read as letters made of stems and bowls
  *     (kStemLetters) within kRegroupReach of its best, or the chosen path's own cell as read or as
@@ -78,8 +79,26 @@
  *     Only broken print of broad stems (a page enlarged twice) is weighed so now (small_print.cpp
  *     note 18); that scan's thin stems are not.
  *     The zone measures of small_print.cpp note 18 put that page's zones among the 150-dpi ones.
+ *  8. On real light scans (300 dpi, thin serif faces) a broken letter reads as more than stems and
+ *     brackets: as a figure, a sign or a mark ("inter6\u00E6e", "direcl\u00B0!'y", "\u0153ccfived"
+ *     for "received"). A cell whose reading holds no letter but those of stems, arches and bowls
+ *     (no_other_letter) therefore belongs to a run between two other cells, and at the word's ends
+ *     too unless it reads as ASCII marks only (those are the word's own). An n whose arch is lost
+ *     at the end of a word reads as two stems, the left one, its serif a T's bar, as a T and a
+ *     backslash alike, the right one as a backslash ("generatio\\", "Addiso\\"): the cells that
+ *     close a word after a small letter and read as a backslash at their best (backslash_at_best)
+ *     join a run as well. A word of as many figures as letters is a number and stays as read
+ *     (regrouped, "1090's" read "looms").
+ *     On the 18 magazine scans words went from 95.53 to 95.60 % (characters 98.14 to 98.17 %; the
+ *     six light pages 87.52 to 87.78 %, 94.54 to 94.67 %): "received", "incompatible",
+ *     "interface", "directory" and "Addison" among them, while three words read before broke
+ *     through the shapes the page learned otherwise ("explicitly" read "explieffly"). Every cell of
+ *     the word in a run, as thresholded print's, read 95.61 % but lets stems stand for surely read
+ *     letters; any small letter in a run read 86.24 % of the light pages' words.
  */
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <queue>
 #include <string>
@@ -135,6 +154,36 @@ const uint16_t *reading(const CharCell *cell, int k) {
   static const uint16_t kEmpty[1] = {0};
   const uint16_t *s = candidates_string(&cell->candidates, k);
   return s != nullptr ? s : kEmpty;
+}
+
+// Note 8: a reading that holds no letter of the alphabet but stems, arches and bowls: figures,
+// marks, and Latin-1's signs and marked letters ("inter6\u00E6e", "\u0153ccfived").
+bool no_other_letter(const uint16_t *t) {
+  if (t == nullptr || *t == 0) return false;
+  for (; *t != 0; ++t)
+    if (*t < 128 && std::isalpha(*t) != 0 && std::strchr(kStemReadings, static_cast<char>(*t)) == nullptr)
+      return false;
+  return true;
+}
+
+// Note 8: a reading of ASCII marks only (no letter, no figure): at a word's end, its own mark.
+bool ascii_marks(const uint16_t *t) {
+  if (t == nullptr || *t == 0) return false;
+  for (; *t != 0; ++t)
+    if (*t >= 128 || std::isalnum(*t) != 0) return false;
+  return true;
+}
+
+// Note 8: whether a cell reads as a backslash at its best score (alone or tied with another
+// reading: the left stem of a broken n, its serif a T's bar, reads T and \ alike).
+bool backslash_at_best(const CharCell *cell) {
+  const CandidateRecord &r = cell->candidates;
+  if (cell_is_noise(cell) || r.count <= 0) return false;
+  for (int j = 0; j < r.count && r.score[j] == r.score[0]; ++j) {
+    const uint16_t *t = reading(cell, j);
+    if (t[0] == '\\' && t[1] == 0) return true;
+  }
+  return false;
 }
 
 std::u16string text_of(const uint16_t *t) {
@@ -243,6 +292,10 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   // inside a word are often the pieces of a broken letter ("e(meeming", "we1cmne").
   const auto letter = [](char16_t x) { return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'); };
   if (std::none_of(chosen.begin(), chosen.end(), letter)) return 0;
+  // Note 8: nor does one of as many figures as letters ("1090's" is a year, not a broken word).
+  const auto figure = [](char16_t x) { return x >= '0' && x <= '9'; };
+  if (std::count_if(chosen.begin(), chosen.end(), figure) >= std::count_if(chosen.begin(), chosen.end(), letter))
+    return 0;
   if (const std::u16string core = dictionary_core(chosen); !core.empty()) {
     const int held = lexicon_holds_text(calls, lexicon, core, 0);
     if (held != 0) return held < 0 ? -1 : 0;
@@ -253,13 +306,23 @@ int regroup(PpSession *lexicon, RecordPool *cuts, RecordPool *cells, int margin,
   bool any = false;
   // Note 2: a cell of the path that reads as stems, arches and bowls: a bracket, slash or quote
   // only between two other cells (at an end it is the word's own mark).
+  // Note 8: the cells that close the word and read as a backslash at their best, from `tail` on
+  // (none: path.size()); after a small letter they are the stems of a broken n.
+  size_t tail = path.size();
+  while (tail > 0 && backslash_at_best(cell_at(cells, path[tail - 1]))) --tail;
+  if (tail == 0 || !std::any_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(tail), [&](int c) {
+        const uint16_t *t = reading(cell_at(cells, c), 0);
+        return t[0] >= 'a' && t[0] <= 'z' && t[1] == 0;
+      }))
+    tail = path.size();
   auto stem_cell = [&](size_t i) {
     const CharCell *cell = cell_at(cells, path[i]);
     if (cell_is_noise(cell)) return false;
     if (terms.whole_word) return true;
     const uint16_t *t = reading(cell, 0);
-    return all_of_set(t, kStemReadings) || marked_letters(t) ||
-           (i > 0 && i + 1 < path.size() && all_of_set(t, kBowlPieces));
+    const bool inside = i > 0 && i + 1 < path.size();
+    return all_of_set(t, kStemReadings) || marked_letters(t) || (inside && all_of_set(t, kBowlPieces)) ||
+           (no_other_letter(t) && (inside || !ascii_marks(t))) || i >= tail;
   };
   for (size_t i = 0; i < path.size();) {
     if (!stem_cell(i)) {

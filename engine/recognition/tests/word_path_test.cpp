@@ -839,6 +839,13 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
       {"a bracket inside a word is a broken bowl", {{{u"s", 0}}, {{u"(", 0}, {u"c", 10}}}, {{u"u", 40}}, {u"scum"},
        1, u"scum"},
       {"a marked capital after a small letter is no word", dr, {{u"\u00DC", 40}}, {u"dr\u00DCm"}, 0, u"drmn"},
+      {"a figure inside a word is a broken letter", {{{u"d", 0}}, {{u"6", 0}, {u"o", 10}}}, {{u"u", 40}}, {u"doum"},
+       1, u"doum"},
+      {"a sign beyond Latin-1 is a broken letter", {{{u"\u0153", 0}, {u"c", 10}}, {{u"r", 0}}}, {{u"u", 40}},
+       {u"crum"}, 1, u"crum"},
+      {"as many figures as letters are a number",
+       {{{u"1", 0}, {u"l", 5}}, {{u"0", 0}, {u"o", 5}}, {{u"0", 0}, {u"o", 5}}}, {{u"u", 40}}, {u"looum"}, 0,
+       u"100mn"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -871,6 +878,41 @@ TEST_F(WordPathTest, InLightPrintAWordsStemsAreGroupedAgainIntoADictionaryWord) 
   }
   Lattice l(mem_, 10);
   EXPECT_EQ(path_regroup_light_stems(nullptr, l.cuts, l.cells, 60), -1);
+}
+
+TEST_F(WordPathTest, InLightPrintABrokenNClosingAWordIsRegrouped) {
+  // "sion" of light print whose n lost its arch: its left stem, the serif on top, reads a T and a
+  // backslash alike, its right stem a backslash; the lattice holds the n over both behind them.
+  struct Case {
+    const char *what;
+    std::vector<Reading> left;  // the left stem's readings
+    int answer;
+    std::u16string delivered;
+  };
+  const Case cases[] = {
+      {"stems read as backslashes at their best are the n", {{u"T", 0}, {u"\\", 0}, {u"l", 90}}, 1, u"sion"},
+      {"a backslash behind the stem's best reading is not", {{u"T", 0}, {u"\\", 20}, {u"l", 90}}, 0, u"sioT\\"},
+  };
+  FakeLexicon::words().clear();
+  FakeLexicon::words()[u"sion"] = 100;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Lattice l(mem_, 30);
+    const auto c = l.add_cuts({0, 10, 20, 30, 40, 50});
+    l.add_cell(c[0], c[1], {{u"s", 0}});
+    l.add_cell(c[1], c[2], {{u"i", 0}});
+    l.add_cell(c[2], c[3], {{u"o", 0}});
+    l.add_cell(c[3], c[4], k.left);
+    l.add_cell(c[4], c[5], {{u"\\", 0}, {u"'", 9}});
+    l.add_cell(c[3], c[5], {{u"n", 34}, {u"H", 81}});
+    for (int i = 0; i < 5; ++i) l.cut(c[i])->path_next = static_cast<int16_t>(c[i + 1]);
+    EXPECT_EQ(path_regroup_light_stems(lexicon(), l.cuts, l.cells, 60), k.answer);
+    std::vector<int> path;
+    ASSERT_TRUE(chosen_path_cells(l.cuts, l.cells, &path));
+    std::u16string text;
+    for (const int x : path) text += lattice::text_of(l.cell(x)->candidates, 0);
+    EXPECT_EQ(text, k.delivered);
+  }
 }
 
 TEST_F(WordPathTest, InThresholdedPrintAWordsPiecesAreGroupedAgainIntoADictionaryWord) {
