@@ -260,9 +260,15 @@ int zone_growth(int small_print, int core, const ZoneRunCounts *counts);
 /* zone_growth for a page of `resolution` dpi (zone_growth takes 200 dpi or more). */
 int zone_growth_at(int small_print, int core, int resolution, const ZoneRunCounts *counts);
 /* The other images of a line read at its own size: its grown image with the white runs of up to
- * a few pixels between ink closed (line_bridge_gaps), the line as it stands, and the line grown
- * by a pixel each way (thicken_words). */
-enum OwnSizeImage { OWN_IMAGE_BRIDGED = 1, OWN_IMAGE_AS_IT_STANDS = 2, OWN_IMAGE_EACH_WAY = 3 };
+ * a few pixels between ink closed (line_bridge_gaps; broken print bridges the line as it stands),
+ * the line as it stands, the line grown by a pixel each way (thicken_words), and the line blurred
+ * and cut darker than the middle (line_smooth_cut). */
+enum OwnSizeImage {
+  OWN_IMAGE_BRIDGED = 1,
+  OWN_IMAGE_AS_IT_STANDS = 2,
+  OWN_IMAGE_EACH_WAY = 3,
+  OWN_IMAGE_SMOOTHED = 4
+};
 enum { OWN_IMAGES_MOST = 3 };
 /* The images (OwnSizeImage) from which a line of a zone read at its own size and grown as
  * `growth` reads again, one after the other, the words that no earlier image of it reads as
@@ -270,6 +276,10 @@ enum { OWN_IMAGES_MOST = 3 };
  * but for light print and rough print grown rightwards, up and down (light_print: the zone is
  * light print, zone_light_print). */
 int own_size_other_images(int growth, int light_print, int *images);
+/* The same for a line of broken print read at its own size (`broken`: the zone's broken_print
+ * bits): broken print of broad stems (RECOGNISE_BROKEN_STEMS) reads its words bridged, then
+ * smoothed; other broken print, and other print, reads no other image (small_print.cpp note 18). */
+int broken_print_other_images(int broken, int *images);
 /* The cuts (line_scale2x_smooth_cut) of the smooth doublings from which a small-print zone grown
  * as `growth` reads again, one after the other, the words that no earlier image of a line reads
  * as dictionary words, into cuts[0 ..]; answers how many (0 to 3: none for the growths without a

@@ -238,6 +238,23 @@
  *     order from 52.70 to 54.73 %; the 120- and 200-dpi pages, the development set and the
  *     300-dpi scans read the same texts (the scans' broken zones, of thin stems, are not
  *     weighed: weighed, a light scan's a broke into "cl" and its page lost 4 points of words).
+ *     Such broad-stemmed broken print then reads a word the dictionary does not hold, up to six
+ *     character heights wide (kBrokenRereadWidest), again from the line with its white runs of up
+ *     to 4 pixels between ink closed, then from the line blurred by 1.1 pixels and cut at 0.33
+ *     (line_smooth_cut: its ink treated as grey and thresholded darker than the middle, as the
+ *     page would have been before its hairlines were cut), the first dictionary word taken. On
+ *     thresholded pages at 150 dpi characters went from 72.05 to 73.05 %, words from 48.26 to
+ *     50.57 %, words in any order from 54.73 to 57.07 %, for a quarter more processor time of
+ *     those pages (1.13 to 1.44 s a page, a busy machine; making the two images costs no time
+ *     that shows, reading the words again does); the other sets read the same texts. Blurs of
+ *     1.0 to 1.2 pixels cut at 0.32 to 0.40 read 72.89 to 73.03 % of characters, 1.2 cut at
+ *     0.27 72.76 %, 1.4 cut at 0.25 72.30 %. Words of every width (blur 1.2, cut 0.27) read
+ *     73.05, 50.67 and 57.22 % for two thirds more time; so, the bridged line alone read 72.89,
+ *     50.01 and 56.51 %, the blurred line alone 72.36, 49.18 and 55.49 % (blurs of 0.7 to 2
+ *     pixels cut at 0.22 to 0.42: 71.71 to 72.42 % of characters), and bridges of 3, 5, 6 and 8
+ *     pixels did no better than 4; a third image (bridged over 8 pixels, or grown rightwards, up
+ *     and down) read no better. Most lost hairlines are gone from the page itself, not broken by
+ *     its enlargement (an n is two stems and a stub), and neither image rejoins them.
  * 19. Thresholded print. A grey page cut to two levels at 120 to 200 dpi keeps its stems and loses
  *     its hairlines (an n two stems, a c two arcs, the bars of e and t gone). Such print is read
  *     with a set of shapes of its own (the resource LATINTHR: the Latin shapes with renders of the
@@ -426,6 +443,15 @@ constexpr int kBridgedWidest = 3;
 // (of the doubled line) between ink closed.
 constexpr int kDoubledBridgedGap = 8;
 
+// Note 18: broken print of broad stems reads its words again from the line with its white runs of
+// up to kBrokenBridgedGap pixels between ink closed, then from the line blurred by
+// kBrokenSmoothSigma pixels (about half a pixel of the page before it was enlarged) and cut at
+// kBrokenSmoothCut; words over kBrokenRereadWidest character heights wide are not read again.
+constexpr int kBrokenBridgedGap = 4;
+constexpr float kBrokenSmoothSigma = 1.1f;
+constexpr float kBrokenSmoothCut = 0.33f;
+constexpr int kBrokenRereadWidest = 6;
+
 constexpr int kOtherImagesMost = 4;  // other images recognise_line_two reads a line's words from
 
 // The smooth doubling (note 9) is cut at kSmoothCutRough for rough print grown rightwards and
@@ -603,6 +629,26 @@ int recognise_line_scaled(PipelineRun *run, const PieceImage &im, unsigned char 
     if (run->broken_print != 0) {
       broken.small_print = 1;
       broken.broken_print = run->broken_print;
+    }
+    int kinds[OWN_IMAGES_MOST];
+    const int others = grey == nullptr && im.factor == 1 ? broken_print_other_images(run->broken_print, kinds) : 0;
+    if (others > 0) {
+      // Broken print of broad stems reads its words that the dictionary does not hold again from
+      // the line with its short breaks bridged, then from the line blurred and cut darker (note 18).
+      const size_t n = static_cast<size_t>(im.words) * (im.height + 1);
+      std::vector<uint32_t> images[OWN_IMAGES_MOST];
+      RecognitionParams *other_params[OWN_IMAGES_MOST] = {};
+      const uint32_t *other_bits[OWN_IMAGES_MOST] = {};
+      for (int k = 0; k < others; ++k) {
+        images[k].assign(n, 0u);
+        uint32_t *image = images[k].data();
+        if (kinds[k] == OWN_IMAGE_BRIDGED) line_bridge_gaps(words, im.height, im.words, kBrokenBridgedGap, image);
+        else line_smooth_cut(words, im.height, im.words, kBrokenSmoothSigma, kBrokenSmoothCut, image);
+        other_params[k] = &broken;
+        other_bits[k] = images[k].data();
+      }
+      return recognise_line_two(ops, char_result_add, run->characters, &broken, words, other_params, other_bits, others,
+                                kBrokenRereadWidest, im.height, im.words, im.x_offset, im.width);
     }
     return recognise_line(ops, char_result_add, run->characters, &broken, grey, words, im.height, im.words,
                           im.x_offset, im.width);
@@ -862,6 +908,13 @@ int own_size_other_images(int growth, int light_print, int *images) {
     images[n++] = OWN_IMAGE_EACH_WAY;
   }
   return n;
+}
+
+int broken_print_other_images(int broken, int *images) {
+  if (images == nullptr || (broken & RECOGNISE_BROKEN_STEMS) == 0) return 0;
+  images[0] = OWN_IMAGE_BRIDGED;
+  images[1] = OWN_IMAGE_SMOOTHED;
+  return 2;
 }
 
 int small_print_bridged_gap(int growth) { return growth == ZONE_GROW_SMOOTH_THIN ? kDoubledBridgedGap : 0; }

@@ -2,7 +2,7 @@
  * line_scale.cpp: a line image doubled by Scale2x, and its ink grown.
  *
  *   line_scale2x, line_scale2x_smooth, line_scale2x_smooth_cut, line_scale2x_smooth_cuts,
- *   line_grow_right_down, line_grow_light, line_grow_right_up_down
+ *   line_smooth_cut, line_grow_right_down, line_grow_light, line_grow_right_up_down
  *
  * Notes
  *  1. Scale2x makes each pixel P four: the top left takes the pixel above (A) where A equals the
@@ -16,6 +16,11 @@
  *     tests and fills a gap's columns by word masks: light-print lines are bridged whole for a
  *     second reading, and the pixel-by-pixel scan of every column of their rows took about a
  *     percent of a thresholded page's time.
+ *  3. The smoothing at the image's own size (line_smooth_cut) treats the ink as grey and blurs it
+ *     as a scanner would, then cuts it darker than the middle: a break across a hairline narrower
+ *     than the blur closes, as the print stood before it was thresholded, while the white inside
+ *     a letter's bowl, wider than the break, stays open. Only the blocks of 32 columns with ink
+ *     near them are blurred, as in the doubling.
  */
 #include "engine/recognition/line_scale.h"
 
@@ -208,6 +213,59 @@ void line_scale2x_smooth_cuts(const uint32_t *in, int rows, int words_per_row, c
         }
       }
     }
+}
+
+void line_smooth_cut(const uint32_t *in, int rows, int words_per_row, float sigma, float cut, uint32_t *out) {
+  if (in == nullptr || out == nullptr || rows <= 0 || words_per_row <= 0 || !(sigma > 0.f) || !(cut > 0.f)) return;
+  const size_t words = static_cast<size_t>(words_per_row), cols = 32 * words;
+  std::memset(out, 0, sizeof(uint32_t) * words * static_cast<size_t>(rows));
+  // Note 3: a Gaussian mean over up to R pixels each way, rows first, then columns; a pixel with
+  // no ink within R pixels is white at every cut above 0, so only blocks of 32 columns with ink
+  // within R pixels of them are blurred.
+  const int R = std::clamp(static_cast<int>(std::ceil(2.5f * sigma)), 1, 31);
+  std::vector<float> w(2 * R + 1);
+  float sum = 0;
+  for (int d = -R; d <= R; ++d) sum += w[d + R] = std::exp(-0.5f * d * d / (sigma * sigma));
+  for (float &v : w) v /= sum;
+  std::vector<uint8_t> inked(static_cast<size_t>(rows) * words, 0);  // block b (from the left) of row y
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    for (size_t b = 0; b < words; ++b) {
+      const size_t k = words - 1 - b;
+      inked[y * words + b] = (row[k] | (k + 1 < words ? row[k + 1] : 0u) | (k > 0 ? row[k - 1] : 0u)) != 0;
+    }
+  }
+  std::vector<float> across(static_cast<size_t>(rows) * cols, 0.f);
+  std::vector<float> ink(cols + 2 * static_cast<size_t>(R), 0.f);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t *live = inked.data() + y * words;
+    if (std::find(live, live + words, 1) == live + words) continue;
+    const uint32_t *row = in + static_cast<size_t>(y) * words;
+    for (size_t x = 0; x < cols; ++x) ink[x + R] = line_pixel(row, words_per_row, static_cast<int>(x)) != 0 ? 1.f : 0.f;
+    float *o = across.data() + static_cast<size_t>(y) * cols;
+    for (size_t b = 0; b < words; ++b) {
+      if (live[b] == 0) continue;
+      for (size_t x = 32 * b; x < 32 * b + 32; ++x) {
+        float v = 0;
+        for (int d = 0; d <= 2 * R; ++d) v += w[d] * ink[x + d];
+        o[x] = v;
+      }
+    }
+  }
+  for (int y = 0; y < rows; ++y) {
+    uint32_t *o = out + static_cast<size_t>(y) * words;
+    for (size_t b = 0; b < words; ++b) {
+      bool live = false;
+      for (int d = -R; d <= R && !live; ++d) live = y + d >= 0 && y + d < rows && inked[(y + d) * words + b] != 0;
+      if (!live) continue;
+      for (size_t x = 32 * b; x < 32 * b + 32; ++x) {
+        float v = 0;
+        for (int d = -R; d <= R; ++d)
+          if (y + d >= 0 && y + d < rows) v += w[d + R] * across[static_cast<size_t>(y + d) * cols + x];
+        if (v >= cut) o[words - 1 - x / 32] |= 1u << (31 - x % 32);
+      }
+    }
+  }
 }
 
 void line_grow_right_down(const uint32_t *in, int rows, int words_per_row, uint32_t *out) {

@@ -5,6 +5,7 @@
  *   line_scale2x_smooth   twice as large, blurred and cut again
  *   line_scale2x_smooth_cut  the same, cut again at a level of the caller's
  *   line_scale2x_smooth_cuts the same at several levels, blurred once
+ *   line_smooth_cut       at its own size, blurred and cut again
  *   line_grow_right_down  its ink grown by one pixel rightwards and downwards
  *   line_grow_light       light print's ink grown up and down, its one-pixel runs widened
  *   line_grow_right_up_down  its ink grown by one pixel rightwards, upwards and downwards
@@ -49,6 +50,13 @@ void line_scale2x_smooth_cut(const uint32_t *in, int rows, int words_per_row, fl
  * makes at its cut. Nothing is written for bad arguments. */
 void line_scale2x_smooth_cuts(const uint32_t *in, int rows, int words_per_row, const float *cuts, int count,
                               uint32_t *const *outs);
+
+/* `out` (like `in`, another buffer) gets the ink of `in` blurred and cut again at its own size:
+ * each pixel is black where the Gaussian mean (`sigma` pixels) of `in` around it is `cut` or more.
+ * A cut below the middle closes a break across a stroke that is narrower than the blur (a hairline
+ * a hard threshold lost) and thickens strokes a little; a pixel with no ink within 2.5 sigma stays
+ * white. Nothing is written for bad arguments (sigma or cut 0 or less among them). */
+void line_smooth_cut(const uint32_t *in, int rows, int words_per_row, float sigma, float cut, uint32_t *out);
 
 /* `out` (rows rows of words_per_row words, like `in`) gets the ink of `in` with each black pixel
  * also blackening its right, lower and lower-right neighbours inside the image: on a doubled line

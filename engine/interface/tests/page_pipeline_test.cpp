@@ -1403,6 +1403,31 @@ TEST(SmallPrintTest, LightPrintReadsItsWordsAgainFromTheLineGrownEachWayLast) {
   EXPECT_EQ(own_size_other_images(ZONE_GROW_RIGHT_UP_DOWN, 1, nullptr), 0);
 }
 
+// Broken print of broad stems (a thresholded page of half the resolution, enlarged) reads the
+// words its first reading does not make dictionary words again from the line with its breaks
+// bridged, then from the line blurred and cut darker. Broken print of thin stems (a light scan at
+// its own resolution, whose letters stand close enough for a bridge to join them) and other print
+// read no other image.
+TEST(SmallPrintTest, BrokenPrintOfBroadStemsReadsItsWordsBridgedThenSmoothed) {
+  const struct {
+    const char *what;
+    int broken;
+    std::vector<int> images;
+  } cases[] = {
+      {"broken print of broad stems", RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS,
+       {OWN_IMAGE_BRIDGED, OWN_IMAGE_SMOOTHED}},
+      {"broken print of thin stems", RECOGNISE_BROKEN_PIECES, {}},
+      {"other print", 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    int images[OWN_IMAGES_MOST] = {};
+    const int n = broken_print_other_images(c.broken, images);
+    EXPECT_EQ(std::vector<int>(images, images + std::max(n, 0)), c.images);
+  }
+  EXPECT_EQ(broken_print_other_images(RECOGNISE_BROKEN_PIECES | RECOGNISE_BROKEN_STEMS, nullptr), 0);
+}
+
 // The runs of a zone are counted on every row, even and odd rows apart: a hairline page whose
 // even rows hold one-pixel ink runs and whose odd rows hold three-pixel runs gives the same counts,
 // and so the same growth, whether the zone's box starts on an even or an odd row (above the ink).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,62 @@ TEST(LineGrowTest, SmoothDoublingBlursAndCutsTheInkAgain) {
       EXPECT_EQ(many[k], out) << "cut " << cuts[k];
     }
   }
+}
+
+// The smoothing at the image's own size agrees pixel by pixel with the Gaussian mean of the ink
+// around each pixel (weights over 2.5 sigma each way, white past the image's edges), on random ink
+// over one to three words, so that the 32-column blocks skipped for want of ink nearby and the
+// word boundaries all come up. Pixels whose mean lies within a hair of the cut are not judged.
+TEST(LineGrowTest, SmoothingAtOwnSizeIsTheGaussianMeanCut) {
+  uint32_t seed = 11;
+  for (const int words : {1, 2, 3})
+    for (const int density : {3, 30, 60})
+      for (const float sigma : {0.7f, 1.0f, 1.6f})
+        for (const float cut : {0.25f, 0.4f, 0.6f}) {
+          const int rows = 11, cols = 32 * words;
+          std::vector<std::string> in(rows, std::string(cols, '.'));
+          for (std::string &r : in)
+            for (char &ch : r) {
+              seed = seed * 1103515245u + 12345u;
+              if (static_cast<int>((seed >> 16) % 100) < density) ch = '#';
+            }
+          // Leave a block of 32 columns without ink so the skipping shows.
+          if (words == 3)
+            for (std::string &r : in) std::fill(r.begin() + 32, r.begin() + 64, '.');
+          const std::vector<uint32_t> im = image_of(in, words);
+          std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
+          line_smooth_cut(im.data(), rows, words, sigma, cut, out.data());
+          const std::vector<std::string> got = rows_of(out, rows, words, cols);
+          const int R = static_cast<int>(std::ceil(2.5f * sigma));  // as the smoothing reckons it
+          double sum = 0;
+          for (int d = -R; d <= R; ++d) sum += std::exp(-0.5 * d * d / (sigma * sigma));
+          for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < cols; ++x) {
+              double v = 0;
+              for (int dy = -R; dy <= R; ++dy)
+                for (int dx = -R; dx <= R; ++dx)
+                  if (y + dy >= 0 && y + dy < rows && x + dx >= 0 && x + dx < cols && in[y + dy][x + dx] == '#')
+                    v += std::exp(-0.5 * (dx * dx + dy * dy) / (sigma * sigma)) / (sum * sum);
+              if (std::abs(v - cut) < 1e-4) continue;
+              ASSERT_EQ(got[y][x], v >= cut ? '#' : '.')
+                  << "words " << words << " density " << density << " sigma " << sigma << " cut " << cut << " at "
+                  << x << "," << y;
+            }
+        }
+  // Bad arguments write nothing.
+  const std::vector<uint32_t> im = image_of({"..##..", "..##.."}, 1);
+  for (const float sigma : {0.f, -1.f, 1.f})
+    for (const float cut : {0.f, 0.4f}) {
+      if (sigma > 0 && cut > 0) continue;
+      std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
+      line_smooth_cut(im.data(), 2, 1, sigma, cut, out.data());
+      EXPECT_EQ(out, std::vector<uint32_t>(im.size(), 0xDEADBEEFu)) << sigma << " " << cut;
+    }
+  std::vector<uint32_t> out(im.size(), 0xDEADBEEFu);
+  line_smooth_cut(nullptr, 2, 1, 1.f, 0.4f, out.data());
+  line_smooth_cut(im.data(), 0, 1, 1.f, 0.4f, out.data());
+  line_smooth_cut(im.data(), 2, 0, 1.f, 0.4f, out.data());
+  EXPECT_EQ(out, std::vector<uint32_t>(im.size(), 0xDEADBEEFu));
 }
 
 }  // namespace
